@@ -1,0 +1,5 @@
+'use strict';
+
+const { markBundle } = require('../common/bundle');
+
+markBundle('sandbox_bundle');
