@@ -165,14 +165,20 @@ void CloseFdRange(unsigned int first, unsigned int last, unsigned int limit) {
   // Handlers and ignored signals of the parent (the embedded runtime
   // ignores SIGPIPE, for one) must not leak into the new program. All
   // signals are still blocked here, so nothing can fire meanwhile.
-  for (int sig = 1; sig < NSIG; ++sig) {
+  for (int sig = 1; sig <= 64; ++sig) {
     if (sig == SIGKILL || sig == SIGSTOP) {
       continue;
     }
-    struct sigaction action;
-    memset(&action, 0, sizeof(action));
-    action.sa_handler = SIG_DFL;
-    sigaction(sig, &action, nullptr);
+    // The raw call also reaches the two signals the C library reserves for
+    // itself, which an ignoring parent would otherwise pass on.
+    struct {
+      void* handler;
+      unsigned long flags;
+      void* restorer;
+      uint64_t mask;
+    } action = {};
+    action.handler = reinterpret_cast<void*>(SIG_DFL);
+    syscall(SYS_rt_sigaction, sig, &action, nullptr, sizeof(action.mask));
   }
   sigset_t empty;
   sigemptyset(&empty);
