@@ -22,7 +22,7 @@ constexpr span<T> make_span(T* data, size_t size) {
 
 template <typename Container>
 constexpr auto make_span(Container& container) {
-  return span(container);
+  return std::span(container);
 }
 
 // Byte views over strings and over any contiguous range of trivially
