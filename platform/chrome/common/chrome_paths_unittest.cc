@@ -1,0 +1,120 @@
+#include "chrome/common/chrome_paths.h"
+
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "base/path_service.h"
+#include "gtest/gtest.h"
+
+namespace chrome {
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = getenv(name))
+      old_ = old;
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class ScopedPathOverride {
+ public:
+  ScopedPathOverride(int key, const base::FilePath& path) : key_(key) {
+    EXPECT_TRUE(base::PathService::Override(key, path));
+  }
+  ~ScopedPathOverride() { base::PathService::RemoveOverrideForTests(key_); }
+
+ private:
+  const int key_;
+};
+
+class ChromePathsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.CreateUniqueTempDir());
+    RegisterPathProvider();
+    // The environment changes under the path service in these tests.
+    base::PathService::DisableCache();
+  }
+  const base::FilePath& temp() const { return temp_.GetPath(); }
+
+ private:
+  base::ScopedTempDir temp_;
+};
+
+TEST_F(ChromePathsTest, UserDataDefault) {
+  ScopedEnv home("HOME", temp().Append("home").value());
+  for (const std::optional<std::string>& xdg :
+       {std::optional<std::string>(), std::optional<std::string>("relative"),
+        std::optional<std::string>(temp().Append("xdg").value())}) {
+    SCOPED_TRACE(xdg.value_or("(unset)"));
+    ScopedEnv config("XDG_CONFIG_HOME", xdg);
+    // Relative values are not XDG directories and are ignored.
+    const base::FilePath expected =
+        (xdg && xdg->front() == '/' ? base::FilePath(*xdg)
+                                    : temp().Append("home/.config"))
+            .Append("kestrune");
+    base::FilePath path;
+    ASSERT_TRUE(chrome::PathProvider(DIR_USER_DATA, &path));
+    EXPECT_EQ(expected, path);
+    int mode = 0;
+    ASSERT_TRUE(base::GetPosixFilePermissions(path, &mode));
+    EXPECT_EQ(0700, mode);
+  }
+}
+
+TEST_F(ChromePathsTest, KeysFollowTheUserDataDirectory) {
+  const base::FilePath user_data = temp().Append("profile");
+  ScopedPathOverride override(DIR_USER_DATA, user_data);
+
+  base::FilePath path;
+  ASSERT_TRUE(chrome::PathProvider(DIR_LOGS, &path));
+  EXPECT_EQ(user_data, path);
+  ASSERT_TRUE(chrome::PathProvider(DIR_APP_DICTIONARIES, &path));
+  EXPECT_EQ(user_data.Append("Dictionaries"), path);
+  EXPECT_TRUE(base::DirectoryExists(path));
+
+  // Unknown keys in the range are left to other providers.
+  EXPECT_FALSE(chrome::PathProvider(PATH_START + 2, &path));
+  EXPECT_FALSE(chrome::PathProvider(PATH_END, &path));
+
+  // A file where the dictionaries directory belongs: no path.
+  ASSERT_TRUE(base::DeletePathRecursively(user_data.Append("Dictionaries")));
+  ASSERT_TRUE(base::WriteFile(user_data.Append("Dictionaries"), "x"));
+  EXPECT_FALSE(chrome::PathProvider(DIR_APP_DICTIONARIES, &path));
+}
+
+TEST_F(ChromePathsTest, EngineCacheKeyIsTheBaseCacheDirectory) {
+  ScopedEnv cache("XDG_CACHE_HOME", temp().Append("cache").value());
+  base::FilePath engine_key;
+  base::FilePath base_key;
+  ASSERT_TRUE(base::PathService::Get(DIR_POSIX_CACHE, &engine_key));
+  ASSERT_TRUE(base::PathService::Get(base::DIR_CACHE, &base_key));
+  EXPECT_EQ(temp().Append("cache"), engine_key);
+  EXPECT_EQ(base_key, engine_key);
+  // Only 401 is aliased.
+  base::FilePath path;
+  EXPECT_FALSE(base::PathService::Get(DIR_POSIX_CACHE + 1, &path));
+}
+
+}  // namespace
+}  // namespace chrome

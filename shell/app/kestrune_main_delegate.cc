@@ -1,0 +1,217 @@
+#include "shell/app/kestrune_main_delegate.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "base/command_line.h"
+#include "base/environment.h"
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "chrome/common/chrome_paths.h"
+#include "components/crash/core/common/crash_key.h"
+#include "shell/app/command_line_args.h"
+#include "shell/app/kestrune_content_client.h"
+#include "shell/browser/feature_list.h"
+#include "shell/browser/kestrune_browser_client.h"
+#include "shell/common/crash_keys.h"
+#include "shell/common/fuses.h"
+#include "shell/common/kestrune_paths.h"
+#include "shell/common/logging.h"
+#include "shell/common/process_util.h"
+#include "shell/common/thread_restrictions.h"
+#include "shell/gpu/kestrune_gpu_client.h"
+#include "shell/renderer/kestrune_renderer_client.h"
+#include "shell/renderer/kestrune_sandboxed_renderer_client.h"
+#include "shell/utility/kestrune_content_utility_client.h"
+#include "ui/base/resource/resource_bundle.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr char kProcessTypeSwitch[] = "type";
+constexpr char kLangSwitch[] = "lang";
+constexpr char kUserDataDirSwitch[] = "user-data-dir";
+constexpr char kNoSandboxSwitch[] = "no-sandbox";
+constexpr char kAllowFileAccessFromFilesSwitch[] =
+    "allow-file-access-from-files";
+
+constexpr char kDisableSandboxVar[] = "KESTRUNE_DISABLE_SANDBOX";
+
+constexpr char kRelauncherProcess[] = "relauncher";
+constexpr char kZygoteProcess[] = "zygote";
+
+constexpr char kResourcesPakName[] = "resources.pak";
+constexpr char kBrowserV8SnapshotName[] = "browser_v8_context_snapshot.bin";
+
+// Where the refusal to run as root points the user.
+constexpr char kRunningAsRootDoc[] = "docs/running-as-root.md";
+
+// Process kinds that read resources before anything else could load them
+// (the GPU process needs none; the browser loads them in its main parts).
+bool ShouldLoadResources(const std::string& process_type) {
+  return process_type == kZygoteProcess || process_type == "ppapi" ||
+         process_type == "renderer" || process_type == "utility";
+}
+
+// An explicit user-data directory replaces the default one for every path
+// built on it. A directory that cannot be created or resolved is left to
+// the default.
+void OverrideUserDataDir(const base::CommandLine& command_line) {
+  base::FilePath user_data_dir =
+      command_line.GetSwitchValuePath(kUserDataDirSwitch);
+  if (user_data_dir.empty())
+    return;
+  ScopedAllowBlockingForKestrune allow_blocking;
+  if (!base::DirectoryExists(user_data_dir) &&
+      !base::CreateDirectory(user_data_dir)) {
+    return;
+  }
+  base::FilePath absolute = base::MakeAbsoluteFilePath(user_data_dir);
+  if (absolute.empty())
+    return;
+  base::PathService::Override(chrome::DIR_USER_DATA, absolute);
+}
+
+}  // namespace
+
+std::string LoadResourceBundle(const std::string& locale) {
+  if (ui::ResourceBundle::HasSharedInstance()) {
+    LOG(ERROR) << "The shared resource bundle is already loaded";
+    return ui::ResourceBundle::GetSharedInstance().loaded_locale();
+  }
+  base::FilePath pak_dir;
+  base::PathService::Get(base::DIR_MODULE, &pak_dir);
+  std::string loaded_locale = ui::ResourceBundle::InitSharedInstanceWithLocale(
+      locale, nullptr, ui::ResourceBundle::DO_NOT_LOAD_COMMON_RESOURCES);
+  ui::ResourceBundle::GetSharedInstance().AddDataPackFromPath(
+      pak_dir.Append(kResourcesPakName), ui::kScaleFactorNone);
+  return loaded_locale;
+}
+
+KestruneMainDelegate::KestruneMainDelegate() = default;
+KestruneMainDelegate::~KestruneMainDelegate() = default;
+
+std::optional<int> KestruneMainDelegate::BasicStartupComplete() {
+  base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
+
+  // Only presence counts, so that an empty value also disables it.
+  if (base::Environment::Create()->HasVar(kDisableSandboxVar))
+    command_line->AppendSwitch(kNoSandboxSwitch);
+
+  // Ours after the browser layer's, so that ours answers the keys both know.
+  chrome::RegisterPathProvider();
+  RegisterPathProvider();
+
+  // The sandbox cannot work for root; refuse rather than run unprotected
+  // without the user having said so.
+  if (getuid() == 0 && IsSandboxEnabled(*command_line)) {
+    LOG(FATAL) << "Running as root without --" << kNoSandboxSwitch
+               << " is not supported. See " << kRunningAsRootDoc;
+  }
+  return std::nullopt;
+}
+
+void KestruneMainDelegate::PreSandboxStartup() {
+  base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
+  const std::string process_type =
+      command_line->GetSwitchValueASCII(kProcessTypeSwitch);
+  const bool is_browser = process_type.empty();
+
+  OverrideUserDataDir(*command_line);
+
+  // The browser and the zygote initialise again once more is known (the
+  // browser its user-data directory); everyone else only now.
+  logging::InitKestruneLogging(*command_line,
+                               is_browser || process_type == kZygoteProcess);
+
+  crash_reporter::InitializeCrashKeys();
+
+  if (ShouldLoadResources(process_type))
+    LoadResourceBundle(command_line->GetSwitchValueASCII(kLangSwitch));
+
+  crash_keys::SetCrashKeysFromCommandLine(*command_line);
+  crash_keys::SetPlatformCrashKey();
+
+  if (is_browser)
+    command_line->AppendSwitch(kAllowFileAccessFromFilesSwitch);
+}
+
+std::variant<int, content::MainFunctionParams> KestruneMainDelegate::RunProcess(
+    const std::string& process_type,
+    content::MainFunctionParams main_function_params) {
+  if (process_type == kRelauncherProcess) {
+    LOG(ERROR) << "The relauncher is not available in this build";
+    return 1;
+  }
+  return main_function_params;
+}
+
+void KestruneMainDelegate::ZygoteForked() {
+  // The platform key was set in the zygote already.
+  crash_keys::SetCrashKeysFromCommandLine(
+      *base::CommandLine::ForCurrentProcess());
+}
+
+bool KestruneMainDelegate::ShouldLockSchemeRegistry() {
+  // The application registers its privileged schemes after start-up.
+  return false;
+}
+
+std::optional<int> KestruneMainDelegate::PreBrowserMain() {
+  InitializeFeatureList();
+  return std::nullopt;
+}
+
+bool KestruneMainDelegate::ShouldCreateFeatureList(InvokedIn invoked_in) {
+  // The browser builds its own list in PreBrowserMain.
+  return invoked_in == InvokedIn::kChildProcess;
+}
+
+bool KestruneMainDelegate::ShouldInitializeMojo(InvokedIn invoked_in) {
+  return invoked_in == InvokedIn::kChildProcess;
+}
+
+std::string KestruneMainDelegate::GetBrowserV8SnapshotFilename() {
+  if (GetProcessType().empty() &&
+      fuses::IsLoadBrowserProcessSpecificV8SnapshotEnabled()) {
+    return kBrowserV8SnapshotName;
+  }
+  return std::string();
+}
+
+content::ContentClient* KestruneMainDelegate::CreateContentClient() {
+  content_client_ = std::make_unique<KestruneContentClient>();
+  return content_client_.get();
+}
+
+content::ContentBrowserClient*
+KestruneMainDelegate::CreateContentBrowserClient() {
+  browser_client_ = std::make_unique<KestruneBrowserClient>();
+  return browser_client_.get();
+}
+
+content::ContentGpuClient* KestruneMainDelegate::CreateContentGpuClient() {
+  gpu_client_ = std::make_unique<KestruneGpuClient>();
+  return gpu_client_.get();
+}
+
+content::ContentRendererClient*
+KestruneMainDelegate::CreateContentRendererClient() {
+  if (IsSandboxEnabled(*base::CommandLine::ForCurrentProcess()))
+    renderer_client_ = std::make_unique<SandboxedRendererClient>();
+  else
+    renderer_client_ = std::make_unique<NodeRendererClient>();
+  return renderer_client_.get();
+}
+
+content::ContentUtilityClient*
+KestruneMainDelegate::CreateContentUtilityClient() {
+  utility_client_ = std::make_unique<KestruneContentUtilityClient>();
+  return utility_client_.get();
+}
+
+}  // namespace kestrune

@@ -1,0 +1,26 @@
+#include "shell/browser/kestrune_browser_client.h"
+
+namespace kestrune {
+
+namespace {
+
+KestruneBrowserClient* g_browser_client = nullptr;
+
+}  // namespace
+
+// static
+KestruneBrowserClient* KestruneBrowserClient::Get() {
+  return g_browser_client;
+}
+
+KestruneBrowserClient::KestruneBrowserClient() {
+  g_browser_client = this;
+}
+
+KestruneBrowserClient::~KestruneBrowserClient() {
+  // A replacement may already have taken the slot.
+  if (g_browser_client == this)
+    g_browser_client = nullptr;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,23 @@
+#ifndef SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_
+#define SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_
+
+#include "content/public/browser/content_browser_client.h"
+
+namespace kestrune {
+
+// The browser process's client; one per process, reached through Get().
+// Its answers arrive with the browser process core.
+class KestruneBrowserClient : public content::ContentBrowserClient {
+ public:
+  // The live instance, or null.
+  static KestruneBrowserClient* Get();
+
+  KestruneBrowserClient();
+  KestruneBrowserClient(const KestruneBrowserClient&) = delete;
+  KestruneBrowserClient& operator=(const KestruneBrowserClient&) = delete;
+  ~KestruneBrowserClient() override;
+};
+
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_

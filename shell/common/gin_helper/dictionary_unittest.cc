@@ -1,0 +1,116 @@
+#include "shell/common/gin_helper/dictionary.h"
+
+#include <string>
+#include <vector>
+
+#include "gin/converter.h"
+#include "gin/test_support/v8_test.h"
+#include "gtest/gtest.h"
+#include "shell/common/gin_helper/persistent_dictionary.h"
+
+namespace gin_helper {
+namespace {
+
+class GinHelperDictionaryTest : public gin::V8Test {
+ protected:
+  Dictionary FromScript(const char* source) {
+    return Dictionary(isolate(), RunScript(source).As<v8::Object>());
+  }
+};
+
+TEST_F(GinHelperDictionaryTest, GetReadsOnlyPresentConvertibleKeys) {
+  v8::HandleScope scope(isolate());
+  Dictionary dict = FromScript(
+      "({ name: 'n', count: 3, fn() {}, notFn: 1, undef: undefined,"
+      "   __proto__: { inherited: 'i' },"
+      "   get bad() { throw new Error('x'); } })");
+
+  std::string text = "unchanged";
+  EXPECT_TRUE(dict.Get("name", &text));
+  EXPECT_EQ("n", text);
+  EXPECT_TRUE(dict.Get("inherited", &text));
+  EXPECT_EQ("i", text);
+
+  text = "unchanged";
+  EXPECT_FALSE(dict.Get("missing", &text));
+  EXPECT_FALSE(dict.Get("count", &text));
+  EXPECT_FALSE(dict.Get("undef", &text));
+  {
+    v8::TryCatch try_catch(isolate());
+    EXPECT_FALSE(dict.Get("bad", &text));
+  }
+  EXPECT_EQ("unchanged", text);
+
+  // A present key with an undefined value reads as a present value.
+  v8::Local<v8::Value> value;
+  EXPECT_TRUE(dict.Get("undef", &value));
+  EXPECT_TRUE(value->IsUndefined());
+  EXPECT_FALSE(dict.Get("missing", &value));
+
+  v8::Local<v8::Function> fn;
+  EXPECT_TRUE(dict.Get("fn", &fn));
+  EXPECT_FALSE(dict.Get("notFn", &fn));
+
+  std::vector<int32_t> list = {7};
+  EXPECT_FALSE(FromScript("({ list: [1, 'x'] })").Get("list", &list));
+  EXPECT_EQ(std::vector<int32_t>{7}, list);
+}
+
+TEST_F(GinHelperDictionaryTest, SetHasDeleteAndHelpers) {
+  v8::HandleScope scope(isolate());
+  Dictionary dict = Dictionary::CreateEmpty(isolate());
+  EXPECT_TRUE(dict.Set("a", 1));
+  EXPECT_TRUE(dict.SetReadOnly("fixed", std::string("f")));
+  EXPECT_TRUE(dict.SetMethod("twice", [](int32_t x) { return 2 * x; }));
+  EXPECT_TRUE(dict.Has("a"));
+  EXPECT_TRUE(dict.Has("toString"));  // inherited
+  EXPECT_TRUE(dict.Delete("a"));
+  EXPECT_FALSE(dict.Has("a"));
+
+  context()
+      ->Global()
+      ->Set(context(), gin::StringToV8(isolate(), "d"), dict.GetHandle())
+      .Check();
+  EXPECT_EQ("8", RunScriptToString("d.twice(4)"));
+  EXPECT_EQ("f false", RunScriptToString("d.fixed = 'g'; delete d.fixed;"
+                                         "d.fixed + ' ' + "
+                                         "Object.keys(d).includes('fixed')"));
+
+  Dictionary empty;
+  int32_t number = 0;
+  EXPECT_FALSE(empty.Get("a", &number));
+  EXPECT_FALSE(empty.Set("a", 1));
+  EXPECT_FALSE(empty.Has("a"));
+  EXPECT_FALSE(empty.SetMethod("f", [] {}));
+}
+
+TEST_F(GinHelperDictionaryTest, PersistentDictionaryKeepsItsObject) {
+  PersistentDictionary kept;
+  v8::Global<v8::Object> observer;
+  {
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Object> object = RunScript("({ v: 'x' })").As<v8::Object>();
+    kept = PersistentDictionary(isolate(), object);
+    observer.Reset(isolate(), object);
+    observer.SetWeak();
+  }
+  PersistentDictionary copy(kept);
+  kept = PersistentDictionary();
+  CollectGarbage();
+  EXPECT_FALSE(observer.IsEmpty()) << "the copy keeps the object alive";
+  std::string value;
+  EXPECT_TRUE(copy.Get("v", &value));
+  EXPECT_EQ("x", value);
+  EXPECT_FALSE(kept.Get("v", &value));
+
+  {
+    v8::HandleScope scope(isolate());
+    EXPECT_TRUE(copy.GetHandle()->StrictEquals(observer.Get(isolate())));
+  }
+  copy = PersistentDictionary();
+  CollectGarbage();
+  EXPECT_TRUE(observer.IsEmpty());
+}
+
+}  // namespace
+}  // namespace gin_helper

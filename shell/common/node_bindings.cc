@@ -1,0 +1,549 @@
+#include "shell/common/node_bindings.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <iterator>
+#include <utility>
+
+#include "base/command_line.h"
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/logging.h"
+#include "base/threading/platform_thread.h"
+#include "shell/common/fuses.h"
+#include "shell/common/kestrune_command_line.h"
+#include "shell/common/node_options.h"
+#include "shell/common/packaged_app.h"
+#include "shell/common/process_util.h"
+
+// The binding modules compiled into the executable, one V(name) per module
+// whose file defines it with KESTRUNE_LINKED_MODULE_CONTEXT_AWARE. Naming a
+// module here also keeps its object file in the link. The binding sets
+// decide where each one is registered, so the order here does not matter.
+#define KESTRUNE_LINKED_MODULES(V)
+
+#define V(modname) \
+  extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;
+KESTRUNE_LINKED_MODULES(V)
+#undef V
+
+namespace kestrune {
+
+namespace {
+
+constexpr std::string_view kBrowserSet[] = {
+    "kestrune_browser_app",
+    "kestrune_browser_auto_updater",
+    "kestrune_browser_browser_view",
+    "kestrune_browser_content_tracing",
+    "kestrune_browser_crash_reporter",
+    "kestrune_browser_desktop_capturer",
+    "kestrune_browser_dialog",
+    "kestrune_browser_event_emitter",
+    "kestrune_browser_global_shortcut",
+    "kestrune_browser_menu",
+    "kestrune_browser_message_port",
+    "kestrune_browser_native_theme",
+    "kestrune_browser_notification",
+    "kestrune_browser_power_monitor",
+    "kestrune_browser_power_save_blocker",
+    "kestrune_browser_protocol",
+    "kestrune_browser_printing",
+    "kestrune_browser_push_notifications",
+    "kestrune_browser_safe_storage",
+    "kestrune_browser_session",
+    "kestrune_browser_screen",
+    "kestrune_browser_system_preferences",
+    "kestrune_browser_base_window",
+    "kestrune_browser_tray",
+    "kestrune_browser_utility_process",
+    "kestrune_browser_view",
+    "kestrune_browser_web_contents",
+    "kestrune_browser_web_contents_view",
+    "kestrune_browser_web_frame_main",
+    "kestrune_browser_web_view_manager",
+    "kestrune_browser_window",
+    "kestrune_common_net",
+    "kestrune_browser_image_view",
+};
+
+constexpr std::string_view kCommonSet[] = {
+    "kestrune_common_vyrk",         "kestrune_common_clipboard",
+    "kestrune_common_command_line", "kestrune_common_crashpad_support",
+    "kestrune_common_environment",  "kestrune_common_features",
+    "kestrune_common_native_image", "kestrune_common_shell",
+    "kestrune_common_v8_util",
+};
+
+constexpr std::string_view kRendererSet[] = {
+    "kestrune_renderer_context_bridge",
+    "kestrune_renderer_crash_reporter",
+    "kestrune_renderer_ipc",
+    "kestrune_renderer_web_frame",
+};
+
+constexpr std::string_view kUtilitySet[] = {
+    "kestrune_browser_event_emitter",
+    "kestrune_common_net",
+    "kestrune_utility_parent_port",
+};
+
+// Switches matched on the text before '='; each table sorted.
+constexpr std::string_view kNodeInspectorSwitches[] = {
+    "--debug",        "--debug-brk",           "--debug-port",
+    "--inspect",      "--inspect-brk",         "--inspect-brk-node",
+    "--inspect-port", "--inspect-publish-uid",
+};
+constexpr std::string_view kNodePassedSwitches[] = {
+    "--dns-result-order",  "--no-deprecation", "--throw-deprecation",
+    "--trace-deprecation", "--trace-warnings",
+};
+
+template <size_t N>
+bool InSortedTable(const std::string_view (&table)[N], std::string_view key) {
+  return std::binary_search(std::begin(table), std::end(table), key);
+}
+
+std::vector<LinkedModule> BuiltinLinkedModules() {
+  return {
+#define V(modname) kestrune_linked_module_##modname,
+      KESTRUNE_LINKED_MODULES(V)
+#undef V
+  };
+}
+
+// Set once registration has happened; test modules must come before.
+std::atomic<bool> g_builtin_bindings_registered{false};
+std::atomic<bool> g_node_initialized{false};
+
+struct TestModules {
+  std::vector<LinkedModule> modules;
+  // Names, by set, after the framework's own. Stable storage for the views.
+  std::deque<std::string> storage;
+  std::vector<std::string_view> names[4];
+};
+
+TestModules& GetTestModules() {
+  static TestModules* const test_modules = new TestModules;
+  return *test_modules;
+}
+
+node::ProcessInitializationFlags::Flags ProcessFlags(
+    NodeBindings::ProcessKind kind,
+    bool node_options_enabled) {
+  uint64_t flags =
+      node::ProcessInitializationFlags::kLegacyInitializeNodeWithArgsBehavior;
+  if (kind != NodeBindings::ProcessKind::kUtility)
+    flags |= node::ProcessInitializationFlags::kEnableStdioInheritance;
+  if (!node_options_enabled)
+    flags |= node::ProcessInitializationFlags::kDisableNodeOptionsEnv;
+  return static_cast<node::ProcessInitializationFlags::Flags>(flags);
+}
+
+}  // namespace
+
+const BindingSetNames& GetBuiltinBindingSetNames() {
+  static const BindingSetNames names = {kBrowserSet, kCommonSet, kRendererSet,
+                                        kUtilitySet};
+  return names;
+}
+
+std::vector<LinkedModule> SelectLinkedModules(
+    std::string_view process_type,
+    base::span<const LinkedModule> modules,
+    const BindingSetNames& names) {
+  std::vector<base::span<const std::string_view>> sets;
+  if (process_type.empty())
+    sets.push_back(names.browser);
+  sets.push_back(names.common);
+  if (process_type == "renderer")
+    sets.push_back(names.renderer);
+  if (process_type == "utility")
+    sets.push_back(names.utility);
+
+  std::vector<LinkedModule> selected;
+  for (base::span<const std::string_view> set : sets) {
+    for (std::string_view name : set) {
+      auto same_name = [name](const LinkedModule& module) {
+        return name == module.name;
+      };
+      // Registering one record twice would loop Node's module list.
+      if (std::any_of(selected.begin(), selected.end(), same_name))
+        continue;
+      auto found = std::find_if(modules.begin(), modules.end(), same_name);
+      if (found != modules.end())
+        selected.push_back(*found);
+    }
+  }
+  return selected;
+}
+
+bool AddLinkedModuleForTesting(BindingSet set, LinkedModule module) {
+  if (g_builtin_bindings_registered) {
+    LOG(ERROR) << "Linked module " << module.name
+               << " added after the built-in bindings were registered";
+    return false;
+  }
+  TestModules& test_modules = GetTestModules();
+  test_modules.modules.push_back(module);
+  test_modules.storage.emplace_back(module.name);
+  test_modules.names[static_cast<int>(set)].push_back(
+      test_modules.storage.back());
+  return true;
+}
+
+// static
+const char* NodeBindings::KindString(ProcessKind kind) {
+  switch (kind) {
+    case ProcessKind::kBrowser:
+      return "browser";
+    case ProcessKind::kRenderer:
+      return "renderer";
+    case ProcessKind::kUtility:
+      return "utility";
+    case ProcessKind::kWorker:
+      return "worker";
+  }
+  return "browser";
+}
+
+NodeBindings::NodeBindings(ProcessKind kind)
+    : kind_(kind), wakeup_handle_(new uv_async_t) {
+  if (kind_ == ProcessKind::kWorker) {
+    CHECK_EQ(0, uv_loop_init(&worker_loop_));
+    uv_loop_ = &worker_loop_;
+  } else {
+    uv_loop_ = uv_default_loop();
+  }
+  // This libuv has no loop option that wakes a poller whenever a handle
+  // starts; WakeupEmbedThreadIfNeeded() does that job instead.
+}
+
+NodeBindings::~NodeBindings() {
+  StopEmbedThread();
+
+  if (wakeup_handle_initialized_) {
+    uv_close(reinterpret_cast<uv_handle_t*>(wakeup_handle_),
+             [](uv_handle_t* handle) {
+               delete reinterpret_cast<uv_async_t*>(handle);
+             });
+  } else {
+    delete wakeup_handle_;
+  }
+
+  // The isolate may be gone by now; releasing the handle would touch it.
+  if (polled_context_) {
+    v8::Global<v8::Context>* leaked = polled_context_.release();
+    (void)leaked;
+  }
+
+  if (kind_ == ProcessKind::kWorker) {
+    uv_stop(&worker_loop_);
+    uv_walk(
+        &worker_loop_,
+        [](uv_handle_t* handle, void*) {
+          if (!uv_is_closing(handle))
+            uv_close(handle, nullptr);
+        },
+        nullptr);
+    while (uv_run(&worker_loop_, UV_RUN_DEFAULT) != 0) {
+    }
+    const int result = uv_loop_close(&worker_loop_);
+    CHECK_EQ(0, result) << "uv_loop_close: " << uv_err_name(result);
+  }
+}
+
+// --- Process start-up ------------------------------------------------------
+
+void NodeBindings::Initialize(v8::Local<v8::Context> context) {
+  if (g_node_initialized) {
+    LOG(ERROR) << "Node is already initialized in this process";
+    return;
+  }
+
+  if (kind_ != ProcessKind::kBrowser)
+    KestruneCommandLine::ResetFromCommandLine();
+
+  RegisterBuiltinBindings();
+
+  const bool node_options_enabled = fuses::IsNodeOptionsEnabled();
+  if (const char* node_options = getenv("NODE_OPTIONS")) {
+    const bool packaged = node_options_enabled && IsPackagedApp();
+    const std::string filtered =
+        FilterNodeOptions(node_options, node_options_enabled, packaged);
+    setenv("NODE_OPTIONS", filtered.c_str(), 1);
+  }
+
+  const std::vector<std::string> args = BuildNodeArgs();
+  std::unique_ptr<node::InitializationResult> result =
+      node::InitializeOncePerProcess(args,
+                                     ProcessFlags(kind_, node_options_enabled));
+  for (const std::string& error : result->errors())
+    fprintf(stderr, "%s: %s\n", args[0].c_str(), error.c_str());
+  if (result->exit_code() != 0)
+    exit(result->exit_code());
+
+  g_node_initialized = true;
+}
+
+// static
+bool NodeBindings::IsInitialized() {
+  return g_node_initialized;
+}
+
+// static
+void NodeBindings::RegisterBuiltinBindings() {
+  if (g_builtin_bindings_registered.exchange(true))
+    return;
+  if (g_node_initialized) {
+    LOG(ERROR) << "Linked modules must be registered before Node starts";
+    return;
+  }
+
+  std::vector<LinkedModule> modules = BuiltinLinkedModules();
+  const BindingSetNames& builtin = GetBuiltinBindingSetNames();
+  std::vector<std::string_view> names[4] = {
+      {builtin.browser.begin(), builtin.browser.end()},
+      {builtin.common.begin(), builtin.common.end()},
+      {builtin.renderer.begin(), builtin.renderer.end()},
+      {builtin.utility.begin(), builtin.utility.end()},
+  };
+  const TestModules& test_modules = GetTestModules();
+  modules.insert(modules.end(), test_modules.modules.begin(),
+                 test_modules.modules.end());
+  for (int set = 0; set < 4; ++set) {
+    names[set].insert(names[set].end(), test_modules.names[set].begin(),
+                      test_modules.names[set].end());
+  }
+
+  for (const LinkedModule& module :
+       SelectLinkedModules(GetProcessType(), modules,
+                           {names[0], names[1], names[2], names[3]})) {
+    // Node keeps the record for the life of the process.
+    auto* record = new node::node_module{
+        NODE_MODULE_VERSION,
+        node::ModuleFlags::kLinked,
+        nullptr,
+        __FILE__,
+        nullptr,
+        module.initializer,
+        module.name,
+        nullptr,
+        nullptr,
+    };
+    node_module_register(record);
+  }
+}
+
+std::vector<std::string> NodeBindings::BuildNodeArgs() const {
+  std::vector<std::string> argv;
+  if (base::CommandLine::InitializedForCurrentProcess())
+    argv = base::CommandLine::ForCurrentProcess()->argv();
+  return BuildNodeArgs(argv, kind_, fuses::IsNodeCliInspectEnabled());
+}
+
+// static
+std::vector<std::string> NodeBindings::BuildNodeArgs(
+    const std::vector<std::string>& argv,
+    ProcessKind kind,
+    bool node_cli_inspect_enabled) {
+  std::vector<std::string> args = {"kestrune"};
+  for (const std::string& arg : argv) {
+    const std::string_view key = std::string_view(arg).substr(0, arg.find('='));
+    if ((node_cli_inspect_enabled &&
+         InSortedTable(kNodeInspectorSwitches, key)) ||
+        InSortedTable(kNodePassedSwitches, key) || key == "--") {
+      args.push_back(arg);
+    }
+  }
+  if (kind == ProcessKind::kRenderer || kind == ProcessKind::kWorker)
+    args.push_back("--no-experimental-fetch");
+  return args;
+}
+
+// --- Loop integration ------------------------------------------------------
+
+void NodeBindings::StartEmbedThread() {
+  if (polling_started_ || embed_thread_started_)
+    return;
+
+  // Active and referenced: keeps the loop alive from now on.
+  CHECK_EQ(0, uv_async_init(uv_loop_, wakeup_handle_, nullptr));
+  wakeup_handle_initialized_ = true;
+  CHECK_EQ(0, uv_sem_init(&embed_semaphore_, 0));
+  weak_this_for_embed_thread_ = weak_factory_.GetWeakPtr();
+  CHECK_EQ(0, uv_thread_create(&embed_thread_, &EmbedThreadMain, this));
+  embed_thread_started_ = true;
+}
+
+void NodeBindings::StartPolling() {
+  if (polling_started_)
+    return;
+  polling_started_ = true;
+  task_runner_ = base::SingleThreadTaskRunner::GetCurrentDefault();
+  OnPollingStarted();
+  RunUvLoopOnce();
+}
+
+void NodeBindings::RunUvLoopOnce() {
+  if (!polled_environment_) {
+    embed_parked_ = polling_started_;
+    return;
+  }
+
+  {
+    v8::Isolate* isolate = polled_isolate_;
+    v8::HandleScope handle_scope(isolate);
+    v8::Context::Scope context_scope(polled_context_->Get(isolate));
+    // Node expects explicit checkpoints and runs them after each of its
+    // callbacks.
+    const v8::MicrotasksPolicy old_policy = isolate->GetMicrotasksPolicy();
+    isolate->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);
+    uv_run(uv_loop_, UV_RUN_NOWAIT);
+    isolate->SetMicrotasksPolicy(old_policy);
+  }
+
+  if (!embed_thread_started_)
+    return;
+  {
+    base::AutoLock lock(poll_lock_);
+    poll_deadline_ = ComputePollDeadline();
+  }
+  uv_sem_post(&embed_semaphore_);
+}
+
+void NodeBindings::RunUntilAppCodeLoaded() {
+  if (kind_ != ProcessKind::kBrowser || !polled_environment_)
+    return;
+  v8::Isolate* isolate = polled_isolate_;
+  v8::HandleScope handle_scope(isolate);
+  v8::Context::Scope context_scope(polled_context_->Get(isolate));
+  while (!app_code_loaded_ &&
+         !(browser_shutting_down_ && browser_shutting_down_.Run())) {
+    if (uv_run(uv_loop_, UV_RUN_ONCE) == 0)
+      break;
+  }
+}
+
+void NodeBindings::WakeupMainThread() {
+  task_runner_->PostTask(FROM_HERE,
+                         base::BindOnce(&NodeBindings::RunUvLoopOnce,
+                                        weak_this_for_embed_thread_));
+}
+
+void NodeBindings::WakeupEmbedThread() {
+  if (wakeup_handle_initialized_)
+    uv_async_send(wakeup_handle_);
+}
+
+void NodeBindings::WakeupEmbedThreadIfNeeded() {
+  if (!polling_started_ || !embed_thread_started_)
+    return;
+  const base::TimeTicks deadline = ComputePollDeadline();
+  bool wake = false;
+  {
+    base::AutoLock lock(poll_lock_);
+    if (deadline < poll_deadline_) {
+      // A poll that has not begun yet picks the earlier deadline up itself.
+      poll_deadline_ = deadline;
+      wake = embed_polling_ && !early_wakeup_sent_;
+      early_wakeup_sent_ |= wake;
+    }
+  }
+  if (wake)
+    WakeupEmbedThread();
+}
+
+void NodeBindings::set_polled_environment(node::Environment* env,
+                                          v8::Local<v8::Context> context) {
+  if (env && context.IsEmpty()) {
+    LOG(ERROR) << "A polled Node environment needs its context";
+    env = nullptr;
+  }
+  polled_environment_ = env;
+  if (env) {
+    polled_isolate_ = context->GetIsolate();
+    polled_context_ =
+        std::make_unique<v8::Global<v8::Context>>(polled_isolate_, context);
+  } else {
+    polled_isolate_ = nullptr;
+    polled_context_.reset();
+  }
+
+  if (env && embed_parked_) {
+    // The embed thread waits for a poll that the missing environment never
+    // handed it.
+    embed_parked_ = false;
+    task_runner_->PostTask(FROM_HERE,
+                           base::BindOnce(&NodeBindings::RunUvLoopOnce,
+                                          weak_factory_.GetWeakPtr()));
+  }
+}
+
+bool NodeBindings::IsEmbedThreadPollingForTesting() {
+  base::AutoLock lock(poll_lock_);
+  return embed_polling_;
+}
+
+void NodeBindings::StopEmbedThread() {
+  if (!embed_thread_started_)
+    return;
+  embed_thread_started_ = false;
+  embed_closed_ = true;
+  // Releases a thread waiting for its next poll, or one inside a poll.
+  uv_sem_post(&embed_semaphore_);
+  WakeupEmbedThread();
+  CHECK_EQ(0, uv_thread_join(&embed_thread_));
+  uv_sem_destroy(&embed_semaphore_);
+}
+
+// static
+void NodeBindings::EmbedThreadMain(void* arg) {
+  auto* self = static_cast<NodeBindings*>(arg);
+  base::PlatformThread::SetName("KestruneEmbed");
+  while (true) {
+    uv_sem_wait(&self->embed_semaphore_);
+    if (self->embed_closed_)
+      break;
+    self->PollEvents(self->BeginPoll());
+    self->EndPoll();
+    if (self->embed_closed_)
+      break;
+    self->WakeupMainThread();
+  }
+}
+
+base::TimeTicks NodeBindings::ComputePollDeadline() const {
+  // Also 0 when libuv has watchers to hand to its backend, which only a run
+  // does.
+  const int timeout = uv_backend_timeout(uv_loop_);
+  if (timeout < 0)
+    return base::TimeTicks::Max();
+  return base::TimeTicks::Now() + base::Milliseconds(timeout);
+}
+
+int NodeBindings::BeginPoll() {
+  base::TimeTicks deadline;
+  {
+    base::AutoLock lock(poll_lock_);
+    embed_polling_ = true;
+    early_wakeup_sent_ = false;
+    deadline = poll_deadline_;
+  }
+  if (deadline.is_max())
+    return -1;
+  const int64_t remaining =
+      (deadline - base::TimeTicks::Now()).InMillisecondsRoundedUp();
+  return static_cast<int>(std::clamp<int64_t>(remaining, 0, INT_MAX));
+}
+
+void NodeBindings::EndPoll() {
+  base::AutoLock lock(poll_lock_);
+  embed_polling_ = false;
+}
+
+}  // namespace kestrune

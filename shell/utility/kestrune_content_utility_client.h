@@ -1,0 +1,21 @@
+#ifndef SHELL_UTILITY_KESTRUNE_CONTENT_UTILITY_CLIENT_H_
+#define SHELL_UTILITY_KESTRUNE_CONTENT_UTILITY_CLIENT_H_
+
+#include "content/public/utility/content_utility_client.h"
+
+namespace kestrune {
+
+// The client of every utility process. The services it registers (the Node
+// service among them) arrive with the utility process.
+class KestruneContentUtilityClient : public content::ContentUtilityClient {
+ public:
+  KestruneContentUtilityClient();
+  KestruneContentUtilityClient(const KestruneContentUtilityClient&) = delete;
+  KestruneContentUtilityClient& operator=(const KestruneContentUtilityClient&) =
+      delete;
+  ~KestruneContentUtilityClient() override;
+};
+
+}  // namespace kestrune
+
+#endif  // SHELL_UTILITY_KESTRUNE_CONTENT_UTILITY_CLIENT_H_
