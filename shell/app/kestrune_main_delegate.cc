@@ -12,8 +12,10 @@
 #include "base/path_service.h"
 #include "chrome/common/chrome_paths.h"
 #include "components/crash/core/common/crash_key.h"
+#include "crash/crashpad.h"
 #include "shell/app/command_line_args.h"
 #include "shell/app/kestrune_content_client.h"
+#include "shell/app/kestrune_crash_reporter_client.h"
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/common/crash_keys.h"
@@ -76,6 +78,15 @@ void OverrideUserDataDir(const base::CommandLine& command_line) {
   base::PathService::Override(chrome::DIR_USER_DATA, absolute);
 }
 
+// Children report crashes only when the browser started crash reporting and
+// said so on their command line.
+void StartCrashReporterInChild(const base::CommandLine& command_line,
+                               const std::string& process_type) {
+  KestruneCrashReporterClient::Create();
+  if (command_line.HasSwitch(crash_reporter::kCrashpadHandlerPidSwitch))
+    crash_reporter::InitializeCrashpad(false, process_type);
+}
+
 }  // namespace
 
 std::string LoadResourceBundle(const std::string& locale) {
@@ -133,8 +144,13 @@ void KestruneMainDelegate::PreSandboxStartup() {
   if (ShouldLoadResources(process_type))
     LoadResourceBundle(command_line->GetSwitchValueASCII(kLangSwitch));
 
+  if (!is_browser && process_type != kZygoteProcess)
+    StartCrashReporterInChild(*command_line, process_type);
+
   crash_keys::SetCrashKeysFromCommandLine(*command_line);
   crash_keys::SetPlatformCrashKey();
+  // The handler writes a copy of the keys; refresh it now they are set.
+  crash_reporter::UpdateCrashKeySnapshot();
 
   if (is_browser)
     command_line->AppendSwitch(kAllowFileAccessFromFilesSwitch);
@@ -151,9 +167,13 @@ std::variant<int, content::MainFunctionParams> KestruneMainDelegate::RunProcess(
 }
 
 void KestruneMainDelegate::ZygoteForked() {
+  const base::CommandLine& command_line =
+      *base::CommandLine::ForCurrentProcess();
+  StartCrashReporterInChild(command_line,
+                            command_line.GetSwitchValueASCII(kProcessTypeSwitch));
   // The platform key was set in the zygote already.
-  crash_keys::SetCrashKeysFromCommandLine(
-      *base::CommandLine::ForCurrentProcess());
+  crash_keys::SetCrashKeysFromCommandLine(command_line);
+  crash_reporter::UpdateCrashKeySnapshot();
 }
 
 bool KestruneMainDelegate::ShouldLockSchemeRegistry() {

@@ -1,0 +1,30 @@
+#ifndef SHELL_BROWSER_KESTRUNE_BROWSER_MAIN_PARTS_POSIX_H_
+#define SHELL_BROWSER_KESTRUNE_BROWSER_MAIN_PARTS_POSIX_H_
+
+#include "base/functional/callback.h"
+#include "base/memory/scoped_refptr.h"
+#include "base/task/single_thread_task_runner.h"
+
+namespace kestrune {
+
+// Gives SIGCHLD a handler that does nothing, so that the signal is not
+// ignored and children's exit statuses stay collectable. Fatal when the
+// handler cannot be installed.
+void InstallNoopSigchldHandler();
+
+// Graceful shutdown on SIGTERM, SIGINT and SIGHUP: the first of them runs
+// `shutdown_callback` on `task_runner` (the UI thread), posted from the
+// "CrShutdownDetector" thread because a signal handler can do nearly
+// nothing. The signal that arrived goes back to its default action, so the
+// same signal again ends the process at once; the other two stay caught
+// but are not acted upon. When the task cannot be posted any more, the
+// process ends by that signal (or with the status 128 + signal number).
+// Once per process. When the signal pipe cannot be created an error is
+// logged and nothing is installed.
+void InstallShutdownSignalHandlers(
+    base::OnceClosure shutdown_callback,
+    const scoped_refptr<base::SingleThreadTaskRunner>& task_runner);
+
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_KESTRUNE_BROWSER_MAIN_PARTS_POSIX_H_
