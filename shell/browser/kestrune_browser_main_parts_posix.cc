@@ -102,7 +102,7 @@ class ShutdownDetector : public base::PlatformThread::Delegate {
  public:
   ShutdownDetector(
       int shutdown_fd,
-      base::OnceClosure shutdown_callback,
+      base::RepeatingClosure shutdown_callback,
       const scoped_refptr<base::SingleThreadTaskRunner>& task_runner)
       : shutdown_fd_(shutdown_fd),
         shutdown_callback_(std::move(shutdown_callback)),
@@ -119,6 +119,25 @@ class ShutdownDetector : public base::PlatformThread::Delegate {
   void ThreadMain() override {
     base::PlatformThread::SetName("CrShutdownDetector");
 
+    // Every signal that reaches the pipe asks for a quit: a quit that an
+    // application cancelled (before-quit) must not swallow the next signal.
+    int signal = 0;
+    do {
+      signal = ReadSignal();
+      VLOG(1) << "Handling shutdown for signal " << signal << ".";
+    } while (task_runner_->PostTask(FROM_HERE, shutdown_callback_));
+
+    // The UI loop is gone: end the way the signal would have ended us
+    // without a handler, and if even that does not work, exit hard.
+    RAW_LOG(WARNING, "No valid task runner, exiting ungracefully.");
+    kill(getpid(), signal);
+    sleep(3);
+    RAW_LOG(WARNING, "Still here, exiting really ungracefully.");
+    _exit(signal | (1 << 7));
+  }
+
+ private:
+  int ReadSignal() {
     int signal = 0;
     size_t bytes_read = 0;
     do {
@@ -136,24 +155,11 @@ class ShutdownDetector : public base::PlatformThread::Delegate {
       }
       bytes_read += static_cast<size_t>(ret);
     } while (bytes_read < sizeof(signal));
-
-    VLOG(1) << "Handling shutdown for signal " << signal << ".";
-
-    if (task_runner_->PostTask(FROM_HERE, std::move(shutdown_callback_)))
-      SleepForever();
-
-    // The UI loop is gone: end the way the signal would have ended us
-    // without a handler, and if even that does not work, exit hard.
-    RAW_LOG(WARNING, "No valid task runner, exiting ungracefully.");
-    kill(getpid(), signal);
-    sleep(3);
-    RAW_LOG(WARNING, "Still here, exiting really ungracefully.");
-    _exit(signal | (1 << 7));
+    return signal;
   }
 
- private:
   const int shutdown_fd_;
-  base::OnceClosure shutdown_callback_;
+  base::RepeatingClosure shutdown_callback_;
   const scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
 };
 
@@ -164,7 +170,7 @@ void InstallNoopSigchldHandler() {
 }
 
 void InstallShutdownSignalHandlers(
-    base::OnceClosure shutdown_callback,
+    base::RepeatingClosure shutdown_callback,
     const scoped_refptr<base::SingleThreadTaskRunner>& task_runner) {
   int pipefd[2];
   if (pipe(pipefd) == -1) {

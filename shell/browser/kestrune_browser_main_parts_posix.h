@@ -12,17 +12,18 @@ namespace kestrune {
 // handler cannot be installed.
 void InstallNoopSigchldHandler();
 
-// Graceful shutdown on SIGTERM, SIGINT and SIGHUP: the first of them runs
+// Graceful shutdown on SIGTERM, SIGINT and SIGHUP: each of them runs
 // `shutdown_callback` on `task_runner` (the UI thread), posted from the
 // "CrShutdownDetector" thread because a signal handler can do nearly
 // nothing. The signal that arrived goes back to its default action, so the
-// same signal again ends the process at once; the other two stay caught
-// but are not acted upon. When the task cannot be posted any more, the
+// same signal again ends the process at once; the other two stay caught and
+// each asks for a quit again, so a quit the application cancelled does not
+// swallow them. When the task cannot be posted any more, the
 // process ends by that signal (or with the status 128 + signal number).
 // Once per process. When the signal pipe cannot be created an error is
 // logged and nothing is installed.
 void InstallShutdownSignalHandlers(
-    base::OnceClosure shutdown_callback,
+    base::RepeatingClosure shutdown_callback,
     const scoped_refptr<base::SingleThreadTaskRunner>& task_runner);
 
 }  // namespace kestrune

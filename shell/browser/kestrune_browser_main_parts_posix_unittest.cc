@@ -93,13 +93,13 @@ void RunTermSignalCase() {
   int calls = 0;
   bool on_ui_thread = false;
   InstallShutdownSignalHandlers(
-      base::BindOnce(
+      base::BindRepeating(
           [](int* calls, bool* on_ui_thread) {
             ++*calls;
             *on_ui_thread = base::PlatformThread::CurrentId() == getpid();
           },
           &calls, &on_ui_thread)
-          .Then(base::OnceClosure(ui.run_loop.QuitClosure())),
+          .Then(ui.run_loop.QuitClosure()),
       ui.executor.task_runner());
   kill(getpid(), SIGTERM);
   ui.run_loop.Run();
@@ -125,7 +125,7 @@ TEST_F(ShutdownSignalsTest, TheSameSignalAgainEndsTheProcess) {
   EXPECT_EXIT(
       {
         UiThread ui;
-        InstallShutdownSignalHandlers(base::BindOnce([] {
+        InstallShutdownSignalHandlers(base::BindRepeating([] {
                                         raise(SIGTERM);
                                         ExitWith(false, "survived SIGTERM");
                                       }),
@@ -143,7 +143,7 @@ TEST_F(ShutdownSignalsTest, TheSameSignalAgainEndsTheProcess) {
         scoped_refptr<base::SingleThreadTaskRunner> runner =
             ui.executor.task_runner();
         InstallShutdownSignalHandlers(
-            base::BindOnce(
+            base::BindRepeating(
                 [](scoped_refptr<base::SingleThreadTaskRunner> runner) {
                   // Cancelled: nothing quits. Later the user presses
                   // Ctrl+C again.
@@ -162,24 +162,26 @@ TEST_F(ShutdownSignalsTest, TheSameSignalAgainEndsTheProcess) {
 void RunOtherSignalCase() {
   UiThread ui;
   int calls = 0;
+  base::RepeatingClosure quit = ui.run_loop.QuitClosure();
   InstallShutdownSignalHandlers(
-      base::BindOnce(
-          [](int* calls) {
-            ++*calls;
-            // Caught, written to the pipe, never
-            // read.
-            raise(SIGHUP);
+      base::BindRepeating(
+          [](int* calls, base::RepeatingClosure quit) {
+            // The first quit is cancelled (a before-quit handler); the user
+            // then sends another shutdown signal, which must quit.
+            if (++*calls == 1)
+              raise(SIGHUP);
+            else
+              quit.Run();
           },
-          &calls)
-          .Then(base::OnceClosure(ui.run_loop.QuitClosure())),
+          &calls, quit),
       ui.executor.task_runner());
   kill(getpid(), SIGINT);
   ui.run_loop.Run();
-  base::RunLoop().RunUntilIdle();
-  ExitWith(!ui.hang && calls == 1, "SIGHUP after SIGINT is not acted upon");
+  ExitWith(!ui.hang && calls == 2,
+           "SIGHUP after a cancelled SIGINT asks for a quit again");
 }
 
-TEST_F(ShutdownSignalsTest, AnotherShutdownSignalDuringTheQuitIsNotActedUpon) {
+TEST_F(ShutdownSignalsTest, AnotherShutdownSignalAfterACancelledQuitQuits) {
   EXPECT_EXIT(RunOtherSignalCase(), ::testing::ExitedWithCode(0), "");
 }
 
@@ -188,7 +190,7 @@ void RunForkedChildCase() {
   LogCapture logs;
   UiThread ui;
   InstallShutdownSignalHandlers(
-      base::BindOnce([] {}).Then(base::OnceClosure(ui.run_loop.QuitClosure())),
+      base::BindRepeating([] {}).Then(ui.run_loop.QuitClosure()),
       ui.executor.task_runner());
 
   const pid_t child = fork();
@@ -220,7 +222,7 @@ TEST_F(ShutdownSignalsTest, ForkedChildEndsWithoutReachingTheParent) {
 TEST_F(ShutdownSignalsTest, UnreachableUIThreadEndsTheProcessBySignal) {
   EXPECT_EXIT(
       {
-        InstallShutdownSignalHandlers(base::BindOnce([] {}), DeadTaskRunner());
+        InstallShutdownSignalHandlers(base::BindRepeating([] {}), DeadTaskRunner());
         kill(getpid(), SIGTERM);
         sleep(30);
         ExitWith(false, "still alive");
@@ -238,7 +240,7 @@ TEST_F(ShutdownSignalsTest, ExitsWith128PlusSignalWhenTheSignalCannotEndIt) {
         sigemptyset(&mask);
         sigaddset(&mask, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &mask, nullptr);
-        InstallShutdownSignalHandlers(base::BindOnce([] {}), DeadTaskRunner());
+        InstallShutdownSignalHandlers(base::BindRepeating([] {}), DeadTaskRunner());
         // What the kernel would do on SIGTERM, without delivering one.
         struct sigaction installed = {};
         sigaction(SIGTERM, nullptr, &installed);
@@ -261,7 +263,7 @@ void RunPipeFailureCase() {
   setrlimit(RLIMIT_NOFILE, &limit);
 
   LogCapture logs;
-  InstallShutdownSignalHandlers(base::BindOnce([] {}), executor.task_runner());
+  InstallShutdownSignalHandlers(base::BindRepeating([] {}), executor.task_runner());
   const std::vector<LogCapture::Message> messages = logs.Take();
 
   bool logged = false;

@@ -1,0 +1,50 @@
+#ifndef MOJO_PUBLIC_CPP_BASE_BASE_TYPES_H_
+#define MOJO_PUBLIC_CPP_BASE_BASE_TYPES_H_
+
+#include <stdint.h>
+
+#include "base/files/file_path.h"
+#include "base/unguessable_token.h"
+#include "mojo/public/cpp/bindings/lib/bindings_internal.h"
+#include "mojo/public/cpp/bindings/lib/buffer.h"
+#include "mojo/public/cpp/bindings/lib/serialization.h"
+
+// Wire forms of the base types that interfaces carry.
+
+namespace mojo {
+namespace internal {
+
+class ValidationContext;
+
+// mojo_base.mojom.UnguessableToken.
+struct UnguessableToken_Data {
+  StructHeader header;
+  uint64_t high;
+  uint64_t low;
+  static bool Validate(const void* data, ValidationContext* context);
+};
+static_assert(sizeof(UnguessableToken_Data) == 24);
+
+// mojo_base.mojom.FilePath: offset 8 refers to the path string.
+struct FilePath_Data {
+  StructHeader header;
+  Pointer<String_Data> path;
+  static bool Validate(const void* data, ValidationContext* context);
+};
+static_assert(sizeof(FilePath_Data) == 16);
+
+Fragment<UnguessableToken_Data> SerializeUnguessableToken(
+    const base::UnguessableToken& token,
+    Serializer* serializer);
+// False for the all-zero token, which no sender may send.
+bool DeserializeUnguessableToken(const UnguessableToken_Data* data,
+                                 base::UnguessableToken* token);
+
+Fragment<FilePath_Data> SerializeFilePath(const base::FilePath& path,
+                                          Serializer* serializer);
+base::FilePath DeserializeFilePath(const FilePath_Data* data);
+
+}  // namespace internal
+}  // namespace mojo
+
+#endif  // MOJO_PUBLIC_CPP_BASE_BASE_TYPES_H_

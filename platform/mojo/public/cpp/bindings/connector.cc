@@ -1,0 +1,467 @@
+#include "mojo/public/cpp/bindings/connector.h"
+
+#include <poll.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/functional/bind.h"
+#include "base/logging.h"
+#include "mojo/public/cpp/bindings/lib/validation_errors.h"
+#include "mojo/public/cpp/system/lib/fd_watcher.h"
+
+namespace mojo {
+
+namespace {
+
+// Messages dispatched per task, so one busy pipe does not starve the rest of
+// the thread.
+constexpr int kMaxMessagesPerTask = 32;
+
+// A pipe closed with messages still queued for a slow reader: a helper
+// thread finishes writing them, so closing never blocks the owner (whose
+// own thread might be the one that has to read them).
+void FlushAndCloseInBackground(ScopedMessagePipeHandle pipe,
+                               std::deque<internal::OutgoingMessage> queue) {
+  const int fd = pipe.release().value();
+  std::thread([fd, queue = std::move(queue)]() mutable {
+    base::ScopedFD owned(fd);
+    while (!queue.empty()) {
+      switch (queue.front().Send(fd)) {
+        case internal::OutgoingMessage::Result::kDone:
+          queue.pop_front();
+          break;
+        case internal::OutgoingMessage::Result::kWouldBlock:
+          if (!(internal::WaitForDescriptor(fd, POLLOUT) & POLLOUT))
+            return;
+          break;
+        case internal::OutgoingMessage::Result::kPeerClosed:
+        case internal::OutgoingMessage::Result::kError:
+          return;
+      }
+    }
+  }).detach();
+}
+
+}  // namespace
+
+Connector::Connector(ScopedMessagePipeHandle message_pipe,
+                     ConnectorConfig config,
+                     scoped_refptr<base::SequencedTaskRunner> runner,
+                     const char* interface_name)
+    : config_(config),
+      runner_(runner ? std::move(runner)
+                     : base::SequencedTaskRunner::GetCurrentDefault()),
+      interface_name_(interface_name),
+      handle_(std::move(message_pipe)) {
+  CHECK(runner_) << "a Connector needs a task runner";
+  if (!handle_.is_valid())
+    return;
+  if (runner_->RunsTasksInCurrentSequence()) {
+    StartWatching();
+  } else {
+    runner_->PostTask(FROM_HERE, base::BindOnce(&Connector::StartWatching,
+                                                weak_factory_.GetWeakPtr()));
+  }
+}
+
+Connector::~Connector() {
+  CloseMessagePipe();
+}
+
+bool Connector::is_valid() const {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  return handle_.is_valid();
+}
+
+void Connector::StartWatching() {
+  if (watcher_ || !handle_.is_valid())
+    return;
+  watcher_ = std::make_unique<internal::FdWatcher>(
+      handle_.get().value(),
+      base::BindRepeating(&Connector::OnFdReady, base::Unretained(this)));
+  UpdateWatch();
+}
+
+void Connector::UpdateWatch() {
+  if (!watcher_)
+    return;
+  bool want_write;
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    want_write = handle_.is_valid() && !outgoing_.empty();
+  }
+  const bool want_read = !paused_ && !error_ && !peer_closed_ &&
+                         !read_task_posted_ && handle_.is_valid();
+  int conditions = 0;
+  if (want_read)
+    conditions |= G_IO_IN;
+  if (want_write)
+    conditions |= G_IO_OUT;
+  watcher_->SetConditions(static_cast<GIOCondition>(conditions));
+}
+
+void Connector::OnFdReady(GIOCondition condition) {
+  if (condition & (G_IO_OUT | G_IO_HUP | G_IO_ERR)) {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    FlushOutgoingLocked();
+  }
+  if ((condition & (G_IO_IN | G_IO_HUP | G_IO_ERR)) && !paused_)
+    ScheduleReadTask();
+  UpdateWatch();
+}
+
+void Connector::ScheduleReadTask() {
+  if (read_task_posted_ || error_)
+    return;
+  read_task_posted_ = true;
+  runner_->PostTask(FROM_HERE, base::BindOnce(&Connector::ReadAndDispatchTask,
+                                              weak_factory_.GetWeakPtr()));
+  UpdateWatch();
+}
+
+void Connector::ReadAndDispatchTask() {
+  read_task_posted_ = false;
+  for (int i = 0; i < kMaxMessagesPerTask; ++i) {
+    if (paused_ || error_ || !handle_.is_valid())
+      break;
+    Message message;
+    if (!incoming_queue_.empty()) {
+      message = std::move(incoming_queue_.front());
+      incoming_queue_.pop_front();
+    } else if (peer_closed_) {
+      HandleError();
+      return;
+    } else {
+      switch (ReadOne(&message)) {
+        case ReadOutcome::kMessage:
+          break;
+        case ReadOutcome::kNone:
+          UpdateWatch();
+          return;
+        case ReadOutcome::kClosed:
+        case ReadOutcome::kBad:
+          HandleError();
+          return;
+      }
+    }
+    if (!Dispatch(&message))
+      return;
+  }
+  // Out of budget, or stopped by a pause.
+  if (!paused_ && !error_ && handle_.is_valid())
+    ScheduleReadTask();
+  else
+    UpdateWatch();
+}
+
+Connector::ReadOutcome Connector::ReadOne(Message* message) {
+  std::vector<uint8_t> bytes;
+  std::vector<base::ScopedFD> fds;
+  std::string error;
+  switch (reader_.Read(handle_.get().value(), &bytes, &fds, &error)) {
+    case internal::MessageReader::Result::kMessage:
+      break;
+    case internal::MessageReader::Result::kWouldBlock:
+      return ReadOutcome::kNone;
+    case internal::MessageReader::Result::kPeerClosed:
+      peer_closed_ = true;
+      return ReadOutcome::kClosed;
+    case internal::MessageReader::Result::kError:
+      internal::ReportBadMessageToProcess(
+          std::string("malformed data on a pipe of ") + interface_name_ + ": " +
+          error);
+      return ReadOutcome::kBad;
+  }
+  std::vector<ScopedHandle> handles;
+  handles.reserve(fds.size());
+  for (base::ScopedFD& fd : fds)
+    handles.emplace_back(Handle(fd.release()));
+  *message = Message::CreateFromReceivedData(std::move(bytes),
+                                             std::move(handles), &error);
+  if (message->IsNull()) {
+    internal::ReportBadMessageToProcess(
+        std::string("Validation failed for ") + interface_name_ + " [" +
+        internal::ValidationErrorToString(
+            internal::VALIDATION_ERROR_MESSAGE_HEADER_INVALID) +
+        "] (" + error + ")");
+    return ReadOutcome::kBad;
+  }
+  message->set_bad_message_handler(base::BindRepeating(
+      &Connector::OnBadMessage, weak_factory_.GetWeakPtr()));
+  return ReadOutcome::kMessage;
+}
+
+bool Connector::Dispatch(Message* message) {
+  base::WeakPtr<Connector> self = weak_factory_.GetWeakPtr();
+  bool accepted = true;
+  ++dispatch_depth_;
+  {
+    internal::MessageDispatchContext context(message);
+    if (incoming_receiver_)
+      accepted = incoming_receiver_->Accept(message);
+  }
+  if (!self)
+    return false;
+  --dispatch_depth_;
+  if (!accepted && !message->bad_message_reported()) {
+    message->NotifyBadMessage(std::string("message ") +
+                              std::to_string(message->name()) +
+                              " rejected by " + interface_name_);
+  }
+  if (pending_error_) {
+    HandleError();
+    return false;
+  }
+  return !error_ && handle_.is_valid();
+}
+
+void Connector::OnBadMessage(const std::string& error) {
+  if (error_ || !is_valid())
+    return;
+  // Inside a dispatch the error is handled when it returns.
+  if (dispatch_depth_ == 0)
+    PostPendingError();
+  else
+    pending_error_ = true;
+}
+
+void Connector::HandlePendingError() {
+  if (pending_error_ && is_valid())
+    HandleError();
+}
+
+void Connector::BlockUntilReadable() {
+  bool has_outgoing;
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    // A request waited on may still sit in the outgoing queue.
+    FlushOutgoingLocked();
+    has_outgoing = !outgoing_.empty();
+  }
+  internal::WaitForDescriptor(handle_.get().value(),
+                              POLLIN | (has_outgoing ? POLLOUT : 0));
+}
+
+void Connector::PostPendingError() {
+  pending_error_ = true;
+  runner_->PostTask(FROM_HERE, base::BindOnce(&Connector::HandlePendingError,
+                                              weak_factory_.GetWeakPtr()));
+}
+
+void Connector::HandleError() {
+  if (error_)
+    return;
+  error_ = true;
+  pending_error_ = false;
+  // The peer is gone or misbehaved: what it has not read is moot.
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    outgoing_.clear();
+  }
+  Shutdown();
+  if (connection_error_handler_)
+    std::move(connection_error_handler_).Run();
+  // `this` may be gone.
+}
+
+ScopedMessagePipeHandle Connector::Shutdown() {
+  watcher_.reset();
+  incoming_queue_.clear();
+  std::lock_guard<std::mutex> guard(write_lock_);
+  return std::move(handle_);
+}
+
+bool Connector::Accept(Message* message) {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  if (error_ || !handle_.is_valid())
+    return false;
+  std::vector<ScopedHandle> handles = message->TakeHandles();
+  std::vector<uint8_t> bytes = message->TakeData();
+  if (drop_writes_)
+    return true;
+  if (handles.size() > internal::kMaxHandlesPerMessage ||
+      bytes.size() > internal::kMaxMessageBytes) {
+    LOG(ERROR) << "message of " << bytes.size() << " bytes and "
+               << handles.size() << " handles is too large for "
+               << interface_name_ << "; dropped";
+    return false;
+  }
+  std::vector<base::ScopedFD> fds;
+  fds.reserve(handles.size());
+  for (ScopedHandle& handle : handles)
+    fds.push_back(internal::HandleToDescriptor(std::move(handle)));
+
+  internal::OutgoingMessage outgoing(std::move(bytes), std::move(fds));
+  if (outgoing_.empty()) {
+    switch (outgoing.Send(handle_.get().value())) {
+      case internal::OutgoingMessage::Result::kDone:
+        return true;
+      case internal::OutgoingMessage::Result::kWouldBlock:
+        break;
+      case internal::OutgoingMessage::Result::kPeerClosed:
+      case internal::OutgoingMessage::Result::kError:
+        drop_writes_ = true;
+        return true;
+    }
+  }
+  outgoing_.push_back(std::move(outgoing));
+  if (config_ == SINGLE_THREADED_SEND ||
+      runner_->RunsTasksInCurrentSequence()) {
+    // UpdateWatch takes the lock itself; the watcher is only touched here.
+    if (watcher_) {
+      int conditions = watcher_->conditions() | G_IO_OUT;
+      watcher_->SetConditions(static_cast<GIOCondition>(conditions));
+    }
+  } else {
+    runner_->PostTask(FROM_HERE, base::BindOnce(&Connector::UpdateWatch,
+                                                weak_factory_.GetWeakPtr()));
+  }
+  return true;
+}
+
+void Connector::FlushOutgoingLocked() {
+  while (!outgoing_.empty() && handle_.is_valid()) {
+    switch (outgoing_.front().Send(handle_.get().value())) {
+      case internal::OutgoingMessage::Result::kDone:
+        outgoing_.pop_front();
+        break;
+      case internal::OutgoingMessage::Result::kWouldBlock:
+        return;
+      case internal::OutgoingMessage::Result::kPeerClosed:
+      case internal::OutgoingMessage::Result::kError:
+        drop_writes_ = true;
+        outgoing_.clear();
+        return;
+    }
+  }
+}
+
+void Connector::FlushOutgoingBlocking() {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  for (;;) {
+    FlushOutgoingLocked();
+    if (outgoing_.empty() || !handle_.is_valid())
+      return;
+    if (!(internal::WaitForDescriptor(handle_.get().value(), POLLOUT) &
+          POLLOUT)) {
+      outgoing_.clear();
+      return;
+    }
+  }
+}
+
+void Connector::CloseMessagePipe() {
+  std::deque<internal::OutgoingMessage> queue;
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    FlushOutgoingLocked();
+    queue = std::move(outgoing_);
+    outgoing_.clear();
+  }
+  ScopedMessagePipeHandle pipe = Shutdown();
+  if (pipe.is_valid() && !queue.empty())
+    FlushAndCloseInBackground(std::move(pipe), std::move(queue));
+}
+
+ScopedMessagePipeHandle Connector::PassMessagePipe() {
+  FlushOutgoingBlocking();
+  if (!incoming_queue_.empty() || reader_.has_partial_message()) {
+    LOG(WARNING) << "messages read from a pipe of " << interface_name_
+                 << " are dropped as the pipe is passed on";
+  }
+  return Shutdown();
+}
+
+void Connector::RaiseError() {
+  HandleError();
+}
+
+void Connector::PauseIncomingMethodCallProcessing() {
+  paused_ = true;
+  UpdateWatch();
+}
+
+void Connector::ResumeIncomingMethodCallProcessing() {
+  if (!paused_)
+    return;
+  paused_ = false;
+  if (!incoming_queue_.empty() || peer_closed_)
+    ScheduleReadTask();
+  UpdateWatch();
+}
+
+bool Connector::WaitForIncomingMessage() {
+  if (error_ || !handle_.is_valid())
+    return false;
+  Message message;
+  if (!incoming_queue_.empty()) {
+    message = std::move(incoming_queue_.front());
+    incoming_queue_.pop_front();
+  } else {
+    for (;;) {
+      if (peer_closed_) {
+        ScheduleReadTask();
+        return false;
+      }
+      const ReadOutcome outcome = ReadOne(&message);
+      if (outcome == ReadOutcome::kMessage)
+        break;
+      if (outcome == ReadOutcome::kClosed)
+        continue;
+      if (outcome == ReadOutcome::kBad) {
+        PostPendingError();
+        return false;
+      }
+      BlockUntilReadable();
+    }
+  }
+  return Dispatch(&message);
+}
+
+bool Connector::SyncWaitForResponse(uint64_t request_id, Message* response) {
+  auto matches = [request_id](const Message& message) {
+    return message.has_flag(kMessageIsResponse) &&
+           message.request_id() == request_id;
+  };
+  for (auto it = incoming_queue_.begin(); it != incoming_queue_.end(); ++it) {
+    if (matches(*it)) {
+      *response = std::move(*it);
+      incoming_queue_.erase(it);
+      return true;
+    }
+  }
+  if (error_ || !handle_.is_valid())
+    return false;
+
+  for (;;) {
+    if (peer_closed_) {
+      // Whatever was queued is dispatched, then the close is reported.
+      ScheduleReadTask();
+      return false;
+    }
+    Message message;
+    const ReadOutcome outcome = ReadOne(&message);
+    if (outcome == ReadOutcome::kMessage) {
+      if (matches(message)) {
+        *response = std::move(message);
+        if (!incoming_queue_.empty() && !paused_)
+          ScheduleReadTask();
+        return true;
+      }
+      incoming_queue_.push_back(std::move(message));
+      continue;
+    }
+    if (outcome == ReadOutcome::kClosed)
+      continue;
+    if (outcome == ReadOutcome::kBad) {
+      PostPendingError();
+      return false;
+    }
+    BlockUntilReadable();
+  }
+}
+
+}  // namespace mojo

@@ -1,0 +1,163 @@
+#ifndef MOJO_PUBLIC_CPP_BINDINGS_CONNECTOR_H_
+#define MOJO_PUBLIC_CPP_BINDINGS_CONNECTOR_H_
+
+#include <stdint.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "base/functional/callback.h"
+#include "base/memory/scoped_refptr.h"
+#include "base/memory/weak_ptr.h"
+#include "base/task/sequenced_task_runner.h"
+#include "mojo/public/cpp/bindings/message.h"
+#include "mojo/public/cpp/system/lib/message_transport.h"
+#include "mojo/public/cpp/system/message_pipe.h"
+
+#include <glib.h>
+
+namespace mojo {
+
+namespace internal {
+class FdWatcher;
+}
+
+// Sends and receives the messages of one pipe end on one sequence.
+//
+// Incoming messages are read when the pipe is readable and handed, one per
+// call and each inside a task of the sequence's runner, to the incoming
+// receiver. A receiver that returns false rejects the message: it is
+// reported as bad and the pipe is closed. When the peer closes (or a bad
+// message is seen) the pipe is closed and the connection error handler runs
+// once, after every message that arrived before the close has been
+// dispatched.
+//
+// While paused, nothing is read: messages wait in the pipe, in order, and a
+// peer close is noticed only after resuming.
+//
+// Sending never blocks: what the peer's buffer cannot take yet is queued
+// and written as the peer reads. Sending to a closed peer drops the
+// message; the close itself is reported by the reading side.
+//
+// Must be created and used on a thread whose task runner runs on a GLib
+// main context (the main thread, a base::Thread); with MULTI_THREADED_SEND
+// Accept() may also be called from other threads.
+class Connector : public MessageReceiver {
+ public:
+  enum ConnectorConfig {
+    SINGLE_THREADED_SEND,
+    MULTI_THREADED_SEND,
+  };
+
+  // `runner` defaults to the current sequence's.
+  Connector(ScopedMessagePipeHandle message_pipe,
+            ConnectorConfig config,
+            scoped_refptr<base::SequencedTaskRunner> runner = nullptr,
+            const char* interface_name = "unknown interface");
+  Connector(const Connector&) = delete;
+  Connector& operator=(const Connector&) = delete;
+  // Closes the pipe; queued outgoing messages are still delivered.
+  ~Connector() override;
+
+  void set_incoming_receiver(MessageReceiver* receiver) {
+    incoming_receiver_ = receiver;
+  }
+  void set_connection_error_handler(base::OnceClosure handler) {
+    connection_error_handler_ = std::move(handler);
+  }
+
+  // Sends the message (its bytes and handles are taken). False when the pipe
+  // is closed or broken, or the message exceeds the transport's limits
+  // (internal::kMaxMessageBytes, internal::kMaxHandlesPerMessage). A peer
+  // that closed is not reported here but by the reading side.
+  bool Accept(Message* message) override;
+
+  bool encountered_error() const { return error_.load(); }
+  // Whether a pipe is held.
+  bool is_valid() const;
+  MessagePipeHandle handle() const { return handle_.get(); }
+
+  // Closes the pipe without running the error handler. Queued outgoing
+  // messages are delivered first.
+  void CloseMessagePipe();
+  // Stops watching and gives the pipe back, with everything not yet read
+  // still in it; queued outgoing messages are written first (this may
+  // block until the peer reads). Messages already read but not dispatched
+  // (only after a synchronous wait) are dropped.
+  ScopedMessagePipeHandle PassMessagePipe();
+  // Closes the pipe and runs the error handler.
+  void RaiseError();
+
+  void PauseIncomingMethodCallProcessing();
+  void ResumeIncomingMethodCallProcessing();
+  bool paused() const { return paused_; }
+
+  // Blocks until one message has arrived and dispatches it. False when the
+  // pipe is closed or broken (the error handler then runs later).
+  bool WaitForIncomingMessage();
+
+  // Blocks, reading only this pipe, until the response to `request_id`
+  // arrives; other messages read meanwhile are queued and dispatched later
+  // in order. False when the pipe closes first.
+  bool SyncWaitForResponse(uint64_t request_id, Message* response);
+
+  const char* interface_name() const { return interface_name_; }
+  const scoped_refptr<base::SequencedTaskRunner>& task_runner() const {
+    return runner_;
+  }
+
+ private:
+  enum class ReadOutcome { kMessage, kNone, kClosed, kBad };
+
+  void StartWatching();
+  void UpdateWatch();
+  void OnFdReady(GIOCondition condition);
+  void ScheduleReadTask();
+  void ReadAndDispatchTask();
+  ReadOutcome ReadOne(Message* message);
+  // False when this connector was destroyed or closed during the dispatch.
+  bool Dispatch(Message* message);
+  void OnBadMessage(const std::string& error);
+  void HandlePendingError();
+  void PostPendingError();
+  void HandleError();
+  // Flushes what it can and waits for the pipe to become readable.
+  void BlockUntilReadable();
+  // With write_lock_ held.
+  void FlushOutgoingLocked();
+  void FlushOutgoingBlocking();
+  // Stops everything; gives back the pipe.
+  ScopedMessagePipeHandle Shutdown();
+
+  const ConnectorConfig config_;
+  scoped_refptr<base::SequencedTaskRunner> runner_;
+  const char* const interface_name_;
+
+  // Sends may come from other threads with MULTI_THREADED_SEND; everything
+  // touching the handle or the outgoing queue holds this lock.
+  mutable std::mutex write_lock_;
+  ScopedMessagePipeHandle handle_;
+  std::deque<internal::OutgoingMessage> outgoing_;
+  std::atomic<bool> drop_writes_{false};
+  std::atomic<bool> error_{false};
+
+  std::unique_ptr<internal::FdWatcher> watcher_;
+  internal::MessageReader reader_;
+  std::deque<Message> incoming_queue_;
+  MessageReceiver* incoming_receiver_ = nullptr;
+  base::OnceClosure connection_error_handler_;
+
+  bool paused_ = false;
+  bool peer_closed_ = false;
+  bool read_task_posted_ = false;
+  bool pending_error_ = false;
+  int dispatch_depth_ = 0;
+
+  base::WeakPtrFactory<Connector> weak_factory_{this};
+};
+
+}  // namespace mojo
+
+#endif  // MOJO_PUBLIC_CPP_BINDINGS_CONNECTOR_H_

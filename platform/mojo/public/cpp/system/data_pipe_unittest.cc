@@ -1,0 +1,239 @@
+#include "mojo/public/cpp/system/data_pipe.h"
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "base/functional/bind.h"
+#include "base/run_loop.h"
+#include "base/test/task_environment.h"
+#include "gtest/gtest.h"
+#include "mojo/public/cpp/bindings/test_support/test_util.h"
+#include "mojo/public/cpp/system/simple_watcher.h"
+
+namespace mojo {
+namespace {
+
+std::string ReadAll(const ScopedDataPipeConsumerHandle& consumer) {
+  std::string result;
+  char buffer[64];
+  for (;;) {
+    uint32_t size = sizeof(buffer);
+    if (consumer->ReadData(buffer, &size, MOJO_READ_DATA_FLAG_NONE) !=
+        MOJO_RESULT_OK) {
+      return result;
+    }
+    result.append(buffer, size);
+  }
+}
+
+TEST(MojoDataPipeTest, WriteAndReadWithFlags) {
+  DataPipe pipe;
+  ASSERT_TRUE(pipe.producer_handle.is_valid());
+  ASSERT_TRUE(pipe.consumer_handle.is_valid());
+
+  char buffer[16];
+  uint32_t size = sizeof(buffer);
+  EXPECT_EQ(
+      MOJO_RESULT_SHOULD_WAIT,
+      pipe.consumer_handle->ReadData(buffer, &size, MOJO_READ_DATA_FLAG_NONE));
+
+  uint32_t written = 11;
+  ASSERT_EQ(MOJO_RESULT_OK,
+            pipe.producer_handle->WriteData("hello world", &written,
+                                            MOJO_WRITE_DATA_FLAG_NONE));
+  EXPECT_EQ(11u, written);
+
+  size = 0;
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.consumer_handle->ReadData(
+                                nullptr, &size, MOJO_READ_DATA_FLAG_QUERY));
+  EXPECT_EQ(11u, size);
+
+  // Peeking leaves the bytes for the next read.
+  size = 5;
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.consumer_handle->ReadData(
+                                buffer, &size, MOJO_READ_DATA_FLAG_PEEK));
+  EXPECT_EQ("hello", std::string(buffer, size));
+
+  // More than there is, all or nothing: nothing.
+  size = 12;
+  EXPECT_EQ(MOJO_RESULT_OUT_OF_RANGE,
+            pipe.consumer_handle->ReadData(buffer, &size,
+                                           MOJO_READ_DATA_FLAG_ALL_OR_NONE));
+
+  size = 6;
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.consumer_handle->ReadData(
+                                nullptr, &size, MOJO_READ_DATA_FLAG_DISCARD));
+  EXPECT_EQ(6u, size);
+  EXPECT_EQ("world", ReadAll(pipe.consumer_handle));
+
+  // The producer goes: what is left can be read, then reads fail.
+  written = 3;
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.producer_handle->WriteData(
+                                "end", &written, MOJO_WRITE_DATA_FLAG_NONE));
+  pipe.producer_handle.reset();
+  EXPECT_EQ("end", ReadAll(pipe.consumer_handle));
+  size = sizeof(buffer);
+  EXPECT_EQ(
+      MOJO_RESULT_FAILED_PRECONDITION,
+      pipe.consumer_handle->ReadData(buffer, &size, MOJO_READ_DATA_FLAG_NONE));
+}
+
+TEST(MojoDataPipeTest, FullPipeTwoPhaseAndClosedConsumer) {
+  DataPipe pipe;
+  const std::vector<char> chunk(4096, 'x');
+  uint32_t total = 0;
+  for (;;) {
+    uint32_t size = chunk.size();
+    const MojoResult result = pipe.producer_handle->WriteData(
+        chunk.data(), &size, MOJO_WRITE_DATA_FLAG_NONE);
+    if (result == MOJO_RESULT_SHOULD_WAIT)
+      break;
+    ASSERT_EQ(MOJO_RESULT_OK, result);
+    total += size;
+    ASSERT_LT(total, 64u * 1024 * 1024) << "the pipe never filled up";
+  }
+  EXPECT_GT(total, 0u);
+  uint32_t size = 10;
+  EXPECT_EQ(MOJO_RESULT_OUT_OF_RANGE,
+            pipe.producer_handle->WriteData(chunk.data(), &size,
+                                            MOJO_WRITE_DATA_FLAG_ALL_OR_NONE));
+  void* write_buffer = nullptr;
+  EXPECT_EQ(MOJO_RESULT_SHOULD_WAIT,
+            pipe.producer_handle->BeginWriteData(
+                &write_buffer, &size, MOJO_BEGIN_WRITE_DATA_FLAG_NONE));
+
+  // Draining gives back exactly what went in.
+  const std::string drained = ReadAll(pipe.consumer_handle);
+  EXPECT_EQ(total, drained.size());
+  EXPECT_EQ(std::string::npos, drained.find_first_not_of('x'));
+
+  ASSERT_EQ(MOJO_RESULT_OK,
+            pipe.producer_handle->BeginWriteData(
+                &write_buffer, &size, MOJO_BEGIN_WRITE_DATA_FLAG_NONE));
+  ASSERT_GE(size, 3u);
+  uint32_t busy_size = 1;
+  EXPECT_EQ(MOJO_RESULT_BUSY, pipe.producer_handle->WriteData(
+                                  "z", &busy_size, MOJO_WRITE_DATA_FLAG_NONE));
+  memcpy(write_buffer, "abc", 3);
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.producer_handle->EndWriteData(3));
+  EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
+            pipe.producer_handle->EndWriteData(0));
+
+  const void* read_buffer = nullptr;
+  ASSERT_EQ(MOJO_RESULT_OK,
+            pipe.consumer_handle->BeginReadData(
+                &read_buffer, &size, MOJO_BEGIN_READ_DATA_FLAG_NONE));
+  EXPECT_EQ("abc", std::string(static_cast<const char*>(read_buffer), size));
+  EXPECT_EQ(MOJO_RESULT_INVALID_ARGUMENT, pipe.consumer_handle->EndReadData(4));
+  ASSERT_EQ(MOJO_RESULT_OK,
+            pipe.consumer_handle->BeginReadData(
+                &read_buffer, &size, MOJO_BEGIN_READ_DATA_FLAG_NONE));
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.consumer_handle->EndReadData(1));
+  EXPECT_EQ("bc", ReadAll(pipe.consumer_handle));
+  EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
+            pipe.consumer_handle->EndReadData(0));
+
+  // A closed reader fails writes instead of raising SIGPIPE.
+  pipe.consumer_handle.reset();
+  size = 4;
+  EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
+            pipe.producer_handle->WriteData("more", &size,
+                                            MOJO_WRITE_DATA_FLAG_NONE));
+  EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
+            pipe.producer_handle->BeginWriteData(
+                &write_buffer, &size, MOJO_BEGIN_WRITE_DATA_FLAG_NONE));
+}
+
+TEST(MojoDataPipeTest, CreateRejectsBadOptions) {
+  ScopedDataPipeProducerHandle producer;
+  ScopedDataPipeConsumerHandle consumer;
+  MojoCreateDataPipeOptions zero_element = {
+      sizeof(MojoCreateDataPipeOptions), MOJO_CREATE_DATA_PIPE_FLAG_NONE, 0, 0};
+  EXPECT_EQ(MOJO_RESULT_INVALID_ARGUMENT,
+            CreateDataPipe(&zero_element, producer, consumer));
+  MojoCreateDataPipeOptions uneven = {sizeof(MojoCreateDataPipeOptions),
+                                      MOJO_CREATE_DATA_PIPE_FLAG_NONE, 4, 10};
+  EXPECT_EQ(MOJO_RESULT_INVALID_ARGUMENT,
+            CreateDataPipe(&uneven, producer, consumer));
+  EXPECT_FALSE(producer.is_valid());
+  EXPECT_FALSE(consumer.is_valid());
+
+  // Elements of 4 bytes: partial elements are refused.
+  MojoCreateDataPipeOptions words = {sizeof(MojoCreateDataPipeOptions),
+                                     MOJO_CREATE_DATA_PIPE_FLAG_NONE, 4, 0};
+  ASSERT_EQ(MOJO_RESULT_OK, CreateDataPipe(&words, producer, consumer));
+  uint32_t size = 3;
+  EXPECT_EQ(MOJO_RESULT_INVALID_ARGUMENT,
+            producer->WriteData("abc", &size, MOJO_WRITE_DATA_FLAG_NONE));
+  size = 8;
+  ASSERT_EQ(MOJO_RESULT_OK,
+            producer->WriteData("abcdefgh", &size, MOJO_WRITE_DATA_FLAG_NONE));
+  char buffer[8];
+  size = 6;
+  EXPECT_EQ(MOJO_RESULT_INVALID_ARGUMENT,
+            consumer->ReadData(buffer, &size, MOJO_READ_DATA_FLAG_NONE));
+}
+
+TEST(MojoDataPipeTest, SimpleWatcherNotifiesReadableAndPeerClosed) {
+  base::test::SingleThreadTaskEnvironment environment;
+  DataPipe pipe;
+  std::vector<MojoResult> results;
+  base::RunLoop* current_loop = nullptr;
+  SimpleWatcher watcher(FROM_HERE, SimpleWatcher::ArmingPolicy::MANUAL);
+  ASSERT_EQ(
+      MOJO_RESULT_OK,
+      watcher.Watch(pipe.consumer_handle.get(), MOJO_HANDLE_SIGNAL_READABLE,
+                    base::BindRepeating(
+                        [](std::vector<MojoResult>* results,
+                           base::RunLoop** loop, MojoResult result) {
+                          results->push_back(result);
+                          if (*loop)
+                            (*loop)->Quit();
+                        },
+                        &results, &current_loop)));
+  ASSERT_EQ(MOJO_RESULT_OK, watcher.Arm());
+
+  uint32_t size = 1;
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.producer_handle->WriteData(
+                                "a", &size, MOJO_WRITE_DATA_FLAG_NONE));
+  {
+    base::RunLoop loop;
+    current_loop = &loop;
+    ASSERT_TRUE(test::RunWithHangGuard(loop));
+  }
+  ASSERT_EQ(std::vector<MojoResult>{MOJO_RESULT_OK}, results);
+
+  // Manual arming: no second notification until armed again.
+  size = 1;
+  ASSERT_EQ(MOJO_RESULT_OK, pipe.producer_handle->WriteData(
+                                "b", &size, MOJO_WRITE_DATA_FLAG_NONE));
+  current_loop = nullptr;
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(1u, results.size());
+  MojoResult ready = MOJO_RESULT_UNKNOWN;
+  EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION, watcher.Arm(&ready));
+  EXPECT_EQ(MOJO_RESULT_OK, ready);
+
+  // Once drained and the producer gone, readability can never come.
+  EXPECT_EQ("ab", ReadAll(pipe.consumer_handle));
+  ASSERT_EQ(MOJO_RESULT_OK, watcher.Arm());
+  pipe.producer_handle.reset();
+  {
+    base::RunLoop loop;
+    current_loop = &loop;
+    ASSERT_TRUE(test::RunWithHangGuard(loop));
+  }
+  EXPECT_EQ((std::vector<MojoResult>{MOJO_RESULT_OK,
+                                     MOJO_RESULT_FAILED_PRECONDITION}),
+            results);
+
+  // A cancelled watch is silent.
+  watcher.Cancel();
+  EXPECT_FALSE(watcher.IsWatching());
+  EXPECT_EQ(MOJO_RESULT_INVALID_ARGUMENT, watcher.Arm());
+}
+
+}  // namespace
+}  // namespace mojo
