@@ -1,5 +1,15 @@
 'use strict';
 
+// Runs in every Node environment before its main script.
+
 const { markBundle } = require('../common/bundle');
+const { wrapChildProcessFork } = require('../common/fork-as-node');
+const { restrictModulePathsToResources } = require('../common/module-paths');
 
 markBundle('node_init');
+
+// Without Node's module loader (a bare context) there is nothing to wrap.
+if (typeof require === 'function') {
+  wrapChildProcessFork(require('child_process'), process);
+  restrictModulePathsToResources(require('module'), require('path'), process);
+}

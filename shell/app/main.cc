@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/at_exit.h"
 #include "base/command_line.h"
 #include "content/public/app/content_main.h"
 #include "shell/app/kestrune_main_delegate.h"
+#include "shell/app/node_main.h"
 #include "shell/common/fuses.h"
 #include "shell/common/kestrune_command_line.h"
 
@@ -50,8 +52,10 @@ int main(int argc, char* argv[]) {
   FixStdioStreams();
 
   if (kestrune::fuses::IsRunAsNodeEnabled() && IsEnvSet(kRunAsNode)) {
-    std::fputs("run-as-Node mode is not available in this build\n", stderr);
-    return 1;
+    // ICU needs no set-up of its own here: Node loads its data itself while
+    // it initialises.
+    base::AtExitManager exit_manager;
+    return kestrune::NodeMain(argc, argv);
   }
 
   kestrune::KestruneMainDelegate delegate;

@@ -9,22 +9,44 @@
 #include <iterator>
 #include <utility>
 
+#include "base/base_paths.h"
 #include "base/command_line.h"
+#include "base/files/file_path.h"
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
+#include "base/path_service.h"
 #include "base/threading/platform_thread.h"
+#include "shell/common/crash_keys.h"
 #include "shell/common/fuses.h"
+#include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/gin_helper/event.h"
+#include "shell/common/gin_helper/event_emitter_caller.h"
 #include "shell/common/kestrune_command_line.h"
+#include "shell/common/kestrune_version.h"
 #include "shell/common/node_options.h"
+#include "shell/common/node_util.h"
 #include "shell/common/packaged_app.h"
 #include "shell/common/process_util.h"
+
+namespace node {
+// Node's own decision on eval and new Function() for a Node context: the
+// context's code-generation setting (vm contexts can turn it off). Exported
+// by libnode, not declared in its public header.
+v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
+    v8::Local<v8::Context> context,
+    v8::Local<v8::Value> source,
+    bool is_code_like);
+}  // namespace node
 
 // The binding modules compiled into the executable, one V(name) per module
 // whose file defines it with KESTRUNE_LINKED_MODULE_CONTEXT_AWARE. Naming a
 // module here also keeps its object file in the link. The binding sets
 // decide where each one is registered, so the order here does not matter.
-#define KESTRUNE_LINKED_MODULES(V)
+#define KESTRUNE_LINKED_MODULES(V) \
+  V(kestrune_browser_event_emitter)  \
+  V(kestrune_common_v8_util)         \
+  V(kestrune_common_crashpad_support)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;
@@ -287,6 +309,9 @@ void NodeBindings::Initialize(v8::Local<v8::Context> context) {
   if (result->exit_code() != 0)
     exit(result->exit_code());
 
+  // Events emitted from native code are made from this constructor.
+  gin_helper::Event::GetConstructor(context);
+
   g_node_initialized = true;
 }
 
@@ -363,6 +388,322 @@ std::vector<std::string> NodeBindings::BuildNodeArgs(
   if (kind == ProcessKind::kRenderer || kind == ProcessKind::kWorker)
     args.push_back("--no-experimental-fetch");
   return args;
+}
+
+// --- Node environments -----------------------------------------------------
+
+namespace {
+
+// The framework's per-context slot: the isolate data of the context's
+// environment while it lives.
+constexpr int kIsolateDataContextSlot = 3;
+
+constexpr char kChromeVersion[] = KESTRUNE_ENGINE_VERSION_STRING;
+
+bool ShouldNotAbortOnUncaughtException(v8::Isolate* isolate) {
+  return false;
+}
+
+v8::Local<v8::String> V8String(v8::Isolate* isolate, std::string_view text) {
+  return v8::String::NewFromUtf8(isolate, text.data(),
+                                 v8::NewStringType::kNormal,
+                                 static_cast<int>(text.size()))
+      .ToLocalChecked();
+}
+
+// A read-only, undeletable data property, whatever was there before.
+bool DefineReadOnly(v8::Local<v8::Context> context,
+                    v8::Local<v8::Object> object,
+                    std::string_view name,
+                    v8::Local<v8::Value> value) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::PropertyDescriptor descriptor(value, /*writable=*/false);
+  descriptor.set_enumerable(true);
+  descriptor.set_configurable(false);
+  return object->DefineProperty(context, V8String(isolate, name), descriptor)
+      .FromMaybe(false);
+}
+
+base::FilePath ExecutablePath() {
+  base::FilePath exe;
+  if (base::PathService::Get(base::FILE_EXE, &exe) && !exe.empty())
+    return exe;
+  if (base::CommandLine::InitializedForCurrentProcess())
+    return base::CommandLine::ForCurrentProcess()->GetProgram();
+  return base::FilePath();
+}
+
+std::string ExceptionMessage(v8::Isolate* isolate,
+                             const v8::TryCatch& try_catch) {
+  v8::Local<v8::Message> message = try_catch.Message();
+  if (message.IsEmpty())
+    return std::string();
+  v8::String::Utf8Value text(isolate, message->Get());
+  return *text ? std::string(*text, text.length()) : std::string();
+}
+
+// What Node's bootstrap leaves for the embedder, then the framework's own
+// start-up: the process extensions that need no native object, node_init,
+// and the kind's main bundle.
+v8::MaybeLocal<v8::Value> StartExecution(
+    NodeBindings::ProcessKind kind,
+    node::Environment* env,
+    const node::StartExecutionCallbackInfo& info) {
+  v8::Local<v8::Object> process = info.process_object;
+  v8::Isolate* isolate = process->GetIsolate();
+  v8::EscapableHandleScope handle_scope(isolate);
+  v8::Local<v8::Context> context = process->GetCreationContextChecked();
+
+  const base::FilePath exe = ExecutablePath();
+  DefineReadOnly(context, process, "resourcesPath",
+                 V8String(isolate, exe.DirName().Append("resources").value()));
+  // Every child process runs this same executable.
+  DefineReadOnly(context, process, "helperExecPath",
+                 V8String(isolate, exe.value()));
+
+  v8::Local<v8::Value> versions;
+  if (process->Get(context, V8String(isolate, "versions")).ToLocal(&versions) &&
+      versions->IsObject()) {
+    DefineReadOnly(context, versions.As<v8::Object>(), "kestrune",
+                   V8String(isolate, KESTRUNE_VERSION_STRING));
+    DefineReadOnly(context, versions.As<v8::Object>(), "chrome",
+                   V8String(isolate, kChromeVersion));
+  }
+
+  std::vector<v8::Local<v8::String>> parameters = {
+      V8String(isolate, "process"), V8String(isolate, "require")};
+  std::vector<v8::Local<v8::Value>> arguments = {process, info.native_require};
+  util::CompileAndCall(context, "kestrune/js2c/node_init", &parameters,
+                       &arguments, env);
+
+  const std::string main_id =
+      std::string("kestrune/js2c/") + NodeBindings::KindString(kind) + "_init";
+  v8::Local<v8::Value> result;
+  if (!util::CompileAndCall(context, main_id.c_str(), &parameters, &arguments,
+                            env)
+           .ToLocal(&result)) {
+    result = v8::Undefined(isolate);
+  }
+  return handle_scope.Escape(result);
+}
+
+}  // namespace
+
+// static
+node::EnvironmentFlags::Flags NodeBindings::EnvironmentFlagsFor(
+    ProcessKind kind,
+    bool node_cli_inspect_enabled) {
+  // Browser and utility environments load ES modules through Node's loader,
+  // which stock Node reaches only when it registers that loader itself; in
+  // renderers and workers the page's engine owns dynamic import.
+  uint64_t flags = node::EnvironmentFlags::kDefaultFlags |
+                   node::EnvironmentFlags::kHideConsoleWindows |
+                   node::EnvironmentFlags::kNoGlobalSearchPaths;
+  if (kind == ProcessKind::kRenderer || kind == ProcessKind::kWorker) {
+    flags |= node::EnvironmentFlags::kNoRegisterESMLoader |
+             node::EnvironmentFlags::kNoBrowserGlobals |
+             node::EnvironmentFlags::kNoCreateInspector;
+  }
+  if (!node_cli_inspect_enabled)
+    flags |= node::EnvironmentFlags::kNoCreateInspector;
+  return static_cast<node::EnvironmentFlags::Flags>(flags);
+}
+
+// static
+node::IsolateSettings NodeBindings::IsolateSettingsFor(ProcessKind kind) {
+  node::IsolateSettings settings;
+  const bool in_renderer =
+      kind == ProcessKind::kRenderer || kind == ProcessKind::kWorker;
+  if (in_renderer) {
+    settings.flags = node::DETAILED_SOURCE_POSITIONS_FOR_PROFILING |
+                     node::SHOULD_NOT_SET_PROMISE_REJECTION_CALLBACK |
+                     node::SHOULD_NOT_SET_PREPARE_STACK_TRACE_CALLBACK |
+                     node::ALLOW_MODIFY_CODE_GENERATION_FROM_STRINGS_CALLBACK;
+    // Leaves the page's policy as it is.
+    settings.policy = v8::Isolate::GetCurrent()
+                          ? v8::Isolate::GetCurrent()->GetMicrotasksPolicy()
+                          : v8::MicrotasksPolicy::kScoped;
+  } else {
+    settings.flags = node::MESSAGE_LISTENER_WITH_ERROR_LEVEL |
+                     node::DETAILED_SOURCE_POSITIONS_FOR_PROFILING |
+                     node::ALLOW_MODIFY_CODE_GENERATION_FROM_STRINGS_CALLBACK;
+    settings.policy = v8::MicrotasksPolicy::kExplicit;
+  }
+  // A utility process decides like plain Node.
+  if (kind != ProcessKind::kUtility) {
+    settings.should_abort_on_uncaught_exception_callback =
+        &ShouldNotAbortOnUncaughtException;
+  }
+  settings.fatal_error_callback = &NodeBindings::OnFatalError;
+  settings.allow_wasm_code_generation_callback =
+      &NodeBindings::AllowWasmCodeGenerationCallback;
+  settings.modify_code_generation_from_strings_callback =
+      &NodeBindings::ModifyCodeGenerationFromStringsCallback;
+  return settings;
+}
+
+// static
+std::vector<std::string> NodeBindings::AppSearchPaths(
+    bool only_load_from_vyrk) {
+  if (only_load_from_vyrk)
+    return {"app.vyrk"};
+  return {"app.vyrk", "app", "default_app.vyrk"};
+}
+
+NodeBindings::EnvironmentHandle NodeBindings::CreateEnvironment(
+    v8::Local<v8::Context> context,
+    node::MultiIsolatePlatform* platform,
+    base::RepeatingClosure on_app_code_loaded) {
+  return CreateEnvironment(context, platform, KestruneCommandLine::AsUtf8(), {},
+                           std::move(on_app_code_loaded));
+}
+
+NodeBindings::EnvironmentHandle NodeBindings::CreateEnvironment(
+    v8::Local<v8::Context> context,
+    node::MultiIsolatePlatform* platform,
+    std::vector<std::string> args,
+    const std::vector<std::string>& exec_args,
+    base::RepeatingClosure on_app_code_loaded) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::HandleScope handle_scope(isolate);
+  v8::Context::Scope context_scope(context);
+  const std::string kind_string = KindString(kind_);
+
+  if (kind_ == ProcessKind::kBrowser) {
+    const bool only_vyrk = fuses::IsOnlyLoadAppFromVyrkEnabled();
+    const std::vector<std::string> paths = AppSearchPaths(only_vyrk);
+    v8::Local<v8::Array> list = v8::Array::New(isolate);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      list->Set(context, static_cast<uint32_t>(i), V8String(isolate, paths[i]))
+          .Check();
+    }
+    v8::Local<v8::Object> global = context->Global();
+    global
+        ->SetPrivate(
+            context,
+            v8::Private::ForApi(isolate, V8String(isolate, "appSearchPaths")),
+            list)
+        .Check();
+    global
+        ->SetPrivate(
+            context,
+            v8::Private::ForApi(
+                isolate, V8String(isolate, "appSearchPathsOnlyLoadVYRK")),
+            v8::Boolean::New(isolate, only_vyrk))
+        .Check();
+  }
+
+  if (args.empty())
+    args.push_back("kestrune");
+  args.insert(args.begin() + 1, "kestrune/js2c/" + kind_string + "_init");
+
+  node::IsolateData* isolate_data =
+      node::CreateIsolateData(isolate, uv_loop_, platform);
+  context->SetAlignedPointerInEmbedderData(kIsolateDataContextSlot,
+                                           isolate_data);
+
+  node::Environment* env = nullptr;
+  {
+    v8::TryCatch try_catch(isolate);
+    env = node::CreateEnvironment(
+        isolate_data, context, args, exec_args,
+        EnvironmentFlagsFor(kind_, fuses::IsNodeCliInspectEnabled()));
+    if (try_catch.HasCaught() || !env) {
+      std::string text =
+          "Failed to initialize node environment in process: " + kind_string;
+      const std::string message = ExceptionMessage(isolate, try_catch);
+      if (!message.empty())
+        text += " , with error: " + message;
+      LOG(FATAL) << text;
+    }
+  }
+
+  node::SetIsolateUpForNode(isolate, IsolateSettingsFor(kind_));
+
+  v8::Local<v8::Object> process;
+  {
+    v8::Local<v8::Value> value;
+    CHECK(context->Global()
+              ->Get(context, V8String(isolate, "process"))
+              .ToLocal(&value) &&
+          value->IsObject());
+    process = value.As<v8::Object>();
+  }
+  DefineReadOnly(context, process, "type", V8String(isolate, kind_string));
+
+  if (kind_ == ProcessKind::kBrowser || kind_ == ProcessKind::kRenderer) {
+    if (!on_app_code_loaded) {
+      on_app_code_loaded = base::BindRepeating(&NodeBindings::MarkAppCodeLoaded,
+                                               weak_factory_.GetWeakPtr());
+    }
+    gin_helper::Dictionary(isolate, process)
+        .SetMethod("appCodeLoaded", std::move(on_app_code_loaded));
+  }
+
+  auto* context_holder = new v8::Global<v8::Context>(isolate, context);
+  return EnvironmentHandle(
+      env, [isolate, isolate_data, context_holder](node::Environment* env) {
+        {
+          v8::HandleScope handle_scope(isolate);
+          context_holder->Get(isolate)->SetAlignedPointerInEmbedderData(
+              kIsolateDataContextSlot, nullptr);
+        }
+        delete context_holder;
+        node::FreeEnvironment(env);
+        node::FreeIsolateData(isolate_data);
+      });
+}
+
+void NodeBindings::LoadEnvironment(node::Environment* env) {
+  const ProcessKind kind = kind_;
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> process;
+  node::LoadEnvironment(
+      env, [kind, env, &process](const node::StartExecutionCallbackInfo& info) {
+        process = info.process_object;
+        return StartExecution(kind, env, info);
+      });
+  if (process.IsEmpty())
+    return;
+  v8::Context::Scope context_scope(process->GetCreationContextChecked());
+  gin_helper::EmitEvent(isolate, process, "loaded");
+}
+
+// static
+void NodeBindings::OnFatalError(const char* location, const char* message) {
+  LOG(ERROR) << "Fatal error in V8: " << (location ? location : "") << " "
+             << (message ? message : "");
+  crash_keys::SetCrashKey("kestrune.v8-fatal.message", message ? message : "");
+  crash_keys::SetCrashKey("kestrune.v8-fatal.location",
+                          location ? location : "");
+  // A fault rather than exit(), so that a crash dump records the keys.
+  __builtin_trap();
+}
+
+// static
+bool NodeBindings::AllowWasmCodeGenerationCallback(
+    v8::Local<v8::Context> context,
+    v8::Local<v8::String> source) {
+  if (node::GetCurrentEnvironment(context))
+    return node::AllowWasmCodeGenerationCallback(context, source);
+  // Only the page engine could allow it for a web context, and it is not
+  // part of this process.
+  return false;
+}
+
+// static
+v8::ModifyCodeGenerationFromStringsResult
+NodeBindings::ModifyCodeGenerationFromStringsCallback(
+    v8::Local<v8::Context> context,
+    v8::Local<v8::Value> source,
+    bool is_code_like) {
+  if (node::GetCurrentEnvironment(context))
+    return node::ModifyCodeGenerationFromStrings(context, source, is_code_like);
+  // Threads that run Node hold only Node contexts.
+  LOG(ERROR) << "Code generation from strings asked for a context without a "
+                "Node environment";
+  return {false, {}};
 }
 
 // --- Loop integration ------------------------------------------------------

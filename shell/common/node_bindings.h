@@ -144,6 +144,69 @@ class NodeBindings {
       ProcessKind kind,
       bool node_cli_inspect_enabled);
 
+  // --- Node environments ---
+
+  // Owns one Node environment. Releasing the last owner frees the
+  // environment and its isolate data, and clears the context's slot.
+  using EnvironmentHandle = std::shared_ptr<node::Environment>;
+
+  // Node's environment flags for `kind`. Stock Node has no flag that keeps
+  // only the debug signal handler off, so with the Node inspector fuse off
+  // no inspector is created at all (which is what starts that handler).
+  static node::EnvironmentFlags::Flags EnvironmentFlagsFor(
+      ProcessKind kind,
+      bool node_cli_inspect_enabled);
+
+  // The isolate policy applied to every environment of `kind`.
+  static node::IsolateSettings IsolateSettingsFor(ProcessKind kind);
+
+  // The application directories the browser's start-up script tries, in
+  // order: "app.vyrk", "app", "default_app.vyrk"; only "app.vyrk" when
+  // applications may load from archives only.
+  static std::vector<std::string> AppSearchPaths(bool only_load_from_vyrk);
+
+  // Creates the Node environment of `context` (in Node's context layout, as
+  // node::NewContext() makes it) with the stored command line as arguments
+  // and no execution arguments; see the overload.
+  EnvironmentHandle CreateEnvironment(
+      v8::Local<v8::Context> context,
+      node::MultiIsolatePlatform* platform,
+      base::RepeatingClosure on_app_code_loaded = {});
+
+  // Creates the environment: "kestrune/js2c/<kind>_init" goes into `args`
+  // at index 1 (its main script, run by LoadEnvironment()); the isolate
+  // policy of IsolateSettingsFor() is applied; process.type is the kind
+  // string, read-only; browser and renderer environments get
+  // process.appCodeLoaded(), which runs `on_app_code_loaded` when given and
+  // MarkAppCodeLoaded() otherwise. The browser's global object also carries
+  // the hidden values "appSearchPaths" and "appSearchPathsOnlyLoadVYRK".
+  // Node refusing to create the environment ends the process: no caller
+  // can go on without it.
+  EnvironmentHandle CreateEnvironment(
+      v8::Local<v8::Context> context,
+      node::MultiIsolatePlatform* platform,
+      std::vector<std::string> args,
+      const std::vector<std::string>& exec_args,
+      base::RepeatingClosure on_app_code_loaded = {});
+
+  // Runs Node's bootstrap, then sets process.resourcesPath,
+  // process.helperExecPath and the read-only process.versions.kestrune and
+  // .chrome, runs the "node_init" bundle, runs the kind's main bundle, and
+  // emits "loaded" on process. A bundle that throws is logged and loading
+  // goes on.
+  void LoadEnvironment(node::Environment* env);
+
+  // The isolate hooks of Node contexts. A context that has no Node
+  // environment is refused what only Node can allow.
+  [[noreturn]] static void OnFatalError(const char* location,
+                                        const char* message);
+  static bool AllowWasmCodeGenerationCallback(v8::Local<v8::Context> context,
+                                              v8::Local<v8::String> source);
+  static v8::ModifyCodeGenerationFromStringsResult
+  ModifyCodeGenerationFromStringsCallback(v8::Local<v8::Context> context,
+                                          v8::Local<v8::Value> source,
+                                          bool is_code_like);
+
   // --- Loop integration ---
 
   // Sets up the wake-up handle and the semaphore and starts the embed

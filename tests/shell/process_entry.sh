@@ -40,21 +40,32 @@ set -e
 [ "$rc2" -eq 0 ] || fail "with stdin and stderr closed: exit $rc2"
 
 # Run-as-Node: only a non-empty KESTRUNE_RUN_AS_NODE counts, and only while
-# the fuse is on.
-node_message="run-as-Node mode is not available in this build"
-KESTRUNE_RUN_AS_NODE= run --type=utility
+# the fuse is on. The Node road evaluates -p; the content road ignores it.
+KESTRUNE_RUN_AS_NODE= run -p '6*7'
 [ "$rc" -eq 0 ] || fail "KESTRUNE_RUN_AS_NODE= did not take the content road (exit $rc)"
-! grep -qF "$node_message" "$tmp/err" || fail "KESTRUNE_RUN_AS_NODE= took the Node road"
+[ "$(cat "$tmp/out")" != 42 ] || fail "KESTRUNE_RUN_AS_NODE= took the Node road"
 for value in 1 0 x; do
-  KESTRUNE_RUN_AS_NODE="$value" run --type=utility
-  [ "$rc" -eq 1 ] && grep -qF "$node_message" "$tmp/err" ||
+  KESTRUNE_RUN_AS_NODE="$value" run -p '6*7'
+  [ "$rc" -eq 0 ] && [ "$(cat "$tmp/out")" = 42 ] ||
     fail "KESTRUNE_RUN_AS_NODE=$value did not take the Node road (exit $rc)"
 done
 cp "$KESTRUNE_EXE" "$tmp/no-node"
 "$fuses" "$tmp/no-node" 0=0 >/dev/null
-KESTRUNE_RUN_AS_NODE=1 EXE="$tmp/no-node" run --type=utility
+KESTRUNE_RUN_AS_NODE=1 EXE="$tmp/no-node" run -p '6*7'
 [ "$rc" -eq 0 ] || fail "with the run-as-Node fuse off, KESTRUNE_RUN_AS_NODE=1 exited $rc"
-! grep -qF "$node_message" "$tmp/err" || fail "the run-as-Node fuse is ignored"
+[ "$(cat "$tmp/out")" != 42 ] || fail "the run-as-Node fuse is ignored"
+
+# Closed standard streams come back on /dev/null: writing to a closed
+# stdout succeeds, reading a closed stdin gives end of file.
+set +e
+KESTRUNE_RUN_AS_NODE=1 "$KESTRUNE_EXE" -e 'require("fs").writeSync(1, "x")' >&-
+rc=$?
+eof="$(KESTRUNE_RUN_AS_NODE=1 "$KESTRUNE_EXE" -e \
+  'process.stdout.write(String(require("fs").readFileSync(0).length))' <&-)"
+rc2=$?
+set -e
+[ "$rc" -eq 0 ] || fail "writing to a closed stdout failed (exit $rc)"
+[ "$rc2" -eq 0 ] && [ "$eof" = 0 ] || fail "a closed stdin did not read as empty (exit $rc2, read '$eof')"
 
 # An explicit user-data directory is created with its parents.
 run --type=utility --user-data-dir="$tmp/data/a/b"

@@ -149,12 +149,14 @@ TEST(LaunchProcessTest, SwapsOverlappingDescriptorsAndClosesOthers) {
   const int b = second[1];
 
   LaunchOptions options;
-  // a and b trade places, and a also appears as 20.
-  options.fds_to_remap = {{a, b}, {b, a}, {a, 20}};
+  // a and b trade places, and a also appears as 200, a number none of the
+  // test binary's own descriptors reaches.
+  ASSERT_LT(unrelated[1], 200);
+  options.fds_to_remap = {{a, b}, {b, a}, {a, 200}};
   const std::string script =
       "echo to-b >/proc/self/fd/" + std::to_string(b) +
       "; echo to-a >/proc/self/fd/" + std::to_string(a) +
-      "; echo to-20 >/proc/self/fd/20"
+      "; echo to-200 >/proc/self/fd/200"
       "; for fd in " +
       std::to_string(unrelated[0]) + " " + std::to_string(unrelated[1]) +
       "; do [ -e /proc/$$/fd/$fd ] && echo open-$fd; done; echo checked";
@@ -178,7 +180,7 @@ TEST(LaunchProcessTest, SwapsOverlappingDescriptorsAndClosesOthers) {
     return data;
   };
   // The child's b is our a's pipe, and its a is our b's.
-  EXPECT_EQ(read_all(first[0]), "to-b\nto-20\n");
+  EXPECT_EQ(read_all(first[0]), "to-b\nto-200\n");
   EXPECT_EQ(read_all(second[0]), "to-a\n");
   close(unrelated[0]);
   close(unrelated[1]);

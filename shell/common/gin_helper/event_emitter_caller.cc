@@ -1,0 +1,84 @@
+#include "shell/common/gin_helper/event_emitter_caller.h"
+
+#include <optional>
+
+#include "gin/converter.h"
+#include "shell/common/gin_helper/microtasks_scope.h"
+#include "shell/common/node_includes.h"
+
+namespace gin_helper {
+
+node::Environment* GetNodeEnvironment(v8::Isolate* isolate) {
+  if (!isolate->InContext())
+    return nullptr;
+  v8::HandleScope handle_scope(isolate);
+  return node::GetCurrentEnvironment(isolate->GetCurrentContext());
+}
+
+v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
+                                  v8::Local<v8::Object> object,
+                                  const char* method,
+                                  ValueVector* args) {
+  v8::EscapableHandleScope handle_scope(isolate);
+
+  // The resource object stays in this scope, not a shorter one: Node keeps
+  // a plain local handle to it while the callback scope is open.
+  std::optional<node::CallbackScope> callback_scope;
+  if (GetNodeEnvironment(isolate)) {
+    callback_scope.emplace(isolate, v8::Object::New(isolate),
+                           node::async_context{0, 0});
+  }
+
+  v8::Local<v8::Context> creation_context;
+  if (!object->GetCreationContext().ToLocal(&creation_context))
+    creation_context = isolate->GetCurrentContext();
+
+  v8::MaybeLocal<v8::Value> result;
+  {
+    MicrotasksScope microtasks_scope(isolate,
+                                     creation_context->GetMicrotaskQueue(),
+                                     true, v8::MicrotasksScope::kRunMicrotasks);
+    // node::MakeCallback runs only on objects of a Node context; objects of
+    // a plain context (unit tests) are called directly.
+    if (node::GetCurrentEnvironment(creation_context)) {
+      result = node::MakeCallback(isolate, object, method,
+                                  static_cast<int>(args->size()), args->data(),
+                                  node::async_context{0, 0});
+    } else {
+      v8::Context::Scope context_scope(creation_context);
+      v8::Local<v8::Value> function;
+      if (object->Get(creation_context, gin::StringToV8(isolate, method))
+              .ToLocal(&function)) {
+        if (function->IsFunction()) {
+          result = function.As<v8::Function>()->Call(
+              creation_context, object, static_cast<int>(args->size()),
+              args->data());
+        } else {
+          result = v8::Undefined(isolate);
+        }
+      }
+    }
+  }
+
+  v8::Local<v8::Value> value;
+  if (!result.ToLocal(&value))
+    value = v8::False(isolate);
+  callback_scope.reset();
+  return handle_scope.Escape(value);
+}
+
+v8::Local<v8::Value> EmitEventValue(v8::Isolate* isolate,
+                                    v8::Local<v8::Object> object,
+                                    std::string_view name,
+                                    const ValueVector& args) {
+  v8::EscapableHandleScope handle_scope(isolate);
+  ValueVector converted;
+  converted.reserve(args.size() + 1);
+  converted.push_back(gin::StringToV8(isolate, name));
+  for (const v8::Local<v8::Value>& arg : args)
+    converted.push_back(arg.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>()
+                                      : arg);
+  return handle_scope.Escape(CallJsMethod(isolate, object, "emit", &converted));
+}
+
+}  // namespace gin_helper
