@@ -11,6 +11,7 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/logging.h"
 #include "base/strings/string_util.h"
+#include "base/test/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 #include "shell/common/kestrune_version.h"
 #include "shell/common/platform_util.h"
@@ -18,27 +19,7 @@
 namespace kestrune {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name))
-      old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = base::test::ScopedEnvironmentVariable;
 
 std::vector<std::string>* g_warnings = nullptr;
 

@@ -10,6 +10,7 @@
 #include "base/command_line.h"
 #include "components/crash/core/common/crash_key.h"
 #include "gin/test_support/v8_test.h"
+#include "base/test/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 
 namespace kestrune::crash_keys {
@@ -22,27 +23,7 @@ void RecordWarning(const std::string& message) {
     g_warnings->push_back(message);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name))
-      old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = base::test::ScopedEnvironmentVariable;
 
 // The dynamic keys live for the whole process, so each test uses names of
 // its own.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/test/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 
 namespace logging {
@@ -14,28 +15,7 @@ namespace {
 
 constexpr unsigned kStderr = LOG_TO_SYSTEM_DEBUG_LOG | LOG_TO_STDERR;
 
-// Sets or clears one environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name))
-      old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = base::test::ScopedEnvironmentVariable;
 
 base::CommandLine MakeCommandLine(const std::vector<std::string>& switches) {
   std::vector<std::string> argv = {"kestrune"};

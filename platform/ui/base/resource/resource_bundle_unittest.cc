@@ -12,6 +12,7 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
+#include "base/test/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 #include "ui/base/resource/data_pack.h"
 
@@ -20,27 +21,7 @@ namespace {
 
 constexpr int kLocaleMarker = 1;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name))
-      old_ = old;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = base::test::ScopedEnvironmentVariable;
 
 // The executable's directory is a temp dir, so the bundle finds the locale
 // packs the test writes there.
