@@ -1,5 +1,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include "shell/browser/kestrune_browser_main_parts.h"
+
 namespace kestrune {
 
 namespace {
@@ -21,6 +23,11 @@ KestruneBrowserClient::~KestruneBrowserClient() {
   // A replacement may already have taken the slot.
   if (g_browser_client == this)
     g_browser_client = nullptr;
+}
+
+std::unique_ptr<content::BrowserMainParts>
+KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
+  return std::make_unique<KestruneBrowserMainParts>();
 }
 
 }  // namespace kestrune

@@ -1,6 +1,8 @@
 #ifndef SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_
 #define SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_
 
+#include <memory>
+
 #include "content/public/browser/content_browser_client.h"
 
 namespace kestrune {
@@ -16,6 +18,10 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   KestruneBrowserClient(const KestruneBrowserClient&) = delete;
   KestruneBrowserClient& operator=(const KestruneBrowserClient&) = delete;
   ~KestruneBrowserClient() override;
+
+  // content::ContentBrowserClient:
+  std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
+      bool is_integration_test) override;
 };
 
 }  // namespace kestrune

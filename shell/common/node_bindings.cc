@@ -43,10 +43,14 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
 // whose file defines it with KESTRUNE_LINKED_MODULE_CONTEXT_AWARE. Naming a
 // module here also keeps its object file in the link. The binding sets
 // decide where each one is registered, so the order here does not matter.
-#define KESTRUNE_LINKED_MODULES(V) \
-  V(kestrune_browser_event_emitter)  \
-  V(kestrune_common_v8_util)         \
-  V(kestrune_common_crashpad_support)
+#define KESTRUNE_LINKED_MODULES(V)    \
+  V(kestrune_browser_event_emitter)   \
+  V(kestrune_browser_app)             \
+  V(kestrune_common_v8_util)          \
+  V(kestrune_common_crashpad_support) \
+  V(kestrune_common_command_line)     \
+  V(kestrune_common_environment)      \
+  V(kestrune_common_features)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

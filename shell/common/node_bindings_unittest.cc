@@ -199,8 +199,9 @@ TEST_F(NodeBindingsLinkedModuleTest, ReachableThroughLinkedBinding) {
   EXPECT_THAT(
       node_env.Run("process._linkedBinding('kestrune_renderer_test_hidden')"),
       HasSubstr("No such binding"));
-  EXPECT_THAT(node_env.Run("process._linkedBinding('kestrune_browser_app')"),
-              HasSubstr("No such binding"));
+  EXPECT_THAT(
+      node_env.Run("process._linkedBinding('kestrune_browser_no_such')"),
+      HasSubstr("No such binding"));
 
   // Registration is over: a second one changes nothing, late additions are
   // refused.

@@ -40,20 +40,29 @@ set -e
 [ "$rc2" -eq 0 ] || fail "with stdin and stderr closed: exit $rc2"
 
 # Run-as-Node: only a non-empty KESTRUNE_RUN_AS_NODE counts, and only while
-# the fuse is on. The Node road evaluates -p; the content road ignores it.
-KESTRUNE_RUN_AS_NODE= run -p '6*7'
-[ "$rc" -eq 0 ] || fail "KESTRUNE_RUN_AS_NODE= did not take the content road (exit $rc)"
-[ "$(cat "$tmp/out")" != 42 ] || fail "KESTRUNE_RUN_AS_NODE= took the Node road"
+# the fuse is on. The Node road evaluates -p; the content road runs the
+# browser, whose application (first on the command line, so that Node would
+# run it as its script and fail on the framework's module) says which road it
+# took and quits.
+cat >"$tmp/browser-road.js" <<'EOF'
+require('kestrune').app.quit();
+process.stdout.write('browser');
+EOF
+KESTRUNE_RUN_AS_NODE= run "$tmp/browser-road.js" -p '6*7'
+[ "$rc" -eq 0 ] && [ "$(cat "$tmp/out")" = browser ] ||
+  { cat "$tmp/err" >&2; fail "KESTRUNE_RUN_AS_NODE= did not take the content road (exit $rc)"; }
 for value in 1 0 x; do
   KESTRUNE_RUN_AS_NODE="$value" run -p '6*7'
   [ "$rc" -eq 0 ] && [ "$(cat "$tmp/out")" = 42 ] ||
     fail "KESTRUNE_RUN_AS_NODE=$value did not take the Node road (exit $rc)"
 done
 cp "$KESTRUNE_EXE" "$tmp/no-node"
+# The browser finds its default application next to the executable.
+cp -r "$build/resources" "$tmp/resources"
 "$fuses" "$tmp/no-node" 0=0 >/dev/null
-KESTRUNE_RUN_AS_NODE=1 EXE="$tmp/no-node" run -p '6*7'
-[ "$rc" -eq 0 ] || fail "with the run-as-Node fuse off, KESTRUNE_RUN_AS_NODE=1 exited $rc"
-[ "$(cat "$tmp/out")" != 42 ] || fail "the run-as-Node fuse is ignored"
+KESTRUNE_RUN_AS_NODE=1 EXE="$tmp/no-node" run "$tmp/browser-road.js" -p '6*7'
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "with the run-as-Node fuse off, KESTRUNE_RUN_AS_NODE=1 exited $rc"; }
+[ "$(cat "$tmp/out")" = browser ] || fail "the run-as-Node fuse is ignored"
 
 # Closed standard streams come back on /dev/null: writing to a closed
 # stdout succeeds, reading a closed stdin gives end of file.

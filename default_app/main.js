@@ -1,0 +1,95 @@
+'use strict';
+
+// The application that runs when no other is installed: it runs the
+// application whose path is given on the command line, or explains how to.
+
+const fs = require('fs');
+const path = require('path');
+const Module = require('module');
+const { pathToFileURL } = require('url');
+const { app } = require('kestrune');
+
+const kUsage = `Kestrune ${process.versions.kestrune}
+
+Usage: kestrune [options] <path>
+
+  <path>  a directory holding an application's package.json, or a script
+          (.js, .cjs or .mjs) to run as the application.
+
+Options are switches of the form --name or --name=value.
+`;
+
+// The first argument that is not a switch; everything after "--" belongs to
+// the application.
+function findAppArgument(argv) {
+  for (const arg of argv.slice(1)) {
+    if (arg === '--') return null;
+    if (!arg.startsWith('-')) return arg;
+  }
+  return null;
+}
+
+function isESModule(packageJson, scriptName) {
+  if (scriptName.endsWith('.mjs')) return true;
+  if (scriptName.endsWith('.cjs')) return false;
+  return packageJson.type === 'module';
+}
+
+function readPackageJson(dir) {
+  const file = path.join(dir, 'package.json');
+  if (!fs.existsSync(file)) return null;
+  return JSON.parse(fs.readFileSync(file, 'utf8'));
+}
+
+function applyPackageJson(packageJson, appPath) {
+  if (packageJson.version) app.setVersion(packageJson.version);
+  const name = packageJson.productName || packageJson.name;
+  if (name) app.name = `${name}`.trim();
+  app.setDesktopName(packageJson.desktopName || `${app.name}.desktop`);
+  app.setAppPath(appPath);
+}
+
+function loadApplication(target) {
+  const resolved = path.resolve(target);
+  let stat;
+  try {
+    stat = fs.statSync(resolved);
+  } catch {
+    console.error(`Error: cannot open the application at ${resolved}`);
+    app.exit(1);
+    return;
+  }
+
+  let packageJson = {};
+  let mainFile = resolved;
+  if (stat.isDirectory()) {
+    try {
+      packageJson = readPackageJson(resolved) || {};
+    } catch (error) {
+      console.error(`Error: invalid package.json in ${resolved}: ${error.message}`);
+      app.exit(1);
+      return;
+    }
+    applyPackageJson(packageJson, resolved);
+    mainFile = path.join(resolved, packageJson.main || 'index.js');
+  } else {
+    app.setAppPath(path.dirname(resolved));
+  }
+
+  if (isESModule(packageJson, mainFile)) {
+    import(pathToFileURL(mainFile).href).catch((error) => {
+      process.emit('uncaughtException', error);
+    });
+    return;
+  }
+  process._firstFileName = Module._resolveFilename(mainFile, null, true);
+  Module._load(mainFile, null, true);
+}
+
+const target = findAppArgument(process.argv);
+if (target) {
+  loadApplication(target);
+} else {
+  process.stdout.write(kUsage);
+  app.quit();
+}

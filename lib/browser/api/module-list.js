@@ -1,0 +1,7 @@
+'use strict';
+
+// The browser process's API modules, in the order the API object lists
+// them. Each is loaded on first access only.
+module.exports = [
+  { name: 'app', loader: () => require('./app') },
+];

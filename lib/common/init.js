@@ -1,0 +1,72 @@
+'use strict';
+
+// Shared start-up of the browser, renderer, worker and utility bundles:
+// callbacks that Node queues must wake the loop the platform drives, and
+// require('kestrune') must return the bundle's API object.
+
+// The names that resolve to the API object; "kestrune/main" and
+// "kestrune/renderer" name the current process's object wherever they are
+// asked for.
+const kApiModuleNames = ['kestrune', 'kestrune/common', 'kestrune/main',
+  'kestrune/renderer'];
+const kApiModuleId = 'kestrune';
+
+// The process's own loop sleeps until the platform polls it again; queueing
+// work has to tell it.
+function wrapWithActivateUvLoop(process, func) {
+  const wrapped = function (...args) {
+    process.activateUvLoop();
+    return func.apply(this, args);
+  };
+  const util = require('util');
+  const custom = func[util.promisify.custom];
+  if (typeof custom === 'function') {
+    Object.defineProperty(wrapped, util.promisify.custom, {
+      value: wrapWithActivateUvLoop(process, custom),
+    });
+  }
+  return wrapped;
+}
+
+function wrapQueueingFunctions(process, { replaceGlobalTimers }) {
+  const timers = require('timers');
+  process.nextTick = wrapWithActivateUvLoop(process, process.nextTick);
+  timers.setImmediate = wrapWithActivateUvLoop(process, timers.setImmediate);
+  globalThis.setImmediate = timers.setImmediate;
+  globalThis.clearImmediate = timers.clearImmediate;
+  timers.setTimeout = wrapWithActivateUvLoop(process, timers.setTimeout);
+  timers.setInterval = wrapWithActivateUvLoop(process, timers.setInterval);
+  // A page's own timers stay global in renderers and workers.
+  if (replaceGlobalTimers) {
+    globalThis.setTimeout = timers.setTimeout;
+    globalThis.setInterval = timers.setInterval;
+  }
+}
+
+function bindApiModuleNames(Module, apiExports) {
+  for (const name of kApiModuleNames) {
+    const module = new Module(kApiModuleId, null);
+    module.filename = name;
+    module.loaded = true;
+    Object.defineProperty(module, 'exports', {
+      get: () => apiExports,
+      enumerable: true,
+    });
+    Module._cache[name] = module;
+  }
+  const originalResolveFilename = Module._resolveFilename;
+  Module._resolveFilename = function (request, ...rest) {
+    if (kApiModuleNames.includes(request)) return kApiModuleId;
+    return originalResolveFilename.call(this, request, ...rest);
+  };
+}
+
+function initCommon(process, apiExports) {
+  const kind = process.type;
+  wrapQueueingFunctions(process, {
+    replaceGlobalTimers: kind === 'browser' || kind === 'utility',
+  });
+  bindApiModuleNames(require('module'), apiExports);
+}
+
+module.exports = { initCommon, wrapWithActivateUvLoop, kApiModuleNames };

@@ -1,0 +1,280 @@
+#include "shell/browser/kestrune_browser_main_parts.h"
+
+#include <utility>
+
+#include "base/command_line.h"
+#include "base/environment.h"
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/logging.h"
+#include "base/run_loop.h"
+#include "base/task/single_thread_task_runner.h"
+#include "base/values.h"
+#include "content/browser/browser_main_loop.h"
+#include "content/public/browser/browser_stage_services.h"
+#include "content/public/browser/browser_thread.h"
+#include "shell/app/kestrune_main_delegate.h"
+#include "shell/browser/browser.h"
+#include "shell/browser/browser_process_impl.h"
+#include "shell/browser/feature_list.h"
+#include "shell/browser/javascript_environment.h"
+#include "shell/browser/kestrune_browser_main_parts_linux.h"
+#include "shell/browser/kestrune_browser_main_parts_posix.h"
+#include "shell/common/api/kestrune_bindings.h"
+#include "shell/common/logging.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr char kLangSwitch[] = "lang";
+constexpr char kLcAll[] = "LC_ALL";
+constexpr char kColorMixerName[] = "KestruneColorMixers";
+
+KestruneBrowserMainParts* g_browser_main_parts = nullptr;
+
+void QuitBrowser() {
+  if (Browser* browser = Browser::Get())
+    browser->Quit();
+}
+
+}  // namespace
+
+std::string SystemLocaleNameFromPosix(std::string_view posix_locale) {
+  // "ll_CC.codeset@modifier": only language and territory matter.
+  std::string_view name =
+      posix_locale.substr(0, posix_locale.find_first_of(".@"));
+  if (name == "C" || name == "POSIX")
+    return "en-US";
+  const size_t underscore = name.find('_');
+  std::string_view language = name.substr(0, underscore);
+  std::string_view country = underscore == std::string_view::npos
+                                 ? std::string_view()
+                                 : name.substr(underscore + 1);
+  std::string result = language.empty() ? "und" : std::string(language);
+  if (!country.empty())
+    result.append("-").append(country);
+  return result;
+}
+
+std::string SystemLocaleName(base::Environment* env) {
+  for (const char* variable : {kLcAll, "LC_MESSAGES", "LANG"}) {
+    std::string value;
+    if (env->GetVar(variable, &value) && !value.empty())
+      return SystemLocaleNameFromPosix(value);
+  }
+  return SystemLocaleNameFromPosix("C");
+}
+
+ScopedLcAllOverride::ScopedLcAllOverride(base::Environment* env,
+                                         const std::string& lang)
+    : env_(env) {
+  if (lang.empty())
+    return;
+  active_ = true;
+  std::string value;
+  if (env_->GetVar(kLcAll, &value))
+    previous_ = std::move(value);
+  env_->SetVar(kLcAll, lang);
+}
+
+ScopedLcAllOverride::~ScopedLcAllOverride() {
+  if (!active_)
+    return;
+  if (previous_)
+    env_->SetVar(kLcAll, *previous_);
+  else
+    env_->UnSetVar(kLcAll);
+}
+
+KestruneBrowserMainParts::KestruneBrowserMainParts()
+    : browser_process_(std::make_unique<BrowserProcessImpl>()),
+      node_bindings_(NodeBindings::Create(NodeBindings::ProcessKind::kBrowser)),
+      kestrune_bindings_(
+          std::make_unique<KestruneBindings>(node_bindings_->uv_loop())),
+      browser_(std::make_unique<Browser>()) {
+  DCHECK(!g_browser_main_parts) << "one browser main parts per process";
+  g_browser_main_parts = this;
+}
+
+KestruneBrowserMainParts::~KestruneBrowserMainParts() {
+  // Start-up may have ended before the teardown stages ran.
+  StopNodeEnvironment();
+  browser_.reset();
+  if (js_env_) {
+    js_env_.reset();
+    // Lets the platform finish releasing what it kept for the isolate.
+    uv_run(node_bindings_->uv_loop(), UV_RUN_NOWAIT);
+  }
+  kestrune_bindings_.reset();
+  node_bindings_.reset();
+  browser_process_.reset();
+  if (g_browser_main_parts == this)
+    g_browser_main_parts = nullptr;
+}
+
+// static
+KestruneBrowserMainParts* KestruneBrowserMainParts::Get() {
+  return g_browser_main_parts;
+}
+
+int KestruneBrowserMainParts::GetExitCode() const {
+  return exit_code_.value_or(0);
+}
+
+bool KestruneBrowserMainParts::SetExitCode(int code) {
+  if (!exit_code_)
+    return false;
+  exit_code_ = code;
+  if (content::BrowserMainLoop* main_loop =
+          content::BrowserMainLoop::GetInstance()) {
+    main_loop->SetResultCode(code);
+  }
+  return true;
+}
+
+int KestruneBrowserMainParts::PreEarlyInitialization() {
+  InstallNoopSigchldHandler();
+  DetectOzonePlatform();
+  content::OzonePlatformPreEarlyInitialization();
+  content::AppendColorProviderInitializer(kColorMixerName);
+  return GetExitCode();
+}
+
+void KestruneBrowserMainParts::PostEarlyInitialization() {
+  js_env_ = std::make_unique<JavascriptEnvironment>(node_bindings_->uv_loop());
+  v8::Isolate* isolate = js_env_->isolate();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Context> context = js_env_->context();
+
+  node_bindings_->Initialize(context);
+  node_env_ = node_bindings_->CreateEnvironment(context, js_env_->platform());
+  node::Environment* env = node_env_.get();
+
+  v8::Local<v8::Value> process;
+  if (context->Global()
+          ->Get(context, v8::String::NewFromUtf8Literal(isolate, "process"))
+          .ToLocal(&process) &&
+      process->IsObject()) {
+    kestrune_bindings_->InstallOnProcess(isolate, process.As<v8::Object>());
+  } else {
+    LOG(ERROR) << "The browser's Node environment has no process object";
+  }
+
+  js_env_->CreateMicrotasksRunner();
+  node_bindings_->set_polled_environment(env, context);
+  node_bindings_->set_browser_shutting_down_callback(base::BindRepeating(
+      [] { return Browser::Get() && Browser::Get()->is_shutting_down(); }));
+
+  // Runs node_init and the browser_init bundle, which loads the application.
+  node_bindings_->LoadEnvironment(env);
+  // An ES-module main script finishes loading while libuv runs.
+  node_bindings_->RunUntilAppCodeLoaded();
+
+  // The application's code may have appended switches that change these.
+  InitializeFeatureList();
+  InitializeFieldTrials();
+  logging::InitKestruneLogging(*base::CommandLine::ForCurrentProcess(),
+                               /*is_preinit=*/false);
+
+  browser_process_->PostEarlyInitialization();
+}
+
+void KestruneBrowserMainParts::ToolkitInitialized() {
+  content::ObserveCursorThemeChanges();
+}
+
+void KestruneBrowserMainParts::PreCreateMainMessageLoop() {}
+
+void KestruneBrowserMainParts::PostCreateMainMessageLoop() {
+  // Losing the display ends the browser.
+  content::OzonePlatformPostCreateMainMessageLoop(
+      base::BindOnce(&QuitBrowser), content::GetUIThreadTaskRunner({}));
+
+  if (!content::IsBluetoothDBusManagerInitialized())
+    content::InitializeBluetoothDBusManager();
+
+  InstallShutdownSignalHandlers(base::BindRepeating(&QuitBrowser),
+                                content::GetUIThreadTaskRunner({}));
+}
+
+int KestruneBrowserMainParts::PreCreateThreads() {
+  std::unique_ptr<base::Environment> env = base::Environment::Create();
+  browser_process_->SetSystemLocale(SystemLocaleName(env.get()));
+
+  const std::string lang =
+      base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(kLangSwitch);
+  std::string loaded_locale;
+  {
+    ScopedLcAllOverride lc_all(env.get(), lang);
+    loaded_locale = LoadResourceBundle(lang);
+  }
+  const std::string app_locale =
+      loaded_locale.empty() ? std::string("en-US") : loaded_locale;
+  browser_process_->SetApplicationLocale(app_locale);
+
+  browser_process_->PreCreateThreads();
+  browser_->PreCreateThreads();
+  return content::RESULT_CODE_NORMAL_EXIT;
+}
+
+void KestruneBrowserMainParts::PostCreateThreads() {
+  content::GetIOThreadTaskRunner({})->PostTask(
+      FROM_HERE,
+      base::BindOnce(&content::CreateTracingSamplerProfilerForCurrentThread));
+}
+
+int KestruneBrowserMainParts::PreMainMessageLoopRun() {
+  // From here on the main script's libuv work runs from the UI loop.
+  node_bindings_->StartEmbedThread();
+  node_bindings_->StartPolling();
+
+  browser_->WillFinishLaunching();
+  browser_->DidFinishLaunching(base::Value::Dict());
+  browser_->PreMainMessageLoopRun();
+
+  browser_process_->PreMainMessageLoopRun();
+  return GetExitCode();
+}
+
+bool KestruneBrowserMainParts::ShouldInterceptMainMessageLoopRun() {
+  return true;
+}
+
+void KestruneBrowserMainParts::WillRunMainMessageLoop(
+    std::unique_ptr<base::RunLoop>& run_loop) {
+  exit_code_ = 0;
+  browser_->SetExitCodeSetter(base::BindRepeating(
+      &KestruneBrowserMainParts::SetExitCode, base::Unretained(this)));
+  // Runs at once when the application quit before the loop started.
+  browser_->SetMainMessageLoopQuitClosure(run_loop->QuitWhenIdleClosure());
+}
+
+void KestruneBrowserMainParts::PostMainMessageLoopRun() {
+  // Native objects go first, while Node can still see them go.
+  if (js_env_)
+    js_env_->DestroyMicrotasksRunner();
+  StopNodeEnvironment();
+  browser_process_->PostMainMessageLoopRun();
+  content::OzonePlatformPostMainMessageLoopRun();
+}
+
+void KestruneBrowserMainParts::PostDestroyThreads() {
+  content::ShutdownBluetoothAdapterIfPresent();
+  content::ShutdownBluetoothDBusManager();
+}
+
+void KestruneBrowserMainParts::StopNodeEnvironment() {
+  if (!node_env_)
+    return;
+  node::Environment* env = node_env_.get();
+  node_bindings_->set_polled_environment(nullptr, v8::Local<v8::Context>());
+  kestrune_bindings_->RemoveEnvironment(env);
+  {
+    v8::HandleScope handle_scope(js_env_->isolate());
+    node::Stop(env, node::StopFlags::kDoNotTerminateIsolate);
+    node_env_.reset();
+  }
+}
+
+}  // namespace kestrune

@@ -1,0 +1,33 @@
+'use strict';
+
+// package.json gives the application its name (productName over name,
+// trimmed), version, desktop name and path.
+const assert = require('node:assert');
+const { app } = require('kestrune');
+const { check } = require('../support/check');
+
+check(() => {
+  assert.strictEqual(app.getName(), 'My App');
+  assert.strictEqual(app.name, 'My App');
+  assert.strictEqual(app.getVersion(), '1.2.0');
+  assert.strictEqual(process.env.CHROME_DESKTOP, 'My App.desktop');
+  assert.strictEqual(app.getAppPath(), __dirname);
+  // require('kestrune') and its aliases are one object.
+  assert.strictEqual(require('kestrune/main'), require('kestrune'));
+  assert.strictEqual(require('kestrune/common'), require('kestrune'));
+  assert.ok(Object.keys(require('kestrune')).includes('app'));
+
+  app.name = 'Renamed';
+  assert.strictEqual(app.getName(), 'Renamed');
+  app.setVersion('2.0.0-beta');
+  assert.strictEqual(app.getVersion(), '2.0.0-beta');
+
+  assert.strictEqual(app.isReady(), false);
+  // The same promise, whoever asks.
+  assert.strictEqual(app.whenReady(), app.whenReady());
+})();
+
+app.whenReady().then(check(() => {
+  assert.strictEqual(app.isReady(), true);
+  app.quit();
+}));

@@ -1,0 +1,139 @@
+# Finding and starting the application: the search order of the resources
+# directory, the failure when nothing is found, package.json's loading rules
+# for the main script, the default application's usage text, and an exit
+# requested before the main loop runs.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(dirname "$KESTRUNE_EXE")"
+tmp="$KESTRUNE_TEST_TMP"
+
+fail() { echo "app_loading: $*" >&2; exit 1; }
+
+# Runs the executable (or $EXE) with the given arguments; sets rc and leaves
+# standard output and error in $tmp/out and $tmp/err.
+run() {
+  set +e
+  timeout --kill-after=5 30 "${EXE:-$KESTRUNE_EXE}" --user-data-dir="$tmp/user-data" "$@" \
+    >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  set -e
+}
+
+# A copy of the executable with a resources directory of its own: the
+# resources directory is found next to the executable.
+install_copy() {
+  local dir="$tmp/install"
+  rm -rf "$dir"
+  mkdir -p "$dir/resources"
+  ln "$KESTRUNE_EXE" "$dir/kestrune" 2>/dev/null || cp "$KESTRUNE_EXE" "$dir/kestrune"
+  EXE="$dir/kestrune"
+  resources="$dir/resources"
+}
+
+# Writes an application that prints a tag, its name and version, then
+# exits: $1 directory, $2 package.json, $3 main file name, $4 tag, $5 "esm"
+# for a main written as an ES module (it cannot use `require` directly).
+write_app() {
+  mkdir -p "$1"
+  printf '%s\n' "$2" >"$1/package.json"
+  if [ "${5:-}" = esm ]; then
+    printf '%s\n' \
+      "import { createRequire } from 'node:module';" \
+      "const { app } = createRequire(import.meta.url)('kestrune');" \
+      "console.log('$4 ' + app.getName() + ' ' + app.getVersion());" \
+      "app.exit(0);" >"$1/$3"
+  else
+    printf '%s\n' \
+      "const { app } = require('kestrune');" \
+      "console.log('$4 ' + app.getName() + ' ' + app.getVersion());" \
+      "app.exit(0);" >"$1/$3"
+  fi
+}
+
+# Without an application path the default application explains itself and
+# quits cleanly.
+run
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "no arguments: exit $rc"; }
+grep -q "Usage: kestrune" "$tmp/out" || fail "no usage text: $(cat "$tmp/out")"
+
+# app.exit() in the application's top-level code ends the process at once
+# with its code; the application never becomes ready.
+mkdir -p "$tmp/exit3"
+echo '{"name":"exit3"}' >"$tmp/exit3/package.json"
+printf '%s\n' "const { app } = require('kestrune');" \
+  "app.on('ready', () => console.log('READY'));" \
+  "app.exit(3);" >"$tmp/exit3/index.js"
+run "$tmp/exit3"
+[ "$rc" -eq 3 ] || { cat "$tmp/err" >&2; fail "app.exit(3) exited $rc"; }
+! grep -q READY "$tmp/out" || fail "ready was emitted before app.exit(3)"
+
+# An application path that does not exist is an error, not a hang.
+run "$tmp/no-such-app"
+[ "$rc" -eq 1 ] || fail "a missing application path exited $rc"
+grep -q "cannot open the application" "$tmp/err" || fail "no error for a missing path"
+
+install_copy
+# Nothing to load: the start-up fails with a clear message and status 1.
+run
+[ "$rc" -eq 1 ] || fail "an empty resources directory exited $rc"
+grep -q "Unable to find a valid app" "$tmp/err" || \
+  fail "no 'Unable to find a valid app': $(cat "$tmp/err")"
+
+# A package.json that does not parse is skipped like a missing one.
+mkdir -p "$resources/app"
+echo '{ not json' >"$resources/app/package.json"
+run
+[ "$rc" -eq 1 ] || fail "an unparsable package.json exited $rc"
+
+# "app" comes before the default application.
+cp -r "$build/resources/default_app.vyrk" "$resources/"
+write_app "$resources/app" '{"name":"slot","version":"4.5.6"}' index.js picked
+run
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "resources/app exited $rc"; }
+grep -qx "picked slot 4.5.6" "$tmp/out" || fail "resources/app not loaded: $(cat "$tmp/out")"
+
+# Without "app", the default application runs.
+rm -rf "$resources/app"
+run
+[ "$rc" -eq 0 ] || fail "the default application exited $rc"
+grep -q "Usage: kestrune" "$tmp/out" || fail "the default application did not run"
+rm -rf "$resources/default_app.vyrk"
+
+# "type": "module" loads the main script as an ES module ...
+write_app "$resources/app" '{"name":"esm","type":"module","main":"start.js"}' start.js esm-js esm
+run
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "a type module main exited $rc"; }
+grep -qx "esm-js esm .*" "$tmp/out" || fail "type module main not loaded: $(cat "$tmp/out")"
+
+# ... except a ".cjs" one, which loads as the CommonJS main module.
+rm -rf "$resources/app"
+mkdir -p "$resources/app"
+echo '{"name":"cjs","type":"module","main":"start.cjs"}' >"$resources/app/package.json"
+printf '%s\n' "const { app } = require('kestrune');" \
+  "console.log('cjs main ' + (require.main === module));" \
+  "app.exit(0);" >"$resources/app/start.cjs"
+run
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "a .cjs main exited $rc"; }
+grep -qx "cjs main true" "$tmp/out" || fail ".cjs main not the CommonJS main: $(cat "$tmp/out")"
+
+# ".mjs" is a module whatever "type" says; productName is trimmed.
+rm -rf "$resources/app"
+write_app "$resources/app" '{"productName":" Spaced ","name":"x","main":"m.mjs"}' m.mjs mjs esm
+run
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "an .mjs main exited $rc"; }
+grep -qx "mjs Spaced .*" "$tmp/out" || fail ".mjs main not loaded: $(cat "$tmp/out")"
+
+# An ES-module main that throws reaches the uncaught-exception report and
+# still releases the start-up.
+rm -rf "$resources/app"
+mkdir -p "$resources/app"
+echo '{"name":"broken","main":"m.mjs"}' >"$resources/app/package.json"
+printf '%s\n' "import { createRequire } from 'node:module';" \
+  "const { app } = createRequire(import.meta.url)('kestrune');" \
+  "setTimeout(() => app.exit(5), 0);" \
+  "throw new Error('broken module');" >"$resources/app/m.mjs"
+run
+[ "$rc" -eq 5 ] || { cat "$tmp/err" >&2; fail "a throwing module exited $rc"; }
+grep -q "broken module" "$tmp/err" || fail "the module's error was not reported"
+
+echo "app_loading: ok"
