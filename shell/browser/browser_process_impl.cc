@@ -99,6 +99,7 @@ BrowserProcessImpl::BrowserProcessImpl() {
 BrowserProcessImpl::~BrowserProcessImpl() {
   // Dropping the service lets its store write what is still pending.
   local_state_.reset();
+  local_state_store_.reset();
   if (g_browser_process == this)
     g_browser_process = nullptr;
 }
@@ -151,10 +152,11 @@ void BrowserProcessImpl::PostEarlyInitialization() {
   {
     // The rest of start-up reads Local State; it has to be there now.
     ScopedAllowBlockingForKestrune allow_blocking;
-    factory.set_user_prefs(base::MakeRefCounted<JsonPrefStore>(
+    local_state_store_ = base::MakeRefCounted<JsonPrefStore>(
         local_state_path_, /*pref_filter=*/nullptr,
         base::ThreadPool::CreateSequencedTaskRunner(
-            {base::MayBlock(), base::TaskShutdownBehavior::BLOCK_SHUTDOWN})));
+            {base::MayBlock(), base::TaskShutdownBehavior::BLOCK_SHUTDOWN}));
+    factory.set_user_prefs(local_state_store_);
     factory.set_async(false);
     local_state_ = factory.Create(std::move(registry));
   }
@@ -165,8 +167,20 @@ void BrowserProcessImpl::PreCreateThreads() {}
 void BrowserProcessImpl::PreMainMessageLoopRun() {}
 
 void BrowserProcessImpl::PostMainMessageLoopRun() {
-  if (local_state_)
-    local_state_->CommitPendingWrite();
+  if (!local_state_)
+    return;
+  // A store that started without a file writes one on commit, as on a
+  // first run. The change report is lossy so that only the commit below
+  // writes, and it names a registered preference so observers see nothing
+  // unknown; its value is unchanged.
+  if (local_state_store_ &&
+      local_state_store_->GetReadError() ==
+          PersistentPrefStore::PREF_READ_ERROR_NO_FILE &&
+      !local_state_store_->ReadOnly()) {
+    local_state_store_->ReportValueChanged(
+        kProxyPref, WriteablePrefStore::LOSSY_PREF_WRITE_FLAG);
+  }
+  local_state_->CommitPendingWrite();
 }
 
 void BrowserProcessImpl::FlushLocalStateAndReply(base::OnceClosure reply) {}

@@ -6,7 +6,9 @@
 
 #include "base/files/file_path.h"
 #include "base/functional/callback.h"
+#include "base/memory/scoped_refptr.h"
 
+class JsonPrefStore;
 class PrefRegistrySimple;
 class PrefService;
 class ValueMapPrefStore;
@@ -66,7 +68,9 @@ class BrowserProcessImpl {
   void PostEarlyInitialization();
   void PreCreateThreads();
   void PreMainMessageLoopRun();
-  // Writes pending Local State changes (on the thread pool).
+  // Writes pending Local State changes (on the thread pool). A Local State
+  // that had no file gets one even when nothing changed, so the next run
+  // (and anything inspecting the directory) finds it.
   void PostMainMessageLoopRun();
 
   // Null before PostEarlyInitialization().
@@ -94,6 +98,9 @@ class BrowserProcessImpl {
 
  private:
   std::unique_ptr<PrefService> local_state_;
+  // The file-backed store under `local_state_`; kept to know whether its
+  // file existed when it was read.
+  scoped_refptr<JsonPrefStore> local_state_store_;
   base::FilePath local_state_path_;
   std::string locale_;
   std::string system_locale_;

@@ -179,6 +179,27 @@ TEST_F(BrowserProcessImplLocalStateTest, WrittenOnCommitPrivatelyAndReadBack) {
   });
 }
 
+// A plain run changes nothing, yet the first one leaves a file behind; a
+// later one leaves an existing file as it was.
+TEST_F(BrowserProcessImplLocalStateTest, FirstRunCreatesTheFileUnchanged) {
+  RunProcess([](PrefService*) {});
+  ASSERT_TRUE(base::PathExists(local_state_file()));
+  struct stat info;
+  ASSERT_EQ(stat(local_state_file().value().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::string contents;
+  ASSERT_TRUE(base::ReadFileToString(local_state_file(), &contents));
+  EXPECT_EQ(base::JSONReader::Read(contents), base::JSONReader::Read("{}"));
+
+  // Marks the file so a rewrite would show: stores write keys sorted and
+  // compactly, never with this spacing.
+  const std::string kept = R"({ "z": 1, "a": { "b": true } })";
+  ASSERT_TRUE(base::WriteFile(local_state_file(), kept));
+  RunProcess([](PrefService*) {});
+  ASSERT_TRUE(base::ReadFileToString(local_state_file(), &contents));
+  EXPECT_EQ(contents, kept);
+}
+
 TEST_F(BrowserProcessImplLocalStateTest, CommandLineOverridesTheFile) {
   ASSERT_TRUE(base::WriteFile(local_state_file(),
                               R"({"proxy":{"mode":"direct"},"other":1})"));
