@@ -10,6 +10,7 @@ markBundle('node_init');
 
 // Without Node's module loader (a bare context) there is nothing to wrap.
 if (typeof require === 'function') {
+  require('./vyrk-fs-wrapper').wrapFsWithVyrk(require('fs'));
   wrapChildProcessFork(require('child_process'), process);
   restrictModulePathsToResources(require('module'), require('path'), process);
 }

@@ -46,10 +46,12 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
 #define KESTRUNE_LINKED_MODULES(V)    \
   V(kestrune_browser_event_emitter)   \
   V(kestrune_browser_app)             \
+  V(kestrune_browser_crash_reporter)  \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \
   V(kestrune_common_environment)      \
+  V(kestrune_common_vyrk)             \
   V(kestrune_common_features)
 
 #define V(modname) \

@@ -4,4 +4,5 @@
 // them. Each is loaded on first access only.
 module.exports = [
   { name: 'app', loader: () => require('./app') },
+  { name: 'crashReporter', loader: () => require('./crash-reporter') },
 ];
