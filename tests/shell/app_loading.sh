@@ -92,6 +92,31 @@ run
 [ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "resources/app exited $rc"; }
 grep -qx "picked slot 4.5.6" "$tmp/out" || fail "resources/app not loaded: $(cat "$tmp/out")"
 
+# "app.vyrk" comes before "app".
+write_app "$tmp/packed" '{"name":"packed","version":"7.8.9"}' index.js archive
+"$root/tools/vyrk-pack" "$tmp/packed" "$resources/app.vyrk" >/dev/null
+run
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "resources/app.vyrk exited $rc"; }
+grep -qx "archive packed 7.8.9" "$tmp/out" || fail "app.vyrk not preferred: $(cat "$tmp/out")"
+
+# With the only-from-archive fuse on, "app.vyrk" is the only place
+# searched: the archive still loads, and without it neither the plain "app"
+# directory nor the default application is used.
+plain_exe="$EXE"
+cp "$plain_exe" "$(dirname "$plain_exe")/kestrune-archive-only"
+EXE="$(dirname "$plain_exe")/kestrune-archive-only"
+"$root/tools/fuses" "$EXE" 5=1
+run
+grep -qx "archive packed 7.8.9" "$tmp/out" || fail "fuse on: app.vyrk not loaded: $(cat "$tmp/out")"
+rm "$resources/app.vyrk"
+run
+[ "$rc" -eq 1 ] || fail "fuse on without app.vyrk exited $rc"
+! grep -q "picked slot" "$tmp/out" || fail "fuse on: the plain app directory was loaded"
+! grep -q "Usage: kestrune" "$tmp/out" || fail "fuse on: the default application ran"
+grep -q "Unable to find a valid app" "$tmp/err" || fail "fuse on: no 'Unable to find a valid app'"
+rm "$EXE"
+EXE="$plain_exe"
+
 # Without "app", the default application runs.
 rm -rf "$resources/app"
 run
