@@ -10,7 +10,8 @@ function normalizeForkArguments(modulePath, args, options, processEnv) {
     args = [];
   }
   if (typeof modulePath === 'string' && Array.isArray(args) &&
-      (options === undefined || (typeof options === 'object' && options !== null))) {
+      (options === undefined || typeof options === 'object')) {
+    // Node accepts null options too; that child must run as Node as well.
     options = options || {};
     // The caller's environment object stays untouched; the child sees it
     // through the prototype.
