@@ -4,11 +4,18 @@
 // callbacks that Node queues must wake the loop the platform drives, and
 // require('kestrune') must return the bundle's API object.
 
-// The names that resolve to the API object; "kestrune/main" and
-// "kestrune/renderer" name the current process's object wherever they are
-// asked for.
+// Every request for one of these names resolves to the API object, so
+// "kestrune/main" in a renderer and "kestrune/renderer" in the browser give
+// the current process's object too.
 const kApiModuleNames = ['kestrune', 'kestrune/common', 'kestrune/main',
   'kestrune/renderer'];
+// The names cached up front: the common ones, plus the one that names the
+// current process's own kind.
+const kCommonCachedNames = ['kestrune', 'kestrune/common'];
+const kCachedNamesByKind = {
+  browser: 'kestrune/main',
+  renderer: 'kestrune/renderer',
+};
 const kApiModuleId = 'kestrune';
 
 // The process's own loop sleeps until the platform polls it again; queueing
@@ -43,8 +50,14 @@ function wrapQueueingFunctions(process, { replaceGlobalTimers }) {
   }
 }
 
-function bindApiModuleNames(Module, apiExports) {
-  for (const name of kApiModuleNames) {
+function cachedModuleNames(kind) {
+  const own = Object.prototype.hasOwnProperty.call(kCachedNamesByKind, kind) ?
+    [kCachedNamesByKind[kind]] : [];
+  return [...kCommonCachedNames, ...own];
+}
+
+function bindApiModuleNames(Module, apiExports, kind) {
+  for (const name of cachedModuleNames(kind)) {
     const module = new Module(kApiModuleId, null);
     module.filename = name;
     module.loaded = true;
@@ -66,7 +79,9 @@ function initCommon(process, apiExports) {
   wrapQueueingFunctions(process, {
     replaceGlobalTimers: kind === 'browser' || kind === 'utility',
   });
-  bindApiModuleNames(require('module'), apiExports);
+  bindApiModuleNames(require('module'), apiExports, kind);
 }
 
-module.exports = { initCommon, wrapWithActivateUvLoop, kApiModuleNames };
+module.exports = {
+  initCommon, wrapWithActivateUvLoop, kApiModuleNames, cachedModuleNames,
+};
