@@ -11,12 +11,10 @@
 #include <limits>
 #include <utility>
 
-#include "base/base_paths.h"
 #include "base/command_line.h"
 #include "base/feature_list.h"
 #include "base/files/file_path.h"
 #include "base/logging.h"
-#include "base/path_service.h"
 #include "base/posix/global_descriptors.h"
 #include "base/task/thread_pool/thread_pool_instance.h"
 #include "crash/crashpad.h"
@@ -26,7 +24,6 @@
 #include "shell/common/fuses.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/dictionary.h"
-#include "shell/common/kestrune_version.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
 #include "shell/common/node_options.h"
@@ -134,21 +131,6 @@ v8::Local<v8::String> V8String(v8::Isolate* isolate, std::string_view text) {
       .ToLocalChecked();
 }
 
-void DefineReadOnly(v8::Local<v8::Context> context,
-                    v8::Local<v8::Object> object,
-                    std::string_view name,
-                    v8::Local<v8::Value> value) {
-  v8::Isolate* isolate = context->GetIsolate();
-  // A property that cannot be defined stays as Node made it.
-  if (object
-          ->DefineOwnProperty(
-              context, V8String(isolate, name), value,
-              static_cast<v8::PropertyAttribute>(v8::ReadOnly | v8::DontDelete))
-          .IsNothing()) {
-    return;
-  }
-}
-
 [[noreturn]] void Crash() {
   // A fault rather than an orderly exit, so that crash reporting records it.
   __builtin_trap();
@@ -192,41 +174,11 @@ void InstallProcessExtras(v8::Isolate* isolate,
   dict.Set("crashReporter", reporter);
 }
 
-// What the framework adds before Node's own main: the process properties
-// every framework environment has, and the node_init bundle.
-void Preload(node::Environment* env,
-             const node::StartExecutionCallbackInfo& info) {
-  v8::Local<v8::Object> process = info.process_object;
-  v8::Isolate* isolate = process->GetIsolate();
-  v8::HandleScope handle_scope(isolate);
-  v8::Local<v8::Context> context = process->GetCreationContextChecked();
-
-  base::FilePath exe;
-  base::PathService::Get(base::FILE_EXE, &exe);
-  DefineReadOnly(context, process, "resourcesPath",
-                 V8String(isolate, exe.DirName().Append("resources").value()));
-  DefineReadOnly(context, process, "helperExecPath",
-                 V8String(isolate, exe.value()));
-  v8::Local<v8::Value> versions;
-  if (process->Get(context, V8String(isolate, "versions")).ToLocal(&versions) &&
-      versions->IsObject()) {
-    DefineReadOnly(context, versions.As<v8::Object>(), "kestrune",
-                   V8String(isolate, KESTRUNE_VERSION_STRING));
-    DefineReadOnly(context, versions.As<v8::Object>(), "chrome",
-                   V8String(isolate, KESTRUNE_ENGINE_VERSION_STRING));
-  }
-
-  std::vector<v8::Local<v8::String>> parameters = {
-      V8String(isolate, "process"), V8String(isolate, "require")};
-  std::vector<v8::Local<v8::Value>> arguments = {process, info.native_require};
-  util::CompileAndCall(context, "kestrune/js2c/node_init", &parameters,
-                       &arguments, env);
-}
-
 v8::MaybeLocal<v8::Value> StartExecution(
     node::Environment* env,
     const node::StartExecutionCallbackInfo& info) {
-  Preload(env, info);
+  // What the framework adds before Node's own main.
+  NodeBindings::RunPreload(env, info);
 
   v8::Isolate* isolate = info.process_object->GetIsolate();
   v8::EscapableHandleScope handle_scope(isolate);

@@ -460,6 +460,32 @@ v8::MaybeLocal<v8::Value> StartExecution(
   v8::EscapableHandleScope handle_scope(isolate);
   v8::Local<v8::Context> context = process->GetCreationContextChecked();
 
+  NodeBindings::RunPreload(env, info);
+
+  std::vector<v8::Local<v8::String>> parameters = {
+      V8String(isolate, "process"), V8String(isolate, "require")};
+  std::vector<v8::Local<v8::Value>> arguments = {process, info.native_require};
+  const std::string main_id =
+      std::string("kestrune/js2c/") + NodeBindings::KindString(kind) + "_init";
+  v8::Local<v8::Value> result;
+  if (!util::CompileAndCall(context, main_id.c_str(), &parameters, &arguments,
+                            env)
+           .ToLocal(&result)) {
+    result = v8::Undefined(isolate);
+  }
+  return handle_scope.Escape(result);
+}
+
+}  // namespace
+
+// static
+void NodeBindings::RunPreload(node::Environment* env,
+                              const node::StartExecutionCallbackInfo& info) {
+  v8::Local<v8::Object> process = info.process_object;
+  v8::Isolate* isolate = process->GetIsolate();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Context> context = process->GetCreationContextChecked();
+
   const base::FilePath exe = ExecutablePath();
   DefineReadOnly(context, process, "resourcesPath",
                  V8String(isolate, exe.DirName().Append("resources").value()));
@@ -481,19 +507,7 @@ v8::MaybeLocal<v8::Value> StartExecution(
   std::vector<v8::Local<v8::Value>> arguments = {process, info.native_require};
   util::CompileAndCall(context, "kestrune/js2c/node_init", &parameters,
                        &arguments, env);
-
-  const std::string main_id =
-      std::string("kestrune/js2c/") + NodeBindings::KindString(kind) + "_init";
-  v8::Local<v8::Value> result;
-  if (!util::CompileAndCall(context, main_id.c_str(), &parameters, &arguments,
-                            env)
-           .ToLocal(&result)) {
-    result = v8::Undefined(isolate);
-  }
-  return handle_scope.Escape(result);
 }
-
-}  // namespace
 
 // static
 node::EnvironmentFlags::Flags NodeBindings::EnvironmentFlagsFor(

@@ -98,6 +98,13 @@ class NodeBindings {
   // process.type and the stem of the kind's main-script bundle.
   static const char* KindString(ProcessKind kind);
 
+  // The framework's part of every environment's start, run when Node's
+  // bootstrap hands over: read-only `process.resourcesPath`,
+  // `helperExecPath` and `versions.kestrune` / `versions.chrome`, then the
+  // node_init bundle. Run-as-Node mode runs it too.
+  static void RunPreload(node::Environment* env,
+                         const node::StartExecutionCallbackInfo& info);
+
   // The browser, renderer and utility kinds use libuv's default loop; the
   // worker kind owns a loop of its own.
   static std::unique_ptr<NodeBindings> Create(ProcessKind kind);
