@@ -24,28 +24,10 @@ enum CreateFunctionTemplateFlags {
 };
 
 // Keeps a bound native callback alive for as long as the JavaScript
-// function made from its template: the function data is an External whose
-// value is the holder, watched by a weak handle whose second pass deletes
-// the holder. Never deleted by native code directly.
-class CallbackHolderBase {
- public:
-  CallbackHolderBase(const CallbackHolderBase&) = delete;
-  CallbackHolderBase& operator=(const CallbackHolderBase&) = delete;
-
-  v8::Local<v8::External> GetHandle(v8::Isolate* isolate);
-
- protected:
-  explicit CallbackHolderBase(v8::Isolate* isolate);
-  virtual ~CallbackHolderBase();
-
- private:
-  static void FirstWeakCallback(
-      const v8::WeakCallbackInfo<CallbackHolderBase>& data);
-  static void SecondWeakCallback(
-      const v8::WeakCallbackInfo<CallbackHolderBase>& data);
-
-  v8::Global<v8::External> v8_ref_;
-};
+// function made from its template (the binding layer's holder: the function
+// data is an External whose value is the holder, watched by a weak handle
+// whose second pass deletes it). Never deleted by native code directly.
+using CallbackHolderBase = gin::internal::CallbackHolderBase;
 
 template <typename F>
 class CallbackHolder : public CallbackHolderBase {
