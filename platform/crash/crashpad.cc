@@ -7,7 +7,6 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <ucontext.h>
@@ -30,6 +29,7 @@
 #include "crash/crash_key_snapshot.h"
 #include "crash/crash_reporter_client.h"
 #include "crash/crash_upload.h"
+#include "crash/handler_socket.h"
 
 namespace crash_reporter {
 
@@ -59,6 +59,10 @@ struct HandlerState {
   // free.
   std::atomic<pid_t> dump_owner{0};
   std::atomic<int> pending_dir_fd{-1};
+  // The browser's handler socket, told about each dump a child writes; -1
+  // in the browser itself and in children writing into a database of their
+  // own.
+  std::atomic<int> notify_fd{-1};
   char dump_name[kNameSize] = {};
   char temp_name[kNameSize] = {};
   char header[kHeaderSize] = {};
@@ -261,7 +265,12 @@ bool WriteDump(int signo,
   }
   // Only complete dumps get their final name, so a crash while writing
   // never leaves a truncated ".dmp" for the uploader.
-  return renameat(dir_fd, g_state.temp_name, dir_fd, g_state.dump_name) == 0;
+  if (renameat(dir_fd, g_state.temp_name, dir_fd, g_state.dump_name) != 0)
+    return false;
+  const int notify_fd = g_state.notify_fd.load();
+  if (notify_fd >= 0)
+    internal::NotifyDumpWritten(notify_fd);
+  return true;
 }
 
 void RestoreDefaultAndReraise(int signo) {
@@ -392,16 +401,11 @@ void StoreAnnotationsLocked(const std::string& records) {
   g_state.annotations_length = records.size();
 }
 
-bool IsDirectoryDescriptor(int fd) {
-  struct stat info;
-  return fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // A child's handler socket, when its parent handed one over.
 int InheritedHandlerSocket() {
   const int fd =
       base::GlobalDescriptors::GetInstance()->MaybeGet(kCrashDumpSignal);
-  return IsDirectoryDescriptor(fd) ? fd : -1;
+  return internal::IsSocketDescriptor(fd) ? fd : -1;
 }
 
 pid_t HandlerPidFromCommandLine() {
@@ -415,9 +419,7 @@ pid_t HandlerPidFromCommandLine() {
 }
 
 // Creates the database below `database` and opens its pending directory.
-// The browser's descriptor is left inheritable: it is the handler socket
-// its children write into.
-int OpenDatabase(const base::FilePath& database, bool inheritable) {
+int OpenDatabase(const base::FilePath& database) {
   const base::FilePath pending = database.Append(kPendingDir);
   if (!base::CreateDirectory(pending) ||
       !base::CreateDirectory(database.Append(kCompletedDir))) {
@@ -426,8 +428,7 @@ int OpenDatabase(const base::FilePath& database, bool inheritable) {
     return -1;
   }
   const int fd = HANDLE_EINTR(
-      open(pending.value().c_str(),
-           O_RDONLY | O_DIRECTORY | (inheritable ? 0 : O_CLOEXEC)));
+      open(pending.value().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd < 0) {
     LOG(ERROR) << "Cannot open " << pending.value() << ": "
                << base::safe_strerror(errno);
@@ -483,25 +484,40 @@ bool InitializeCrashpad(bool initial_client, const std::string& process_type) {
   base::FilePath database;
   int dir_fd = -1;
   int handoff_fd = -1;
+  int notify_fd = -1;
   pid_t handler_pid = -1;
   if (initial_client) {
     if (!client->GetCrashDumpLocation(&database)) {
       LOG(ERROR) << "No crash dump location; crash reporting is off";
       return false;
     }
-    dir_fd = OpenDatabase(database, /*inheritable=*/true);
-    handoff_fd = dir_fd;
-    handler_pid = getpid();
+    dir_fd = OpenDatabase(database);
+    if (dir_fd < 0)
+      return false;
+    // Without a socket the browser still reports its own crashes; its
+    // children then keep theirs.
+    handoff_fd =
+        internal::StartHandlerSocket(dir_fd, &ScheduleUploadPendingReports);
+    if (handoff_fd >= 0)
+      handler_pid = getpid();
   } else {
     handler_pid = HandlerPidFromCommandLine();
     handoff_fd = InheritedHandlerSocket();
     if (handoff_fd >= 0) {
-      dir_fd = handoff_fd;
-    } else if (client->GetCrashDumpLocation(&database)) {
-      dir_fd = OpenDatabase(database, /*inheritable=*/false);
-    } else {
-      LOG(ERROR) << "No crash dump location; crash reporting is off";
-      return false;
+      dir_fd = internal::RequestDumpDirectory(handoff_fd);
+      if (dir_fd >= 0) {
+        notify_fd = handoff_fd;
+      } else {
+        LOG(WARNING) << "The crash handler did not answer; dumps of this "
+                        "process stay in its own crash dump location";
+      }
+    }
+    if (dir_fd < 0) {
+      if (!client->GetCrashDumpLocation(&database)) {
+        LOG(ERROR) << "No crash dump location; crash reporting is off";
+        return false;
+      }
+      dir_fd = OpenDatabase(database);
     }
   }
   if (dir_fd < 0)
@@ -516,6 +532,7 @@ bool InitializeCrashpad(bool initial_client, const std::string& process_type) {
   if (!AcquireClaimForUpdate())
     return false;
   g_state.pending_dir_fd.store(dir_fd);
+  g_state.notify_fd.store(notify_fd);
   FormatHeaderLocked(type_name);
   StoreAnnotationsLocked(annotations);
   ReleaseClaim();

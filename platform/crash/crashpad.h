@@ -32,13 +32,16 @@
 //
 // Child processes. There is no separate handler process: every process
 // writes its own dumps, and the browser uploads them. The browser's
-// "handler socket" is a descriptor open on its pending directory; it is
-// inherited by children, which find it in base::GlobalDescriptors under
-// kCrashDumpSignal (registered from CRASHDUMP_SIGNAL_FD for Node
-// children) and write their dumps into it, so they land in the browser's
-// database even when the child would compute another location. The
-// "crashpad-handler-pid" switch only says that crash reporting is on; its
-// value (the browser's pid) is reported back by GetHandlerSocket().
+// handler socket (crash/handler_socket.h) is inherited by children, which
+// find it in base::GlobalDescriptors under kCrashDumpSignal (registered
+// from CRASHDUMP_SIGNAL_FD for Node children). Through it a child gets a
+// descriptor on the browser's pending directory when it installs its
+// handler, so its dumps land in the browser's database even when the child
+// would compute another location, and after writing a dump it tells the
+// browser, which uploads it when uploading is on. A child whose handler
+// does not answer writes into its own crash dump location. The
+// "crashpad-handler-pid" switch says that crash reporting is on; its value
+// (the browser's pid) is reported back by GetHandlerSocket().
 //
 // Dump file format (text, one record per line, fields separated by one
 // space; in every field '%', ' ', control bytes and DEL are written as

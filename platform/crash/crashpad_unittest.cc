@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "components/crash/core/common/crash_key.h"
 #include "crash/crash_dump.h"
 #include "crash/crash_reporter_client.h"
+#include "crash/handler_socket.h"
 #include "crash/test_support/crash_test_util.h"
 #include "gtest/gtest.h"
 
@@ -213,7 +216,7 @@ TEST_F(CrashHandlerSetupTest, NoClientOrNoDatabaseIsRefused) {
       << test::DescribeWaitStatus(*status);
 }
 
-TEST_F(CrashHandlerSetupTest, BrowserHandsItsPendingDirectoryToChildren) {
+TEST_F(CrashHandlerSetupTest, BrowserHandsItsSocketToChildren) {
   const base::FilePath db = Dir("db");
   std::optional<int> status = RunInChild([&] {
     SetCrashReporterClient(new TestCrashReporterClient(db));
@@ -221,8 +224,10 @@ TEST_F(CrashHandlerSetupTest, BrowserHandsItsPendingDirectoryToChildren) {
       _exit(kChildSetupFailed);
     int fd = -1;
     pid_t pid = -1;
-    if (!GetHandlerSocket(&fd, &pid) || pid != getpid() || fd < 0)
+    if (!GetHandlerSocket(&fd, &pid) || pid != getpid() ||
+        !internal::IsSocketDescriptor(fd)) {
       _exit(kChildSetupFailed);
+    }
     // Children inherit it across exec.
     if (fcntl(fd, F_GETFD) & FD_CLOEXEC)
       _exit(kChildSetupFailed);
@@ -239,34 +244,78 @@ TEST_F(CrashHandlerSetupTest, BrowserHandsItsPendingDirectoryToChildren) {
   EXPECT_EQ("SIGBUS", dump->signal_name);
 }
 
-TEST_F(CrashHandlerSetupTest, ChildWritesIntoTheInheritedDirectory) {
+constexpr int kNotAnnounced = 3;
+std::atomic<int> g_dumps_announced{0};
+
+void CountAnnouncedDump() {
+  g_dumps_announced.fetch_add(1);
+}
+
+// A child that was handed `socket` installs its handler as a utility
+// process and aborts.
+void CrashAsUtilityChild(int socket, const base::FilePath& own_db) {
+  base::GlobalDescriptors::GetInstance()->Set(kCrashDumpSignal, socket);
+  base::CommandLine::Reset();
+  const char* argv[] = {"child", "--crashpad-handler-pid=4321"};
+  base::CommandLine::Init(2, argv);
+  SetCrashReporterClient(new TestCrashReporterClient(own_db));
+  if (!InitializeCrashpad(false, "utility"))
+    _exit(kChildSetupFailed);
+  int handler_fd = -1;
+  pid_t handler_pid = -1;
+  // What it hands on to its own children: the same socket.
+  if (!GetHandlerSocket(&handler_fd, &handler_pid) || handler_fd != socket ||
+      handler_pid != 4321) {
+    _exit(kChildSetupFailed);
+  }
+  abort();
+}
+
+TEST_F(CrashHandlerSetupTest, ChildWritesIntoTheHandlersDatabaseAndSaysSo) {
   const base::FilePath own_db = Dir("own");
-  const base::FilePath parent_pending = Dir("parent-pending");
-  ASSERT_TRUE(base::CreateDirectory(parent_pending));
+  const base::FilePath handler_pending = Dir("handler-pending");
+  ASSERT_TRUE(base::CreateDirectory(handler_pending));
+  // The handler runs in a child of its own, so that its thread does not
+  // outlive the test; the crashing process is its child.
   std::optional<int> status = RunInChild([&] {
-    const int fd = open(parent_pending.value().c_str(), O_RDONLY | O_DIRECTORY);
-    base::GlobalDescriptors::GetInstance()->Set(kCrashDumpSignal, fd);
-    base::CommandLine::Reset();
-    const char* argv[] = {"child", "--crashpad-handler-pid=4321"};
-    base::CommandLine::Init(2, argv);
-    SetCrashReporterClient(new TestCrashReporterClient(own_db));
-    if (!InitializeCrashpad(false, "utility"))
+    const int dir_fd =
+        open(handler_pending.value().c_str(), O_RDONLY | O_DIRECTORY);
+    const int socket = internal::StartHandlerSocket(dir_fd, CountAnnouncedDump);
+    if (socket < 0)
       _exit(kChildSetupFailed);
-    int handler_fd = -1;
-    pid_t handler_pid = -1;
-    if (!GetHandlerSocket(&handler_fd, &handler_pid) || handler_fd != fd ||
-        handler_pid != 4321) {
+    std::optional<int> crashed =
+        RunInChild([&] { CrashAsUtilityChild(socket, own_db); });
+    if (!crashed || !WIFSIGNALED(*crashed) || WTERMSIG(*crashed) != SIGABRT)
       _exit(kChildSetupFailed);
-    }
-    abort();
+    // The announcement arrives on the handler's thread.
+    for (int round = 0; round < 6000 && g_dumps_announced.load() == 0; ++round)
+      usleep(10 * 1000);
+    _exit(g_dumps_announced.load() == 1 ? 0 : kNotAnnounced);
+  });
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << test::DescribeWaitStatus(*status);
+  std::optional<CrashDump> dump = OnlyDump(handler_pending);
+  ASSERT_TRUE(dump);
+  EXPECT_EQ("utility", dump->process_type);
+  EXPECT_FALSE(base::PathExists(own_db));
+}
+
+TEST_F(CrashHandlerSetupTest, ChildOfAGoneHandlerKeepsItsOwnDumps) {
+  const base::FilePath own_db = Dir("own");
+  std::optional<int> status = RunInChild([&] {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0)
+      _exit(kChildSetupFailed);
+    close(ends[0]);
+    CrashAsUtilityChild(ends[1], own_db);
   });
   ASSERT_TRUE(status);
   ASSERT_TRUE(WIFSIGNALED(*status)) << test::DescribeWaitStatus(*status);
   EXPECT_EQ(SIGABRT, WTERMSIG(*status));
-  std::optional<CrashDump> dump = OnlyDump(parent_pending);
+  std::optional<CrashDump> dump = OnlyDump(own_db.Append("pending"));
   ASSERT_TRUE(dump);
   EXPECT_EQ("utility", dump->process_type);
-  EXPECT_FALSE(base::PathExists(own_db));
 }
 
 TEST_F(CrashHandlerSetupTest, DumpWithoutCrashingKeepsRunningWithNewIds) {

@@ -11,6 +11,7 @@
 #include "base/strings/stringprintf.h"
 #include "base/synchronization/lock.h"
 #include "components/crash/core/common/crash_key.h"
+#include "crash/crashpad.h"
 #include "node.h"
 #include "shell/common/fuses.h"
 #include "shell/common/process_util.h"
@@ -108,17 +109,23 @@ void SetCrashKey(const std::string& key, const std::string& value) {
       EmitWarning(message);
       return;
     }
+    // Dumps record each key's size limit; the key table does not know it.
+    crash_reporter::SetCrashKeyLengthLimit(key, kMaxCrashKeyValueLength);
     table.keys.push_back(std::make_unique<DynamicKey>(key));
     entry = table.keys.back().get();
   }
   entry->slot.Set(value);
+  // The crash handler writes only its own copy of the keys.
+  crash_reporter::UpdateCrashKeySnapshot();
 }
 
 void ClearCrashKey(const std::string& key) {
   DynamicKeyTable& table = GetDynamicKeys();
   base::AutoLock auto_lock(table.lock);
-  if (DynamicKey* entry = FindLocked(table, key))
+  if (DynamicKey* entry = FindLocked(table, key)) {
     entry->slot.Clear();
+    crash_reporter::UpdateCrashKeySnapshot();
+  }
 }
 
 void GetCrashKeys(std::map<std::string, std::string>* keys) {
@@ -135,14 +142,16 @@ void SetCrashKeysFromCommandLine(const base::CommandLine& command_line) {
   if (fuses::IsRunAsNodeEnabled() &&
       base::Environment::Create()->HasVar(kRunAsNodeVar)) {
     ProcessTypeKey().Set("node");
-    return;
+  } else {
+    const std::string type = command_line.GetSwitchValueASCII(kTypeSwitch);
+    ProcessTypeKey().Set(type.empty() ? "browser" : type);
   }
-  const std::string type = command_line.GetSwitchValueASCII(kTypeSwitch);
-  ProcessTypeKey().Set(type.empty() ? "browser" : type);
+  crash_reporter::UpdateCrashKeySnapshot();
 }
 
 void SetPlatformCrashKey() {
   PlatformKey().Set("linux");
+  crash_reporter::UpdateCrashKeySnapshot();
 }
 
 void SetWarningHandlerForTesting(WarningHandler handler) {

@@ -13,7 +13,9 @@ class CommandLine;
 // The framework's crash keys: the process-type and platform keys, and the
 // dynamic keys the application adds at run time (crashReporter). Values
 // end up in crash reports through the store of
-// components/crash/core/common/crash_key.h. Thread-safe.
+// components/crash/core/common/crash_key.h; every change here also reaches
+// the crash handler's copy of the keys (crash/crashpad.h), so dumps written
+// afterwards carry it. Thread-safe.
 namespace kestrune::crash_keys {
 
 // Names must be shorter than this; 39 bytes is the longest accepted name.

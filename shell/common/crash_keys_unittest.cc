@@ -1,6 +1,9 @@
 #include "shell/common/crash_keys.h"
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -8,7 +11,11 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "base/files/scoped_temp_dir.h"
 #include "components/crash/core/common/crash_key.h"
+#include "crash/crash_dump.h"
+#include "crash/crashpad.h"
+#include "crash/test_support/crash_test_util.h"
 #include "gin/test_support/v8_test.h"
 #include "base/test/scoped_environment_variable.h"
 #include "gtest/gtest.h"
@@ -188,6 +195,60 @@ TEST_F(CrashKeysTest, TableOfDynamicKeysIsBounded) {
   // The table only grows, so it is filled in a fresh child process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(FillTableAndExit(), testing::ExitedWithCode(0), "");
+}
+
+// The crash handler writes its own copy of the keys; every change made
+// here after it is installed must reach that copy by itself.
+TEST_F(CrashKeysTest, ChangesAfterTheHandlerIsInstalledReachTheDump) {
+  base::ScopedTempDir temp_dir;
+  ASSERT_TRUE(temp_dir.CreateUniqueTempDir());
+  const base::FilePath db = temp_dir.GetPath();
+  std::optional<int> status = crash_reporter::test::RunInChild([&] {
+    crash_reporter::SetCrashReporterClient(
+        new crash_reporter::test::TestCrashReporterClient(db));
+    if (!crash_reporter::InitializeCrashpad(false, "renderer"))
+      _exit(crash_reporter::test::kChildSetupFailed);
+    SetCrashKey("dump-set", "set late");
+    SetCrashKey("dump-cleared", "gone");
+    ClearCrashKey("dump-cleared");
+    SetCrashKey("dump-long", std::string(30000, 'v'));
+    SetCrashKeysFromCommandLine(
+        base::CommandLine(std::vector<std::string>{"kestrune", "--type=gpu"}));
+    SetPlatformCrashKey();
+    raise(SIGSEGV);
+  });
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status))
+      << crash_reporter::test::DescribeWaitStatus(*status);
+  std::vector<base::FilePath> dumps =
+      crash_reporter::test::ListDumps(db.Append("pending"));
+  ASSERT_EQ(1u, dumps.size());
+  std::optional<crash_reporter::CrashDump> dump =
+      crash_reporter::ReadCrashDumpFile(dumps[0]);
+  ASSERT_TRUE(dump);
+  struct Expected {
+    const char* name;
+    std::optional<std::string> value;
+    size_t limit;
+  } expected[] = {
+      {"dump-set", "set late", kMaxCrashKeyValueLength},
+      {"dump-cleared", std::nullopt, 0},
+      {"dump-long", std::string(kMaxCrashKeyValueLength, 'v'),
+       kMaxCrashKeyValueLength},
+      {"process_type", "gpu", 0},
+      {"platform", "linux", 0},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const crash_reporter::CrashDump::CrashKey* key = dump->FindCrashKey(e.name);
+    ASSERT_EQ(e.value.has_value(), key != nullptr);
+    if (!key)
+      continue;
+    EXPECT_EQ(*e.value, key->value);
+    if (e.limit) {
+      EXPECT_EQ(e.limit, key->limit);
+    }
+  }
 }
 
 // Without a Node environment (a sandboxed renderer, for example) the

@@ -47,6 +47,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_event_emitter)   \
   V(kestrune_browser_app)             \
   V(kestrune_browser_crash_reporter)  \
+  V(kestrune_renderer_crash_reporter) \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \

@@ -46,25 +46,14 @@ grep -q "^crash-key added [0-9]* after%20start$" "$dump" || fail "dump lacks the
 echo '{"name":"uploader"}' >"$tmp/uploader/package.json"
 cat >"$tmp/uploader/index.js" <<'JS'
 const assert = require('node:assert');
-const http = require('node:http');
-const zlib = require('node:zlib');
+const path = require('node:path');
 const { app, crashReporter } = require('kestrune');
-const { check, failNow } = require(process.env.CHECK_JS);
+const { check, failNow } = require(path.join(process.env.SUPPORT_DIR, 'check'));
+const { createCrashServer } = require(path.join(process.env.SUPPORT_DIR, 'crash-server'));
 
 const dumpId = process.env.DUMP_ID;
 const reportId = 'report-7f3a';
-let received = null;
-
-const server = http.createServer((req, res) => {
-  const chunks = [];
-  req.on('data', (chunk) => chunks.push(chunk));
-  req.on('end', check(() => {
-    let body = Buffer.concat(chunks);
-    if (req.headers['content-encoding'] === 'gzip') body = zlib.gunzipSync(body);
-    received = { method: req.method, url: req.url, body: body.toString('latin1') };
-    res.end(reportId);
-  }));
-});
+const { server, posts } = createCrashServer(() => reportId);
 
 function waitForUpload(deadline) {
   const reports = crashReporter.getUploadedReports();
@@ -74,6 +63,7 @@ function waitForUpload(deadline) {
     setTimeout(check(() => waitForUpload(deadline)), 50);
     return;
   }
+  const received = posts[0];
   assert.ok(received, 'listed as uploaded but the server saw nothing');
   assert.strictEqual(received.method, 'POST');
   assert.strictEqual(received.url, '/crash?app=1');
@@ -99,7 +89,7 @@ JS
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 set +e
-CHECK_JS="$root/tests/apps/support/check.js" DUMP_ID="$id" \
+SUPPORT_DIR="$root/tests/apps/support" DUMP_ID="$id" \
   "$KESTRUNE_EXE" --user-data-dir="$data" "$tmp/uploader" >"$tmp/out" 2>"$tmp/err"
 rc=$?
 set -e

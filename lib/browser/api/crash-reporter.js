@@ -3,6 +3,7 @@
 // The `crashReporter` module: defaults and checks in script, the work in
 // the binding "kestrune_browser_crash_reporter".
 const binding = process._linkedBinding('kestrune_browser_crash_reporter');
+const deprecate = require('../../common/deprecate');
 
 const kUncompressedDeprecation =
   'Sending uncompressed crash reports is deprecated and will be removed in ' +
@@ -13,12 +14,6 @@ const kUncompressedDeprecation =
 // Required lazily: the app module is loaded on first use, like every API.
 function app() {
   return require('./app');
-}
-
-// Goes through Node's warning path so --no-deprecation and
-// --throw-deprecation apply.
-function logDeprecation(message) {
-  process.emitWarning(message, 'DeprecationWarning');
 }
 
 function dateValue(report) {
@@ -45,7 +40,7 @@ class CrashReporter {
     if (uploadToServer && !submitURL) {
       throw new Error('submitURL must be specified when uploadToServer is true');
     }
-    if (!compress && uploadToServer) logDeprecation(kUncompressedDeprecation);
+    if (!compress && uploadToServer) deprecate.log(kUncompressedDeprecation);
 
     if (companyName != null && globalExtra._companyName == null) {
       globalExtra._companyName = companyName;
@@ -81,15 +76,17 @@ class CrashReporter {
     if (process.type !== 'browser') {
       throw new Error('setUploadToServer can only be called from the main process');
     }
-    return binding.setUploadToServer(uploadToServer);
+    // The caller's arguments as given: a missing one must reach the
+    // binding as missing, not as undefined.
+    binding.setUploadToServer(...arguments);
   }
 
   addExtraParameter(key, value) {
-    binding.addExtraParameter(key, value);
+    binding.addExtraParameter(...arguments);
   }
 
   removeExtraParameter(key) {
-    binding.removeExtraParameter(key);
+    binding.removeExtraParameter(...arguments);
   }
 
   getParameters() {

@@ -22,13 +22,6 @@ constexpr char kNodeProcessType[] = "node";
 
 bool g_started = false;
 
-// Dumps record each key's size limit; dynamic keys all share one.
-void SetDynamicCrashKey(const std::string& key, const std::string& value) {
-  ::crash_reporter::SetCrashKeyLengthLimit(key,
-                                           crash_keys::kMaxCrashKeyValueLength);
-  crash_keys::SetCrashKey(key, value);
-}
-
 }  // namespace
 
 void Start(const std::string& submit_url,
@@ -57,7 +50,7 @@ void Start(const std::string& submit_url,
   const std::string process_type =
       is_node_process ? kNodeProcessType : type_switch;
   for (const auto& [key, value] : extra)
-    SetDynamicCrashKey(key, value);
+    crash_keys::SetCrashKey(key, value);
 
   {
     ScopedAllowBlockingForKestrune allow_blocking;
@@ -72,13 +65,11 @@ bool IsStarted() {
 }
 
 void AddExtraParameter(const std::string& key, const std::string& value) {
-  SetDynamicCrashKey(key, value);
-  ::crash_reporter::UpdateCrashKeySnapshot();
+  crash_keys::SetCrashKey(key, value);
 }
 
 void RemoveExtraParameter(const std::string& key) {
   crash_keys::ClearCrashKey(key);
-  ::crash_reporter::UpdateCrashKeySnapshot();
 }
 
 StringMap GetParameters() {
@@ -107,16 +98,6 @@ std::vector<UploadedReport> GetUploadedReports() {
   return reports;
 }
 
-std::optional<UploadedReport> GetLastCrashReport() {
-  std::optional<UploadedReport> last;
-  for (UploadedReport& report : GetUploadedReports()) {
-    // Strictly newer only: among equal dates the list's first one stays.
-    if (!last || report.date > last->date)
-      last = std::move(report);
-  }
-  return last;
-}
-
 void SetUploadToServer(bool upload_to_server) {
   KestruneCrashReporterClient::Get()->SetCollectStatsConsent(upload_to_server);
   if (upload_to_server && g_started)
@@ -125,51 +106,6 @@ void SetUploadToServer(bool upload_to_server) {
 
 bool GetUploadToServer() {
   return KestruneCrashReporterClient::Get()->GetCollectStatsConsent();
-}
-
-StartOptions::StartOptions() = default;
-StartOptions::StartOptions(const StartOptions&) = default;
-StartOptions& StartOptions::operator=(const StartOptions&) = default;
-StartOptions::~StartOptions() = default;
-
-StartArguments::StartArguments() = default;
-StartArguments::StartArguments(const StartArguments&) = default;
-StartArguments& StartArguments::operator=(const StartArguments&) = default;
-StartArguments::~StartArguments() = default;
-
-bool ResolveStartOptions(const StartOptions& options,
-                         const std::string& app_name,
-                         const std::string& app_version,
-                         StartArguments* arguments,
-                         std::string* error,
-                         std::string* deprecation) {
-  if (options.upload_to_server && options.submit_url.empty()) {
-    *error = kSubmitUrlRequiredError;
-    return false;
-  }
-  deprecation->clear();
-  if (!options.compress && options.upload_to_server)
-    *deprecation = kUncompressedUploadDeprecation;
-
-  // A copy: the caller's globalExtra is left as it was.
-  StringMap global_extra = options.global_extra;
-  if (options.company_name)
-    global_extra.emplace("_companyName", *options.company_name);
-
-  StringMap annotations;
-  annotations["_productName"] = options.product_name.value_or(app_name);
-  annotations["_version"] = app_version;
-  for (const auto& [name, value] : global_extra)
-    annotations[name] = value;
-
-  arguments->submit_url = options.submit_url;
-  arguments->upload_to_server = options.upload_to_server;
-  arguments->ignore_system_crash_handler = options.ignore_system_crash_handler;
-  arguments->rate_limit = options.rate_limit;
-  arguments->compress = options.compress;
-  arguments->global_annotations = std::move(annotations);
-  arguments->extra = options.extra;
-  return true;
 }
 
 }  // namespace kestrune::api::crash_reporter

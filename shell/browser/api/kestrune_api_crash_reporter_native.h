@@ -2,7 +2,6 @@
 #define SHELL_BROWSER_API_KESTRUNE_API_CRASH_REPORTER_NATIVE_H_
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,24 +9,10 @@
 
 // The native half of the crashReporter module, as plain C++: the binding
 // "kestrune_browser_crash_reporter" converts arguments and results and
-// calls these; the checks and defaults of the JavaScript start() are here
-// too (ResolveStartOptions), so the script side can stay thin.
+// calls these. Defaults and checks of start() live in the script half.
 namespace kestrune::api::crash_reporter {
 
 using StringMap = std::map<std::string, std::string>;
-
-// Messages of the JavaScript half.
-inline constexpr char kSubmitUrlRequiredError[] =
-    "submitURL must be specified when uploadToServer is true";
-inline constexpr char kUncompressedUploadDeprecation[] =
-    "Sending uncompressed crash reports is deprecated and will be removed in "
-    "a future version of Kestrune. Set { compress: true } to opt-in to the "
-    "new behavior. Crash reports will be uploaded gzipped, which most crash "
-    "reporting servers support.";
-inline constexpr char kGetUploadToServerMainProcessError[] =
-    "getUploadToServer can only be called from the main process";
-inline constexpr char kSetUploadToServerMainProcessError[] =
-    "setUploadToServer can only be called from the main process";
 
 // Starts crash reporting; only the first call in a process does anything.
 // Sets the client's upload URL, consent, rate limit, compression and global
@@ -58,63 +43,10 @@ struct UploadedReport {
 // The combined upload log and dump database of the crash-dumps directory,
 // newest first.
 std::vector<UploadedReport> GetUploadedReports();
-// The report with the newest date (an undated one counts as time 0), or
-// none when there is no report.
-std::optional<UploadedReport> GetLastCrashReport();
-
 // The client's consent; turning it on after start() also uploads what is
 // pending.
 void SetUploadToServer(bool upload_to_server);
 bool GetUploadToServer();
-
-// What crashReporter.start(options) reads, with its defaults; unset
-// optionals are absent options.
-struct StartOptions {
-  StartOptions();
-  StartOptions(const StartOptions&);
-  StartOptions& operator=(const StartOptions&);
-  ~StartOptions();
-
-  std::optional<std::string> product_name;  // Default: the app's name.
-  std::optional<std::string> company_name;
-  StringMap extra;
-  StringMap global_extra;
-  bool ignore_system_crash_handler = false;
-  std::string submit_url;
-  bool upload_to_server = true;
-  bool rate_limit = false;
-  bool compress = true;
-};
-
-// The arguments of Start() for `options`.
-struct StartArguments {
-  StartArguments();
-  StartArguments(const StartArguments&);
-  StartArguments& operator=(const StartArguments&);
-  ~StartArguments();
-
-  std::string submit_url;
-  bool upload_to_server = false;
-  bool ignore_system_crash_handler = false;
-  bool rate_limit = false;
-  bool compress = false;
-  // "_productName", "_version", "_companyName" (when given), then the
-  // caller's global extra, which overrides them.
-  StringMap global_annotations;
-  StringMap extra;
-};
-
-// The script side's start(): false with `error` = kSubmitUrlRequiredError
-// when uploading without an address; `deprecation` gets
-// kUncompressedUploadDeprecation when uploading uncompressed (else stays
-// empty). `options` is not changed: the company name goes into the
-// result only.
-bool ResolveStartOptions(const StartOptions& options,
-                         const std::string& app_name,
-                         const std::string& app_version,
-                         StartArguments* arguments,
-                         std::string* error,
-                         std::string* deprecation);
 
 }  // namespace kestrune::api::crash_reporter
 

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,113 +24,6 @@ using ::crash_reporter::CrashDump;
 using ::crash_reporter::test::kChildSetupFailed;
 using ::crash_reporter::test::ListDumps;
 using ::crash_reporter::test::RunInChild;
-
-// --- start() options
-// ----------------------------------------------------------
-
-struct OptionsCase {
-  const char* name;
-  StartOptions options;
-  bool ok;
-  std::string error;
-  bool deprecated = false;
-  StringMap global_annotations = {};
-};
-
-StartOptions Options(std::function<void(StartOptions&)> change) {
-  StartOptions options;
-  options.submit_url = "http://127.0.0.1/submit";
-  change(options);
-  return options;
-}
-
-void PrintTo(const OptionsCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class CrashReporterStartOptionsTest
-    : public testing::TestWithParam<OptionsCase> {};
-
-TEST_P(CrashReporterStartOptionsTest, Resolves) {
-  const OptionsCase& c = GetParam();
-  StartArguments arguments;
-  std::string error;
-  std::string deprecation = "stale";
-  EXPECT_EQ(c.ok, ResolveStartOptions(c.options, "Default App", "1.0",
-                                      &arguments, &error, &deprecation));
-  if (!c.ok) {
-    EXPECT_EQ(c.error, error);
-    return;
-  }
-  EXPECT_EQ(c.deprecated ? kUncompressedUploadDeprecation : "", deprecation);
-  EXPECT_EQ(c.global_annotations, arguments.global_annotations);
-  EXPECT_EQ(c.options.submit_url, arguments.submit_url);
-  EXPECT_EQ(c.options.upload_to_server, arguments.upload_to_server);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    CrashStart,
-    CrashReporterStartOptionsTest,
-    testing::Values(
-        OptionsCase{"Defaults",
-                    Options([](StartOptions&) {}),
-                    true,
-                    "",
-                    false,
-                    {{"_productName", "Default App"}, {"_version", "1.0"}}},
-        OptionsCase{"UploadWithoutUrl",
-                    Options([](StartOptions& o) { o.submit_url.clear(); }),
-                    false, kSubmitUrlRequiredError},
-        OptionsCase{"NoUploadNoUrl",
-                    Options([](StartOptions& o) {
-                      o.submit_url.clear();
-                      o.upload_to_server = false;
-                      o.compress = false;  // Not deprecated without uploads.
-                    }),
-                    true,
-                    "",
-                    false,
-                    {{"_productName", "Default App"}, {"_version", "1.0"}}},
-        OptionsCase{"Uncompressed",
-                    Options([](StartOptions& o) { o.compress = false; }),
-                    true,
-                    "",
-                    true,
-                    {{"_productName", "Default App"}, {"_version", "1.0"}}},
-        OptionsCase{"GlobalExtraOverridesVersion",
-                    Options([](StartOptions& o) {
-                      o.product_name = "Named";
-                      o.global_extra = {{"_version", "7"}, {"x", "y"}};
-                    }),
-                    true,
-                    "",
-                    false,
-                    {{"_productName", "Named"}, {"_version", "7"}, {"x", "y"}}},
-        OptionsCase{"CompanyName",
-                    Options([](StartOptions& o) { o.company_name = "Co"; }),
-                    true,
-                    "",
-                    false,
-                    {{"_companyName", "Co"},
-                     {"_productName", "Default App"},
-                     {"_version", "1.0"}}},
-        OptionsCase{"CompanyNameKeepsExisting",
-                    Options([](StartOptions& o) {
-                      o.company_name = "Co";
-                      o.global_extra = {{"_companyName", "Already"}};
-                    }),
-                    true,
-                    "",
-                    false,
-                    {{"_companyName", "Already"},
-                     {"_productName", "Default App"},
-                     {"_version", "1.0"}}}),
-    [](const testing::TestParamInfo<OptionsCase>& info) {
-      return std::string(info.param.name);
-    });
-
-// --- Start and the module's functions
-// -----------------------------------------
 
 class CrashReporterNativeTest : public testing::Test {
  protected:
@@ -199,12 +91,11 @@ TEST_F(CrashReporterNativeTest, StartInTheBrowserReportsCrashesWithItsKeys) {
   EXPECT_FALSE(dump->FindCrashKey("crash-native-gone"));
 }
 
-TEST_F(CrashReporterNativeTest, UploadedReportsAndTheLastOne) {
+TEST_F(CrashReporterNativeTest, UploadedReportsCombineTheLogAndPendingDumps) {
   const base::FilePath dumps = temp_dir_.GetPath().Append("dumps");
   ASSERT_TRUE(base::CreateDirectory(dumps.Append("pending")));
   ASSERT_TRUE(base::PathService::Override(DIR_CRASH_DUMPS, dumps));
   EXPECT_TRUE(GetUploadedReports().empty());
-  EXPECT_FALSE(GetLastCrashReport());
 
   ASSERT_TRUE(base::WriteFile(dumps.Append("uploads.log"),
                               "1700000000,older\n1750000000,newer\n"));
@@ -219,10 +110,6 @@ TEST_F(CrashReporterNativeTest, UploadedReportsAndTheLastOne) {
   EXPECT_EQ("newer", reports[1].id);
   EXPECT_EQ(1750000000, reports[1].date.ToTimeT());
   EXPECT_EQ("older", reports[2].id);
-
-  std::optional<UploadedReport> last = GetLastCrashReport();
-  ASSERT_TRUE(last);
-  EXPECT_EQ("newer", last->id);
 }
 
 }  // namespace

@@ -10,6 +10,16 @@ const kNoUrl = { message: 'submitURL must be specified when uploadToServer is tr
 
 const warnings = [];
 process.on('warning', (warning) => warnings.push(warning));
+// The framework's deprecation log prints through console.warn.
+const printed = [];
+const consoleWarn = console.warn;
+console.warn = (...args) => {
+  printed.push(args.join(' '));
+  consoleWarn(...args);
+};
+const kUncompressed = '(kestrune) Sending uncompressed crash reports is deprecated and will ' +
+  'be removed in a future version of Kestrune. Set { compress: true } to opt-in to the new ' +
+  'behavior. Crash reports will be uploaded gzipped, which most crash reporting servers support.';
 
 // Top-level code runs under check() so that a failure ends the test at
 // once.
@@ -29,7 +39,16 @@ check(() => {
   for (const [name, options, expected] of refused) {
     assert.throws(() => crashReporter.start(options), expected, name);
   }
+  // With --throw-deprecation behaviour the deprecation is an Error, thrown
+  // before anything starts.
+  process.throwDeprecation = true;
+  assert.throws(
+    () => crashReporter.start({ submitURL: 'http://127.0.0.1:9/', compress: false }),
+    { message: kUncompressed.slice('(kestrune) '.length) });
+  process.throwDeprecation = false;
+  assert.deepStrictEqual(printed, []);
   assert.deepStrictEqual(crashReporter.getParameters(), {});
+  assert.strictEqual(crashReporter.getUploadToServer(), false);
 
   // A fresh user-data directory has no reports.
   assert.deepStrictEqual(crashReporter.getUploadedReports(), []);
@@ -57,10 +76,23 @@ check(() => {
   assert.strictEqual(crashReporter.getUploadToServer(), false);
   assert.strictEqual(crashReporter.getParameters().later, undefined);
 
-  crashReporter.setUploadToServer(1);
+  // Printed every time, not once.
+  crashReporter.start({ submitURL: 'http://127.0.0.1:9/', compress: false });
+  assert.deepStrictEqual(printed, [kUncompressed, kUncompressed]);
+
+  // Any value counts by its truthiness; a missing one is an error and
+  // changes nothing.
+  const insufficient = { name: 'TypeError', message: 'Insufficient number of arguments.' };
+  for (const [value, expected] of [[1, true], [undefined, false], ['x', true], [null, false],
+    [{}, true], [0, false]]) {
+    crashReporter.setUploadToServer(true);
+    crashReporter.setUploadToServer(value);
+    assert.strictEqual(crashReporter.getUploadToServer(), expected, String(value));
+  }
+  crashReporter.setUploadToServer(true);
+  assert.throws(() => crashReporter.setUploadToServer(), insufficient);
   assert.strictEqual(crashReporter.getUploadToServer(), true);
   crashReporter.setUploadToServer(false);
-  assert.strictEqual(crashReporter.getUploadToServer(), false);
 
   // Key names: 39 bytes is the longest accepted.
   const key39 = 'k'.repeat(39);
@@ -82,16 +114,18 @@ check(() => {
   // A removed key can be set again.
   crashReporter.addExtraParameter(key39, 'again');
   assert.strictEqual(crashReporter.getParameters()[key39], 'again');
-  assert.throws(() => crashReporter.addExtraParameter('only-key'), TypeError);
+  assert.throws(() => crashReporter.addExtraParameter('only-key'), insufficient);
+  assert.throws(() => crashReporter.removeExtraParameter(), insufficient);
+  assert.throws(() => crashReporter.addExtraParameter('key', 5), {
+    name: 'TypeError',
+    message: 'Error processing argument at index 1, conversion failure from number',
+  });
 
   app.whenReady().then(check(() => {
     // Warnings are emitted on a later tick.
     const texts = warnings.map((w) => `${w.name}: ${w.message}`);
-    assert.ok(texts.some((t) => t.startsWith('DeprecationWarning: Sending uncompressed crash reports is deprecated')),
-      texts.join('\n'));
-    assert.ok(texts.includes(
-      `kestrune: The crash key name, "${key40}", is longer than 40 bytes, ignoring it.`),
-    texts.join('\n'));
+    assert.deepStrictEqual(texts,
+      [`kestrune: The crash key name, "${key40}", is longer than 40 bytes, ignoring it.`]);
     app.quit();
   }));
 })();
