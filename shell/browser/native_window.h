@@ -3,6 +3,7 @@
 
 #include "base/memory/weak_ptr.h"
 #include "base/observer_list.h"
+#include "base/supports_user_data.h"
 #include "shell/browser/native_window_observer.h"
 
 namespace kestrune {
@@ -13,12 +14,14 @@ namespace kestrune {
 //
 // A window joins the window list when it is constructed and leaves it when
 // it reports that it closed (NotifyWindowClosed()) or, at the latest, when
-// it is destroyed. UI thread only.
-class NativeWindow {
+// it is destroyed. The JavaScript window wrapping it stores its id here as
+// user data, so that code holding only the window can find that object.
+// UI thread only.
+class NativeWindow : public base::SupportsUserData {
  public:
   NativeWindow(const NativeWindow&) = delete;
   NativeWindow& operator=(const NativeWindow&) = delete;
-  virtual ~NativeWindow();
+  ~NativeWindow() override;
 
   // Asks the window to close, as its close button would. Implementations
   // call NotifyWindowWillClose() first and stay open when it returns false;

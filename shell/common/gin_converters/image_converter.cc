@@ -38,7 +38,9 @@ bool ConvertImageFromJS(v8::Isolate* isolate,
 bool ConvertImageSkiaFromJS(v8::Isolate* isolate,
                             v8::Local<v8::Value> value,
                             gfx::ImageSkia* out) {
-  gfx::Image image;
+  // Starting from `out` lets null keep the image there, as it does for
+  // ConvertImageFromJS.
+  gfx::Image image(*out);
   if (!ConvertImageFromJS(isolate, value, &image))
     return false;
   *out = image.AsImageSkia();

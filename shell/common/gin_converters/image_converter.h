@@ -14,7 +14,7 @@ namespace kestrune {
 bool ConvertImageFromJS(v8::Isolate* isolate,
                         v8::Local<v8::Value> value,
                         gfx::Image* out);
-// ConvertImageFromJS, then the multi-scale form.
+// ConvertImageFromJS, then the multi-scale form (null keeps `out`).
 bool ConvertImageSkiaFromJS(v8::Isolate* isolate,
                             v8::Local<v8::Value> value,
                             gfx::ImageSkia* out);

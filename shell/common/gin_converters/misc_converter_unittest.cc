@@ -1,5 +1,3 @@
-#include <cairo.h>
-
 #include <limits>
 #include <string>
 
@@ -12,6 +10,7 @@
 #include "shell/common/api/kestrune_api_native_image.h"
 #include "shell/common/gin_converters/image_converter.h"
 #include "shell/common/gin_converters/std_converter.h"
+#include "shell/common/gin_converters/test_support/image_files.h"
 #include "shell/common/gin_converters/time_converter.h"
 
 namespace kestrune {
@@ -105,13 +104,7 @@ TEST_F(MiscConverterTest, ImageFromJs) {
   ASSERT_TRUE(dir.CreateUniqueTempDir());
   base::FilePath png = dir.GetPath().Append("icon.png");
   base::FilePath not_image = dir.GetPath().Append("notes.png");
-  {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2);
-    ASSERT_EQ(CAIRO_STATUS_SUCCESS,
-              cairo_surface_write_to_png(surface, png.value().c_str()));
-    cairo_surface_destroy(surface);
-  }
+  ASSERT_TRUE(test::WritePng(png, 3, 2));
   ASSERT_TRUE(base::WriteFile(not_image, "not an image"));
 
   gin::Handle<api::NativeImage> native = api::NativeImage::Create(
@@ -157,6 +150,11 @@ TEST_F(MiscConverterTest, ImageFromJs) {
   // The multi-scale form shares the NativeImage's representations.
   gfx::ImageSkia skia;
   ASSERT_TRUE(ConvertImageSkiaFromJS(isolate(), RunScript("image"), &skia));
+  EXPECT_TRUE(skia.BackedBySameObjectAs(native->image().AsImageSkia()));
+  // Null keeps it there as well; a failure keeps it too.
+  EXPECT_TRUE(ConvertImageSkiaFromJS(isolate(), v8::Null(isolate()), &skia));
+  EXPECT_TRUE(skia.BackedBySameObjectAs(native->image().AsImageSkia()));
+  EXPECT_FALSE(ConvertImageSkiaFromJS(isolate(), RunScript("badPath"), &skia));
   EXPECT_TRUE(skia.BackedBySameObjectAs(native->image().AsImageSkia()));
 
   // To JS: a new NativeImage over the same image.

@@ -1,0 +1,10 @@
+#include "shell/browser/ui/file_dialog.h"
+
+namespace kestrune::file_dialog {
+
+DialogSettings::DialogSettings() = default;
+DialogSettings::DialogSettings(const DialogSettings&) = default;
+DialogSettings& DialogSettings::operator=(const DialogSettings&) = default;
+DialogSettings::~DialogSettings() = default;
+
+}  // namespace kestrune::file_dialog
