@@ -24,6 +24,7 @@
 #include "shell/common/logging.h"
 #include "shell/common/process_util.h"
 #include "shell/common/thread_restrictions.h"
+#include "shell/common/wasm_trap_handler.h"
 #include "shell/gpu/kestrune_gpu_client.h"
 #include "shell/renderer/kestrune_renderer_client.h"
 #include "shell/renderer/kestrune_sandboxed_renderer_client.h"
@@ -83,8 +84,10 @@ void OverrideUserDataDir(const base::CommandLine& command_line) {
 void StartCrashReporterInChild(const base::CommandLine& command_line,
                                const std::string& process_type) {
   KestruneCrashReporterClient::Create();
-  if (command_line.HasSwitch(crash_reporter::kCrashpadHandlerPidSwitch))
+  if (command_line.HasSwitch(crash_reporter::kCrashpadHandlerPidSwitch)) {
     crash_reporter::InitializeCrashpad(false, process_type);
+    InstallWasmTrapFirstChanceHandler();
+  }
 }
 
 }  // namespace

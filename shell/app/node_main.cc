@@ -28,6 +28,7 @@
 #include "shell/common/node_includes.h"
 #include "shell/common/node_options.h"
 #include "shell/common/node_util.h"
+#include "shell/common/wasm_trap_handler.h"
 
 namespace kestrune {
 
@@ -223,6 +224,7 @@ void StartCrashReporting(const std::string& handler_pid) {
                                   handler_pid);
   KestruneCrashReporterClient::Create();
   crash_reporter::InitializeCrashpad(false, "node");
+  InstallWasmTrapFirstChanceHandler();
   crash_keys::SetCrashKeysFromCommandLine(*command_line);
   crash_keys::SetPlatformCrashKey();
   // The script must not see it.
