@@ -8,6 +8,10 @@
 #include "gin/dictionary.h"
 #include "shell/common/gin_helper/function_template.h"
 
+namespace content {
+class RenderFrameHost;
+}
+
 namespace gin_helper {
 
 // Typed access to one JavaScript object's properties, in the isolate's
@@ -65,6 +69,11 @@ class Dictionary : public gin::Dictionary {
       return false;
     return gin::Dictionary::Set(key, function);
   }
+
+  // Defines a non-enumerable accessor `key` that finds `frame` again at
+  // each read and gives its WebFrameMain, or undefined once the frame is
+  // gone (defined with the frame converters).
+  bool SetGetter(std::string_view key, content::RenderFrameHost* frame);
 
   // Inherited properties count.
   bool Has(std::string_view key) const;

@@ -1,0 +1,14 @@
+#ifndef THIRD_PARTY_BLINK_PUBLIC_MOJOM_PERMISSIONS_PERMISSION_STATUS_H_
+#define THIRD_PARTY_BLINK_PUBLIC_MOJOM_PERMISSIONS_PERMISSION_STATUS_H_
+
+namespace blink::mojom {
+
+enum class PermissionStatus {
+  GRANTED = 0,
+  DENIED = 1,
+  ASK = 2,
+};
+
+}  // namespace blink::mojom
+
+#endif  // THIRD_PARTY_BLINK_PUBLIC_MOJOM_PERMISSIONS_PERMISSION_STATUS_H_

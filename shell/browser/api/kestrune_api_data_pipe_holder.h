@@ -1,0 +1,51 @@
+#ifndef SHELL_BROWSER_API_KESTRUNE_API_DATA_PIPE_HOLDER_H_
+#define SHELL_BROWSER_API_KESTRUNE_API_DATA_PIPE_HOLDER_H_
+
+#include <string>
+
+#include "gin/handle.h"
+#include "gin/wrappable.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "services/network/public/cpp/data_element.h"
+#include "services/network/public/mojom/data_pipe_getter.h"
+
+namespace kestrune::api {
+
+// A blob element of a request body handed to JavaScript: a clone of the
+// element's data-pipe getter kept under a fresh id, so that the body can be
+// found and read again later by that id. The element keeps its own getter.
+class DataPipeHolder : public gin::Wrappable<DataPipeHolder> {
+ public:
+  static gin::WrapperInfo kWrapperInfo;
+
+  // `element` must be of the data-pipe kind. Empty when no wrapper could be
+  // made.
+  static gin::Handle<DataPipeHolder> Create(v8::Isolate* isolate,
+                                            network::DataElement& element);
+  // The live holder made with `id`, or an empty handle.
+  static gin::Handle<DataPipeHolder> From(v8::Isolate* isolate,
+                                          const std::string& id);
+
+  DataPipeHolder(const DataPipeHolder&) = delete;
+  DataPipeHolder& operator=(const DataPipeHolder&) = delete;
+
+  const std::string& id() const { return id_; }
+  // Takes the kept getter (invalid after the first call).
+  mojo::PendingRemote<network::mojom::DataPipeGetter> TakeDataPipeGetter() {
+    return std::move(data_pipe_getter_);
+  }
+
+  // gin::Wrappable:
+  const char* GetTypeName() override;
+
+ private:
+  explicit DataPipeHolder(network::DataElement& element);
+  ~DataPipeHolder() override;
+
+  std::string id_;
+  mojo::PendingRemote<network::mojom::DataPipeGetter> data_pipe_getter_;
+};
+
+}  // namespace kestrune::api
+
+#endif  // SHELL_BROWSER_API_KESTRUNE_API_DATA_PIPE_HOLDER_H_
