@@ -6,7 +6,20 @@
 // with the same receiver and arguments.
 
 const path = require('path');
+const url = require('url');
 const util = require('util');
+const { wrapPackageJsonReader } = require('./vyrk-package-reader');
+
+// Node's internal modules are reachable only through the native require
+// that the bundle runs with; the alias keeps the bundler from resolving them.
+const nativeRequire = require;
+function internalModule(id) {
+  try {
+    return nativeRequire(id);
+  } catch {
+    return null;
+  }
+}
 
 // Absent only in an environment built without the framework's bindings;
 // then nothing counts as an archive.
@@ -39,22 +52,63 @@ const uid = typeof process.getuid === 'function' ? process.getuid() : 0;
 const gid = typeof process.getgid === 'function' ? process.getgid() : 0;
 const fakeTime = new Date();
 
+// Splits of the directories of absolute paths split before. Below a known
+// directory a path splits as its directory does, unless its own name could
+// be an archive: the archive is the deepest component with the extension
+// that is not a real directory, and the native answers about directories
+// are never revised either.
+const directorySplits = new Map();
+const kMaxDirectorySplits = 4096;
+
+function splitNormalized(p) {
+  const slash = p.lastIndexOf('/');
+  const name = p.slice(slash + 1);
+  if (slash <= 0 || name === '' || p[0] !== '/' ||
+      name.toLowerCase().endsWith('.vyrk')) {
+    return binding.splitPath(p) || { isVyrk: false };
+  }
+  const directory = p.slice(0, slash);
+  let parent = directorySplits.get(directory);
+  if (parent === undefined) {
+    parent = binding.splitPath(directory) || { isVyrk: false };
+    if (directorySplits.size >= kMaxDirectorySplits) directorySplits.clear();
+    directorySplits.set(directory, parent);
+  }
+  if (!parent.isVyrk) return { isVyrk: false };
+  return {
+    isVyrk: true,
+    vyrkPath: parent.vyrkPath,
+    filePath: parent.filePath === '' ? name : `${parent.filePath}/${name}`,
+  };
+}
+
 function splitPath(p) {
   if (process.noVyrk || disabled || !binding) return { isVyrk: false };
   if (Buffer.isBuffer(p)) p = p.toString();
-  if (p instanceof URL) p = require('url').fileURLToPath(p);
+  if (p instanceof URL) p = url.fileURLToPath(p);
   if (typeof p !== 'string') return { isVyrk: false };
   if (!p.toLowerCase().includes('.vyrk')) return { isVyrk: false };
-  const result = binding.splitPath(path.normalize(p));
-  return result || { isVyrk: false };
+  return splitNormalized(isNormalAbsolute(p) ? p : path.normalize(p));
+}
+
+// Whether path.normalize would leave an absolute path as it is (no empty,
+// "." or ".." components, no trailing separator): most paths that reach the
+// wrapper are, and normalizing walks the path character by character.
+function isNormalAbsolute(p) {
+  return p[0] === '/' && p.length > 1 && p[p.length - 1] !== '/' &&
+    !p.includes('//') && !p.includes('/./') && !p.includes('/../') &&
+    !p.endsWith('/.') && !p.endsWith('/..');
 }
 
 function getOrCreateArchive(vyrkPath) {
-  const cached = archives.get(vyrkPath);
+  // Keyed by the absolute path: after process.chdir() a relative name is
+  // another archive.
+  const key = vyrkPath[0] === '/' ? vyrkPath : path.resolve(vyrkPath);
+  const cached = archives.get(key);
   if (cached !== undefined) return cached;
   try {
-    const archive = new binding.Archive(vyrkPath);
-    archives.set(vyrkPath, archive);
+    const archive = new binding.Archive(key);
+    archives.set(key, archive);
     return archive;
   } catch {
     // Not remembered: the file may become readable later.
@@ -164,6 +218,14 @@ function resolve(p) {
   return { vyrkPath, filePath, archive: getOrCreateArchive(vyrkPath) };
 }
 
+// Like resolve, for functions that work on a copy of an entry: the archive
+// itself is a real file, which they open, copy or run as it is (creating or
+// replacing an archive with fs.writeFileSync must work).
+function resolveEntry(p) {
+  const target = resolve(p);
+  return target && target.filePath !== '' ? target : null;
+}
+
 // The path argument replaced by a real file with the entry's bytes; an
 // error when that cannot be.
 function copyOut(target) {
@@ -176,7 +238,7 @@ function copyOut(target) {
 function overrideAPISync(module, name, index = 0, returnOnly = false) {
   const original = module[name];
   const wrapped = function (...args) {
-    const target = resolve(args[index]);
+    const target = resolveEntry(args[index]);
     if (!target) return original.apply(this, args);
     const { error, realPath } = copyOut(target);
     if (error) throw error;
@@ -190,7 +252,7 @@ function overrideAPISync(module, name, index = 0, returnOnly = false) {
 
 function makePromiseFunction(original, index = 0) {
   return function (...args) {
-    const target = resolve(args[index]);
+    const target = resolveEntry(args[index]);
     if (!target) return original.apply(this, args);
     const { error, realPath } = copyOut(target);
     if (error) return SavedPromise.reject(error);
@@ -203,7 +265,7 @@ function overrideAPI(module, name, index = 0) {
   const original = module[name];
   const syncForm = overrideAPISync(module, name, index, true);
   const wrapped = function (...args) {
-    const target = resolve(args[index]);
+    const target = resolveEntry(args[index]);
     if (!target) return original.apply(this, args);
     const callback = args[args.length - 1];
     if (typeof callback !== 'function') return syncForm.apply(this, args);
@@ -347,7 +409,9 @@ function wrapExists(fs) {
       return nextTick(callback, [false]);
     }
     if (!result) return exists.apply(this, arguments);
-    nextTick(callback, ['error' in result ? result.error : result.exists]);
+    // The callback takes a single boolean: an error object there would read
+    // as "exists".
+    nextTick(callback, ['error' in result ? false : result.exists]);
   };
   Object.defineProperty(fs.exists, util.promisify.custom, {
     value: (p) => {
@@ -423,6 +487,43 @@ function parseReadOptions(options) {
   return { encoding: options.encoding || null };
 }
 
+// Reads the whole packed entry into a new buffer. Short reads are retried
+// until the entry is complete; a read that ends early (an archive truncated
+// since its header was read) is an error, never a zero-filled tail.
+// The buffers need no zero fill: they are handed out only once every byte
+// has been read into them.
+function readPackedSync(fs, target, info) {
+  const buffer = Buffer.allocUnsafe(info.size);
+  const fd = target.archive.getFdAndValidateIntegrityLater();
+  if (!(fd >= 0)) throw createError('NOT_FOUND', target);
+  logVYRKAccess(target.vyrkPath, target.filePath, info.offset);
+  let done = 0;
+  while (done < info.size) {
+    const count = fs.readSync(fd, buffer, done, info.size - done, info.offset + done);
+    if (count === 0) throw createError('NOT_FOUND', target);
+    done += count;
+  }
+  validateBufferIntegrity(buffer, info.integrity);
+  return buffer;
+}
+
+function readPacked(fs, target, info, callback) {
+  const buffer = Buffer.allocUnsafe(info.size);
+  const fd = target.archive.getFdAndValidateIntegrityLater();
+  if (!(fd >= 0)) return nextTick(callback, [createError('NOT_FOUND', target)]);
+  logVYRKAccess(target.vyrkPath, target.filePath, info.offset);
+  const readFrom = (done) => {
+    fs.read(fd, buffer, done, info.size - done, info.offset + done, (error, count) => {
+      if (error) return callback(error);
+      if (count === 0) return callback(createError('NOT_FOUND', target));
+      if (done + count < info.size) return readFrom(done + count);
+      validateBufferIntegrity(buffer, info.integrity);
+      callback(null, buffer);
+    });
+  };
+  readFrom(0);
+}
+
 function wrapReadFile(fs) {
   const { readFile, readFileSync } = fs;
 
@@ -440,13 +541,9 @@ function wrapReadFile(fs) {
       const realPath = target.archive.copyFileOut(target.filePath);
       return readFile(realPath, options, callback);
     }
-    const buffer = Buffer.alloc(info.size);
-    const fd = target.archive.getFdAndValidateIntegrityLater();
-    if (!(fd >= 0)) return nextTick(callback, [createError('NOT_FOUND', target)]);
-    logVYRKAccess(target.vyrkPath, target.filePath, info.offset);
-    fs.read(fd, buffer, 0, info.size, info.offset, (error) => {
-      validateBufferIntegrity(buffer, info.integrity);
-      callback(error, encoding ? buffer.toString(encoding) : buffer);
+    readPacked(fs, target, info, (error, buffer) => {
+      if (error) return callback(error);
+      callback(null, encoding ? buffer.toString(encoding) : buffer);
     });
   };
 
@@ -465,14 +562,7 @@ function wrapReadFile(fs) {
       return readFileSync(target.archive.copyFileOut(target.filePath), options);
     }
     const { encoding } = parseReadOptions(options);
-    const buffer = Buffer.alloc(info.size);
-    const fd = target.archive.getFdAndValidateIntegrityLater();
-    if (!(fd >= 0)) throw createError('NOT_FOUND', target);
-    logVYRKAccess(target.vyrkPath, target.filePath, info.offset);
-    const bytesRead = fs.readSync(fd, buffer, 0, info.size, info.offset);
-    // A truncated archive must not pass off zero bytes as file contents.
-    if (bytesRead !== info.size) throw createError('NOT_FOUND', target);
-    validateBufferIntegrity(buffer, info.integrity);
+    const buffer = readPackedSync(fs, target, info);
     return encoding ? buffer.toString(encoding) : buffer;
   };
 
@@ -482,23 +572,44 @@ function wrapReadFile(fs) {
 function wrapReaddir(fs) {
   const { readdir, readdirSync } = fs;
 
-  const list = (target, options) => {
+  // With `recursive`, directories are listed breadth first, as Node does,
+  // names relative to the listed directory; entries carry the path of the
+  // directory they are in.
+  const list = (target, options, p) => {
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
-    const names = target.archive.readdir(target.filePath);
-    if (!names) return { error: createError('NOT_FOUND', target) };
-    if (!(options && options.withFileTypes)) return { result: names };
-    const dirents = [];
-    for (const name of names) {
-      const childPath = path.join(target.filePath, name);
-      const stats = target.archive.stat(childPath);
-      if (!stats) {
+    const withFileTypes = Boolean(options && options.withFileTypes);
+    const recursive = Boolean(options && options.recursive);
+    const results = [];
+    const queue = [''];
+    for (let i = 0; i < queue.length; i++) {
+      const relative = queue[i];
+      const inner = relative === '' ? target.filePath : path.join(target.filePath, relative);
+      const names = target.archive.readdir(inner);
+      if (!names) {
         return {
-          error: createError('NOT_FOUND', { vyrkPath: target.vyrkPath, filePath: childPath }),
+          error: createError('NOT_FOUND', { vyrkPath: target.vyrkPath, filePath: inner }),
         };
       }
-      dirents.push(new fs.Dirent(name, stats.type));
+      const parent = relative === '' ? pathString(p) : path.join(pathString(p), relative);
+      for (const name of names) {
+        const childPath = path.join(inner, name);
+        let type = 0;
+        if (withFileTypes || recursive) {
+          const stats = target.archive.stat(childPath);
+          if (!stats) {
+            return {
+              error: createError('NOT_FOUND', { vyrkPath: target.vyrkPath, filePath: childPath }),
+            };
+          }
+          type = stats.type;
+        }
+        const childRelative = relative === '' ? name : path.join(relative, name);
+        results.push(withFileTypes ? new fs.Dirent(name, type, parent, parent) : childRelative);
+        if (recursive && type === kDirectory) queue.push(childRelative);
+      }
+      if (!recursive) break;
     }
-    return { result: dirents };
+    return { result: results };
   };
 
   fs.readdir = function (p, options, callback) {
@@ -508,17 +619,149 @@ function wrapReaddir(fs) {
       callback = options;
       options = {};
     }
-    const { error, result } = list(target, options);
+    const { error, result } = list(target, options, p);
     nextTick(callback, error ? [error] : [null, result]);
   };
   fs.readdirSync = function (p, options) {
     const target = resolve(p);
     if (!target) return readdirSync.apply(this, arguments);
-    const { error, result } = list(target, options);
+    const { error, result } = list(target, options, p);
     if (error) throw error;
     return result;
   };
   promisifyForArchives(fs, 'readdir', fs.readdir);
+}
+
+// The path a caller named, as a string (Node's Dir reports it back).
+function pathString(p) {
+  if (Buffer.isBuffer(p)) return p.toString();
+  if (p instanceof URL) return url.fileURLToPath(p);
+  return p;
+}
+
+// The native directory handle that Node's Dir reads from, over a listing
+// taken from the archive: read() hands out [name, type, ...] pairs, then
+// null. Requests complete on a later tick, as the native ones do.
+class ArchiveDirHandle {
+  constructor(entries) {
+    this.entries = entries;
+  }
+
+  read(encoding, bufferSize, req) {
+    let result = null;
+    if (this.entries.length > 0) {
+      result = [];
+      for (const [name, type] of this.entries.splice(0, Math.max(1, bufferSize))) {
+        result.push(encoding === 'buffer' ? Buffer.from(name) : name, type);
+      }
+    }
+    if (req) {
+      process.nextTick(() => req.oncomplete(null, result));
+      return undefined;
+    }
+    return result;
+  }
+
+  close(req) {
+    this.entries = [];
+    if (req) process.nextTick(() => req.oncomplete(null));
+  }
+}
+
+function wrapOpendir(fs) {
+  const { opendir, opendirSync } = fs;
+
+  const open = (target, p, options) => {
+    if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
+    const stats = target.archive.stat(target.filePath);
+    if (!stats) return { error: createError('NOT_FOUND', target) };
+    const names = target.archive.readdir(target.filePath);
+    if (!names) return { error: createError('NOT_DIR', target) };
+    const entries = [];
+    for (const name of names) {
+      const child = target.archive.stat(path.join(target.filePath, name));
+      // A malformed entry is listed with the unknown type (0), as a
+      // directory entry whose type cannot be told.
+      entries.push([name, child ? child.type : 0]);
+    }
+    return { dir: new fs.Dir(new ArchiveDirHandle(entries), pathString(p), options) };
+  };
+
+  fs.opendir = function (p, options, callback) {
+    const target = resolve(p);
+    if (!target) return opendir.apply(this, arguments);
+    if (typeof options === 'function') {
+      callback = options;
+      options = undefined;
+    }
+    let result;
+    try {
+      result = open(target, p, options);
+    } catch (error) {
+      result = { error };
+    }
+    nextTick(callback, result.error ? [result.error] : [null, result.dir]);
+  };
+  fs.opendirSync = function (p, options) {
+    const target = resolve(p);
+    if (!target) return opendirSync.apply(this, arguments);
+    const { error, dir } = open(target, p, options);
+    if (error) throw error;
+    return dir;
+  };
+  promisifyForArchives(fs, 'opendir', fs.opendir);
+}
+
+// The file functions a read stream uses, over one packed entry: the
+// archive's shared descriptor read at the entry's offset, never past its
+// end, and never closed by the stream.
+function entryStreamFs(fs, target, info) {
+  let position = 0;
+  return {
+    open(p, flags, mode, callback) {
+      if (!target.archive) return nextTick(callback, [createError('INVALID_ARCHIVE', target)]);
+      if (!info) return nextTick(callback, [createError('NOT_FOUND', target)]);
+      const fd = target.archive.getFdAndValidateIntegrityLater();
+      if (!(fd >= 0)) return nextTick(callback, [createError('NOT_FOUND', target)]);
+      logVYRKAccess(target.vyrkPath, target.filePath, info.offset);
+      nextTick(callback, [null, fd]);
+    },
+    read(fd, buffer, offset, length, start, callback) {
+      if (start === null || start === undefined || start < 0) start = position;
+      const count = Math.max(0, Math.min(length, info.size - start));
+      if (count === 0) return nextTick(callback, [null, 0, buffer]);
+      fs.read(fd, buffer, offset, count, info.offset + start, (error, bytesRead) => {
+        // The entry is not complete yet: the archive was cut short.
+        if (!error && bytesRead === 0) error = createError('NOT_FOUND', target);
+        if (!error) position = start + bytesRead;
+        callback(error, bytesRead, buffer);
+      });
+    },
+    close(fd, callback) {
+      nextTick(callback, [null]);
+    },
+  };
+}
+
+function wrapCreateReadStream(fs) {
+  const { createReadStream } = fs;
+  fs.createReadStream = function (p, options) {
+    const target = resolve(p);
+    // A descriptor or file functions of the caller's own say where to read.
+    const own = options !== null && typeof options === 'object' &&
+      (options.fs || (options.fd !== undefined && options.fd !== null));
+    if (!target || own) return createReadStream.apply(this, arguments);
+    const streamOptions = typeof options === 'string' ?
+      { encoding: options } : { ...options };
+    const info = target.archive ? target.archive.getFileInfo(target.filePath) : false;
+    if (info && info.unpacked) {
+      return createReadStream.call(this, target.archive.copyFileOut(target.filePath),
+        streamOptions);
+    }
+    // Failures reach the stream as its 'error' event, as on disk.
+    streamOptions.fs = entryStreamFs(fs, target, info);
+    return createReadStream.call(this, p, streamOptions);
+  };
 }
 
 function wrapChildProcess(childProcess) {
@@ -567,6 +810,53 @@ function hookChildProcess(Module) {
   };
 }
 
+// Node's package reader and export resolution, once wrapFsWithVyrk found
+// them.
+let esmSupport = null;
+
+// kFile for a file (links followed), kDirectory for a directory, else 0.
+function entryTypeInArchive(target) {
+  if (!target.archive) return 0;
+  if (target.archive.getFileInfo(target.filePath)) return kFile;
+  const stats = target.archive.stat(target.filePath);
+  return stats && stats.type === kDirectory ? kDirectory : 0;
+}
+
+// What the module loaders ask of the internal file-system binding. Loaders
+// that Node loads on demand (the ES-module resolver among them) take these
+// when they first load, which is after this wrapper is installed.
+function wrapInternalFsBinding(fs, internalFs) {
+  const { internalModuleReadJSON, internalModuleStat } = internalFs;
+
+  internalFs.internalModuleReadJSON = function (p) {
+    const target = resolve(p);
+    if (!target) return internalModuleReadJSON.apply(this, arguments);
+    const info = target.archive && target.archive.getFileInfo(target.filePath);
+    if (!info) return [];
+    if (info.size === 0) return ['', false];
+    let text;
+    try {
+      text = info.unpacked ?
+        fs.readFileSync(target.archive.copyFileOut(target.filePath), 'utf8') :
+        readPackedSync(fs, target, info).toString('utf8');
+    } catch {
+      // As for a file on disk that cannot be read: no package here.
+      return [];
+    }
+    return [text, text !== ''];
+  };
+
+  internalFs.internalModuleStat = function (p) {
+    const target = resolve(p);
+    if (!target) return internalModuleStat.apply(this, arguments);
+    const type = entryTypeInArchive(target);
+    if (type === kDirectory) return 1;
+    return type === kFile ? 0 : -34;
+  };
+
+  return internalFs;
+}
+
 // Node's loader tests files with internal functions it captured at start-up,
 // which never see archives. Candidates inside an archive are therefore
 // resolved here, the same way: the file, the file with each registered
@@ -576,18 +866,70 @@ function wrapModuleResolution(Module, fs) {
 
   const entryType = (p) => {
     const target = resolve(p);
-    if (!target || !target.archive) return 0;
-    if (target.archive.getFileInfo(target.filePath)) return kFile;
-    const stats = target.archive.stat(target.filePath);
-    return stats && stats.type === kDirectory ? kDirectory : 0;
+    return target ? entryTypeInArchive(target) : 0;
   };
-  const tryFile = (p) => (entryType(p) === kFile ? fs.realpathSync(p) : false);
+  // Module file names are real paths. The archive's own real path is looked
+  // up once per archive, as Node's loader keeps a cache of real paths too.
+  const realArchivePaths = new Map();
+  const realFileName = (target) => {
+    let real = realArchivePaths.get(target.vyrkPath);
+    if (real === undefined) {
+      real = fs.realpathSync(target.vyrkPath);
+      realArchivePaths.set(target.vyrkPath, real);
+    }
+    return path.join(real, target.archive.realpath(target.filePath));
+  };
+  const fileIn = (target) => (target.archive && target.archive.getFileInfo(target.filePath) ?
+    realFileName(target) : false);
+  const tryFile = (p) => {
+    const target = resolve(p);
+    return target ? fileIn(target) : false;
+  };
   const tryExtensions = (p) => {
+    const target = resolve(p);
+    if (!target) return false;
     for (const extension of Object.keys(Module._extensions)) {
-      const found = tryFile(p + extension);
+      // Below the archive's root an extension only renames the entry; next
+      // to the archive itself, or when it makes an archive name, the new
+      // path is split again.
+      const found = target.filePath === '' || /\.vyrk$/i.test(extension) ?
+        tryFile(p + extension) :
+        fileIn({ ...target, filePath: target.filePath + extension });
       if (found) return found;
     }
     return false;
+  };
+  // A package's "exports" decide before its files, as Node's loader does;
+  // Node's own lookup reads package.json with functions that never see
+  // archives.
+  const kPackageRequest = /^((?:@[^/\\%]+\/)?[^./\\%][^/\\%]*)(\/.*)?$/;
+  const resolveExports = (lookupPath, request) => {
+    const match = kPackageRequest.exec(request);
+    if (!match || !esmSupport) return false;
+    const [, name, expansion = ''] = match;
+    const packagePath = path.resolve(lookupPath, name);
+    const packageJsonPath = path.join(packagePath, 'package.json');
+    const config = esmSupport.reader.read(packageJsonPath);
+    if (!config.exists || config.exports == null) return false;
+    const notFound = (what) => {
+      const error = new Error(`Cannot find module '${what}'`);
+      error.code = 'MODULE_NOT_FOUND';
+      error.path = packageJsonPath;
+      return error;
+    };
+    let resolved;
+    try {
+      resolved = esmSupport.resolver().packageExportsResolve(
+        url.pathToFileURL(packageJsonPath), '.' + expansion, config, null,
+        esmSupport.conditions());
+    } catch (error) {
+      if (error.code === 'ERR_MODULE_NOT_FOUND') throw notFound(request);
+      throw error;
+    }
+    const filename = url.fileURLToPath(resolved);
+    const found = tryFile(filename);
+    if (!found) throw notFound(filename);
+    return found;
   };
   const tryPackage = (dir) => {
     const packagePath = path.join(dir, 'package.json');
@@ -629,7 +971,7 @@ function wrapModuleResolution(Module, fs) {
     for (const lookupPath of paths) {
       const basePath = path.resolve(lookupPath, request);
       const found = splitPath(basePath).isVyrk ?
-        findInArchive(basePath, trailingSlash) :
+        resolveExports(lookupPath, request) || findInArchive(basePath, trailingSlash) :
         originalFindPath.call(this, request, [lookupPath], isMain);
       if (found) return found;
     }
@@ -645,6 +987,8 @@ function wrapFsWithVyrk(fs) {
   wrapAccess(fs);
   wrapReadFile(fs);
   wrapReaddir(fs);
+  wrapOpendir(fs);
+  wrapCreateReadStream(fs);
   overrideAPI(fs, 'copyFile');
   overrideAPI(fs, 'open');
   overrideAPISync(fs, 'copyFileSync');
@@ -655,6 +999,25 @@ function wrapFsWithVyrk(fs) {
   overrideAPISync(Module._extensions, '.node', 1);
   wrapModuleResolution(Module, fs);
   hookChildProcess(Module);
+
+  const realm = internalModule('internal/bootstrap/realm');
+  const reader = internalModule('internal/modules/package_json_reader');
+  const helpers = internalModule('internal/modules/helpers');
+  if (!realm || !reader || !helpers) return;
+  const internalFs = wrapInternalFsBinding(fs, realm.internalBinding('fs'));
+  const { ERR_INVALID_PACKAGE_CONFIG } = internalModule('internal/errors').codes;
+  wrapPackageJsonReader(reader, {
+    readJSON: (p) => internalFs.internalModuleReadJSON(p),
+    isInArchive: (p) => splitPath(p).isVyrk,
+    invalidConfig: (p, base, message) => new ERR_INVALID_PACKAGE_CONFIG(p, base, message),
+  });
+  esmSupport = {
+    reader,
+    conditions: helpers.getCjsConditions,
+    // Loaded on first use, after the binding above is wrapped: the resolver
+    // takes the binding's functions when it loads.
+    resolver: () => internalModule('internal/modules/esm/resolve'),
+  };
 }
 
 module.exports = { wrapFsWithVyrk, splitPath, createError };

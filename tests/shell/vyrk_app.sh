@@ -8,15 +8,8 @@ tmp="$KESTRUNE_TEST_TMP"
 
 fail() { echo "vyrk_app: $*" >&2; exit 1; }
 
-# A copy of the executable with its own resources directory, which is found
-# next to the executable.
-exe_dir="$tmp/exe"
-rm -rf "$exe_dir"
-mkdir -p "$exe_dir"
-cp "$KESTRUNE_EXE" "$exe_dir/kestrune"
-cp -r "$(dirname "$KESTRUNE_EXE")/resources" "$exe_dir/resources"
-rm -rf "$exe_dir/resources/app" "$exe_dir/resources/app.vyrk"
-exe="$exe_dir/kestrune"
+. "$root/tests/shell/support/vyrk-app.sh"
+vyrk_app_layout
 
 src="$tmp/src"
 mkdir -p "$src/lib" "$src/sub"
@@ -62,15 +55,9 @@ console.log(out.join('\n'));
 app.exit(0);
 EOF
 
-"$root/tools/vyrk-pack" "$src" "$exe_dir/resources/app.vyrk"
+"$root/tools/vyrk-pack" "$src" "$archive"
 
-set +e
-timeout --kill-after=5 60 "$exe" --user-data-dir="$tmp/user-data" >"$tmp/out" 2>"$tmp/err"
-rc=$?
-set -e
-[ "$rc" -eq 0 ] || { cat "$tmp/out" "$tmp/err" >&2; fail "packed application exited $rc"; }
-
-archive="$exe_dir/resources/app.vyrk"
+run_vyrk_app
 expected="x 42 same true
 data teal
 dirname app.vyrk
@@ -84,7 +71,6 @@ empty 0
 exists true false
 missing ENOENT ENOENT, missing.txt not found in $archive
 require-missing MODULE_NOT_FOUND"
-actual="$(grep -v '^\[' "$tmp/out" || true)"
 [ "$actual" = "$expected" ] ||
   fail "packed application printed:
 $actual
@@ -101,18 +87,24 @@ node_run() {
   [ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "node script exited $rc: $1"; }
 }
 
-# A damaged archive: existsSync is false, exists hands over the error and
-# reads fail with the invalid-package text.
+# A damaged archive: existsSync and exists both report false (an error
+# object handed to the callback would read as "exists"), the promise form
+# rejects, and reads fail with the invalid-package text.
 printf 'not an archive' >"$tmp/damaged.vyrk"
 node_run "
 const fs = require('fs');
 const p = '$tmp/damaged.vyrk/a.txt';
 console.log('existsSync ' + fs.existsSync(p));
 try { fs.readFileSync(p); } catch (e) { console.log('read ' + e.message); }
-fs.exists(p, (r) => console.log('exists ' + (r instanceof Error) + ' ' + r.message));"
+fs.exists(p, (r) => {
+  console.log('exists ' + r);
+  require('util').promisify(fs.exists)(p).then(
+    (v) => console.log('promise resolved ' + v), (e) => console.log('promise ' + e.message));
+});"
 expected="existsSync false
 read Invalid package $tmp/damaged.vyrk
-exists true Invalid package $tmp/damaged.vyrk"
+exists false
+promise Invalid package $tmp/damaged.vyrk"
 [ "$(cat "$tmp/out")" = "$expected" ] || fail "damaged archive: $(cat "$tmp/out")"
 
 # Opting out outside the browser: the archive is a plain file again.

@@ -8,14 +8,8 @@ tmp="$KESTRUNE_TEST_TMP"
 
 fail() { echo "vyrk_children: $*" >&2; exit 1; }
 
-exe_dir="$tmp/exe"
-rm -rf "$exe_dir"
-mkdir -p "$exe_dir"
-cp "$KESTRUNE_EXE" "$exe_dir/kestrune"
-cp -r "$(dirname "$KESTRUNE_EXE")/resources" "$exe_dir/resources"
-rm -rf "$exe_dir/resources/app" "$exe_dir/resources/app.vyrk"
-exe="$exe_dir/kestrune"
-archive="$exe_dir/resources/app.vyrk"
+. "$root/tests/shell/support/vyrk-app.sh"
+vyrk_app_layout
 
 src="$tmp/src"
 mkdir -p "$src/bin" "$src/lib"
@@ -70,13 +64,7 @@ JS
 
 "$root/tools/vyrk-pack" "$src" "$archive"
 
-set +e
-timeout --kill-after=5 60 "$exe" --user-data-dir="$tmp/user-data" >"$tmp/out" 2>"$tmp/err"
-rc=$?
-set -e
-[ "$rc" -eq 0 ] || { cat "$tmp/out" "$tmp/err" >&2; fail "packed application exited $rc"; }
-
-actual="$(grep -v '^\[' "$tmp/out" || true)"
+run_vyrk_app
 # The scripts report $0: the copied-out file, never a path inside the archive.
 case "$actual" in
   *app.vyrk/bin/tool.sh*) fail "script ran from the archive path: $actual" ;;

@@ -1,6 +1,7 @@
 // process._linkedBinding("kestrune_common_vyrk"): archive readers as script
 // objects of the class "Archive", for the file-system wrapper of node_init.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,11 +23,39 @@ v8::Local<v8::String> V8String(v8::Isolate* isolate, const std::string& s) {
       .ToLocalChecked();
 }
 
+// Keys are internalized, so that V8 finds the layout of earlier objects with
+// the same keys again.
 void Set(v8::Local<v8::Context> context,
          v8::Local<v8::Object> object,
          const char* key,
          v8::Local<v8::Value> value) {
-  object->Set(context, V8String(context->GetIsolate(), key), value).Check();
+  v8::Local<v8::String> name =
+      v8::String::NewFromUtf8(context->GetIsolate(), key,
+                              v8::NewStringType::kInternalized)
+          .ToLocalChecked();
+  object->Set(context, name, value).Check();
+}
+
+// A plain object with the given properties, made in one step: the records
+// below are made for every file read from an archive, and adding properties
+// one by one to a new object costs more than the lookup itself.
+v8::Local<v8::Object> MakeRecord(
+    v8::Isolate* isolate,
+    std::initializer_list<std::pair<const char*, v8::Local<v8::Value>>>
+        properties) {
+  std::vector<v8::Local<v8::Name>> names;
+  std::vector<v8::Local<v8::Value>> values;
+  names.reserve(properties.size());
+  values.reserve(properties.size());
+  for (const auto& [key, value] : properties) {
+    names.push_back(
+        v8::String::NewFromUtf8(isolate, key, v8::NewStringType::kInternalized)
+            .ToLocalChecked());
+    values.push_back(value);
+  }
+  v8::Local<v8::Value> prototype = v8::Object::New(isolate)->GetPrototype();
+  return v8::Object::New(isolate, prototype, names.data(), values.data(),
+                         names.size());
 }
 
 bool ToFilePath(v8::Isolate* isolate,
@@ -142,19 +171,17 @@ void GetFileInfo(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!archive || !archive->GetFileInfo(path, &file_info))
     return;
   v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Object> result = v8::Object::New(isolate);
-  Set(context, result, "size",
-      v8::Integer::NewFromUnsigned(isolate, file_info.size));
-  Set(context, result, "unpacked",
-      v8::Boolean::New(isolate, file_info.unpacked));
-  Set(context, result, "offset",
-      v8::Number::New(isolate, static_cast<double>(file_info.offset)));
+  v8::Local<v8::Object> result = MakeRecord(
+      isolate,
+      {{"size", v8::Integer::NewFromUnsigned(isolate, file_info.size)},
+       {"unpacked", v8::Boolean::New(isolate, file_info.unpacked)},
+       {"offset",
+        v8::Number::New(isolate, static_cast<double>(file_info.offset))}});
   if (file_info.integrity) {
-    v8::Local<v8::Object> integrity = v8::Object::New(isolate);
-    Set(context, integrity, "algorithm", V8String(isolate, "SHA256"));
-    Set(context, integrity, "hash",
-        V8String(isolate, file_info.integrity->hash));
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Object> integrity = MakeRecord(
+        isolate, {{"algorithm", V8String(isolate, "SHA256")},
+                  {"hash", V8String(isolate, file_info.integrity->hash)}});
     Set(context, result, "integrity", integrity);
   }
   info.GetReturnValue().Set(result);
@@ -167,15 +194,11 @@ void Stat(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!archive || !archive->Stat(path, &stats))
     return;
   v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Object> result = v8::Object::New(isolate);
-  Set(context, result, "size",
-      v8::Integer::NewFromUnsigned(isolate, stats.size));
-  Set(context, result, "offset",
-      v8::Number::New(isolate, static_cast<double>(stats.offset)));
-  Set(context, result, "type",
-      v8::Integer::New(isolate, static_cast<int>(stats.type)));
-  info.GetReturnValue().Set(result);
+  info.GetReturnValue().Set(MakeRecord(
+      isolate,
+      {{"size", v8::Integer::NewFromUnsigned(isolate, stats.size)},
+       {"offset", v8::Number::New(isolate, static_cast<double>(stats.offset))},
+       {"type", v8::Integer::New(isolate, static_cast<int>(stats.type))}}));
 }
 
 void Readdir(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -227,19 +250,18 @@ void SplitPath(const v8::FunctionCallbackInfo<v8::Value>& info) {
   base::FilePath path;
   if (info.Length() < 1 || !ToFilePath(isolate, info[0], &path))
     return;
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Object> result = v8::Object::New(isolate);
   base::FilePath vyrk_path;
   base::FilePath file_path;
   if (kestrune::vyrk::GetVyrkArchivePath(path, &vyrk_path, &file_path,
                                          /*allow_root=*/true)) {
-    Set(context, result, "isVyrk", v8::True(isolate));
-    Set(context, result, "vyrkPath", V8String(isolate, vyrk_path.value()));
-    Set(context, result, "filePath", V8String(isolate, file_path.value()));
+    info.GetReturnValue().Set(MakeRecord(
+        isolate, {{"isVyrk", v8::True(isolate)},
+                  {"vyrkPath", V8String(isolate, vyrk_path.value())},
+                  {"filePath", V8String(isolate, file_path.value())}}));
   } else {
-    Set(context, result, "isVyrk", v8::False(isolate));
+    info.GetReturnValue().Set(
+        MakeRecord(isolate, {{"isVyrk", v8::False(isolate)}}));
   }
-  info.GetReturnValue().Set(result);
 }
 
 void Initialize(v8::Local<v8::Object> exports,

@@ -1,6 +1,7 @@
 #include "shell/common/vyrk/vyrk_util.h"
 
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "base/files/file.h"
@@ -113,25 +114,64 @@ bool GetVyrkArchivePath(const base::FilePath& full_path,
                         base::FilePath* vyrk_path,
                         base::FilePath* relative_path,
                         bool allow_root) {
-  base::FilePath candidate = full_path;
+  // Walks the path's components from the deepest up, on the string itself:
+  // this runs for every file read through an archive, and a walk through
+  // FilePath objects costs several scans of the whole path per component.
+  const std::string_view path = full_path.value();
+  const auto strip_separators = [&](size_t end) {
+    while (end > 1 && path[end - 1] == '/')
+      --end;
+    return end;
+  };
+  const size_t full_end = strip_separators(path.size());
+  constexpr size_t kExtensionLength = sizeof(kVyrkExtension) - 1;
+
+  size_t end = full_end;
   while (true) {
-    const base::FilePath parent = candidate.DirName();
-    if (base::EqualsCaseInsensitiveASCII(candidate.FinalExtension(),
-                                         kVyrkExtension) &&
-        !IsDirectoryCached(candidate)) {
+    if (end == 0)
+      return false;
+    const size_t separator = path.rfind('/', end - 1);
+    const size_t begin =
+        separator == std::string_view::npos ? 0 : separator + 1;
+    const std::string_view name = path.substr(begin, end - begin);
+    // "vyrk" holds no dot, so a name ending in the extension has it as its
+    // final extension.
+    if (name.size() >= kExtensionLength &&
+        base::EqualsCaseInsensitiveASCII(
+            name.substr(name.size() - kExtensionLength), kVyrkExtension) &&
+        !IsDirectoryCached(base::FilePath(path.substr(0, end)))) {
       break;
     }
-    if (parent == candidate)
+    // The root and the first component of a relative path have no parent.
+    if (separator == std::string_view::npos || separator == 0)
       return false;
-    candidate = parent;
+    end = strip_separators(separator);
   }
 
   base::FilePath inner;
-  if (!(allow_root && candidate == full_path) &&
-      !candidate.AppendRelativePath(full_path, &inner)) {
-    return false;
+  if (!(allow_root && end == full_end)) {
+    std::string joined;
+    size_t begin = end;
+    while (begin < path.size()) {
+      size_t stop = path.find('/', begin);
+      if (stop == std::string_view::npos)
+        stop = path.size();
+      if (stop > begin) {
+        // As FilePath::Append joins: a leading "." gives way to what follows.
+        if (joined == ".")
+          joined.clear();
+        if (!joined.empty())
+          joined.push_back('/');
+        joined.append(path.substr(begin, stop - begin));
+      }
+      begin = stop + 1;
+    }
+    // The path names the archive itself.
+    if (joined.empty())
+      return false;
+    inner = base::FilePath(joined);
   }
-  *vyrk_path = candidate.StripTrailingSeparators();
+  *vyrk_path = base::FilePath(path.substr(0, end));
   *relative_path = inner;
   return true;
 }

@@ -82,6 +82,11 @@ TEST_F(VyrkUtilTest, GetVyrkArchivePath) {
       {r + "/app.vyrk/x.js", false, true, r + "/app.vyrk", "x.js"},
       {r + "/app.vyrk/a/b/c.js", true, true, r + "/app.vyrk", "a/b/c.js"},
       {r + "/app.vyrk//a//b", false, true, r + "/app.vyrk", "a/b"},
+      {r + "/app.vyrk//", true, true, r + "/app.vyrk", ""},
+      {r + "/app.vyrk//", false, false},
+      {r + "/app.vyrk/./a/./b", false, true, r + "/app.vyrk", "a/./b"},
+      {r + "//app.vyrk/a/", false, true, r + "//app.vyrk", "a"},
+      {r + "/.vyrk/a", false, true, r + "/.vyrk", "a"},
       // The extension is compared without regard to case, and need not
       // exist on disk: the walk is lexical apart from the directory test.
       {r + "/app.VYRK/x.js", false, true, r + "/app.VYRK", "x.js"},
