@@ -5,12 +5,14 @@
 const { markBundle } = require('../common/bundle');
 const { wrapChildProcessFork } = require('../common/fork-as-node');
 const { restrictModulePathsToResources } = require('../common/module-paths');
+const { onBuiltinLoad } = require('./on-builtin-load');
 
 markBundle('node_init');
 
 // Without Node's module loader (a bare context) there is nothing to wrap.
 if (typeof require === 'function') {
   require('./vyrk-fs-wrapper').wrapFsWithVyrk(require('fs'));
-  wrapChildProcessFork(require('child_process'), process);
+  onBuiltinLoad(require, 'child_process',
+    (childProcess) => wrapChildProcessFork(childProcess, process));
   restrictModulePathsToResources(require('module'), require('path'), process);
 }

@@ -422,6 +422,10 @@ int NodeMain(int argc, char* argv[]) {
       v8::Isolate* isolate = js_env.isolate();
       v8::HandleScope handle_scope(isolate);
       v8::Local<v8::Context> context = js_env.context();
+      // Before any code runs, as stock Node does: set up later, the request
+      // for detailed source positions makes V8 recompute them for all the
+      // bytecode of Node's bootstrap.
+      node::SetIsolateUpForNode(isolate);
 
       node::IsolateData* isolate_data =
           node::CreateIsolateData(isolate, loop, js_env.platform());
@@ -432,7 +436,6 @@ int NodeMain(int argc, char* argv[]) {
               node::EnvironmentFlags::kDefaultFlags |
               node::EnvironmentFlags::kHideConsoleWindows));
       CHECK(env);
-      node::SetIsolateUpForNode(isolate);
 
       v8::Local<v8::Value> process;
       CHECK(context->Global()

@@ -74,6 +74,13 @@ done
 run --openssl-configx "$tmp/args.js"
 ! grep -qF "not supported in Kestrune" <<<"$err" || fail "--openssl-configx was refused"
 grep -qF "bad option: --openssl-configx" <<<"$err" || fail "--openssl-configx: $err"
+# Node's own early return keeps Node's exit code (9 for a bad option).
+[ "$rc" -eq 9 ] && [ -z "$out" ] || fail "--openssl-configx: exit $rc, stdout '$out'"
+# Node's early return without an error: --version prints Node's version.
+run -p process.version
+node_version="$out"
+run --version
+[ "$rc" -eq 0 ] && [ "$out" = "$node_version" ] || fail "--version: exit $rc, '$out', want '$node_version'"
 # NODE_OPTIONS gets the same refusal in this mode; other entries reach Node.
 NODE_OPTIONS="--openssl-config=/x" run -e 'console.log(1)'
 [ "$rc" -eq 9 ] || fail "NODE_OPTIONS=--openssl-config: exit $rc"
@@ -122,5 +129,37 @@ JS
 run "$tmp/fork.js"
 [ "$rc" -eq 0 ] || { echo "$err" >&2; fail "fork: exit $rc"; }
 [ "$out" = $'{"echo":"ping","runAsNode":"1"}\nchild exit 0' ] || fail "fork: '$out'"
+
+# A child given an environment of its own still runs as Node, whether the
+# script reaches fork through require or through an ES-module import (the
+# framework patches child_process only when it first loads). A child that
+# missed the patch would start the framework's browser and never answer.
+cat >"$tmp/fork-env.js" <<'JS'
+const { fork } = require('child_process');
+if (process.argv[2] === 'child') {
+  process.send([process.env.KESTRUNE_RUN_AS_NODE, process.env.X]);
+  process.disconnect();
+} else {
+  fork(__filename, ['child'], { env: { X: 'cjs' } })
+    .once('message', (m) => console.log(JSON.stringify(m)));
+}
+JS
+cat >"$tmp/fork-env.mjs" <<'JS'
+import { fork } from 'node:child_process';
+import cp from 'child_process';
+import { fileURLToPath } from 'node:url';
+if (process.argv[2] === 'child') {
+  process.send([process.env.KESTRUNE_RUN_AS_NODE, process.env.X, fork === cp.fork]);
+  process.disconnect();
+} else {
+  fork(fileURLToPath(import.meta.url), ['child'], { env: { X: 'esm' } })
+    .once('message', (m) => console.log(JSON.stringify(m)));
+}
+JS
+for row in 'fork-env.js|["1","cjs"]' 'fork-env.mjs|["1","esm",true]'; do
+  script="${row%%|*}" want="${row#*|}"
+  EXE="$(command -v timeout)" run 30 "$KESTRUNE_EXE" "$tmp/$script"
+  [ "$rc" -eq 0 ] && [ "$out" = "$want" ] || fail "$script: exit $rc, '$out', want '$want': $err"
+done
 
 echo "run_as_node: ok"
