@@ -13,7 +13,9 @@
 #include "content/browser/browser_main_loop.h"
 #include "content/public/browser/browser_stage_services.h"
 #include "content/public/browser/browser_thread.h"
+#include "content/public/browser/service_process_host.h"
 #include "shell/app/kestrune_main_delegate.h"
+#include "shell/browser/api/kestrune_api_utility_process.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/feature_list.h"
@@ -251,6 +253,17 @@ void KestruneBrowserMainParts::WillRunMainMessageLoop(
 }
 
 void KestruneBrowserMainParts::PostMainMessageLoopRun() {
+  // Node children end (exit code 0) while their "exit" can still reach the
+  // script.
+  for (const content::ServiceProcessInfo& info :
+       content::ServiceProcessHost::GetRunningProcessInfo()) {
+    if (info.service_name != node::mojom::NodeService::Name_ || !info.handle)
+      continue;
+    if (api::UtilityProcessWrapper* wrapper =
+            api::UtilityProcessWrapper::FromProcessId(info.handle->pid())) {
+      wrapper->HandleTermination(0);
+    }
+  }
   // Native objects go first, while Node can still see them go.
   if (js_env_)
     js_env_->DestroyMicrotasksRunner();

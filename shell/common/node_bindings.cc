@@ -48,12 +48,15 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_app)             \
   V(kestrune_browser_crash_reporter)  \
   V(kestrune_renderer_crash_reporter) \
+  V(kestrune_browser_utility_process) \
+  V(kestrune_browser_message_port)    \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \
   V(kestrune_common_environment)      \
   V(kestrune_common_vyrk)             \
-  V(kestrune_common_features)
+  V(kestrune_common_features)         \
+  V(kestrune_utility_parent_port)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

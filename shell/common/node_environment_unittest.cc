@@ -12,6 +12,7 @@
 #include "shell/common/kestrune_version.h"
 #include <stdlib.h>
 
+#include "shell/common/gin_helper/event_emitter.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_util.h"
 #include "shell/common/test_support/node_test_environment.h"
@@ -53,6 +54,9 @@ class NodeEnvironmentTest : public gin::V8Test {
   }
 
   void TearDown() override {
+    // A bundle that stored the event-emitter prototype stored it for this
+    // test's isolate only.
+    gin_helper::internal::ClearEventEmitterPrototypeForTesting();
     env_.reset();
     bindings_.reset();
     node_context_.Reset();

@@ -5,8 +5,7 @@
 
 namespace kestrune {
 
-// The client of every utility process. The services it registers (the Node
-// service among them) arrive with the utility process.
+// The client of every utility process: the services it can host.
 class KestruneContentUtilityClient : public content::ContentUtilityClient {
  public:
   KestruneContentUtilityClient();
@@ -14,6 +13,9 @@ class KestruneContentUtilityClient : public content::ContentUtilityClient {
   KestruneContentUtilityClient& operator=(const KestruneContentUtilityClient&) =
       delete;
   ~KestruneContentUtilityClient() override;
+
+  void RegisterIOThreadServices(content::ServiceFactory& services) override;
+  void RegisterMainThreadServices(content::ServiceFactory& services) override;
 };
 
 }  // namespace kestrune

@@ -5,4 +5,6 @@
 module.exports = [
   { name: 'app', loader: () => require('./app') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
+  { name: 'MessageChannelMain', loader: () => require('./message-channel') },
+  { name: 'utilityProcess', loader: () => require('./utility-process') },
 ];

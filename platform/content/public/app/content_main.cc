@@ -16,6 +16,7 @@
 #include "content/public/common/content_client.h"
 #include "content/public/common/main_function_params.h"
 #include "content/public/common/scheme_registry.h"
+#include "content/utility/utility_main.h"
 
 namespace content {
 
@@ -72,9 +73,9 @@ int RendererMain(ContentMainDelegate* delegate,
 int UtilityMain(ContentMainDelegate* delegate,
                 ContentClient* client,
                 MainFunctionParams params) {
-  ContentClientInitializer::SetUtility(client,
-                                       delegate->CreateContentUtilityClient());
-  return 0;
+  ContentUtilityClient* utility = delegate->CreateContentUtilityClient();
+  ContentClientInitializer::SetUtility(client, utility);
+  return RunUtilityProcess(utility, *params.command_line);
 }
 
 int GpuMain(ContentMainDelegate* delegate,

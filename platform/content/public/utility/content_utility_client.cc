@@ -5,4 +5,9 @@ namespace content {
 ContentUtilityClient::ContentUtilityClient() = default;
 ContentUtilityClient::~ContentUtilityClient() = default;
 
+void ContentUtilityClient::RegisterIOThreadServices(ServiceFactory& services) {}
+
+void ContentUtilityClient::RegisterMainThreadServices(
+    ServiceFactory& services) {}
+
 }  // namespace content

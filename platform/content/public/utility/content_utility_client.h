@@ -3,14 +3,20 @@
 
 namespace content {
 
-// The embedder's hooks in a utility process; the service registration hooks
-// arrive with the services a utility process hosts.
+class ServiceFactory;
+
+// The embedder's hooks in a utility process: which services it can host.
 class ContentUtilityClient {
  public:
   ContentUtilityClient();
   ContentUtilityClient(const ContentUtilityClient&) = delete;
   ContentUtilityClient& operator=(const ContentUtilityClient&) = delete;
   virtual ~ContentUtilityClient();
+
+  // Services run on the utility process's IO thread; none by default.
+  virtual void RegisterIOThreadServices(ServiceFactory& services);
+  // Services run on its main thread; none by default.
+  virtual void RegisterMainThreadServices(ServiceFactory& services);
 };
 
 }  // namespace content

@@ -1,0 +1,338 @@
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/base_paths.h"
+#include "base/files/file_path.h"
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/logging.h"
+#include "base/no_destructor.h"
+#include "base/path_service.h"
+#include "base/posix/eintr_wrapper.h"
+#include "base/process/launch.h"
+#include "base/time/time.h"
+#include "content/public/browser/browser_task_traits.h"
+#include "content/public/browser/browser_thread.h"
+#include "content/public/browser/service_process_host.h"
+#include "mojo/public/cpp/system/lib/fd_watcher.h"
+
+#ifndef P_PIDFD
+#define P_PIDFD 3
+#endif
+
+namespace content {
+
+namespace {
+
+constexpr char kTypeSwitch[] = "type";
+constexpr char kUtilityType[] = "utility";
+constexpr char kNoSandbox[] = "none";
+constexpr char kNoSandboxSwitch[] = "no-sandbox";
+constexpr base::TimeDelta kKillGracePeriod = base::Seconds(2);
+
+int PidfdOpen(base::ProcessId pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+int PidfdSendSignal(int pidfd, int signal) {
+  return static_cast<int>(
+      syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+}
+
+base::TerminationStatus StatusForSignal(int signal) {
+  switch (signal) {
+    case SIGINT:
+    case SIGKILL:
+    case SIGTERM:
+      return base::TERMINATION_STATUS_PROCESS_WAS_KILLED;
+    default:
+      return base::TERMINATION_STATUS_PROCESS_CRASHED;
+  }
+}
+
+base::FilePath& ChildProgramOverride() {
+  static base::NoDestructor<base::FilePath> program;
+  return *program;
+}
+
+// UI thread only.
+std::vector<ServiceProcessInfo>& RunningChildren() {
+  static base::NoDestructor<std::vector<ServiceProcessInfo>> children;
+  return *children;
+}
+
+std::vector<ServiceProcessHost::Observer*>& Observers() {
+  static base::NoDestructor<std::vector<ServiceProcessHost::Observer*>>
+      observers;
+  return *observers;
+}
+
+struct LaunchJob {
+  std::vector<std::string> argv;
+  base::LaunchOptions options;
+  // Closed once the child has its copies (or the launch failed).
+  std::vector<base::ScopedFD> owned_fds;
+  std::string service_name;
+  std::u16string display_name;
+  base::OnceCallback<void(const base::Process&,
+                          scoped_refptr<ServiceProcessHandle>)>
+      process_callback;
+};
+
+void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
+                 ChildProcessTerminationInfo termination) {
+  std::vector<ServiceProcessInfo>& children = RunningChildren();
+  auto it = std::find_if(
+      children.begin(), children.end(),
+      [&](const ServiceProcessInfo& info) { return info.handle == handle; });
+  if (it == children.end())
+    return;
+  ServiceProcessInfo info = *it;
+  children.erase(it);
+  if (termination.status == base::TERMINATION_STATUS_NORMAL_TERMINATION)
+    return;
+  // An observer may remove itself (or another) while being told.
+  std::vector<ServiceProcessHost::Observer*> observers = Observers();
+  for (ServiceProcessHost::Observer* observer : observers) {
+    const std::vector<ServiceProcessHost::Observer*>& live = Observers();
+    if (std::find(live.begin(), live.end(), observer) != live.end())
+      observer->OnServiceProcessGone(info, termination);
+  }
+}
+
+// IO thread: watches one child's pidfd and reaps the child when it ends;
+// deletes itself then.
+class ChildReaper {
+ public:
+  static void Start(scoped_refptr<ServiceProcessHandle> handle) {
+    new ChildReaper(std::move(handle));
+  }
+
+ private:
+  explicit ChildReaper(scoped_refptr<ServiceProcessHandle> handle)
+      : handle_(std::move(handle)),
+        watcher_(handle_->pidfd_for_watching(),
+                 base::BindRepeating(&ChildReaper::OnReady,
+                                     base::Unretained(this))) {
+    watcher_.SetConditions(G_IO_IN);
+  }
+
+  void OnReady(GIOCondition) {
+    ChildProcessTerminationInfo termination;
+    if (!handle_->Reap(&termination))
+      return;
+    GetUIThreadTaskRunner({})->PostTask(
+        FROM_HERE, base::BindOnce(&OnChildGone, handle_, termination));
+    // Leaves the watcher's callback; nothing touches `this` afterwards.
+    GetIOThreadTaskRunner({})->PostTask(
+        FROM_HERE,
+        base::BindOnce([](ChildReaper* reaper) { delete reaper; }, this));
+    watcher_.SetConditions(static_cast<GIOCondition>(0));
+  }
+
+  const scoped_refptr<ServiceProcessHandle> handle_;
+  mojo::internal::FdWatcher watcher_;
+};
+
+void OnChildLaunched(
+    std::string service_name,
+    std::u16string display_name,
+    scoped_refptr<ServiceProcessHandle> handle,
+    base::OnceCallback<void(const base::Process&,
+                            scoped_refptr<ServiceProcessHandle>)> callback) {
+  ServiceProcessInfo info;
+  info.service_name = std::move(service_name);
+  info.display_name = std::move(display_name);
+  info.handle = handle;
+  RunningChildren().push_back(std::move(info));
+  if (callback) {
+    // Only a view of the child: this object neither signals nor reaps it.
+    base::Process process(handle->pid());
+    std::move(callback).Run(process, handle);
+    process.Close();
+  }
+}
+
+void LaunchOnIOThread(std::unique_ptr<LaunchJob> job) {
+  base::Process process = base::LaunchProcess(job->argv, job->options);
+  job->owned_fds.clear();
+  if (!process.IsValid())
+    return;
+  const base::ProcessId pid = process.Pid();
+  process.Close();
+  // The child is ours and not reaped, so the pid cannot have been reused.
+  base::ScopedFD pidfd(PidfdOpen(pid));
+  if (!pidfd.is_valid()) {
+    PLOG(ERROR) << "pidfd_open failed for child " << pid << ": "
+                << strerror(errno);
+    kill(pid, SIGKILL);
+    HANDLE_EINTR(waitpid(pid, nullptr, 0));
+    return;
+  }
+  auto handle =
+      base::MakeRefCounted<ServiceProcessHandle>(pid, std::move(pidfd));
+  GetUIThreadTaskRunner({})->PostTask(
+      FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(job->service_name),
+                                std::move(job->display_name), handle,
+                                std::move(job->process_callback)));
+  ChildReaper::Start(std::move(handle));
+}
+
+}  // namespace
+
+ServiceProcessHandle::ServiceProcessHandle(base::ProcessId pid,
+                                           base::ScopedFD pidfd)
+    : pid_(pid), pidfd_(std::move(pidfd)) {}
+
+ServiceProcessHandle::~ServiceProcessHandle() = default;
+
+bool ServiceProcessHandle::has_exited() const {
+  base::AutoLock lock(lock_);
+  return !pidfd_.is_valid();
+}
+
+bool ServiceProcessHandle::SendSignal(int signal) {
+  base::AutoLock lock(lock_);
+  if (!pidfd_.is_valid())
+    return false;
+  return PidfdSendSignal(pidfd_.get(), signal) == 0;
+}
+
+bool ServiceProcessHandle::Terminate() {
+  if (!SendSignal(SIGTERM))
+    return false;
+  GetIOThreadTaskRunner({})->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(
+          [](scoped_refptr<ServiceProcessHandle> handle) {
+            handle->SendSignal(SIGKILL);
+          },
+          scoped_refptr<ServiceProcessHandle>(this)),
+      kKillGracePeriod);
+  return true;
+}
+
+bool ServiceProcessHandle::Reap(ChildProcessTerminationInfo* info) {
+  base::AutoLock lock(lock_);
+  if (!pidfd_.is_valid())
+    return false;
+  siginfo_t child = {};
+  if (HANDLE_EINTR(waitid(static_cast<idtype_t>(P_PIDFD),
+                          static_cast<id_t>(pidfd_.get()), &child,
+                          WEXITED | WNOHANG)) != 0) {
+    PLOG(ERROR) << "waitid failed for child " << pid_ << ": "
+                << strerror(errno);
+    info->status = base::TERMINATION_STATUS_ABNORMAL_TERMINATION;
+    info->exit_code = -1;
+    pidfd_.reset();
+    return true;
+  }
+  if (child.si_pid == 0)
+    return false;
+  if (child.si_code == CLD_EXITED) {
+    info->exit_code = child.si_status;
+    info->status = child.si_status == 0
+                       ? base::TERMINATION_STATUS_NORMAL_TERMINATION
+                       : base::TERMINATION_STATUS_ABNORMAL_TERMINATION;
+  } else {
+    info->exit_code = child.si_status;
+    info->status = StatusForSignal(child.si_status);
+  }
+  pidfd_.reset();
+  return true;
+}
+
+ServiceProcessInfo::ServiceProcessInfo() = default;
+ServiceProcessInfo::ServiceProcessInfo(const ServiceProcessInfo&) = default;
+ServiceProcessInfo& ServiceProcessInfo::operator=(const ServiceProcessInfo&) =
+    default;
+ServiceProcessInfo::~ServiceProcessInfo() = default;
+
+ServiceProcessHost::Options::Options() = default;
+ServiceProcessHost::Options::Options(Options&&) = default;
+ServiceProcessHost::Options& ServiceProcessHost::Options::operator=(Options&&) =
+    default;
+ServiceProcessHost::Options::~Options() = default;
+
+// static
+void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
+                                Options options,
+                                SandboxType sandbox) {
+  DCHECK_CURRENTLY_ON(BrowserThread::UI);
+  auto job = std::make_unique<LaunchJob>();
+  job->service_name = receiver.interface_name().value_or(std::string());
+  job->display_name = std::move(options.display_name);
+  job->process_callback = std::move(options.process_callback);
+
+  base::FilePath program = ChildProgramOverride();
+  if (program.empty() && !base::PathService::Get(base::FILE_EXE, &program)) {
+    LOG(ERROR) << "cannot find the executable to start a utility process";
+    return;
+  }
+  job->argv = {
+      program.value(), std::string("--") + kTypeSwitch + "=" + kUtilityType,
+      std::string("--") + kUtilitySubTypeSwitch + "=" + job->service_name,
+      std::string("--") + kServiceSandboxTypeSwitch + "=" + kNoSandbox,
+      std::string("--") + kServicePipeSwitch + "=" +
+          std::to_string(kServicePipeDescriptor)};
+  // Whatever its environment, the child must not try to set up a sandbox.
+  if (sandbox == SandboxType::kNoSandbox)
+    job->argv.push_back(std::string("--") + kNoSandboxSwitch);
+  for (std::string& extra : options.extra_switches)
+    job->argv.push_back(std::move(extra));
+
+  base::LaunchOptions& launch = job->options;
+  launch.environment = std::move(options.environment);
+  launch.clear_environment = !options.inherit_environment;
+  launch.current_directory = std::move(options.current_directory);
+  base::ScopedFD pipe(receiver.PassPipe().release().value());
+  if (pipe.is_valid()) {
+    launch.fds_to_remap.emplace_back(pipe.get(), kServicePipeDescriptor);
+    job->owned_fds.push_back(std::move(pipe));
+  }
+  for (auto& [fd, target] : options.fds_to_remap) {
+    launch.fds_to_remap.emplace_back(fd.get(), target);
+    job->owned_fds.push_back(std::move(fd));
+  }
+
+  if (!GetIOThreadTaskRunner({})->PostTask(
+          FROM_HERE, base::BindOnce(&LaunchOnIOThread, std::move(job)))) {
+    LOG(ERROR) << "no IO thread to launch a utility process on";
+  }
+}
+
+// static
+std::vector<ServiceProcessInfo> ServiceProcessHost::GetRunningProcessInfo() {
+  DCHECK_CURRENTLY_ON(BrowserThread::UI);
+  return RunningChildren();
+}
+
+// static
+void ServiceProcessHost::AddObserver(Observer* observer) {
+  Observers().push_back(observer);
+}
+
+// static
+void ServiceProcessHost::RemoveObserver(Observer* observer) {
+  std::vector<Observer*>& observers = Observers();
+  observers.erase(std::remove(observers.begin(), observers.end(), observer),
+                  observers.end());
+}
+
+// static
+void ServiceProcessHost::SetChildProgramForTesting(
+    const base::FilePath& program) {
+  ChildProgramOverride() = program;
+}
+
+}  // namespace content

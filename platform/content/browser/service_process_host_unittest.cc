@@ -1,0 +1,248 @@
+#include "content/public/browser/service_process_host.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "base/functional/bind.h"
+#include "base/run_loop.h"
+#include "base/threading/platform_thread.h"
+#include "base/time/time.h"
+#include "content/test_support/browser_task_environment.h"
+#include "gtest/gtest.h"
+#include "mojo/public/cpp/bindings/generic_pending_receiver.h"
+#include "mojo/public/cpp/bindings/test_support/test_util.h"
+#include "mojo/public/cpp/system/message_pipe.h"
+
+namespace content {
+namespace {
+
+constexpr char kServiceName[] = "test.mojom.Service";
+
+// Stands in for the executable: what it does is picked by $MODE, and what
+// it saw goes into files under $OUT.
+constexpr char kChildScript[] = R"(#!/bin/sh
+printf '%s\n' "$@" > "$OUT/args"
+pwd > "$OUT/cwd"
+export -p > "$OUT/env"
+if [ -S /proc/self/fd/3 ]; then echo yes > "$OUT/pipe"; fi
+[ -e /proc/self/fd/5 ] && echo remapped >&5
+case "$MODE" in
+  exit) exit "$CODE" ;;
+  sleep) exec /bin/sleep 30 ;;
+  abort) kill -ABRT $$ ;;
+esac
+)";
+
+class Recorder : public ServiceProcessHost::Observer {
+ public:
+  void OnServiceProcessGone(
+      const ServiceProcessInfo& info,
+      const ChildProcessTerminationInfo& termination) override {
+    gone.push_back({info, termination});
+    if (quit)
+      quit.Run();
+  }
+
+  std::vector<std::pair<ServiceProcessInfo, ChildProcessTerminationInfo>> gone;
+  base::RepeatingClosure quit;
+};
+
+class ServiceProcessHostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.CreateUniqueTempDir());
+    program_ = dir_.GetPath().Append("child.sh");
+    ASSERT_TRUE(base::WriteFile(program_, kChildScript));
+    ASSERT_EQ(0, chmod(program_.value().c_str(), 0755));
+    ServiceProcessHost::SetChildProgramForTesting(program_);
+    ServiceProcessHost::AddObserver(&recorder_);
+  }
+
+  void TearDown() override {
+    ServiceProcessHost::RemoveObserver(&recorder_);
+    ServiceProcessHost::SetChildProgramForTesting(base::FilePath());
+  }
+
+  std::string Read(const std::string& name) {
+    std::string contents;
+    base::ReadFileToString(dir_.GetPath().Append(name), &contents);
+    return contents;
+  }
+
+  ServiceProcessHost::Options OptionsFor(const std::string& mode) {
+    ServiceProcessHost::Options options;
+    options.environment = {{"OUT", dir_.GetPath().value()}, {"MODE", mode}};
+    return options;
+  }
+
+  // Launches and waits for the launched callback, or for the service pipe
+  // to close when the launch fails.
+  scoped_refptr<ServiceProcessHandle> Launch(
+      ServiceProcessHost::Options options,
+      mojo::ScopedMessagePipeHandle* browser_end) {
+    mojo::MessagePipe pipe;
+    *browser_end = std::move(pipe.handle0);
+    scoped_refptr<ServiceProcessHandle> launched;
+    base::RunLoop loop;
+    options.process_callback = base::BindOnce(
+        [](scoped_refptr<ServiceProcessHandle>* out, base::OnceClosure quit,
+           const base::Process& process,
+           scoped_refptr<ServiceProcessHandle> handle) {
+          EXPECT_EQ(process.Pid(), handle->pid());
+          *out = std::move(handle);
+          std::move(quit).Run();
+        },
+        &launched, loop.QuitClosure());
+    ServiceProcessHost::Launch(
+        mojo::GenericPendingReceiver(kServiceName, std::move(pipe.handle1)),
+        std::move(options));
+    EXPECT_TRUE(mojo::test::RunWithHangGuard(loop));
+    return launched;
+  }
+
+  void WaitForGone(size_t count) {
+    while (recorder_.gone.size() < count) {
+      base::RunLoop loop;
+      recorder_.quit = loop.QuitClosure();
+      ASSERT_TRUE(mojo::test::RunWithHangGuard(loop));
+    }
+    recorder_.quit.Reset();
+  }
+
+  BrowserTaskEnvironment environment_;
+  base::ScopedTempDir dir_;
+  base::FilePath program_;
+  Recorder recorder_;
+};
+
+TEST_F(ServiceProcessHostTest, ChildGetsItsCommandLineDirectoryAndDescriptors) {
+  setenv("KESTRUNE_SERVICE_HOST_TEST_MARK", "parent", 1);
+  int remap[2];
+  ASSERT_EQ(0, pipe(remap));
+  base::ScopedFD read_end(remap[0]);
+
+  ServiceProcessHost::Options options = OptionsFor("exit");
+  options.environment["CODE"] = "7";
+  options.display_name = u"Shown Name";
+  options.extra_switches = {"--first-extra", "--second=2"};
+  options.current_directory = dir_.GetPath();
+  options.inherit_environment = false;
+  options.fds_to_remap.emplace_back(base::ScopedFD(remap[1]), 5);
+  mojo::ScopedMessagePipeHandle browser_end;
+  scoped_refptr<ServiceProcessHandle> handle =
+      Launch(std::move(options), &browser_end);
+  ASSERT_TRUE(handle);
+
+  // Running until reaped, under the names it was launched with.
+  std::vector<ServiceProcessInfo> running =
+      ServiceProcessHost::GetRunningProcessInfo();
+  ASSERT_EQ(1u, running.size());
+  EXPECT_EQ(kServiceName, running[0].service_name);
+  EXPECT_EQ(u"Shown Name", running[0].display_name);
+  EXPECT_EQ(handle, running[0].handle);
+
+  WaitForGone(1);
+  EXPECT_EQ(base::TERMINATION_STATUS_ABNORMAL_TERMINATION,
+            recorder_.gone[0].second.status);
+  EXPECT_EQ(7, recorder_.gone[0].second.exit_code);
+  EXPECT_EQ(handle, recorder_.gone[0].first.handle);
+  EXPECT_TRUE(handle->has_exited());
+  EXPECT_FALSE(handle->Terminate());
+  EXPECT_TRUE(ServiceProcessHost::GetRunningProcessInfo().empty());
+
+  EXPECT_EQ(std::string("--type=utility\n") + "--utility-sub-type=" +
+                kServiceName + "\n--service-sandbox-type=none\n" +
+                "--mojo-platform-channel-handle=3\n--no-sandbox\n" +
+                "--first-extra\n--second=2\n",
+            Read("args"));
+  EXPECT_EQ(dir_.GetPath().value() + "\n", Read("cwd"));
+  EXPECT_EQ("yes\n", Read("pipe"));
+  // Only the variables given, none of ours.
+  const std::string env = Read("env");
+  EXPECT_NE(std::string::npos, env.find("CODE"));
+  EXPECT_EQ(std::string::npos, env.find("KESTRUNE_SERVICE_HOST_TEST_MARK"));
+  // The remapped descriptor reached the child; our copy was closed, so the
+  // pipe ends once the child is gone.
+  char buffer[64] = {};
+  EXPECT_EQ(9, read(read_end.get(), buffer, sizeof(buffer)));
+  EXPECT_EQ(std::string("remapped\n"), buffer);
+  EXPECT_EQ(0, read(read_end.get(), buffer, sizeof(buffer)));
+  // The child's end of the service pipe went with it.
+  EXPECT_TRUE(browser_end->QuerySignalsState().peer_closed());
+  unsetenv("KESTRUNE_SERVICE_HOST_TEST_MARK");
+}
+
+TEST_F(ServiceProcessHostTest, EndingsAreReportedWithTheirStatus) {
+  struct Case {
+    const char* mode;
+    bool terminate;
+    std::optional<base::TerminationStatus> status;  // unset: not reported
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"exit", false, std::nullopt, 0},
+      {"sleep", true, base::TERMINATION_STATUS_PROCESS_WAS_KILLED, SIGTERM},
+      {"abort", false, base::TERMINATION_STATUS_PROCESS_CRASHED, SIGABRT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    recorder_.gone.clear();
+    ServiceProcessHost::Options options = OptionsFor(c.mode);
+    options.environment["CODE"] = "0";
+    mojo::ScopedMessagePipeHandle browser_end;
+    scoped_refptr<ServiceProcessHandle> handle =
+        Launch(std::move(options), &browser_end);
+    ASSERT_TRUE(handle);
+    if (c.terminate) {
+      EXPECT_TRUE(handle->Terminate());
+    }
+    if (c.status) {
+      WaitForGone(1);
+      EXPECT_EQ(*c.status, recorder_.gone[0].second.status);
+      EXPECT_EQ(c.exit_code, recorder_.gone[0].second.exit_code);
+    } else {
+      // A clean exit is not reported; it only leaves the running list.
+      for (int i = 0;
+           i < 500 && !ServiceProcessHost::GetRunningProcessInfo().empty();
+           ++i) {
+        base::PlatformThread::Sleep(base::Milliseconds(10));
+        base::RunLoop().RunUntilIdle();
+      }
+      EXPECT_TRUE(ServiceProcessHost::GetRunningProcessInfo().empty());
+      EXPECT_TRUE(recorder_.gone.empty());
+    }
+    EXPECT_TRUE(handle->has_exited());
+    EXPECT_FALSE(handle->Terminate());
+  }
+}
+
+TEST_F(ServiceProcessHostTest, FailedLaunchClosesTheServicePipe) {
+  ServiceProcessHost::Options options = OptionsFor("exit");
+  options.current_directory = dir_.GetPath().Append("missing");
+  bool launched = false;
+  options.process_callback = base::BindOnce(
+      [](bool* launched, const base::Process&,
+         scoped_refptr<ServiceProcessHandle>) { *launched = true; },
+      &launched);
+  mojo::MessagePipe pipe;
+  ServiceProcessHost::Launch(
+      mojo::GenericPendingReceiver(kServiceName, std::move(pipe.handle1)),
+      std::move(options));
+  environment_.RunIOThreadUntilIdle();
+  base::RunLoop().RunUntilIdle();
+  EXPECT_FALSE(launched);
+  EXPECT_TRUE(pipe.handle0->QuerySignalsState().peer_closed());
+  EXPECT_TRUE(ServiceProcessHost::GetRunningProcessInfo().empty());
+}
+
+}  // namespace
+}  // namespace content

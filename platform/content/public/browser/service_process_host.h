@@ -1,0 +1,156 @@
+#ifndef CONTENT_PUBLIC_BROWSER_SERVICE_PROCESS_HOST_H_
+#define CONTENT_PUBLIC_BROWSER_SERVICE_PROCESS_HOST_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/environment.h"
+#include "base/files/file_path.h"
+#include "base/files/scoped_file.h"
+#include "base/functional/callback.h"
+#include "base/memory/ref_counted.h"
+#include "base/process/kill.h"
+#include "base/process/process.h"
+#include "base/synchronization/lock.h"
+#include "mojo/public/cpp/bindings/generic_pending_receiver.h"
+#include "mojo/public/cpp/bindings/pending_receiver.h"
+
+// Utility processes that host one service each. A child is this executable
+// again, started with fork+exec as "--type=utility" and the service's pipe
+// on a fixed descriptor; the browser keeps a pidfd of it, which the IO thread
+// watches to reap the child the moment it ends. Because the pidfd names the
+// process itself, terminating through it can never reach an unrelated
+// process that happens to get the same pid later.
+
+namespace content {
+
+// Switches of a utility child's command line.
+inline constexpr char kUtilitySubTypeSwitch[] = "utility-sub-type";
+inline constexpr char kServiceSandboxTypeSwitch[] = "service-sandbox-type";
+inline constexpr char kServicePipeSwitch[] = "mojo-platform-channel-handle";
+// The descriptor on which a child finds its service pipe.
+inline constexpr int kServicePipeDescriptor = 3;
+
+// The one sandbox type service processes get here.
+enum class SandboxType { kNoSandbox };
+
+// How a child ended.
+struct ChildProcessTerminationInfo {
+  base::TerminationStatus status = base::TERMINATION_STATUS_NORMAL_TERMINATION;
+  // The exit status, or the signal number for a child killed by a signal.
+  int exit_code = 0;
+};
+
+// A launched child, shared by the host's records and whoever launched it.
+// Any thread.
+class ServiceProcessHandle
+    : public base::RefCountedThreadSafe<ServiceProcessHandle> {
+ public:
+  ServiceProcessHandle(base::ProcessId pid, base::ScopedFD pidfd);
+  ServiceProcessHandle(const ServiceProcessHandle&) = delete;
+  ServiceProcessHandle& operator=(const ServiceProcessHandle&) = delete;
+
+  base::ProcessId pid() const { return pid_; }
+  bool has_exited() const;
+
+  // Sends SIGTERM now and SIGKILL two seconds later when the child is still
+  // there. False when the child has already been reaped or the signal could
+  // not be sent.
+  bool Terminate();
+
+  // IO thread: collects the exit status once the pidfd polled readable.
+  // Nothing (false) while the child still runs.
+  bool Reap(ChildProcessTerminationInfo* info);
+
+  int pidfd_for_watching() const { return pidfd_.get(); }
+
+ private:
+  friend class base::RefCountedThreadSafe<ServiceProcessHandle>;
+  ~ServiceProcessHandle();
+
+  bool SendSignal(int signal);
+
+  const base::ProcessId pid_;
+  mutable base::Lock lock_;
+  // Reset once the child has been reaped.
+  base::ScopedFD pidfd_;
+};
+
+// What the host knows of a running child (UI thread).
+struct ServiceProcessInfo {
+  ServiceProcessInfo();
+  ServiceProcessInfo(const ServiceProcessInfo&);
+  ServiceProcessInfo& operator=(const ServiceProcessInfo&);
+  ~ServiceProcessInfo();
+
+  std::string service_name;
+  std::u16string display_name;
+  scoped_refptr<ServiceProcessHandle> handle;
+};
+
+class ServiceProcessHost {
+ public:
+  struct Options {
+    Options();
+    Options(Options&&);
+    Options& operator=(Options&&);
+    ~Options();
+
+    // Empty: the service name is shown.
+    std::u16string display_name;
+    // Appended to the child's command line as they are.
+    std::vector<std::string> extra_switches;
+    // Empty keeps the browser's.
+    base::FilePath current_directory;
+    base::EnvironmentMap environment;
+    // False starts the child from `environment` alone.
+    bool inherit_environment = true;
+    // (descriptor here, number in the child); the launch owns and closes
+    // the descriptors here, whether it succeeds or not.
+    std::vector<std::pair<base::ScopedFD, int>> fds_to_remap;
+    // UI thread, once the child runs; not run when the launch fails (the
+    // service pipe then closes, which its remote sees as a disconnect).
+    base::OnceCallback<void(const base::Process&,
+                            scoped_refptr<ServiceProcessHandle>)>
+        process_callback;
+  };
+
+  // Observes children going away (UI thread).
+  class Observer {
+   public:
+    virtual ~Observer() = default;
+    // Every child that ended, except a normal exit with code 0.
+    virtual void OnServiceProcessGone(
+        const ServiceProcessInfo& info,
+        const ChildProcessTerminationInfo& termination) = 0;
+  };
+
+  ServiceProcessHost() = delete;
+
+  // UI thread. Starts the child on the IO thread; the receiver's pipe goes
+  // to it.
+  static void Launch(mojo::GenericPendingReceiver receiver,
+                     Options options,
+                     SandboxType sandbox = SandboxType::kNoSandbox);
+  template <typename Interface>
+  static void Launch(mojo::PendingReceiver<Interface> receiver,
+                     Options options,
+                     SandboxType sandbox = SandboxType::kNoSandbox) {
+    Launch(mojo::GenericPendingReceiver(std::move(receiver)),
+           std::move(options), sandbox);
+  }
+
+  // UI thread: the children launched and not yet reaped, in launch order.
+  static std::vector<ServiceProcessInfo> GetRunningProcessInfo();
+
+  static void AddObserver(Observer* observer);
+  static void RemoveObserver(Observer* observer);
+
+  // The program children run; defaults to this executable.
+  static void SetChildProgramForTesting(const base::FilePath& program);
+};
+
+}  // namespace content
+
+#endif  // CONTENT_PUBLIC_BROWSER_SERVICE_PROCESS_HOST_H_

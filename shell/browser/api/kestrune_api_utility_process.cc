@@ -1,0 +1,402 @@
+#include "shell/browser/api/kestrune_api_utility_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+#include "base/functional/bind.h"
+#include "base/logging.h"
+#include "base/no_destructor.h"
+#include "base/posix/eintr_wrapper.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/task/single_thread_task_runner.h"
+#include "gin/arguments.h"
+#include "gin/object_template_builder.h"
+#include "mojo/public/cpp/bindings/transferable_message.h"
+#include "mojo/public/cpp/system/message_pipe.h"
+#include "shell/browser/api/message_port.h"
+#include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/gin_helper/error_thrower.h"
+#include "shell/common/gin_helper/event_emitter_caller.h"
+#include "shell/common/node_bindings.h"
+#include "shell/common/node_includes.h"
+#include "shell/common/v8_value_serializer.h"
+
+namespace kestrune {
+namespace api {
+
+gin::WrapperInfo UtilityProcessWrapper::kWrapperInfo = {
+    gin::kEmbedderNativeGin};
+
+namespace {
+
+constexpr char16_t kDefaultDisplayName[] = u"Node Utility Process";
+
+using PidMap = std::map<base::ProcessId, UtilityProcessWrapper*>;
+
+PidMap& GetAllUtilityProcessWrappers() {
+  static base::NoDestructor<PidMap> map;
+  return *map;
+}
+
+// The platform's report of a Node child that went away ends its wrapper
+// with the child's exit code, when the service connection has not already
+// done so.
+class ChildProcessGoneObserver : public content::ServiceProcessHost::Observer {
+ public:
+  void OnServiceProcessGone(
+      const content::ServiceProcessInfo& info,
+      const content::ChildProcessTerminationInfo& termination) override {
+    if (info.service_name != node::mojom::NodeService::Name_ || !info.handle)
+      return;
+    UtilityProcessWrapper* wrapper =
+        UtilityProcessWrapper::FromProcessId(info.handle->pid());
+    if (wrapper && wrapper->IsProcess(info.handle.get()))
+      wrapper->HandleTermination(termination.exit_code);
+  }
+};
+
+void ObserveChildProcessesGone() {
+  static base::NoDestructor<ChildProcessGoneObserver> observer;
+  static bool added = false;
+  if (!added) {
+    added = true;
+    content::ServiceProcessHost::AddObserver(observer.get());
+  }
+}
+
+// A pending endpoint whose other end nobody serves yet; the child can hold
+// it but gets no answers on it.
+template <typename Interface>
+mojo::PendingRemote<Interface> UnservedEndpoint() {
+  mojo::MessagePipe pipe;
+  return mojo::PendingRemote<Interface>(std::move(pipe.handle0), 0);
+}
+
+}  // namespace
+
+UtilityProcessWrapper::UtilityProcessWrapper(
+    node::mojom::NodeServiceParamsPtr params,
+    std::u16string display_name,
+    std::map<IOHandle, IOType> stdio,
+    base::EnvironmentMap env_map,
+    base::FilePath current_working_directory) {
+  std::vector<std::pair<base::ScopedFD, int>> fds_to_remap;
+  for (const auto& [io_handle, io_type] : stdio) {
+    if (io_handle == IOHandle::STDIN)
+      continue;
+    const int target = io_handle == IOHandle::STDOUT ? 1 : 2;
+    if (io_type == IOType::IO_PIPE) {
+      int pipe_fd[2];
+      if (HANDLE_EINTR(pipe2(pipe_fd, O_CLOEXEC)) < 0) {
+        PLOG(ERROR) << "pipe creation failed: " << strerror(errno);
+        return;
+      }
+      if (io_handle == IOHandle::STDOUT)
+        stdout_read_fd_ = pipe_fd[0];
+      else
+        stderr_read_fd_ = pipe_fd[0];
+      fds_to_remap.emplace_back(base::ScopedFD(pipe_fd[1]), target);
+    } else if (io_type == IOType::IO_IGNORE) {
+      base::ScopedFD dev_null(
+          HANDLE_EINTR(open("/dev/null", O_WRONLY | O_CLOEXEC)));
+      if (!dev_null.is_valid()) {
+        PLOG(ERROR) << "failed to open /dev/null: " << strerror(errno);
+        return;
+      }
+      fds_to_remap.emplace_back(std::move(dev_null), target);
+    }
+  }
+
+  content::ServiceProcessHost::Options options;
+  options.display_name =
+      display_name.empty() ? kDefaultDisplayName : std::move(display_name);
+  options.extra_switches = params->exec_args;
+  options.current_directory = std::move(current_working_directory);
+  options.inherit_environment = env_map.empty();
+  options.environment = std::move(env_map);
+  options.fds_to_remap = std::move(fds_to_remap);
+  options.process_callback =
+      base::BindOnce(&UtilityProcessWrapper::OnServiceProcessLaunched,
+                     weak_factory_.GetWeakPtr());
+  ObserveChildProcessesGone();
+  content::ServiceProcessHost::Launch(
+      node_service_remote_.BindNewPipeAndPassReceiver(), std::move(options));
+  node_service_remote_.set_disconnect_with_reason_handler(
+      base::BindOnce(&UtilityProcessWrapper::OnServiceDisconnected,
+                     weak_factory_.GetWeakPtr()));
+
+  mojo::MessagePortDescriptorPair pipe;
+  host_port_ = pipe.TakePort0();
+  params->port = pipe.TakePort1();
+  connector_ = std::make_unique<mojo::Connector>(
+      host_port_.TakeHandleToEntangleWithEmbedder(),
+      mojo::Connector::SINGLE_THREADED_SEND,
+      base::SingleThreadTaskRunner::GetCurrentDefault(),
+      "utility process port");
+  connector_->set_incoming_receiver(this);
+  connector_->set_connection_error_handler(base::BindOnce(
+      &UtilityProcessWrapper::CloseConnectorPort, weak_factory_.GetWeakPtr()));
+
+  // No network context exists in this build to make real endpoints on.
+  params->url_loader_factory =
+      UnservedEndpoint<network::mojom::URLLoaderFactory>();
+  params->host_resolver = UnservedEndpoint<network::mojom::HostResolver>();
+
+  // Waits in the pipe until the child binds the service.
+  node_service_remote_->Initialize(std::move(params));
+}
+
+UtilityProcessWrapper::~UtilityProcessWrapper() {
+  RemoveFromPidMap();
+  // Read ends never handed to the script (no child was started).
+  for (int fd : {stdout_read_fd_, stderr_read_fd_}) {
+    if (fd != -1)
+      IGNORE_EINTR(close(fd));
+  }
+}
+
+// static
+UtilityProcessWrapper* UtilityProcessWrapper::FromProcessId(
+    base::ProcessId pid) {
+  PidMap& map = GetAllUtilityProcessWrappers();
+  auto it = map.find(pid);
+  return it == map.end() ? nullptr : it->second;
+}
+
+void UtilityProcessWrapper::RemoveFromPidMap() {
+  if (pid_ == 0)
+    return;
+  PidMap& map = GetAllUtilityProcessWrappers();
+  auto it = map.find(pid_);
+  // A newer child with the same pid may have taken the entry over.
+  if (it != map.end() && it->second == this)
+    map.erase(it);
+}
+
+void UtilityProcessWrapper::OnServiceProcessLaunched(
+    const base::Process& process,
+    scoped_refptr<content::ServiceProcessHandle> handle) {
+  // A child that was gone before its launch was reported has had its
+  // "exit" already; "spawn" must not follow it.
+  if (self_.IsEmpty())
+    return;
+  pid_ = process.Pid();
+  process_handle_ = std::move(handle);
+  // A pid here is a child not yet reaped, so any older wrapper with it has
+  // lost its child already and only waits for its own ending.
+  GetAllUtilityProcessWrappers()[pid_] = this;
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  // The descriptors belong to the script's streams from here on.
+  if (stdout_read_fd_ != -1)
+    EmitWithoutEvent("stdout", {gin::ConvertToV8(isolate, stdout_read_fd_)});
+  if (stderr_read_fd_ != -1)
+    EmitWithoutEvent("stderr", {gin::ConvertToV8(isolate, stderr_read_fd_)});
+  stdout_read_fd_ = stderr_read_fd_ = -1;
+  EmitWithoutEvent("spawn", {});
+}
+
+void UtilityProcessWrapper::EmitWithoutEvent(
+    std::string_view name,
+    const gin_helper::ValueVector& args) {
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::Local<v8::Object> wrapper;
+  if (!GetWrapper(isolate).ToLocal(&wrapper))
+    return;
+  v8::Context::Scope context_scope(wrapper->GetCreationContextChecked());
+  gin_helper::EmitEventValue(isolate, wrapper, name, args);
+}
+
+void UtilityProcessWrapper::HandleTermination(int exit_code) {
+  if (self_.IsEmpty())
+    return;
+  RemoveFromPidMap();
+  node_service_remote_.reset();
+  CloseConnectorPort();
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  EmitExit(gin::ConvertToV8(isolate, exit_code));
+}
+
+void UtilityProcessWrapper::OnServiceDisconnected(
+    uint32_t exit_code,
+    const std::string& description) {
+  if (self_.IsEmpty())
+    return;
+  RemoveFromPidMap();
+  CloseConnectorPort();
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  EmitExit(gin::ConvertToV8(isolate, exit_code));
+}
+
+void UtilityProcessWrapper::EmitExit(v8::Local<v8::Value> exit_code) {
+  EmitWithoutEvent("exit", {exit_code});
+  self_.Reset();
+}
+
+void UtilityProcessWrapper::CloseConnectorPort() {
+  if (connector_closed_ || !connector_ || !connector_->is_valid())
+    return;
+  host_port_.GiveDisentangledHandle(connector_->PassMessagePipe());
+  connector_.reset();
+  host_port_.Reset();
+  connector_closed_ = true;
+}
+
+void UtilityProcessWrapper::PostMessage(gin::Arguments* args) {
+  if (!node_service_remote_.is_connected() || connector_closed_)
+    return;
+  v8::Isolate* isolate = args->isolate();
+  mojo::TransferableMessage message;
+  v8::Local<v8::Value> value;
+  if (args->GetNext(&value)) {
+    if (!SerializeV8Value(isolate, value, &message))
+      return;
+  }
+  v8::Local<v8::Value> transfer;
+  if (args->GetNext(&transfer)) {
+    std::vector<gin::Handle<MessagePort>> ports;
+    if (!gin::ConvertFromV8(isolate, transfer, &ports)) {
+      gin_helper::ErrorThrower(isolate).ThrowTypeError(
+          "Invalid value for transfer");
+      return;
+    }
+    bool threw = false;
+    message.ports = MessagePort::DisentanglePorts(isolate, ports, &threw);
+    if (threw)
+      return;
+  }
+  mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
+  connector_->Accept(&wire);
+}
+
+bool UtilityProcessWrapper::Accept(mojo::Message* message) {
+  mojo::TransferableMessage transferable;
+  if (!mojo::DeserializeTransferableMessage(message, &transferable))
+    return false;
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> wrapper;
+  if (!GetWrapper(isolate).ToLocal(&wrapper))
+    return true;
+  v8::Context::Scope context_scope(wrapper->GetCreationContextChecked());
+  // Ports the child sent along are not delivered; they close here.
+  EmitWithoutEvent("message", {DeserializeV8Value(isolate, transferable)});
+  return true;
+}
+
+bool UtilityProcessWrapper::Kill() {
+  if (pid_ == 0 || !process_handle_)
+    return false;
+  // Through the child's own pidfd: never a process that reused its pid.
+  return process_handle_->Terminate();
+}
+
+v8::Local<v8::Value> UtilityProcessWrapper::GetPid(v8::Isolate* isolate) {
+  if (pid_ == 0)
+    return v8::Undefined(isolate);
+  return gin::ConvertToV8(isolate, pid_);
+}
+
+// static
+gin::Handle<UtilityProcessWrapper> UtilityProcessWrapper::Create(
+    gin::Arguments* args) {
+  v8::Isolate* isolate = args->isolate();
+  gin_helper::Dictionary request;
+  if (!args->GetNext(&request)) {
+    gin_helper::ErrorThrower(isolate).ThrowTypeError(
+        "Options must be an object.");
+    return gin::Handle<UtilityProcessWrapper>();
+  }
+
+  auto params = std::make_unique<node::mojom::NodeServiceParams>();
+  std::string module_path;
+  if (request.Get("modulePath", &module_path))
+    params->script = base::FilePath(module_path);
+
+  if (request.Has("args") && !request.Get("args", &params->args)) {
+    gin_helper::ErrorThrower(isolate).ThrowTypeError("Invalid value for args");
+    return gin::Handle<UtilityProcessWrapper>();
+  }
+
+  std::map<IOHandle, IOType> stdio;
+  base::EnvironmentMap env_map;
+  std::u16string display_name;
+  base::FilePath current_working_directory;
+  gin_helper::Dictionary options;
+  if (request.Get("options", &options)) {
+    if (options.Has("env") && !options.Get("env", &env_map)) {
+      gin_helper::ErrorThrower(isolate).ThrowTypeError("Invalid value for env");
+      return gin::Handle<UtilityProcessWrapper>();
+    }
+    if (options.Has("execArgv") &&
+        !options.Get("execArgv", &params->exec_args)) {
+      gin_helper::ErrorThrower(isolate).ThrowTypeError(
+          "Invalid value for execArgv");
+      return gin::Handle<UtilityProcessWrapper>();
+    }
+    options.Get("serviceName", &display_name);
+    std::string cwd;
+    if (options.Get("cwd", &cwd))
+      current_working_directory = base::FilePath(cwd);
+
+    std::vector<std::string> stdio_names = {"ignore", "inherit", "inherit"};
+    options.Get("stdio", &stdio_names);
+    // Streams the list does not name stay inherited.
+    for (size_t i = 0; i < 3 && i < stdio_names.size(); ++i) {
+      const IOHandle io_handle = static_cast<IOHandle>(i);
+      const std::string& name = stdio_names[i];
+      if (name == "ignore")
+        stdio[io_handle] = IOType::IO_IGNORE;
+      else if (name == "pipe")
+        stdio[io_handle] = IOType::IO_PIPE;
+      else
+        stdio[io_handle] = IOType::IO_INHERIT;
+    }
+  }
+
+  gin::Handle<UtilityProcessWrapper> handle = gin::CreateHandle(
+      isolate, new UtilityProcessWrapper(
+                   std::move(params), std::move(display_name), std::move(stdio),
+                   std::move(env_map), std::move(current_working_directory)));
+  if (!handle.IsEmpty())
+    handle->self_.Reset(isolate, handle.ToV8().As<v8::Object>());
+  return handle;
+}
+
+gin::ObjectTemplateBuilder UtilityProcessWrapper::GetObjectTemplateBuilder(
+    v8::Isolate* isolate) {
+  return gin_helper::EventEmitterMixin<
+             UtilityProcessWrapper>::GetObjectTemplateBuilder(isolate)
+      .SetMethod("postMessage", &UtilityProcessWrapper::PostMessage)
+      .SetMethod("kill", &UtilityProcessWrapper::Kill)
+      .SetProperty("pid", &UtilityProcessWrapper::GetPid);
+}
+
+const char* UtilityProcessWrapper::GetTypeName() {
+  return "UtilityProcessWrapper";
+}
+
+}  // namespace api
+}  // namespace kestrune
+
+namespace {
+
+void Initialize(v8::Local<v8::Object> exports,
+                v8::Local<v8::Value> unused,
+                v8::Local<v8::Context> context,
+                void* priv) {
+  gin_helper::Dictionary dict(context->GetIsolate(), exports);
+  dict.SetMethod("_fork", &kestrune::api::UtilityProcessWrapper::Create);
+}
+
+}  // namespace
+
+KESTRUNE_LINKED_MODULE_CONTEXT_AWARE(kestrune_browser_utility_process,
+                                     Initialize)

@@ -1,0 +1,286 @@
+#include "shell/browser/api/message_port.h"
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/task/single_thread_task_runner.h"
+#include "gin/arguments.h"
+#include "gin/object_template_builder.h"
+#include "gin/public/wrapper_info.h"
+#include "mojo/public/cpp/bindings/transferable_message.h"
+#include "mojo/public/cpp/system/message_pipe.h"
+#include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/gin_helper/error_thrower.h"
+#include "shell/common/gin_helper/event_emitter_caller.h"
+#include "shell/common/node_bindings.h"
+#include "shell/common/node_includes.h"
+#include "shell/common/v8_value_serializer.h"
+
+namespace kestrune {
+
+gin::WrapperInfo MessagePort::kWrapperInfo = {gin::kEmbedderNativeGin};
+
+namespace {
+
+// Whether `value` is some native object of the binding layer (two internal
+// fields, a type record in the first).
+bool IsWrappable(v8::Local<v8::Value> value) {
+  if (!value->IsObject())
+    return false;
+  v8::Local<v8::Object> object = value.As<v8::Object>();
+  return object->InternalFieldCount() == gin::kNumberOfInternalFields &&
+         object->GetAlignedPointerFromInternalField(gin::kWrapperInfoIndex);
+}
+
+std::string PortError(size_t index, const char* state) {
+  return "Port at index " + std::to_string(index) + " is " + state + ".";
+}
+
+}  // namespace
+
+MessagePort::MessagePort() = default;
+
+MessagePort::~MessagePort() {
+  if (!IsNeutered())
+    Disentangle();
+  Unpin();
+}
+
+// static
+gin::Handle<MessagePort> MessagePort::Create(v8::Isolate* isolate) {
+  return gin::CreateHandle(isolate, new MessagePort());
+}
+
+// static
+std::vector<gin::Handle<MessagePort>> MessagePort::EntanglePorts(
+    v8::Isolate* isolate,
+    std::vector<mojo::MessagePortDescriptor> channels) {
+  std::vector<gin::Handle<MessagePort>> ports;
+  for (mojo::MessagePortDescriptor& channel : channels) {
+    gin::Handle<MessagePort> port = Create(isolate);
+    if (port.IsEmpty())
+      continue;
+    port->Entangle(std::move(channel));
+    ports.push_back(port);
+  }
+  return ports;
+}
+
+// static
+std::vector<mojo::MessagePortDescriptor> MessagePort::DisentanglePorts(
+    v8::Isolate* isolate,
+    const std::vector<gin::Handle<MessagePort>>& ports,
+    bool* threw) {
+  std::vector<mojo::MessagePortDescriptor> channels;
+  std::unordered_set<MessagePort*> seen;
+  for (size_t i = 0; i < ports.size(); ++i) {
+    MessagePort* port = ports[i].get();
+    const char* state = nullptr;
+    if (!port)
+      state = "null";
+    else if (port->IsNeutered())
+      state = "already neutered";
+    else if (!seen.insert(port).second)
+      state = "a duplicate";
+    if (state) {
+      gin_helper::ErrorThrower(isolate).ThrowError(PortError(i, state));
+      *threw = true;
+      return {};
+    }
+  }
+  for (const gin::Handle<MessagePort>& port : ports)
+    channels.push_back(port->Disentangle());
+  return channels;
+}
+
+bool MessagePort::HasPendingActivity() const {
+  return !closed_ && started_ && IsEntangled();
+}
+
+void MessagePort::Pin() {
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> wrapper;
+  if (pin_.IsEmpty() && GetWrapper(isolate).ToLocal(&wrapper))
+    pin_.Reset(isolate, wrapper);
+}
+
+void MessagePort::Unpin() {
+  pin_.Reset();
+}
+
+void MessagePort::Entangle(mojo::MessagePortDescriptor port) {
+  port_ = std::move(port);
+  connector_ = std::make_unique<mojo::Connector>(
+      port_.TakeHandleToEntangle(), mojo::Connector::SINGLE_THREADED_SEND,
+      base::SingleThreadTaskRunner::GetCurrentDefault(), "message port");
+  connector_->PauseIncomingMethodCallProcessing();
+  connector_->set_incoming_receiver(this);
+  connector_->set_connection_error_handler(
+      base::BindOnce(&MessagePort::Close, weak_factory_.GetWeakPtr()));
+  if (HasPendingActivity())
+    Pin();
+}
+
+mojo::MessagePortDescriptor MessagePort::Disentangle() {
+  port_.GiveDisentangledHandle(connector_->PassMessagePipe());
+  connector_.reset();
+  Unpin();
+  return std::move(port_);
+}
+
+void MessagePort::PostMessage(gin::Arguments* args) {
+  if (!IsEntangled())
+    return;
+  v8::Isolate* isolate = args->isolate();
+  gin_helper::ErrorThrower thrower(isolate);
+  v8::Local<v8::Value> value;
+  if (!args->GetNext(&value)) {
+    thrower.ThrowTypeError("Expected at least one argument to postMessage");
+    return;
+  }
+  mojo::TransferableMessage message;
+  // A value that cannot be cloned leaves its error pending and sends
+  // nothing.
+  if (!SerializeV8Value(isolate, value, &message))
+    return;
+
+  v8::Local<v8::Value> transfer;
+  std::vector<gin::Handle<MessagePort>> ports;
+  if (args->GetNext(&transfer)) {
+    if (!transfer->IsArray()) {
+      thrower.ThrowTypeError("transferables must be an array of MessagePorts");
+      return;
+    }
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Array> array = transfer.As<v8::Array>();
+    for (uint32_t i = 0; i < array->Length(); ++i) {
+      v8::Local<v8::Value> element;
+      if (!array->Get(context, i).ToLocal(&element))
+        return;
+      if (!IsWrappable(element)) {
+        thrower.ThrowTypeError("Port at index " + std::to_string(i) +
+                               " is not a valid port");
+        return;
+      }
+    }
+    if (!gin::ConvertFromV8(isolate, transfer, &ports)) {
+      thrower.ThrowTypeError("Passed an invalid MessagePort");
+      return;
+    }
+  }
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (ports[i].get() == this) {
+      thrower.ThrowError("Port at index " + std::to_string(i) +
+                         " contains the source port.");
+      return;
+    }
+  }
+  bool threw = false;
+  message.ports = DisentanglePorts(isolate, ports, &threw);
+  if (threw)
+    return;
+  mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
+  connector_->Accept(&wire);
+}
+
+void MessagePort::Start() {
+  if (!IsEntangled() || started_)
+    return;
+  started_ = true;
+  if (connector_->is_valid())
+    Pin();
+  connector_->ResumeIncomingMethodCallProcessing();
+}
+
+void MessagePort::Close() {
+  if (closed_)
+    return;
+  if (!IsNeutered()) {
+    // Dropping the channel tells the peer; a dead pipe keeps the port
+    // neither neutered nor able to reach anyone.
+    Disentangle().Reset();
+    mojo::MessagePipe pipe;
+    Entangle(mojo::MessagePortDescriptor(std::move(pipe.handle0)));
+  }
+  closed_ = true;
+  Unpin();
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> wrapper;
+  if (GetWrapper(isolate).ToLocal(&wrapper)) {
+    v8::Context::Scope context_scope(wrapper->GetCreationContextChecked());
+    gin_helper::EmitEvent(isolate, wrapper, "close");
+  }
+}
+
+bool MessagePort::Accept(mojo::Message* message) {
+  mojo::TransferableMessage transferable;
+  if (!mojo::DeserializeTransferableMessage(message, &transferable))
+    return false;
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> wrapper;
+  if (!GetWrapper(isolate).ToLocal(&wrapper))
+    return false;
+  EmitMessage(isolate, wrapper, std::move(transferable));
+  return true;
+}
+
+// static
+void MessagePort::EmitMessage(v8::Isolate* isolate,
+                              v8::Local<v8::Object> target,
+                              mojo::TransferableMessage message) {
+  v8::Context::Scope context_scope(target->GetCreationContextChecked());
+  std::vector<gin::Handle<MessagePort>> ports =
+      EntanglePorts(isolate, std::move(message.ports));
+  v8::Local<v8::Value> data = DeserializeV8Value(isolate, message);
+  gin_helper::Dictionary event = gin_helper::Dictionary::CreateEmpty(isolate);
+  event.Set("data", data);
+  event.Set("ports", ports);
+  gin_helper::EmitEvent(isolate, target, "message", event);
+}
+
+gin::ObjectTemplateBuilder MessagePort::GetObjectTemplateBuilder(
+    v8::Isolate* isolate) {
+  return gin::Wrappable<MessagePort>::GetObjectTemplateBuilder(isolate)
+      .SetMethod("postMessage", &MessagePort::PostMessage)
+      .SetMethod("start", &MessagePort::Start)
+      .SetMethod("close", &MessagePort::Close);
+}
+
+const char* MessagePort::GetTypeName() {
+  return "MessagePort";
+}
+
+}  // namespace kestrune
+
+namespace {
+
+v8::Local<v8::Value> CreatePair(v8::Isolate* isolate) {
+  gin::Handle<kestrune::MessagePort> port1 =
+      kestrune::MessagePort::Create(isolate);
+  gin::Handle<kestrune::MessagePort> port2 =
+      kestrune::MessagePort::Create(isolate);
+  mojo::MessagePortDescriptorPair pipe;
+  port1->Entangle(pipe.TakePort0());
+  port2->Entangle(pipe.TakePort1());
+  gin_helper::Dictionary dict = gin_helper::Dictionary::CreateEmpty(isolate);
+  dict.Set("port1", port1);
+  dict.Set("port2", port2);
+  return dict.GetHandle();
+}
+
+void Initialize(v8::Local<v8::Object> exports,
+                v8::Local<v8::Value> unused,
+                v8::Local<v8::Context> context,
+                void* priv) {
+  gin_helper::Dictionary dict(context->GetIsolate(), exports);
+  dict.SetMethod("createPair", &CreatePair);
+}
+
+}  // namespace
+
+KESTRUNE_LINKED_MODULE_CONTEXT_AWARE(kestrune_browser_message_port, Initialize)

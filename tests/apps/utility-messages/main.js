@@ -1,0 +1,134 @@
+'use strict';
+
+// Messages between the main script and a utility process: structured clones
+// both ways, messages posted before the child listens arriving in order,
+// pausing by removing the listener, the parent port's own rules, and the
+// child's exit code reaching the parent exactly once.
+const assert = require('node:assert');
+const path = require('node:path');
+const { app, MessageChannelMain, utilityProcess } = require('kestrune');
+const { check, failNow } = require('../support/check');
+
+const childPath = path.join(__dirname, 'child.js');
+
+// Resolves with the child's exit code after making sure no second "exit"
+// follows.
+function exitOnce(child) {
+  return new Promise((resolve) => {
+    let exits = 0;
+    child.on('exit', check((code) => {
+      exits += 1;
+      assert.strictEqual(exits, 1, 'a second exit event');
+      setTimeout(check(() => {
+        assert.strictEqual(exits, 1);
+        resolve(code);
+      }), 500);
+    }));
+  });
+}
+
+function nextMessage(child) {
+  return new Promise((resolve) => child.once('message', resolve));
+}
+
+// Values a structured clone must carry faithfully.
+const payloads = [
+  'text',
+  42,
+  { nested: { list: [1, 'two', null, true] } },
+  new Map([['k', new Set([1, 2])]]),
+  new Date(86400000),
+  new Uint8Array([1, 2, 250]),
+  [undefined, -0, 1e300],
+];
+
+async function lateListenerAndExitCode() {
+  const child = utilityProcess.fork(childPath, ['late-listener', 'extra']);
+  const exited = exitOnce(child);
+  // Posted before "spawn" and long before the child listens.
+  for (const payload of payloads) child.postMessage(payload);
+  await new Promise((resolve) => child.once('spawn', resolve));
+  assert.strictEqual(typeof child.pid, 'number');
+  child.postMessage('report');
+  const report = await nextMessage(child);
+  assert.deepStrictEqual(report.received, payloads);
+  assert.ok(Object.is(report.received[6][1], -0));
+  assert.deepStrictEqual(report.argv, [childPath, 'late-listener', 'extra']);
+  assert.strictEqual(report.portsAreArrays, true);
+
+  child.postMessage({ exit: 3 });
+  assert.strictEqual(await exited, 3);
+  assert.strictEqual(child.pid, undefined);
+  assert.strictEqual(child.kill(), false);
+  // Does nothing once the child is gone.
+  child.postMessage('after exit');
+}
+
+async function pauseAndResume() {
+  const child = utilityProcess.fork(childPath, ['pause']);
+  const exited = exitOnce(child);
+  child.postMessage('a');
+  assert.deepStrictEqual(await nextMessage(child), { first: 'a' });
+  // The child has no listener now: these wait until it adds one.
+  child.postMessage('b');
+  child.postMessage('c');
+  assert.deepStrictEqual(await nextMessage(child), { rest: ['b', 'c'] });
+  assert.strictEqual(child.kill(), true);
+  assert.strictEqual(typeof (await exited), 'number');
+}
+
+function nextPortEvent(port, name = 'message') {
+  return new Promise((resolve) => port.once(name, resolve));
+}
+
+// A port sent to the child carries messages both ways, and can itself carry
+// further ports.
+async function transferredPorts() {
+  const child = utilityProcess.fork(childPath, ['ports']);
+  const exited = exitOnce(child);
+  const { port1, port2 } = new MessageChannelMain();
+  child.postMessage('over the port', [port2]);
+  // Already sent: the port cannot go a second time.
+  assert.throws(() => child.postMessage('again', [port2]),
+    { message: 'Port at index 0 is already neutered.' });
+  port1.start();
+  assert.deepStrictEqual((await nextPortEvent(port1)).data,
+    { hello: 'over the port' });
+  port1.postMessage(new Map([['n', 1]]));
+  assert.deepStrictEqual((await nextPortEvent(port1)).data,
+    { echo: new Map([['n', 1]]) });
+
+  const inner = new MessageChannelMain();
+  inner.port1.start();
+  port1.postMessage('with a port', [inner.port2]);
+  assert.deepStrictEqual((await nextPortEvent(inner.port1)).data,
+    { through: 'inner', got: 'with a port' });
+  // The child closed its end: ours closes itself.
+  await nextPortEvent(inner.port1, 'close');
+
+  port1.postMessage('close');
+  await nextPortEvent(port1, 'close');
+  child.kill();
+  await exited;
+}
+
+async function portRules() {
+  const child = utilityProcess.fork(childPath, ['port-rules']);
+  const exited = exitOnce(child);
+  assert.deepStrictEqual(await nextMessage(child), {
+    cloneFailure: 'An object could not be cloned.',
+    reassign: 'TypeError',
+    samePort: true,
+    type: 'utility',
+  });
+  child.kill();
+  await exited;
+}
+
+app.whenReady().then(check(async () => {
+  await lateListenerAndExitCode();
+  await pauseAndResume();
+  await transferredPorts();
+  await portRules();
+  app.quit();
+})).catch(failNow);
