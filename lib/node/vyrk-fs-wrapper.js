@@ -9,6 +9,7 @@ const path = require('path');
 const url = require('url');
 const util = require('util');
 const { wrapPackageJsonReader } = require('./vyrk-package-reader');
+const { onBuiltinLoad } = require('./on-builtin-load');
 
 // Node's internal modules are reachable only through the native require
 // that the bundle runs with; the alias keeps the bundler from resolving them.
@@ -285,26 +286,58 @@ function overrideAPI(module, name, index = 0) {
     });
   }
   module[name] = wrapped;
-  if (module.promises && typeof module.promises[name] === 'function') {
-    module.promises[name] = makePromiseFunction(module.promises[name], index);
+  // Only fs has a promise API; reading `promises` would load it.
+  if (Object.getOwnPropertyDescriptor(module, 'promises')) {
+    patchFsPromises((promises) => {
+      if (typeof promises[name] === 'function') {
+        promises[name] = makePromiseFunction(promises[name], index);
+      }
+    });
   }
+}
+
+// Node's promise API of fs loads a dozen modules (streams, readline,
+// watchers) that most processes never use, so its functions are replaced
+// only once it has loaded: patches wait here until hookFsPromises sees it.
+let fsPromisesExports = null;
+const fsPromisesPatches = [];
+function patchFsPromises(patch) {
+  if (fsPromisesExports) patch(fsPromisesExports);
+  else fsPromisesPatches.push(patch);
+}
+
+function hookFsPromises(fs) {
+  const loaded = (promises) => {
+    if (!promises) return;
+    fsPromisesExports = promises;
+    for (const patch of fsPromisesPatches.splice(0)) patch(promises);
+  };
+  // Without Node's module table the API is patched now.
+  if (!internalModule('internal/bootstrap/realm')) {
+    loaded(fs.promises);
+    return;
+  }
+  // fs.promises and "fs/promises" both hand out this module's `exports`.
+  onBuiltinLoad(nativeRequire, 'internal/fs/promises', (module) => loaded(module && module.exports));
 }
 
 // Replaces the promise form of `name`, for archive paths only, with the
 // promisified callback form.
 function promisifyForArchives(fs, name, callbackForm) {
-  if (!fs.promises || typeof fs.promises[name] !== 'function') return;
-  const original = fs.promises[name];
   const promised = util.promisify(callbackForm);
-  fs.promises[name] = function (...args) {
-    let target;
-    try {
-      target = resolve(args[0]);
-    } catch (error) {
-      return SavedPromise.reject(error);
-    }
-    return target ? promised.apply(this, args) : original.apply(this, args);
-  };
+  patchFsPromises((promises) => {
+    const original = promises[name];
+    if (typeof original !== 'function') return;
+    promises[name] = function (...args) {
+      let target;
+      try {
+        target = resolve(args[0]);
+      } catch (error) {
+        return SavedPromise.reject(error);
+      }
+      return target ? promised.apply(this, args) : original.apply(this, args);
+    };
+  });
 }
 
 function wrapStat(fs) {
@@ -668,8 +701,23 @@ class ArchiveDirHandle {
   }
 }
 
+// Node's fs only loads the module behind its directory functions when one
+// of them is first read, which start-up need not pay for; its getter would
+// also put the original back over the wrapper. So the original is taken
+// from that module on first call.
+function lazyDirOriginal(fs, name) {
+  const descriptor = Object.getOwnPropertyDescriptor(fs, name);
+  if (!descriptor || !descriptor.get || !internalModule('internal/bootstrap/realm')) {
+    const value = fs[name];
+    return () => value;
+  }
+  let value;
+  return () => (value === undefined ? (value = internalModule('internal/fs/dir')[name]) : value);
+}
+
 function wrapOpendir(fs) {
-  const { opendir, opendirSync } = fs;
+  const originalOpendir = lazyDirOriginal(fs, 'opendir');
+  const originalOpendirSync = lazyDirOriginal(fs, 'opendirSync');
 
   const open = (target, p, options) => {
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
@@ -689,7 +737,7 @@ function wrapOpendir(fs) {
 
   fs.opendir = function (p, options, callback) {
     const target = resolve(p);
-    if (!target) return opendir.apply(this, arguments);
+    if (!target) return originalOpendir().apply(this, arguments);
     if (typeof options === 'function') {
       callback = options;
       options = undefined;
@@ -704,7 +752,7 @@ function wrapOpendir(fs) {
   };
   fs.opendirSync = function (p, options) {
     const target = resolve(p);
-    if (!target) return opendirSync.apply(this, arguments);
+    if (!target) return originalOpendirSync().apply(this, arguments);
     const { error, dir } = open(target, p, options);
     if (error) throw error;
     return dir;
@@ -994,6 +1042,7 @@ function wrapFsWithVyrk(fs) {
   overrideAPISync(fs, 'copyFileSync');
   overrideAPISync(fs, 'openSync');
   overrideAPISync(process, 'dlopen', 1);
+  hookFsPromises(fs);
 
   const Module = require('module');
   overrideAPISync(Module._extensions, '.node', 1);

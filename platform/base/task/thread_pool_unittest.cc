@@ -1,6 +1,7 @@
 #include "base/task/thread_pool.h"
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -375,6 +376,75 @@ TEST(ThreadPoolShutdownTest, JoinDropsPendingTasksAndRunnersOutliveThePool) {
   ThreadPoolInstance::Set(nullptr);
   // Still safe to use (it refuses) with the pool gone.
   EXPECT_FALSE(runner->PostTask(FROM_HERE, BindOnce([] {})));
+}
+
+size_t ThreadsOfThisProcess() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(ThreadPoolOnDemandTest, WorkersStartWithWorkUpToTheMaximum) {
+  const size_t threads_before = ThreadsOfThisProcess();
+  ThreadPoolInstance::Create("OnDemandTest");
+  ThreadPoolInstance* pool = ThreadPoolInstance::Get();
+  // Queued before Start(): runs once the pool starts.
+  WaitableEvent early_ran;
+  ASSERT_TRUE(ThreadPool::PostTask(
+      FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&early_ran))));
+  pool->Start(ThreadPoolInstance::InitParams(3));
+  EXPECT_EQ(3u, pool->GetMaxConcurrentNonBlockedTasksForTesting());
+  ASSERT_TRUE(early_ran.TimedWait(kHangGuard));
+  pool->FlushForTesting();
+
+  // One task at a time needs one worker: no thread per core, no timer.
+  ThreadPool::PostTask(FROM_HERE, BindOnce([] {}));
+  pool->FlushForTesting();
+  EXPECT_LE(ThreadsOfThisProcess(), threads_before + 1);
+
+  // Blocked tasks get a worker each, but never more than the maximum.
+  Semaphore started(0);
+  WaitableEvent release;
+  Lock lock;
+  std::set<PlatformThreadId> threads;
+  auto blocker = [&] {
+    return BindOnce(
+        [](Semaphore* started, WaitableEvent* release, Lock* lock,
+           std::set<PlatformThreadId>* threads) {
+          {
+            AutoLock auto_lock(*lock);
+            threads->insert(PlatformThread::CurrentId());
+          }
+          started->Signal();
+          release->TimedWait(kHangGuard);
+        },
+        &started, &release, &lock, &threads);
+  };
+  for (int i = 0; i < 4; ++i)
+    ThreadPool::PostTask(FROM_HERE, {MayBlock()}, blocker());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(started.TimedWait(kHangGuard));
+  EXPECT_FALSE(started.TimedWait(Milliseconds(50)));
+  release.Signal();
+  ASSERT_TRUE(started.TimedWait(kHangGuard));
+  pool->FlushForTesting();
+  {
+    AutoLock auto_lock(lock);
+    EXPECT_EQ(3u, threads.size());
+  }
+
+  // The timer thread starts with the first delayed task.
+  WaitableEvent delayed_ran;
+  ThreadPool::PostDelayedTask(
+      FROM_HERE, BindOnce(&WaitableEvent::Signal, Unretained(&delayed_ran)),
+      Milliseconds(1));
+  EXPECT_TRUE(delayed_ran.TimedWait(kHangGuard));
+
+  pool->JoinForTesting();
+  ThreadPoolInstance::Set(nullptr);
 }
 
 TEST(ThreadPoolShutdownTest, WithoutAnInstancePostsFail) {

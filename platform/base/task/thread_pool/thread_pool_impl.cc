@@ -170,20 +170,55 @@ void ThreadPoolImpl::Start(size_t max_num_foreground_threads) {
     return;
   }
   started_ = true;
-  const size_t count = std::max<size_t>(1, max_num_foreground_threads);
-  for (size_t i = 0; i < count; ++i) {
-    StartWorkerLocked(&shared_queue_, name_ + "Worker" + std::to_string(i));
+  // Threads start only when there is work for them: most processes post
+  // little, and starting a thread per core costs every start-up.
+  max_shared_workers_ = std::max<size_t>(1, max_num_foreground_threads);
+  // Tasks posted before Start() get their workers now.
+  for (;;) {
+    const size_t count = num_shared_workers_;
+    MaybeStartSharedWorkerLocked();
+    if (num_shared_workers_ == count)
+      break;
   }
-  num_shared_workers_ = workers_.size();
   for (auto& [queue, worker_name] : pending_workers_)
     StartWorkerLocked(queue, worker_name);
   pending_workers_.clear();
+  if (!delayed_tasks_.empty())
+    MaybeStartDelayedThreadLocked();
+}
+
+void ThreadPoolImpl::MaybeStartSharedWorkerLocked() {
+  lock_.AssertAcquired();
+  if (!started_ || joining_ || joined_ ||
+      num_shared_workers_ >= max_shared_workers_) {
+    return;
+  }
+  size_t queued = 0;
+  for (const auto& deque : shared_queue_.by_priority)
+    queued += deque.size();
+  if (queued <= num_idle_shared_workers_)
+    return;
+  if (StartWorkerLocked(
+          &shared_queue_,
+          name_ + "Worker" + std::to_string(num_shared_workers_))) {
+    ++num_shared_workers_;
+    ++num_idle_shared_workers_;
+  }
+}
+
+void ThreadPoolImpl::MaybeStartDelayedThreadLocked() {
+  lock_.AssertAcquired();
+  if (!started_ || joining_ || joined_ || delayed_thread_ ||
+      delayed_thread_failed_) {
+    return;
+  }
   delayed_thread_ =
       std::make_unique<DelayedTaskThread>(this, name_ + "Delayed");
   if (!delayed_thread_->Start()) {
     LOG(ERROR) << "thread pool " << name_
                << " cannot start its timer thread; delayed tasks will not run";
     delayed_thread_.reset();
+    delayed_thread_failed_ = true;
   }
 }
 
@@ -199,17 +234,18 @@ bool ThreadPoolImpl::joined() const {
 
 size_t ThreadPoolImpl::num_workers() const {
   AutoLock lock(lock_);
-  return num_shared_workers_;
+  return max_shared_workers_;
 }
 
-void ThreadPoolImpl::StartWorkerLocked(PoolWorkQueue* queue,
+bool ThreadPoolImpl::StartWorkerLocked(PoolWorkQueue* queue,
                                        const std::string& name) {
   auto worker = std::make_unique<Worker>(this, queue, name);
   if (!worker->Start()) {
     LOG(ERROR) << "thread pool " << name_ << " cannot start " << name;
-    return;
+    return false;
   }
   workers_.push_back(std::move(worker));
+  return true;
 }
 
 void ThreadPoolImpl::Shutdown() {
@@ -431,6 +467,7 @@ bool ThreadPoolImpl::PostTask(const scoped_refptr<PoolSequence>& sequence,
                      return DelayedRunsLater(a.run_time, a.order, b.run_time,
                                              b.order);
                    });
+    MaybeStartDelayedThreadLocked();
     delayed_cv_.Signal();
     return true;
   }
@@ -451,6 +488,8 @@ void ThreadPoolImpl::EnqueueLocked(const scoped_refptr<PoolSequence>& sequence,
   sequence->queue->by_priority[static_cast<int>(sequence->traits.priority())]
       .push_back(sequence);
   sequence->queue->cv.Signal();
+  if (sequence->queue == &shared_queue_)
+    MaybeStartSharedWorkerLocked();
 }
 
 void ThreadPoolImpl::WorkerLoop(PoolWorkQueue* queue) {
@@ -471,6 +510,9 @@ void ThreadPoolImpl::WorkerLoop(PoolWorkQueue* queue) {
     }
     PoolTask task = std::move(sequence->tasks.front());
     sequence->tasks.pop_front();
+    const bool shared = queue == &shared_queue_;
+    if (shared)
+      --num_idle_shared_workers_;
     const TaskShutdownBehavior behavior = task.behavior;
     const bool run =
         !shutdown_started_ || behavior == TaskShutdownBehavior::BLOCK_SHUTDOWN;
@@ -493,6 +535,8 @@ void ThreadPoolImpl::WorkerLoop(PoolWorkQueue* queue) {
     }
     if (num_incomplete_tasks_ > 0)
       --num_incomplete_tasks_;
+    if (shared)
+      ++num_idle_shared_workers_;
     idle_cv_.Broadcast();
 
     // The sequence's next task is only queued now that this one is done,

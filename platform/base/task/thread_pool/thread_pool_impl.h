@@ -79,6 +79,7 @@ class ThreadPoolImpl : public RefCountedThreadSafe<ThreadPoolImpl> {
   bool WaitUntilIdle(TimeDelta max_wait);
   void JoinForTesting();
   bool joined() const;
+  // The most shared workers the pool runs (they start as work arrives).
   size_t num_workers() const;
 
   // Runners handed out by the pool. They keep the pool alive; once it is
@@ -130,8 +131,14 @@ class ThreadPoolImpl : public RefCountedThreadSafe<ThreadPoolImpl> {
   // Lock held. Queues `task` on `sequence` and schedules the sequence.
   void EnqueueLocked(const scoped_refptr<PoolSequence>& sequence,
                      PoolTask task);
-  // Lock held. Starts a thread serving `queue`.
-  void StartWorkerLocked(PoolWorkQueue* queue, const std::string& name);
+  // Lock held. Starts a thread serving `queue`; false when it cannot.
+  bool StartWorkerLocked(PoolWorkQueue* queue, const std::string& name);
+  // Lock held. Shared workers start on demand: one more when more
+  // sequences wait in the shared queue than shared workers are idle, up to
+  // the maximum given to Start().
+  void MaybeStartSharedWorkerLocked();
+  // Lock held. The timer thread starts with the first delayed task.
+  void MaybeStartDelayedThreadLocked();
   // Worker body; returns when the pool is joined.
   void WorkerLoop(PoolWorkQueue* queue);
   void DelayedTaskLoop();
@@ -164,7 +171,12 @@ class ThreadPoolImpl : public RefCountedThreadSafe<ThreadPoolImpl> {
   bool shutdown_complete_ = false;
   bool joining_ = false;
   bool joined_ = false;
+  bool delayed_thread_failed_ = false;
+  size_t max_shared_workers_ = 0;
   size_t num_shared_workers_ = 0;
+  // Shared workers not running a task: waiting, or started or signaled
+  // and about to take a queued sequence.
+  size_t num_idle_shared_workers_ = 0;
   // Non-delayed tasks queued or running (delayed ones count once due).
   size_t num_incomplete_tasks_ = 0;
   size_t num_block_shutdown_pending_ = 0;
