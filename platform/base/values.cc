@@ -295,24 +295,83 @@ Value::Dict& Value::Dict::operator=(Dict&& other) noexcept {
 
 Value::Dict::~Dict() = default;
 
+Value::Dict::Dict(Storage entries) : storage_(std::move(entries)) {
+  auto by_key = [](const Entry& a, const Entry& b) {
+    return a.first < b.first;
+  };
+  // Keys in strictly ascending order, as sorting writers emit them, need
+  // nothing more (this also covers 0 or 1 entries).
+  if (std::adjacent_find(storage_.begin(), storage_.end(),
+                         [](const Entry& a, const Entry& b) {
+                           return !(a.first < b.first);
+                         }) == storage_.end()) {
+    return;
+  }
+  // Stable, so that among equal keys the last one given stays last; keep
+  // that one of each run. Most dictionaries are small, and an insertion
+  // sort needs no buffer.
+  if (storage_.size() <= 16) {
+    for (auto it = std::next(storage_.begin()); it != storage_.end(); ++it) {
+      auto pos = std::upper_bound(storage_.begin(), it, *it, by_key);
+      std::rotate(pos, it, std::next(it));
+    }
+  } else {
+    std::stable_sort(storage_.begin(), storage_.end(), by_key);
+  }
+  auto out = storage_.begin();
+  for (auto it = storage_.begin(); it != storage_.end(); ++it) {
+    auto next = std::next(it);
+    if (next != storage_.end() && next->first == it->first)
+      continue;
+    if (out != it)
+      *out = std::move(*it);
+    ++out;
+  }
+  storage_.erase(out, storage_.end());
+}
+
+Value::Dict::Storage::iterator Value::Dict::LowerBound(std::string_view key) {
+  return std::lower_bound(
+      storage_.begin(), storage_.end(), key,
+      [](const Entry& entry, std::string_view k) { return entry.first < k; });
+}
+
+Value::Dict::Storage::const_iterator Value::Dict::LowerBound(
+    std::string_view key) const {
+  return std::lower_bound(
+      storage_.begin(), storage_.end(), key,
+      [](const Entry& entry, std::string_view k) { return entry.first < k; });
+}
+
+Value::Dict::Storage::iterator Value::Dict::FindEntry(std::string_view key) {
+  auto it = LowerBound(key);
+  return it != storage_.end() && it->first == key ? it : storage_.end();
+}
+
+Value::Dict::Storage::const_iterator Value::Dict::FindEntry(
+    std::string_view key) const {
+  auto it = LowerBound(key);
+  return it != storage_.end() && it->first == key ? it : storage_.end();
+}
+
 Value::Dict Value::Dict::Clone() const {
   Dict copy;
+  copy.storage_.reserve(storage_.size());
   for (const auto& [key, value] : storage_)
-    copy.storage_.emplace_hint(copy.storage_.end(), key,
-                               std::make_unique<Value>(value->Clone()));
+    copy.storage_.emplace_back(key, std::make_unique<Value>(value->Clone()));
   return copy;
 }
 
 bool Value::Dict::contains(std::string_view key) const {
-  return storage_.find(key) != storage_.end();
+  return FindEntry(key) != storage_.end();
 }
 
 Value::Dict::iterator Value::Dict::find(std::string_view key) {
-  return iterator(storage_.find(key));
+  return iterator(FindEntry(key));
 }
 
 Value::Dict::const_iterator Value::Dict::find(std::string_view key) const {
-  return const_iterator(storage_.find(key));
+  return const_iterator(FindEntry(key));
 }
 
 Value::Dict::iterator Value::Dict::erase(iterator pos) {
@@ -336,12 +395,12 @@ void Value::Dict::Merge(Dict dict) {
 }
 
 const Value* Value::Dict::Find(std::string_view key) const {
-  auto it = storage_.find(key);
+  auto it = FindEntry(key);
   return it == storage_.end() ? nullptr : it->second.get();
 }
 
 Value* Value::Dict::Find(std::string_view key) {
-  auto it = storage_.find(key);
+  auto it = FindEntry(key);
   return it == storage_.end() ? nullptr : it->second.get();
 }
 
@@ -396,13 +455,15 @@ Value::List* Value::Dict::FindList(std::string_view key) {
 }
 
 Value* Value::Dict::Set(std::string_view key, Value&& value) & {
-  auto it = storage_.lower_bound(key);
+  // Keys that arrive in ascending order are appended without a search.
+  auto it = storage_.empty() || storage_.back().first < key ? storage_.end()
+                                                            : LowerBound(key);
   if (it != storage_.end() && it->first == key) {
     *it->second = std::move(value);
     return it->second.get();
   }
-  it = storage_.emplace_hint(it, std::string(key),
-                             std::make_unique<Value>(std::move(value)));
+  it = storage_.emplace(it, std::string(key),
+                        std::make_unique<Value>(std::move(value)));
   return it->second.get();
 }
 
@@ -477,7 +538,7 @@ Value::Dict&& Value::Dict::Set(std::string_view key, List&& value) && {
 }
 
 bool Value::Dict::Remove(std::string_view key) {
-  auto it = storage_.find(key);
+  auto it = FindEntry(key);
   if (it == storage_.end())
     return false;
   storage_.erase(it);
@@ -485,7 +546,7 @@ bool Value::Dict::Remove(std::string_view key) {
 }
 
 std::optional<Value> Value::Dict::Extract(std::string_view key) {
-  auto it = storage_.find(key);
+  auto it = FindEntry(key);
   if (it == storage_.end())
     return std::nullopt;
   Value value = std::move(*it->second);
@@ -628,7 +689,7 @@ std::optional<Value> Value::Dict::ExtractByDottedPath(std::string_view path) {
   if (dot == std::string_view::npos)
     return Extract(path);
   std::string_view key = path.substr(0, dot);
-  auto it = storage_.find(key);
+  auto it = FindEntry(key);
   if (it == storage_.end())
     return std::nullopt;
   Dict* child = it->second->GetIfDict();

@@ -20,6 +20,10 @@
 
 namespace base {
 
+namespace internal {
+class JSONParser;
+}  // namespace internal
+
 // A structured value: null, bool, int, double, UTF-8 string, binary blob,
 // dictionary or list. Values are move-only; copies are explicit through
 // Clone() so that deep copies of large trees never happen by accident.
@@ -49,9 +53,15 @@ class Value {
   // deterministic and independent of insertion order. Pointers returned by
   // Find() and Set() stay valid while other keys are added or removed, until
   // their own entry is removed; Set() on an existing key reuses its slot.
+  // Iterators are invalidated by adding or removing keys.
+  //
+  // The entries live in one sorted array (lookups are binary searches over
+  // contiguous memory, and keys added in ascending order are appended), the
+  // values on the heap so that pointers to them survive insertions.
   class Dict {
    private:
-    using Storage = std::map<std::string, std::unique_ptr<Value>, std::less<>>;
+    using Entry = std::pair<std::string, std::unique_ptr<Value>>;
+    using Storage = std::vector<Entry>;
 
    public:
     template <bool kIsConst>
@@ -246,6 +256,18 @@ class Value {
     }
 
    private:
+    friend class internal::JSONParser;
+
+    // Takes `entries` in any order; of entries with equal keys the last one
+    // is kept, as if each had been Set() in turn.
+    explicit Dict(Storage entries);
+
+    // First entry whose key is not less than `key`.
+    Storage::iterator LowerBound(std::string_view key);
+    Storage::const_iterator LowerBound(std::string_view key) const;
+    Storage::iterator FindEntry(std::string_view key);
+    Storage::const_iterator FindEntry(std::string_view key) const;
+
     Storage storage_;
   };
 

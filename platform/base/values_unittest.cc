@@ -192,6 +192,39 @@ TEST(ValuesDictTest, IteratesSortedByKeyWhateverTheInsertionOrder) {
   }
 }
 
+// Values stay where they are while other keys come and go, wherever the
+// new keys sort.
+TEST(ValuesDictTest, PointersSurviveOtherInsertionsAndRemovals) {
+  Value::Dict dict;
+  std::vector<const Value*> kept;
+  for (int i = 0; i < 10; ++i)
+    kept.push_back(dict.Set("b" + std::to_string(i), i));
+  const Value::Dict* nested =
+      &dict.Set("m", Value::Dict().Set("a", 1))->GetDict();
+  // Before, between and after the kept keys, many enough to regrow the
+  // storage several times; then half of them go again.
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    dict.Set("a" + n, i);
+    dict.Set("b" + std::to_string(i % 10) + "-" + n, i);
+    dict.Set("z" + n, i);
+  }
+  for (int i = 0; i < 300; i += 2) {
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(dict.Remove("a" + n));
+    EXPECT_TRUE(dict.Remove("b" + std::to_string(i % 10) + "-" + n));
+  }
+  // Replacing a value keeps its slot.
+  EXPECT_EQ(kept[3], dict.Set("b3", 33));
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i], dict.Find("b" + std::to_string(i)));
+    EXPECT_EQ(i == 3 ? 33 : i, kept[i]->GetInt());
+  }
+  EXPECT_EQ(nested, dict.FindDict("m"));
+  EXPECT_EQ(1, nested->FindInt("a"));
+}
+
 TEST(ValuesDictTest, SetFindRemoveExtract) {
   Value::Dict dict;
   EXPECT_TRUE(dict.empty());

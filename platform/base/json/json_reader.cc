@@ -4,8 +4,10 @@
 #include <locale.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -33,6 +35,31 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+// Bytes that stand for themselves inside a string literal in every mode:
+// printable ASCII other than the quote and the backslash.
+constexpr auto kPlainStringBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c)
+    table[c] = c != '"' && c != '\\';
+  return table;
+}();
+
+// Whether any of the eight bytes in `word` is not plain in that sense: below
+// 0x20, 0x80 or above, a quote or a backslash. Lets long runs of plain
+// bytes be skipped eight at a time.
+bool HasNonPlainByte(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  // Non-zero when some byte is zero, or (for bytes below 0x80, the others
+  // being caught by the high bits anyway) below `n`.
+  auto has_byte_below = [](uint64_t w, uint64_t n) {
+    return (w - kOnes * n) & ~w & kHighBits;
+  };
+  return (word & kHighBits) | has_byte_below(word, 0x20) |
+         has_byte_below(word ^ (kOnes * '"'), 1) |
+         has_byte_below(word ^ (kOnes * '\\'), 1);
+}
+
 bool IsHighSurrogate(uint32_t unit) {
   return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -48,13 +75,20 @@ double StrtodC(const std::string& text) {
   return strtod_l(text.c_str(), nullptr, c_locale);
 }
 
+}  // namespace
+
+namespace internal {
+
 // Recursive-descent parser over one input. Recursion depth is bounded by
 // the nesting limit, which is itself capped.
-class Parser {
+class JSONParser {
  public:
-  Parser(int options, size_t max_depth)
+  JSONParser(int options,
+             size_t max_depth,
+             const JSONReader::KeyFilter* keep = nullptr)
       : options_(options),
-        max_depth_(std::min(max_depth, JSONReader::kMaxSupportedDepth)) {}
+        max_depth_(std::min(max_depth, JSONReader::kMaxSupportedDepth)),
+        keep_(keep) {}
 
   std::optional<Value> Parse(std::string_view input) {
     input_ = input;
@@ -106,6 +140,13 @@ class Parser {
   // Skips whitespace and, when allowed, comments. Returns false (with the
   // error set) on an unterminated block comment.
   bool SkipWhitespace() {
+    // Generated JSON has no space between most tokens.
+    if (!AtEnd() && Peek() > ' ' && Peek() != '/')
+      return true;
+    return SkipWhitespaceSlow();
+  }
+
+  bool SkipWhitespaceSlow() {
     while (!AtEnd()) {
       const char c = Peek();
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
@@ -134,7 +175,9 @@ class Parser {
     return true;
   }
 
-  std::optional<Value> ParseValue() {
+  // `key` is the dictionary key the value is stored under, empty at the
+  // root and inside lists.
+  std::optional<Value> ParseValue(std::string_view key = {}) {
     if (!SkipWhitespace())
       return std::nullopt;
     if (AtEnd()) {
@@ -143,10 +186,15 @@ class Parser {
     }
     switch (Peek()) {
       case '{':
-        return ParseDict();
+        return ParseDict(key);
       case '[':
         return ParseList();
       case '"': {
+        if (discarding_ > 0) {
+          scratch_.clear();
+          return ParseString(&scratch_) ? std::optional<Value>(Value())
+                                        : std::nullopt;
+        }
         std::string s;
         if (!ParseString(&s))
           return std::nullopt;
@@ -169,27 +217,35 @@ class Parser {
   // Counts one level of nesting for the lifetime of the object.
   class DepthScope {
    public:
-    explicit DepthScope(Parser* parser) : parser_(parser) { ++parser_->depth_; }
+    explicit DepthScope(JSONParser* parser) : parser_(parser) {
+      ++parser_->depth_;
+    }
     ~DepthScope() { --parser_->depth_; }
     bool too_deep() const { return parser_->depth_ > parser_->max_depth_; }
 
    private:
-    Parser* const parser_;
+    JSONParser* const parser_;
   };
 
-  std::optional<Value> ParseDict() {
+  // Values left out by the key filter are parsed and checked all the same
+  // but not built: containers and strings inside them become placeholders,
+  // so that skipping a large part of a document allocates nothing.
+  std::optional<Value> ParseDict(std::string_view dict_key) {
     DepthScope scope(this);
     if (scope.too_deep()) {
       SetError(JSONReader::JSON_TOO_MUCH_NESTING, pos_);
       return std::nullopt;
     }
     ++pos_;  // '{'
-    Value::Dict dict;
+    // The entries of every open dictionary sit on one shared stack, so
+    // that each dictionary is built with a single allocation of its final
+    // size; the ones of this dictionary start here.
+    const size_t first_entry = entries_.size();
     if (!SkipWhitespace())
       return std::nullopt;
     if (!AtEnd() && Peek() == '}') {
       ++pos_;
-      return Value(std::move(dict));
+      return Value(Value::Dict());
     }
     for (;;) {
       if (AtEnd()) {
@@ -216,10 +272,17 @@ class Parser {
         return std::nullopt;
       }
       ++pos_;
-      std::optional<Value> value = ParseValue();
+      const bool dropped =
+          discarding_ == 0 && keep_ && !(*keep_)(dict_key, key);
+      discarding_ += dropped;
+      std::optional<Value> value = ParseValue(key);
+      discarding_ -= dropped;
       if (!value)
         return std::nullopt;
-      dict.Set(key, std::move(*value));
+      if (discarding_ == 0 && !dropped) {
+        entries_.emplace_back(std::move(key),
+                              std::make_unique<Value>(std::move(*value)));
+      }
 
       if (!SkipWhitespace())
         return std::nullopt;
@@ -229,7 +292,7 @@ class Parser {
       }
       if (Peek() == '}') {
         ++pos_;
-        return Value(std::move(dict));
+        return TakeDict(first_entry);
       }
       if (Peek() != ',') {
         SetError(JSONReader::JSON_UNEXPECTED_TOKEN, pos_);
@@ -244,9 +307,21 @@ class Parser {
           return std::nullopt;
         }
         ++pos_;
-        return Value(std::move(dict));
+        return TakeDict(first_entry);
       }
     }
+  }
+
+  // The dictionary of the entries from `first` to the top of the stack,
+  // which are popped.
+  Value TakeDict(size_t first) {
+    if (discarding_ > 0)
+      return Value();
+    const auto begin = entries_.begin() + static_cast<ptrdiff_t>(first);
+    Value::Dict::Storage storage(std::make_move_iterator(begin),
+                                 std::make_move_iterator(entries_.end()));
+    entries_.erase(begin, entries_.end());
+    return Value(Value::Dict(std::move(storage)));
   }
 
   std::optional<Value> ParseList() {
@@ -267,7 +342,8 @@ class Parser {
       std::optional<Value> value = ParseValue();
       if (!value)
         return std::nullopt;
-      list.Append(std::move(*value));
+      if (discarding_ == 0)
+        list.Append(std::move(*value));
 
       if (!SkipWhitespace())
         return std::nullopt;
@@ -397,7 +473,23 @@ class Parser {
   bool ParseString(std::string* out) {
     ++pos_;
     size_t run_start = pos_;  // Bytes copied verbatim start here.
-    while (!AtEnd()) {
+    const size_t size = input_.size();
+    while (pos_ < size) {
+      // Most strings are plain ASCII: skip those bytes in a tight loop
+      // (on a local copy of the position, which the compiler can keep in a
+      // register).
+      const char* const data = input_.data();
+      size_t i = pos_;
+      for (uint64_t word; i + sizeof(word) <= size; i += sizeof(word)) {
+        memcpy(&word, data + i, sizeof(word));
+        if (HasNonPlainByte(word))
+          break;
+      }
+      while (i < size && kPlainStringBytes[static_cast<uint8_t>(data[i])])
+        ++i;
+      pos_ = i;
+      if (pos_ >= size)
+        break;
       const uint8_t c = static_cast<uint8_t>(Peek());
       if (c == '"') {
         out->append(input_.substr(run_start, pos_ - run_start));
@@ -419,10 +511,6 @@ class Parser {
           SetError(JSONReader::JSON_CONTROL_CHARACTER, pos_);
           return false;
         }
-        ++pos_;
-        continue;
-      }
-      if (c < 0x80) {
         ++pos_;
         continue;
       }
@@ -521,9 +609,15 @@ class Parser {
   size_t depth_ = 0;
   ErrorCode error_code_ = JSONReader::JSON_NO_ERROR;
   size_t error_pos_ = 0;
+  Value::Dict::Storage entries_;
+  const JSONReader::KeyFilter* const keep_;
+  // Nesting of values being left out; they are parsed but not built.
+  int discarding_ = 0;
+  // Receives the strings of values being left out.
+  std::string scratch_;
 };
 
-}  // namespace
+}  // namespace internal
 
 JSONReader::ValueWithError::ValueWithError() = default;
 JSONReader::ValueWithError::ValueWithError(ValueWithError&& other) noexcept =
@@ -536,7 +630,16 @@ JSONReader::ValueWithError::~ValueWithError() = default;
 std::optional<Value> JSONReader::Read(std::string_view json,
                                       int options,
                                       size_t max_depth) {
-  Parser parser(options, max_depth);
+  internal::JSONParser parser(options, max_depth);
+  return parser.Parse(json);
+}
+
+// static
+std::optional<Value> JSONReader::ReadFiltered(std::string_view json,
+                                              int options,
+                                              size_t max_depth,
+                                              const KeyFilter& keep) {
+  internal::JSONParser parser(options, max_depth, &keep);
   return parser.Parse(json);
 }
 
@@ -565,7 +668,7 @@ JSONReader::ValueWithError JSONReader::ReadAndReturnValueWithError(
     std::string_view json,
     int options,
     size_t max_depth) {
-  Parser parser(options, max_depth);
+  internal::JSONParser parser(options, max_depth);
   ValueWithError result;
   result.value = parser.Parse(json);
   if (!result.value) {

@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,22 @@ class JSONReader {
       std::string_view json,
       int options = JSON_PARSE_RFC,
       size_t max_depth = internal::kAbsoluteMaxDepth);
+
+  // Decides whether an entry of a dictionary is kept: gets the key under
+  // which that dictionary is stored (empty for the root and for
+  // dictionaries inside lists) and the entry's key.
+  using KeyFilter =
+      std::function<bool(std::string_view dict_key, std::string_view key)>;
+
+  // Like Read(), but dictionary entries that `keep` rejects are left out.
+  // They are still parsed and checked, so the same input fails the same
+  // way, but their values are never built: a reader that uses a small part
+  // of a large document does not pay for the rest. `keep` is not asked
+  // about entries inside a left-out value.
+  static std::optional<Value> ReadFiltered(std::string_view json,
+                                           int options,
+                                           size_t max_depth,
+                                           const KeyFilter& keep);
 
   // Like Read() but nullopt unless the root is a dictionary (or a list).
   static std::optional<Value::Dict> ReadDict(

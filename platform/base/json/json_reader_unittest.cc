@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -278,6 +279,53 @@ TEST(JSONReaderTest, StringDecoding) {
 
 #undef FFFD
 
+// Long strings are scanned several bytes at a time: every kind of special
+// byte is seen wherever it falls in a long run of plain ones.
+TEST(JSONReaderTest, SpecialBytesAnywhereInLongStrings) {
+  struct Special {
+    const char* text;     // As written inside the literal.
+    const char* decoded;  // Null: the string is rejected.
+    int options = JSON_PARSE_RFC;
+  };
+  const Special specials[] = {
+      {"\\n", "\n"},
+      {"\\\"", "\""},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\x7F", "\x7F"},
+      {"\x01", nullptr},
+      {"\x01", "\x01", JSON_ALLOW_CONTROL_CHARS},
+      {"\x1F", "\x1F", JSON_ALLOW_CONTROL_CHARS},
+      {"\n", nullptr},
+      {"\xFF", nullptr},
+      {"\xFF", "\xEF\xBF\xBD", JSON_REPLACE_INVALID_CHARACTERS},
+  };
+  for (const Special& special : specials) {
+    for (size_t before = 0; before < 20; ++before) {
+      const std::string head(before, 'a');
+      const std::string tail(19 - before, '~');
+      const std::string json = "\"" + head + special.text + tail + "\"";
+      SCOPED_TRACE(testing::Message()
+                   << json << " options " << special.options);
+      std::optional<Value> value = JSONReader::Read(json, special.options);
+      if (!special.decoded) {
+        EXPECT_FALSE(value);
+        continue;
+      }
+      ASSERT_TRUE(value);
+      EXPECT_EQ(head + special.decoded + tail, value->GetString());
+    }
+  }
+  // The closing quote ends the string wherever it falls.
+  for (size_t length = 0; length < 20; ++length) {
+    const std::string text(length, 'z');
+    std::optional<Value::List> list =
+        JSONReader::ReadList("[\"" + text + "\",\"" + text + "\"]");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(text, (*list)[0].GetString());
+    EXPECT_EQ(2u, list->size());
+  }
+}
+
 TEST(JSONReaderTest, ErrorPosition) {
   struct Case {
     const char* json;
@@ -504,6 +552,144 @@ TEST(JSONReaderTest, RoundTrip) {
   std::optional<Value::List> back = JSONReader::ReadList(*written);
   ASSERT_TRUE(back);
   EXPECT_EQ(doubles, *back);
+}
+
+// A parsed dictionary holds what Set() of its entries in the order of the
+// text gives: sorted keys, the last value of a repeated key, values with
+// their keys. Sizes on both sides of the small-dictionary sort.
+TEST(JSONReaderTest, DictionariesMatchTheSameEntriesSetInTurn) {
+  for (int size : {0, 1, 2, 7, 16, 17, 40}) {
+    for (int order = 0; order < 3; ++order) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " order " << order);
+      std::string json = "{";
+      Value::Dict expected;
+      for (int i = 0; i < size; ++i) {
+        int k = order == 0 ? i : order == 1 ? size - 1 - i : (i * 7) % size;
+        // Every fifth entry repeats the key of an earlier one.
+        if (i % 5 == 4)
+          k = (k + 1) % size;
+        const std::string key = "k" + std::to_string(k);
+        if (i)
+          json += ",";
+        json += "\"" + key + "\":{\"i\":" + std::to_string(i) + "}";
+        expected.Set(key, Value::Dict().Set("i", i));
+      }
+      json += "}";
+      std::optional<Value::Dict> parsed = JSONReader::ReadDict(json);
+      ASSERT_TRUE(parsed);
+      EXPECT_EQ(expected, *parsed);
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : *parsed)
+        keys.push_back(key);
+      EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    }
+  }
+}
+
+// Leaves out entries named "x", except in dictionaries stored under "keep",
+// and records what it was asked.
+class DropX {
+ public:
+  JSONReader::KeyFilter filter() {
+    return [this](std::string_view dict_key, std::string_view key) {
+      asked_.push_back(std::string(dict_key) + "/" + std::string(key));
+      return key != "x" || dict_key == "keep";
+    };
+  }
+  const std::vector<std::string>& asked() const { return asked_; }
+
+ private:
+  std::vector<std::string> asked_;
+};
+
+std::string DescribeFiltered(std::string_view json, int options) {
+  DropX drop;
+  std::optional<Value> value =
+      JSONReader::ReadFiltered(json, options, 200, drop.filter());
+  if (!value)
+    return "error";
+  std::optional<std::string> text = WriteJson(*value);
+  return text ? *text : "<unwritable>";
+}
+
+TEST(JSONReaderTest, ReadFilteredLeavesOutRejectedEntries) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"x":1,"y":2})", R"({"y":2})"},
+      {R"({"x":{"y":[1,{"z":2}],"x":3},"y":{"x":"s","w":null}})",
+       R"({"y":{"w":null}})"},
+      {R"({"keep":{"x":1,"y":{"x":2}}})", R"({"keep":{"x":1,"y":{}}})"},
+      // Dictionaries in lists have no key of their own.
+      {R"({"keep":[{"x":1,"y":2}]})", R"({"keep":[{"y":2}]})"},
+      {R"([{"x":1},{"keep":{"x":2}}])", R"([{},{"keep":{"x":2}}])"},
+      // Only the last of repeated keys counts, dropped or not.
+      {R"({"x":1,"a":2,"x":3,"a":4})", R"({"a":4})"},
+      {R"({"x":"long string\twith \u00e9scapes \ud83d\ude00 and more"})", "{}"},
+      {"\"x\"", "\"x\""},
+      {"[]", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(c.expected, DescribeFiltered(c.json, JSON_PARSE_RFC));
+  }
+
+  // Asked about every entry outside left-out values, with the key of the
+  // dictionary that holds it.
+  DropX drop;
+  ASSERT_TRUE(JSONReader::ReadFiltered(
+      R"({"a":{"b":1,"x":{"c":{"d":2}}},"l":[{"e":3}],"x":[{"f":4}]})",
+      JSON_PARSE_RFC, 200, drop.filter()));
+  EXPECT_EQ((std::vector<std::string>{"/a", "a/b", "a/x", "/l", "/e", "/x"}),
+            drop.asked());
+}
+
+// What is left out is still read: any input fails or succeeds exactly as it
+// does unfiltered, under every option.
+TEST(JSONReaderTest, ReadFilteredFailsWhereReadFails) {
+  std::string deep = std::string(199, '[') + std::string(199, ']');
+  std::string too_deep = std::string(200, '[') + std::string(200, ']');
+  const std::string values[] = {
+      "1",
+      "\"s\"",
+      "[1,{\"a\":[true,null]}]",
+      deep,
+      too_deep,
+      "\"\\q\"",
+      "\"\\v\\x41\"",
+      "\"a\x01\"",
+      "\"a\nb\"",
+      "\"\xC3\"",
+      "\"\\ud800\"",
+      "\"unterminated",
+      "[1,]",
+      "{\"a\":1,}",
+      "{\"a\" 1}",
+      "{a:1}",
+      "1e999",
+      "-",
+      "tru",
+      "[1 /* note */]",
+      "[1] // note",
+  };
+  const int options[] = {
+      JSON_PARSE_RFC,
+      JSON_PARSE_EXTENSIONS,
+      JSON_ALLOW_TRAILING_COMMAS | JSON_REPLACE_INVALID_CHARACTERS,
+  };
+  for (const std::string& value : values) {
+    for (int option : options) {
+      const std::string json = "{\"keep\":0,\"x\":" + value + "}";
+      SCOPED_TRACE(testing::Message() << json << " options " << option);
+      const bool read = JSONReader::Read(json, option).has_value();
+      EXPECT_EQ(read, DescribeFiltered(json, option) != "error");
+      if (read) {
+        EXPECT_EQ("{\"keep\":0}", DescribeFiltered(json, option));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -76,6 +76,18 @@ std::optional<std::string_view> PickleReadString(std::string_view payload) {
   return payload.substr(sizeof(uint32_t), static_cast<size_t>(length));
 }
 
+// Whether an entry of a header dictionary is kept in memory. The entries of
+// a "files" dictionary are the children and all stay; of a node only the
+// keys that lookups read are kept. The rest (chiefly the "integrity" records,
+// most of a typical header) is checked by the parser but never built. A
+// child that happens to be named "files" counts as a children dictionary
+// and merely keeps more than it needs.
+bool KeepHeaderKey(std::string_view dict_key, std::string_view key) {
+  return dict_key == "files" || key == "files" || key == "link" ||
+         key == "size" || key == "offset" || key == "unpacked" ||
+         key == "executable";
+}
+
 std::string ReadFailureText(int bytes_read, int saved_errno) {
   if (bytes_read < 0)
     return base::safe_strerror(saved_errno);
@@ -192,9 +204,10 @@ bool Archive::Init() {
     return false;
   }
 
-  std::string header_record(n, '\0');
-  len =
-      file_.Read(kSizeRecordLength, header_record.data(), static_cast<int>(n));
+  // Left uninitialised: every byte is read into it before use, and
+  // zero-filling a header of megabytes first would cost as much again.
+  std::unique_ptr<char[]> header_buffer(new char[n]);
+  len = file_.Read(kSizeRecordLength, header_buffer.get(), static_cast<int>(n));
   read_errno = errno;
   if (len != static_cast<int>(n)) {
     LOG(ERROR) << "Failed to read header from " << path_.value() << ": "
@@ -203,6 +216,7 @@ bool Archive::Init() {
   }
 
   std::optional<std::string_view> json;
+  const std::string_view header_record(header_buffer.get(), n);
   if (std::optional<std::string_view> payload = PicklePayload(header_record))
     json = PickleReadString(*payload);
   if (!json) {
@@ -210,8 +224,8 @@ bool Archive::Init() {
     return false;
   }
 
-  std::optional<base::Value> value = base::JSONReader::Read(
-      *json, base::JSON_PARSE_EXTENSIONS, kMaxHeaderDepth);
+  std::optional<base::Value> value = base::JSONReader::ReadFiltered(
+      *json, base::JSON_PARSE_EXTENSIONS, kMaxHeaderDepth, KeepHeaderKey);
   if (!value || !value->is_dict()) {
     LOG(ERROR) << "Failed to parse header";
     return false;
@@ -225,11 +239,19 @@ bool Archive::Init() {
 
 const base::Value::Dict* Archive::FindNode(std::string_view path,
                                            int* link_budget) const {
-  bool must_be_directory;
-  const std::vector<std::string_view> components =
-      SplitInnerPath(path, &must_be_directory);
+  const bool must_be_directory = !path.empty() && path.back() == '/';
   const base::Value::Dict* node = &*header_;
-  for (std::string_view component : components) {
+  // Walks the non-empty components in place: lookups run for every file
+  // read, so they allocate nothing.
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos)
+      end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty())
+      continue;
     if (component == "." || component == "..")
       return nullptr;
     const base::Value::Dict* children = GetChildren(*node, link_budget);

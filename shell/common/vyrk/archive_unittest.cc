@@ -150,6 +150,17 @@ TEST_F(VyrkArchiveTest, DamagedHeadersAreRefusedWithTheirLogLine) {
       {"trailing comma", FrameArchive("{\"files\":{},}", ""),
        "Failed to parse header"},
       {"nested too deep", FrameArchive(deep, ""), "Failed to parse header"},
+      // Records that lookups never read are still checked.
+      {"bad escape in an integrity record",
+       FrameArchive(R"({"files":{"a":{"size":1,"offset":"0",)"
+                    R"("integrity":{"hash":"\q"}}}})",
+                    "x"),
+       "Failed to parse header"},
+      {"unknown key nested too deep",
+       FrameArchive("{\"files\":{},\"extra\":" + std::string(250, '[') +
+                        std::string(250, ']') + "}",
+                    ""),
+       "Failed to parse header"},
   };
 
   for (const Case& c : cases) {
@@ -192,6 +203,86 @@ TEST_F(VyrkArchiveTest, HeaderMayUseTheRelaxedJsonSyntax) {
   Archive::FileInfo info;
   ASSERT_TRUE(archive.GetFileInfo(base::FilePath("a\x01\nb\vA"), &info));
   EXPECT_EQ(ReadAt(archive.GetUnsafeFD(), info.offset, info.size), "ok");
+}
+
+// Entries whose names are the keys of a node, or the keys the reader does
+// not keep (integrity records, unknown keys), are ordinary entries; nodes
+// that carry such keys read as if they were not there.
+TEST_F(VyrkArchiveTest, EntriesNamedLikeHeaderKeys) {
+  // A node with the given keys and the extra ones a reader skips.
+  auto node = [](const std::string& keys) {
+    return "{" + keys +
+           R"(,"integrity":{"algorithm":"SHA256","hash":"00",)"
+           R"("blockSize":4,"blocks":["00"]},)"
+           R"("mtime":{"files":{"x":{"size":9}}}})";
+  };
+  const std::string json =
+      R"({"note":"made by hand","files":{)"
+      R"("integrity":)" +
+      node(R"("size":1,"offset":"0")") + "," + R"("size":)" +
+      node(R"("size":2,"offset":"1","executable":true)") + "," +
+      R"("files":{"files":{"integrity":)" + node(R"("size":3,"offset":"3")") +
+      R"(,"files":{"files":{}}}},"link":)" +
+      node(R"("link":"files/integrity")") + R"(,"mtime":{"files":{"blocks":)" +
+      node(R"("size":1,"unpacked":true)") + "}}}}";
+  Archive archive(Write("names.vyrk", FrameArchive(json, "abbccc")));
+  ASSERT_TRUE(archive.Init());
+
+  struct Case {
+    const char* path;
+    const char* contents;  // Null: no packed file there.
+    bool executable = false;
+  };
+  const Case files[] = {
+      {"integrity", "a"},
+      {"size", "bb", true},
+      {"files/integrity", "ccc"},
+      {"link", "ccc"},
+      {"files", nullptr},
+      {"files/files", nullptr},
+      // The "files" of an unknown key of a file node are not its children.
+      {"integrity/x", nullptr},
+  };
+  for (const Case& c : files) {
+    SCOPED_TRACE(c.path);
+    Archive::FileInfo info;
+    ASSERT_EQ(archive.GetFileInfo(base::FilePath(c.path), &info),
+              c.contents != nullptr);
+    if (c.contents) {
+      EXPECT_EQ(ReadAt(archive.GetUnsafeFD(), info.offset, info.size),
+                c.contents);
+      EXPECT_EQ(info.executable, c.executable);
+      EXPECT_FALSE(info.integrity);
+    }
+  }
+  Archive::FileInfo info;
+  ASSERT_TRUE(archive.GetFileInfo(base::FilePath("mtime/blocks"), &info));
+  EXPECT_TRUE(info.unpacked);
+  EXPECT_EQ(info.size, 1u);
+
+  using Type = Archive::FileType;
+  const std::pair<const char*, Type> types[] = {
+      {"integrity", Type::kFile},        {"files", Type::kDirectory},
+      {"files/files", Type::kDirectory}, {"link", Type::kLink},
+      {"mtime", Type::kDirectory},
+  };
+  for (const auto& [path, type] : types) {
+    SCOPED_TRACE(path);
+    Archive::Stats stats;
+    ASSERT_TRUE(archive.Stat(base::FilePath(path), &stats));
+    EXPECT_EQ(stats.type, type);
+  }
+
+  std::vector<base::FilePath> names;
+  ASSERT_TRUE(archive.Readdir(base::FilePath(""), &names));
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"files", "integrity",
+                                                    "link", "mtime", "size"}));
+  names.clear();
+  ASSERT_TRUE(archive.Readdir(base::FilePath("files"), &names));
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"files", "integrity"}));
+  names.clear();
+  ASSERT_TRUE(archive.Readdir(base::FilePath("mtime"), &names));
+  EXPECT_EQ(Names(names), (std::vector<std::string>{"blocks"}));
 }
 
 TEST_F(VyrkArchiveTest, FilesThatCannotBeReadAsArchives) {
