@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,8 +37,27 @@ namespace {
 
 constexpr char kTypeSwitch[] = "type";
 constexpr char kUtilityType[] = "utility";
-constexpr char kNoSandbox[] = "none";
 constexpr char kNoSandboxSwitch[] = "no-sandbox";
+
+// Whether `arg` is "--" or names a switch the launch itself sets.
+bool IsReservedSwitch(std::string_view arg) {
+  if (arg == "--")
+    return true;
+  const size_t dashes = arg.find_first_not_of('-');
+  if (dashes == 0 || dashes == std::string_view::npos)
+    return false;
+  std::string_view name = arg.substr(dashes);
+  name = name.substr(0, name.find('='));
+  for (std::string_view reserved :
+       {std::string_view(kTypeSwitch), std::string_view(kServiceNameSwitch),
+        std::string_view(kServicePipeSwitch),
+        std::string_view(kNoSandboxSwitch)}) {
+    if (name == reserved)
+      return true;
+  }
+  return false;
+}
+
 constexpr base::TimeDelta kKillGracePeriod = base::Seconds(2);
 
 int PidfdOpen(base::ProcessId pid) {
@@ -279,17 +299,25 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
     LOG(ERROR) << "cannot find the executable to start a utility process";
     return;
   }
-  job->argv = {
-      program.value(), std::string("--") + kTypeSwitch + "=" + kUtilityType,
-      std::string("--") + kUtilitySubTypeSwitch + "=" + job->service_name,
-      std::string("--") + kServiceSandboxTypeSwitch + "=" + kNoSandbox,
-      std::string("--") + kServicePipeSwitch + "=" +
-          std::to_string(kServicePipeDescriptor)};
+  job->argv = {program.value(),
+               std::string("--") + kTypeSwitch + "=" + kUtilityType,
+               std::string("--") + kServiceNameSwitch + "=" + job->service_name,
+               std::string("--") + kServicePipeSwitch + "=" +
+                   std::to_string(kServicePipeDescriptor)};
   // Whatever its environment, the child must not try to set up a sandbox.
   if (sandbox == SandboxType::kNoSandbox)
     job->argv.push_back(std::string("--") + kNoSandboxSwitch);
-  for (std::string& extra : options.extra_switches)
+  for (std::string& extra : options.extra_switches) {
+    // Extra switches come from the application (a utility script's
+    // execArgv): they may not replace the child's own, nor end the switch
+    // list before them.
+    if (IsReservedSwitch(extra)) {
+      LOG(WARNING) << "ignoring " << extra
+                   << " for a utility process: the launch sets it";
+      continue;
+    }
     job->argv.push_back(std::move(extra));
+  }
 
   base::LaunchOptions& launch = job->options;
   launch.environment = std::move(options.environment);

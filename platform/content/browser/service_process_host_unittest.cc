@@ -133,7 +133,16 @@ TEST_F(ServiceProcessHostTest, ChildGetsItsCommandLineDirectoryAndDescriptors) {
   ServiceProcessHost::Options options = OptionsFor("exit");
   options.environment["CODE"] = "7";
   options.display_name = u"Shown Name";
-  options.extra_switches = {"--first-extra", "--second=2"};
+  // The application's switches may not replace the launch's own, nor end
+  // the switch list before them.
+  options.extra_switches = {"--first-extra",
+                            "--type=gpu-process",
+                            "--kestrune-service=other",
+                            "-kestrune-service-fd=0",
+                            "--",
+                            "--no-sandbox",
+                            "--second=2",
+                            "--typed"};
   options.current_directory = dir_.GetPath();
   options.inherit_environment = false;
   options.fds_to_remap.emplace_back(base::ScopedFD(remap[1]), 5);
@@ -159,10 +168,9 @@ TEST_F(ServiceProcessHostTest, ChildGetsItsCommandLineDirectoryAndDescriptors) {
   EXPECT_FALSE(handle->Terminate());
   EXPECT_TRUE(ServiceProcessHost::GetRunningProcessInfo().empty());
 
-  EXPECT_EQ(std::string("--type=utility\n") + "--utility-sub-type=" +
-                kServiceName + "\n--service-sandbox-type=none\n" +
-                "--mojo-platform-channel-handle=3\n--no-sandbox\n" +
-                "--first-extra\n--second=2\n",
+  EXPECT_EQ(std::string("--type=utility\n") + "--kestrune-service=" +
+                kServiceName + "\n--kestrune-service-fd=3\n--no-sandbox\n" +
+                "--first-extra\n--second=2\n--typed\n",
             Read("args"));
   EXPECT_EQ(dir_.GetPath().value() + "\n", Read("cwd"));
   EXPECT_EQ("yes\n", Read("pipe"));

@@ -92,7 +92,7 @@ int RunUtilityProcess(ContentUtilityClient* client,
     return 1;
   }
   const std::string service_name =
-      command_line.GetSwitchValueASCII(kUtilitySubTypeSwitch);
+      command_line.GetSwitchValueASCII(kServiceNameSwitch);
 
   base::SingleThreadTaskExecutor main_executor(base::MessagePumpType::UI);
   base::Thread io_thread("ChildIOThread");

@@ -10,7 +10,7 @@ namespace content {
 class ContentUtilityClient;
 
 // The work of a "--type=utility" process: takes the service pipe from the
-// descriptor its switch names, runs the service the "utility-sub-type"
+// descriptor its switch names, runs the service the "kestrune-service"
 // switch asks for (a main-thread service of `client` first, else an
 // IO-thread one) and the main loop until the service releases the process.
 // Returns the exit code: 0 with no service pipe at all (nothing to host),

@@ -79,7 +79,7 @@ TEST(UtilityMainTest, RunsTheRequestedServiceUntilItReleasesTheProcess) {
     g_service_thread = base::kInvalidThreadId;
     mojo::MessagePipe pipe;
     base::CommandLine command_line(base::FilePath("utility"));
-    command_line.AppendSwitchASCII(kUtilitySubTypeSwitch, c.sub_type);
+    command_line.AppendSwitchASCII(kServiceNameSwitch, c.sub_type);
     if (c.pipe_switch) {
       command_line.AppendSwitchASCII(
           kServicePipeSwitch,

@@ -26,9 +26,8 @@
 namespace content {
 
 // Switches of a utility child's command line.
-inline constexpr char kUtilitySubTypeSwitch[] = "utility-sub-type";
-inline constexpr char kServiceSandboxTypeSwitch[] = "service-sandbox-type";
-inline constexpr char kServicePipeSwitch[] = "mojo-platform-channel-handle";
+inline constexpr char kServiceNameSwitch[] = "kestrune-service";
+inline constexpr char kServicePipeSwitch[] = "kestrune-service-fd";
 // The descriptor on which a child finds its service pipe.
 inline constexpr int kServicePipeDescriptor = 3;
 
