@@ -139,6 +139,8 @@ UtilityProcessWrapper::UtilityProcessWrapper(
       base::SingleThreadTaskRunner::GetCurrentDefault(),
       "utility process port");
   connector_->set_incoming_receiver(this);
+  // Each message is emitted in a callback scope of its own.
+  connector_->set_dispatch_when_readable(true);
   connector_->set_connection_error_handler(base::BindOnce(
       &UtilityProcessWrapper::CloseConnectorPort, weak_factory_.GetWeakPtr()));
 

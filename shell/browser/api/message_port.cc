@@ -118,6 +118,8 @@ void MessagePort::Entangle(mojo::MessagePortDescriptor port) {
       base::SingleThreadTaskRunner::GetCurrentDefault(), "message port");
   connector_->PauseIncomingMethodCallProcessing();
   connector_->set_incoming_receiver(this);
+  // Each message is emitted in a callback scope of its own.
+  connector_->set_dispatch_when_readable(true);
   connector_->set_connection_error_handler(
       base::BindOnce(&MessagePort::Close, weak_factory_.GetWeakPtr()));
   if (HasPendingActivity())

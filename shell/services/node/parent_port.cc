@@ -53,6 +53,8 @@ void ParentPort::Initialize(mojo::MessagePortDescriptor port) {
       base::SingleThreadTaskRunner::GetCurrentDefault(), "parent port");
   connector_->PauseIncomingMethodCallProcessing();
   connector_->set_incoming_receiver(this);
+  // Each message is emitted in a callback scope of its own.
+  connector_->set_dispatch_when_readable(true);
   connector_->set_connection_error_handler(
       base::BindOnce(&ParentPort::Close, base::Unretained(this)));
 }

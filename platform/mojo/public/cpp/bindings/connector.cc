@@ -9,6 +9,7 @@
 
 #include "base/functional/bind.h"
 #include "base/logging.h"
+#include "base/task/thread_loop_state.h"
 #include "mojo/public/cpp/bindings/lib/validation_errors.h"
 #include "mojo/public/cpp/system/lib/fd_watcher.h"
 
@@ -19,6 +20,11 @@ namespace {
 // Messages dispatched per task, so one busy pipe does not starve the rest of
 // the thread.
 constexpr int kMaxMessagesPerTask = 32;
+
+// Direct dispatches under way on this thread. A loop nested in one (a
+// native dialog, say) sees everything else wait for tasks, which respect
+// the loop's nesting rules.
+thread_local int g_direct_dispatch_depth = 0;
 
 // A pipe closed with messages still queued for a slow reader: a helper
 // thread finishes writing them, so closing never blocks the owner (whose
@@ -108,9 +114,35 @@ void Connector::OnFdReady(GIOCondition condition) {
     std::lock_guard<std::mutex> guard(write_lock_);
     FlushOutgoingLocked();
   }
-  if ((condition & (G_IO_IN | G_IO_HUP | G_IO_ERR)) && !paused_)
-    ScheduleReadTask();
+  if ((condition & (G_IO_IN | G_IO_HUP | G_IO_ERR)) && !paused_) {
+    if (dispatch_depth_ > 0) {
+      // A loop nested in one of our own dispatches: the rest waits until
+      // that dispatch returns, which reads on and re-arms the watch.
+      watcher_->SetConditions(
+          static_cast<GIOCondition>(watcher_->conditions() & ~G_IO_IN));
+      return;
+    }
+    if (dispatch_when_readable_ && !read_task_posted_ &&
+        CanDispatchOutsideTask()) {
+      // The watch stays armed: toggling it costs the loop a wake-up.
+      ++g_direct_dispatch_depth;
+      const bool alive = ReadAndDispatch();
+      --g_direct_dispatch_depth;
+      if (!alive)
+        return;
+    } else {
+      ScheduleReadTask();
+    }
+  }
   UpdateWatch();
+}
+
+// static
+bool Connector::CanDispatchOutsideTask() {
+  const base::internal::ThreadLoopState& state =
+      base::internal::ThreadLoopState::Get();
+  return g_direct_dispatch_depth == 0 && state.CanRunNonNestableTasks() &&
+         !state.ShouldYield();
 }
 
 void Connector::ScheduleReadTask() {
@@ -124,6 +156,10 @@ void Connector::ScheduleReadTask() {
 
 void Connector::ReadAndDispatchTask() {
   read_task_posted_ = false;
+  ReadAndDispatch();
+}
+
+bool Connector::ReadAndDispatch() {
   for (int i = 0; i < kMaxMessagesPerTask; ++i) {
     if (paused_ || error_ || !handle_.is_valid())
       break;
@@ -133,28 +169,30 @@ void Connector::ReadAndDispatchTask() {
       incoming_queue_.pop_front();
     } else if (peer_closed_) {
       HandleError();
-      return;
+      return false;
     } else {
       switch (ReadOne(&message)) {
         case ReadOutcome::kMessage:
           break;
         case ReadOutcome::kNone:
           UpdateWatch();
-          return;
+          return true;
         case ReadOutcome::kClosed:
         case ReadOutcome::kBad:
           HandleError();
-          return;
+          return false;
       }
     }
+    base::WeakPtr<Connector> self = weak_factory_.GetWeakPtr();
     if (!Dispatch(&message))
-      return;
+      return static_cast<bool>(self);
   }
   // Out of budget, or stopped by a pause.
   if (!paused_ && !error_ && handle_.is_valid())
     ScheduleReadTask();
   else
     UpdateWatch();
+  return true;
 }
 
 Connector::ReadOutcome Connector::ReadOne(Message* message) {

@@ -28,8 +28,9 @@ class FdWatcher;
 //
 // Incoming messages are read when the pipe is readable and handed, one per
 // call and each inside a task of the sequence's runner, to the incoming
-// receiver. A receiver that returns false rejects the message: it is
-// reported as bad and the pipe is closed. When the peer closes (or a bad
+// receiver (or, with set_dispatch_when_readable(), straight from the
+// readiness notification). A receiver that returns false rejects the message:
+// it is reported as bad and the pipe is closed. When the peer closes (or a bad
 // message is seen) the pipe is closed and the connection error handler runs
 // once, after every message that arrived before the close has been
 // dispatched.
@@ -66,6 +67,14 @@ class Connector : public MessageReceiver {
   }
   void set_connection_error_handler(base::OnceClosure handler) {
     connection_error_handler_ = std::move(handler);
+  }
+  // Dispatches what the pipe holds as soon as it is readable, without a
+  // task around each batch: one loop pass per wake-up instead of two. Only
+  // for receivers that need nothing run after a task (their script
+  // callbacks close their own callback scope). Inside nested loops, or
+  // inside a running task, messages still wait for a task as usual.
+  void set_dispatch_when_readable(bool enabled) {
+    dispatch_when_readable_ = enabled;
   }
 
   // Sends the message (its bytes and handles are taken). False when the pipe
@@ -116,6 +125,11 @@ class Connector : public MessageReceiver {
   void OnFdReady(GIOCondition condition);
   void ScheduleReadTask();
   void ReadAndDispatchTask();
+  // Up to a budget of messages; false when `this` may be gone (destroyed,
+  // or closed with its error handler run).
+  bool ReadAndDispatch();
+  // Whether a dispatch right now would run where a top-level task would.
+  static bool CanDispatchOutsideTask();
   ReadOutcome ReadOne(Message* message);
   // False when this connector was destroyed or closed during the dispatch.
   bool Dispatch(Message* message);
@@ -152,6 +166,7 @@ class Connector : public MessageReceiver {
   bool paused_ = false;
   bool peer_closed_ = false;
   bool read_task_posted_ = false;
+  bool dispatch_when_readable_ = false;
   bool pending_error_ = false;
   int dispatch_depth_ = 0;
 

@@ -31,7 +31,11 @@ FdWatcher::FdWatcher(int fd, Callback callback)
     : fd_(fd), callback_(std::move(callback)) {
   source_ = g_source_new(&g_fd_watcher_source_funcs, sizeof(WatcherSource));
   reinterpret_cast<WatcherSource*>(source_)->watcher = this;
-  g_source_set_can_recurse(source_, FALSE);
+  // A source that may not recurse has its descriptors taken out of the
+  // context's poll set for every dispatch and put back after, and each
+  // change wakes the context: two extra loop passes per notification. The
+  // callbacks cope with being re-entered from a nested loop instead.
+  g_source_set_can_recurse(source_, TRUE);
   g_source_set_name(source_, "mojo fd watcher");
   GMainContext* context = g_main_context_ref_thread_default();
   g_source_attach(source_, context);

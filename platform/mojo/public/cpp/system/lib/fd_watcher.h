@@ -12,7 +12,8 @@ namespace internal {
 // constructing thread (the one its RunLoop iterates). The callback runs on
 // that thread with the conditions that were seen, and only while some
 // conditions are set: with none, the descriptor is not polled at all (so a
-// hung-up descriptor does not keep the loop spinning).
+// hung-up descriptor does not keep the loop spinning). A loop nested in the
+// callback may run the callback again.
 class FdWatcher {
  public:
   using Callback = base::RepeatingCallback<void(GIOCondition)>;

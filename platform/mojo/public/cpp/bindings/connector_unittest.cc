@@ -1,0 +1,191 @@
+#include "mojo/public/cpp/bindings/connector.h"
+
+#include <stdint.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/functional/bind.h"
+#include "base/run_loop.h"
+#include "base/test/task_environment.h"
+#include "gtest/gtest.h"
+#include "mojo/public/cpp/bindings/test_support/test_util.h"
+#include "mojo/public/cpp/system/message_pipe.h"
+
+namespace mojo {
+namespace {
+
+// Records the names of the messages it is handed, and how deeply its
+// Accept() was nested; `on_message` may act on the connector.
+class RecordingReceiver : public MessageReceiver {
+ public:
+  bool Accept(Message* message) override {
+    ++depth_;
+    max_depth = std::max(max_depth, depth_);
+    names.push_back(message->name());
+    bool accepted = true;
+    if (on_message)
+      accepted = on_message(message->name());
+    --depth_;
+    if (quit_after && names.size() == quit_after && run_loop)
+      run_loop->Quit();
+    return accepted;
+  }
+
+  std::vector<uint32_t> names;
+  int max_depth = 0;
+  std::function<bool(uint32_t)> on_message;
+  size_t quit_after = 0;
+  base::RunLoop* run_loop = nullptr;
+
+ private:
+  int depth_ = 0;
+};
+
+std::vector<uint32_t> Sequence(uint32_t count) {
+  std::vector<uint32_t> names;
+  for (uint32_t i = 0; i < count; ++i)
+    names.push_back(i);
+  return names;
+}
+
+class MojoConnectorTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    MessagePipe pipe;
+    sender_ = std::make_unique<Connector>(std::move(pipe.handle0),
+                                          Connector::SINGLE_THREADED_SEND);
+    receiver_ = std::make_unique<Connector>(std::move(pipe.handle1),
+                                            Connector::SINGLE_THREADED_SEND);
+    // Both ways of dispatching must behave alike.
+    receiver_->set_dispatch_when_readable(GetParam());
+    receiver_->set_incoming_receiver(&recorder_);
+  }
+
+  // Every message is in the pipe before the loop first runs.
+  void Send(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      Message message(i, 0);
+      ASSERT_TRUE(sender_->Accept(&message));
+    }
+  }
+
+  void RunUntil(size_t received) {
+    base::RunLoop run_loop;
+    recorder_.run_loop = &run_loop;
+    recorder_.quit_after = received;
+    ASSERT_TRUE(test::RunWithHangGuard(run_loop));
+    recorder_.run_loop = nullptr;
+  }
+
+  base::test::SingleThreadTaskEnvironment environment_;
+  RecordingReceiver recorder_;
+  std::unique_ptr<Connector> sender_;
+  std::unique_ptr<Connector> receiver_;
+};
+
+TEST_P(MojoConnectorTest, BurstsArriveWholeAndInOrder) {
+  // More than one batch's worth, so dispatching resumes after a batch.
+  Send(200);
+  RunUntil(200);
+  EXPECT_EQ(Sequence(200), recorder_.names);
+  EXPECT_EQ(1, recorder_.max_depth);
+}
+
+TEST_P(MojoConnectorTest, NestedLoopInADispatchDoesNotReenterTheReceiver) {
+  Send(5);
+  recorder_.on_message = [](uint32_t name) {
+    if (name == 0) {
+      // Messages 1-4 are already readable; they must wait for this
+      // dispatch to return, as the first one has not been handled yet.
+      base::RunLoop(base::RunLoop::Type::kNestableTasksAllowed).RunUntilIdle();
+    }
+    return true;
+  };
+  RunUntil(5);
+  EXPECT_EQ(Sequence(5), recorder_.names);
+  EXPECT_EQ(1, recorder_.max_depth);
+}
+
+TEST_P(MojoConnectorTest, PauseInADispatchHoldsTheRestUntilResumed) {
+  Send(6);
+  recorder_.on_message = [this](uint32_t name) {
+    if (name == 2)
+      receiver_->PauseIncomingMethodCallProcessing();
+    return true;
+  };
+  RunUntil(3);
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(Sequence(3), recorder_.names);
+
+  receiver_->ResumeIncomingMethodCallProcessing();
+  RunUntil(6);
+  EXPECT_EQ(Sequence(6), recorder_.names);
+}
+
+TEST_P(MojoConnectorTest, RejectedMessageClosesThePipeOnce) {
+  Send(4);
+  int errors = 0;
+  base::RunLoop run_loop;
+  receiver_->set_connection_error_handler(base::BindOnce(
+      [](int* errors, base::RunLoop* loop) {
+        ++*errors;
+        loop->Quit();
+      },
+      &errors, &run_loop));
+  recorder_.on_message = [](uint32_t name) { return name != 1; };
+  ASSERT_TRUE(test::RunWithHangGuard(run_loop));
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(std::vector<uint32_t>({0, 1}), recorder_.names);
+  EXPECT_EQ(1, errors);
+  EXPECT_TRUE(receiver_->encountered_error());
+  EXPECT_FALSE(receiver_->is_valid());
+}
+
+TEST_P(MojoConnectorTest, ReceiverMayDestroyTheConnectorInADispatch) {
+  Send(4);
+  base::RunLoop run_loop;
+  recorder_.on_message = [this, &run_loop](uint32_t name) {
+    if (name == 1) {
+      receiver_.reset();
+      run_loop.Quit();
+    }
+    return true;
+  };
+  ASSERT_TRUE(test::RunWithHangGuard(run_loop));
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(std::vector<uint32_t>({0, 1}), recorder_.names);
+}
+
+TEST_P(MojoConnectorTest, PeerCloseIsReportedAfterEveryMessage) {
+  Send(40);
+  sender_.reset();
+  bool closed = false;
+  size_t seen_at_close = 0;
+  base::RunLoop run_loop;
+  receiver_->set_connection_error_handler(base::BindOnce(
+      [](bool* closed, size_t* seen, const RecordingReceiver* recorder,
+         base::RunLoop* loop) {
+        *closed = true;
+        *seen = recorder->names.size();
+        loop->Quit();
+      },
+      &closed, &seen_at_close, &recorder_, &run_loop));
+  ASSERT_TRUE(test::RunWithHangGuard(run_loop));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(40u, seen_at_close);
+  EXPECT_EQ(Sequence(40), recorder_.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(DispatchWays,
+                         MojoConnectorTest,
+                         testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("WhenReadable")
+                                             : std::string("InTasks");
+                         });
+
+}  // namespace
+}  // namespace mojo
