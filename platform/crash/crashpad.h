@@ -32,9 +32,9 @@
 //
 // Child processes. There is no separate handler process: every process
 // writes its own dumps, and the browser uploads them. The browser's
-// handler socket (crash/handler_socket.h) is inherited by children, which
-// find it in base::GlobalDescriptors under kCrashDumpSignal (registered
-// from CRASHDUMP_SIGNAL_FD for Node children). Through it a child gets a
+// handler socket (crash/handler_socket.h) is close-on-exec; the children
+// it is handed to find it in base::GlobalDescriptors under kCrashDumpSignal
+// (registered from CRASHDUMP_SIGNAL_FD for Node children). Through it a child gets a
 // descriptor on the browser's pending directory when it installs its
 // handler, so its dumps land in the browser's database even when the child
 // would compute another location, and after writing a dump it tells the
@@ -86,7 +86,7 @@ inline constexpr base::GlobalDescriptors::Key kCrashDumpSignal = 0x4b435201;
 bool InitializeCrashpad(bool initial_client, const std::string& process_type);
 bool IsCrashpadInitialized();
 
-// The descriptor children inherit and the pid of the process that uploads
+// The descriptor to hand to children and the pid of the process that uploads
 // their dumps. False (both -1) before InitializeCrashpad() or without a
 // handler; the descriptor alone is -1 in a child that was given none.
 bool GetHandlerSocket(int* fd, pid_t* pid);

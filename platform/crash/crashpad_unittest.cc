@@ -228,8 +228,8 @@ TEST_F(CrashHandlerSetupTest, BrowserHandsItsSocketToChildren) {
         !internal::IsSocketDescriptor(fd)) {
       _exit(kChildSetupFailed);
     }
-    // Children inherit it across exec.
-    if (fcntl(fd, F_GETFD) & FD_CLOEXEC)
+    // Only children it is handed to explicitly get it across exec.
+    if (!(fcntl(fd, F_GETFD) & FD_CLOEXEC))
       _exit(kChildSetupFailed);
     raise(SIGBUS);
   });

@@ -1,7 +1,6 @@
 #include "crash/handler_socket.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <string.h>
@@ -110,19 +109,13 @@ void Serve(int server_socket,
 }  // namespace
 
 int StartHandlerSocket(int dump_dir_fd, DumpWrittenCallback on_dump_written) {
+  // Both ends are close-on-exec: a program started from here must not reach
+  // the dump directory. Children that join the crash handling are given the
+  // children's end explicitly, as one of their standard descriptors.
   int ends[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     LOG(ERROR) << "Cannot create the crash handler socket: "
                << base::safe_strerror(errno);
-    return -1;
-  }
-  // The children's end survives exec; the handler's end does not.
-  const int flags = fcntl(ends[1], F_GETFD);
-  if (flags < 0 || fcntl(ends[1], F_SETFD, flags & ~FD_CLOEXEC) != 0) {
-    LOG(ERROR) << "Cannot share the crash handler socket: "
-               << base::safe_strerror(errno);
-    IGNORE_EINTR(close(ends[0]));
-    IGNORE_EINTR(close(ends[1]));
     return -1;
   }
   // Lives as long as the process; it only ever blocks in recvmsg().

@@ -64,7 +64,8 @@ TEST_F(HandlerSocketTest, AnswersWithItsDirectoryAndSurvivesBadRequests) {
     const int socket = StartHandlerSocket(dir_fd, nullptr);
     if (socket < 0 || !IsSocketDescriptor(socket))
       _exit(1);
-    if (fcntl(socket, F_GETFD) & FD_CLOEXEC)
+    // No program started here inherits it by accident.
+    if (!(fcntl(socket, F_GETFD) & FD_CLOEXEC))
       _exit(2);
 
     int pair[2];

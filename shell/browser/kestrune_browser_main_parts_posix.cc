@@ -1,6 +1,7 @@
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -173,7 +174,9 @@ void InstallShutdownSignalHandlers(
     base::RepeatingClosure shutdown_callback,
     const scoped_refptr<base::SingleThreadTaskRunner>& task_runner) {
   int pipefd[2];
-  if (pipe(pipefd) == -1) {
+  // Close-on-exec: a program started from here must not be able to ask
+  // for a shutdown by writing into it.
+  if (pipe2(pipefd, O_CLOEXEC) == -1) {
     LOG(ERROR) << "Failed to create pipe: " << base::safe_strerror(errno);
     return;
   }

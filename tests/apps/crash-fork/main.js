@@ -13,8 +13,10 @@ const path = require('node:path');
 const { app, crashReporter } = require('kestrune');
 const { check, failNow } = require('../support/check');
 const { createCrashServer } = require('../support/crash-server');
+const { listFds, parseFds } = require('./fd-list');
 
 const crasher = path.join(__dirname, 'crasher.js');
+const fdsScript = path.join(__dirname, 'fds.js');
 const pending = path.join(app.commandLine.getSwitchValue('user-data-dir'),
   'Crashpad', 'pending');
 // Where a crashing child may leave a core file; removed at the end.
@@ -74,6 +76,112 @@ const children = [
     [crasher, tag], { cwd, env: Object.create(runAsNode) }))],
 ];
 
+function fdLinks(pid) {
+  const links = new Map();
+  for (const name of fs.readdirSync(`/proc/${pid}/fd`)) {
+    try {
+      links.set(Number(name), fs.readlinkSync(`/proc/${pid}/fd/${name}`));
+    } catch {}
+  }
+  return links;
+}
+
+function output(child) {
+  return new Promise((resolve) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => { text += chunk; });
+    child.on('error', failNow);
+    child.on('close', check((code) => {
+      assert.strictEqual(code, 0);
+      resolve(text);
+    }));
+  });
+}
+
+// Programs other than this executable run as Node: each row resolves to
+// the program's descriptor listing.
+const otherPrograms = [
+  ['execFileSync', async () => childProcess.execFileSync('/bin/sh', ['-c', listFds],
+    { env: runAsNode })],
+  ['exec', () => output(childProcess.exec(listFds, { env: runAsNode }))],
+  ['spawn with a stdio array', () => output(childProcess.spawn('/bin/sh', ['-c', listFds],
+    { env: runAsNode, stdio: ['ignore', 'pipe', 'inherit', 'pipe'] }))],
+];
+
+// Such a program holds nothing of this process beyond its standard
+// streams: whatever it shares with it came from this process's parent.
+async function checkOtherProgram([what, run]) {
+  const handler = fs.readlinkSync(`/proc/self/fd/${support.getCrashdumpSignalFD()}`);
+  const listing = parseFds(await run());
+  const here = fdLinks('self');
+  const inherited = fdLinks(process.ppid);
+  assert.ok(listing.size >= 3, `${what}: ${[...listing]}`);
+  for (const [fd, link] of listing) {
+    if (fd <= 2) continue;
+    assert.notStrictEqual(link, handler, `${what}: the crash handler socket at ${fd}`);
+    if (here.get(fd) === link) {
+      assert.strictEqual(inherited.get(fd), link, `${what}: got ${fd} (${link}) from here`);
+    }
+  }
+}
+
+// Children run as Node, each with the descriptor index the handler must
+// arrive at: after the caller's own entries, fork's IPC channel included.
+// Each row resolves to the report of `fds.js` and checks what the caller
+// sees of the child.
+const nodeChildren = [
+  ['fork', 4, () => new Promise((resolve) => {
+    const child = childProcess.fork(fdsScript, [], { cwd });
+    assert.strictEqual(child.stdio.length, 4);
+    child.on('error', failNow);
+    child.once('message', resolve);
+  })],
+  ['spawn with its own descriptor 3', 4, async () => {
+    const child = childProcess.spawn(process.execPath, [fdsScript],
+      { cwd, env: runAsNode, stdio: ['ignore', 'pipe', 'inherit', 'pipe'] });
+    assert.strictEqual(child.stdio.length, 4);
+    const report = JSON.parse(await output(child));
+    assert.match(report.fd3 || '', /^socket:/, 'the caller\'s pipe at 3');
+    return report;
+  }],
+  ['spawnSync', 3, async () => {
+    const result = childProcess.spawnSync(process.execPath, [fdsScript],
+      { cwd, env: runAsNode });
+    assert.strictEqual(result.status, 0, String(result.stderr));
+    assert.strictEqual(result.output.length, 3);
+    assert.strictEqual(String(result.stderr), 'fds reported\n');
+    return JSON.parse(result.stdout);
+  }],
+  ['execFileSync', 3, async () => {
+    // Without a stdio option the child's standard error still reaches ours.
+    const write = process.stderr.write;
+    let stderr = '';
+    process.stderr.write = (chunk) => { stderr += chunk; return true; };
+    let stdout;
+    try {
+      stdout = childProcess.execFileSync(process.execPath, [fdsScript],
+        { cwd, env: runAsNode });
+    } finally {
+      process.stderr.write = write;
+    }
+    assert.strictEqual(stderr, 'fds reported\n');
+    return JSON.parse(stdout);
+  }],
+];
+
+async function checkNodeChild([what, index, run]) {
+  const handler = fs.readlinkSync(`/proc/self/fd/${support.getCrashdumpSignalFD()}`);
+  const report = await run();
+  assert.strictEqual(report.fd, index, what);
+  assert.strictEqual(report.link, handler, what);
+  // Not passed on to what the child starts in turn.
+  assert.ok(report.closeOnExec, `${what}: inheritable in the child`);
+  const grandchild = parseFds(report.grandchild);
+  assert.ok(grandchild.size >= 3, `${what}: ${report.grandchild}`);
+  assert.ok(![...grandchild.values()].includes(handler), `${what}: in the grandchild`);
+  if (index !== 3) assert.notStrictEqual(report.fd3, handler, what);
+}
+
 function dumpRecord(text, record) {
   const line = text.split('\n').find((l) => l.startsWith(`${record} `));
   return line === undefined ? undefined : line.slice(record.length + 1);
@@ -125,6 +233,10 @@ app.whenReady().then(() => server.listen(0, '127.0.0.1', check(async () => {
     ['-c', 'echo "${CRASHDUMP_SIGNAL_FD-none}|${CRASHPAD_HANDLER_PID-none}"'],
     { env: runAsNode }).toString().trim();
   assert.strictEqual(shell, 'none|none');
+  // Nor do they inherit its socket; children run as Node get it where the
+  // environment says.
+  for (const row of otherPrograms) await checkOtherProgram(row);
+  for (const row of nodeChildren) await checkNodeChild(row);
 
   const dumps = [];
   for (const row of children) {
