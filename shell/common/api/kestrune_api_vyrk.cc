@@ -2,12 +2,14 @@
 // objects of the class "Archive", for the file-system wrapper of node_init.
 
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "base/logging.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
 #include "shell/common/vyrk/archive.h"
@@ -23,39 +25,71 @@ v8::Local<v8::String> V8String(v8::Isolate* isolate, const std::string& s) {
       .ToLocalChecked();
 }
 
-// Keys are internalized, so that V8 finds the layout of earlier objects with
-// the same keys again.
+// The records below are made for every file read from an archive, and
+// making them costs more than the lookup itself: their keys are internalized
+// once per binding, and each record is made in one step (adding properties
+// one by one to a new object is slower still).
+enum class Record { kFileInfo, kIntegrity, kStats, kSplitVyrk, kSplitPlain };
+
+constexpr size_t kMaxRecordKeys = 3;
+constexpr const char* kRecordKeys[][kMaxRecordKeys] = {
+    {"size", "unpacked", "offset"}, {"algorithm", "hash", nullptr},
+    {"size", "offset", "type"},     {"isVyrk", "vyrkPath", "filePath"},
+    {"isVyrk", nullptr, nullptr},
+};
+
+struct RecordKeys {
+  v8::Global<v8::String> keys[std::size(kRecordKeys)][kMaxRecordKeys];
+  v8::Global<v8::String> integrity;
+  v8::Global<v8::Value> prototype;
+};
+
+v8::Local<v8::String> Internalized(v8::Isolate* isolate, const char* key) {
+  return v8::String::NewFromUtf8(isolate, key, v8::NewStringType::kInternalized)
+      .ToLocalChecked();
+}
+
 void Set(v8::Local<v8::Context> context,
          v8::Local<v8::Object> object,
          const char* key,
          v8::Local<v8::Value> value) {
-  v8::Local<v8::String> name =
-      v8::String::NewFromUtf8(context->GetIsolate(), key,
-                              v8::NewStringType::kInternalized)
-          .ToLocalChecked();
-  object->Set(context, name, value).Check();
+  object->Set(context, Internalized(context->GetIsolate(), key), value).Check();
 }
 
-// A plain object with the given properties, made in one step: the records
-// below are made for every file read from an archive, and adding properties
-// one by one to a new object costs more than the lookup itself.
-v8::Local<v8::Object> MakeRecord(
-    v8::Isolate* isolate,
-    std::initializer_list<std::pair<const char*, v8::Local<v8::Value>>>
-        properties) {
-  std::vector<v8::Local<v8::Name>> names;
-  std::vector<v8::Local<v8::Value>> values;
-  names.reserve(properties.size());
-  values.reserve(properties.size());
-  for (const auto& [key, value] : properties) {
-    names.push_back(
-        v8::String::NewFromUtf8(isolate, key, v8::NewStringType::kInternalized)
-            .ToLocalChecked());
-    values.push_back(value);
+RecordKeys* NewRecordKeys(v8::Isolate* isolate) {
+  auto* records = new RecordKeys;
+  for (size_t i = 0; i < std::size(kRecordKeys); ++i) {
+    for (size_t k = 0; k < kMaxRecordKeys && kRecordKeys[i][k]; ++k)
+      records->keys[i][k].Reset(isolate,
+                                Internalized(isolate, kRecordKeys[i][k]));
   }
-  v8::Local<v8::Value> prototype = v8::Object::New(isolate)->GetPrototype();
-  return v8::Object::New(isolate, prototype, names.data(), values.data(),
-                         names.size());
+  records->integrity.Reset(isolate, Internalized(isolate, "integrity"));
+  records->prototype.Reset(isolate, v8::Object::New(isolate)->GetPrototype());
+  return records;
+}
+
+RecordKeys* GetRecordKeys(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  return static_cast<RecordKeys*>(info.Data().As<v8::External>()->Value());
+}
+
+// A plain object with the keys of `kind` and the given values, in order.
+v8::Local<v8::Object> MakeRecord(
+    const v8::FunctionCallbackInfo<v8::Value>& info,
+    Record kind,
+    std::initializer_list<v8::Local<v8::Value>> values) {
+  v8::Isolate* isolate = info.GetIsolate();
+  const RecordKeys* records = GetRecordKeys(info);
+  const size_t index = static_cast<size_t>(kind);
+  v8::Local<v8::Name> names[kMaxRecordKeys];
+  v8::Local<v8::Value> record_values[kMaxRecordKeys];
+  size_t count = 0;
+  for (v8::Local<v8::Value> value : values) {
+    CHECK_LT(count, kMaxRecordKeys);
+    names[count] = records->keys[index][count].Get(isolate);
+    record_values[count++] = value;
+  }
+  return v8::Object::New(isolate, records->prototype.Get(isolate), names,
+                         record_values, count);
 }
 
 bool ToFilePath(v8::Isolate* isolate,
@@ -63,10 +97,12 @@ bool ToFilePath(v8::Isolate* isolate,
                 base::FilePath* out) {
   if (!value->IsString())
     return false;
-  v8::String::Utf8Value utf8(isolate, value);
-  if (!*utf8)
-    return false;
-  std::string s(*utf8, utf8.length());
+  v8::Local<v8::String> string = value.As<v8::String>();
+  // Written straight into the path's own buffer: no intermediate copies.
+  std::string s(static_cast<size_t>(string->Utf8Length(isolate)), '\0');
+  string->WriteUtf8(
+      isolate, s.data(), static_cast<int>(s.size()), nullptr,
+      v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8);
   // A NUL would silently cut the path short in every system call.
   if (s.find('\0') != std::string::npos)
     return false;
@@ -172,17 +208,19 @@ void GetFileInfo(const v8::FunctionCallbackInfo<v8::Value>& info) {
     return;
   v8::Isolate* isolate = info.GetIsolate();
   v8::Local<v8::Object> result = MakeRecord(
-      isolate,
-      {{"size", v8::Integer::NewFromUnsigned(isolate, file_info.size)},
-       {"unpacked", v8::Boolean::New(isolate, file_info.unpacked)},
-       {"offset",
-        v8::Number::New(isolate, static_cast<double>(file_info.offset))}});
+      info, Record::kFileInfo,
+      {v8::Integer::NewFromUnsigned(isolate, file_info.size),
+       v8::Boolean::New(isolate, file_info.unpacked),
+       v8::Number::New(isolate, static_cast<double>(file_info.offset))});
   if (file_info.integrity) {
-    v8::Local<v8::Context> context = isolate->GetCurrentContext();
-    v8::Local<v8::Object> integrity = MakeRecord(
-        isolate, {{"algorithm", V8String(isolate, "SHA256")},
-                  {"hash", V8String(isolate, file_info.integrity->hash)}});
-    Set(context, result, "integrity", integrity);
+    v8::Local<v8::Object> integrity =
+        MakeRecord(info, Record::kIntegrity,
+                   {V8String(isolate, "SHA256"),
+                    V8String(isolate, file_info.integrity->hash)});
+    result
+        ->Set(isolate->GetCurrentContext(),
+              GetRecordKeys(info)->integrity.Get(isolate), integrity)
+        .Check();
   }
   info.GetReturnValue().Set(result);
 }
@@ -194,11 +232,11 @@ void Stat(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!archive || !archive->Stat(path, &stats))
     return;
   v8::Isolate* isolate = info.GetIsolate();
-  info.GetReturnValue().Set(MakeRecord(
-      isolate,
-      {{"size", v8::Integer::NewFromUnsigned(isolate, stats.size)},
-       {"offset", v8::Number::New(isolate, static_cast<double>(stats.offset))},
-       {"type", v8::Integer::New(isolate, static_cast<int>(stats.type))}}));
+  info.GetReturnValue().Set(
+      MakeRecord(info, Record::kStats,
+                 {v8::Integer::NewFromUnsigned(isolate, stats.size),
+                  v8::Number::New(isolate, static_cast<double>(stats.offset)),
+                  v8::Integer::New(isolate, static_cast<int>(stats.type))}));
 }
 
 void Readdir(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -254,13 +292,13 @@ void SplitPath(const v8::FunctionCallbackInfo<v8::Value>& info) {
   base::FilePath file_path;
   if (kestrune::vyrk::GetVyrkArchivePath(path, &vyrk_path, &file_path,
                                          /*allow_root=*/true)) {
-    info.GetReturnValue().Set(MakeRecord(
-        isolate, {{"isVyrk", v8::True(isolate)},
-                  {"vyrkPath", V8String(isolate, vyrk_path.value())},
-                  {"filePath", V8String(isolate, file_path.value())}}));
+    info.GetReturnValue().Set(
+        MakeRecord(info, Record::kSplitVyrk,
+                   {v8::True(isolate), V8String(isolate, vyrk_path.value()),
+                    V8String(isolate, file_path.value())}));
   } else {
     info.GetReturnValue().Set(
-        MakeRecord(isolate, {{"isVyrk", v8::False(isolate)}}));
+        MakeRecord(info, Record::kSplitPlain, {v8::False(isolate)}));
   }
 }
 
@@ -269,6 +307,12 @@ void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Context> context,
                 void* priv) {
   v8::Isolate* isolate = context->GetIsolate();
+  // Freed with the environment, after which none of the methods can run.
+  RecordKeys* records = NewRecordKeys(isolate);
+  node::AddEnvironmentCleanupHook(
+      isolate, [](void* arg) { delete static_cast<RecordKeys*>(arg); },
+      records);
+  v8::Local<v8::External> data = v8::External::New(isolate, records);
   v8::Local<v8::FunctionTemplate> archive_template =
       v8::FunctionTemplate::New(isolate, &ArchiveNew);
   archive_template->SetClassName(V8String(isolate, "Archive"));
@@ -288,13 +332,12 @@ void Initialize(v8::Local<v8::Object> exports,
   for (const auto& [name, callback] : methods) {
     archive_template->PrototypeTemplate()->Set(
         V8String(isolate, name),
-        v8::FunctionTemplate::New(isolate, callback, v8::Local<v8::Value>(),
-                                  signature));
+        v8::FunctionTemplate::New(isolate, callback, data, signature));
   }
   Set(context, exports, "Archive",
       archive_template->GetFunction(context).ToLocalChecked());
   Set(context, exports, "splitPath",
-      v8::FunctionTemplate::New(isolate, &SplitPath)
+      v8::FunctionTemplate::New(isolate, &SplitPath, data)
           ->GetFunction(context)
           .ToLocalChecked());
 }

@@ -87,6 +87,9 @@ TEST_F(VyrkBindingTest, LookupsAnswerOrFalse) {
       {"archive.stat('').type", "2"},
       {"archive.stat('missing')", "false"},
       {"archive.stat(7)", "false"},
+      // A NUL is refused, not taken as the end of the path.
+      {"archive.stat('a.txt\\0x')", "false"},
+      {"archive.getFileInfo('a.txt\\0')", "false"},
       {"archive.getFileInfo('a.txt').size + ' ' + "
        "archive.getFileInfo('a.txt').unpacked + ' ' + "
        "('integrity' in archive.getFileInfo('a.txt'))",
@@ -138,6 +141,13 @@ TEST_F(VyrkBindingTest, SplitPath) {
   // The archive itself lies in the archive, at its root.
   EXPECT_EQ(Run("vyrk.splitPath(" + Quoted(archive) + ").filePath"), "");
   EXPECT_EQ(Run("vyrk.splitPath('/usr/lib/x.js').isVyrk"), "false");
+  // Names beyond ASCII come back whole, in both parts.
+  EXPECT_EQ(Run("const s = vyrk.splitPath(" + Quoted(archive) +
+                " + '/\\u00e9\\u6f22/x\\u{1f600}.js');"
+                "[s.vyrkPath === " +
+                Quoted(archive) +
+                ", s.filePath === '\\u00e9\\u6f22/x\\u{1f600}.js'].join()"),
+            "true,true");
   EXPECT_EQ(Run("vyrk.splitPath(null)"), "false");
   EXPECT_EQ(Run("vyrk.splitPath(Buffer.from('a.vyrk/b'))"), "false");
 }

@@ -1,5 +1,6 @@
 #include "shell/common/vyrk/vyrk_util.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,9 +31,11 @@ ArchiveCache& GetArchiveCache() {
   return *cache;
 }
 
+// Keyed by the absolute path's string, looked up without making one: this
+// runs for every path split.
 struct IsDirectoryCache {
   base::Lock lock;
-  std::map<base::FilePath, bool> entries;
+  std::map<std::string, bool, std::less<>> entries;
 };
 
 IsDirectoryCache& GetIsDirectoryCache() {
@@ -70,19 +73,24 @@ base::FilePath ArchiveKey(const base::FilePath& path) {
   return directory.Append(name);
 }
 
-bool IsDirectoryCached(const base::FilePath& path) {
-  const base::FilePath key = MakeAbsolute(path);
-  // Without a current directory there is no stable key; nothing is cached.
-  if (key.empty())
-    return false;
+bool IsDirectoryCached(std::string_view path) {
+  base::FilePath relative_key;
+  std::string_view key = path;
+  if (key.empty() || key[0] != '/') {
+    relative_key = MakeAbsolute(base::FilePath(path));
+    // Without a current directory there is no stable key; nothing is cached.
+    if (relative_key.empty())
+      return false;
+    key = relative_key.value();
+  }
   IsDirectoryCache& cache = GetIsDirectoryCache();
   base::AutoLock auto_lock(cache.lock);
   auto it = cache.entries.find(key);
   if (it != cache.entries.end())
     return it->second;
   base::ScopedAllowBlocking allow_blocking;
-  const bool is_directory = base::DirectoryExists(key);
-  cache.entries.emplace(key, is_directory);
+  const bool is_directory = base::DirectoryExists(base::FilePath(key));
+  cache.entries.emplace(std::string(key), is_directory);
   return is_directory;
 }
 
@@ -139,7 +147,7 @@ bool GetVyrkArchivePath(const base::FilePath& full_path,
     if (name.size() >= kExtensionLength &&
         base::EqualsCaseInsensitiveASCII(
             name.substr(name.size() - kExtensionLength), kVyrkExtension) &&
-        !IsDirectoryCached(base::FilePath(path.substr(0, end)))) {
+        !IsDirectoryCached(path.substr(0, end))) {
       break;
     }
     // The root and the first component of a relative path have no parent.
