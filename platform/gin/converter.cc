@@ -1,5 +1,6 @@
 #include "gin/converter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -143,7 +144,13 @@ bool Converter<float>::FromV8(v8::Isolate* isolate,
                               float* out) {
   if (val.IsEmpty() || !val->IsNumber())
     return false;
-  *out = static_cast<float>(val.As<v8::Number>()->Value());
+  // Finite numbers beyond the float range saturate at its largest finite
+  // values instead of turning into infinities; infinities and NaN stay.
+  double number = val.As<v8::Number>()->Value();
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (std::isfinite(number))
+    number = std::clamp(number, -kMax, kMax);
+  *out = static_cast<float>(number);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/files/file_path.h"
@@ -130,6 +131,19 @@ TEST_F(GinConverterTest, Numbers) {
     if (std::string_view(c.source) != "NaN") {
       EXPECT_EQ(c.as_double, FromJs<double>(c.source));
     }
+  }
+  // Floats: finite numbers past the float range saturate; infinities stay.
+  constexpr float kFloatMax = std::numeric_limits<float>::max();
+  const std::pair<const char*, std::optional<float>> floats[] = {
+      {"1.5", 1.5f},
+      {"1e300", kFloatMax},
+      {"-1e300", -kFloatMax},
+      {"Infinity", std::numeric_limits<float>::infinity()},
+      {"'1'", std::nullopt},
+  };
+  for (const auto& [source, expected] : floats) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(expected, FromJs<float>(source));
   }
   // NaN is a double like any other.
   std::optional<double> nan = FromJs<double>("NaN");

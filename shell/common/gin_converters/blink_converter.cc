@@ -1,9 +1,7 @@
 #include "shell/common/gin_converters/blink_converter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -170,22 +168,6 @@ gin_helper::Dictionary ObjectDictionary(v8::Isolate* isolate,
   if (value.IsEmpty() || !value->IsObject())
     return gin_helper::Dictionary();
   return gin_helper::Dictionary(isolate, value.As<v8::Object>());
-}
-
-// Reads a number key into a float. Numbers beyond the float range saturate
-// at its largest finite values: a plain cast of them is undefined
-// behaviour. Infinities and NaN are floats too and stay as they are.
-bool GetFloat(const gin_helper::Dictionary& dict,
-              std::string_view key,
-              float* out) {
-  double number = 0;
-  if (!dict.Get(key, &number))
-    return false;
-  constexpr double kMax = std::numeric_limits<float>::max();
-  if (std::isfinite(number))
-    number = std::clamp(number, -kMax, kMax);
-  *out = static_cast<float>(number);
-  return true;
 }
 
 }  // namespace
@@ -409,7 +391,7 @@ bool ConvertWebMouseEventFromJS(v8::Isolate* isolate,
     return false;
   float x = 0;
   float y = 0;
-  if (!GetFloat(dict, "x", &x) || !GetFloat(dict, "y", &y))
+  if (!dict.Get("x", &x) || !dict.Get("y", &y))
     return false;
   out->SetPositionInWidget(x, y);
 
@@ -422,8 +404,8 @@ bool ConvertWebMouseEventFromJS(v8::Isolate* isolate,
 
   float global_x = 0;
   float global_y = 0;
-  GetFloat(dict, "globalX", &global_x);
-  GetFloat(dict, "globalY", &global_y);
+  dict.Get("globalX", &global_x);
+  dict.Get("globalY", &global_y);
   out->SetPositionInScreen(global_x, global_y);
 
   dict.Get("movementX", &out->movement_x);
@@ -438,12 +420,12 @@ bool ConvertWebMouseWheelEventFromJS(v8::Isolate* isolate,
   gin_helper::Dictionary dict = ObjectDictionary(isolate, value);
   if (dict.IsEmpty() || !ConvertWebMouseEventFromJS(isolate, value, out))
     return false;
-  GetFloat(dict, "deltaX", &out->delta_x);
-  GetFloat(dict, "deltaY", &out->delta_y);
-  GetFloat(dict, "wheelTicksX", &out->wheel_ticks_x);
-  GetFloat(dict, "wheelTicksY", &out->wheel_ticks_y);
-  GetFloat(dict, "accelerationRatioX", &out->acceleration_ratio_x);
-  GetFloat(dict, "accelerationRatioY", &out->acceleration_ratio_y);
+  dict.Get("deltaX", &out->delta_x);
+  dict.Get("deltaY", &out->delta_y);
+  dict.Get("wheelTicksX", &out->wheel_ticks_x);
+  dict.Get("wheelTicksY", &out->wheel_ticks_y);
+  dict.Get("accelerationRatioX", &out->acceleration_ratio_x);
+  dict.Get("accelerationRatioY", &out->acceleration_ratio_y);
 
   bool has_precise_scrolling_deltas = false;
   dict.Get("hasPreciseScrollingDeltas", &has_precise_scrolling_deltas);
@@ -482,9 +464,9 @@ bool ConvertDeviceEmulationParamsFromJS(v8::Isolate* isolate,
   gfx::Point view_position;
   if (dict.Get("viewPosition", &view_position))
     out->view_position = view_position;
-  GetFloat(dict, "deviceScaleFactor", &out->device_scale_factor);
+  dict.Get("deviceScaleFactor", &out->device_scale_factor);
   dict.Get("viewSize", &out->view_size);
-  GetFloat(dict, "scale", &out->scale);
+  dict.Get("scale", &out->scale);
   return true;
 }
 
