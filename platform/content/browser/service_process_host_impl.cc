@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/functional/bind.h"
 #include "base/location.h"
@@ -39,20 +39,15 @@ constexpr char kTypeSwitch[] = "type";
 constexpr char kUtilityType[] = "utility";
 constexpr char kNoSandboxSwitch[] = "no-sandbox";
 
-// Whether `arg` is "--" or names a switch the launch itself sets.
-bool IsReservedSwitch(std::string_view arg) {
+// Whether `arg` is "--" or, parsed as the child parses its command line,
+// names a switch the launch itself sets.
+bool IsReservedSwitch(const std::string& arg) {
   if (arg == "--")
     return true;
-  const size_t dashes = arg.find_first_not_of('-');
-  if (dashes == 0 || dashes == std::string_view::npos)
-    return false;
-  std::string_view name = arg.substr(dashes);
-  name = name.substr(0, name.find('='));
-  for (std::string_view reserved :
-       {std::string_view(kTypeSwitch), std::string_view(kServiceNameSwitch),
-        std::string_view(kServicePipeSwitch),
-        std::string_view(kNoSandboxSwitch)}) {
-    if (name == reserved)
+  const base::CommandLine parsed(base::CommandLine::StringVector{"", arg});
+  for (const char* reserved : {kTypeSwitch, kServiceNameSwitch,
+                               kServicePipeSwitch, kNoSandboxSwitch}) {
+    if (parsed.HasSwitch(reserved))
       return true;
   }
   return false;
