@@ -13,7 +13,13 @@ class ParentPort extends EventEmitter {
       .createParentPort();
     this.#port.emit = (name, event) => {
       if (name === 'message') {
-        event = { ...event, ports: event.ports.map((p) => new MessagePortMain(p)) };
+        // The native event holds exactly these two; a literal is cheaper
+        // than a spread on every message.
+        const { ports } = event;
+        event = {
+          data: event.data,
+          ports: ports.length === 0 ? [] : ports.map((p) => new MessagePortMain(p)),
+        };
       }
       this.emit(name, event);
       return false;

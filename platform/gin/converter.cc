@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "gin/per_isolate_data.h"
+
 namespace gin {
 
 namespace {
@@ -233,6 +235,13 @@ v8::Local<v8::String> StringToSymbol(v8::Isolate* isolate,
 v8::Local<v8::String> StringToSymbol(v8::Isolate* isolate,
                                      std::u16string_view input) {
   return MakeTwoByte(isolate, input, v8::NewStringType::kInternalized);
+}
+
+v8::Local<v8::String> StringToCachedSymbol(v8::Isolate* isolate,
+                                           std::string_view input) {
+  if (PerIsolateData* data = PerIsolateData::From(isolate))
+    return data->GetCachedSymbol(input);
+  return StringToSymbol(isolate, input);
 }
 
 std::string V8ToString(v8::Isolate* isolate, v8::Local<v8::Value> value) {

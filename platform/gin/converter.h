@@ -350,6 +350,11 @@ v8::Local<v8::String> StringToSymbol(v8::Isolate* isolate,
 v8::Local<v8::String> StringToSymbol(v8::Isolate* isolate,
                                      std::u16string_view input);
 
+// StringToSymbol through the isolate's cache of names (the binding layer's
+// per-isolate data); for a name used on every call, such as an event name.
+v8::Local<v8::String> StringToCachedSymbol(v8::Isolate* isolate,
+                                           std::string_view input);
+
 // The UTF-8 text of a string value; empty for anything else.
 std::string V8ToString(v8::Isolate* isolate, v8::Local<v8::Value> value);
 

@@ -1,5 +1,7 @@
 #include "gin/converter.h"
 
+#include <string.h>
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -11,6 +13,7 @@
 #include "base/files/file_path.h"
 #include "gin/converter_base.h"
 #include "gin/dictionary.h"
+#include "gin/per_isolate_data.h"
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"
 
@@ -241,6 +244,31 @@ TEST_F(GinConverterTest, HandleTypes) {
   }
   v8::Local<v8::Value> any;
   EXPECT_FALSE(ConvertFromV8(isolate(), v8::Local<v8::Value>(), &any));
+}
+
+// Cached names are found by their text: a buffer reused for another name
+// of the same length must not give back the first one, and names past the
+// cache's bound still come out right.
+TEST_F(GinConverterTest, CachedSymbolsFollowTheText) {
+  v8::HandleScope scope(isolate());
+  char buffer[] = "close";
+  v8::Local<v8::String> first = StringToCachedSymbol(isolate(), buffer);
+  memcpy(buffer, "focus", 5);
+  v8::Local<v8::String> second = StringToCachedSymbol(isolate(), buffer);
+  EXPECT_EQ("close", V8ToString(isolate(), first));
+  EXPECT_EQ("focus", V8ToString(isolate(), second));
+  EXPECT_TRUE(StringToCachedSymbol(isolate(), "close")->StrictEquals(first));
+  // Internalized: the same heap string as any other internalized "close".
+  EXPECT_TRUE(first == StringToSymbol(isolate(), "close"));
+
+  for (size_t i = 0; i < PerIsolateData::kMaxCachedSymbols + 20; ++i) {
+    const std::string name = "name" + std::to_string(i);
+    v8::Local<v8::String> symbol = StringToCachedSymbol(isolate(), name);
+    ASSERT_EQ(name, V8ToString(isolate(), symbol));
+    ASSERT_TRUE(symbol == StringToSymbol(isolate(), name));
+  }
+  EXPECT_EQ("focus",
+            V8ToString(isolate(), StringToCachedSymbol(isolate(), "focus")));
 }
 
 TEST_F(GinConverterTest, StringHelpers) {

@@ -1,6 +1,7 @@
 #include "gin/per_isolate_data.h"
 
 #include "base/check.h"
+#include "gin/converter.h"
 #include "gin/public/gin_embedders.h"
 
 namespace gin {
@@ -49,6 +50,30 @@ v8::Local<v8::FunctionTemplate> PerIsolateData::GetFunctionTemplate(
   auto it = function_templates_.find(info);
   if (it == function_templates_.end())
     return v8::Local<v8::FunctionTemplate>();
+  return it->second.Get(isolate_);
+}
+
+v8::Local<v8::String> PerIsolateData::GetCachedSymbol(std::string_view name) {
+  for (const RecentSymbol& recent : recent_symbols_) {
+    if (recent.name.size() == name.size() && !recent.symbol.IsEmpty() &&
+        recent.name == name) {
+      return recent.symbol.Get(isolate_);
+    }
+  }
+  auto it = symbols_.find(name);
+  if (it == symbols_.end()) {
+    v8::Local<v8::String> made = StringToSymbol(isolate_, name);
+    if (made.IsEmpty() || symbols_.size() >= kMaxCachedSymbols)
+      return made;
+    it =
+        symbols_
+            .emplace(std::string(name), v8::Eternal<v8::String>(isolate_, made))
+            .first;
+  }
+  RecentSymbol& slot = recent_symbols_[next_recent_symbol_];
+  next_recent_symbol_ = (next_recent_symbol_ + 1) % kRecentSymbols;
+  slot.name = it->first;
+  slot.symbol = it->second;
   return it->second.Get(isolate_);
 }
 

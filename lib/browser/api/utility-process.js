@@ -84,6 +84,7 @@ class ForkUtilityProcess extends EventEmitter {
 
     this.#handle = _fork({ options, modulePath, args });
     this.#handle.emit = (name, ...eventArgs) => {
+      if (name === 'message') return this.emit(name, eventArgs[0]);
       if (name === 'exit') {
         try {
           this.emit('exit', ...eventArgs);

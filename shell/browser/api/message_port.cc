@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/functional/bind.h"
 #include "base/task/single_thread_task_runner.h"
@@ -239,10 +240,27 @@ void MessagePort::EmitMessage(v8::Isolate* isolate,
   std::vector<gin::Handle<MessagePort>> ports =
       EntanglePorts(isolate, std::move(message.ports));
   v8::Local<v8::Value> data = DeserializeV8Value(isolate, message);
-  gin_helper::Dictionary event = gin_helper::Dictionary::CreateEmpty(isolate);
-  event.Set("data", data);
-  event.Set("ports", ports);
-  gin_helper::EmitEvent(isolate, target, "message", event);
+  // Made on every message: data properties under cached names take the
+  // engine's fast path where a generic set does not.
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  std::vector<v8::Local<v8::Value>> port_objects;
+  port_objects.reserve(ports.size());
+  for (gin::Handle<MessagePort>& port : ports)
+    port_objects.push_back(port.ToV8());
+  v8::Local<v8::Object> event = v8::Object::New(isolate);
+  if (!event
+           ->CreateDataProperty(
+               context, gin::StringToCachedSymbol(isolate, "data"), data)
+           .FromMaybe(false) ||
+      !event
+           ->CreateDataProperty(context,
+                                gin::StringToCachedSymbol(isolate, "ports"),
+                                v8::Array::New(isolate, port_objects.data(),
+                                               port_objects.size()))
+           .FromMaybe(false)) {
+    return;
+  }
+  gin_helper::EmitEventValue(isolate, target, "message", {event});
 }
 
 gin::ObjectTemplateBuilder MessagePort::GetObjectTemplateBuilder(

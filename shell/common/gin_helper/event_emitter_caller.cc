@@ -33,29 +33,31 @@ v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
   if (!object->GetCreationContext().ToLocal(&creation_context))
     creation_context = isolate->GetCurrentContext();
 
+  // The method's name is an internalized string made once per isolate, so
+  // looking the method up takes the engine's fast path.
+  v8::Local<v8::String> name = gin::StringToCachedSymbol(isolate, method);
   v8::MaybeLocal<v8::Value> result;
   {
     MicrotasksScope microtasks_scope(isolate,
                                      creation_context->GetMicrotaskQueue(),
                                      true, v8::MicrotasksScope::kRunMicrotasks);
-    // node::MakeCallback runs only on objects of a Node context; objects of
-    // a plain context (unit tests) are called directly.
-    if (node::GetCurrentEnvironment(creation_context)) {
-      result = node::MakeCallback(isolate, object, method,
-                                  static_cast<int>(args->size()), args->data(),
-                                  node::async_context{0, 0});
-    } else {
-      v8::Context::Scope context_scope(creation_context);
-      v8::Local<v8::Value> function;
-      if (object->Get(creation_context, gin::StringToV8(isolate, method))
-              .ToLocal(&function)) {
-        if (function->IsFunction()) {
-          result = function.As<v8::Function>()->Call(
-              creation_context, object, static_cast<int>(args->size()),
-              args->data());
-        } else {
-          result = v8::Undefined(isolate);
-        }
+    v8::Context::Scope context_scope(creation_context);
+    v8::Local<v8::Value> function;
+    if (!name.IsEmpty() &&
+        object->Get(creation_context, name).ToLocal(&function)) {
+      if (!function->IsFunction()) {
+        result = v8::Undefined(isolate);
+      } else if (node::GetCurrentEnvironment(creation_context)) {
+        // node::MakeCallback runs only on objects of a Node context;
+        // objects of a plain context (unit tests) are called directly.
+        result =
+            node::MakeCallback(isolate, object, function.As<v8::Function>(),
+                               static_cast<int>(args->size()), args->data(),
+                               node::async_context{0, 0});
+      } else {
+        result = function.As<v8::Function>()->Call(
+            creation_context, object, static_cast<int>(args->size()),
+            args->data());
       }
     }
   }
@@ -74,7 +76,7 @@ v8::Local<v8::Value> EmitEventValue(v8::Isolate* isolate,
   v8::EscapableHandleScope handle_scope(isolate);
   ValueVector converted;
   converted.reserve(args.size() + 1);
-  converted.push_back(gin::StringToV8(isolate, name));
+  converted.push_back(gin::StringToCachedSymbol(isolate, name));
   for (const v8::Local<v8::Value>& arg : args)
     converted.push_back(arg.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>()
                                       : arg);

@@ -64,7 +64,7 @@ v8::Local<v8::Value> EmitEvent(v8::Isolate* isolate,
                                Args&&... args) {
   v8::EscapableHandleScope handle_scope(isolate);
   ValueVector converted = {
-      gin::StringToV8(isolate, name),
+      gin::StringToCachedSymbol(isolate, name),
       gin::ConvertToV8(isolate, std::forward<Args>(args))...};
   for (const v8::Local<v8::Value>& value : converted) {
     if (value.IsEmpty())

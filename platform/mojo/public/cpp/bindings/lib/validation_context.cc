@@ -68,7 +68,7 @@ void ValidationContext::ReportError(ValidationError error,
 
 std::string ValidationContext::ErrorString() const {
   std::string result = "Validation failed for ";
-  result += description_.empty() ? std::string("message") : description_;
+  result += description_.empty() ? std::string_view("message") : description_;
   result += " [";
   result += ValidationErrorToString(error_);
   result += "]";

@@ -29,7 +29,8 @@ inline constexpr int kMaxValidationDepth = 200;
 class ValidationContext {
  public:
   // `data` is the start of the parameter struct. `message` and
-  // `description` (the interface name) only go into error reports.
+  // `description` (the interface name) only go into error reports; the
+  // text of `description` must outlive the context.
   ValidationContext(const void* data,
                     size_t data_num_bytes,
                     size_t num_handles,
@@ -69,7 +70,7 @@ class ValidationContext {
   std::string ErrorString() const;
 
   Message* message() const { return message_; }
-  const std::string& description() const { return description_; }
+  std::string_view description() const { return description_; }
   const uint8_t* data_begin() const { return data_begin_; }
   const uint8_t* data_end() const { return data_end_; }
 
@@ -81,7 +82,7 @@ class ValidationContext {
   uint64_t next_unclaimed_handle_ = 0;
   int depth_ = 0;
   Message* const message_;
-  const std::string description_;
+  const std::string_view description_;
   ValidationError error_ = VALIDATION_ERROR_NONE;
   std::string error_detail_;
 };
