@@ -61,11 +61,16 @@ const fakeTime = new Date();
 const directorySplits = new Map();
 const kMaxDirectorySplits = 4096;
 
+// Case-insensitive tests of the extension that copy no string, as a
+// lower-cased copy of every path would.
+const kHasVyrkExtension = /\.vyrk/i;
+const kEndsWithVyrkExtension = /\.vyrk$/i;
+
 function splitNormalized(p) {
   const slash = p.lastIndexOf('/');
   const name = p.slice(slash + 1);
   if (slash <= 0 || name === '' || p[0] !== '/' ||
-      name.toLowerCase().endsWith('.vyrk')) {
+      kEndsWithVyrkExtension.test(name)) {
     return binding.splitPath(p) || { isVyrk: false };
   }
   const directory = p.slice(0, slash);
@@ -88,7 +93,7 @@ function splitPath(p) {
   if (Buffer.isBuffer(p)) p = p.toString();
   if (p instanceof URL) p = url.fileURLToPath(p);
   if (typeof p !== 'string') return { isVyrk: false };
-  if (!p.toLowerCase().includes('.vyrk')) return { isVyrk: false };
+  if (!kHasVyrkExtension.test(p)) return { isVyrk: false };
   return splitNormalized(isNormalAbsolute(p) ? p : path.normalize(p));
 }
 

@@ -191,9 +191,8 @@ class JSONParser {
         return ParseList();
       case '"': {
         if (discarding_ > 0) {
-          scratch_.clear();
-          return ParseString(&scratch_) ? std::optional<Value>(Value())
-                                        : std::nullopt;
+          return ParseString(nullptr) ? std::optional<Value>(Value())
+                                      : std::nullopt;
         }
         std::string s;
         if (!ParseString(&s))
@@ -262,8 +261,9 @@ class JSONParser {
                  pos_);
         return std::nullopt;
       }
+      // Keys of a dictionary that is left out are checked, not kept.
       std::string key;
-      if (!ParseString(&key) || !SkipWhitespace())
+      if (!ParseString(discarding_ > 0 ? nullptr : &key) || !SkipWhitespace())
         return std::nullopt;
       if (AtEnd() || Peek() != ':') {
         SetError(AtEnd() ? JSONReader::JSON_UNEXPECTED_END
@@ -389,8 +389,11 @@ class JSONParser {
   }
 
   // Handles the escape whose backslash is at pos_. Appends the decoded
-  // character(s) to `out` and moves past the escape.
+  // character(s) to `out` (when not null) and moves past the escape.
   bool ParseEscape(std::string* out) {
+    std::string sink;
+    if (!out)
+      out = &sink;
     const size_t backslash = pos_;
     if (pos_ + 1 >= input_.size()) {
       SetError(JSONReader::JSON_UNEXPECTED_END, input_.size());
@@ -469,7 +472,8 @@ class JSONParser {
     return false;
   }
 
-  // Parses the string literal whose opening quote is at pos_.
+  // Parses the string literal whose opening quote is at pos_, into `out`;
+  // a null `out` checks the literal and keeps nothing.
   bool ParseString(std::string* out) {
     ++pos_;
     size_t run_start = pos_;  // Bytes copied verbatim start here.
@@ -492,12 +496,14 @@ class JSONParser {
         break;
       const uint8_t c = static_cast<uint8_t>(Peek());
       if (c == '"') {
-        out->append(input_.substr(run_start, pos_ - run_start));
+        if (out)
+          out->append(input_.substr(run_start, pos_ - run_start));
         ++pos_;
         return true;
       }
       if (c == '\\') {
-        out->append(input_.substr(run_start, pos_ - run_start));
+        if (out)
+          out->append(input_.substr(run_start, pos_ - run_start));
         if (!ParseEscape(out))
           return false;
         run_start = pos_;
@@ -521,8 +527,10 @@ class JSONParser {
           SetError(JSONReader::JSON_UNSUPPORTED_ENCODING, sequence_start);
           return false;
         }
-        out->append(input_.substr(run_start, sequence_start - run_start));
-        internal::AppendUTF8(internal::kReplacementCodePoint, out);
+        if (out) {
+          out->append(input_.substr(run_start, sequence_start - run_start));
+          internal::AppendUTF8(internal::kReplacementCodePoint, out);
+        }
         run_start = pos_;
       }
     }
@@ -613,8 +621,6 @@ class JSONParser {
   const JSONReader::KeyFilter* const keep_;
   // Nesting of values being left out; they are parsed but not built.
   int discarding_ = 0;
-  // Receives the strings of values being left out.
-  std::string scratch_;
 };
 
 }  // namespace internal

@@ -673,6 +673,10 @@ TEST(JSONReaderTest, ReadFilteredFailsWhereReadFails) {
       "tru",
       "[1 /* note */]",
       "[1] // note",
+      // Keys of left-out dictionaries are checked as strictly as values.
+      "{\"\\q\":1}",
+      "{\"\xC3\":1}",
+      "{\"a\\u00e9\":[\"\\ud800\"],\"b\\n\":\"c\\\"\"}",
   };
   const int options[] = {
       JSON_PARSE_RFC,
