@@ -956,6 +956,27 @@ function wrapModuleResolution(Module, fs) {
   // Node's own lookup reads package.json with functions that never see
   // archives.
   const kPackageRequest = /^((?:@[^/\\%]+\/)?[^./\\%][^/\\%]*)(\/.*)?$/;
+  const notFound = (what, packageJsonPath) => {
+    const error = new Error(`Cannot find module '${what}'`);
+    error.code = 'MODULE_NOT_FOUND';
+    error.path = packageJsonPath;
+    return error;
+  };
+  // The file a package's "exports" or "imports" resolve to, as Node's loader
+  // finishes such a resolution.
+  const resolveByPackage = (request, packageJsonPath, resolveURL) => {
+    let resolved;
+    try {
+      resolved = resolveURL(esmSupport.resolver());
+    } catch (error) {
+      if (error.code === 'ERR_MODULE_NOT_FOUND') throw notFound(request, packageJsonPath);
+      throw error;
+    }
+    const filename = url.fileURLToPath(resolved);
+    const found = tryFile(filename);
+    if (!found) throw notFound(filename, packageJsonPath);
+    return found;
+  };
   const resolveExports = (lookupPath, request) => {
     const match = kPackageRequest.exec(request);
     if (!match || !esmSupport) return false;
@@ -964,25 +985,48 @@ function wrapModuleResolution(Module, fs) {
     const packageJsonPath = path.join(packagePath, 'package.json');
     const config = esmSupport.reader.read(packageJsonPath);
     if (!config.exists || config.exports == null) return false;
-    const notFound = (what) => {
-      const error = new Error(`Cannot find module '${what}'`);
-      error.code = 'MODULE_NOT_FOUND';
-      error.path = packageJsonPath;
-      return error;
-    };
-    let resolved;
-    try {
-      resolved = esmSupport.resolver().packageExportsResolve(
-        url.pathToFileURL(packageJsonPath), '.' + expansion, config, null,
-        esmSupport.conditions());
-    } catch (error) {
-      if (error.code === 'ERR_MODULE_NOT_FOUND') throw notFound(request);
-      throw error;
+    return resolveByPackage(request, packageJsonPath, (resolver) =>
+      resolver.packageExportsResolve(url.pathToFileURL(packageJsonPath),
+        '.' + expansion, config, null, esmSupport.conditions()));
+  };
+  // The package.json that governs `checkPath`, found as Node's loader finds
+  // it (the nearest one up, not past a node_modules directory).
+  const readPackageScope = (checkPath) => {
+    const rootSeparator = checkPath.indexOf(path.sep);
+    let separator;
+    do {
+      separator = checkPath.lastIndexOf(path.sep);
+      checkPath = checkPath.slice(0, separator);
+      if (checkPath.endsWith(path.sep + 'node_modules')) return null;
+      const packageJsonPath = checkPath + path.sep + 'package.json';
+      const config = esmSupport.reader.read(packageJsonPath);
+      if (config.exists) return { config, packageJsonPath };
+    } while (separator > rootSeparator);
+    return null;
+  };
+  // A module's own package by name ("exports") or its "#" imports, which
+  // Node's loader resolves before any lookup directory, with file tests
+  // that never see archives. False when the request is neither, or the
+  // governing package.json is not inside an archive.
+  const resolveInOwnPackage = (parentPath, request) => {
+    if (!esmSupport) return false;
+    const scope = readPackageScope(parentPath);
+    if (!scope || !splitPath(scope.packageJsonPath).isVyrk) return false;
+    const { config, packageJsonPath } = scope;
+    const parentURL = url.pathToFileURL(parentPath);
+    if (request[0] === '#') {
+      if (config.imports == null) return false;
+      return resolveByPackage(request, packageJsonPath, (resolver) =>
+        resolver.packageImportsResolve(request, parentURL, esmSupport.conditions()));
     }
-    const filename = url.fileURLToPath(resolved);
-    const found = tryFile(filename);
-    if (!found) throw notFound(filename);
-    return found;
+    if (config.exports === undefined || typeof config.name !== 'string') return false;
+    let expansion;
+    if (request === config.name) expansion = '.';
+    else if (request.startsWith(`${config.name}/`)) expansion = '.' + request.slice(config.name.length);
+    else return false;
+    return resolveByPackage(request, packageJsonPath, (resolver) =>
+      resolver.packageExportsResolve(url.pathToFileURL(packageJsonPath), expansion,
+        config, parentURL, esmSupport.conditions()));
   };
   const tryPackage = (dir) => {
     const packagePath = path.join(dir, 'package.json');
@@ -1010,6 +1054,19 @@ function wrapModuleResolution(Module, fs) {
       if (found) return found;
     }
     return entryType(basePath) === kDirectory ? tryPackage(basePath) : false;
+  };
+
+  const originalResolveFilename = Module._resolveFilename;
+  Module._resolveFilename = function (request, parent, isMain, options) {
+    if (!process.noVyrk && !disabled && typeof request === 'string' &&
+        parent && typeof parent.filename === 'string' &&
+        (request[0] === '#' || kPackageRequest.test(request)) &&
+        !request.startsWith('node:') && !Module.isBuiltin(request) &&
+        splitPath(parent.filename).isVyrk) {
+      const found = resolveInOwnPackage(parent.filename, request);
+      if (found) return found;
+    }
+    return originalResolveFilename.apply(this, arguments);
   };
 
   Module._findPath = function (request, paths, isMain) {

@@ -1,7 +1,8 @@
 # ES modules inside archives: an application packed as resources/app.vyrk
 # with an ES-module main script, which imports packed .mjs files, a .js file
-# of a "type": "module" package, a package's "exports" by condition, and
-# calls import() from packed CommonJS code; then the same imports in
+# of a "type": "module" package, a package's "exports" by condition, a
+# package's own name and "#" imports from inside it (by require and import),
+# and calls import() from packed CommonJS code; then the same imports in
 # run-as-Node mode, once from the archive and once from the same tree as a
 # plain directory, which must print the same.
 set -euo pipefail
@@ -14,7 +15,8 @@ fail() { echo "vyrk_esm: $*" >&2; exit 1; }
 vyrk_app_layout
 
 src="$tmp/src"
-mkdir -p "$src/esm" "$src/lib" "$src/typed" "$src/node_modules/dep" "$src/broken"
+mkdir -p "$src/esm" "$src/lib" "$src/typed" "$src/node_modules/dep" "$src/broken" \
+  "$src/own"
 printf '{"name": "vyrk-esm", "main": "main.mjs"}\n' >"$src/package.json"
 cat >"$src/esm/values.mjs" <<'JS'
 export const answer = 42;
@@ -45,6 +47,20 @@ printf 'module.exports = { kind: "commonjs" };\n' >"$src/lib/plain.js"
 cat >"$src/lib/dynamic.js" <<'JS'
 exports.load = () => import('../esm/values.mjs');
 JS
+cat >"$src/own/package.json" <<'JS'
+{ "name": "own", "exports": { ".": { "import": "./x.mjs", "require": "./x.js" } },
+  "imports": { "#inner": "./inner.js" } }
+JS
+printf 'module.exports = "own-require";\n' >"$src/own/x.js"
+printf 'export default "own-import";\n' >"$src/own/x.mjs"
+printf 'module.exports = "inner";\n' >"$src/own/inner.js"
+cat >"$src/own/use.js" <<'JS'
+const code = (load) => { try { load(); return 'loaded'; } catch (error) { return error.code; } };
+module.exports = [require('own'), require('#inner'), code(() => require('own/none')),
+  code(() => require('#none'))].join(' ');
+JS
+printf 'import own from "own";\nimport inner from "#inner";\nexport default `${own} ${inner}`;\n' \
+  >"$src/own/use.mjs"
 printf '{"type": "module", broken\n' >"$src/broken/package.json"
 printf 'export default 1;\n' >"$src/broken/index.js"
 
@@ -64,6 +80,8 @@ export async function report() {
   out.push(`static ${answer} ${values} ${where()}`);
   out.push(typed);
   out.push(`require ${require('dep')} ${require('./lib/plain.js').kind}`);
+  out.push(`own package by require: ${require('./own/use.js')}`);
+  out.push(`own package by import: ${(await import(new URL('own/use.mjs', base))).default}`);
   const fromCommonJS = await require('./lib/dynamic.js').load();
   out.push(`import() from CommonJS ${fromCommonJS.answer}`);
   const again = await import(new URL('esm/values.mjs', base));
@@ -98,6 +116,8 @@ JS
 expected="static 42 default of values app.vyrk
 typed dep-import 42 commonjs
 require dep-require commonjs
+own package by require: own-require inner ERR_PACKAGE_PATH_NOT_EXPORTED ERR_PACKAGE_IMPORT_NOT_DEFINED
+own package by import: own-import inner
 import() from CommonJS 42
 same instance true
 require of an ES module ERR_REQUIRE_ESM

@@ -24,7 +24,13 @@ v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
   // The resource object stays in this scope, not a shorter one: Node keeps
   // a plain local handle to it while the callback scope is open.
   std::optional<node::CallbackScope> callback_scope;
-  if (GetNodeEnvironment(isolate)) {
+  v8::Local<v8::Context> current_context;
+  node::Environment* current_env = nullptr;
+  if (isolate->InContext()) {
+    current_context = isolate->GetCurrentContext();
+    current_env = node::GetCurrentEnvironment(current_context);
+  }
+  if (current_env) {
     callback_scope.emplace(isolate, v8::Object::New(isolate),
                            node::async_context{0, 0});
   }
@@ -32,6 +38,11 @@ v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
   v8::Local<v8::Context> creation_context;
   if (!object->GetCreationContext().ToLocal(&creation_context))
     creation_context = isolate->GetCurrentContext();
+  // Callers have mostly entered the object's context already.
+  node::Environment* const creation_env =
+      creation_context == current_context
+          ? current_env
+          : node::GetCurrentEnvironment(creation_context);
 
   // The method's name is an internalized string made once per isolate, so
   // looking the method up takes the engine's fast path.
@@ -47,7 +58,7 @@ v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
         object->Get(creation_context, name).ToLocal(&function)) {
       if (!function->IsFunction()) {
         result = v8::Undefined(isolate);
-      } else if (node::GetCurrentEnvironment(creation_context)) {
+      } else if (creation_env) {
         // node::MakeCallback runs only on objects of a Node context;
         // objects of a plain context (unit tests) are called directly.
         result =
