@@ -187,7 +187,7 @@ function openReadLog(vyrkPath) {
 }
 
 function logVYRKAccess(vyrkPath, filePath, offset) {
-  if (!process.env.KESTRUNE_LOG_VYRK_READS) return;
+  if (!binding.isReadLogRequested()) return;
   let fd = readLogs.get(vyrkPath);
   try {
     if (fd === undefined) {

@@ -1,6 +1,8 @@
 // process._linkedBinding("kestrune_common_vyrk"): archive readers as script
 // objects of the class "Archive", for the file-system wrapper of node_init.
 
+#include <stdlib.h>
+
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -302,6 +304,13 @@ void SplitPath(const v8::FunctionCallbackInfo<v8::Value>& info) {
   }
 }
 
+// Whether the read log is asked for, looked up in the environment on every
+// call: through process.env each lookup costs as much as a small read.
+void IsReadLogRequested(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  const char* value = getenv("KESTRUNE_LOG_VYRK_READS");
+  info.GetReturnValue().Set(value != nullptr && value[0] != '\0');
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -336,6 +345,10 @@ void Initialize(v8::Local<v8::Object> exports,
   }
   Set(context, exports, "Archive",
       archive_template->GetFunction(context).ToLocalChecked());
+  Set(context, exports, "isReadLogRequested",
+      v8::FunctionTemplate::New(isolate, &IsReadLogRequested)
+          ->GetFunction(context)
+          .ToLocalChecked());
   Set(context, exports, "splitPath",
       v8::FunctionTemplate::New(isolate, &SplitPath, data)
           ->GetFunction(context)
