@@ -724,7 +724,8 @@ function wrapOpendir(fs) {
   const originalOpendir = lazyDirOriginal(fs, 'opendir');
   const originalOpendirSync = lazyDirOriginal(fs, 'opendirSync');
 
-  const open = (target, p, options) => {
+  // [name, type] of each entry of an archive directory.
+  const listEntries = (target) => {
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
     const stats = target.archive.stat(target.filePath);
     if (!stats) return { error: createError('NOT_FOUND', target) };
@@ -737,7 +738,46 @@ function wrapOpendir(fs) {
       // directory entry whose type cannot be told.
       entries.push([name, child ? child.type : 0]);
     }
-    return { dir: new fs.Dir(new ArchiveDirHandle(entries), pathString(p), options) };
+    return { entries };
+  };
+
+  // Node's recursive listing opens each subdirectory met with the real
+  // directory functions; below an archive it is listed from the archive,
+  // the way Node lists a real one (one buffer of entries per subdirectory).
+  let ArchiveDir;
+  const archiveDirClass = () => {
+    if (ArchiveDir !== undefined) return ArchiveDir;
+    ArchiveDir = class Dir extends fs.Dir {
+      #encoding;
+      #bufferSize;
+
+      constructor(handle, p, options) {
+        super(handle, p, options);
+        const given = typeof options === 'string' ? { encoding: options } : (options || {});
+        this.#encoding = given.encoding || 'utf8';
+        this.#bufferSize = given.bufferSize === undefined ? 32 : given.bufferSize;
+      }
+
+      readSyncRecursive(dirent) {
+        const target = resolve(dirent.path);
+        if (!target) return super.readSyncRecursive(dirent);
+        const { error, entries } = listEntries(target);
+        if (error) throw error;
+        const result = [];
+        for (const [name, type] of entries.slice(0, Math.max(1, this.#bufferSize))) {
+          result.push(this.#encoding === 'buffer' ? Buffer.from(name) : name, type);
+        }
+        if (result.length > 0) this.processReadResult(dirent.path, result);
+      }
+    };
+    return ArchiveDir;
+  };
+
+  const open = (target, p, options) => {
+    const { error, entries } = listEntries(target);
+    if (error) return { error };
+    const Dir = archiveDirClass();
+    return { dir: new Dir(new ArchiveDirHandle(entries), pathString(p), options) };
   };
 
   fs.opendir = function (p, options, callback) {

@@ -87,6 +87,25 @@ const cases = [
     }
     return names.sort().join(',');
   }],
+  // Recursive handles list subdirectories as they are met, each entry
+  // relative to the listed directory through its path.
+  ['opendirSync recursive', (base) => {
+    const dir = fs.opendirSync(base, { recursive: true });
+    const names = [];
+    let entry;
+    while ((entry = dir.readSync()) !== null) {
+      names.push(`${path.relative(base, path.join(entry.path, entry.name))}:${entry.isDirectory() ? 'dir' : 'file'}`);
+    }
+    dir.closeSync();
+    return `${dir instanceof fs.Dir} ${names.sort().join(',')}`;
+  }],
+  ['promises.opendir recursive iterated', async (base) => {
+    const names = [];
+    for await (const entry of await fs.promises.opendir(path.join(base, 'b'), { recursive: true })) {
+      names.push(path.relative(base, path.join(entry.path, entry.name)));
+    }
+    return names.sort().join(',');
+  }],
   ['a closed directory handle', (base) => {
     const dir = fs.opendirSync(base);
     dir.closeSync();
