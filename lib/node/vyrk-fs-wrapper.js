@@ -90,8 +90,7 @@ function splitNormalized(p) {
 
 function splitPath(p) {
   if (process.noVyrk || disabled || !binding) return { isVyrk: false };
-  if (Buffer.isBuffer(p)) p = p.toString();
-  if (p instanceof URL) p = url.fileURLToPath(p);
+  p = pathString(p);
   if (typeof p !== 'string') return { isVyrk: false };
   if (!kHasVyrkExtension.test(p)) return { isVyrk: false };
   return splitNormalized(isNormalAbsolute(p) ? p : path.normalize(p));
@@ -763,11 +762,8 @@ function wrapOpendir(fs) {
         if (!target) return super.readSyncRecursive(dirent);
         const { error, entries } = listEntries(target);
         if (error) throw error;
-        const result = [];
-        for (const [name, type] of entries.slice(0, Math.max(1, this.#bufferSize))) {
-          result.push(this.#encoding === 'buffer' ? Buffer.from(name) : name, type);
-        }
-        if (result.length > 0) this.processReadResult(dirent.path, result);
+        const result = new ArchiveDirHandle(entries).read(this.#encoding, this.#bufferSize);
+        if (result) this.processReadResult(dirent.path, result);
       }
     };
     return ArchiveDir;
@@ -985,7 +981,7 @@ function wrapModuleResolution(Module, fs) {
       // Below the archive's root an extension only renames the entry; next
       // to the archive itself, or when it makes an archive name, the new
       // path is split again.
-      const found = target.filePath === '' || /\.vyrk$/i.test(extension) ?
+      const found = target.filePath === '' || kEndsWithVyrkExtension.test(extension) ?
         tryFile(p + extension) :
         fileIn({ ...target, filePath: target.filePath + extension });
       if (found) return found;
@@ -1029,30 +1025,19 @@ function wrapModuleResolution(Module, fs) {
       resolver.packageExportsResolve(url.pathToFileURL(packageJsonPath),
         '.' + expansion, config, null, esmSupport.conditions()));
   };
-  // The package.json that governs `checkPath`, found as Node's loader finds
-  // it (the nearest one up, not past a node_modules directory).
-  const readPackageScope = (checkPath) => {
-    const rootSeparator = checkPath.indexOf(path.sep);
-    let separator;
-    do {
-      separator = checkPath.lastIndexOf(path.sep);
-      checkPath = checkPath.slice(0, separator);
-      if (checkPath.endsWith(path.sep + 'node_modules')) return null;
-      const packageJsonPath = checkPath + path.sep + 'package.json';
-      const config = esmSupport.reader.read(packageJsonPath);
-      if (config.exists) return { config, packageJsonPath };
-    } while (separator > rootSeparator);
-    return null;
-  };
   // A module's own package by name ("exports") or its "#" imports, which
   // Node's loader resolves before any lookup directory, with file tests
   // that never see archives. False when the request is neither, or the
   // governing package.json is not inside an archive.
   const resolveInOwnPackage = (parentPath, request) => {
     if (!esmSupport) return false;
-    const scope = readPackageScope(parentPath);
-    if (!scope || !splitPath(scope.packageJsonPath).isVyrk) return false;
-    const { config, packageJsonPath } = scope;
+    // The package.json that governs the module (the reader walks inside
+    // archives as Node's loader walks directories).
+    const scope = esmSupport.reader.readPackageScope(parentPath);
+    if (!scope) return false;
+    const packageJsonPath = scope.path + path.sep + 'package.json';
+    if (!splitPath(packageJsonPath).isVyrk) return false;
+    const config = scope.data;
     const parentURL = url.pathToFileURL(parentPath);
     if (request[0] === '#') {
       if (config.imports == null) return false;

@@ -151,8 +151,7 @@ int RequestDumpDirectory(int handler_socket) {
 }
 
 void NotifyDumpWritten(int handler_socket) {
-  const char byte = kDumpWritten;
-  send(handler_socket, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+  SendByte(handler_socket, kDumpWritten, -1);
 }
 
 bool IsSocketDescriptor(int fd) {

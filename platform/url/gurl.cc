@@ -7,27 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/strings/escape.h"
+#include "base/strings/string_util.h"
 #include "url/url_canon_ip.h"
 
 namespace {
-
-bool IsAsciiAlpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-char ToLowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-int HexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  c = ToLowerAscii(c);
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
 
 enum class EncodeSet {
   kC0,
@@ -77,22 +61,6 @@ void AppendEncoded(std::string_view text, EncodeSet set, std::string* out) {
   }
 }
 
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 +
-                                      HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 bool IsSpecialScheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" ||
          scheme == "wss" || scheme == "ftp" || scheme == "file";
@@ -119,7 +87,7 @@ std::optional<uint64_t> ParseIPv4Number(std::string_view text) {
   }
   uint64_t value = 0;
   for (char c : text) {
-    int digit = HexValue(c);
+    const int digit = base::IsHexDigit(c) ? base::HexDigitToInt(c) : -1;
     if (digit < 0 || digit >= base)
       return std::nullopt;
     value = value * base + digit;
@@ -153,7 +121,7 @@ bool EndsInNumber(std::string_view host) {
   std::string_view last = parts.back();
   if (last.empty())
     return false;
-  if (std::all_of(last.begin(), last.end(), IsAsciiDigit))
+  if (std::all_of(last.begin(), last.end(), base::IsAsciiDigit<char>))
     return true;
   return ParseIPv4Number(last).has_value();
 }
@@ -208,12 +176,12 @@ std::optional<std::string> CanonicalizeSpecialHost(std::string_view raw) {
       return std::nullopt;
     return CanonicalizeIPv6(raw.substr(1, raw.size() - 2));
   }
-  std::string host = PercentDecode(raw);
+  std::string host = base::UnescapeBinaryURLComponent(raw);
   for (char& c : host) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u >= 0x80 || IsForbiddenHostChar(u))
       return std::nullopt;
-    c = ToLowerAscii(c);
+    c = base::ToLowerASCII(c);
   }
   if (host.empty())
     return std::nullopt;
@@ -249,7 +217,7 @@ bool IsDoubleDot(std::string_view segment) {
     return false;
   std::string lower;
   for (char c : segment)
-    lower.push_back(ToLowerAscii(c));
+    lower.push_back(base::ToLowerASCII(c));
   return lower == ".." || lower == ".%2e" || lower == "%2e." ||
          lower == "%2e%2e";
 }
@@ -301,7 +269,7 @@ bool ParsePort(std::string_view text, int* port) {
   }
   uint32_t value = 0;
   for (char c : text) {
-    if (!IsAsciiDigit(c))
+    if (!base::IsAsciiDigit(c))
       return false;
     value = value * 10 + (c - '0');
     if (value > 65535)
@@ -388,11 +356,11 @@ GURL::GURL(std::string_view input) {
       text.push_back(c);
   }
   spec_ = text;
-  if (text.empty() || !IsAsciiAlpha(text[0]))
+  if (text.empty() || !base::IsAsciiAlpha(text[0]))
     return;
   size_t colon = 0;
   while (colon < text.size() &&
-         (IsAsciiAlpha(text[colon]) || IsAsciiDigit(text[colon]) ||
+         (base::IsAsciiAlpha(text[colon]) || base::IsAsciiDigit(text[colon]) ||
           text[colon] == '+' || text[colon] == '-' || text[colon] == '.')) {
     ++colon;
   }
@@ -401,7 +369,7 @@ GURL::GURL(std::string_view input) {
 
   std::string scheme;
   for (size_t i = 0; i < colon; ++i)
-    scheme.push_back(ToLowerAscii(text[i]));
+    scheme.push_back(base::ToLowerASCII(text[i]));
   std::string_view rest = std::string_view(text).substr(colon + 1);
   const bool special = IsSpecialScheme(scheme);
 
@@ -613,10 +581,6 @@ bool GURL::SchemeIs(std::string_view lower_ascii_scheme) const {
 
 bool GURL::SchemeIsHTTPOrHTTPS() const {
   return SchemeIs("http") || SchemeIs("https");
-}
-
-bool GURL::SchemeIsWSOrWSS() const {
-  return SchemeIs("ws") || SchemeIs("wss");
 }
 
 bool GURL::IsStandard() const {

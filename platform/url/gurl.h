@@ -73,7 +73,6 @@ class GURL {
   // `lower_ascii_scheme` must be lower case.
   bool SchemeIs(std::string_view lower_ascii_scheme) const;
   bool SchemeIsHTTPOrHTTPS() const;
-  bool SchemeIsWSOrWSS() const;
   bool SchemeIsFile() const { return SchemeIs("file"); }
   // Whether the scheme is one of the special schemes listed above.
   bool IsStandard() const;

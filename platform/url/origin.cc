@@ -3,6 +3,8 @@
 #include <atomic>
 #include <tuple>
 
+#include "url/scheme_host_port.h"
+
 namespace url {
 
 namespace {
@@ -27,11 +29,12 @@ Origin::Origin(std::string scheme, std::string host, uint16_t port)
 
 // static
 Origin Origin::Create(const GURL& url) {
-  if (!url.is_valid() || !url.has_host() || url.SchemeIsFile())
+  if (url.SchemeIsFile())
     return Origin();
-  int port = url.EffectiveIntPort();
-  return Origin(url.scheme(), url.host(),
-                static_cast<uint16_t>(port < 0 ? 0 : port));
+  SchemeHostPort tuple(url);
+  if (!tuple.IsValid())
+    return Origin();
+  return Origin(tuple.scheme(), tuple.host(), tuple.port());
 }
 
 std::string Origin::Serialize() const {

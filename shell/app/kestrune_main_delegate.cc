@@ -152,8 +152,6 @@ void KestruneMainDelegate::PreSandboxStartup() {
 
   crash_keys::SetCrashKeysFromCommandLine(*command_line);
   crash_keys::SetPlatformCrashKey();
-  // The handler writes a copy of the keys; refresh it now they are set.
-  crash_reporter::UpdateCrashKeySnapshot();
 
   if (is_browser)
     command_line->AppendSwitch(kAllowFileAccessFromFilesSwitch);
@@ -172,11 +170,10 @@ std::variant<int, content::MainFunctionParams> KestruneMainDelegate::RunProcess(
 void KestruneMainDelegate::ZygoteForked() {
   const base::CommandLine& command_line =
       *base::CommandLine::ForCurrentProcess();
-  StartCrashReporterInChild(command_line,
-                            command_line.GetSwitchValueASCII(kProcessTypeSwitch));
+  StartCrashReporterInChild(
+      command_line, command_line.GetSwitchValueASCII(kProcessTypeSwitch));
   // The platform key was set in the zygote already.
   crash_keys::SetCrashKeysFromCommandLine(command_line);
-  crash_reporter::UpdateCrashKeySnapshot();
 }
 
 bool KestruneMainDelegate::ShouldLockSchemeRegistry() {

@@ -3,7 +3,7 @@
 const { EventEmitter } = require('events');
 const { PassThrough } = require('stream');
 const net = require('net');
-const { MessagePortMain } = require('../message-port-main');
+const { unwrapPorts } = require('../message-port-main');
 
 const { _fork } = process._linkedBinding('kestrune_browser_utility_process');
 
@@ -127,8 +127,7 @@ class ForkUtilityProcess extends EventEmitter {
   postMessage(message, transfer) {
     if (!this.#handle) return;
     if (Array.isArray(transfer)) {
-      transfer = transfer.map((port) =>
-        (port instanceof MessagePortMain ? port._internalPort : port));
+      transfer = unwrapPorts(transfer);
       return this.#handle.postMessage(message, transfer);
     }
     return this.#handle.postMessage(message);

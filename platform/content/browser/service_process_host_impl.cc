@@ -18,6 +18,7 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/no_destructor.h"
+#include "base/observer_list.h"
 #include "base/path_service.h"
 #include "base/posix/eintr_wrapper.h"
 #include "base/process/launch.h"
@@ -86,8 +87,9 @@ std::vector<ServiceProcessInfo>& RunningChildren() {
   return *children;
 }
 
-std::vector<ServiceProcessHost::Observer*>& Observers() {
-  static base::NoDestructor<std::vector<ServiceProcessHost::Observer*>>
+// Observers may remove themselves (or others) while being told.
+base::ObserverList<ServiceProcessHost::Observer>& Observers() {
+  static base::NoDestructor<base::ObserverList<ServiceProcessHost::Observer>>
       observers;
   return *observers;
 }
@@ -116,13 +118,8 @@ void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
   children.erase(it);
   if (termination.status == base::TERMINATION_STATUS_NORMAL_TERMINATION)
     return;
-  // An observer may remove itself (or another) while being told.
-  std::vector<ServiceProcessHost::Observer*> observers = Observers();
-  for (ServiceProcessHost::Observer* observer : observers) {
-    const std::vector<ServiceProcessHost::Observer*>& live = Observers();
-    if (std::find(live.begin(), live.end(), observer) != live.end())
-      observer->OnServiceProcessGone(info, termination);
-  }
+  for (ServiceProcessHost::Observer& observer : Observers())
+    observer.OnServiceProcessGone(info, termination);
 }
 
 // IO thread: watches one child's pidfd and reaps the child when it ends;
@@ -342,14 +339,12 @@ std::vector<ServiceProcessInfo> ServiceProcessHost::GetRunningProcessInfo() {
 
 // static
 void ServiceProcessHost::AddObserver(Observer* observer) {
-  Observers().push_back(observer);
+  Observers().AddObserver(observer);
 }
 
 // static
 void ServiceProcessHost::RemoveObserver(Observer* observer) {
-  std::vector<Observer*>& observers = Observers();
-  observers.erase(std::remove(observers.begin(), observers.end(), observer),
-                  observers.end());
+  Observers().RemoveObserver(observer);
 }
 
 // static

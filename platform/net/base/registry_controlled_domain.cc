@@ -1,13 +1,14 @@
 #include "net/base/registry_controlled_domain.h"
 
-#include <arpa/inet.h>
-
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unordered_set>
 #include <vector>
 
 #include "base/no_destructor.h"
+#include "base/strings/string_split.h"
+#include "net/base/ip_endpoint.h"
 
 namespace net::registry_controlled_domains {
 
@@ -37,37 +38,43 @@ class SuffixRules {
     }
   }
 
-  // The length in labels of the host's public suffix.
-  size_t SuffixLabels(const std::vector<std::string_view>& labels) const {
+  // The length in labels of the host's public suffix. `labels` view
+  // `host`, so the suffix from a label on is the rest of the host.
+  size_t SuffixLabels(std::string_view host,
+                      const std::vector<std::string_view>& labels) const {
     const size_t n = labels.size();
-    auto join = [&labels, n](size_t from) {
-      std::string out;
-      for (size_t i = from; i < n; ++i) {
-        if (i > from)
-          out.push_back('.');
-        out.append(labels[i]);
-      }
-      return out;
+    auto tail = [host, &labels](size_t from) {
+      return host.substr(
+          static_cast<size_t>(labels[from].data() - host.data()));
     };
     // An exception rule wins over every other; its suffix drops the
     // rule's first label.
     for (size_t i = 0; i < n; ++i) {
-      if (exceptions_.count(join(i)))
+      if (exceptions_.contains(tail(i)))
         return n - i - 1;
     }
     for (size_t i = 0; i < n; ++i) {
-      if (rules_.count(join(i)))
+      if (rules_.contains(tail(i)))
         return n - i;
-      if (i + 1 < n && wildcards_.count(join(i + 1)))
+      if (i + 1 < n && wildcards_.contains(tail(i + 1)))
         return n - i;
     }
     return 1;
   }
 
  private:
-  std::unordered_set<std::string> rules_;
-  std::unordered_set<std::string> wildcards_;
-  std::unordered_set<std::string> exceptions_;
+  // Looked up by views of the host, without copying it.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  using Set = std::unordered_set<std::string, Hash, std::equal_to<>>;
+
+  Set rules_;
+  Set wildcards_;
+  Set exceptions_;
 };
 
 std::string ReadSystemList() {
@@ -86,26 +93,15 @@ const SuffixRules& SystemRules() {
 std::string Compute(std::string_view host, const SuffixRules& rules) {
   if (host.empty() || host.front() == '[' || host.front() == '.')
     return std::string();
-  std::string literal(host);
-  unsigned char buffer[16];
-  if (inet_pton(AF_INET, literal.c_str(), buffer) == 1 ||
-      inet_pton(AF_INET6, literal.c_str(), buffer) == 1) {
+  if (IPAddress().AssignFromIPLiteral(std::string(host)))
     return std::string();
-  }
-  std::vector<std::string_view> labels;
-  size_t start = 0;
-  while (true) {
-    size_t dot = host.find('.', start);
-    std::string_view label =
-        host.substr(start, dot == std::string_view::npos ? dot : dot - start);
+  const std::vector<std::string_view> labels = base::SplitStringPiece(
+      host, ".", base::KEEP_WHITESPACE, base::SPLIT_WANT_ALL);
+  for (std::string_view label : labels) {
     if (label.empty())
       return std::string();  // "a..b" or a trailing dot.
-    labels.push_back(label);
-    if (dot == std::string_view::npos)
-      break;
-    start = dot + 1;
   }
-  size_t suffix = rules.SuffixLabels(labels);
+  size_t suffix = rules.SuffixLabels(host, labels);
   if (suffix >= labels.size())
     return std::string();
   size_t first = labels.size() - suffix - 1;

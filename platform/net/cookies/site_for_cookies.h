@@ -21,8 +21,6 @@ class SiteForCookies {
   static SiteForCookies FromUrl(const GURL& url);
 
   bool IsNull() const { return scheme_.empty(); }
-  const std::string& scheme() const { return scheme_; }
-  const std::string& registrable_domain() const { return registrable_domain_; }
 
   // "scheme://registrable-domain/"; an empty GURL when null.
   GURL RepresentativeUrl() const;

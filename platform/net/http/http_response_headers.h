@@ -23,7 +23,6 @@ class HttpResponseHeaders
   HttpResponseHeaders(const HttpResponseHeaders&) = delete;
   HttpResponseHeaders& operator=(const HttpResponseHeaders&) = delete;
 
-  const std::string& GetStatusLine() const { return status_line_; }
   // The number after the version in the status line; 0 when there is none.
   int response_code() const;
 

@@ -15,7 +15,6 @@ class HttpVersion {
 
   constexpr uint16_t major_value() const { return value_ >> 16; }
   constexpr uint16_t minor_value() const { return value_ & 0xFFFF; }
-  constexpr uint32_t raw() const { return value_; }
 
   friend constexpr bool operator==(HttpVersion a, HttpVersion b) {
     return a.value_ == b.value_;

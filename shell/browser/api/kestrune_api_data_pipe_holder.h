@@ -30,11 +30,6 @@ class DataPipeHolder : public gin::Wrappable<DataPipeHolder> {
   DataPipeHolder& operator=(const DataPipeHolder&) = delete;
 
   const std::string& id() const { return id_; }
-  // Takes the kept getter (invalid after the first call).
-  mojo::PendingRemote<network::mojom::DataPipeGetter> TakeDataPipeGetter() {
-    return std::move(data_pipe_getter_);
-  }
-
   // gin::Wrappable:
   const char* GetTypeName() override;
 

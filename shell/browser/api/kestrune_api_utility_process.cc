@@ -12,7 +12,6 @@
 #include "base/logging.h"
 #include "base/no_destructor.h"
 #include "base/posix/eintr_wrapper.h"
-#include "base/strings/utf_string_conversions.h"
 #include "base/task/single_thread_task_runner.h"
 #include "gin/arguments.h"
 #include "gin/object_template_builder.h"
@@ -171,10 +170,10 @@ UtilityProcessWrapper* UtilityProcessWrapper::FromProcessId(
 }
 
 void UtilityProcessWrapper::RemoveFromPidMap() {
-  if (pid_ == 0)
+  if (pid() == 0)
     return;
   PidMap& map = GetAllUtilityProcessWrappers();
-  auto it = map.find(pid_);
+  auto it = map.find(pid());
   // A newer child with the same pid may have taken the entry over.
   if (it != map.end() && it->second == this)
     map.erase(it);
@@ -187,11 +186,10 @@ void UtilityProcessWrapper::OnServiceProcessLaunched(
   // "exit" already; "spawn" must not follow it.
   if (self_.IsEmpty())
     return;
-  pid_ = process.Pid();
   process_handle_ = std::move(handle);
   // A pid here is a child not yet reaped, so any older wrapper with it has
   // lost its child already and only waits for its own ending.
-  GetAllUtilityProcessWrappers()[pid_] = this;
+  GetAllUtilityProcessWrappers()[pid()] = this;
   v8::Isolate* isolate = v8::Isolate::GetCurrent();
   v8::HandleScope handle_scope(isolate);
   // The descriptors belong to the script's streams from here on.
@@ -243,16 +241,15 @@ void UtilityProcessWrapper::EmitExit(v8::Local<v8::Value> exit_code) {
 }
 
 void UtilityProcessWrapper::CloseConnectorPort() {
-  if (connector_closed_ || !connector_ || !connector_->is_valid())
+  if (!connector_ || !connector_->is_valid())
     return;
   host_port_.GiveDisentangledHandle(connector_->PassMessagePipe());
   connector_.reset();
   host_port_.Reset();
-  connector_closed_ = true;
 }
 
 void UtilityProcessWrapper::PostMessage(gin::Arguments* args) {
-  if (!node_service_remote_.is_connected() || connector_closed_)
+  if (!node_service_remote_.is_connected() || !connector_)
     return;
   v8::Isolate* isolate = args->isolate();
   mojo::TransferableMessage message;
@@ -289,21 +286,22 @@ bool UtilityProcessWrapper::Accept(mojo::Message* message) {
     return true;
   v8::Context::Scope context_scope(wrapper->GetCreationContextChecked());
   // Ports the child sent along are not delivered; they close here.
-  EmitWithoutEvent("message", {DeserializeV8Value(isolate, transferable)});
+  gin_helper::EmitEventValue(isolate, wrapper, "message",
+                             {DeserializeV8Value(isolate, transferable)});
   return true;
 }
 
 bool UtilityProcessWrapper::Kill() {
-  if (pid_ == 0 || !process_handle_)
+  if (!process_handle_)
     return false;
   // Through the child's own pidfd: never a process that reused its pid.
   return process_handle_->Terminate();
 }
 
 v8::Local<v8::Value> UtilityProcessWrapper::GetPid(v8::Isolate* isolate) {
-  if (pid_ == 0)
+  if (pid() == 0)
     return v8::Undefined(isolate);
-  return gin::ConvertToV8(isolate, pid_);
+  return gin::ConvertToV8(isolate, pid());
 }
 
 // static

@@ -87,13 +87,15 @@ class UtilityProcessWrapper
   void PostMessage(gin::Arguments* args);
   bool Kill();
   v8::Local<v8::Value> GetPid(v8::Isolate* isolate);
+  // 0 until the child is launched.
+  base::ProcessId pid() const {
+    return process_handle_ ? process_handle_->pid() : 0;
+  }
 
   // Keeps the object alive until "exit".
   v8::Global<v8::Object> self_;
-  base::ProcessId pid_ = 0;
   int stdout_read_fd_ = -1;
   int stderr_read_fd_ = -1;
-  bool connector_closed_ = false;
   std::unique_ptr<mojo::Connector> connector_;
   mojo::MessagePortDescriptor host_port_;
   mojo::Remote<node::mojom::NodeService> node_service_remote_;

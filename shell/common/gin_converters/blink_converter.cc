@@ -622,6 +622,15 @@ bool ConvertCloneableMessageFromJS(v8::Isolate* isolate,
   return SerializeV8Value(isolate, value, out);
 }
 
+v8::Local<v8::Value> ConvertMenuSourceTypeToJS(v8::Isolate* isolate,
+                                               ui::MenuSourceType type) {
+  for (const auto& [name, value] : kMenuSourceTypes) {
+    if (value == type)
+      return gin::StringToV8(isolate, name);
+  }
+  return gin::StringToV8(isolate, "none");
+}
+
 bool ConvertMenuSourceTypeFromJS(v8::Isolate* isolate,
                                  v8::Local<v8::Value> value,
                                  ui::MenuSourceType* out) {

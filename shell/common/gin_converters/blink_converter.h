@@ -115,6 +115,9 @@ bool ConvertCloneableMessageFromJS(v8::Isolate* isolate,
                                    v8::Local<v8::Value> value,
                                    mojo::CloneableMessage* out);
 
+// "mouse", "touchMenu", ...; "none" for a value without a name.
+v8::Local<v8::Value> ConvertMenuSourceTypeToJS(v8::Isolate* isolate,
+                                               ui::MenuSourceType type);
 // "mouse", "touchMenu", ... (case-sensitive).
 bool ConvertMenuSourceTypeFromJS(v8::Isolate* isolate,
                                  v8::Local<v8::Value> value,
@@ -260,6 +263,10 @@ struct Converter<mojo::CloneableMessage> {
 
 template <>
 struct Converter<ui::MenuSourceType> {
+  static v8::Local<v8::Value> ToV8(v8::Isolate* isolate,
+                                   ui::MenuSourceType type) {
+    return kestrune::ConvertMenuSourceTypeToJS(isolate, type);
+  }
   static bool FromV8(v8::Isolate* isolate,
                      v8::Local<v8::Value> val,
                      ui::MenuSourceType* out) {

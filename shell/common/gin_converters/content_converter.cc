@@ -19,28 +19,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr const char* kMenuSourceTypeNames[] = {
-    "none",
-    "mouse",
-    "keyboard",
-    "touch",
-    "touchMenu",
-    "longPress",
-    "longTap",
-    "touchHandle",
-    "stylus",
-    "adjustSelection",
-    "adjustSelectionReset",
-};
-static_assert(std::size(kMenuSourceTypeNames) == ui::MENU_SOURCE_TYPE_LAST + 1);
-
-const char* MenuSourceTypeName(ui::MenuSourceType type) {
-  int index = static_cast<int>(type);
-  if (index < 0 || index >= static_cast<int>(std::size(kMenuSourceTypeNames)))
-    return "none";
-  return kMenuSourceTypeNames[index];
-}
-
 // Permission names by value; nullptr for values without one.
 constexpr const char* kPermissionNames[] = {
     nullptr,                      // 0
@@ -173,7 +151,7 @@ v8::Local<v8::Value> ConvertContextMenuParamsToJS(
   dict.Set("inputFieldType",
            std::string_view(InputFieldType(params.form_control_type)));
   dict.Set("menuSourceType",
-           std::string_view(MenuSourceTypeName(params.source_type)));
+           ConvertMenuSourceTypeToJS(isolate, params.source_type));
   return dict.GetHandle();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/string_util.h"
 #include "gtest/gtest.h"
 #include "shell/browser/test_support/fake_native_window.h"
 #include "shell/common/gin_converters/test_support/dialog_converter_test.h"
@@ -18,7 +19,7 @@ class FileDialogConverterTest : public DialogConverterTest {
  protected:
   // "name:ext,ext".
   static std::string FilterText(const DialogFilter& filter) {
-    return filter.name + ":" + Join(filter.extensions, ",");
+    return filter.name + ":" + base::JoinString(filter.extensions, ",");
   }
 
   // Filters joined by "|".
@@ -26,7 +27,7 @@ class FileDialogConverterTest : public DialogConverterTest {
     std::vector<std::string> texts;
     for (const DialogFilter& filter : filters)
       texts.push_back(FilterText(filter));
-    return Join(texts, "|");
+    return base::JoinString(texts, "|");
   }
 
   // Every field of `settings`, one "key=value" per field.

@@ -4,6 +4,7 @@
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
+#include "base/strings/string_util.h"
 #include "gtest/gtest.h"
 #include "shell/common/api/kestrune_api_native_image.h"
 #include "shell/common/gin_converters/test_support/dialog_converter_test.h"
@@ -25,7 +26,7 @@ class MessageBoxConverterTest : public DialogConverterTest {
     }
     return "window=" + WindowName(settings.parent_window) +
            " type=" + std::to_string(settings.type) +
-           " buttons=" + Join(settings.buttons, ",") +
+           " buttons=" + base::JoinString(settings.buttons, ",") +
            " id=" + (settings.id ? std::to_string(*settings.id) : "none") +
            " default=" + std::to_string(settings.default_id) +
            " cancel=" + std::to_string(settings.cancel_id) +

@@ -60,7 +60,7 @@ void ParentPort::Initialize(mojo::MessagePortDescriptor port) {
 }
 
 bool ParentPort::IsOpen() const {
-  return !connector_closed_ && connector_ && connector_->is_valid();
+  return connector_ && connector_->is_valid();
 }
 
 void ParentPort::Close() {
@@ -69,7 +69,6 @@ void ParentPort::Close() {
   port_.GiveDisentangledHandle(connector_->PassMessagePipe());
   connector_.reset();
   port_.Reset();
-  connector_closed_ = true;
 }
 
 void ParentPort::PostMessage(gin::Arguments* args) {

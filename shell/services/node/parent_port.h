@@ -51,7 +51,6 @@ class ParentPort : public gin::Wrappable<ParentPort>,
   bool IsOpen() const;
   void Close();
 
-  bool connector_closed_ = false;
   std::unique_ptr<mojo::Connector> connector_;
   mojo::MessagePortDescriptor port_;
 };

@@ -23,9 +23,6 @@ class UtilityNetworkBundle {
       mojo::PendingRemote<network::mojom::URLLoaderFactory> factory,
       mojo::PendingRemote<network::mojom::HostResolver> host_resolver);
 
-  bool has_url_loader_factory() const { return factory_.is_valid(); }
-  bool has_host_resolver() const { return host_resolver_.is_valid(); }
-
  private:
   UtilityNetworkBundle();
   ~UtilityNetworkBundle();

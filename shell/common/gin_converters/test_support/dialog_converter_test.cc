@@ -34,15 +34,6 @@ std::string DialogConverterTest::Json(v8::Local<v8::Value> value) {
   return RunScriptToString("JSON.stringify(jsonSubject)");
 }
 
-// static
-std::string DialogConverterTest::Join(const std::vector<std::string>& parts,
-                                      const char* separator) {
-  std::string text;
-  for (size_t i = 0; i < parts.size(); ++i)
-    text += (i ? separator : "") + parts[i];
-  return text;
-}
-
 std::string DialogConverterTest::WindowName(const NativeWindow* window) const {
   if (!window)
     return "none";

@@ -2,7 +2,6 @@
 #define SHELL_COMMON_GIN_CONVERTERS_TEST_SUPPORT_DIALOG_CONVERTER_TEST_H_
 
 #include <string>
-#include <vector>
 
 #include "gin/test_support/v8_test.h"
 #include "v8.h"
@@ -26,9 +25,6 @@ class DialogConverterTest : public gin::V8Test {
   void SetGlobal(const char* name, v8::Local<v8::Value> value);
   // JSON.stringify of `value`.
   std::string Json(v8::Local<v8::Value> value);
-  // `parts` with `separator` between them.
-  static std::string Join(const std::vector<std::string>& parts,
-                          const char* separator);
   // "A", "B" or "none"; "?" for any other window.
   std::string WindowName(const NativeWindow* window) const;
 

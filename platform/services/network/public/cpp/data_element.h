@@ -63,7 +63,6 @@ class DataElementChunkedDataPipe {
   ReleaseChunkedDataPipeGetter() {
     return std::move(getter_);
   }
-  bool has_chunked_data_pipe_getter() const { return getter_.is_valid(); }
 
  private:
   mojo::PendingRemote<mojom::ChunkedDataPipeGetter> getter_;
