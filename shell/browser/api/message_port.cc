@@ -39,6 +39,63 @@ std::string PortError(size_t index, const char* state) {
   return "Port at index " + std::to_string(index) + " is " + state + ".";
 }
 
+// The context slot that keeps the message-event maker of that context.
+constexpr int kMessageEventMakerContextSlot = 4;
+
+// A message event made by a function of the target's own context: an object
+// literal in script costs a fraction of adding its two properties through
+// the engine's API, which matters on every message of a busy channel. The
+// function lives as long as its context; where none can be compiled the
+// event is built through the API.
+v8::MaybeLocal<v8::Object> MakeMessageEvent(v8::Local<v8::Context> context,
+                                            v8::Local<v8::Value> data,
+                                            v8::Local<v8::Array> ports) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::TryCatch try_catch(isolate);
+  v8::Local<v8::Function> maker;
+  if (context->GetNumberOfEmbedderDataFields() >
+      kMessageEventMakerContextSlot) {
+    v8::Local<v8::Value> slot =
+        context->GetEmbedderData(kMessageEventMakerContextSlot);
+    if (slot->IsFunction())
+      maker = slot.As<v8::Function>();
+  }
+  if (maker.IsEmpty()) {
+    v8::Local<v8::String> params[] = {
+        gin::StringToCachedSymbol(isolate, "data"),
+        gin::StringToCachedSymbol(isolate, "ports")};
+    v8::ScriptCompiler::Source source(
+        gin::StringToV8(isolate, "return { data, ports };"));
+    if (v8::ScriptCompiler::CompileFunction(context, &source, std::size(params),
+                                            params)
+            .ToLocal(&maker)) {
+      context->SetEmbedderData(kMessageEventMakerContextSlot, maker);
+    }
+  }
+  if (!maker.IsEmpty()) {
+    v8::Local<v8::Value> args[] = {data, ports};
+    v8::Local<v8::Value> event;
+    if (maker->Call(context, v8::Undefined(isolate), std::size(args), args)
+            .ToLocal(&event) &&
+        event->IsObject()) {
+      return event.As<v8::Object>();
+    }
+    return {};
+  }
+  v8::Local<v8::Object> event = v8::Object::New(isolate);
+  if (!event
+           ->CreateDataProperty(
+               context, gin::StringToCachedSymbol(isolate, "data"), data)
+           .FromMaybe(false) ||
+      !event
+           ->CreateDataProperty(
+               context, gin::StringToCachedSymbol(isolate, "ports"), ports)
+           .FromMaybe(false)) {
+    return {};
+  }
+  return event;
+}
+
 }  // namespace
 
 MessagePort::MessagePort() = default;
@@ -240,24 +297,15 @@ void MessagePort::EmitMessage(v8::Isolate* isolate,
   std::vector<gin::Handle<MessagePort>> ports =
       EntanglePorts(isolate, std::move(message.ports));
   v8::Local<v8::Value> data = DeserializeV8Value(isolate, message);
-  // Made on every message: data properties under cached names take the
-  // engine's fast path where a generic set does not.
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
   std::vector<v8::Local<v8::Value>> port_objects;
   port_objects.reserve(ports.size());
   for (gin::Handle<MessagePort>& port : ports)
     port_objects.push_back(port.ToV8());
-  v8::Local<v8::Object> event = v8::Object::New(isolate);
-  if (!event
-           ->CreateDataProperty(
-               context, gin::StringToCachedSymbol(isolate, "data"), data)
-           .FromMaybe(false) ||
-      !event
-           ->CreateDataProperty(context,
-                                gin::StringToCachedSymbol(isolate, "ports"),
-                                v8::Array::New(isolate, port_objects.data(),
-                                               port_objects.size()))
-           .FromMaybe(false)) {
+  v8::Local<v8::Object> event;
+  if (!MakeMessageEvent(
+           isolate->GetCurrentContext(), data,
+           v8::Array::New(isolate, port_objects.data(), port_objects.size()))
+           .ToLocal(&event)) {
     return;
   }
   gin_helper::EmitEventValue(isolate, target, "message", {event});
