@@ -46,10 +46,12 @@ constexpr int kMessageEventMakerContextSlot = 4;
 // literal in script costs a fraction of adding its two properties through
 // the engine's API, which matters on every message of a busy channel. The
 // function lives as long as its context; where none can be compiled the
-// event is built through the API.
-v8::MaybeLocal<v8::Object> MakeMessageEvent(v8::Local<v8::Context> context,
-                                            v8::Local<v8::Value> data,
-                                            v8::Local<v8::Array> ports) {
+// event is built through the API. Most messages carry no ports: their empty
+// array is made in script too.
+v8::MaybeLocal<v8::Object> MakeMessageEvent(
+    v8::Local<v8::Context> context,
+    v8::Local<v8::Value> data,
+    std::vector<v8::Local<v8::Value>>& ports) {
   v8::Isolate* isolate = context->GetIsolate();
   v8::TryCatch try_catch(isolate);
   v8::Local<v8::Function> maker;
@@ -65,7 +67,7 @@ v8::MaybeLocal<v8::Object> MakeMessageEvent(v8::Local<v8::Context> context,
         gin::StringToCachedSymbol(isolate, "data"),
         gin::StringToCachedSymbol(isolate, "ports")};
     v8::ScriptCompiler::Source source(
-        gin::StringToV8(isolate, "return { data, ports };"));
+        gin::StringToV8(isolate, "return { data, ports: ports || [] };"));
     if (v8::ScriptCompiler::CompileFunction(context, &source, std::size(params),
                                             params)
             .ToLocal(&maker)) {
@@ -73,9 +75,12 @@ v8::MaybeLocal<v8::Object> MakeMessageEvent(v8::Local<v8::Context> context,
     }
   }
   if (!maker.IsEmpty()) {
-    v8::Local<v8::Value> args[] = {data, ports};
+    v8::Local<v8::Value> args[] = {data, v8::Undefined(isolate)};
+    if (!ports.empty())
+      args[1] = v8::Array::New(isolate, ports.data(), ports.size());
     v8::Local<v8::Value> event;
-    if (maker->Call(context, v8::Undefined(isolate), std::size(args), args)
+    if (maker
+            ->Call(context, v8::Undefined(isolate), ports.empty() ? 1 : 2, args)
             .ToLocal(&event) &&
         event->IsObject()) {
       return event.As<v8::Object>();
@@ -89,7 +94,8 @@ v8::MaybeLocal<v8::Object> MakeMessageEvent(v8::Local<v8::Context> context,
            .FromMaybe(false) ||
       !event
            ->CreateDataProperty(
-               context, gin::StringToCachedSymbol(isolate, "ports"), ports)
+               context, gin::StringToCachedSymbol(isolate, "ports"),
+               v8::Array::New(isolate, ports.data(), ports.size()))
            .FromMaybe(false)) {
     return {};
   }
@@ -302,9 +308,7 @@ void MessagePort::EmitMessage(v8::Isolate* isolate,
   for (gin::Handle<MessagePort>& port : ports)
     port_objects.push_back(port.ToV8());
   v8::Local<v8::Object> event;
-  if (!MakeMessageEvent(
-           isolate->GetCurrentContext(), data,
-           v8::Array::New(isolate, port_objects.data(), port_objects.size()))
+  if (!MakeMessageEvent(isolate->GetCurrentContext(), data, port_objects)
            .ToLocal(&event)) {
     return;
   }

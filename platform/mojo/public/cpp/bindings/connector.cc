@@ -227,8 +227,12 @@ Connector::ReadOutcome Connector::ReadOne(Message* message) {
         "] (" + error + ")");
     return ReadOutcome::kBad;
   }
-  message->set_bad_message_handler(base::BindRepeating(
-      &Connector::OnBadMessage, weak_factory_.GetWeakPtr()));
+  if (!bad_message_handler_) {
+    bad_message_handler_ = base::BindRepeating(&Connector::OnBadMessage,
+                                               weak_factory_.GetWeakPtr());
+  }
+  // A copy shares the bound state: no allocation per message.
+  message->set_bad_message_handler(bad_message_handler_);
   return ReadOutcome::kMessage;
 }
 

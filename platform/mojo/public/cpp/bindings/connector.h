@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
@@ -162,6 +163,8 @@ class Connector : public MessageReceiver {
   std::deque<Message> incoming_queue_;
   MessageReceiver* incoming_receiver_ = nullptr;
   base::OnceClosure connection_error_handler_;
+  // Given to every message read; made on the first.
+  base::RepeatingCallback<void(const std::string&)> bad_message_handler_;
 
   bool paused_ = false;
   bool peer_closed_ = false;
