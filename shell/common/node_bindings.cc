@@ -404,10 +404,6 @@ std::vector<std::string> NodeBindings::BuildNodeArgs(
 
 namespace {
 
-// The framework's per-context slot: the isolate data of the context's
-// environment while it lives.
-constexpr int kIsolateDataContextSlot = 3;
-
 constexpr char kChromeVersion[] = KESTRUNE_ENGINE_VERSION_STRING;
 
 bool ShouldNotAbortOnUncaughtException(v8::Isolate* isolate) {

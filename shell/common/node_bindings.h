@@ -19,6 +19,13 @@
 
 namespace kestrune {
 
+// The framework's own embedder-data slots of a context, kept side by side so
+// that no two users share one.
+// The isolate data of the context's Node environment while it lives.
+inline constexpr int kIsolateDataContextSlot = 3;
+// The function that makes the context's message-port events.
+inline constexpr int kMessageEventMakerContextSlot = 4;
+
 // --- Built-in binding modules ----------------------------------------------
 //
 // JavaScript reaches each native binding module through

@@ -39,9 +39,6 @@ std::string PortError(size_t index, const char* state) {
   return "Port at index " + std::to_string(index) + " is " + state + ".";
 }
 
-// The context slot that keeps the message-event maker of that context.
-constexpr int kMessageEventMakerContextSlot = 4;
-
 // A message event made by a function of the target's own context: an object
 // literal in script costs a fraction of adding its two properties through
 // the engine's API, which matters on every message of a busy channel. The
