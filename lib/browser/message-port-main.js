@@ -3,9 +3,14 @@
 const { EventEmitter } = require('events');
 
 // A native port's "message" event, its ports wrapped. The native event holds
-// exactly these two; a literal is cheaper than a spread on every message.
+// exactly these two; a literal is cheaper than a spread on every message, and
+// most messages carry no ports at all.
 function wrapMessageEvent(event) {
-  return { data: event.data, ports: event.ports.map((p) => new MessagePortMain(p)) };
+  const { data, ports } = event;
+  return {
+    data,
+    ports: ports.length === 0 ? [] : ports.map((p) => new MessagePortMain(p)),
+  };
 }
 
 // A transfer list with its MessagePortMain objects replaced by their native

@@ -18,7 +18,7 @@ node::Environment* GetNodeEnvironment(v8::Isolate* isolate) {
 v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
                                   v8::Local<v8::Object> object,
                                   const char* method,
-                                  ValueVector* args) {
+                                  std::span<v8::Local<v8::Value>> args) {
   v8::EscapableHandleScope handle_scope(isolate);
 
   // The resource object stays in this scope, not a shorter one: Node keeps
@@ -63,12 +63,12 @@ v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
         // objects of a plain context (unit tests) are called directly.
         result =
             node::MakeCallback(isolate, object, function.As<v8::Function>(),
-                               static_cast<int>(args->size()), args->data(),
+                               static_cast<int>(args.size()), args.data(),
                                node::async_context{0, 0});
       } else {
         result = function.As<v8::Function>()->Call(
-            creation_context, object, static_cast<int>(args->size()),
-            args->data());
+            creation_context, object, static_cast<int>(args.size()),
+            args.data());
       }
     }
   }
@@ -80,18 +80,30 @@ v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
   return handle_scope.Escape(value);
 }
 
-v8::Local<v8::Value> EmitEventValue(v8::Isolate* isolate,
-                                    v8::Local<v8::Object> object,
-                                    std::string_view name,
-                                    const ValueVector& args) {
+v8::Local<v8::Value> EmitEventValue(
+    v8::Isolate* isolate,
+    v8::Local<v8::Object> object,
+    std::string_view name,
+    std::span<const v8::Local<v8::Value>> args) {
   v8::EscapableHandleScope handle_scope(isolate);
-  ValueVector converted;
-  converted.reserve(args.size() + 1);
-  converted.push_back(gin::StringToCachedSymbol(isolate, name));
-  for (const v8::Local<v8::Value>& arg : args)
-    converted.push_back(arg.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>()
-                                      : arg);
-  return handle_scope.Escape(CallJsMethod(isolate, object, "emit", &converted));
+  // Events carry a few arguments; those fit on the stack, so emitting
+  // allocates nothing here.
+  constexpr size_t kInlineArgs = 8;
+  std::array<v8::Local<v8::Value>, kInlineArgs> inline_args;
+  ValueVector heap_args;
+  std::span<v8::Local<v8::Value>> converted;
+  if (args.size() < kInlineArgs) {
+    converted = std::span(inline_args).first(args.size() + 1);
+  } else {
+    heap_args.resize(args.size() + 1);
+    converted = heap_args;
+  }
+  converted[0] = gin::StringToCachedSymbol(isolate, name);
+  for (size_t i = 0; i < args.size(); ++i) {
+    converted[i + 1] =
+        args[i].IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : args[i];
+  }
+  return handle_scope.Escape(CallJsMethod(isolate, object, "emit", converted));
 }
 
 }  // namespace gin_helper

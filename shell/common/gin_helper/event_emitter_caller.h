@@ -1,6 +1,9 @@
 #ifndef SHELL_COMMON_GIN_HELPER_EVENT_EMITTER_CALLER_H_
 #define SHELL_COMMON_GIN_HELPER_EVENT_EMITTER_CALLER_H_
 
+#include <array>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,7 +33,7 @@ node::Environment* GetNodeEnvironment(v8::Isolate* isolate);
 v8::Local<v8::Value> CallJsMethod(v8::Isolate* isolate,
                                   v8::Local<v8::Object> object,
                                   const char* method,
-                                  ValueVector* args);
+                                  std::span<v8::Local<v8::Value>> args);
 
 // The same with native arguments, each converted with its gin::Converter.
 // When one cannot be converted nothing is called and false is returned.
@@ -40,20 +43,29 @@ v8::Local<v8::Value> CallMethod(v8::Isolate* isolate,
                                 const char* method,
                                 Args&&... args) {
   v8::EscapableHandleScope handle_scope(isolate);
-  ValueVector converted = {
+  std::array<v8::Local<v8::Value>, sizeof...(Args)> converted = {
       gin::ConvertToV8(isolate, std::forward<Args>(args))...};
   for (const v8::Local<v8::Value>& value : converted) {
     if (value.IsEmpty())
       return handle_scope.Escape(v8::False(isolate));
   }
-  return handle_scope.Escape(CallJsMethod(isolate, object, method, &converted));
+  return handle_scope.Escape(CallJsMethod(isolate, object, method, converted));
 }
 
 // object.emit(name, ...args) with already converted arguments.
 v8::Local<v8::Value> EmitEventValue(v8::Isolate* isolate,
                                     v8::Local<v8::Object> object,
                                     std::string_view name,
-                                    const ValueVector& args);
+                                    std::span<const v8::Local<v8::Value>> args);
+
+inline v8::Local<v8::Value> EmitEventValue(
+    v8::Isolate* isolate,
+    v8::Local<v8::Object> object,
+    std::string_view name,
+    std::initializer_list<v8::Local<v8::Value>> args) {
+  return EmitEventValue(isolate, object, name,
+                        std::span(args.begin(), args.size()));
+}
 
 // object.emit(name, ...args), each argument converted with its
 // gin::Converter (an event object is passed as its gin::Handle).
@@ -63,14 +75,14 @@ v8::Local<v8::Value> EmitEvent(v8::Isolate* isolate,
                                std::string_view name,
                                Args&&... args) {
   v8::EscapableHandleScope handle_scope(isolate);
-  ValueVector converted = {
+  std::array<v8::Local<v8::Value>, sizeof...(Args) + 1> converted = {
       gin::StringToCachedSymbol(isolate, name),
       gin::ConvertToV8(isolate, std::forward<Args>(args))...};
   for (const v8::Local<v8::Value>& value : converted) {
     if (value.IsEmpty())
       return handle_scope.Escape(v8::False(isolate));
   }
-  return handle_scope.Escape(CallJsMethod(isolate, object, "emit", &converted));
+  return handle_scope.Escape(CallJsMethod(isolate, object, "emit", converted));
 }
 
 }  // namespace gin_helper

@@ -177,6 +177,33 @@ TEST_F(EventEmitterTest, CallJsMethodResults) {
   }
 }
 
+TEST_F(EventEmitterTest, EmitEventValuePassesEveryArgumentInOrder) {
+  v8::HandleScope handle_scope(isolate());
+  v8::Local<v8::Value> target =
+      RunScript("({ emit(...args) { return JSON.stringify(args); } })");
+  ASSERT_TRUE(target->IsObject());
+  // Short lists and lists past the ones kept on the stack alike; an empty
+  // handle arrives as undefined (null once stringified).
+  for (size_t count : {0u, 1u, 6u, 7u, 8u, 12u}) {
+    SCOPED_TRACE(count);
+    ValueVector args;
+    std::string expected = "[\"name\"";
+    for (size_t i = 0; i < count; ++i) {
+      if (i == 2) {
+        args.emplace_back();
+        expected += ",null";
+      } else {
+        args.push_back(v8::Number::New(isolate(), static_cast<double>(i)));
+        expected += "," + std::to_string(i);
+      }
+    }
+    expected += "]";
+    v8::Local<v8::Value> result =
+        EmitEventValue(isolate(), target.As<v8::Object>(), "name", args);
+    EXPECT_EQ(gin::V8ToString(isolate(), result), expected);
+  }
+}
+
 TEST_F(EventEmitterTest, CallJsMethodRunsInANodeCallbackScope) {
   kestrune::test::TestNodeEnvironment node_env(isolate(), loop(),
                                                gin::V8Test::platform());
