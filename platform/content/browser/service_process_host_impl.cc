@@ -116,6 +116,8 @@ void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
     return;
   ServiceProcessInfo info = *it;
   children.erase(it);
+  for (ServiceProcessHost::Observer& observer : Observers())
+    observer.OnServiceProcessEnded(info, termination);
   if (termination.status == base::TERMINATION_STATUS_NORMAL_TERMINATION)
     return;
   for (ServiceProcessHost::Observer& observer : Observers())

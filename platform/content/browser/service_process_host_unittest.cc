@@ -14,8 +14,6 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
-#include "base/threading/platform_thread.h"
-#include "base/time/time.h"
 #include "content/test_support/browser_task_environment.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"
@@ -44,6 +42,18 @@ esac
 
 class Recorder : public ServiceProcessHost::Observer {
  public:
+  using Record = std::pair<ServiceProcessInfo, ChildProcessTerminationInfo>;
+
+  void OnServiceProcessEnded(
+      const ServiceProcessInfo& info,
+      const ChildProcessTerminationInfo& termination) override {
+    // Every ending, and always before the report of an abnormal one.
+    EXPECT_EQ(ended.size(), gone.size());
+    ended.push_back({info, termination});
+    if (quit)
+      quit.Run();
+  }
+
   void OnServiceProcessGone(
       const ServiceProcessInfo& info,
       const ChildProcessTerminationInfo& termination) override {
@@ -52,7 +62,8 @@ class Recorder : public ServiceProcessHost::Observer {
       quit.Run();
   }
 
-  std::vector<std::pair<ServiceProcessInfo, ChildProcessTerminationInfo>> gone;
+  std::vector<Record> ended;
+  std::vector<Record> gone;
   base::RepeatingClosure quit;
 };
 
@@ -109,8 +120,10 @@ class ServiceProcessHostTest : public testing::Test {
     return launched;
   }
 
-  void WaitForGone(size_t count) {
-    while (recorder_.gone.size() < count) {
+  void WaitForGone(size_t count) { WaitFor(recorder_.gone, count); }
+
+  void WaitFor(const std::vector<Recorder::Record>& records, size_t count) {
+    while (records.size() < count) {
       base::RunLoop loop;
       recorder_.quit = loop.QuitClosure();
       ASSERT_TRUE(mojo::test::RunWithHangGuard(loop));
@@ -204,6 +217,7 @@ TEST_F(ServiceProcessHostTest, EndingsAreReportedWithTheirStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     recorder_.gone.clear();
+    recorder_.ended.clear();
     ServiceProcessHost::Options options = OptionsFor(c.mode);
     options.environment["CODE"] = "0";
     mojo::ScopedMessagePipeHandle browser_end;
@@ -213,19 +227,19 @@ TEST_F(ServiceProcessHostTest, EndingsAreReportedWithTheirStatus) {
     if (c.terminate) {
       EXPECT_TRUE(handle->Terminate());
     }
+    // Every ending is told as such, a clean exit included.
+    WaitFor(recorder_.ended, 1);
+    ASSERT_EQ(1u, recorder_.ended.size());
+    EXPECT_EQ(handle, recorder_.ended[0].first.handle);
+    EXPECT_EQ(c.exit_code, recorder_.ended[0].second.exit_code);
+    EXPECT_TRUE(ServiceProcessHost::GetRunningProcessInfo().empty());
     if (c.status) {
       WaitForGone(1);
       EXPECT_EQ(*c.status, recorder_.gone[0].second.status);
       EXPECT_EQ(c.exit_code, recorder_.gone[0].second.exit_code);
     } else {
-      // A clean exit is not reported; it only leaves the running list.
-      for (int i = 0;
-           i < 500 && !ServiceProcessHost::GetRunningProcessInfo().empty();
-           ++i) {
-        base::PlatformThread::Sleep(base::Milliseconds(10));
-        base::RunLoop().RunUntilIdle();
-      }
-      EXPECT_TRUE(ServiceProcessHost::GetRunningProcessInfo().empty());
+      // A clean exit is not reported as gone.
+      base::RunLoop().RunUntilIdle();
       EXPECT_TRUE(recorder_.gone.empty());
     }
     EXPECT_TRUE(handle->has_exited());

@@ -5,6 +5,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,12 +45,12 @@ PidMap& GetAllUtilityProcessWrappers() {
   return *map;
 }
 
-// The platform's report of a Node child that went away ends its wrapper
-// with the child's exit code, when the service connection has not already
+// The platform's report that a Node child has ended ends its wrapper with
+// the child's exit status, when the service connection has not already
 // done so.
-class ChildProcessGoneObserver : public content::ServiceProcessHost::Observer {
+class ChildProcessEndObserver : public content::ServiceProcessHost::Observer {
  public:
-  void OnServiceProcessGone(
+  void OnServiceProcessEnded(
       const content::ServiceProcessInfo& info,
       const content::ChildProcessTerminationInfo& termination) override {
     if (info.service_name != node::mojom::NodeService::Name_ || !info.handle)
@@ -55,17 +58,29 @@ class ChildProcessGoneObserver : public content::ServiceProcessHost::Observer {
     UtilityProcessWrapper* wrapper =
         UtilityProcessWrapper::FromProcessId(info.handle->pid());
     if (wrapper && wrapper->IsProcess(info.handle.get()))
-      wrapper->HandleTermination(termination.exit_code);
+      wrapper->OnProcessEnded(termination.exit_code);
   }
 };
 
-void ObserveChildProcessesGone() {
-  static base::NoDestructor<ChildProcessGoneObserver> observer;
+void ObserveChildProcessEnds() {
+  static base::NoDestructor<ChildProcessEndObserver> observer;
   static bool added = false;
   if (!added) {
     added = true;
     content::ServiceProcessHost::AddObserver(observer.get());
   }
+}
+
+// The child gets its script, arguments, directory and environment as C
+// strings: a NUL would silently cut one short, running another script or
+// in another directory than the one asked for.
+bool HasNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+bool AnyHasNul(const std::vector<std::string>& texts) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [](const std::string& text) { return HasNul(text); });
 }
 
 // A pending endpoint whose other end nobody serves yet; the child can hold
@@ -122,7 +137,7 @@ UtilityProcessWrapper::UtilityProcessWrapper(
   options.process_callback =
       base::BindOnce(&UtilityProcessWrapper::OnServiceProcessLaunched,
                      weak_factory_.GetWeakPtr());
-  ObserveChildProcessesGone();
+  ObserveChildProcessEnds();
   content::ServiceProcessHost::Launch(
       node_service_remote_.BindNewPipeAndPassReceiver(), std::move(options));
   node_service_remote_.set_disconnect_with_reason_handler(
@@ -223,16 +238,41 @@ void UtilityProcessWrapper::HandleTermination(int exit_code) {
   EmitExit(gin::ConvertToV8(isolate, exit_code));
 }
 
+void UtilityProcessWrapper::OnProcessEnded(int exit_code) {
+  if (self_.IsEmpty())
+    return;
+  DeliverRemainingMessages();
+  HandleTermination(exit_code);
+}
+
 void UtilityProcessWrapper::OnServiceDisconnected(
     uint32_t exit_code,
     const std::string& description) {
   if (self_.IsEmpty())
     return;
+  DeliverRemainingMessages();
+  if (self_.IsEmpty())
+    return;
+  if (exit_code == 0 && process_handle_) {
+    // No exit code came with the connection's end: the child crashed, was
+    // killed or exited with 0. Its real status comes with the platform's
+    // report of its end (OnProcessEnded), so that a crash never reads as
+    // success.
+    CloseConnectorPort();
+    return;
+  }
   RemoveFromPidMap();
   CloseConnectorPort();
   v8::Isolate* isolate = v8::Isolate::GetCurrent();
   v8::HandleScope handle_scope(isolate);
   EmitExit(gin::ConvertToV8(isolate, exit_code));
+}
+
+void UtilityProcessWrapper::DeliverRemainingMessages() {
+  // What the child posted before it went is still in the channel; closing
+  // the channel would drop it.
+  if (connector_)
+    connector_->DispatchAllReadable();
 }
 
 void UtilityProcessWrapper::EmitExit(v8::Local<v8::Value> exit_code) {
@@ -259,18 +299,24 @@ void UtilityProcessWrapper::PostMessage(gin::Arguments* args) {
       return;
   }
   v8::Local<v8::Value> transfer;
-  if (args->GetNext(&transfer)) {
-    std::vector<gin::Handle<MessagePort>> ports;
-    if (!gin::ConvertFromV8(isolate, transfer, &ports)) {
-      gin_helper::ErrorThrower(isolate).ThrowTypeError(
-          "Invalid value for transfer");
-      return;
-    }
-    bool threw = false;
-    message.ports = MessagePort::DisentanglePorts(isolate, ports, &threw);
-    if (threw)
-      return;
+  std::vector<gin::Handle<MessagePort>> ports;
+  if (args->GetNext(&transfer) &&
+      !gin::ConvertFromV8(isolate, transfer, &ports)) {
+    gin_helper::ErrorThrower(isolate).ThrowTypeError(
+        "Invalid value for transfer");
+    return;
   }
+  // Script ran above (the value's getters, the list's): the child may have
+  // ended meanwhile.
+  if (!connector_ ||
+      !MessagePort::CheckFitsOneMessage(isolate, message.encoded_message.size(),
+                                        ports.size())) {
+    return;
+  }
+  bool threw = false;
+  message.ports = MessagePort::DisentanglePorts(isolate, ports, &threw);
+  if (threw)
+    return;
   mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
   connector_->Accept(&wire);
 }
@@ -315,14 +361,23 @@ gin::Handle<UtilityProcessWrapper> UtilityProcessWrapper::Create(
     return gin::Handle<UtilityProcessWrapper>();
   }
 
+  auto reject = [isolate](const char* what) {
+    gin_helper::ErrorThrower(isolate).ThrowTypeError(
+        std::string("Invalid value for ") + what);
+    return gin::Handle<UtilityProcessWrapper>();
+  };
+
   auto params = std::make_unique<node::mojom::NodeServiceParams>();
   std::string module_path;
-  if (request.Get("modulePath", &module_path))
+  if (request.Get("modulePath", &module_path)) {
+    if (HasNul(module_path))
+      return reject("modulePath");
     params->script = base::FilePath(module_path);
+  }
 
-  if (request.Has("args") && !request.Get("args", &params->args)) {
-    gin_helper::ErrorThrower(isolate).ThrowTypeError("Invalid value for args");
-    return gin::Handle<UtilityProcessWrapper>();
+  if (request.Has("args") &&
+      (!request.Get("args", &params->args) || AnyHasNul(params->args))) {
+    return reject("args");
   }
 
   std::map<IOHandle, IOType> stdio;
@@ -331,20 +386,26 @@ gin::Handle<UtilityProcessWrapper> UtilityProcessWrapper::Create(
   base::FilePath current_working_directory;
   gin_helper::Dictionary options;
   if (request.Get("options", &options)) {
-    if (options.Has("env") && !options.Get("env", &env_map)) {
-      gin_helper::ErrorThrower(isolate).ThrowTypeError("Invalid value for env");
-      return gin::Handle<UtilityProcessWrapper>();
+    if (options.Has("env")) {
+      if (!options.Get("env", &env_map))
+        return reject("env");
+      for (const auto& [name, value] : env_map) {
+        if (HasNul(name) || HasNul(value))
+          return reject("env");
+      }
     }
     if (options.Has("execArgv") &&
-        !options.Get("execArgv", &params->exec_args)) {
-      gin_helper::ErrorThrower(isolate).ThrowTypeError(
-          "Invalid value for execArgv");
-      return gin::Handle<UtilityProcessWrapper>();
+        (!options.Get("execArgv", &params->exec_args) ||
+         AnyHasNul(params->exec_args))) {
+      return reject("execArgv");
     }
     options.Get("serviceName", &display_name);
     std::string cwd;
-    if (options.Get("cwd", &cwd))
+    if (options.Get("cwd", &cwd)) {
+      if (HasNul(cwd))
+        return reject("cwd");
       current_working_directory = base::FilePath(cwd);
+    }
 
     std::vector<std::string> stdio_names = {"ignore", "inherit", "inherit"};
     options.Get("stdio", &stdio_names);

@@ -50,6 +50,9 @@ class UtilityProcessWrapper
 
   // Ends the object: "exit" with `exit_code`, unless it has ended already.
   void HandleTermination(int exit_code);
+  // The child has ended with `exit_code` (the signal number when a signal
+  // ended it): what it posted before is delivered, then "exit".
+  void OnProcessEnded(int exit_code);
 
   // Whether `handle` is the child this object launched.
   bool IsProcess(const content::ServiceProcessHandle* handle) const {
@@ -78,6 +81,7 @@ class UtilityProcessWrapper
   void OnServiceDisconnected(uint32_t exit_code,
                              const std::string& description);
   void CloseConnectorPort();
+  void DeliverRemainingMessages();
   void EmitExit(v8::Local<v8::Value> exit_code);
   // emit(name, ...args) on the object, without an event object first.
   void EmitWithoutEvent(std::string_view name,

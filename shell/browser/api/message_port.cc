@@ -156,6 +156,21 @@ std::vector<mojo::MessagePortDescriptor> MessagePort::DisentanglePorts(
   return channels;
 }
 
+// static
+bool MessagePort::CheckFitsOneMessage(v8::Isolate* isolate,
+                                      size_t encoded_bytes,
+                                      size_t port_count) {
+  // The transport would refuse the message, and nobody would hear of it.
+  const char* error = nullptr;
+  if (encoded_bytes > mojo::kMaxEncodedValueBytes)
+    error = "Message is too large to send.";
+  else if (port_count > mojo::kMaxTransferredPorts)
+    error = "Too many ports to transfer in one message.";
+  if (error)
+    gin_helper::ErrorThrower(isolate).ThrowError(error);
+  return !error;
+}
+
 bool MessagePort::HasPendingActivity() const {
   return !closed_ && started_ && IsEntangled();
 }
@@ -240,6 +255,14 @@ void MessagePort::PostMessage(gin::Arguments* args) {
                          " contains the source port.");
       return;
     }
+  }
+  // Script ran above (getters of the value and of the list): it may have
+  // closed this port or sent it away.
+  if (!IsEntangled())
+    return;
+  if (!CheckFitsOneMessage(isolate, message.encoded_message.size(),
+                           ports.size())) {
+    return;
   }
   bool threw = false;
   message.ports = DisentanglePorts(isolate, ports, &threw);

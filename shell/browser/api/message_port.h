@@ -42,6 +42,12 @@ class MessagePort : public gin::Wrappable<MessagePort>,
       const std::vector<gin::Handle<MessagePort>>& ports,
       bool* threw);
 
+  // Whether a value of `encoded_bytes` with `port_count` ports fits in one
+  // port message; otherwise throws an Error saying which limit it passes.
+  static bool CheckFitsOneMessage(v8::Isolate* isolate,
+                                  size_t encoded_bytes,
+                                  size_t port_count);
+
   // Emits "message" with {data, ports} on `target`, the message's channels
   // becoming new ports; in the target's context.
   static void EmitMessage(v8::Isolate* isolate,

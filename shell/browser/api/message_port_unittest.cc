@@ -94,5 +94,34 @@ TEST_F(MessagePortEventTest, EventsAreMadeInTheTargetsContext) {
   EXPECT_EQ(Run(other, "got.event.data"), "2");
 }
 
+TEST_F(MessagePortEventTest, OneMessageHoldsBoundedValuesAndPortLists) {
+  struct Case {
+    size_t encoded_bytes;
+    size_t ports;
+    const char* error;  // null: fits
+  } cases[] = {
+      {mojo::kMaxEncodedValueBytes, mojo::kMaxTransferredPorts, nullptr},
+      {mojo::kMaxEncodedValueBytes + 1, 0, "Message is too large to send."},
+      {0, mojo::kMaxTransferredPorts + 1,
+       "Too many ports to transfer in one message."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.encoded_bytes << " " << c.ports);
+    v8::HandleScope scope(isolate());
+    v8::TryCatch try_catch(isolate());
+    EXPECT_EQ(!c.error, MessagePort::CheckFitsOneMessage(
+                            isolate(), c.encoded_bytes, c.ports));
+    ASSERT_EQ(!!c.error, try_catch.HasCaught());
+    if (c.error) {
+      v8::Local<v8::Value> message;
+      ASSERT_TRUE(try_catch.Exception()
+                      .As<v8::Object>()
+                      ->Get(context(), gin::StringToV8(isolate(), "message"))
+                      .ToLocal(&message));
+      EXPECT_EQ(c.error, gin::V8ToString(isolate(), message));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -70,6 +70,8 @@ void NodeService::OnProcessExit(node::Environment* env, int exit_code) {
     return;
   StopEnvironment(env);
   node_env_stopped_ = true;
+  // Everything posted reaches the browser before the exit code does.
+  ParentPort::GetInstance()->FlushOutgoing();
   receiver_.ResetWithReason(static_cast<uint32_t>(exit_code), std::string());
   ReleaseProcess(exit_code);
 }

@@ -59,6 +59,11 @@ void ParentPort::Initialize(mojo::MessagePortDescriptor port) {
       base::BindOnce(&ParentPort::Close, base::Unretained(this)));
 }
 
+void ParentPort::FlushOutgoing() {
+  if (IsOpen())
+    connector_->FlushOutgoingBlocking();
+}
+
 bool ParentPort::IsOpen() const {
   return connector_ && connector_->is_valid();
 }
@@ -82,6 +87,11 @@ void ParentPort::PostMessage(gin::Arguments* args) {
   mojo::TransferableMessage message;
   if (!SerializeV8Value(args->isolate(), value, &message))
     return;
+  // The value's getters ran meanwhile.
+  if (!IsOpen() || !MessagePort::CheckFitsOneMessage(
+                       args->isolate(), message.encoded_message.size(), 0)) {
+    return;
+  }
   mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
   connector_->Accept(&wire);
 }

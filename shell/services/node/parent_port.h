@@ -32,6 +32,10 @@ class ParentPort : public gin::Wrappable<ParentPort>,
   ParentPort& operator=(const ParentPort&) = delete;
 
   void Initialize(mojo::MessagePortDescriptor port);
+  // Writes out what is still queued for the browser, waiting while the
+  // channel is full: the process is about to end, and what the script
+  // posted must not end with it.
+  void FlushOutgoing();
 
   // gin::Wrappable
   gin::ObjectTemplateBuilder GetObjectTemplateBuilder(

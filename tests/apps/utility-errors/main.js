@@ -45,6 +45,19 @@ const cases = [
     TypeError, 'Invalid value for execArgv'],
   ['execArgv holding a number', fork(childPath, [], { execArgv: [1] }),
     TypeError, 'Invalid value for execArgv'],
+  // A NUL would cut the string short on its way to the child.
+  ['script path with a NUL', fork(`${childPath}\0.js`), TypeError,
+    'Invalid value for modulePath'],
+  ['argument with a NUL', fork(childPath, ['a\0b']), TypeError,
+    'Invalid value for args'],
+  ['cwd with a NUL', fork(childPath, [], { cwd: '/tmp\0x' }), TypeError,
+    'Invalid value for cwd'],
+  ['env value with a NUL', fork(childPath, [], { env: { A: 'x\0y' } }),
+    TypeError, 'Invalid value for env'],
+  ['env name with a NUL', fork(childPath, [], { env: { 'A\0B': 'x' } }),
+    TypeError, 'Invalid value for env'],
+  ['execArgv with a NUL', fork(childPath, [], { execArgv: ['--x\0'] }),
+    TypeError, 'Invalid value for execArgv'],
   ['native fork without an object', () =>
     process._linkedBinding('kestrune_browser_utility_process')._fork(5),
   TypeError, 'Options must be an object.'],
@@ -92,6 +105,35 @@ async function portDelivery() {
     (await new Promise((resolve) => moved.once('message', resolve))).data,
     'through the moved port');
 
+  // More ports than one message can carry: refused, and every port stays.
+  const many = Array.from({ length: 129 }, () => new MessageChannelMain());
+  assert.throws(() => port1.postMessage(0, many.map((c) => c.port1)),
+    { message: 'Too many ports to transfer in one message.' });
+  port1.postMessage('after the refused list', many.slice(0, 2).map((c) => c.port1));
+  const carried = await new Promise((resolve) =>
+    port2.once('message', ({ ports }) => resolve(ports)));
+  assert.strictEqual(carried.length, 2);
+
+  // A getter of the message sends the posting port itself away: nothing is
+  // sent on it, and the port arrives where it was sent.
+  const sender = new MessageChannelMain();
+  const carrier = new MessageChannelMain();
+  const onSender = [];
+  sender.port2.on('message', ({ data }) => onSender.push(data));
+  sender.port2.start();
+  sender.port1.postMessage({
+    get value() {
+      carrier.port1.postMessage('moving', [sender.port1]);
+      return 1;
+    },
+  });
+  carrier.port2.start();
+  const [arrived] = await new Promise((resolve) =>
+    carrier.port2.once('message', ({ ports }) => resolve(ports)));
+  arrived.postMessage('from the moved port');
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  assert.deepStrictEqual(onSender, ['from the moved port']);
+
   // Closing one end closes the other; both then ignore postMessage.
   const closed = new Promise((resolve) => port2.once('close', resolve));
   port1.close();
@@ -116,6 +158,9 @@ app.whenReady().then(check(async () => {
     { name: 'TypeError', message: 'Invalid value for transfer' });
   assert.throws(() => child.postMessage(() => {}),
     { message: 'An object could not be cloned.' });
+  assert.throws(() => child.postMessage('x',
+    Array.from({ length: 129 }, () => new MessageChannelMain().port1)),
+  { message: 'Too many ports to transfer in one message.' });
   // A transfer that is not a list is dropped; the message still goes.
   child.postMessage('exit', 'not a list');
   assert.strictEqual(await exited, 0);

@@ -26,6 +26,9 @@ switch (mode) {
   case 'abort':
     process.abort();
     break;
+  case 'segv':
+    process.kill(process.pid, 'SIGSEGV');
+    break;
   case 'throw':
     throw new Error('thrown while loading');
   default:

@@ -93,20 +93,23 @@ async function environmentAndDirectory() {
 
 async function endings() {
   const rows = [
-    // [name, args, options, after spawn, check of the exit code]
+    // [name, args, options, after spawn, exit code]: a child ended by a
+    // signal reports the signal's number, never 0.
     ['kill', ['idle'], {}, (child) => assert.strictEqual(child.kill(), true),
-      () => {}],
-    ['abort', ['abort'], { stdio: 'ignore' }, () => {}, () => {}],
-    ['uncaught error', ['throw'], { stdio: 'ignore' }, () => {},
-      (code) => assert.strictEqual(code, 1)],
+      os.constants.signals.SIGTERM],
+    ['abort', ['abort'], { stdio: 'ignore' }, () => {},
+      os.constants.signals.SIGABRT],
+    ['segmentation fault', ['segv'], { stdio: 'ignore' }, () => {},
+      os.constants.signals.SIGSEGV],
+    ['uncaught error', ['throw'], { stdio: 'ignore' }, () => {}, 1],
   ];
-  for (const [name, args, options, afterSpawn, verify] of rows) {
+  for (const [name, args, options, afterSpawn, expectedCode] of rows) {
     const child = utilityProcess.fork(childPath, args, options);
     const ended = lifecycle(child);
     child.once('spawn', check(() => afterSpawn(child)));
     const { code, events } = await ended;
     assert.deepStrictEqual(events, ['spawn', 'exit'], name);
-    verify(code);
+    assert.strictEqual(code, expectedCode, name);
     assert.strictEqual(child.pid, undefined, name);
     assert.strictEqual(child.kill(), false, name);
   }

@@ -78,4 +78,10 @@ if (mode === 'late-listener') {
   results.samePort = process.parentPort === parentPort;
   results.type = process.type;
   parentPort.postMessage(results);
+} else if (mode === 'burst-exit') {
+  // Posts its messages and exits at once: none may be lost on the way.
+  const count = Number(process.argv[3]);
+  const filler = 'x'.repeat(Number(process.argv[4]));
+  for (let i = 0; i < count; i++) parentPort.postMessage({ i, filler });
+  process.exit(3);
 }

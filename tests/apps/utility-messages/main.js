@@ -2,8 +2,9 @@
 
 // Messages between the main script and a utility process: structured clones
 // both ways, messages posted before the child listens arriving in order,
-// pausing by removing the listener, the parent port's own rules, and the
-// child's exit code reaching the parent exactly once.
+// pausing by removing the listener, the parent port's own rules, the
+// child's exit code reaching the parent exactly once, and nothing the child
+// posted lost when it exits.
 const assert = require('node:assert');
 const path = require('node:path');
 const { app, MessageChannelMain, utilityProcess } = require('kestrune');
@@ -125,7 +126,37 @@ async function portRules() {
   await exited;
 }
 
+// Everything a child posted before it exited arrives, in order, before its
+// "exit": more than the channel holds at once, and while the main script is
+// too busy to read when the child goes.
+async function nothingLostAtExit() {
+  const rows = [
+    // [count, filler length, main script busy after spawn (ms)]
+    [2000, 0, 0],
+    [400, 20000, 0],
+    [100, 0, 1000],
+  ];
+  for (const [count, size, busyMs] of rows) {
+    const label = `${count} x ${size} bytes, busy ${busyMs} ms`;
+    const child = utilityProcess.fork(childPath,
+      ['burst-exit', String(count), String(size)]);
+    const received = [];
+    child.on('message', (data) => received.push(data.i));
+    if (busyMs) {
+      child.once('spawn', () => {
+        const end = Date.now() + busyMs;
+        while (Date.now() < end);
+      });
+    }
+    const code = await new Promise((resolve) => child.once('exit', resolve));
+    assert.strictEqual(code, 3, label);
+    assert.strictEqual(received.length, count, label);
+    assert.ok(received.every((i, n) => i === n), `${label}: out of order`);
+  }
+}
+
 app.whenReady().then(check(async () => {
+  await nothingLostAtExit();
   await lateListenerAndExitCode();
   await pauseAndResume();
   await transferredPorts();

@@ -122,7 +122,12 @@ class ServiceProcessHost {
     // Every child that ended, except a normal exit with code 0.
     virtual void OnServiceProcessGone(
         const ServiceProcessInfo& info,
-        const ChildProcessTerminationInfo& termination) = 0;
+        const ChildProcessTerminationInfo& termination) {}
+    // Every child that ended, a normal exit included; told before
+    // OnServiceProcessGone.
+    virtual void OnServiceProcessEnded(
+        const ServiceProcessInfo& info,
+        const ChildProcessTerminationInfo& termination) {}
   };
 
   ServiceProcessHost() = delete;

@@ -195,6 +195,33 @@ bool Connector::ReadAndDispatch() {
   return true;
 }
 
+bool Connector::DispatchAllReadable() {
+  while (!paused_ && !error_ && handle_.is_valid()) {
+    Message message;
+    if (!incoming_queue_.empty()) {
+      message = std::move(incoming_queue_.front());
+      incoming_queue_.pop_front();
+    } else if (peer_closed_) {
+      HandleError();
+      return false;
+    } else {
+      switch (ReadOne(&message)) {
+        case ReadOutcome::kMessage:
+          break;
+        case ReadOutcome::kNone:
+          return true;
+        case ReadOutcome::kClosed:
+        case ReadOutcome::kBad:
+          HandleError();
+          return false;
+      }
+    }
+    if (!Dispatch(&message))
+      return false;
+  }
+  return true;
+}
+
 Connector::ReadOutcome Connector::ReadOne(Message* message) {
   std::vector<uint8_t> bytes;
   std::vector<base::ScopedFD> fds;

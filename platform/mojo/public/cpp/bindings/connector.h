@@ -100,6 +100,15 @@ class Connector : public MessageReceiver {
   // Closes the pipe and runs the error handler.
   void RaiseError();
 
+  // Reads and dispatches at once everything the pipe already holds: what a
+  // peer that is going away sent before it went. Stops at a pause, when
+  // nothing more is readable, or at the pipe's end (which is handled as
+  // usual). False when `this` was destroyed or closed meanwhile.
+  bool DispatchAllReadable();
+  // Writes every queued outgoing message now, waiting while the peer's side
+  // is full; they are dropped only when the peer is gone.
+  void FlushOutgoingBlocking();
+
   void PauseIncomingMethodCallProcessing();
   void ResumeIncomingMethodCallProcessing();
   bool paused() const { return paused_; }
@@ -142,7 +151,6 @@ class Connector : public MessageReceiver {
   void BlockUntilReadable();
   // With write_lock_ held.
   void FlushOutgoingLocked();
-  void FlushOutgoingBlocking();
   // Stops everything; gives back the pipe.
   ScopedMessagePipeHandle Shutdown();
 

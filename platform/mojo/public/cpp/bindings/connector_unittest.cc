@@ -179,6 +179,33 @@ TEST_P(MojoConnectorTest, PeerCloseIsReportedAfterEveryMessage) {
   EXPECT_EQ(Sequence(40), recorder_.names);
 }
 
+TEST_P(MojoConnectorTest, DispatchAllReadableDeliversWhatAGonePeerLeft) {
+  // More than one batch's worth, without the loop running at all.
+  Send(300);
+  sender_.reset();
+  bool closed = false;
+  receiver_->set_connection_error_handler(
+      base::BindOnce([](bool* closed) { *closed = true; }, &closed));
+  EXPECT_FALSE(receiver_->DispatchAllReadable());
+  EXPECT_EQ(Sequence(300), recorder_.names);
+  // The pipe's end is handled as usual once everything was read.
+  EXPECT_TRUE(closed);
+}
+
+TEST_P(MojoConnectorTest, DispatchAllReadableStopsWhereThePipeRunsDry) {
+  Send(3);
+  EXPECT_TRUE(receiver_->DispatchAllReadable());
+  EXPECT_EQ(Sequence(3), recorder_.names);
+  // A pause in a dispatch holds the rest back.
+  Send(3);
+  recorder_.on_message = [this](uint32_t) {
+    receiver_->PauseIncomingMethodCallProcessing();
+    return true;
+  };
+  EXPECT_TRUE(receiver_->DispatchAllReadable());
+  EXPECT_EQ(4u, recorder_.names.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(DispatchWays,
                          MojoConnectorTest,
                          testing::Bool(),

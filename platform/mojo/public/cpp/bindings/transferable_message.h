@@ -11,6 +11,7 @@
 #include "mojo/public/cpp/bindings/lib/serialization.h"
 #include "mojo/public/cpp/bindings/message.h"
 #include "mojo/public/cpp/bindings/message_port_descriptor.h"
+#include "mojo/public/cpp/system/lib/message_transport.h"
 
 namespace mojo {
 
@@ -37,6 +38,12 @@ struct TransferableMessage : CloneableMessage {
 
   std::vector<MessagePortDescriptor> ports;
 };
+
+// The most one port message can carry: the value's encoding leaves room for
+// the message's own framing and for the largest list of ports.
+inline constexpr size_t kMaxTransferredPorts = internal::kMaxHandlesPerMessage;
+inline constexpr size_t kMaxEncodedValueBytes =
+    internal::kMaxMessageBytes - (size_t{1} << 20);
 
 // The message that carries `message` on a message port's pipe: id 0, no
 // flags, the transferable-message struct as payload; the ports' pipes go
