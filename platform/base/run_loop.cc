@@ -9,11 +9,11 @@ namespace base {
 
 namespace {
 
-// When idle-quitting, iterations that dispatch sources but no task are
+// When idle-quitting, iterations that dispatch sources but run no work are
 // tolerated this many times in a row before the loop counts as idle, so an
-// ever-ready foreign source (a GLib idle handler returning TRUE) cannot keep
-// it alive.
-constexpr int kMaxIdleIterationsWithoutTasks = 16;
+// ever-ready source (a GLib idle handler returning TRUE, a pipe that is
+// always readable, whatever tasks such sources post) cannot keep it alive.
+constexpr int kMaxIdleIterationsWithoutWork = 16;
 
 }  // namespace
 
@@ -60,22 +60,34 @@ void RunLoop::Run(const Location& location) {
                                  thread_state.task_depth});
   running_ = true;
 
-  int idle_iterations_without_tasks = 0;
+  // The frame's place, not a reference: nested loops grow the vector.
+  const size_t frame_index = thread_state.frames.size() - 1;
+  bool idle_quit_seen = false;
+  int idle_iterations_without_work = 0;
   while (!state_->quit.load(std::memory_order_acquire)) {
     if (!state_->quit_when_idle.load(std::memory_order_acquire)) {
       g_main_context_iteration(context_, TRUE);
       continue;
     }
     internal::GLibTaskRunner* runner = thread_state.task_runner;
-    const uint64_t tasks_before = runner ? runner->tasks_run() : 0;
+    internal::ThreadLoopState::Frame& frame = thread_state.frames[frame_index];
+    if (!idle_quit_seen) {
+      // What is queued now still runs, whoever posted it; later input does
+      // not hold the loop.
+      idle_quit_seen = true;
+      frame.pending_limit = runner ? runner->NextPostOrder() : 0;
+    }
+    const uint64_t work_before = frame.work_tasks_run;
     const bool dispatched = g_main_context_iteration(context_, FALSE);
     if (state_->quit.load(std::memory_order_acquire) || !dispatched)
       break;
-    const bool ran_task = runner && runner->tasks_run() != tasks_before;
-    if (ran_task || (runner && runner->HasRunnableTask())) {
-      idle_iterations_without_tasks = 0;
-    } else if (++idle_iterations_without_tasks >=
-               kMaxIdleIterationsWithoutTasks) {
+    const internal::ThreadLoopState::Frame& after =
+        thread_state.frames[frame_index];
+    if (after.work_tasks_run != work_before ||
+        (runner && runner->HasRunnableWork(after.pending_limit))) {
+      idle_iterations_without_work = 0;
+    } else if (++idle_iterations_without_work >=
+               kMaxIdleIterationsWithoutWork) {
       break;
     }
   }

@@ -22,7 +22,12 @@ namespace base {
 //
 // Quitting: Quit() stops the loop as soon as the current task returns;
 // QuitWhenIdle() once no task is ready to run (delayed tasks that are not
-// yet due do not count). Both may be called before Run() (which then returns
+// yet due do not count). For the latter, the tasks queued when the quit is
+// seen and the chains the program's own tasks post still count; input that
+// arrives afterwards (native sources such as pipes and the display, posts
+// from other threads, and the tasks those post in turn) runs while the loop
+// is still going but does not keep it going. Both may be called before
+// Run() (which then returns
 // at once), from any thread, and through the closures from
 // QuitClosure()/QuitWhenIdleClosure(), which stay safe to run after the loop
 // is gone.

@@ -132,6 +132,63 @@ TEST_F(RunLoopTest, QuitWhenIdleIgnoresFutureDelayedTasks) {
   EXPECT_FALSE(delayed_ran);
 }
 
+TEST_F(RunLoopTest, QuitWhenIdleIsNotHeldByEndlessInput) {
+  // Input that never stops, the way a pipe that is always readable feeds a
+  // loop: a native source that is always ready, and the read task it posted
+  // once, which posts the next read without end.
+  struct Input {
+    RepeatingClosure read;
+    bool read_posted = false;
+    int reads = 0;
+  } input;
+  input.read = BindRepeating(
+      [](Input* input) {
+        ++input->reads;
+        Runner()->PostTask(FROM_HERE, input->read);
+      },
+      &input);
+  const guint source = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* input = static_cast<Input*>(data);
+        if (!input->read_posted) {
+          input->read_posted = true;
+          Runner()->PostTask(FROM_HERE, input->read);
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &input);
+
+  // The program's own chain asks for the quit halfway and still runs to its
+  // end; so does a task another thread posted before the quit.
+  RunLoop run_loop;
+  struct Chain {
+    RepeatingClosure step;
+    RepeatingClosure quit_when_idle;
+    std::vector<std::string>* log;
+    int steps = 0;
+  } chain{RepeatingClosure(), run_loop.QuitWhenIdleClosure(), &log_};
+  constexpr int kSteps = 200;
+  chain.step = BindRepeating(
+      [](Chain* chain) {
+        if (++chain->steps == kSteps / 2) {
+          Runner()->PostTask(FROM_HERE, chain->quit_when_idle);
+          std::thread([runner = Runner(), log = chain->log] {
+            runner->PostTask(FROM_HERE, Record(log, "from thread"));
+          }).join();
+        }
+        if (chain->steps < kSteps)
+          Runner()->PostTask(FROM_HERE, chain->step);
+      },
+      &chain);
+  Runner()->PostTask(FROM_HERE, chain.step);
+
+  RunWithHangGuard(run_loop);
+  g_source_remove(source);
+  EXPECT_EQ(kSteps, chain.steps);
+  EXPECT_EQ(std::vector<std::string>{"from thread"}, log_);
+  EXPECT_GT(input.reads, 0);
+}
+
 TEST_F(RunLoopTest, QuitStopsBeforeLaterTasks) {
   RunLoop run_loop;
   Runner()->PostTask(FROM_HERE, Record(&log_, "first"));

@@ -98,7 +98,7 @@ void GLibTaskRunner::Shutdown() {
     accepting_tasks_ = false;
     dropped.swap(queue_);
   }
-  std::deque<PendingTask> dropped_deferred;
+  std::deque<QueuedTask> dropped_deferred;
   dropped_deferred.swap(deferred_non_nestable_);
   // Destroying tasks can run arbitrary destructors, including ones that
   // post; those posts are refused now.
@@ -140,13 +140,14 @@ bool GLibTaskRunner::Post(const Location& from_here,
   PendingTask pending(from_here, std::move(task), now,
                       delay.is_positive() ? now + delay : TimeTicks(),
                       nestable);
+  const bool from_input = PostIsInput();
   {
     AutoLock lock(lock_);
     if (!accepting_tasks_)
       return false;
     const uint64_t order = next_order_++;
     pending.sequence_num = static_cast<int>(order & 0x7fffffff);
-    queue_.push_back(QueuedTask{std::move(pending), order});
+    queue_.push_back(QueuedTask{std::move(pending), order, from_input});
     std::push_heap(queue_.begin(), queue_.end(), RunsLater<QueuedTask>);
   }
   // The bound thread re-examines the queue before it next sleeps; any other
@@ -156,6 +157,17 @@ bool GLibTaskRunner::Post(const Location& from_here,
     g_main_context_wakeup(context_);
   }
   return true;
+}
+
+bool GLibTaskRunner::PostIsInput() const {
+  if (!RunsTasksInCurrentSequence())
+    return true;
+  const ThreadLoopState& state = ThreadLoopState::Get();
+  // A task's posts continue its own chain; outside a task, a running loop
+  // means a native source's callback is posting.
+  if (state.IsRunningTaskInInnermostLoop())
+    return running_task_from_input_;
+  return !state.frames.empty();
 }
 
 bool GLibTaskRunner::RunsTasksInCurrentSequence() const {
@@ -201,6 +213,33 @@ bool GLibTaskRunner::HasRunnableTask() {
   return ComputeReadiness(nullptr);
 }
 
+bool GLibTaskRunner::HasRunnableWork(uint64_t pending_limit) {
+  if (shut_down_ || !RunsTasksInCurrentSequence())
+    return false;
+  const ThreadLoopState& state = ThreadLoopState::Get();
+  if (!state.CanRunNestableTasks())
+    return false;
+  const bool top_level = state.CanRunNonNestableTasks();
+  auto is_work = [pending_limit](const QueuedTask& queued) {
+    return !queued.from_input || queued.order < pending_limit;
+  };
+  if (top_level && std::any_of(deferred_non_nestable_.begin(),
+                               deferred_non_nestable_.end(), is_work)) {
+    return true;
+  }
+  const TimeTicks now = TimeTicks::Now();
+  AutoLock lock(lock_);
+  return std::any_of(queue_.begin(), queue_.end(), [&](const QueuedTask& q) {
+    return q.task.GetDesiredExecutionTime() <= now &&
+           (top_level || q.task.nestable == Nestable::kNestable) && is_work(q);
+  });
+}
+
+uint64_t GLibTaskRunner::NextPostOrder() {
+  AutoLock lock(lock_);
+  return next_order_;
+}
+
 bool GLibTaskRunner::IsEmpty() {
   AutoLock lock(lock_);
   return queue_.empty() && deferred_non_nestable_.empty();
@@ -239,7 +278,7 @@ bool GLibTaskRunner::ComputeReadiness(gint* timeout_ms) {
   return false;
 }
 
-bool GLibTaskRunner::TakeRunnableTask(PendingTask* out) {
+bool GLibTaskRunner::TakeRunnableTask(QueuedTask* out) {
   const ThreadLoopState& state = ThreadLoopState::Get();
   if (shut_down_ || !state.CanRunNestableTasks())
     return false;
@@ -254,20 +293,28 @@ bool GLibTaskRunner::TakeRunnableTask(PendingTask* out) {
   while (!queue_.empty() &&
          queue_.front().task.GetDesiredExecutionTime() <= now) {
     std::pop_heap(queue_.begin(), queue_.end(), RunsLater<QueuedTask>);
-    PendingTask task = std::move(queue_.back().task);
+    QueuedTask queued = std::move(queue_.back());
     queue_.pop_back();
-    if (task.nestable == Nestable::kNonNestable && !top_level) {
-      deferred_non_nestable_.push_back(std::move(task));
+    if (queued.task.nestable == Nestable::kNonNestable && !top_level) {
+      deferred_non_nestable_.push_back(std::move(queued));
       continue;
     }
-    *out = std::move(task);
+    *out = std::move(queued);
     return true;
   }
   return false;
 }
 
-void GLibTaskRunner::RunTask(PendingTask& pending_task) {
+void GLibTaskRunner::RunTask(QueuedTask& queued) {
   ThreadLoopState& state = ThreadLoopState::Get();
+  if (!state.frames.empty()) {
+    ThreadLoopState::Frame& loop = state.frames.back();
+    if (!queued.from_input || queued.order < loop.pending_limit)
+      ++loop.work_tasks_run;
+  }
+  PendingTask& pending_task = queued.task;
+  const bool outer_task_from_input = running_task_from_input_;
+  running_task_from_input_ = queued.from_input;
   ++state.task_depth;
 
   ++observer_iteration_depth_;
@@ -288,7 +335,7 @@ void GLibTaskRunner::RunTask(PendingTask& pending_task) {
     std::erase(task_observers_, nullptr);
 
   --state.task_depth;
-  ++tasks_run_;
+  running_task_from_input_ = outer_task_from_input;
 }
 
 // static
@@ -311,7 +358,7 @@ gboolean GLibTaskRunner::SourceDispatch(GSource* source,
   for (int i = 0; i < kMaxTasksPerDispatch; ++i) {
     if (state.ShouldYield())
       break;
-    PendingTask task;
+    QueuedTask task;
     if (!runner->TakeRunnableTask(&task))
       break;
     runner->RunTask(task);

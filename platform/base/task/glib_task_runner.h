@@ -62,11 +62,20 @@ class GLibTaskRunner : public SingleThreadTaskRunner {
   // Bound thread only. Whether a task could run right now at the current
   // nesting level.
   bool HasRunnableTask();
+  // Bound thread only. Like HasRunnableTask(), counting only the tasks that
+  // keep a loop that quits when idle alive: those posted before
+  // `pending_limit` (see NextPostOrder()) and those the program's own tasks
+  // posted. Work that came in from outside (a native source's callback,
+  // another thread, and whatever that work posts in turn) does not count
+  // once it was posted after the limit, so a pipe that is always readable
+  // cannot hold such a loop forever.
+  bool HasRunnableWork(uint64_t pending_limit);
+  // Any thread. The order the next posted task will get: tasks posted so
+  // far have a lower one.
+  uint64_t NextPostOrder();
   // Bound thread only. Whether nothing at all is queued (delayed tasks
   // included).
   bool IsEmpty();
-  // Bound thread only. Counts tasks run so far, at any nesting depth.
-  uint64_t tasks_run() const { return tasks_run_; }
 
   GMainContext* context() const { return context_; }
   MessagePumpType type() const { return type_; }
@@ -89,13 +98,25 @@ class GLibTaskRunner : public SingleThreadTaskRunner {
                                  gpointer user_data);
   static void SourceFinalize(GSource* source);
 
+  struct QueuedTask {
+    PendingTask task;
+    // Post order; 64 bits so it never wraps.
+    uint64_t order = 0;
+    // Posted by a native source's callback or another thread, or by a task
+    // that itself was: input from outside rather than the program's own
+    // chain of work.
+    bool from_input = false;
+  };
+
   // Whether a task is ready; if not and `timeout_ms` is set, how long until
   // one will be (-1: none).
   bool ComputeReadiness(gint* timeout_ms);
+  // Whether a task posted now, on this thread, counts as input.
+  bool PostIsInput() const;
   // Pops the next task allowed to run now, moving non-nestable tasks aside
   // when nested. Returns false if there is none.
-  bool TakeRunnableTask(PendingTask* out);
-  void RunTask(PendingTask& pending_task);
+  bool TakeRunnableTask(QueuedTask* out);
+  void RunTask(QueuedTask& queued);
 
   GMainContext* const context_;
   const MessagePumpType type_;
@@ -103,23 +124,19 @@ class GLibTaskRunner : public SingleThreadTaskRunner {
   std::atomic<PlatformThreadId> thread_id_{kInvalidThreadId};
 
   Lock lock_;
-  struct QueuedTask {
-    PendingTask task;
-    // Post order; 64 bits so it never wraps.
-    uint64_t order;
-  };
   // Min-heap on (desired run time, post order).
   std::vector<QueuedTask> queue_;  // Guarded by lock_.
   uint64_t next_order_ = 0;        // Guarded by lock_.
   bool accepting_tasks_ = true;    // Guarded by lock_.
 
   // Bound thread only.
-  std::deque<PendingTask> deferred_non_nestable_;
+  std::deque<QueuedTask> deferred_non_nestable_;
   // Entries are nulled on removal during iteration, compacted afterwards.
   std::vector<TaskObserver*> task_observers_;
   int observer_iteration_depth_ = 0;
   std::vector<DestructionObserver*> destruction_observers_;
-  uint64_t tasks_run_ = 0;
+  // The innermost running task's QueuedTask::from_input.
+  bool running_task_from_input_ = false;
   bool shut_down_ = false;
 };
 

@@ -2,6 +2,7 @@
 #define BASE_TASK_THREAD_LOOP_STATE_H_
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace base {
@@ -20,6 +21,11 @@ struct ThreadLoopState {
     bool allows_nested_tasks;
     // ThreadLoopState::task_depth when the loop started.
     int task_depth_at_start;
+    // Tasks posted before this order count as work for a quit when idle,
+    // whatever posted them (set when such a quit is first seen).
+    uint64_t pending_limit = 0;
+    // Tasks this loop ran that count as work for a quit when idle.
+    uint64_t work_tasks_run = 0;
   };
 
   static ThreadLoopState& Get();
@@ -31,6 +37,12 @@ struct ThreadLoopState {
   // Non-nestable tasks only run at the outermost level.
   bool CanRunNonNestableTasks() const {
     return task_depth == 0 && frames.size() <= 1;
+  }
+  // Whether a task is running inside the innermost run loop (rather than
+  // that loop dispatching some other source, or no loop running).
+  bool IsRunningTaskInInnermostLoop() const {
+    return task_depth >
+           (frames.empty() ? 0 : frames.back().task_depth_at_start);
   }
   // True when the innermost run loop wants to stop, so a batch of tasks
   // should end early.
