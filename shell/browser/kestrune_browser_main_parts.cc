@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_runner.h"
+#include "base/time/time.h"
 #include "base/values.h"
 #include "content/browser/browser_main_loop.h"
 #include "content/public/browser/browser_stage_services.h"
@@ -34,6 +35,11 @@ constexpr char kLcAll[] = "LC_ALL";
 constexpr char kColorMixerName[] = "KestruneColorMixers";
 
 KestruneBrowserMainParts* g_browser_main_parts = nullptr;
+
+// At shutdown, how long a Node child gets to end by itself once its
+// connection is gone, and then to end on SIGTERM before SIGKILL.
+constexpr base::TimeDelta kChildOwnExitGrace = base::Seconds(1);
+constexpr base::TimeDelta kChildSigtermGrace = base::Seconds(2);
 
 void QuitBrowser() {
   if (Browser* browser = Browser::Get())
@@ -254,7 +260,8 @@ void KestruneBrowserMainParts::WillRunMainMessageLoop(
 
 void KestruneBrowserMainParts::PostMainMessageLoopRun() {
   // Node children end (exit code 0) while their "exit" can still reach the
-  // script.
+  // script. Losing the connection ends a child that is not stuck in script;
+  // the processes themselves are seen to end once the IO thread has gone.
   for (const content::ServiceProcessInfo& info :
        content::ServiceProcessHost::GetRunningProcessInfo()) {
     if (info.service_name != node::mojom::NodeService::Name_ || !info.handle)
@@ -263,7 +270,11 @@ void KestruneBrowserMainParts::PostMainMessageLoopRun() {
             api::UtilityProcessWrapper::FromProcessId(info.handle->pid())) {
       wrapper->HandleTermination(0);
     }
+    ending_children_.push_back(info.handle);
   }
+  // Objects whose child was not reported launched yet end too: every fork
+  // gets its one "exit".
+  api::UtilityProcessWrapper::EndAllAtShutdown();
   // Native objects go first, while Node can still see them go.
   if (js_env_)
     js_env_->DestroyMicrotasksRunner();
@@ -273,6 +284,10 @@ void KestruneBrowserMainParts::PostMainMessageLoopRun() {
 }
 
 void KestruneBrowserMainParts::PostDestroyThreads() {
+  // Nothing reaps or signals the children any more, so their pidfds are
+  // ours alone here.
+  EndChildProcesses(std::move(ending_children_), kChildOwnExitGrace,
+                    kChildSigtermGrace);
   content::ShutdownBluetoothAdapterIfPresent();
   content::ShutdownBluetoothDBusManager();
 }

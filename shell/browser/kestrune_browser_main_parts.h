@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/memory/scoped_refptr.h"
 #include "content/public/browser/browser_main_parts.h"
 #include "shell/common/node_bindings.h"
 
@@ -13,6 +15,10 @@ namespace base {
 class Environment;
 class RunLoop;
 }  // namespace base
+
+namespace content {
+class ServiceProcessHandle;
+}  // namespace content
 
 namespace kestrune {
 
@@ -102,6 +108,9 @@ class KestruneBrowserMainParts : public content::BrowserMainParts {
   std::unique_ptr<JavascriptEnvironment> js_env_;
   NodeBindings::EnvironmentHandle node_env_;
   std::unique_ptr<Browser> browser_;
+  // The Node children still running at shutdown; they are made to end
+  // before the browser does.
+  std::vector<scoped_refptr<content::ServiceProcessHandle>> ending_children_;
 };
 
 }  // namespace kestrune

@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "base/check.h"
@@ -16,6 +19,7 @@
 #include "base/posix/eintr_wrapper.h"
 #include "base/posix/safe_strerror.h"
 #include "base/threading/platform_thread.h"
+#include "content/public/browser/service_process_host.h"
 
 namespace kestrune {
 
@@ -164,6 +168,36 @@ class ShutdownDetector : public base::PlatformThread::Delegate {
   const scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
 };
 
+using ChildHandles = std::vector<scoped_refptr<content::ServiceProcessHandle>>;
+
+// Waits until each of `children` has ended or `deadline` has passed; only
+// the ones still running stay in `children`.
+void WaitForChildrenToEnd(ChildHandles* children, base::TimeTicks deadline) {
+  while (!children->empty()) {
+    const int64_t remaining =
+        (deadline - base::TimeTicks::Now()).InMillisecondsRoundedUp();
+    if (remaining <= 0)
+      return;
+    std::vector<pollfd> fds;
+    for (const auto& child : *children)
+      fds.push_back({child->pidfd_for_watching(), POLLIN, 0});
+    if (poll(fds.data(), fds.size(),
+             static_cast<int>(std::min<int64_t>(remaining, INT_MAX))) < 0) {
+      if (errno == EINTR)
+        continue;
+      PLOG(ERROR) << "poll on child processes failed";
+      return;
+    }
+    // A pidfd turns readable once its process has ended.
+    ChildHandles running;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].revents == 0)
+        running.push_back(std::move((*children)[i]));
+    }
+    children->swap(running);
+  }
+}
+
 }  // namespace
 
 void InstallNoopSigchldHandler() {
@@ -197,6 +231,28 @@ void InstallShutdownSignalHandlers(
   InstallHandler(SIGTERM, SIGTERMHandler);
   InstallHandler(SIGINT, SIGINTHandler);
   InstallHandler(SIGHUP, SIGHUPHandler);
+}
+
+void EndChildProcesses(ChildHandles children,
+                       base::TimeDelta own_exit_grace,
+                       base::TimeDelta sigterm_grace) {
+  std::erase_if(children, [](const auto& child) {
+    return !child || child->has_exited();
+  });
+  WaitForChildrenToEnd(&children, base::TimeTicks::Now() + own_exit_grace);
+  // The handle's own SIGKILL later would need the IO thread, gone by now;
+  // it is sent from here instead.
+  for (const auto& child : children)
+    child->Terminate();
+  WaitForChildrenToEnd(&children, base::TimeTicks::Now() + sigterm_grace);
+  for (const auto& child : children) {
+    if (!child->Kill())
+      PLOG(ERROR) << "cannot kill child process " << child->pid();
+  }
+  // Nothing survives SIGKILL; the wait only lets them go before we do.
+  WaitForChildrenToEnd(&children, base::TimeTicks::Now() + sigterm_grace);
+  for (const auto& child : children)
+    LOG(ERROR) << "child process " << child->pid() << " is still running";
 }
 
 }  // namespace kestrune

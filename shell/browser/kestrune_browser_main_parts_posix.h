@@ -1,9 +1,16 @@
 #ifndef SHELL_BROWSER_KESTRUNE_BROWSER_MAIN_PARTS_POSIX_H_
 #define SHELL_BROWSER_KESTRUNE_BROWSER_MAIN_PARTS_POSIX_H_
 
+#include <vector>
+
 #include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
 #include "base/task/single_thread_task_runner.h"
+#include "base/time/time.h"
+
+namespace content {
+class ServiceProcessHandle;
+}  // namespace content
 
 namespace kestrune {
 
@@ -25,6 +32,18 @@ void InstallNoopSigchldHandler();
 void InstallShutdownSignalHandlers(
     base::RepeatingClosure shutdown_callback,
     const scoped_refptr<base::SingleThreadTaskRunner>& task_runner);
+
+// Makes sure none of `children` outlives the browser, blocking until each
+// has ended: a child first gets `own_exit_grace` to end by itself (a Node
+// child does once its connection is gone), then SIGTERM through its handle,
+// and SIGKILL when it is still there `sigterm_grace` later. Returns as soon
+// as all of them have ended, so children that go by themselves cost no
+// more than their own exit. Children already reaped are left alone. Only
+// once nothing else reaps or signals them (the IO thread has stopped).
+void EndChildProcesses(
+    std::vector<scoped_refptr<content::ServiceProcessHandle>> children,
+    base::TimeDelta own_exit_grace,
+    base::TimeDelta sigterm_grace);
 
 }  // namespace kestrune
 

@@ -1,23 +1,30 @@
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/files/scoped_file.h"
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/message_loop/message_pump_type.h"
+#include "base/posix/eintr_wrapper.h"
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_executor.h"
 #include "base/threading/platform_thread.h"
 #include "base/threading/thread.h"
 #include "base/time/time.h"
+#include "content/public/browser/service_process_host.h"
 #include "gtest/gtest.h"
 #include "shell/common/vyrk/test_support/scoped_log_capture.h"
 
@@ -222,7 +229,8 @@ TEST_F(ShutdownSignalsTest, ForkedChildEndsWithoutReachingTheParent) {
 TEST_F(ShutdownSignalsTest, UnreachableUIThreadEndsTheProcessBySignal) {
   EXPECT_EXIT(
       {
-        InstallShutdownSignalHandlers(base::BindRepeating([] {}), DeadTaskRunner());
+        InstallShutdownSignalHandlers(base::BindRepeating([] {}),
+                                      DeadTaskRunner());
         kill(getpid(), SIGTERM);
         sleep(30);
         ExitWith(false, "still alive");
@@ -240,7 +248,8 @@ TEST_F(ShutdownSignalsTest, ExitsWith128PlusSignalWhenTheSignalCannotEndIt) {
         sigemptyset(&mask);
         sigaddset(&mask, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &mask, nullptr);
-        InstallShutdownSignalHandlers(base::BindRepeating([] {}), DeadTaskRunner());
+        InstallShutdownSignalHandlers(base::BindRepeating([] {}),
+                                      DeadTaskRunner());
         // What the kernel would do on SIGTERM, without delivering one.
         struct sigaction installed = {};
         sigaction(SIGTERM, nullptr, &installed);
@@ -263,7 +272,8 @@ void RunPipeFailureCase() {
   setrlimit(RLIMIT_NOFILE, &limit);
 
   LogCapture logs;
-  InstallShutdownSignalHandlers(base::BindRepeating([] {}), executor.task_runner());
+  InstallShutdownSignalHandlers(base::BindRepeating([] {}),
+                                executor.task_runner());
   const std::vector<LogCapture::Message> messages = logs.Take();
 
   bool logged = false;
@@ -295,6 +305,90 @@ void RunSigchldCase() {
 
 TEST_F(ShutdownSignalsTest, SigchldHandlerKeepsExitStatusesCollectable) {
   EXPECT_EXIT(RunSigchldCase(), ::testing::ExitedWithCode(0), "");
+}
+
+// What a child made for EndChildProcesses() does once it has started.
+enum class ChildKind {
+  // Ends with 0 a moment later, by itself.
+  kEndsByItself,
+  // Waits; SIGTERM takes its default action.
+  kWaits,
+  // Waits, ignoring SIGTERM.
+  kIgnoresSigterm,
+};
+
+scoped_refptr<content::ServiceProcessHandle> StartChild(ChildKind kind) {
+  int ready[2];
+  CHECK_EQ(0, pipe(ready));
+  const pid_t pid = fork();
+  CHECK_GE(pid, 0);
+  if (pid == 0) {
+    // Only async-signal-safe calls after fork().
+    if (kind == ChildKind::kIgnoresSigterm)
+      signal(SIGTERM, SIG_IGN);
+    if (write(ready[1], "r", 1) != 1)
+      _exit(2);
+    if (kind == ChildKind::kEndsByItself) {
+      const timespec moment = {0, 100 * 1000 * 1000};
+      nanosleep(&moment, nullptr);
+      _exit(0);
+    }
+    for (;;)
+      pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  // The child is set up (its SIGTERM disposition in place) once this returns.
+  EXPECT_EQ(1, HANDLE_EINTR(read(ready[0], &byte, 1)));
+  close(ready[0]);
+  base::ScopedFD pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  CHECK(pidfd.is_valid());
+  return base::MakeRefCounted<content::ServiceProcessHandle>(pid,
+                                                             std::move(pidfd));
+}
+
+// How `child` ended; it must have ended already.
+content::ChildProcessTerminationInfo EndedAs(
+    content::ServiceProcessHandle& child) {
+  content::ChildProcessTerminationInfo info;
+  EXPECT_TRUE(child.Reap(&info)) << "child " << child.pid() << " still runs";
+  return info;
+}
+
+TEST(EndChildProcessesTest, ChildrenEndingByThemselvesAreLeftToDoSo) {
+  LogCapture logs;
+  scoped_refptr<content::ServiceProcessHandle> ending =
+      StartChild(ChildKind::kEndsByItself);
+  // One that was collected already is not touched again.
+  scoped_refptr<content::ServiceProcessHandle> reaped =
+      StartChild(ChildKind::kWaits);
+  ASSERT_TRUE(reaped->Terminate());
+  content::ChildProcessTerminationInfo reaped_info;
+  while (!reaped->Reap(&reaped_info)) {
+    pollfd fd = {reaped->pidfd_for_watching(), POLLIN, 0};
+    poll(&fd, 1, -1);
+  }
+
+  // Graces that only guard against a hang: the child ends well before.
+  EndChildProcesses({ending, reaped}, kHangGuard, kHangGuard);
+  const content::ChildProcessTerminationInfo info = EndedAs(*ending);
+  EXPECT_EQ(base::TERMINATION_STATUS_NORMAL_TERMINATION, info.status);
+  EXPECT_EQ(0, info.exit_code);
+  EXPECT_TRUE(logs.Take().empty());
+}
+
+TEST(EndChildProcessesTest, StuckChildrenGetSigtermThenSigkill) {
+  scoped_refptr<content::ServiceProcessHandle> waits =
+      StartChild(ChildKind::kWaits);
+  scoped_refptr<content::ServiceProcessHandle> ignores =
+      StartChild(ChildKind::kIgnoresSigterm);
+  EndChildProcesses({waits, ignores}, base::TimeDelta(), base::Seconds(1));
+  for (const auto& [child, signal] :
+       {std::pair{waits, SIGTERM}, std::pair{ignores, SIGKILL}}) {
+    const content::ChildProcessTerminationInfo info = EndedAs(*child);
+    EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_WAS_KILLED, info.status);
+    EXPECT_EQ(signal, info.exit_code);
+  }
 }
 
 }  // namespace

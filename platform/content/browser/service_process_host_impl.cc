@@ -222,6 +222,10 @@ bool ServiceProcessHandle::SendSignal(int signal) {
   return PidfdSendSignal(pidfd_.get(), signal) == 0;
 }
 
+bool ServiceProcessHandle::Kill() {
+  return SendSignal(SIGKILL);
+}
+
 bool ServiceProcessHandle::Terminate() {
   if (!SendSignal(SIGTERM))
     return false;

@@ -205,17 +205,19 @@ TEST_F(ServiceProcessHostTest, ChildGetsItsCommandLineDirectoryAndDescriptors) {
 TEST_F(ServiceProcessHostTest, EndingsAreReportedWithTheirStatus) {
   struct Case {
     const char* mode;
-    bool terminate;
+    // 0: the child ends by itself; SIGTERM: Terminate(); SIGKILL: Kill().
+    int ended_by;
     std::optional<base::TerminationStatus> status;  // unset: not reported
     int exit_code;
   };
   const Case cases[] = {
-      {"exit", false, std::nullopt, 0},
-      {"sleep", true, base::TERMINATION_STATUS_PROCESS_WAS_KILLED, SIGTERM},
-      {"abort", false, base::TERMINATION_STATUS_PROCESS_CRASHED, SIGABRT},
+      {"exit", 0, std::nullopt, 0},
+      {"sleep", SIGTERM, base::TERMINATION_STATUS_PROCESS_WAS_KILLED, SIGTERM},
+      {"sleep", SIGKILL, base::TERMINATION_STATUS_PROCESS_WAS_KILLED, SIGKILL},
+      {"abort", 0, base::TERMINATION_STATUS_PROCESS_CRASHED, SIGABRT},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.ended_by);
     recorder_.gone.clear();
     recorder_.ended.clear();
     ServiceProcessHost::Options options = OptionsFor(c.mode);
@@ -224,8 +226,10 @@ TEST_F(ServiceProcessHostTest, EndingsAreReportedWithTheirStatus) {
     scoped_refptr<ServiceProcessHandle> handle =
         Launch(std::move(options), &browser_end);
     ASSERT_TRUE(handle);
-    if (c.terminate) {
+    if (c.ended_by == SIGTERM) {
       EXPECT_TRUE(handle->Terminate());
+    } else if (c.ended_by == SIGKILL) {
+      EXPECT_TRUE(handle->Kill());
     }
     // Every ending is told as such, a clean exit included.
     WaitFor(recorder_.ended, 1);
@@ -244,6 +248,7 @@ TEST_F(ServiceProcessHostTest, EndingsAreReportedWithTheirStatus) {
     }
     EXPECT_TRUE(handle->has_exited());
     EXPECT_FALSE(handle->Terminate());
+    EXPECT_FALSE(handle->Kill());
   }
 }
 

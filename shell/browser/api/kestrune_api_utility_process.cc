@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,13 @@ using PidMap = std::map<base::ProcessId, UtilityProcessWrapper*>;
 PidMap& GetAllUtilityProcessWrappers() {
   static base::NoDestructor<PidMap> map;
   return *map;
+}
+
+// Every object whose child was launched (or is being launched) and that has
+// not emitted "exit" yet.
+std::set<UtilityProcessWrapper*>& LiveWrappers() {
+  static base::NoDestructor<std::set<UtilityProcessWrapper*>> wrappers;
+  return *wrappers;
 }
 
 // The platform's report that a Node child has ended ends its wrapper with
@@ -140,6 +148,8 @@ UtilityProcessWrapper::UtilityProcessWrapper(
   ObserveChildProcessEnds();
   content::ServiceProcessHost::Launch(
       node_service_remote_.BindNewPipeAndPassReceiver(), std::move(options));
+  // Only an object with a child on its way gets events.
+  LiveWrappers().insert(this);
   node_service_remote_.set_disconnect_with_reason_handler(
       base::BindOnce(&UtilityProcessWrapper::OnServiceDisconnected,
                      weak_factory_.GetWeakPtr()));
@@ -168,6 +178,7 @@ UtilityProcessWrapper::UtilityProcessWrapper(
 }
 
 UtilityProcessWrapper::~UtilityProcessWrapper() {
+  LiveWrappers().erase(this);
   RemoveFromPidMap();
   // Read ends never handed to the script (no child was started).
   for (int fd : {stdout_read_fd_, stderr_read_fd_}) {
@@ -276,8 +287,19 @@ void UtilityProcessWrapper::DeliverRemainingMessages() {
 }
 
 void UtilityProcessWrapper::EmitExit(v8::Local<v8::Value> exit_code) {
+  LiveWrappers().erase(this);
   EmitWithoutEvent("exit", {exit_code});
   self_.Reset();
+}
+
+// static
+void UtilityProcessWrapper::EndAllAtShutdown() {
+  // Copied: each ending leaves the set.
+  const std::set<UtilityProcessWrapper*> live = LiveWrappers();
+  for (UtilityProcessWrapper* wrapper : live) {
+    if (LiveWrappers().count(wrapper))
+      wrapper->HandleTermination(0);
+  }
 }
 
 void UtilityProcessWrapper::CloseConnectorPort() {

@@ -47,6 +47,9 @@ class UtilityProcessWrapper
   static gin::Handle<UtilityProcessWrapper> Create(gin::Arguments* args);
   // The live wrapper of a child, or null.
   static UtilityProcessWrapper* FromProcessId(base::ProcessId pid);
+  // Ends, with exit code 0, every object that has not ended yet, also one
+  // whose child has not been reported launched (a fork during the quit).
+  static void EndAllAtShutdown();
 
   // Ends the object: "exit" with `exit_code`, unless it has ended already.
   void HandleTermination(int exit_code);

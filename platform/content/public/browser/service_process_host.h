@@ -57,6 +57,9 @@ class ServiceProcessHandle
   // there. False when the child has already been reaped or the signal could
   // not be sent.
   bool Terminate();
+  // Sends SIGKILL now. False when the child has already been reaped or the
+  // signal could not be sent.
+  bool Kill();
 
   // IO thread: collects the exit status once the pidfd polled readable.
   // Nothing (false) while the child still runs.
