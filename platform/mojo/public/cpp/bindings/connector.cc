@@ -164,24 +164,14 @@ bool Connector::ReadAndDispatch() {
     if (paused_ || error_ || !handle_.is_valid())
       break;
     Message message;
-    if (!incoming_queue_.empty()) {
-      message = std::move(incoming_queue_.front());
-      incoming_queue_.pop_front();
-    } else if (peer_closed_) {
+    const ReadOutcome outcome = NextMessage(&message);
+    if (outcome == ReadOutcome::kNone) {
+      UpdateWatch();
+      return true;
+    }
+    if (outcome != ReadOutcome::kMessage) {
       HandleError();
       return false;
-    } else {
-      switch (ReadOne(&message)) {
-        case ReadOutcome::kMessage:
-          break;
-        case ReadOutcome::kNone:
-          UpdateWatch();
-          return true;
-        case ReadOutcome::kClosed:
-        case ReadOutcome::kBad:
-          HandleError();
-          return false;
-      }
     }
     base::WeakPtr<Connector> self = weak_factory_.GetWeakPtr();
     if (!Dispatch(&message))
@@ -198,28 +188,28 @@ bool Connector::ReadAndDispatch() {
 bool Connector::DispatchAllReadable() {
   while (!paused_ && !error_ && handle_.is_valid()) {
     Message message;
-    if (!incoming_queue_.empty()) {
-      message = std::move(incoming_queue_.front());
-      incoming_queue_.pop_front();
-    } else if (peer_closed_) {
+    const ReadOutcome outcome = NextMessage(&message);
+    if (outcome == ReadOutcome::kNone)
+      return true;
+    if (outcome != ReadOutcome::kMessage) {
       HandleError();
       return false;
-    } else {
-      switch (ReadOne(&message)) {
-        case ReadOutcome::kMessage:
-          break;
-        case ReadOutcome::kNone:
-          return true;
-        case ReadOutcome::kClosed:
-        case ReadOutcome::kBad:
-          HandleError();
-          return false;
-      }
     }
     if (!Dispatch(&message))
       return false;
   }
   return true;
+}
+
+Connector::ReadOutcome Connector::NextMessage(Message* message) {
+  if (!incoming_queue_.empty()) {
+    *message = std::move(incoming_queue_.front());
+    incoming_queue_.pop_front();
+    return ReadOutcome::kMessage;
+  }
+  if (peer_closed_)
+    return ReadOutcome::kClosed;
+  return ReadOne(message);
 }
 
 Connector::ReadOutcome Connector::ReadOne(Message* message) {

@@ -140,6 +140,9 @@ class Connector : public MessageReceiver {
   bool ReadAndDispatch();
   // Whether a dispatch right now would run where a top-level task would.
   static bool CanDispatchOutsideTask();
+  // The next message to dispatch: one queued by a synchronous wait first,
+  // else one read from the pipe.
+  ReadOutcome NextMessage(Message* message);
   ReadOutcome ReadOne(Message* message);
   // False when this connector was destroyed or closed during the dispatch.
   bool Dispatch(Message* message);
