@@ -125,6 +125,12 @@ if (isESModule(packageJson, mainName)) {
     });
 } else {
   appCodeLoaded();
-  process._firstFileName = Module._resolveFilename(mainPath, null, true);
-  Module._load(mainPath, null, true);
+  // The start-up only logs what the bundle throws: a main script that fails
+  // to load is the application's uncaught exception, as for an ES module.
+  try {
+    process._firstFileName = Module._resolveFilename(mainPath, null, true);
+    Module._load(mainPath, null, true);
+  } catch (error) {
+    process.emit('uncaughtException', error);
+  }
 }

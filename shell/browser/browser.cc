@@ -94,6 +94,9 @@ void Browser::Quit() {
   if (is_quitting_)
     return;
 
+  // Already set while before-quit runs: a quit that one of its listeners
+  // asks for is this quit, not a second one started inside the first.
+  is_quitting_ = true;
   is_quitting_ = HandleBeforeQuit();
   if (!is_quitting_)
     return;

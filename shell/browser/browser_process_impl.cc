@@ -1,5 +1,8 @@
 #include "shell/browser/browser_process_impl.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -143,8 +146,17 @@ void BrowserProcessImpl::PostEarlyInitialization() {
   ApplyProxyModeFromCommandLine(command_line_prefs.get());
 
   base::FilePath session_data;
-  CHECK(base::PathService::Get(DIR_SESSION_DATA, &session_data))
-      << "the session-data directory cannot be resolved";
+  if (!base::PathService::Get(DIR_SESSION_DATA, &session_data)) {
+    // Nothing the browser keeps could be stored. A message that says where
+    // to look, and a plain failure, rather than a crash.
+    base::FilePath app_data;
+    base::PathService::Get(DIR_APP_DATA, &app_data);
+    fprintf(stderr,
+            "The user-data directory cannot be created (in \"%s\"); start "
+            "with --user-data-dir naming a writable directory.\n",
+            app_data.value().c_str());
+    _exit(1);
+  }
   local_state_path_ = session_data.Append(kLocalStateFilename);
 
   PrefServiceFactory factory;

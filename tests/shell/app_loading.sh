@@ -161,4 +161,36 @@ run
 [ "$rc" -eq 5 ] || { cat "$tmp/err" >&2; fail "a throwing module exited $rc"; }
 grep -q "broken module" "$tmp/err" || fail "the module's error was not reported"
 
+# So does a CommonJS main that throws, or that requires a file that does
+# not compile: the report names the error instead of the start-up eating it.
+title="A JavaScript error occurred in the main process"
+rm -rf "$resources/app"
+mkdir -p "$resources/app"
+echo '{"name":"broken-cjs"}' >"$resources/app/package.json"
+printf '%s\n' "const { app } = require('kestrune');" \
+  "setTimeout(() => app.exit(5), 0);" \
+  "require('./exits-later');" \
+  "throw new Error('broken main');" >"$resources/app/index.js"
+echo '' >"$resources/app/exits-later.js"
+run
+[ "$rc" -eq 5 ] || { cat "$tmp/err" >&2; fail "a throwing main exited $rc"; }
+grep -q "$title" "$tmp/err" || fail "no report for a throwing main: $(cat "$tmp/err")"
+grep -q "broken main" "$tmp/err" || fail "the main's error was not reported"
+printf '%s\n' "const { app } = require('kestrune');" \
+  "setTimeout(() => app.exit(6), 0);" \
+  "require('./does-not-compile');" >"$resources/app/index.js"
+echo 'const = ;' >"$resources/app/does-not-compile.js"
+run
+[ "$rc" -eq 6 ] || { cat "$tmp/err" >&2; fail "a main with a syntax error exited $rc"; }
+grep -q "SyntaxError" "$tmp/err" || fail "the syntax error was not reported: $(cat "$tmp/err")"
+
+# A main script that is not there at all is reported too (the application
+# then idles, as after any uncaught exception, so it is ended here).
+echo '{"name":"no-main","main":"nope.js"}' >"$resources/app/package.json"
+set +e
+timeout 5 "$EXE" --user-data-dir="$tmp/user-data" >"$tmp/out" 2>"$tmp/err"
+set -e
+grep -q "$title" "$tmp/err" || fail "no report for a missing main: $(cat "$tmp/err")"
+grep -q "Cannot find module" "$tmp/err" || fail "the missing main was not named"
+
 echo "app_loading: ok"

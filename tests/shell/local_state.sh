@@ -34,4 +34,17 @@ printf '{"kept":{"value":7}}' >"$file"
 run "second run"
 [ "$(cat "$file")" = '{"kept":{"value":7}}' ] || fail "Local State was changed: $(cat "$file")"
 
+# No user-data directory can be made at all (every candidate lies under a
+# regular file, which even root cannot create directories in): a message
+# and exit 1, not a crash.
+touch "$tmp/a-file"
+set +e
+HOME="$tmp/a-file/home" XDG_CONFIG_HOME= "$KESTRUNE_EXE" \
+  --user-data-dir="$tmp/a-file/data" "$tmp/quit.js" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || { cat "$tmp/err" >&2; fail "no user-data directory: exit $rc"; }
+grep -q "The user-data directory cannot be created" "$tmp/err" ||
+  fail "no message for a missing user-data directory: $(cat "$tmp/err")"
+
 echo "local_state: ok"

@@ -1,7 +1,8 @@
 'use strict';
 
 // With no window open, app.quit() emits before-quit, will-quit and quit in
-// that order, once each, and the process exits 0.
+// that order, once each, also when its listeners ask to quit again, and the
+// process exits 0.
 const assert = require('node:assert');
 const { app } = require('kestrune');
 const { check } = require('../support/check');
@@ -10,6 +11,8 @@ const events = [];
 app.on('before-quit', check((event) => {
   assert.strictEqual(typeof event.preventDefault, 'function');
   events.push('before-quit');
+  // Asked for while before-quit runs: the same quit, not a nested one.
+  app.quit();
 }));
 app.on('will-quit', check((event) => {
   assert.strictEqual(event.defaultPrevented, false);
