@@ -240,12 +240,32 @@ function copyOut(target) {
   return { realPath };
 }
 
-function overrideAPISync(module, name, index = 0, returnOnly = false) {
+// Packed entries are read-only. Opening one to write would change the
+// shared copy that every later open, copy and run of the entry gets.
+const kWritingFlags = new Set(['r+', 'rs+', 'sr+', 'w', 'wx', 'xw', 'w+',
+  'wx+', 'xw+', 'a', 'ax', 'xa', 'as', 'sa', 'a+', 'ax+', 'xa+', 'as+', 'sa+']);
+
+function opensForWriting(flags) {
+  if (typeof flags === 'string') return kWritingFlags.has(flags);
+  if (typeof flags !== 'number') return false;
+  const { O_WRONLY, O_RDWR, O_CREAT, O_TRUNC, O_APPEND } =
+    require('fs').constants;
+  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) !== 0;
+}
+
+// The copy of an open's entry, or NO_ACCESS when it would be written.
+function copyOutToOpen(target, args, index) {
+  if (opensForWriting(args[index + 1])) return { error: createError('NO_ACCESS', target) };
+  return copyOut(target);
+}
+
+function overrideAPISync(module, name, index = 0, returnOnly = false,
+  copy = copyOut) {
   const original = module[name];
   const wrapped = function (...args) {
     const target = resolveEntry(args[index]);
     if (!target) return original.apply(this, args);
-    const { error, realPath } = copyOut(target);
+    const { error, realPath } = copy(target, args, index);
     if (error) throw error;
     args[index] = realPath;
     return original.apply(this, args);
@@ -255,26 +275,26 @@ function overrideAPISync(module, name, index = 0, returnOnly = false) {
   return wrapped;
 }
 
-function makePromiseFunction(original, index = 0) {
+function makePromiseFunction(original, index = 0, copy = copyOut) {
   return function (...args) {
     const target = resolveEntry(args[index]);
     if (!target) return original.apply(this, args);
-    const { error, realPath } = copyOut(target);
+    const { error, realPath } = copy(target, args, index);
     if (error) return SavedPromise.reject(error);
     args[index] = realPath;
     return original.apply(this, args);
   };
 }
 
-function overrideAPI(module, name, index = 0) {
+function overrideAPI(module, name, index = 0, copy = copyOut) {
   const original = module[name];
-  const syncForm = overrideAPISync(module, name, index, true);
+  const syncForm = overrideAPISync(module, name, index, true, copy);
   const wrapped = function (...args) {
     const target = resolveEntry(args[index]);
     if (!target) return original.apply(this, args);
     const callback = args[args.length - 1];
     if (typeof callback !== 'function') return syncForm.apply(this, args);
-    const { error, realPath } = copyOut(target);
+    const { error, realPath } = copy(target, args, index);
     if (error) {
       nextTick(callback, [error]);
       return undefined;
@@ -285,7 +305,7 @@ function overrideAPI(module, name, index = 0) {
   const custom = original[util.promisify.custom];
   if (typeof custom === 'function') {
     Object.defineProperty(wrapped, util.promisify.custom, {
-      value: makePromiseFunction(custom, index),
+      value: makePromiseFunction(custom, index, copy),
       configurable: true,
     });
   }
@@ -294,7 +314,7 @@ function overrideAPI(module, name, index = 0) {
   if (Object.getOwnPropertyDescriptor(module, 'promises')) {
     patchFsPromises((promises) => {
       if (typeof promises[name] === 'function') {
-        promises[name] = makePromiseFunction(promises[name], index);
+        promises[name] = makePromiseFunction(promises[name], index, copy);
       }
     });
   }
@@ -1125,9 +1145,9 @@ function wrapFsWithVyrk(fs) {
   wrapOpendir(fs);
   wrapCreateReadStream(fs);
   overrideAPI(fs, 'copyFile');
-  overrideAPI(fs, 'open');
+  overrideAPI(fs, 'open', 0, copyOutToOpen);
   overrideAPISync(fs, 'copyFileSync');
-  overrideAPISync(fs, 'openSync');
+  overrideAPISync(fs, 'openSync', 0, false, copyOutToOpen);
   overrideAPISync(process, 'dlopen', 1);
   hookFsPromises(fs);
 

@@ -1,6 +1,11 @@
 #include "shell/common/vyrk/scoped_temporary_file.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <limits>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -11,12 +16,60 @@
 
 namespace kestrune::vyrk {
 
+namespace {
+
+// The copies still on disk. Archives, and so their copies, live until the
+// process ends; without this they would stay behind in the shared
+// temporary directory, copies of the application's files, run after run.
+struct LiveCopies {
+  std::mutex lock;
+  std::set<std::string> paths;
+  // A forked child that exits without exec must not delete its parent's.
+  pid_t owner = 0;
+};
+
+LiveCopies& Copies() {
+  static LiveCopies* copies = new LiveCopies();
+  return *copies;
+}
+
+void DeleteCopiesAtExit() {
+  LiveCopies& copies = Copies();
+  // Another thread may be in the middle of making one: leave them then
+  // rather than wait at exit.
+  std::unique_lock<std::mutex> guard(copies.lock, std::try_to_lock);
+  if (!guard.owns_lock() || copies.owner != getpid())
+    return;
+  for (const std::string& path : copies.paths)
+    unlink(path.c_str());
+  copies.paths.clear();
+}
+
+void AddLiveCopy(const base::FilePath& path) {
+  LiveCopies& copies = Copies();
+  std::lock_guard<std::mutex> guard(copies.lock);
+  if (copies.owner == 0) {
+    copies.owner = getpid();
+    atexit(&DeleteCopiesAtExit);
+  }
+  copies.paths.insert(path.value());
+}
+
+void RemoveLiveCopy(const base::FilePath& path) {
+  LiveCopies& copies = Copies();
+  std::lock_guard<std::mutex> guard(copies.lock);
+  copies.paths.erase(path.value());
+}
+
+}  // namespace
+
 ScopedTemporaryFile::ScopedTemporaryFile() = default;
 
 ScopedTemporaryFile::~ScopedTemporaryFile() {
   if (!path_.empty()) {
     base::ScopedAllowBlocking allow_blocking;
     base::DeleteFile(path_);
+    RemoveLiveCopy(path_);
   }
 }
 
@@ -62,6 +115,7 @@ bool ScopedTemporaryFile::InitFromFile(
     if (!fd.is_valid())
       return false;
     path_ = new_path;
+    AddLiveCopy(path_);
     dest = base::File(std::move(fd));
   } else {
     dest.Initialize(path_, base::File::FLAG_OPEN | base::File::FLAG_WRITE);
