@@ -1,5 +1,8 @@
 #include "shell/browser/javascript_environment.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -90,7 +93,14 @@ void JavascriptEnvironment::CreateIsolate(uv_loop_t* event_loop,
   isolate_->Enter();
   v8::HandleScope handle_scope(isolate_);
   v8::Local<v8::Context> context = node::NewContext(isolate_);
-  CHECK(!context.IsEmpty()) << "cannot create the main context";
+  if (context.IsEmpty()) {
+    // Engine flags can leave the engine unable to set up a context at all
+    // (a stack too small for its own start-up): a message, not a crash.
+    fprintf(stderr,
+            "The JavaScript engine cannot create its main context; check "
+            "the flags given with --js-flags.\n");
+    _exit(1);
+  }
   context->Enter();
   context_.Reset(isolate_, context);
 }

@@ -85,3 +85,11 @@ wait "$pid"
 rc=$?
 set -e
 expect 0 "will-finish-launching ready exit 0 quit 0" "SIGTERM"
+
+# Engine flags that leave the engine unable to start: a message and exit 1,
+# not a crash.
+app flags "app.on('ready', () => app.quit());"
+run --js-flags=--stack-size=1 "$tmp/flags.js"
+[ "$rc" -eq 1 ] || { cat "$tmp/err" >&2; fail "--js-flags=--stack-size=1: exit $rc"; }
+grep -q "cannot create its main context" "$tmp/err" ||
+  fail "no message for unusable engine flags: $(cat "$tmp/err")"
