@@ -1,5 +1,6 @@
 #include "shell/common/crash_keys.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -37,7 +38,8 @@ struct DynamicKey {
 
 struct DynamicKeyTable {
   base::Lock lock;
-  std::vector<std::unique_ptr<DynamicKey>> keys;  // Only grows.
+  // At most kMaxDynamicCrashKeys; a cleared key's place is reused.
+  std::vector<std::unique_ptr<DynamicKey>> keys;
 };
 
 DynamicKeyTable& GetDynamicKeys() {
@@ -98,6 +100,18 @@ void SetCrashKey(const std::string& key, const std::string& value) {
   DynamicKeyTable& table = GetDynamicKeys();
   base::AutoLock auto_lock(table.lock);
   DynamicKey* entry = FindLocked(table, key);
+  if (!entry && table.keys.size() >= kMaxDynamicCrashKeys) {
+    // A removed key gives its place to a new one.
+    auto cleared = std::find_if(table.keys.begin(), table.keys.end(),
+                                [](const std::unique_ptr<DynamicKey>& old) {
+                                  return !old->slot.is_set();
+                                });
+    if (cleared != table.keys.end()) {
+      crash_reporter::SetCrashKeyLengthLimit(key, kMaxCrashKeyValueLength);
+      *cleared = std::make_unique<DynamicKey>(key);
+      entry = cleared->get();
+    }
+  }
   if (!entry) {
     if (table.keys.size() >= kMaxDynamicCrashKeys) {
       // Warned without the lock: the warning runs script, which may set

@@ -12,12 +12,12 @@
 
 #include "base/command_line.h"
 #include "base/files/scoped_temp_dir.h"
+#include "base/test/scoped_environment_variable.h"
 #include "components/crash/core/common/crash_key.h"
 #include "crash/crash_dump.h"
 #include "crash/crashpad.h"
 #include "crash/test_support/crash_test_util.h"
 #include "gin/test_support/v8_test.h"
-#include "base/test/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 
 namespace kestrune::crash_keys {
@@ -168,7 +168,8 @@ TEST_F(CrashKeysTest, ProcessTypeAndPlatform) {
 }
 
 // Runs in a child process: fills the table, then checks that one more name
-// is refused while known names still take values.
+// is refused while known names still take values, and that a removed key
+// makes room for one new name.
 void FillTableAndExit() {
   std::map<std::string, std::string> keys;
   SetCrashKey("bounded-first", "1");
@@ -185,14 +186,25 @@ void FillTableAndExit() {
   GetCrashKeys(&keys);
   const std::vector<std::string> expected_warnings = {
       "Too many crash keys (at most 512), ignoring \"bounded-one-too-many\"."};
-  const bool ok = full && keys.count("bounded-one-too-many") == 0 &&
-                  keys["bounded-first"] == "2" &&
-                  *g_warnings == expected_warnings;
-  exit(ok ? 0 : 1);
+  const bool refused = full && keys.count("bounded-one-too-many") == 0 &&
+                       keys["bounded-first"] == "2" &&
+                       *g_warnings == expected_warnings;
+  // A removed key's place goes to the next new one, once.
+  ClearCrashKey("bounded-first");
+  g_warnings->clear();
+  SetCrashKey("bounded-new", "n");
+  SetCrashKey("bounded-newer", "n");
+  keys.clear();
+  GetCrashKeys(&keys);
+  const bool reused =
+      keys["bounded-new"] == "n" && keys.count("bounded-first") == 0 &&
+      keys.count("bounded-newer") == 0 && keys.size() == kMaxDynamicCrashKeys &&
+      g_warnings->size() == 1;
+  exit(refused && reused ? 0 : 1);
 }
 
 TEST_F(CrashKeysTest, TableOfDynamicKeysIsBounded) {
-  // The table only grows, so it is filled in a fresh child process.
+  // The table is filled in a fresh child process.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(FillTableAndExit(), testing::ExitedWithCode(0), "");
 }

@@ -77,6 +77,16 @@ class V8Serializer : public v8::ValueSerializer::Delegate {
     return v8::Just(true);
   }
 
+  // Compiled modules cannot travel in these messages; left to the engine,
+  // one would be skipped without an error and corrupt the whole message.
+  v8::Maybe<uint32_t> GetWasmModuleTransferId(
+      v8::Isolate* isolate,
+      v8::Local<v8::WasmModuleObject> module) override {
+    ThrowDataCloneError(
+        gin::StringToV8(isolate, "An object could not be cloned."));
+    return v8::Nothing<uint32_t>();
+  }
+
   void* ReallocateBufferMemory(void* old_buffer,
                                size_t size,
                                size_t* actual_size) override {

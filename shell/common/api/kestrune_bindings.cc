@@ -201,6 +201,9 @@ gin_helper::Dictionary GetCPUUsage(v8::Isolate* isolate,
 }
 
 bool TakeHeapSnapshotToFile(v8::Isolate* isolate, const std::string& path) {
+  // A NUL would cut the path short: the snapshot would go to another file.
+  if (path.find('\0') != std::string::npos)
+    return false;
   ScopedAllowBlockingForKestrune allow_blocking;
   return WriteHeapSnapshotToPath(isolate, base::FilePath(path));
 }

@@ -35,7 +35,9 @@ app.whenReady().then(check(async () => {
 
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'k-'));
   // Paths that cannot take a snapshot give false, and leave nothing behind.
-  for (const bad of ['/nonexistent/x.heapsnapshot', dir, path.join(dir, 'sub') + path.sep]) {
+  // A NUL would otherwise write "x" instead.
+  for (const bad of ['/nonexistent/x.heapsnapshot', dir, path.join(dir, 'sub') + path.sep,
+    path.join(dir, 'x\0.heapsnapshot')]) {
     assert.strictEqual(process.takeHeapSnapshot(bad), false, bad);
   }
   assert.deepStrictEqual(fs.readdirSync(dir), []);

@@ -73,6 +73,12 @@ function portCases() {
       TypeError, 'transferables must be an array of MessagePorts'],
     ['port transfer of a plain object', () => port1.postMessage(1, [{}]),
       TypeError, 'Port at index 0 is not a valid port'],
+    // Nothing would be written for the module: the message would arrive
+    // as null.
+    ['port message with a compiled module', () => port1.postMessage({
+      keep: 1,
+      module: new WebAssembly.Module(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])),
+    }), Error, 'An object could not be cloned.'],
     ['port transferring itself', () => port1.postMessage(1, [port1]),
       Error, 'Port at index 0 contains the source port.'],
     ['port transferred twice in one list',
