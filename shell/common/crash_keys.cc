@@ -100,33 +100,33 @@ void SetCrashKey(const std::string& key, const std::string& value) {
   DynamicKeyTable& table = GetDynamicKeys();
   base::AutoLock auto_lock(table.lock);
   DynamicKey* entry = FindLocked(table, key);
-  if (!entry && table.keys.size() >= kMaxDynamicCrashKeys) {
-    // A removed key gives its place to a new one.
-    auto cleared = std::find_if(table.keys.begin(), table.keys.end(),
-                                [](const std::unique_ptr<DynamicKey>& old) {
-                                  return !old->slot.is_set();
-                                });
-    if (cleared != table.keys.end()) {
-      crash_reporter::SetCrashKeyLengthLimit(key, kMaxCrashKeyValueLength);
-      *cleared = std::make_unique<DynamicKey>(key);
-      entry = cleared->get();
-    }
-  }
   if (!entry) {
+    auto place = table.keys.end();
     if (table.keys.size() >= kMaxDynamicCrashKeys) {
-      // Warned without the lock: the warning runs script, which may set
-      // crash keys again.
-      std::string message = base::StringPrintf(
-          "Too many crash keys (at most %u), ignoring \"%s\".",
-          static_cast<unsigned>(kMaxDynamicCrashKeys), key.c_str());
-      base::AutoUnlock unlock(table.lock);
-      EmitWarning(message);
-      return;
+      // A removed key gives its place to a new one.
+      place = std::find_if(table.keys.begin(), table.keys.end(),
+                           [](const std::unique_ptr<DynamicKey>& old) {
+                             return !old->slot.is_set();
+                           });
+      if (place == table.keys.end()) {
+        // Warned without the lock: the warning runs script, which may set
+        // crash keys again.
+        std::string message = base::StringPrintf(
+            "Too many crash keys (at most %u), ignoring \"%s\".",
+            static_cast<unsigned>(kMaxDynamicCrashKeys), key.c_str());
+        base::AutoUnlock unlock(table.lock);
+        EmitWarning(message);
+        return;
+      }
     }
     // Dumps record each key's size limit; the key table does not know it.
     crash_reporter::SetCrashKeyLengthLimit(key, kMaxCrashKeyValueLength);
-    table.keys.push_back(std::make_unique<DynamicKey>(key));
-    entry = table.keys.back().get();
+    auto fresh = std::make_unique<DynamicKey>(key);
+    entry = fresh.get();
+    if (place == table.keys.end())
+      table.keys.push_back(std::move(fresh));
+    else
+      *place = std::move(fresh);
   }
   entry->slot.Set(value);
   // The crash handler writes only its own copy of the keys.

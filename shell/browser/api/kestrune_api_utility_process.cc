@@ -330,17 +330,10 @@ void UtilityProcessWrapper::PostMessage(gin::Arguments* args) {
   }
   // Script ran above (the value's getters, the list's): the child may have
   // ended meanwhile.
-  if (!connector_ ||
-      !MessagePort::CheckFitsOneMessage(isolate, message.encoded_message.size(),
-                                        ports.size())) {
-    return;
+  if (connector_) {
+    MessagePort::SendMessage(isolate, connector_.get(), std::move(message),
+                             ports);
   }
-  bool threw = false;
-  message.ports = MessagePort::DisentanglePorts(isolate, ports, &threw);
-  if (threw)
-    return;
-  mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
-  connector_->Accept(&wire);
 }
 
 bool UtilityProcessWrapper::Accept(mojo::Message* message) {

@@ -171,6 +171,25 @@ bool MessagePort::CheckFitsOneMessage(v8::Isolate* isolate,
   return !error;
 }
 
+// static
+void MessagePort::SendMessage(
+    v8::Isolate* isolate,
+    mojo::Connector* connector,
+    mojo::TransferableMessage message,
+    const std::vector<gin::Handle<MessagePort>>& ports) {
+  // Checked before any port is neutered.
+  if (!CheckFitsOneMessage(isolate, message.encoded_message.size(),
+                           ports.size())) {
+    return;
+  }
+  bool threw = false;
+  message.ports = DisentanglePorts(isolate, ports, &threw);
+  if (threw)
+    return;
+  mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
+  connector->Accept(&wire);
+}
+
 bool MessagePort::HasPendingActivity() const {
   return !closed_ && started_ && IsEntangled();
 }
@@ -258,18 +277,8 @@ void MessagePort::PostMessage(gin::Arguments* args) {
   }
   // Script ran above (getters of the value and of the list): it may have
   // closed this port or sent it away.
-  if (!IsEntangled())
-    return;
-  if (!CheckFitsOneMessage(isolate, message.encoded_message.size(),
-                           ports.size())) {
-    return;
-  }
-  bool threw = false;
-  message.ports = DisentanglePorts(isolate, ports, &threw);
-  if (threw)
-    return;
-  mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
-  connector_->Accept(&wire);
+  if (IsEntangled())
+    SendMessage(isolate, connector_.get(), std::move(message), ports);
 }
 
 void MessagePort::Start() {

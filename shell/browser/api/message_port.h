@@ -47,6 +47,13 @@ class MessagePort : public gin::Wrappable<MessagePort>,
   static bool CheckFitsOneMessage(v8::Isolate* isolate,
                                   size_t encoded_bytes,
                                   size_t port_count);
+  // Sends `message` on `connector` with `ports` transferred. When they do
+  // not fit in one message or a port cannot go, throws and sends nothing,
+  // every port left as it was.
+  static void SendMessage(v8::Isolate* isolate,
+                          mojo::Connector* connector,
+                          mojo::TransferableMessage message,
+                          const std::vector<gin::Handle<MessagePort>>& ports);
 
   // Emits "message" with {data, ports} on `target`, the message's channels
   // becoming new ports; in the target's context.

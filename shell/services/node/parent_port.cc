@@ -88,12 +88,9 @@ void ParentPort::PostMessage(gin::Arguments* args) {
   if (!SerializeV8Value(args->isolate(), value, &message))
     return;
   // The value's getters ran meanwhile.
-  if (!IsOpen() || !MessagePort::CheckFitsOneMessage(
-                       args->isolate(), message.encoded_message.size(), 0)) {
-    return;
-  }
-  mojo::Message wire = mojo::SerializeTransferableMessage(std::move(message));
-  connector_->Accept(&wire);
+  if (IsOpen())
+    MessagePort::SendMessage(args->isolate(), connector_.get(),
+                             std::move(message), {});
 }
 
 void ParentPort::Start() {
