@@ -4,7 +4,7 @@
 namespace ui {
 
 // What opened a menu.
-enum MenuSourceType {
+enum MenuSourceType : int {
   MENU_SOURCE_NONE = 0,
   MENU_SOURCE_MOUSE = 1,
   MENU_SOURCE_KEYBOARD = 2,

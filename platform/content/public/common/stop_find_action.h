@@ -4,7 +4,7 @@
 namespace content {
 
 // What happens to the current match when find-in-page stops.
-enum StopFindAction {
+enum StopFindAction : int {
   STOP_FIND_ACTION_CLEAR_SELECTION = 0,
   STOP_FIND_ACTION_KEEP_SELECTION = 1,
   STOP_FIND_ACTION_ACTIVATE_SELECTION = 2,

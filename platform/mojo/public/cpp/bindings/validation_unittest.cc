@@ -112,6 +112,13 @@ std::vector<BadMessageCase> BadMessageCases() {
          return wire;
        },
        "VALIDATION_ERROR_ILLEGAL_MEMORY_RANGE"},
+      {"reference far past the end of any buffer",
+       [] {
+         WireMessage wire = ValidEcho();
+         WriteAt<uint64_t>(wire.bytes, kParams + 8, uint64_t{1} << 62);
+         return wire;
+       },
+       "VALIDATION_ERROR_ILLEGAL_MEMORY_RANGE"},
       {"misaligned reference",
        [] {
          WireMessage wire = ValidEcho();

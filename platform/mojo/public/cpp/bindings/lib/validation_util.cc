@@ -82,6 +82,14 @@ bool ValidateEncodedPointer(const uint64_t* offset,
     context->ReportError(VALIDATION_ERROR_ILLEGAL_POINTER);
     return false;
   }
+  // Checked here, in integers: a pointer formed outside the buffer is
+  // already undefined behaviour.
+  const uintptr_t end = reinterpret_cast<uintptr_t>(context->data_end());
+  if (base > end || *offset > end - base) {
+    context->ReportError(VALIDATION_ERROR_ILLEGAL_MEMORY_RANGE,
+                         "reference outside the message");
+    return false;
+  }
   return true;
 }
 
