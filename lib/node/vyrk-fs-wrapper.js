@@ -36,6 +36,50 @@ const binding = (() => {
 // later puts on the global object.
 const SavedPromise = Promise;
 
+// Node's own argument checks, so that bad arguments to a wrapped function
+// fail as they would outside archives: at once, with Node's error, instead
+// of being read as something else or failing later in a callback. Absent
+// without Node's internal modules; the checks then fall back to plain ones.
+const fsUtils = internalModule('internal/fs/utils');
+const validators = internalModule('internal/validators');
+const nodeErrors = internalModule('internal/errors');
+
+function validateCallback(callback, name = 'cb') {
+  if (typeof callback === 'function') return;
+  if (validators) validators.validateFunction(callback, name);
+  throw new TypeError(`The "${name}" argument must be of type function`);
+}
+
+// The options object of a function that takes an encoding (a string is the
+// encoding), its encoding and signal checked.
+function getEncodingOptions(options) {
+  if (fsUtils) return fsUtils.getOptions(options);
+  if (options == null || typeof options === 'function') return {};
+  if (typeof options === 'string') options = { encoding: options };
+  if (typeof options !== 'object') throw new TypeError('The "options" argument must be one of type string or object');
+  if (options.encoding && options.encoding !== 'buffer' && !Buffer.isEncoding(options.encoding)) {
+    throw new TypeError(`The argument 'encoding' is invalid encoding. Received '${options.encoding}'`);
+  }
+  return options;
+}
+
+// A name or path in the encoding a caller asked for, as Node gives it.
+function encodeName(name, encoding) {
+  if (!encoding || encoding === 'utf8') return name;
+  const bytes = Buffer.from(name);
+  return encoding === 'buffer' ? bytes : bytes.toString(encoding);
+}
+
+function abortError(signal) {
+  if (nodeErrors && nodeErrors.AbortError) {
+    return new nodeErrors.AbortError(undefined, { cause: signal.reason });
+  }
+  const error = new Error('The operation was aborted');
+  error.name = 'AbortError';
+  error.code = 'ABORT_ERR';
+  return error;
+}
+
 const archives = new Map();
 
 // Only utility, worker and plain-Node processes may opt out: the browser
@@ -93,7 +137,18 @@ function splitPath(p) {
   p = pathString(p);
   if (typeof p !== 'string') return { isVyrk: false };
   if (!kHasVyrkExtension.test(p)) return { isVyrk: false };
-  return splitNormalized(isNormalAbsolute(p) ? p : path.normalize(p));
+  // Left to Node, whose path check refuses it: a NUL would otherwise end
+  // the inner path early or name no entry.
+  if (p.includes('\0')) return { isVyrk: false };
+  const normalized = isNormalAbsolute(p) ? p : path.normalize(p);
+  const split = splitNormalized(normalized);
+  // A trailing separator names a directory: the archive's lookup then
+  // refuses files, as the system refuses "file/".
+  if (split.isVyrk && split.filePath !== '' && normalized.endsWith('/') &&
+      !split.filePath.endsWith('/')) {
+    return { ...split, filePath: `${split.filePath}/` };
+  }
+  return split;
 }
 
 // Whether path.normalize would leave an absolute path as it is (no empty,
@@ -155,10 +210,18 @@ function createError(type, { vyrkPath, filePath } = {}) {
   return error;
 }
 
-function vyrkStatsToFsStats(stats) {
+function vyrkStatsToFsStats(stats, options) {
   const fs = require('fs');
   const timeMs = fakeTime.getTime();
   const mode = 0o644 | (kModeBits[stats.type] || 0);
+  // Asked for with `bigint`: callers then compute with BigInts, which do not
+  // mix with numbers.
+  if (options && options.bigint && fsUtils && fsUtils.BigIntStats) {
+    const timeNs = BigInt(timeMs) * 1000000n;
+    return new fsUtils.BigIntStats(1n, BigInt(mode), 1n, BigInt(uid), BigInt(gid), 0n,
+      undefined, BigInt(++nextInode), BigInt(stats.size), undefined,
+      timeNs, timeNs, timeNs, timeNs);
+  }
   return new fs.Stats(1, mode, 1, uid, gid, 0, undefined, ++nextInode,
     stats.size, undefined, timeMs, timeMs, timeMs, timeMs);
 }
@@ -376,7 +439,7 @@ function wrapStat(fs) {
     if (!target.archive) return fail('INVALID_ARCHIVE');
     const stats = target.archive.stat(target.filePath);
     if (!stats) return fail('NOT_FOUND');
-    return vyrkStatsToFsStats(stats);
+    return vyrkStatsToFsStats(stats, options);
   };
 
   fs.lstatSync = function (p, options) {
@@ -394,11 +457,15 @@ function wrapStat(fs) {
   fs.lstat = function (p, options, callback) {
     const target = resolve(p);
     if (!target) return lstat.apply(this, arguments);
-    if (typeof options === 'function') callback = options;
+    if (typeof options === 'function') {
+      callback = options;
+      options = {};
+    }
+    validateCallback(callback);
     if (!target.archive) return nextTick(callback, [createError('INVALID_ARCHIVE', target)]);
     const stats = target.archive.stat(target.filePath);
     if (!stats) return nextTick(callback, [createError('NOT_FOUND', target)]);
-    nextTick(callback, [null, vyrkStatsToFsStats(stats)]);
+    nextTick(callback, [null, vyrkStatsToFsStats(stats, options)]);
   };
   fs.stat = function (p, options, callback) {
     const target = resolve(p);
@@ -407,6 +474,7 @@ function wrapStat(fs) {
       callback = options;
       options = {};
     }
+    validateCallback(callback);
     process.nextTick(() => fs.lstat(p, options, callback));
   };
   promisifyForArchives(fs, 'lstat', fs.lstat);
@@ -418,13 +486,20 @@ function wrapRealpath(fs) {
   const nativeSync = realpathSync.native;
   const nativeAsync = realpath.native;
 
+  // The archive's own path is resolved as text and joined with the inner
+  // path; the encoding asked for applies to the joined result only.
+  const joinReal = (real, inner) => {
+    const joined = path.join(real, inner);
+    return joined.length > 1 && joined.endsWith('/') ? joined.slice(0, -1) : joined;
+  };
   const makeSync = (original) => function (p, options) {
     const target = resolve(p);
     if (!target) return original.apply(this, arguments);
+    const { encoding } = getEncodingOptions(options);
     if (!target.archive) throw createError('INVALID_ARCHIVE', target);
     const inner = target.archive.realpath(target.filePath);
     if (inner === false) throw createError('NOT_FOUND', target);
-    return path.join(original(target.vyrkPath, options), inner);
+    return encodeName(joinReal(original(target.vyrkPath), inner), encoding);
   };
   const makeAsync = (original) => function (p, options, callback) {
     const target = resolve(p);
@@ -433,12 +508,14 @@ function wrapRealpath(fs) {
       callback = options;
       options = {};
     }
+    validateCallback(callback);
+    const { encoding } = getEncodingOptions(options);
     if (!target.archive) return nextTick(callback, [createError('INVALID_ARCHIVE', target)]);
     const inner = target.archive.realpath(target.filePath);
     if (inner === false) return nextTick(callback, [createError('NOT_FOUND', target)]);
-    original(target.vyrkPath, options, (error, real) => {
+    original(target.vyrkPath, (error, real) => {
       if (error) return callback(error);
-      callback(null, path.join(real, inner));
+      callback(null, encodeName(joinReal(real, inner), encoding));
     });
   };
 
@@ -459,6 +536,7 @@ function wrapExists(fs) {
   };
 
   fs.exists = function (p, callback) {
+    validateCallback(callback);
     let result;
     try {
       result = check(p);
@@ -498,6 +576,16 @@ function wrapExists(fs) {
 
 function wrapAccess(fs) {
   const { access, accessSync } = fs;
+  // A mode that is not a combination of the access bits is refused, not
+  // tested bit by bit.
+  const validAccessMode = (mode) => {
+    if (fsUtils) return fsUtils.getValidMode(mode, 'access');
+    if (mode === undefined || mode === null) return fs.constants.F_OK;
+    if (!Number.isInteger(mode) || mode < 0 || mode > 7) {
+      throw new RangeError(`The value of "mode" is out of range. Received ${String(mode)}`);
+    }
+    return mode;
+  };
 
   // An error, a real path to check instead, or nothing when access is fine.
   const checkAccess = (target, mode) => {
@@ -521,14 +609,17 @@ function wrapAccess(fs) {
       callback = mode;
       mode = fs.constants.F_OK;
     }
+    mode = validAccessMode(mode);
+    validateCallback(callback);
     const { error, realPath } = checkAccess(target, mode);
     if (error) return nextTick(callback, [error]);
     if (realPath) return fs.access(realPath, mode, callback);
     nextTick(callback, []);
   };
-  fs.accessSync = function (p, mode = fs.constants.F_OK) {
+  fs.accessSync = function (p, mode) {
     const target = resolve(p);
     if (!target) return accessSync.apply(this, arguments);
+    mode = validAccessMode(mode);
     const { error, realPath } = checkAccess(target, mode);
     if (error) throw error;
     if (realPath) return fs.accessSync(realPath, mode);
@@ -541,7 +632,24 @@ function parseReadOptions(options) {
   if (typeof options === 'string') return { encoding: options };
   if (options === null || options === undefined) return { encoding: null };
   if (typeof options !== 'object') throw new TypeError('Bad arguments');
-  return { encoding: options.encoding || null };
+  return { encoding: options.encoding || null, signal: options.signal };
+}
+
+// An unknown encoding or a signal that is not one fails before anything is
+// read, as on disk, also for an empty entry, which is never decoded.
+function checkReadOptions(options) {
+  if (typeof options === 'string' || (options !== null && typeof options === 'object')) {
+    getEncodingOptions(options);
+  }
+}
+
+// The entry's bytes as the caller asked for them, or the error of decoding.
+function decodeRead(buffer, encoding) {
+  try {
+    return { result: encoding ? buffer.toString(encoding) : buffer };
+  } catch (error) {
+    return { error };
+  }
 }
 
 // Reads the whole packed entry into a new buffer. Short reads are retried
@@ -587,9 +695,12 @@ function wrapReadFile(fs) {
   fs.readFile = function (p, options, callback) {
     const target = resolve(p);
     if (!target) return readFile.apply(this, arguments);
+    checkReadOptions(options);
     const parsed = parseReadOptions(options);
     if (parsed.callback) callback = parsed.callback;
-    const { encoding } = parsed;
+    validateCallback(callback);
+    const { encoding, signal } = parsed;
+    if (signal && signal.aborted) return nextTick(callback, [abortError(signal)]);
     if (!target.archive) return nextTick(callback, [createError('INVALID_ARCHIVE', target)]);
     const info = target.archive.getFileInfo(target.filePath);
     if (!info) return nextTick(callback, [createError('NOT_FOUND', target)]);
@@ -600,13 +711,18 @@ function wrapReadFile(fs) {
     }
     readPacked(fs, target, info, (error, buffer) => {
       if (error) return callback(error);
-      callback(null, encoding ? buffer.toString(encoding) : buffer);
+      // Aborted while the read ran: the result is not wanted any more.
+      if (signal && signal.aborted) return callback(abortError(signal));
+      const decoded = decodeRead(buffer, encoding);
+      if (decoded.error) return callback(decoded.error);
+      callback(null, decoded.result);
     });
   };
 
   fs.readFileSync = function (p, options) {
     const target = resolve(p);
     if (!target) return readFileSync.apply(this, arguments);
+    checkReadOptions(options);
     if (!target.archive) throw createError('INVALID_ARCHIVE', target);
     const info = target.archive.getFileInfo(target.filePath);
     if (!info) throw createError('NOT_FOUND', target);
@@ -633,6 +749,7 @@ function wrapReaddir(fs) {
   // names relative to the listed directory; entries carry the path of the
   // directory they are in.
   const list = (target, options, p) => {
+    const { encoding } = getEncodingOptions(options);
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
     const withFileTypes = Boolean(options && options.withFileTypes);
     const recursive = Boolean(options && options.recursive);
@@ -661,7 +778,8 @@ function wrapReaddir(fs) {
           type = stats.type;
         }
         const childRelative = relative === '' ? name : path.join(relative, name);
-        results.push(withFileTypes ? new fs.Dirent(name, type, parent, parent) : childRelative);
+        results.push(withFileTypes ? new fs.Dirent(encodeName(name, encoding), type, parent, parent) :
+          encodeName(childRelative, encoding));
         if (recursive && type === kDirectory) queue.push(childRelative);
       }
       if (!recursive) break;
@@ -676,6 +794,7 @@ function wrapReaddir(fs) {
       callback = options;
       options = {};
     }
+    validateCallback(callback);
     const { error, result } = list(target, options, p);
     nextTick(callback, error ? [error] : [null, result]);
   };
@@ -803,6 +922,7 @@ function wrapOpendir(fs) {
       callback = options;
       options = undefined;
     }
+    validateCallback(callback, 'callback');
     let result;
     try {
       result = open(target, p, options);

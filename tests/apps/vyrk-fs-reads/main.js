@@ -2,9 +2,11 @@
 
 // Reading functions inside an archive that a packed tree of the same files
 // must answer as the directory does: directory handles (fs.opendir and its
-// sync and promise forms), read streams, and reads of an archive that was
-// cut short after it was opened. Each table row runs against the plain
-// directory and the archive packed from it, and both must agree.
+// sync and promise forms), read streams, bad arguments, encodings of names
+// and paths, BigInt stats, paths with a trailing separator, and reads of an
+// archive that was cut short after it was opened. Each table row runs
+// against the plain directory and the archive packed from it, and both must
+// agree.
 const assert = require('node:assert');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
@@ -65,6 +67,22 @@ function stream(p, options) {
       .on('end', () => resolve(Buffer.concat(chunks).toString('latin1')));
   });
 }
+
+// What a call throws at once (error name and code), or that it returned.
+function thrown(fn) {
+  try {
+    fn();
+    return 'returned';
+  } catch (error) {
+    return `${error.name} ${error.code}`;
+  }
+}
+const settled = (promise) => promise.then(() => 'resolved', (error) => `${error.name} ${error.code}`);
+const abortedSignal = () => {
+  const controller = new AbortController();
+  controller.abort();
+  return controller.signal;
+};
 
 const cases = [
   ['opendirSync of the root', (base) => {
@@ -147,6 +165,86 @@ const cases = [
   }],
   ['a read stream of an unpacked file', (base) => stream(path.join(base, 'side', 'native.dat'))],
   ['a read stream of a missing file', (base) => collect(stream(path.join(base, 'none.txt')))],
+  // Bad arguments fail at once with Node's own errors, never as a missing
+  // entry, a success, or an exception thrown later from a callback.
+  ['bad arguments to the synchronous functions', (base) => [
+    () => fs.readFileSync(path.join(base, 'a.txt'), 'no-such-encoding'),
+    () => fs.readFileSync(path.join(base, 'b', 'd', 'e.txt'), { encoding: 'no-such-encoding' }),
+    () => fs.readFileSync(`${path.join(base, 'a.txt')}\0x`),
+    () => fs.readFileSync(Buffer.from(`${path.join(base, 'a.txt')}\0`)),
+    () => fs.statSync(`${path.join(base, 'a.txt')}\0`, { throwIfNoEntry: false }),
+    () => fs.accessSync(path.join(base, 'a.txt'), 99),
+    () => fs.accessSync(path.join(base, 'a.txt'), 'r'),
+    () => fs.readdirSync(path.join(base, 'b'), 'no-such-encoding'),
+    () => fs.realpathSync(path.join(base, 'a.txt'), 'no-such-encoding'),
+  ].map(thrown).join(',')],
+  ['callback functions called without a callback', (base) => [
+    () => fs.readFile(path.join(base, 'a.txt'), 'utf8'),
+    () => fs.stat(path.join(base, 'a.txt')),
+    () => fs.lstat(path.join(base, 'a.txt'), {}),
+    () => fs.readdir(path.join(base, 'b')),
+    () => fs.realpath(path.join(base, 'a.txt')),
+    () => fs.realpath.native(path.join(base, 'a.txt')),
+    () => fs.access(path.join(base, 'a.txt'), fs.constants.R_OK),
+    () => fs.exists(path.join(base, 'a.txt')),
+    () => fs.opendir(path.join(base, 'b')),
+  ].map(thrown).join(',')],
+  ['bad arguments to the promise and callback forms', async (base) => (await Promise.all([
+    settled(fs.promises.readFile(path.join(base, 'a.txt'), 'no-such-encoding')),
+    settled(fs.promises.readFile(path.join(base, 'a.txt'), { signal: abortedSignal() })),
+    settled(new Promise((resolve, reject) => {
+      fs.readFile(path.join(base, 'big.bin'), { signal: abortedSignal() },
+        (error) => (error ? reject(error) : resolve()));
+    })),
+    settled(fs.promises.stat(`${path.join(base, 'a.txt')}\0`)),
+    settled(fs.promises.access(path.join(base, 'a.txt'), 'r')),
+    settled(fs.promises.readdir(path.join(base, 'b'), { encoding: 'no-such-encoding' })),
+  ])).join(',')],
+  ['names and real paths in the encoding asked for', async (base) => {
+    const dir = path.join(base, 'b');
+    const file = path.join(base, 'a.txt');
+    const real = fs.realpathSync(base);
+    const relative = (value) => (Buffer.isBuffer(value) ?
+      path.relative(real, value.toString()) : `not a buffer: ${value}`);
+    const names = (list) => list.map((name) => (Buffer.isBuffer(name) ? name.toString() : `not a buffer: ${name}`)).join(' ');
+    return [
+      names(fs.readdirSync(dir, 'buffer')),
+      fs.readdirSync(dir, 'hex').join(' '),
+      names(fs.readdirSync(dir, { withFileTypes: true, encoding: 'buffer' }).map((entry) => entry.name)),
+      names(await fs.promises.readdir(dir, { encoding: 'buffer' })),
+      relative(fs.realpathSync(file, 'buffer')),
+      relative(fs.realpathSync.native(file, { encoding: 'buffer' })),
+      relative(Buffer.from(fs.realpathSync(file, 'hex'), 'hex')),
+      relative(await fs.promises.realpath(file, 'buffer')),
+      relative(await new Promise((resolve, reject) => {
+        fs.realpath(file, 'buffer', (error, value) => (error ? reject(error) : resolve(value)));
+      })),
+    ].join(',');
+  }],
+  ['stats as BigInts', async (base) => {
+    const file = path.join(base, 'a.txt');
+    const forms = [
+      fs.statSync(file, { bigint: true }),
+      fs.lstatSync(file, { bigint: true }),
+      await fs.promises.stat(file, { bigint: true }),
+      await new Promise((resolve, reject) => {
+        fs.lstat(file, { bigint: true }, (error, stats) => (error ? reject(error) : resolve(stats)));
+      }),
+    ];
+    return forms.map((stats) => `${typeof stats.size} ${typeof stats.mtimeNs} ${stats.size} ${stats.isFile()}`).join(',');
+  }],
+  // A trailing separator names a directory: files behind one are not there.
+  ['paths with a trailing separator', (base) => {
+    const file = `${path.join(base, 'a.txt')}/`;
+    const dir = `${path.join(base, 'b')}/`;
+    const threw = (fn) => thrown(fn) !== 'returned';
+    return [
+      threw(() => fs.readFileSync(file)), threw(() => fs.statSync(file)),
+      threw(() => fs.openSync(file)), fs.existsSync(file),
+      fs.statSync(dir).isDirectory(), fs.readdirSync(dir).join(' '), fs.existsSync(dir),
+      path.relative(fs.realpathSync(base), fs.realpathSync(dir)),
+    ].join(',');
+  }],
 ];
 
 // An archive cut short after it was opened: reads of the entry whose bytes
@@ -207,6 +305,15 @@ function checkRelativePathsAfterChdir() {
     'a.txt,b,big.bin,side,b/c.txt,b/d,side/native.dat,b/d/e.txt');
   assert.strictEqual(await row('a read stream with a range and small chunks')(archive),
     'quick brown fox');
+  assert.strictEqual(await row('callback functions called without a callback')(archive),
+    Array(9).fill('TypeError ERR_INVALID_ARG_TYPE').join(','));
+  assert.strictEqual(await row('bad arguments to the promise and callback forms')(archive), [
+    'TypeError ERR_INVALID_ARG_VALUE', 'AbortError ABORT_ERR', 'AbortError ABORT_ERR',
+    'TypeError ERR_INVALID_ARG_VALUE', 'TypeError ERR_INVALID_ARG_TYPE', 'TypeError ERR_INVALID_ARG_VALUE',
+  ].join(','));
+  assert.strictEqual(await row('stats as BigInts')(archive), Array(4).fill('bigint bigint 5 true').join(','));
+  assert.strictEqual(await row('paths with a trailing separator')(archive),
+    'true,true,true,false,true,c.txt d,true,b');
   assert.strictEqual(await collect(fs.promises.opendir(path.join(archive, 'none'))), 'error ENOENT');
   await assert.rejects(fs.promises.opendir(path.join(archive, 'a.txt')),
     { code: 'ENOTDIR', message: 'ENOTDIR, not a directory' });
