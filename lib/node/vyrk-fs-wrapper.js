@@ -643,6 +643,12 @@ function checkReadOptions(options) {
   }
 }
 
+// A read with a writing flag ('w+' truncates on disk) is refused like an
+// open for writing: the entry cannot be changed.
+function readsForWriting(options) {
+  return options !== null && typeof options === 'object' && opensForWriting(options.flag);
+}
+
 // The entry's bytes as the caller asked for them, or the error of decoding.
 function decodeRead(buffer, encoding) {
   try {
@@ -701,6 +707,7 @@ function wrapReadFile(fs) {
     validateCallback(callback);
     const { encoding, signal } = parsed;
     if (signal && signal.aborted) return nextTick(callback, [abortError(signal)]);
+    if (readsForWriting(options)) return nextTick(callback, [createError('NO_ACCESS', target)]);
     if (!target.archive) return nextTick(callback, [createError('INVALID_ARCHIVE', target)]);
     const info = target.archive.getFileInfo(target.filePath);
     if (!info) return nextTick(callback, [createError('NOT_FOUND', target)]);
@@ -723,6 +730,7 @@ function wrapReadFile(fs) {
     const target = resolve(p);
     if (!target) return readFileSync.apply(this, arguments);
     checkReadOptions(options);
+    if (readsForWriting(options)) throw createError('NO_ACCESS', target);
     if (!target.archive) throw createError('INVALID_ARCHIVE', target);
     const info = target.archive.getFileInfo(target.filePath);
     if (!info) throw createError('NOT_FOUND', target);

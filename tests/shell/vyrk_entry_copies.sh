@@ -22,9 +22,14 @@ const code = (fn) => { try { fn(); return 'opened'; } catch (e) { return e.code;
 for (const flags of ['w', 'a', 'r+', fs.constants.O_WRONLY | fs.constants.O_TRUNC]) {
   out.push(code(() => fs.closeSync(fs.openSync(entry, flags))));
 }
+// A whole-file read with a writing flag ('w+' truncates on disk) as well.
+out.push(code(() => fs.readFileSync(entry, { flag: 'w+' })));
 fs.open(entry, 'w', (error) => {
   out.push(error ? error.code : 'opened');
   fs.promises.open(entry, 'a').then(() => 'opened', (e) => e.code).then((c) => {
+    out.push(c);
+    return fs.promises.readFile(entry, { flag: 'a+' }).then(() => 'opened', (e) => e.code);
+  }).then((c) => {
     out.push(c);
     // Reading still works, and every way of reading sees the packed bytes.
     const fd = fs.openSync(entry, 'r');
@@ -44,7 +49,7 @@ actual="$(TMPDIR="$tmp/tmpdir" KESTRUNE_RUN_AS_NODE=1 timeout 30 "$KESTRUNE_EXE"
   "$tmp/main.js" "$archive" "$tmp/scratch" 2>"$tmp/err")"
 rc=$?
 set -e
-expected="EACCES EACCES EACCES EACCES EACCES EACCES hello hello hello"
+expected="EACCES EACCES EACCES EACCES EACCES EACCES EACCES EACCES hello hello hello"
 [ "$rc" -eq 0 ] && [ "$actual" = "$expected" ] ||
   fail "exit $rc, printed '$actual', expected '$expected'; stderr: $(cat "$tmp/err")"
 left="$(ls -A "$tmp/tmpdir")"
