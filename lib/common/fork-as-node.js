@@ -1,5 +1,12 @@
 'use strict';
 
+// The kinds of module path Node's fork() takes: a string, a Buffer or a
+// file URL. Anything else Node rejects itself.
+function isModulePath(modulePath) {
+  return typeof modulePath === 'string' || modulePath instanceof Uint8Array ||
+    modulePath instanceof URL;
+}
+
 // Children started with child_process.fork() run this executable; they must
 // run it as plain Node rather than as a second application.
 function normalizeForkArguments(modulePath, args, options, processEnv) {
@@ -9,7 +16,7 @@ function normalizeForkArguments(modulePath, args, options, processEnv) {
     options = args;
     args = [];
   }
-  if (typeof modulePath === 'string' && Array.isArray(args) &&
+  if (isModulePath(modulePath) && Array.isArray(args) &&
       (options === undefined || typeof options === 'object')) {
     // Node accepts null options too; that child must run as Node as well.
     options = options || {};

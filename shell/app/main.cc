@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -57,6 +58,11 @@ int main(int argc, char* argv[]) {
     base::AtExitManager exit_manager;
     return kestrune::NodeMain(argc, argv);
   }
+
+  // A reader that goes away early (`kestrune app.js | head`) must cost the
+  // writer an EPIPE error, as in plain Node, not the whole process. The Node
+  // road gets this from Node's own start-up.
+  std::signal(SIGPIPE, SIG_IGN);
 
   kestrune::KestruneMainDelegate delegate;
   content::ContentMainParams params(&delegate);

@@ -24,10 +24,15 @@ std::string LogFileFromEnvironment() {
   return value;
 }
 
+// A path, not text: any bytes the file system takes are a valid name.
+std::string LogFileFromSwitch(const base::CommandLine& command_line) {
+  return command_line.GetSwitchValueNative(kLogFile);
+}
+
 }  // namespace
 
 base::FilePath GetLogFileName(const base::CommandLine& command_line) {
-  std::string filename = command_line.GetSwitchValueASCII(kLogFile);
+  std::string filename = LogFileFromSwitch(command_line);
   if (filename.empty())
     filename = LogFileFromEnvironment();
   if (!filename.empty())
@@ -40,7 +45,7 @@ base::FilePath GetLogFileName(const base::CommandLine& command_line) {
 }
 
 bool HasExplicitLogFile(const base::CommandLine& command_line) {
-  if (!command_line.GetSwitchValueASCII(kLogFile).empty())
+  if (!LogFileFromSwitch(command_line).empty())
     return true;
   return !LogFileFromEnvironment().empty();
 }

@@ -86,6 +86,21 @@ rc=$?
 set -e
 expect 0 "will-finish-launching ready exit 0 quit 0" "SIGTERM"
 
+# A standard output whose reader has gone costs the application an EPIPE
+# error, not the process: it writes until the error and exits 0 (2 when the
+# error never came, 3 for another error).
+app epipe "const fs = require('fs');
+let code = 2;
+for (let i = 0; i < 100000 && code === 2; i++) {
+  try { fs.writeSync(1, 'line\\n'); } catch (e) { code = e.code === 'EPIPE' ? 0 : 3; }
+}
+app.exit(code);"
+set +e
+"$KESTRUNE_EXE" --user-data-dir="$data" "$tmp/epipe.js" 2>"$tmp/err" | head -n 1 >/dev/null
+rc=${PIPESTATUS[0]}
+set -e
+[ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "standard output closed by its reader: exit $rc"; }
+
 # Engine flags that leave the engine unable to start: a message and exit 1,
 # not a crash.
 app flags "app.on('ready', () => app.quit());"

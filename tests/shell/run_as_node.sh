@@ -162,4 +162,32 @@ for row in 'fork-env.js|["1","cjs"]' 'fork-env.mjs|["1","esm",true]'; do
   [ "$rc" -eq 0 ] && [ "$out" = "$want" ] || fail "$script: exit $rc, '$out', want '$want': $err"
 done
 
+# From the browser, whose own environment does not ask for Node, every kind
+# of module path that fork takes (string, file URL, Buffer) starts a plain
+# Node child; a child that missed it would start as a second application.
+cat >"$tmp/fork-child.js" <<'JS'
+process.send(`${process.env.KESTRUNE_RUN_AS_NODE} ${typeof process.type}`);
+process.disconnect();
+JS
+cat >"$tmp/fork-paths.js" <<'JS'
+const { app } = require('kestrune');
+const { fork } = require('child_process');
+const { pathToFileURL } = require('url');
+const file = require('path').join(__dirname, 'fork-child.js');
+const paths = { string: file, url: pathToFileURL(file), buffer: Buffer.from(file) };
+const seen = [];
+for (const [kind, modulePath] of Object.entries(paths)) {
+  fork(modulePath).once('message', (m) => {
+    seen.push(`${kind}: ${m}`);
+    if (seen.length === 3) {
+      console.log(seen.sort().join('\n'));
+      app.quit();
+    }
+  });
+}
+JS
+RUN_AS_NODE= EXE="$(command -v timeout)" run 60 "$KESTRUNE_EXE" --user-data-dir="$KESTRUNE_TEST_USER_DATA" "$tmp/fork-paths.js"
+want=$'buffer: 1 undefined\nstring: 1 undefined\nurl: 1 undefined'
+[ "$rc" -eq 0 ] && [ "$out" = "$want" ] || fail "fork from the browser: exit $rc, '$out', want '$want': $err"
+
 echo "run_as_node: ok"

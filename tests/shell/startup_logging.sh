@@ -40,9 +40,13 @@ run --log-file="$tmp/none.log" --type=no-such-kind
 [ ! -s "$tmp/err" ] || { cat "$tmp/err" >&2; fail "logged to stderr without --enable-logging"; }
 [ ! -e "$tmp/none.log" ] || fail "wrote --log-file without --enable-logging"
 
-run --enable-logging --log-file="$tmp/file.log" --type=no-such-kind
-check_line "$tmp/file.log" "--enable-logging --log-file"
-[ ! -s "$tmp/err" ] || { cat "$tmp/err" >&2; fail "file logging also wrote to stderr"; }
+# The file name is a path: bytes outside ASCII (here UTF-8 and a lone
+# 0xff) name the file as well.
+for name in file.log "$(printf 'r\303\251sum\303\251-\377.log')"; do
+  run --enable-logging --log-file="$tmp/$name" --type=no-such-kind
+  check_line "$tmp/$name" "--enable-logging --log-file=$name"
+  [ ! -s "$tmp/err" ] || { cat "$tmp/err" >&2; fail "$name: file logging also wrote to stderr"; }
+done
 
 # A log file that cannot be opened is reported; start-up goes on.
 run --enable-logging --log-file="$tmp/missing/dir/x.log" --type=no-such-kind
