@@ -187,8 +187,11 @@ bool Converter<std::string>::FromV8(v8::Isolate* isolate,
   v8::Local<v8::String> str = val.As<v8::String>();
   int length = str->Utf8Length(isolate);
   std::string result(static_cast<size_t>(length), '\0');
-  str->WriteUtf8(isolate, result.data(), length, nullptr,
-                 v8::String::NO_NULL_TERMINATION);
+  // Lone surrogates have no UTF-8 form; they become U+FFFD (also 3 bytes,
+  // so the length above still holds).
+  str->WriteUtf8(
+      isolate, result.data(), length, nullptr,
+      v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8);
   out->swap(result);
   return true;
 }

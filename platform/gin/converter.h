@@ -213,7 +213,8 @@ struct Converter<std::vector<T>> {
     v8::Local<v8::Array> array = val.As<v8::Array>();
     uint32_t length = array->Length();
     std::vector<T> result;
-    result.reserve(length);
+    // A sparse array may claim up to 2^32 - 1 elements without holding
+    // them; room is made only for elements that actually convert.
     for (uint32_t i = 0; i < length; ++i) {
       v8::Local<v8::Value> element;
       if (!array->Get(context, i).ToLocal(&element))

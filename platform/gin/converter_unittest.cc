@@ -167,6 +167,17 @@ TEST_F(GinConverterTest, StringsAndContainersRefuseOtherTypes) {
   EXPECT_EQ(std::nullopt, FromJs<std::string>("new String('x')"));
   EXPECT_EQ(std::nullopt, FromJs<std::u16string>("null"));
   EXPECT_EQ(std::string("a\0b", 3), FromJs<std::string>("'a\\0b'"));
+  // Strings come out as UTF-8: a lone surrogate, which has no UTF-8 form,
+  // becomes U+FFFD; a pair is one character.
+  EXPECT_EQ(std::string("a\xEF\xBF\xBD") + "b",
+            FromJs<std::string>("'a\\ud800b'"));
+  EXPECT_EQ("\xEF\xBF\xBD\xEF\xBF\xBD",
+            FromJs<std::string>("'\\udc00\\ud800'"));
+  EXPECT_EQ("\xF0\x9F\x98\x80", FromJs<std::string>("'\\ud83d\\ude00'"));
+
+  // A sparse array may claim the largest length without holding anything.
+  EXPECT_EQ(std::nullopt,
+            FromJs<std::vector<std::string>>("new Array(2**32 - 1)"));
 
   EXPECT_EQ((std::vector<int32_t>{1, 2}),
             FromJs<std::vector<int32_t>>("[1, 2]"));

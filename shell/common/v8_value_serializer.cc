@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,21 @@ class V8Serializer : public v8::ValueSerializer::Delegate {
   v8::ValueSerializer serializer_;
 };
 
+// A scale read from a stream becomes a float that sizes are divided by:
+// NaN, infinities, values beyond the float range and negative scales give
+// no size at all. 0 stands for an unscaled representation.
+bool IsUsableScale(double scale) {
+  return scale >= 0 && scale <= std::numeric_limits<float>::max();
+}
+
+// The representation's size in points (pixels over scale) must be an int.
+bool FitsInPoints(const gfx::ImageSkiaRep& rep) {
+  const double scale = rep.scale();
+  const double limit = std::numeric_limits<int>::max();
+  return rep.pixel_width() / scale <= limit &&
+         rep.pixel_height() / scale <= limit;
+}
+
 class V8Deserializer : public v8::ValueDeserializer::Delegate {
  public:
   V8Deserializer(v8::Isolate* isolate, base::span<const uint8_t> data)
@@ -204,10 +220,12 @@ class V8Deserializer : public v8::ValueDeserializer::Delegate {
           !deserializer_.ReadRawBytes(length, &bytes)) {
         return {};
       }
+      if (!IsUsableScale(scale))
+        return {};
       gfx::ImageSkiaRep rep = gfx::DecodeN32Bitmap(
           base::make_span(static_cast<const uint8_t*>(bytes), length),
           static_cast<float>(scale));
-      if (rep.is_null())
+      if (rep.is_null() || !FitsInPoints(rep))
         return {};
       image_skia.AddRepresentation(rep);
     }

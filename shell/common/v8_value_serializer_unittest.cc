@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,13 @@ TEST_F(V8ValueSerializerTest, BadHostObjectsReadAsNull) {
   // Envelope 4, tags 2, count 1, scale 8, byte-count varint (1 or 2 bytes).
   size_t bitmap_start = 4 + 2 + 1 + 8 + ((*good)[15] & 0x80 ? 2 : 1);
   bad_bitmap[bitmap_start + 24 + 12] = 3;
+  // The scale (8 bytes after the representation count) replaced; only
+  // scales that give the image a size are representations.
+  auto with_scale = [&](double scale) {
+    std::vector<uint8_t> stream = *good;
+    memcpy(stream.data() + 7, &scale, sizeof(scale));
+    return stream;
+  };
 
   struct Case {
     const char* name;
@@ -269,6 +277,12 @@ TEST_F(V8ValueSerializerTest, BadHostObjectsReadAsNull) {
       {"other host-object tag", other_tag},
       {"truncated bitmap", truncated},
       {"inconsistent bitmap", bad_bitmap},
+      {"scale NaN", with_scale(std::numeric_limits<double>::quiet_NaN())},
+      {"scale infinite", with_scale(std::numeric_limits<double>::infinity())},
+      {"scale beyond float", with_scale(1e300)},
+      {"scale negative", with_scale(-2.0)},
+      // 2 pixels at this scale would be more points than an int holds.
+      {"scale tiny", with_scale(1e-30)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -193,10 +193,14 @@ bool ConvertWebInputEventTypeFromJS(v8::Isolate* isolate,
 v8::Local<v8::Value> ConvertWebInputEventTypeToJS(
     v8::Isolate* isolate,
     blink::WebInputEvent::Type type) {
-  int index = static_cast<int>(type) - static_cast<int>(Type::kTypeFirst);
   // Values outside the enumeration are not types; they read as "undefined".
-  if (index < 0 || index >= static_cast<int>(std::size(kInputEventTypeNames)))
+  // Wide arithmetic: the value may be anywhere in the int range.
+  int64_t index =
+      static_cast<int64_t>(type) - static_cast<int64_t>(Type::kTypeFirst);
+  if (index < 0 ||
+      index >= static_cast<int64_t>(std::size(kInputEventTypeNames))) {
     index = 0;
+  }
   return gin::StringToV8(isolate, kInputEventTypeNames[index]);
 }
 

@@ -44,6 +44,10 @@ std::u16string Text(const char16_t (&text)[4]) {
 
 TEST_F(BlinkConverterTest, InputEventTypes) {
   v8::HandleScope scope(isolate());
+  // Values outside the enumeration, up to the ends of the int range, are
+  // no types.
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
   struct Named {
     const char* name;
     int value;
@@ -53,6 +57,8 @@ TEST_F(BlinkConverterTest, InputEventTypes) {
       {"keyDown", 8},      {"keyUp", 9},
       {"char", 10},        {"touchStart", 29},
       {"pointerDown", 34}, {"pointerCausedUaAction", 39},
+      {"undefined", -2},   {"undefined", 40},
+      {"undefined", kMax}, {"undefined", kMin},
   };
   for (const Named& n : named) {
     SCOPED_TRACE(n.name);

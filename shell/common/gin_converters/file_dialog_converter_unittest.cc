@@ -61,6 +61,10 @@ TEST_F(FileDialogConverterTest, FilterFromJs) {
       {"({name: 'Images'})", false, "Images:old"},
       {"({name: 'Images', extensions: ['png', 3]})", false, "Images:old"},
       {"({name: 'Images', extensions: 'png'})", false, "Images:old"},
+      // A sparse array of the largest length holds no strings: a plain
+      // failure, not an attempt to make room for all of them.
+      {"({name: 'Images', extensions: new Array(2**32 - 1)})", false,
+       "Images:old"},
       {"({extensions: ['png']})", false, "Old:old"},
       {"({name: 7, extensions: ['png']})", false, "Old:old"},
       {"'Images'", false, "Old:old"},
@@ -243,6 +247,18 @@ TEST_F(FileDialogConverterTest, SettingsToJsAndBack) {
   settings.parent_window = nullptr;
   SetGlobal("out", ConvertDialogSettingsToJS(isolate(), settings));
   EXPECT_EQ("null", RunScriptToString("String(out.window)"));
+
+  // A title with a lone surrogate is read as UTF-8 (U+FFFD in its place)
+  // and keeps that text through JavaScript and back.
+  DialogSettings from_js;
+  ASSERT_TRUE(ConvertDialogSettingsFromJS(
+      isolate(), RunScript("({title: 'a\\ud800', defaultPath: '/t\\udc00'})"),
+      &from_js));
+  EXPECT_EQ("a\xEF\xBF\xBD", from_js.title);
+  DialogSettings again;
+  ASSERT_TRUE(ConvertDialogSettingsFromJS(
+      isolate(), ConvertDialogSettingsToJS(isolate(), from_js), &again));
+  EXPECT_EQ(SettingsText(from_js), SettingsText(again));
 }
 
 TEST_F(FileDialogConverterTest, NewSettings) {
