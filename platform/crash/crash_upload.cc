@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -120,8 +121,8 @@ void AppendLittleEndian32(std::string* out, uint32_t value) {
 
 std::string ReadClientId(const base::FilePath& database) {
   std::string id;
-  if (!base::ReadFileToStringWithMaxSize(database.Append(kClientIdFile), &id,
-                                         kClientIdLength) ||
+  if (!ReadRegularFileToString(database.Append(kClientIdFile), kClientIdLength,
+                               &id) ||
       id.size() != kClientIdLength) {
     return std::string();
   }
@@ -133,8 +134,10 @@ std::vector<base::FilePath> PendingDumps(const base::FilePath& database) {
   base::FileEnumerator dumps(database.Append(kPendingDir), false,
                              base::FileEnumerator::FILES,
                              std::string("*") + kDumpFileExtension);
-  for (base::FilePath path = dumps.Next(); !path.empty(); path = dumps.Next())
-    found.emplace_back(dumps.GetInfo().GetLastModifiedTime(), path);
+  for (base::FilePath path = dumps.Next(); !path.empty(); path = dumps.Next()) {
+    if (IsRegularFileMode(dumps.GetInfo().stat().st_mode))
+      found.emplace_back(dumps.GetInfo().GetLastModifiedTime(), path);
+  }
   std::sort(found.begin(), found.end());  // Oldest first.
   std::vector<base::FilePath> result;
   for (auto& entry : found)
@@ -171,7 +174,7 @@ std::vector<std::pair<std::string, std::string>> FormFields(
 
 std::optional<base::Time> NewestUploadTime(const base::FilePath& log) {
   std::string text;
-  if (!base::ReadFileToString(log, &text))
+  if (!ReadRegularFileToString(log, std::numeric_limits<size_t>::max(), &text))
     return std::nullopt;
   std::optional<base::Time> newest;
   for (const UploadList::UploadInfo& info : ParseUploadLog(text)) {
@@ -199,8 +202,7 @@ DumpUpload UploadOne(const base::FilePath& dump_path,
 
   std::string contents;
   std::optional<CrashDump> dump;
-  if (base::ReadFileToStringWithMaxSize(dump_path, &contents,
-                                        kMaxDumpFileSize)) {
+  if (ReadRegularFileToString(dump_path, kMaxDumpFileSize, &contents)) {
     dump = ParseCrashDump(contents);
   }
   if (!dump) {

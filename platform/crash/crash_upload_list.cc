@@ -25,6 +25,8 @@ std::map<std::string, base::Time> DumpsIn(const base::FilePath& dir) {
   base::FileEnumerator files(dir, false, base::FileEnumerator::FILES,
                              std::string("*") + kDumpFileExtension);
   for (base::FilePath path = files.Next(); !path.empty(); path = files.Next()) {
+    if (!IsRegularFileMode(files.GetInfo().stat().st_mode))
+      continue;  // Not a dump, whatever its name.
     dumps[path.BaseName().RemoveExtension().value()] =
         files.GetInfo().GetLastModifiedTime();
   }
@@ -50,9 +52,13 @@ std::vector<UploadInfo> ParseUploadLog(std::string_view text) {
         line, ",", base::TRIM_WHITESPACE, base::SPLIT_WANT_ALL);
     double seconds = 0;
     if (fields.size() < 2 || !base::StringToDouble(fields[0], &seconds) ||
-        seconds <= 0 || fields[1].empty()) {
+        seconds <= 0) {
       continue;
     }
+    // A server may accept a report and answer with an empty id; the line
+    // still records that upload when it names the dump.
+    if (fields[1].empty() && (fields.size() < 3 || fields[2].empty()))
+      continue;
     UploadInfo info;
     info.upload_time = base::Time::FromSecondsSinceUnixEpoch(seconds);
     info.upload_id = std::string(fields[1]);
@@ -73,8 +79,8 @@ UploadList::~UploadList() = default;
 void UploadList::LoadSync() {
   uploads_.clear();
   std::string log_text;
-  if (!upload_log_.empty() && base::ReadFileToStringWithMaxSize(
-                                  upload_log_, &log_text, kMaxUploadLogSize)) {
+  if (!upload_log_.empty() &&
+      ReadRegularFileToString(upload_log_, kMaxUploadLogSize, &log_text)) {
     uploads_ = ParseUploadLog(log_text);
   }
 

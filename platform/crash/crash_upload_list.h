@@ -26,7 +26,7 @@ class UploadList {
     UploadInfo& operator=(const UploadInfo&);
     ~UploadInfo();
 
-    std::string upload_id;    // Empty unless uploaded.
+    std::string upload_id;    // Empty unless uploaded (or answered with none).
     base::Time upload_time;   // Null unless uploaded.
     std::string local_id;     // Empty when the log line names none.
     base::Time capture_time;  // Null when the dump is no longer there.
@@ -50,8 +50,8 @@ class UploadList {
   std::vector<UploadInfo> uploads_;
 };
 
-// The lines of an upload log, in file order. Lines without a time and an
-// id are skipped.
+// The lines of an upload log, in file order. Lines without a time, and
+// lines that name neither an upload id nor a local id, are skipped.
 std::vector<UploadList::UploadInfo> ParseUploadLog(std::string_view text);
 
 }  // namespace crash_reporter

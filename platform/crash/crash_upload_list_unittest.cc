@@ -1,11 +1,14 @@
 #include "crash/crash_upload_list.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/time/time.h"
+#include "crash/crash_dump.h"
 #include "gtest/gtest.h"
 
 namespace crash_reporter {
@@ -21,14 +24,21 @@ TEST(CrashUploadListTest, ParsesLogSkippingMalformedLines) {
       "1700000001,\n"
       "-5,negative\n"
       "  1700000002.5 , second , local-2 , extra\n"
+      // Accepted by a server that answered no id: still an upload.
+      "1700000003,,local-3\n"
+      "1700000004,,\n"
       "\n");
-  ASSERT_EQ(2u, uploads.size());
+  ASSERT_EQ(3u, uploads.size());
   EXPECT_EQ("first", uploads[0].upload_id);
   EXPECT_EQ(1700000000, uploads[0].upload_time.ToTimeT());
   EXPECT_EQ("", uploads[0].local_id);
   EXPECT_EQ("second", uploads[1].upload_id);
   EXPECT_EQ("local-2", uploads[1].local_id);
   EXPECT_EQ(State::kUploaded, uploads[1].state);
+  EXPECT_EQ("", uploads[2].upload_id);
+  EXPECT_EQ("local-3", uploads[2].local_id);
+  EXPECT_EQ(1700000003, uploads[2].upload_time.ToTimeT());
+  EXPECT_EQ(State::kUploaded, uploads[2].state);
 }
 
 TEST(CrashUploadListTest, CombinesLogAndDatabaseNewestFirst) {
@@ -70,6 +80,41 @@ TEST(CrashUploadListTest, CombinesLogAndDatabaseNewestFirst) {
 
   list.GetUploads(1, &uploads);
   EXPECT_EQ(1u, uploads.size());
+}
+
+// Only regular files count: a FIFO would block the reader for good and a
+// device would never end.
+TEST(CrashUploadListTest, NonRegularFilesAreNeitherReadNorListed) {
+  base::ScopedTempDir dir;
+  ASSERT_TRUE(dir.CreateUniqueTempDir());
+  const base::FilePath db = dir.GetPath();
+  ASSERT_TRUE(base::CreateDirectory(db.Append("pending")));
+  ASSERT_TRUE(base::CreateDirectory(db.Append("completed")));
+  ASSERT_EQ(0, mkfifo(db.Append("uploads.log").value().c_str(), 0600));
+  ASSERT_EQ(
+      0, mkfifo(db.Append("pending").Append("fifo.dmp").value().c_str(), 0600));
+  ASSERT_TRUE(
+      base::CreateSymbolicLink(base::FilePath("/dev/zero"),
+                               db.Append("completed").Append("device.dmp")));
+  ASSERT_TRUE(base::CreateDirectory(db.Append("pending").Append("dir.dmp")));
+  ASSERT_TRUE(base::WriteFile(db.Append("pending").Append("real.dmp"), "x"));
+
+  UploadList list(db.Append("uploads.log"), db);
+  list.LoadSync();
+  std::vector<UploadList::UploadInfo> uploads;
+  list.GetUploads(100, &uploads);
+  ASSERT_EQ(1u, uploads.size());
+  EXPECT_EQ("real", uploads[0].local_id);
+
+  std::string contents;
+  EXPECT_FALSE(
+      ReadRegularFileToString(db.Append("uploads.log"), 100, &contents));
+  EXPECT_FALSE(ReadRegularFileToString(
+      db.Append("completed").Append("device.dmp"), 100, &contents));
+  ASSERT_TRUE(base::WriteFile(db.Append("five"), "12345"));
+  EXPECT_TRUE(ReadRegularFileToString(db.Append("five"), 5, &contents));
+  EXPECT_EQ("12345", contents);
+  EXPECT_FALSE(ReadRegularFileToString(db.Append("five"), 4, &contents));
 }
 
 TEST(CrashUploadListTest, MissingSourcesGiveAnEmptyList) {

@@ -1,5 +1,7 @@
 #include "crash/crash_upload.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -205,6 +207,29 @@ TEST_F(CrashUploadTest, PostsDumpMovesItAndLogsTheReportId) {
   EXPECT_FALSE(uploads[0].capture_time.is_null());
 }
 
+// A server that accepts a report without naming it: the upload still
+// counts, and the list still shows it as uploaded at its time.
+TEST_F(CrashUploadTest, AcceptedWithoutIdIsListedAsUploaded) {
+  WriteDump(DumpText());
+  TestHttpServer server(200, "");
+  ASSERT_TRUE(server.Start());
+  client_->upload_url = Url(server);
+
+  const base::Time before = base::Time::FromTimeT(base::Time::Now().ToTimeT());
+  EXPECT_EQ(1, UploadPendingReportsNow().uploaded);
+  server.Stop();
+
+  UploadList list(db_.Append("uploads.log"), db_);
+  list.LoadSync();
+  std::vector<UploadList::UploadInfo> uploads;
+  list.GetUploads(10, &uploads);
+  ASSERT_EQ(1u, uploads.size()) << UploadLog();
+  EXPECT_EQ("", uploads[0].upload_id);
+  EXPECT_EQ(kLocalId, uploads[0].local_id);
+  EXPECT_EQ(UploadList::UploadInfo::State::kUploaded, uploads[0].state);
+  EXPECT_GE(uploads[0].upload_time, before);
+}
+
 TEST_F(CrashUploadTest, CompressedBodyIsValidGzip) {
   // Larger than one stored block.
   const std::string dump = DumpText(std::string(150000, 'z'));
@@ -253,10 +278,17 @@ TEST_F(CrashUploadTest, UnreadableDumpIsSetAsideNotPosted) {
   client_->upload_url = Url(server);
 
   EXPECT_EQ(Outcome::kDone, UploadPendingReportsNow().outcome);
-  server.Stop();
-  EXPECT_EQ(0, server.connections());
   EXPECT_TRUE(ListDumps(db_.Append("pending")).empty());
   EXPECT_EQ(1u, ListDumps(db_.Append("completed")).size());
+
+  // A FIFO with a dump's name is no dump: reading it would block this pass,
+  // and every later one, for good. It is left alone.
+  ASSERT_EQ(0, mkfifo(PendingDump().value().c_str(), 0600));
+  EXPECT_EQ(Outcome::kDone, UploadPendingReportsNow().outcome);
+  EXPECT_TRUE(base::PathExists(PendingDump()));
+
+  server.Stop();
+  EXPECT_EQ(0, server.connections());
   EXPECT_EQ("", UploadLog());
 }
 

@@ -24,10 +24,11 @@ function commandLine() {
 app.commandLine = {
   hasSwitch: (name) => commandLine().hasSwitch(String(name)),
   getSwitchValue: (name) => commandLine().getSwitchValue(String(name)),
-  appendSwitch: (...args) => {
-    // An absent value must stay absent: the switch then has none.
-    if (args.length < 2) return commandLine().appendSwitch(String(args[0]));
-    return commandLine().appendSwitch(String(args[0]), String(args[1]));
+  appendSwitch: (name, value) => {
+    // A missing value, also one passed on as undefined, must stay missing:
+    // the switch then has none, not the text "undefined".
+    if (value === undefined) return commandLine().appendSwitch(String(name));
+    return commandLine().appendSwitch(String(name), String(value));
   },
   appendArgument: (arg) => commandLine().appendArgument(String(arg)),
   removeSwitch: (name) => commandLine().removeSwitch(String(name)),
