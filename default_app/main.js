@@ -77,7 +77,11 @@ function loadApplication(target) {
   }
 
   if (isESModule(packageJson, mainFile)) {
-    import(pathToFileURL(mainFile).href).catch((error) => {
+    // The start waits for the module, as for an installed application, so
+    // that its "ready" listeners are there in time.
+    const loaded = process._takeAppCodeLoaded ? process._takeAppCodeLoaded() : () => {};
+    import(pathToFileURL(mainFile).href).then(loaded, (error) => {
+      loaded();
       process.emit('uncaughtException', error);
     });
     return;

@@ -109,8 +109,22 @@ app.on('window-all-closed', () => {
   if (app.listenerCount('window-all-closed') === 1) app.quit();
 });
 
-const appCodeLoaded = process.appCodeLoaded;
+const reportAppCodeLoaded = process.appCodeLoaded;
 delete process.appCodeLoaded;
+let appCodeReported = false;
+function appCodeLoaded() {
+  if (appCodeReported) return;
+  appCodeReported = true;
+  reportAppCodeLoaded();
+}
+// The start waits for a module's top-level code before "ready"; code that
+// awaits "ready" itself (`await app.whenReady()` at the top level) would
+// otherwise wait for a start that waits for it.
+const { whenReady } = app;
+app.whenReady = function () {
+  appCodeLoaded();
+  return whenReady.apply(this, arguments);
+};
 
 const mainPath = path.join(packagePath, mainName);
 if (isESModule(packageJson, mainName)) {
@@ -124,7 +138,14 @@ if (isESModule(packageJson, mainName)) {
       process.emit('uncaughtException', error);
     });
 } else {
-  appCodeLoaded();
+  // A main script that loads an ES-module application itself (the default
+  // application does) takes over the report, so that "ready" still waits
+  // for the application's top-level code.
+  let reportTaken = false;
+  process._takeAppCodeLoaded = () => {
+    reportTaken = true;
+    return appCodeLoaded;
+  };
   // The start-up only logs what the bundle throws: a main script that fails
   // to load is the application's uncaught exception, as for an ES module.
   try {
@@ -133,4 +154,6 @@ if (isESModule(packageJson, mainName)) {
   } catch (error) {
     process.emit('uncaughtException', error);
   }
+  delete process._takeAppCodeLoaded;
+  if (!reportTaken) appCodeLoaded();
 }

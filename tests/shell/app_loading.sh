@@ -193,4 +193,32 @@ set -e
 grep -q "$title" "$tmp/err" || fail "no report for a missing main: $(cat "$tmp/err")"
 grep -q "Cannot find module" "$tmp/err" || fail "the missing main was not named"
 
+# An ES-module main that awaits "ready" at its top level, while a timer keeps
+# the event loop busy, gets it: the start does not wait for that code.
+rm -rf "$resources/app"
+mkdir -p "$resources/app"
+echo '{"name":"tla","main":"m.mjs"}' >"$resources/app/package.json"
+printf '%s\n' "import { createRequire } from 'node:module';" \
+  "const { app } = createRequire(import.meta.url)('kestrune');" \
+  "setInterval(() => {}, 1000);" \
+  "await app.whenReady();" \
+  "console.log('tla ready');" \
+  "app.exit(0);" >"$resources/app/m.mjs"
+run
+[ "$rc" -eq 0 ] && grep -qx "tla ready" "$tmp/out" ||
+  fail "top-level await of whenReady: exit $rc, printed '$(cat "$tmp/out")'"
+
+# An ES-module application run by the default application gets "ready"
+# after its top-level code, as an installed one does.
+mkdir -p "$tmp/esm-app"
+echo '{"name":"esm-ready","main":"m.mjs"}' >"$tmp/esm-app/package.json"
+printf '%s\n' "import { createRequire } from 'node:module';" \
+  "const { app } = createRequire(import.meta.url)('kestrune');" \
+  "await null;" \
+  "app.on('ready', () => { console.log('esm ready event'); app.exit(0); });" \
+  "setTimeout(() => app.exit(3), 5000);" >"$tmp/esm-app/m.mjs"
+EXE="$KESTRUNE_EXE" run "$tmp/esm-app"
+[ "$rc" -eq 0 ] && grep -qx "esm ready event" "$tmp/out" ||
+  fail "ES-module app through the default application: exit $rc, printed '$(cat "$tmp/out")'"
+
 echo "app_loading: ok"
