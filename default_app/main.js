@@ -79,7 +79,7 @@ function loadApplication(target) {
   if (isESModule(packageJson, mainFile)) {
     // The start waits for the module, as for an installed application, so
     // that its "ready" listeners are there in time.
-    const loaded = process._takeAppCodeLoaded ? process._takeAppCodeLoaded() : () => {};
+    const loaded = process._takeAppCodeLoaded();
     import(pathToFileURL(mainFile).href).then(loaded, (error) => {
       loaded();
       process.emit('uncaughtException', error);

@@ -36,31 +36,15 @@ const binding = (() => {
 // later puts on the global object.
 const SavedPromise = Promise;
 
-// Node's own argument checks, so that bad arguments to a wrapped function
-// fail as they would outside archives: at once, with Node's error, instead
-// of being read as something else or failing later in a callback. Absent
-// without Node's internal modules; the checks then fall back to plain ones.
-const fsUtils = internalModule('internal/fs/utils');
-const validators = internalModule('internal/validators');
-const nodeErrors = internalModule('internal/errors');
+// Node's own argument checks and errors, so that bad arguments to a wrapped
+// function fail as they would outside archives: at once, with Node's error,
+// instead of being read as something else or failing later in a callback.
+const fsUtils = nativeRequire('internal/fs/utils');
+const { validateFunction } = nativeRequire('internal/validators');
+const { AbortError } = nativeRequire('internal/errors');
 
 function validateCallback(callback, name = 'cb') {
-  if (typeof callback === 'function') return;
-  if (validators) validators.validateFunction(callback, name);
-  throw new TypeError(`The "${name}" argument must be of type function`);
-}
-
-// The options object of a function that takes an encoding (a string is the
-// encoding), its encoding and signal checked.
-function getEncodingOptions(options) {
-  if (fsUtils) return fsUtils.getOptions(options);
-  if (options == null || typeof options === 'function') return {};
-  if (typeof options === 'string') options = { encoding: options };
-  if (typeof options !== 'object') throw new TypeError('The "options" argument must be one of type string or object');
-  if (options.encoding && options.encoding !== 'buffer' && !Buffer.isEncoding(options.encoding)) {
-    throw new TypeError(`The argument 'encoding' is invalid encoding. Received '${options.encoding}'`);
-  }
-  return options;
+  validateFunction(callback, name);
 }
 
 // A name or path in the encoding a caller asked for, as Node gives it.
@@ -71,13 +55,7 @@ function encodeName(name, encoding) {
 }
 
 function abortError(signal) {
-  if (nodeErrors && nodeErrors.AbortError) {
-    return new nodeErrors.AbortError(undefined, { cause: signal.reason });
-  }
-  const error = new Error('The operation was aborted');
-  error.name = 'AbortError';
-  error.code = 'ABORT_ERR';
-  return error;
+  return new AbortError(undefined, { cause: signal.reason });
 }
 
 const archives = new Map();
@@ -216,7 +194,7 @@ function vyrkStatsToFsStats(stats, options) {
   const mode = 0o644 | (kModeBits[stats.type] || 0);
   // Asked for with `bigint`: callers then compute with BigInts, which do not
   // mix with numbers.
-  if (options && options.bigint && fsUtils && fsUtils.BigIntStats) {
+  if (options && options.bigint) {
     const timeNs = BigInt(timeMs) * 1000000n;
     return new fsUtils.BigIntStats(1n, BigInt(mode), 1n, BigInt(uid), BigInt(gid), 0n,
       undefined, BigInt(++nextInode), BigInt(stats.size), undefined,
@@ -495,7 +473,7 @@ function wrapRealpath(fs) {
   const makeSync = (original) => function (p, options) {
     const target = resolve(p);
     if (!target) return original.apply(this, arguments);
-    const { encoding } = getEncodingOptions(options);
+    const { encoding } = fsUtils.getOptions(options);
     if (!target.archive) throw createError('INVALID_ARCHIVE', target);
     const inner = target.archive.realpath(target.filePath);
     if (inner === false) throw createError('NOT_FOUND', target);
@@ -509,7 +487,7 @@ function wrapRealpath(fs) {
       options = {};
     }
     validateCallback(callback);
-    const { encoding } = getEncodingOptions(options);
+    const { encoding } = fsUtils.getOptions(options);
     if (!target.archive) return nextTick(callback, [createError('INVALID_ARCHIVE', target)]);
     const inner = target.archive.realpath(target.filePath);
     if (inner === false) return nextTick(callback, [createError('NOT_FOUND', target)]);
@@ -578,14 +556,7 @@ function wrapAccess(fs) {
   const { access, accessSync } = fs;
   // A mode that is not a combination of the access bits is refused, not
   // tested bit by bit.
-  const validAccessMode = (mode) => {
-    if (fsUtils) return fsUtils.getValidMode(mode, 'access');
-    if (mode === undefined || mode === null) return fs.constants.F_OK;
-    if (!Number.isInteger(mode) || mode < 0 || mode > 7) {
-      throw new RangeError(`The value of "mode" is out of range. Received ${String(mode)}`);
-    }
-    return mode;
-  };
+  const validAccessMode = (mode) => fsUtils.getValidMode(mode, 'access');
 
   // An error, a real path to check instead, or nothing when access is fine.
   const checkAccess = (target, mode) => {
@@ -639,7 +610,7 @@ function parseReadOptions(options) {
 // read, as on disk, also for an empty entry, which is never decoded.
 function checkReadOptions(options) {
   if (typeof options === 'string' || (options !== null && typeof options === 'object')) {
-    getEncodingOptions(options);
+    fsUtils.getOptions(options);
   }
 }
 
@@ -757,7 +728,7 @@ function wrapReaddir(fs) {
   // names relative to the listed directory; entries carry the path of the
   // directory they are in.
   const list = (target, options, p) => {
-    const { encoding } = getEncodingOptions(options);
+    const { encoding } = fsUtils.getOptions(options);
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
     const withFileTypes = Boolean(options && options.withFileTypes);
     const recursive = Boolean(options && options.recursive);
