@@ -333,6 +333,9 @@ TEST_F(JsonPrefStoreTest, AsyncReadCompletesLaterAndReportsErrors) {
     EXPECT_EQ(store->GetValue("a", nullptr), c.has_a);
     EXPECT_TRUE(store->GetValue("early", nullptr));
     store->RemoveObserver(&observer);
+    // The store writes "early" out; let that land before the next case
+    // rewrites the file, or it would overwrite the next case's contents.
+    CommitAndWait(store.get());
   }
 }
 
