@@ -198,4 +198,12 @@ void PathService::DisableCache() {
   path_data->cache_disabled = true;
 }
 
+// static
+void PathService::EnableCache() {
+  PathData* path_data = GetPathData();
+  AutoLock scoped_lock(path_data->lock);
+  path_data->cache.clear();
+  path_data->cache_disabled = false;
+}
+
 }  // namespace base

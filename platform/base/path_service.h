@@ -50,6 +50,8 @@ class PathService {
 
   // Stops caching (for tests whose environment changes under them).
   static void DisableCache();
+  // Caches again, from a clean cache.
+  static void EnableCache();
 };
 
 }  // namespace base

@@ -8,8 +8,8 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
-#include "chrome/common/chrome_paths.h"
 #include "base/test/scoped_environment_variable.h"
+#include "chrome/common/chrome_paths.h"
 #include "gtest/gtest.h"
 #include "shell/common/application_info.h"
 
@@ -43,7 +43,10 @@ class KestrunePathsTest : public testing::Test {
     saved_name_ = OverriddenApplicationName();
     OverriddenApplicationName() = "PathsApp";
   }
-  void TearDown() override { OverriddenApplicationName() = saved_name_; }
+  void TearDown() override {
+    OverriddenApplicationName() = saved_name_;
+    base::PathService::EnableCache();
+  }
 
   const base::FilePath& temp() const { return temp_.GetPath(); }
   base::FilePath home() const { return temp().Append("home"); }

@@ -36,6 +36,7 @@ class ChromePathsTest : public testing::Test {
     // The environment changes under the path service in these tests.
     base::PathService::DisableCache();
   }
+  void TearDown() override { base::PathService::EnableCache(); }
   const base::FilePath& temp() const { return temp_.GetPath(); }
 
  private:

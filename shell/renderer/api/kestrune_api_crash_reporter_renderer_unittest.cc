@@ -78,12 +78,13 @@ TEST_F(RendererCrashReporterTest, ExportsTheThreeFunctions) {
 TEST_F(RendererCrashReporterTest, AddRemoveAndList) {
   // A fixed key of the process is not a parameter.
   crash_keys::SetPlatformCrashKey();
+  // Keys are process-wide, so only this test's own prefix is listed.
   const std::string script = R"js(
-    const p = (name) => 'rcr-' + name;
+    const p = (name) => 'rcr-list-' + name;
     const results = [];
     const params = () => {
       const all = binding.getParameters();
-      return Object.keys(all).filter((k) => k.startsWith('rcr-'))
+      return Object.keys(all).filter((k) => k.startsWith('rcr-list-'))
           .map((k) => `${k}=${all[k]}`).join(',');
     };
     results.push(String(binding.addExtraParameter(p('a'), 'first')));
@@ -99,8 +100,8 @@ TEST_F(RendererCrashReporterTest, AddRemoveAndList) {
     results.join(' | ');
   )js";
   EXPECT_EQ(
-      "undefined | rcr-a=second,rcr-b=b | undefined | rcr-b=b | "
-      "rcr-a=again,rcr-b=b | false",
+      "undefined | rcr-list-a=second,rcr-list-b=b | undefined | "
+      "rcr-list-b=b | rcr-list-a=again,rcr-list-b=b | false",
       Run(script));
 }
 
