@@ -116,6 +116,7 @@ UtilityProcessWrapper::UtilityProcessWrapper(
       int pipe_fd[2];
       if (HANDLE_EINTR(pipe2(pipe_fd, O_CLOEXEC)) < 0) {
         PLOG(ERROR) << "pipe creation failed: " << strerror(errno);
+        CloseReadEnds();
         return;
       }
       if (io_handle == IOHandle::STDOUT)
@@ -128,6 +129,7 @@ UtilityProcessWrapper::UtilityProcessWrapper(
           HANDLE_EINTR(open("/dev/null", O_WRONLY | O_CLOEXEC)));
       if (!dev_null.is_valid()) {
         PLOG(ERROR) << "failed to open /dev/null: " << strerror(errno);
+        CloseReadEnds();
         return;
       }
       fds_to_remap.emplace_back(std::move(dev_null), target);
@@ -145,16 +147,34 @@ UtilityProcessWrapper::UtilityProcessWrapper(
   options.process_callback =
       base::BindOnce(&UtilityProcessWrapper::OnServiceProcessLaunched,
                      weak_factory_.GetWeakPtr());
+
+  // Every channel the child gets, made before it is launched. Out of
+  // descriptors, the construction is abandoned like a failed stdio pipe.
+  mojo::PendingReceiver<node::mojom::NodeService> service_receiver =
+      node_service_remote_.BindNewPipeAndPassReceiver();
+  mojo::MessagePortDescriptorPair pipe;
+  // No network context exists in this build to make real endpoints on.
+  params->url_loader_factory =
+      UnservedEndpoint<network::mojom::URLLoaderFactory>();
+  params->host_resolver = UnservedEndpoint<network::mojom::HostResolver>();
+  if (!node_service_remote_.is_bound() || !pipe.port0().IsValid() ||
+      !params->url_loader_factory.is_valid() ||
+      !params->host_resolver.is_valid()) {
+    LOG(ERROR) << "message pipe creation failed; no utility process started";
+    node_service_remote_.reset();
+    CloseReadEnds();
+    return;
+  }
+
   ObserveChildProcessEnds();
-  content::ServiceProcessHost::Launch(
-      node_service_remote_.BindNewPipeAndPassReceiver(), std::move(options));
+  content::ServiceProcessHost::Launch(std::move(service_receiver),
+                                      std::move(options));
   // Only an object with a child on its way gets events.
   LiveWrappers().insert(this);
   node_service_remote_.set_disconnect_with_reason_handler(
       base::BindOnce(&UtilityProcessWrapper::OnServiceDisconnected,
                      weak_factory_.GetWeakPtr()));
 
-  mojo::MessagePortDescriptorPair pipe;
   host_port_ = pipe.TakePort0();
   params->port = pipe.TakePort1();
   connector_ = std::make_unique<mojo::Connector>(
@@ -168,11 +188,6 @@ UtilityProcessWrapper::UtilityProcessWrapper(
   connector_->set_connection_error_handler(base::BindOnce(
       &UtilityProcessWrapper::CloseConnectorPort, weak_factory_.GetWeakPtr()));
 
-  // No network context exists in this build to make real endpoints on.
-  params->url_loader_factory =
-      UnservedEndpoint<network::mojom::URLLoaderFactory>();
-  params->host_resolver = UnservedEndpoint<network::mojom::HostResolver>();
-
   // Waits in the pipe until the child binds the service.
   node_service_remote_->Initialize(std::move(params));
 }
@@ -180,10 +195,16 @@ UtilityProcessWrapper::UtilityProcessWrapper(
 UtilityProcessWrapper::~UtilityProcessWrapper() {
   LiveWrappers().erase(this);
   RemoveFromPidMap();
-  // Read ends never handed to the script (no child was started).
-  for (int fd : {stdout_read_fd_, stderr_read_fd_}) {
-    if (fd != -1)
-      IGNORE_EINTR(close(fd));
+  CloseReadEnds();
+}
+
+void UtilityProcessWrapper::CloseReadEnds() {
+  // Read ends never handed to the script: an object whose construction was
+  // abandoned stays for good, and must not keep descriptors with it.
+  for (int* fd : {&stdout_read_fd_, &stderr_read_fd_}) {
+    if (*fd != -1)
+      IGNORE_EINTR(close(*fd));
+    *fd = -1;
   }
 }
 

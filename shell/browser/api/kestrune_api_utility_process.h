@@ -90,6 +90,7 @@ class UtilityProcessWrapper
   void EmitWithoutEvent(std::string_view name,
                         const gin_helper::ValueVector& args);
   void RemoveFromPidMap();
+  void CloseReadEnds();
 
   void PostMessage(gin::Arguments* args);
   bool Kill();

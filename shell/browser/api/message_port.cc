@@ -104,7 +104,7 @@ v8::MaybeLocal<v8::Object> MakeMessageEvent(
 MessagePort::MessagePort() = default;
 
 MessagePort::~MessagePort() {
-  if (!IsNeutered())
+  if (connector_)
     Disentangle();
   Unpin();
 }
@@ -222,6 +222,12 @@ void MessagePort::Entangle(mojo::MessagePortDescriptor port) {
 }
 
 mojo::MessagePortDescriptor MessagePort::Disentangle() {
+  if (dead_) {
+    dead_ = false;
+    // End 1 goes at once: whoever gets end 0 finds its peer gone.
+    mojo::MessagePipe pipe;
+    return mojo::MessagePortDescriptor(std::move(pipe.handle0));
+  }
   port_.GiveDisentangledHandle(connector_->PassMessagePipe());
   connector_.reset();
   Unpin();
@@ -293,12 +299,12 @@ void MessagePort::Start() {
 void MessagePort::Close() {
   if (closed_)
     return;
-  if (!IsNeutered()) {
-    // Dropping the channel tells the peer; a dead pipe keeps the port
-    // neither neutered nor able to reach anyone.
+  // Also when the pipe has just broken (the peer went): the port stays
+  // sendable, though it reaches nobody.
+  if (connector_) {
+    // Dropping the channel tells the peer.
     Disentangle().Reset();
-    mojo::MessagePipe pipe;
-    Entangle(mojo::MessagePortDescriptor(std::move(pipe.handle0)));
+    dead_ = true;
   }
   closed_ = true;
   Unpin();
@@ -366,6 +372,13 @@ v8::Local<v8::Value> CreatePair(v8::Isolate* isolate) {
   gin::Handle<kestrune::MessagePort> port2 =
       kestrune::MessagePort::Create(isolate);
   mojo::MessagePortDescriptorPair pipe;
+  if (!pipe.port0().IsValid()) {
+    // Out of descriptors (the log says why): ports on no pipe would drop
+    // every message.
+    gin_helper::ErrorThrower(isolate).ThrowError(
+        "Could not create a message channel.");
+    return v8::Undefined(isolate);
+  }
   port1->Entangle(pipe.TakePort0());
   port2->Entangle(pipe.TakePort1());
   gin_helper::Dictionary dict = gin_helper::Dictionary::CreateEmpty(isolate);

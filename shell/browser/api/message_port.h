@@ -69,7 +69,9 @@ class MessagePort : public gin::Wrappable<MessagePort>,
   mojo::MessagePortDescriptor Disentangle();
 
   bool IsEntangled() const { return !closed_ && !IsNeutered(); }
-  bool IsNeutered() const { return !connector_ || !connector_->is_valid(); }
+  bool IsNeutered() const {
+    return !dead_ && (!connector_ || !connector_->is_valid());
+  }
 
   void PostMessage(gin::Arguments* args);
   void Start();
@@ -93,6 +95,10 @@ class MessagePort : public gin::Wrappable<MessagePort>,
   std::unique_ptr<mojo::Connector> connector_;
   bool started_ = false;
   bool closed_ = false;
+  // Closed but not sent away: it holds no pipe, since a pipe is a file
+  // descriptor and closed ports can pile up until they are collected.
+  // Sending it hands over a channel whose peer is already gone.
+  bool dead_ = false;
   v8::Global<v8::Object> pin_;
   mojo::MessagePortDescriptor port_;
   base::WeakPtrFactory<MessagePort> weak_factory_{this};

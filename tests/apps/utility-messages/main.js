@@ -113,6 +113,32 @@ async function transferredPorts() {
   await exited;
 }
 
+// A closed port can still be sent, whether the script closed it or its peer
+// went, and arrives closed; once sent, it cannot go again.
+async function closedPortsTravel() {
+  const carrier = new MessageChannelMain();
+  carrier.port2.start();
+  const closedHere = new MessageChannelMain().port1;
+  closedHere.close();
+  const pair = new MessageChannelMain();
+  pair.port2.start();
+  const peerGone = nextPortEvent(pair.port2, 'close');
+  pair.port1.close();
+  await peerGone;
+  for (const [label, port] of [['closed', closedHere], ['peer gone', pair.port2]]) {
+    carrier.port1.postMessage(label, [port]);
+    const event = await nextPortEvent(carrier.port2);
+    assert.strictEqual(event.data, label);
+    assert.strictEqual(event.ports.length, 1, label);
+    const received = event.ports[0];
+    const closed = nextPortEvent(received, 'close');
+    received.start();
+    await closed;
+    assert.throws(() => carrier.port1.postMessage('again', [port]),
+      { message: 'Port at index 0 is already neutered.' }, label);
+  }
+}
+
 async function portRules() {
   const child = utilityProcess.fork(childPath, ['port-rules']);
   const exited = exitOnce(child);
@@ -160,6 +186,7 @@ app.whenReady().then(check(async () => {
   await lateListenerAndExitCode();
   await pauseAndResume();
   await transferredPorts();
+  await closedPortsTravel();
   await portRules();
   app.quit();
 })).catch(failNow);
