@@ -59,6 +59,9 @@ struct HandlerState {
   // free.
   std::atomic<pid_t> dump_owner{0};
   std::atomic<int> pending_dir_fd{-1};
+  // Kept open so that a process that has used up its descriptors can still
+  // write its dump: closed just before the dump file is opened again.
+  std::atomic<int> spare_fd{-1};
   // The browser's handler socket, told about each dump a child writes; -1
   // in the browser itself and in children writing into a database of their
   // own.
@@ -214,9 +217,18 @@ bool WriteDump(int signo,
   const int dir_fd = g_state.pending_dir_fd.load();
   if (dir_fd < 0)
     return false;
-  const int fd =
-      HANDLE_EINTR(openat(dir_fd, g_state.temp_name,
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  auto open_dump = [dir_fd] {
+    return HANDLE_EINTR(openat(dir_fd, g_state.temp_name,
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  };
+  int fd = open_dump();
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+    const int spare = g_state.spare_fd.exchange(-1);
+    if (spare >= 0) {
+      IGNORE_EINTR(close(spare));
+      fd = open_dump();
+    }
+  }
   if (fd < 0)
     return false;
 
@@ -443,6 +455,19 @@ void ResetAfterFork() {
   internal::ResetCrashKeySnapshotReadersAfterFork();
 }
 
+// Normal context. A no-op while the spare is held; when no descriptor is
+// left for it there is simply none until the next call.
+void ReserveSpareDescriptor() {
+  if (g_state.spare_fd.load() >= 0)
+    return;
+  const int fd = HANDLE_EINTR(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (fd < 0)
+    return;
+  int expected = -1;
+  if (!g_state.spare_fd.compare_exchange_strong(expected, fd))
+    IGNORE_EINTR(close(fd));
+}
+
 void InstallSignalHandlers() {
   struct sigaction action = {};
   action.sa_sigaction = CrashSignalHandler;
@@ -533,6 +558,7 @@ bool InitializeCrashpad(bool initial_client, const std::string& process_type) {
     return false;
   g_state.pending_dir_fd.store(dir_fd);
   g_state.notify_fd.store(notify_fd);
+  ReserveSpareDescriptor();
   FormatHeaderLocked(type_name);
   StoreAnnotationsLocked(annotations);
   ReleaseClaim();
@@ -611,6 +637,8 @@ bool DumpWithoutCrashing() {
   internal::EndCrashKeySnapshotRead();
   FormatHeaderLocked(state.process_type);
   ReleaseClaim();
+  // The dump may have used the spare.
+  ReserveSpareDescriptor();
   // Key changes skipped while the dump read the snapshot.
   UpdateCrashKeySnapshot();
   return written;

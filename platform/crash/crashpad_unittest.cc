@@ -1,8 +1,10 @@
 #include "crash/crashpad.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -354,6 +356,44 @@ TEST_F(CrashHandlerSetupTest, DumpWithoutCrashingKeepsRunningWithNewIds) {
   }
   std::sort(values.begin(), values.end());
   EXPECT_EQ((std::vector<std::string>{"first", "second"}), values);
+}
+
+TEST_F(CrashHandlerSetupTest, ProcessOutOfDescriptorsStillWritesItsDumps) {
+  const base::FilePath db = Dir("db");
+  std::optional<int> status = RunInChild([&] {
+    SetCrashReporterClient(new TestCrashReporterClient(db));
+    if (!InitializeCrashpad(false, "renderer"))
+      _exit(kChildSetupFailed);
+    // Use up every descriptor the (lowered) limit allows.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+      _exit(kChildSetupFailed);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+      _exit(kChildSetupFailed);
+    while (dup(STDIN_FILENO) >= 0) {
+    }
+    if (errno != EMFILE)
+      _exit(kChildSetupFailed);
+    // Once without crashing, then for real: the first must leave room for
+    // the second.
+    if (!DumpWithoutCrashing())
+      _exit(kChildSetupFailed);
+    abort();
+  });
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFSIGNALED(*status)) << test::DescribeWaitStatus(*status);
+  EXPECT_EQ(SIGABRT, WTERMSIG(*status));
+
+  std::vector<int> signals;
+  for (const base::FilePath& path : ListDumps(db.Append("pending"))) {
+    std::optional<CrashDump> dump = ReadCrashDumpFile(path);
+    ASSERT_TRUE(dump);
+    EXPECT_TRUE(dump->complete);
+    signals.push_back(dump->signal);
+  }
+  std::sort(signals.begin(), signals.end());
+  EXPECT_EQ((std::vector<int>{0, SIGABRT}), signals);
 }
 
 bool HandleEveryTrap(int signo, siginfo_t* info, void* context) {

@@ -1,5 +1,7 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 
+#include <stdio.h>
+
 #include <utility>
 
 #include "base/command_line.h"
@@ -234,7 +236,15 @@ void KestruneBrowserMainParts::PostCreateThreads() {
 
 int KestruneBrowserMainParts::PreMainMessageLoopRun() {
   // From here on the main script's libuv work runs from the UI loop.
-  node_bindings_->StartEmbedThread();
+  if (!node_bindings_->StartEmbedThread()) {
+    // Without it no timer, I/O or promise of the application would ever
+    // run: end the start with a message instead of an application that
+    // hangs.
+    fprintf(stderr,
+            "Cannot start a thread the main script needs; the limit on "
+            "processes and threads (ulimit -u) may be too low.\n");
+    return 1;
+  }
   node_bindings_->StartPolling();
 
   browser_->WillFinishLaunching();

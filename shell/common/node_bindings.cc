@@ -728,17 +728,26 @@ NodeBindings::ModifyCodeGenerationFromStringsCallback(
 
 // --- Loop integration ------------------------------------------------------
 
-void NodeBindings::StartEmbedThread() {
+bool NodeBindings::StartEmbedThread() {
   if (polling_started_ || embed_thread_started_)
-    return;
+    return true;
 
+  CHECK_EQ(0, uv_sem_init(&embed_semaphore_, 0));
+  weak_this_for_embed_thread_ = weak_factory_.GetWeakPtr();
+  // A low process limit (threads count towards it) can refuse the thread.
+  // Nothing has been set up for it yet that would need undoing, apart from
+  // the semaphore: the thread waits on it before touching anything else.
+  if (const int error =
+          uv_thread_create(&embed_thread_, &EmbedThreadMain, this)) {
+    LOG(ERROR) << "Cannot start the embed thread: " << uv_strerror(error);
+    uv_sem_destroy(&embed_semaphore_);
+    return false;
+  }
+  embed_thread_started_ = true;
   // Active and referenced: keeps the loop alive from now on.
   CHECK_EQ(0, uv_async_init(uv_loop_, wakeup_handle_, nullptr));
   wakeup_handle_initialized_ = true;
-  CHECK_EQ(0, uv_sem_init(&embed_semaphore_, 0));
-  weak_this_for_embed_thread_ = weak_factory_.GetWeakPtr();
-  CHECK_EQ(0, uv_thread_create(&embed_thread_, &EmbedThreadMain, this));
-  embed_thread_started_ = true;
+  return true;
 }
 
 void NodeBindings::StartPolling() {

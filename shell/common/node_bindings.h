@@ -225,8 +225,9 @@ class NodeBindings {
 
   // Sets up the wake-up handle and the semaphore and starts the embed
   // thread, which waits until StartPolling(). Once per object; does nothing
-  // after polling has started.
-  void StartEmbedThread();
+  // after polling has started. False when the thread cannot be created;
+  // then nothing is set up and libuv's work never runs from the loop.
+  bool StartEmbedThread();
 
   // First call only: remembers the current thread's task runner, starts
   // watching its message loop and runs libuv once, which releases the embed

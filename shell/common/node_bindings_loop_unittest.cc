@@ -1,6 +1,11 @@
 // The libuv loop driven from a GLib-based UI thread: a real loop, a real
 // Node environment and a UI task environment on the default main context.
 
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <list>
@@ -292,6 +297,59 @@ TEST_F(NodeLoopIntegrationTest, ShutdownWhileEmbedThreadWaitsReturns) {
 
   // A wake-up that raced with the shutdown is dropped, not run.
   task_environment_.RunUntilIdle();
+}
+
+// Threads count towards the process limits; a thread that cannot be made
+// is reported instead of ending the process, and nothing is left half set
+// up: a later start works and the object still goes away cleanly.
+TEST(NodeEmbedThreadStartTest, RefusedThreadIsReported) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::unique_ptr<NodeBindings> bindings =
+        NodeBindings::Create(NodeBindings::ProcessKind::kWorker);
+    struct rlimit old_stack, old_space;
+    if (getrlimit(RLIMIT_STACK, &old_stack) != 0 ||
+        getrlimit(RLIMIT_AS, &old_space) != 0) {
+      _exit(10);
+    }
+    // The thread's stack is sized from the stack limit: make it larger
+    // than what the address-space limit leaves, and larger than any stack
+    // this process kept from the threads it was forked from.
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm || fscanf(statm, "%ld", &pages) != 1)
+      _exit(11);
+    fclose(statm);
+    const rlim_t used = static_cast<rlim_t>(pages) * getpagesize();
+    struct rlimit stack = old_stack;
+    stack.rlim_cur = 256 << 20;
+    if (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < stack.rlim_cur)
+      _exit(12);
+    struct rlimit space = old_space;
+    space.rlim_cur = used + (64 << 20);
+    if (setrlimit(RLIMIT_STACK, &stack) != 0 ||
+        setrlimit(RLIMIT_AS, &space) != 0) {
+      _exit(13);
+    }
+    const bool refused = !bindings->StartEmbedThread();
+    if (setrlimit(RLIMIT_AS, &old_space) != 0 ||
+        setrlimit(RLIMIT_STACK, &old_stack) != 0) {
+      _exit(14);
+    }
+    if (!refused)
+      _exit(2);
+    if (!bindings->StartEmbedThread())
+      _exit(3);
+    bindings.reset();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status))
+      << "child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "2: the thread was not refused; 3: a later start failed";
 }
 
 class NodeLoopBrowserStartupTest : public NodeLoopIntegrationTest {

@@ -250,6 +250,42 @@ bool ContentsEqual(const FilePath& filename1, const FilePath& filename2) {
          ReadFileToString(filename2, &contents2) && contents1 == contents2;
 }
 
+namespace {
+
+bool ReadFileToStringImpl(const FilePath& path,
+                          std::string* contents,
+                          size_t max_size,
+                          bool regular_only) {
+  ScopedBlockingCall scoped_blocking_call(FROM_HERE, BlockingType::MAY_BLOCK);
+  if (contents)
+    contents->clear();
+  if (path.empty() || path.ReferencesParent()) {
+    errno = EINVAL;
+    return false;
+  }
+  // Non-blocking, so that opening a FIFO does not wait for a writer; reads
+  // of regular files are not affected by the flag.
+  const int flags = O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0);
+  ScopedFD fd(HANDLE_EINTR(open(path.value().c_str(), flags)));
+  if (!fd.is_valid())
+    return false;
+  if (regular_only) {
+    stat_wrapper_t info;
+    if (fstat(fd.get(), &info) != 0)
+      return false;
+    if (!S_ISREG(info.st_mode)) {
+      errno = EINVAL;
+      return false;
+    }
+  }
+  std::string local;
+  std::string* out = contents ? contents : &local;
+  bool truncated = false;
+  return ReadFromFD(fd.get(), out, max_size, &truncated);
+}
+
+}  // namespace
+
 bool ReadFileToString(const FilePath& path, std::string* contents) {
   return ReadFileToStringWithMaxSize(path, contents,
                                      std::numeric_limits<size_t>::max());
@@ -258,18 +294,14 @@ bool ReadFileToString(const FilePath& path, std::string* contents) {
 bool ReadFileToStringWithMaxSize(const FilePath& path,
                                  std::string* contents,
                                  size_t max_size) {
-  ScopedBlockingCall scoped_blocking_call(FROM_HERE, BlockingType::MAY_BLOCK);
-  if (contents)
-    contents->clear();
-  if (path.empty() || path.ReferencesParent())
-    return false;
-  ScopedFD fd(HANDLE_EINTR(open(path.value().c_str(), O_RDONLY | O_CLOEXEC)));
-  if (!fd.is_valid())
-    return false;
-  std::string local;
-  std::string* out = contents ? contents : &local;
-  bool truncated = false;
-  return ReadFromFD(fd.get(), out, max_size, &truncated);
+  return ReadFileToStringImpl(path, contents, max_size,
+                              /*regular_only=*/false);
+}
+
+bool ReadRegularFileToString(const FilePath& path, std::string* contents) {
+  return ReadFileToStringImpl(path, contents,
+                              std::numeric_limits<size_t>::max(),
+                              /*regular_only=*/true);
 }
 
 std::optional<std::vector<uint8_t>> ReadFileToBytes(const FilePath& path) {

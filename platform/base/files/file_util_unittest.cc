@@ -104,6 +104,43 @@ TEST_F(FileUtilTest, ReadFileToStringFailures) {
   EXPECT_FALSE(ReadFileToBytes(dir().Append("missing")).has_value());
 }
 
+TEST_F(FileUtilTest, ReadRegularFileToStringRefusesOtherKinds) {
+  const FilePath file = WriteTestFile("file", "{}");
+  const FilePath link = dir().Append("link");
+  ASSERT_TRUE(CreateSymbolicLink(file, link));
+  const FilePath fifo = dir().Append("fifo");
+  ASSERT_EQ(mkfifo(fifo.value().c_str(), 0600), 0);
+  const FilePath device_link = dir().Append("zero");
+  ASSERT_TRUE(CreateSymbolicLink(FilePath("/dev/zero"), device_link));
+
+  struct Case {
+    const char* name;
+    FilePath path;
+    bool result;
+    int error;
+  };
+  const Case kCases[] = {
+      {"regular file", file, true, 0},
+      {"link to a regular file", link, true, 0},
+      // Would wait for a writer for good.
+      {"fifo", fifo, false, EINVAL},
+      // Would read without end.
+      {"link to /dev/zero", device_link, false, EINVAL},
+      {"directory", dir(), false, EINVAL},
+      {"missing", dir().Append("missing"), false, ENOENT},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string contents = "stale";
+    errno = 0;
+    EXPECT_EQ(c.result, ReadRegularFileToString(c.path, &contents));
+    EXPECT_EQ(c.result ? "{}" : "", contents);
+    if (!c.result) {
+      EXPECT_EQ(c.error, errno);
+    }
+  }
+}
+
 TEST_F(FileUtilTest, WriteAndAppend) {
   const FilePath path = dir().Append("f");
   EXPECT_FALSE(AppendToFile(path, "x"));  // Appending needs an existing file.

@@ -179,8 +179,10 @@ std::unique_ptr<JsonPrefStore::ReadResult> JsonPrefStore::ReadPrefsFromDisk(
     return result;
   }
 
+  // A FIFO or a device in the file's place would block start-up for good
+  // or be read without end; it is refused like any other unreadable file.
   std::string contents;
-  if (!base::ReadFileToString(path, &contents)) {
+  if (!base::ReadRegularFileToString(path, &contents)) {
     const int read_errno = errno;
     if (read_errno == ENOENT || read_errno == ENOTDIR) {
       result->error = PREF_READ_ERROR_NO_FILE;

@@ -1,5 +1,6 @@
 #include "components/prefs/json_pref_store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -121,24 +122,46 @@ TEST_F(JsonPrefStoreTest, CorruptFileIsMovedAsideAndStoreStaysUsable) {
 }
 
 TEST_F(JsonPrefStoreTest, UnusableFilesAreLeftUntouched) {
+  enum class Kind { kFile, kDirectory, kFifo, kLinkToDevice };
   struct Case {
     const char* name;
-    // Null: make a directory at the path instead of a file.
+    Kind kind;
+    // What a regular file holds.
     const char* contents;
     PrefReadError expected;
   };
   const Case cases[] = {
-      {"list root", "[1, 2]", PersistentPrefStore::PREF_READ_ERROR_JSON_TYPE},
-      {"string root", "\"x\"", PersistentPrefStore::PREF_READ_ERROR_JSON_TYPE},
-      {"directory", nullptr, PersistentPrefStore::PREF_READ_ERROR_FILE_OTHER},
+      {"list root", Kind::kFile, "[1, 2]",
+       PersistentPrefStore::PREF_READ_ERROR_JSON_TYPE},
+      {"string root", Kind::kFile, "\"x\"",
+       PersistentPrefStore::PREF_READ_ERROR_JSON_TYPE},
+      {"directory", Kind::kDirectory, nullptr,
+       PersistentPrefStore::PREF_READ_ERROR_FILE_OTHER},
+      // Opening it for reading would wait for a writer that never comes.
+      {"fifo", Kind::kFifo, nullptr,
+       PersistentPrefStore::PREF_READ_ERROR_FILE_OTHER},
+      // Reads as empty; a link to /dev/zero would read without end.
+      {"link to a device", Kind::kLinkToDevice, nullptr,
+       PersistentPrefStore::PREF_READ_ERROR_FILE_OTHER},
   };
+  const base::FilePath device("/dev/null");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const base::FilePath path = temp_dir_.GetPath().Append(c.name);
-    if (c.contents)
-      ASSERT_TRUE(base::WriteFile(path, c.contents));
-    else
-      ASSERT_TRUE(base::CreateDirectory(path));
+    switch (c.kind) {
+      case Kind::kFile:
+        ASSERT_TRUE(base::WriteFile(path, c.contents));
+        break;
+      case Kind::kDirectory:
+        ASSERT_TRUE(base::CreateDirectory(path));
+        break;
+      case Kind::kFifo:
+        ASSERT_EQ(mkfifo(path.value().c_str(), 0600), 0);
+        break;
+      case Kind::kLinkToDevice:
+        ASSERT_TRUE(base::CreateSymbolicLink(device, path));
+        break;
+    }
 
     auto store = MakeStore(path);
     EXPECT_EQ(store->ReadPrefs(), c.expected);
@@ -149,10 +172,25 @@ TEST_F(JsonPrefStoreTest, UnusableFilesAreLeftUntouched) {
     store->SetValue("k", base::Value(true),
                     WriteablePrefStore::DEFAULT_PREF_WRITE_FLAGS);
     CommitAndWait(store.get());
-    if (c.contents)
-      EXPECT_EQ(Contents(path), c.contents);
-    else
-      EXPECT_TRUE(base::DirectoryExists(path));
+    struct stat info;
+    ASSERT_EQ(lstat(path.value().c_str(), &info), 0);
+    switch (c.kind) {
+      case Kind::kFile:
+        EXPECT_EQ(Contents(path), c.contents);
+        break;
+      case Kind::kDirectory:
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        break;
+      case Kind::kFifo:
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        break;
+      case Kind::kLinkToDevice: {
+        base::FilePath target;
+        EXPECT_TRUE(base::ReadSymbolicLink(path, &target));
+        EXPECT_EQ(target, device);
+        break;
+      }
+    }
     EXPECT_FALSE(base::PathExists(JsonPrefStore::GetBadFilePath(path)));
   }
 }
