@@ -15,6 +15,7 @@
 #include "base/task/thread_pool/thread_pool_instance.h"
 #include "base/threading/thread.h"
 #include "content/browser/browser_thread_impl.h"
+#include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_main_parts.h"
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/common/content_client.h"
@@ -201,12 +202,15 @@ void BrowserMainLoop::ShutdownThreadsAndCleanUp() {
     return;
   created_threads_ = false;
 
+  // The children the main parts end from here on are all there are.
+  CloseServiceProcessLaunches();
   parts_->PostMainMessageLoopRun();
 
   // Ready IO tasks still run; the IO runner refuses tasks from then on.
   io_thread_->Stop();
   BrowserThreadImpl::Detach(BrowserThread::IO);
   io_thread_.reset();
+  ReopenServiceProcessLaunches();
   ShutDownThreadPool();
 
   parts_->PostDestroyThreads();

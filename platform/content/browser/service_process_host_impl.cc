@@ -22,7 +22,10 @@
 #include "base/path_service.h"
 #include "base/posix/eintr_wrapper.h"
 #include "base/process/launch.h"
+#include "base/synchronization/condition_variable.h"
+#include "base/synchronization/lock.h"
 #include "base/time/time.h"
+#include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
@@ -85,6 +88,24 @@ base::FilePath& ChildProgramOverride() {
 std::vector<ServiceProcessInfo>& RunningChildren() {
   static base::NoDestructor<std::vector<ServiceProcessInfo>> children;
   return *children;
+}
+
+// Children the IO thread has started whose start the UI thread has not
+// been told of yet, and whether starting more is still allowed. At shutdown
+// the UI loop never runs those reports, so without this record a child
+// started just before the quit (one stuck in script, which never notices
+// the browser going) would be known to nobody and outlive the browser.
+struct LaunchState {
+  base::Lock lock;
+  base::ConditionVariable launch_done{&lock};
+  bool closed = false;
+  int launching = 0;
+  std::vector<ServiceProcessInfo> unreported;
+};
+
+LaunchState& Launches() {
+  static base::NoDestructor<LaunchState> state;
+  return *state;
 }
 
 // Observers may remove themselves (or others) while being told.
@@ -164,6 +185,13 @@ void OnChildLaunched(
     scoped_refptr<ServiceProcessHandle> handle,
     base::OnceCallback<void(const base::Process&,
                             scoped_refptr<ServiceProcessHandle>)> callback) {
+  {
+    LaunchState& launches = Launches();
+    base::AutoLock lock(launches.lock);
+    std::erase_if(launches.unreported, [&](const ServiceProcessInfo& info) {
+      return info.handle == handle;
+    });
+  }
   ServiceProcessInfo info;
   info.service_name = std::move(service_name);
   info.display_name = std::move(display_name);
@@ -177,7 +205,23 @@ void OnChildLaunched(
   }
 }
 
-void LaunchOnIOThread(std::unique_ptr<LaunchJob> job) {
+// Runs `launch` unless launches are closed; whatever it starts is in the
+// unreported record before a closing can look.
+void LaunchUnlessClosed(base::OnceCallback<void(LaunchState&)> launch) {
+  LaunchState& launches = Launches();
+  {
+    base::AutoLock lock(launches.lock);
+    if (launches.closed)
+      return;
+    ++launches.launching;
+  }
+  std::move(launch).Run(launches);
+  base::AutoLock lock(launches.lock);
+  --launches.launching;
+  launches.launch_done.Broadcast();
+}
+
+void LaunchOnIOThread(std::unique_ptr<LaunchJob> job, LaunchState& launches) {
   base::Process process = base::LaunchProcess(job->argv, job->options);
   job->owned_fds.clear();
   if (!process.IsValid())
@@ -195,6 +239,14 @@ void LaunchOnIOThread(std::unique_ptr<LaunchJob> job) {
   }
   auto handle =
       base::MakeRefCounted<ServiceProcessHandle>(pid, std::move(pidfd));
+  {
+    ServiceProcessInfo info;
+    info.service_name = job->service_name;
+    info.display_name = job->display_name;
+    info.handle = handle;
+    base::AutoLock lock(launches.lock);
+    launches.unreported.push_back(std::move(info));
+  }
   GetUIThreadTaskRunner({})->PostTask(
       FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(job->service_name),
                                 std::move(job->display_name), handle,
@@ -332,7 +384,9 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
   }
 
   if (!GetIOThreadTaskRunner({})->PostTask(
-          FROM_HERE, base::BindOnce(&LaunchOnIOThread, std::move(job)))) {
+          FROM_HERE,
+          base::BindOnce(&LaunchUnlessClosed,
+                         base::BindOnce(&LaunchOnIOThread, std::move(job))))) {
     LOG(ERROR) << "no IO thread to launch a utility process on";
   }
 }
@@ -340,7 +394,30 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
 // static
 std::vector<ServiceProcessInfo> ServiceProcessHost::GetRunningProcessInfo() {
   DCHECK_CURRENTLY_ON(BrowserThread::UI);
-  return RunningChildren();
+  std::vector<ServiceProcessInfo> children = RunningChildren();
+  LaunchState& launches = Launches();
+  base::AutoLock lock(launches.lock);
+  // Started after every reported one.
+  children.insert(children.end(), launches.unreported.begin(),
+                  launches.unreported.end());
+  return children;
+}
+
+void CloseServiceProcessLaunches() {
+  LaunchState& launches = Launches();
+  base::AutoLock lock(launches.lock);
+  launches.closed = true;
+  while (launches.launching > 0)
+    launches.launch_done.Wait();
+}
+
+void ReopenServiceProcessLaunches() {
+  LaunchState& launches = Launches();
+  base::AutoLock lock(launches.lock);
+  launches.closed = false;
+  // Their reports went with the loop that never ran them; the shutdown
+  // that closed the launches has ended these children.
+  launches.unreported.clear();
 }
 
 // static

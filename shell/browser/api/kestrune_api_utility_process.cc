@@ -326,7 +326,9 @@ void UtilityProcessWrapper::EndAllAtShutdown() {
 void UtilityProcessWrapper::CloseConnectorPort() {
   if (!connector_ || !connector_->is_valid())
     return;
-  host_port_.GiveDisentangledHandle(connector_->PassMessagePipe());
+  // Destroying the connector closes the pipe without waiting here for a
+  // child that may never read again (stuck in script, stopped, or ending
+  // with the browser); what it queued goes on being written by a helper.
   connector_.reset();
   host_port_.Reset();
 }

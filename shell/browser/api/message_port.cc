@@ -104,8 +104,7 @@ v8::MaybeLocal<v8::Object> MakeMessageEvent(
 MessagePort::MessagePort() = default;
 
 MessagePort::~MessagePort() {
-  if (connector_)
-    Disentangle();
+  DropChannel();
   Unpin();
 }
 
@@ -234,6 +233,14 @@ mojo::MessagePortDescriptor MessagePort::Disentangle() {
   return std::move(port_);
 }
 
+void MessagePort::DropChannel() {
+  // Not through Disentangle: that waits until the peer has read all this
+  // end still has queued for it, and the peer may be an unstarted port of
+  // this very thread. The connector leaves the rest to a writer of its own.
+  connector_.reset();
+  port_.Reset();
+}
+
 void MessagePort::PostMessage(gin::Arguments* args) {
   if (!IsEntangled())
     return;
@@ -303,7 +310,7 @@ void MessagePort::Close() {
   // sendable, though it reaches nobody.
   if (connector_) {
     // Dropping the channel tells the peer.
-    Disentangle().Reset();
+    DropChannel();
     dead_ = true;
   }
   closed_ = true;

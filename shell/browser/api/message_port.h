@@ -88,6 +88,8 @@ class MessagePort : public gin::Wrappable<MessagePort>,
  private:
   MessagePort();
 
+  // Closes this end's pipe without waiting for the peer to read.
+  void DropChannel();
   bool HasPendingActivity() const;
   void Pin();
   void Unpin();

@@ -1,5 +1,7 @@
 #include "shell/services/node/node_service.h"
 
+#include <stdio.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +76,10 @@ void NodeService::OnProcessExit(node::Environment* env, int exit_code) {
   ParentPort::GetInstance()->FlushOutgoing();
   receiver_.ResetWithReason(static_cast<uint32_t>(exit_code), std::string());
   ReleaseProcess(exit_code);
+  // process.exit does not return: the rest of the script's stack unwinds
+  // now instead of running on, or spinning forever, in a process the
+  // browser has already seen end.
+  js_env_->isolate()->TerminateExecution();
 }
 
 void NodeService::Initialize(node::mojom::NodeServiceParamsPtr params) {
@@ -128,7 +134,15 @@ void NodeService::Initialize(node::mojom::NodeServiceParamsPtr params) {
 
   // Runs node_init and the utility_init bundle, which imports the script.
   node_bindings_->LoadEnvironment(env);
-  node_bindings_->StartEmbedThread();
+  if (!node_bindings_->StartEmbedThread()) {
+    // Without it none of the script's timers, I/O or promises would run:
+    // end with an error the browser sees, instead of a child that hangs.
+    fprintf(stderr,
+            "Cannot start a thread the utility script needs; the limit on "
+            "processes and threads (ulimit -u) may be too low.\n");
+    OnProcessExit(env, 1);
+    return;
+  }
   node_bindings_->StartPolling();
 }
 

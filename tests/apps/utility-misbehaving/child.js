@@ -1,0 +1,25 @@
+'use strict';
+
+// The utility process's side of the misbehaviour tests; the first argument
+// picks what it does.
+const fs = require('node:fs');
+const { parentPort } = process;
+const [mode, arg] = process.argv.slice(2);
+
+if (mode === 'exit-then-post') {
+  // Nothing after process.exit may run: not a message, not a file write.
+  process.exit(3);
+  parentPort.postMessage('ran after exit');
+  fs.writeFileSync(arg, 'ran after exit');
+} else if (mode === 'exit-then-spin') {
+  process.exit(4);
+  for (;;);
+} else if (mode === 'flood-then-close') {
+  // Fills a transferred port its peer does not read yet, then closes it.
+  parentPort.once('message', ({ data, ports: [port] }) => {
+    const filler = Buffer.alloc(data.size, 7);
+    for (let i = 0; i < data.count; i++) port.postMessage({ i, filler });
+    port.close();
+    parentPort.postMessage('closed');
+  });
+}

@@ -1,0 +1,115 @@
+'use strict';
+
+// Scripts that misbehave must not hang either side or outlive their end: a
+// port closed (or dropped) with more queued for its peer than the channel
+// holds, by the main script or by a utility process, and a child whose
+// script goes on after process.exit.
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const v8 = require('node:v8');
+const vm = require('node:vm');
+const { app, MessageChannelMain, utilityProcess } = require('kestrune');
+const { check, failNow } = require('../support/check');
+
+const childPath = path.join(__dirname, 'child.js');
+
+v8.setFlagsFromString('--expose-gc');
+const gc = vm.runInNewContext('gc');
+
+// Far more than a channel buffers, in messages and in bytes.
+const kCount = 48;
+const kSize = 1 << 20;
+
+function nextEvent(emitter, name) {
+  return new Promise((resolve) => emitter.once(name, resolve));
+}
+
+// Starts `port` and resolves with the indices it received once it closed.
+function drain(port) {
+  const received = [];
+  port.on('message', ({ data }) => {
+    assert.strictEqual(data.filler.length, kSize);
+    received.push(data.i);
+  });
+  const closed = nextEvent(port, 'close').then(() => received);
+  port.start();
+  return closed;
+}
+
+function assertAllInOrder(received, label) {
+  assert.deepStrictEqual(received, [...Array(kCount).keys()], label);
+}
+
+// The receiving end of a channel whose other end got more than the channel
+// holds and then `ended`; only the returned port stays referenced.
+function floodedChannel(ended) {
+  const filler = Buffer.alloc(kSize, 1);
+  const { port1, port2 } = new MessageChannelMain();
+  for (let i = 0; i < kCount; i++) port1.postMessage({ i, filler });
+  if (ended === 'closed') port1.close();
+  return port2;
+}
+
+async function floodedPortsClose() {
+  for (const ended of ['closed', 'collected']) {
+    const port = floodedChannel(ended);
+    if (ended === 'collected') gc();
+    assertAllInOrder(await drain(port), ended);
+  }
+
+  // The same inside a utility process: the close must not stop the child
+  // before it reports it.
+  const child = utilityProcess.fork(childPath, ['flood-then-close']);
+  const exited = nextEvent(child, 'exit');
+  const { port1, port2 } = new MessageChannelMain();
+  child.postMessage({ count: kCount, size: kSize }, [port2]);
+  assert.strictEqual(await nextEvent(child, 'message'), 'closed');
+  assertAllInOrder(await drain(port1), 'closed in a utility process');
+  child.kill();
+  await exited;
+}
+
+// Whether `pid` still names a process that has not ended.
+function running(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !/^[ZX]/.test(stat.slice(stat.lastIndexOf(')') + 2));
+  } catch {
+    return false;
+  }
+}
+
+async function nothingRunsAfterExit() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'utility-misbehaving-'));
+  const marker = path.join(dir, 'ran');
+  const rows = [
+    // [mode, exit code]
+    ['exit-then-post', 3],
+    ['exit-then-spin', 4],
+  ];
+  for (const [mode, expectedCode] of rows) {
+    const child = utilityProcess.fork(childPath, [mode, marker]);
+    const messages = [];
+    child.on('message', (message) => messages.push(message));
+    await nextEvent(child, 'spawn');
+    const { pid } = child;
+    const code = await nextEvent(child, 'exit');
+    assert.strictEqual(code, expectedCode, mode);
+    // A hang guard only: a child still running after this runs for good.
+    for (let i = 0; i < 100 && running(pid); i++) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(!running(pid), `${mode}: the child runs on after its exit`);
+    assert.deepStrictEqual(messages, [], mode);
+    assert.ok(!fs.existsSync(marker), `${mode}: script ran after exit`);
+  }
+  fs.rmSync(dir, { recursive: true });
+}
+
+app.whenReady().then(check(async () => {
+  await floodedPortsClose();
+  await nothingRunsAfterExit();
+  app.quit();
+})).catch(failNow);
