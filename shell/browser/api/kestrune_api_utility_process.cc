@@ -328,7 +328,8 @@ void UtilityProcessWrapper::CloseConnectorPort() {
     return;
   // Destroying the connector closes the pipe without waiting here for a
   // child that may never read again (stuck in script, stopped, or ending
-  // with the browser); what it queued goes on being written by a helper.
+  // with the browser); what it queued goes on being written by a thread of
+  // its own.
   connector_.reset();
   host_port_.Reset();
 }
