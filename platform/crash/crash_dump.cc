@@ -1,12 +1,8 @@
 #include "crash/crash_dump.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/files/file_util.h"
-#include "base/files/scoped_file.h"
-#include "base/posix/eintr_wrapper.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
@@ -167,40 +163,13 @@ std::optional<CrashDump> ParseCrashDump(std::string_view text) {
 
 std::optional<CrashDump> ReadCrashDumpFile(const base::FilePath& path) {
   std::string contents;
-  if (!ReadRegularFileToString(path, kMaxDumpFileSize, &contents))
+  if (!base::ReadRegularFileToString(path, &contents, kMaxDumpFileSize))
     return std::nullopt;
   return ParseCrashDump(contents);
 }
 
 bool IsRegularFileMode(unsigned mode) {
   return S_ISREG(mode);
-}
-
-bool ReadRegularFileToString(const base::FilePath& path,
-                             size_t max_size,
-                             std::string* contents) {
-  contents->clear();
-  // Non-blocking, so that opening a FIFO does not wait for a writer.
-  base::ScopedFD fd(HANDLE_EINTR(
-      open(path.value().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)));
-  struct stat info;
-  if (!fd.is_valid() || fstat(fd.get(), &info) != 0 ||
-      !IsRegularFileMode(info.st_mode)) {
-    return false;
-  }
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = HANDLE_EINTR(read(fd.get(), buffer, sizeof(buffer)));
-    if (got < 0)
-      return false;
-    if (got == 0)
-      return true;
-    if (contents->size() + static_cast<size_t>(got) > max_size) {
-      contents->append(buffer, max_size - contents->size());
-      return false;
-    }
-    contents->append(buffer, static_cast<size_t>(got));
-  }
 }
 
 std::string EscapeDumpField(std::string_view field) {

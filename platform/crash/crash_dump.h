@@ -69,14 +69,9 @@ std::optional<CrashDump> ParseCrashDump(std::string_view text);
 std::optional<CrashDump> ReadCrashDumpFile(const base::FilePath& path);
 
 // Whether `mode` is that of a regular file: the only kind the database keeps.
+// Its files are read with base::ReadRegularFileToString, which refuses
+// anything else without reading it.
 bool IsRegularFileMode(unsigned mode);
-// Reads the file at `path` (following links) when it is a regular file of at
-// most `max_size` bytes. Anything else in the database's place, such as a
-// FIFO or a device, is refused without being read: reading it could block
-// for good or never end.
-bool ReadRegularFileToString(const base::FilePath& path,
-                             size_t max_size,
-                             std::string* contents);
 
 // The escaping of one field: '%', ' ', control bytes and DEL become "%XX";
 // everything else (UTF-8 included) stays as it is.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -121,8 +120,8 @@ void AppendLittleEndian32(std::string* out, uint32_t value) {
 
 std::string ReadClientId(const base::FilePath& database) {
   std::string id;
-  if (!ReadRegularFileToString(database.Append(kClientIdFile), kClientIdLength,
-                               &id) ||
+  if (!base::ReadRegularFileToString(database.Append(kClientIdFile), &id,
+                                     kClientIdLength) ||
       id.size() != kClientIdLength) {
     return std::string();
   }
@@ -174,7 +173,7 @@ std::vector<std::pair<std::string, std::string>> FormFields(
 
 std::optional<base::Time> NewestUploadTime(const base::FilePath& log) {
   std::string text;
-  if (!ReadRegularFileToString(log, std::numeric_limits<size_t>::max(), &text))
+  if (!base::ReadRegularFileToString(log, &text))
     return std::nullopt;
   std::optional<base::Time> newest;
   for (const UploadList::UploadInfo& info : ParseUploadLog(text)) {
@@ -202,7 +201,7 @@ DumpUpload UploadOne(const base::FilePath& dump_path,
 
   std::string contents;
   std::optional<CrashDump> dump;
-  if (ReadRegularFileToString(dump_path, kMaxDumpFileSize, &contents)) {
+  if (base::ReadRegularFileToString(dump_path, &contents, kMaxDumpFileSize)) {
     dump = ParseCrashDump(contents);
   }
   if (!dump) {

@@ -79,8 +79,8 @@ UploadList::~UploadList() = default;
 void UploadList::LoadSync() {
   uploads_.clear();
   std::string log_text;
-  if (!upload_log_.empty() &&
-      ReadRegularFileToString(upload_log_, kMaxUploadLogSize, &log_text)) {
+  if (!upload_log_.empty() && base::ReadRegularFileToString(
+                                  upload_log_, &log_text, kMaxUploadLogSize)) {
     uploads_ = ParseUploadLog(log_text);
   }
 

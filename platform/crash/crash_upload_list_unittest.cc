@@ -108,13 +108,13 @@ TEST(CrashUploadListTest, NonRegularFilesAreNeitherReadNorListed) {
 
   std::string contents;
   EXPECT_FALSE(
-      ReadRegularFileToString(db.Append("uploads.log"), 100, &contents));
-  EXPECT_FALSE(ReadRegularFileToString(
-      db.Append("completed").Append("device.dmp"), 100, &contents));
+      base::ReadRegularFileToString(db.Append("uploads.log"), &contents, 100));
+  EXPECT_FALSE(base::ReadRegularFileToString(
+      db.Append("completed").Append("device.dmp"), &contents, 100));
   ASSERT_TRUE(base::WriteFile(db.Append("five"), "12345"));
-  EXPECT_TRUE(ReadRegularFileToString(db.Append("five"), 5, &contents));
+  EXPECT_TRUE(base::ReadRegularFileToString(db.Append("five"), &contents, 5));
   EXPECT_EQ("12345", contents);
-  EXPECT_FALSE(ReadRegularFileToString(db.Append("five"), 4, &contents));
+  EXPECT_FALSE(base::ReadRegularFileToString(db.Append("five"), &contents, 4));
 }
 
 TEST(CrashUploadListTest, MissingSourcesGiveAnEmptyList) {

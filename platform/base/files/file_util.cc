@@ -298,9 +298,10 @@ bool ReadFileToStringWithMaxSize(const FilePath& path,
                               /*regular_only=*/false);
 }
 
-bool ReadRegularFileToString(const FilePath& path, std::string* contents) {
-  return ReadFileToStringImpl(path, contents,
-                              std::numeric_limits<size_t>::max(),
+bool ReadRegularFileToString(const FilePath& path,
+                             std::string* contents,
+                             size_t max_size) {
+  return ReadFileToStringImpl(path, contents, max_size,
                               /*regular_only=*/true);
 }
 

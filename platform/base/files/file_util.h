@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,11 +54,14 @@ bool ReadFileToString(const FilePath& path, std::string* contents);
 bool ReadFileToStringWithMaxSize(const FilePath& path,
                                  std::string* contents,
                                  size_t max_size);
-// As ReadFileToString, for regular files only (links to them included).
-// Anything else at `path`, such as a FIFO, a device or a directory, fails at
-// once with errno EINVAL without being read: reading it could block for good
-// or never end.
-bool ReadRegularFileToString(const FilePath& path, std::string* contents);
+// As ReadFileToStringWithMaxSize, for regular files only (links to them
+// included). Anything else at `path`, such as a FIFO, a device or a
+// directory, fails at once with errno EINVAL without being read: reading it
+// could block for good or never end.
+bool ReadRegularFileToString(
+    const FilePath& path,
+    std::string* contents,
+    size_t max_size = std::numeric_limits<size_t>::max());
 std::optional<std::vector<uint8_t>> ReadFileToBytes(const FilePath& path);
 // Reads up to `max_size` bytes; returns the count or -1.
 int ReadFile(const FilePath& filename, char* data, int max_size);
