@@ -234,9 +234,9 @@ mojo::MessagePortDescriptor MessagePort::Disentangle() {
 }
 
 void MessagePort::DropChannel() {
-  // Not through Disentangle: that waits until the peer has read all this
-  // end still has queued for it, and the peer may be an unstarted port of
-  // this very thread. The connector leaves the rest to a writer of its own.
+  // Not through Disentangle, which would hand the pipe to a relay that
+  // nobody owns. The connector leaves what is still queued to a writer of
+  // its own.
   connector_.reset();
   port_.Reset();
 }

@@ -22,4 +22,11 @@ if (mode === 'exit-then-post') {
     port.close();
     parentPort.postMessage('closed');
   });
+} else if (mode === 'use-port') {
+  // Answers on a port it is handed, whose peer has a flood queued for it.
+  parentPort.once('message', ({ ports: [port] }) => {
+    port.on('message', ({ data }) => port.postMessage({ echo: data }));
+    port.start();
+    port.postMessage('hello');
+  });
 }

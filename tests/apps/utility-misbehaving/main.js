@@ -1,9 +1,9 @@
 'use strict';
 
 // Scripts that misbehave must not hang either side or outlive their end: a
-// port closed (or dropped) with more queued for its peer than the channel
-// holds, by the main script or by a utility process, and a child whose
-// script goes on after process.exit.
+// port closed, dropped or handed on with more queued for its peer than the
+// channel holds, by the main script or by a utility process, and a child
+// whose script goes on after process.exit.
 const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -71,6 +71,62 @@ async function floodedPortsClose() {
   await exited;
 }
 
+// Reads `port` one message at a time.
+function reader(port) {
+  const queue = [];
+  let waiting = null;
+  port.on('message', ({ data }) => {
+    if (waiting) {
+      const resolve = waiting;
+      waiting = null;
+      resolve(data);
+    } else {
+      queue.push(data);
+    }
+  });
+  port.start();
+  return () => (queue.length > 0 ? Promise.resolve(queue.shift())
+    : new Promise((resolve) => { waiting = resolve; }));
+}
+
+// A flooded port handed on, to another port of the main script or to a
+// utility process, while its peer here has not started: what it queued
+// arrives first, then what its new owner sends, and it carries both ways.
+async function floodedPortsTravel() {
+  const filler = Buffer.alloc(kSize, 1);
+  for (const where of ['main script', 'utility process']) {
+    const { port1, port2 } = new MessageChannelMain();
+    for (let i = 0; i < kCount; i++) port1.postMessage({ i, filler });
+    let child = null;
+    if (where === 'main script') {
+      const carrier = new MessageChannelMain();
+      const arrived = nextEvent(carrier.port2, 'message');
+      carrier.port2.start();
+      carrier.port1.postMessage(null, [port1]);
+      const [moved] = (await arrived).ports;
+      moved.on('message', ({ data }) => moved.postMessage({ echo: data }));
+      moved.start();
+      moved.postMessage('hello');
+    } else {
+      child = utilityProcess.fork(childPath, ['use-port']);
+      child.postMessage(null, [port1]);
+    }
+    const next = reader(port2);
+    for (let i = 0; i < kCount; i++) {
+      assert.strictEqual((await next()).i, i, where);
+    }
+    assert.strictEqual(await next(), 'hello', where);
+    port2.postMessage('ping');
+    assert.deepStrictEqual(await next(), { echo: 'ping' }, where);
+    port2.close();
+    if (child) {
+      const exited = nextEvent(child, 'exit');
+      child.kill();
+      await exited;
+    }
+  }
+}
+
 // Whether `pid` still names a process that has not ended.
 function running(pid) {
   try {
@@ -110,6 +166,7 @@ async function nothingRunsAfterExit() {
 
 app.whenReady().then(check(async () => {
   await floodedPortsClose();
+  await floodedPortsTravel();
   await nothingRunsAfterExit();
   app.quit();
 })).catch(failNow);

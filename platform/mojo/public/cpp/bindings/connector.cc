@@ -3,7 +3,6 @@
 #include <poll.h>
 
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "base/task/thread_loop_state.h"
 #include "mojo/public/cpp/bindings/lib/validation_errors.h"
 #include "mojo/public/cpp/system/lib/fd_watcher.h"
+#include "mojo/public/cpp/system/lib/message_pipe_relay.h"
 
 namespace mojo {
 
@@ -26,29 +26,14 @@ constexpr int kMaxMessagesPerTask = 32;
 // the loop's nesting rules.
 thread_local int g_direct_dispatch_depth = 0;
 
-// A pipe closed with messages still queued for a slow reader: a helper
-// thread finishes writing them, so closing never blocks the owner (whose
-// own thread might be the one that has to read them).
-void FlushAndCloseInBackground(ScopedMessagePipeHandle pipe,
-                               std::deque<internal::OutgoingMessage> queue) {
-  const int fd = pipe.release().value();
-  std::thread([fd, queue = std::move(queue)]() mutable {
-    base::ScopedFD owned(fd);
-    while (!queue.empty()) {
-      switch (queue.front().Send(fd)) {
-        case internal::OutgoingMessage::Result::kDone:
-          queue.pop_front();
-          break;
-        case internal::OutgoingMessage::Result::kWouldBlock:
-          if (!(internal::WaitForDescriptor(fd, POLLOUT) & POLLOUT))
-            return;
-          break;
-        case internal::OutgoingMessage::Result::kPeerClosed:
-        case internal::OutgoingMessage::Result::kError:
-          return;
-      }
-    }
-  }).detach();
+// A message read but not dispatched, on its way on to a new owner.
+internal::OutgoingMessage ToOutgoing(Message* message) {
+  std::vector<ScopedHandle> handles = message->TakeHandles();
+  std::vector<base::ScopedFD> fds;
+  fds.reserve(handles.size());
+  for (ScopedHandle& handle : handles)
+    fds.push_back(internal::HandleToDescriptor(std::move(handle)));
+  return internal::OutgoingMessage(message->TakeData(), std::move(fds));
 }
 
 }  // namespace
@@ -412,26 +397,70 @@ void Connector::FlushOutgoingBlocking() {
   }
 }
 
+ScopedMessagePipeHandle Connector::TakePipeAndQueue(
+    std::deque<internal::OutgoingMessage>* queue) {
+  watcher_.reset();
+  std::lock_guard<std::mutex> guard(write_lock_);
+  FlushOutgoingLocked();
+  *queue = std::move(outgoing_);
+  outgoing_.clear();
+  return std::move(handle_);
+}
+
 void Connector::CloseMessagePipe() {
   std::deque<internal::OutgoingMessage> queue;
-  {
-    std::lock_guard<std::mutex> guard(write_lock_);
-    FlushOutgoingLocked();
-    queue = std::move(outgoing_);
-    outgoing_.clear();
+  ScopedMessagePipeHandle pipe = TakePipeAndQueue(&queue);
+  incoming_queue_.clear();
+  if (!pipe.is_valid() || queue.empty())
+    return;
+  // A helper thread finishes writing, so closing never blocks the owner
+  // (whose own thread might be the one that has to read them).
+  if (!internal::FlushAndCloseInBackground(
+          base::ScopedFD(pipe.release().value()), std::move(queue))) {
+    LOG(ERROR) << "no thread left to finish writing to a closed pipe of "
+               << interface_name_ << "; what it still had queued is lost";
   }
-  ScopedMessagePipeHandle pipe = Shutdown();
-  if (pipe.is_valid() && !queue.empty())
-    FlushAndCloseInBackground(std::move(pipe), std::move(queue));
 }
 
 ScopedMessagePipeHandle Connector::PassMessagePipe() {
-  FlushOutgoingBlocking();
-  if (!incoming_queue_.empty() || reader_.has_partial_message()) {
+  std::deque<internal::OutgoingMessage> to_pipe;
+  ScopedMessagePipeHandle pipe = TakePipeAndQueue(&to_pipe);
+  std::deque<internal::OutgoingMessage> from_pipe;
+  for (Message& message : incoming_queue_)
+    from_pipe.push_back(ToOutgoing(&message));
+  incoming_queue_.clear();
+  if (!pipe.is_valid() ||
+      (to_pipe.empty() && from_pipe.empty() && !reader_.has_partial_message()))
+    return pipe;
+
+  // The pipe cannot go as it is: the new owner would overtake what waits
+  // for the peer, or would start reading in the middle of a message.
+  base::ScopedFD fd(pipe.release().value());
+  base::ScopedFD handed_on =
+      internal::StartMessagePipeRelay(&fd, &to_pipe, &from_pipe, &reader_);
+  if (handed_on.is_valid()) {
+    reader_ = internal::MessageReader();
+    return ScopedMessagePipeHandle(MessagePipeHandle(handed_on.release()));
+  }
+  // Out of descriptors or threads: the pipe goes as it is, once the peer
+  // has taken what waits for it.
+  LOG(ERROR) << "cannot relay a pipe of " << interface_name_
+             << " that is handed on; waiting for its peer to read";
+  if (!from_pipe.empty() || reader_.has_partial_message()) {
     LOG(WARNING) << "messages read from a pipe of " << interface_name_
                  << " are dropped as the pipe is passed on";
   }
-  return Shutdown();
+  while (!to_pipe.empty()) {
+    const internal::OutgoingMessage::Result result =
+        to_pipe.front().Send(fd.get());
+    if (result == internal::OutgoingMessage::Result::kDone) {
+      to_pipe.pop_front();
+    } else if (result != internal::OutgoingMessage::Result::kWouldBlock ||
+               !(internal::WaitForDescriptor(fd.get(), POLLOUT) & POLLOUT)) {
+      break;
+    }
+  }
+  return ScopedMessagePipeHandle(MessagePipeHandle(fd.release()));
 }
 
 void Connector::RaiseError() {

@@ -93,9 +93,11 @@ class Connector : public MessageReceiver {
   // messages are delivered first.
   void CloseMessagePipe();
   // Stops watching and gives the pipe back, with everything not yet read
-  // still in it; queued outgoing messages are written first (this may
-  // block until the peer reads). Messages already read but not dispatched
-  // (only after a synchronous wait) are dropped.
+  // still in it. When queued outgoing messages do not all fit into the pipe
+  // now, or messages were read from it but not dispatched (only after a
+  // synchronous wait), the pipe given back is a fresh one, relayed to the
+  // old one by a thread that delivers those first; this never waits for
+  // the peer.
   ScopedMessagePipeHandle PassMessagePipe();
   // Closes the pipe and runs the error handler.
   void RaiseError();
@@ -156,6 +158,10 @@ class Connector : public MessageReceiver {
   void FlushOutgoingLocked();
   // Stops everything; gives back the pipe.
   ScopedMessagePipeHandle Shutdown();
+  // Stops watching and takes the pipe along with what the pipe does not
+  // take of the outgoing queue now.
+  ScopedMessagePipeHandle TakePipeAndQueue(
+      std::deque<internal::OutgoingMessage>* queue);
 
   const ConnectorConfig config_;
   scoped_refptr<base::SequencedTaskRunner> runner_;

@@ -1,6 +1,7 @@
 #include "mojo/public/cpp/bindings/connector.h"
 
 #include <stdint.h>
+#include <sys/socket.h>
 
 #include <functional>
 #include <memory>
@@ -204,6 +205,46 @@ TEST_P(MojoConnectorTest, DispatchAllReadableStopsWhereThePipeRunsDry) {
   };
   EXPECT_TRUE(receiver_->DispatchAllReadable());
   EXPECT_EQ(4u, recorder_.names.size());
+}
+
+TEST_P(MojoConnectorTest, APipeHandedOnWithABacklogKeepsOrderBothWays) {
+  // A tiny send buffer and a paused peer: most of the burst stays queued,
+  // for a peer of this very thread that a wait would never let read.
+  const int size = 1;
+  ASSERT_EQ(0, setsockopt(sender_->handle().value(), SOL_SOCKET, SO_SNDBUF,
+                          &size, sizeof(size)));
+  receiver_->PauseIncomingMethodCallProcessing();
+  Send(200);
+  auto handed_on = std::make_unique<Connector>(sender_->PassMessagePipe(),
+                                               Connector::SINGLE_THREADED_SEND);
+  sender_.reset();
+  RecordingReceiver back;
+  handed_on->set_incoming_receiver(&back);
+  std::vector<uint32_t> expected = Sequence(200);
+  for (uint32_t name = 1000; name < 1010; ++name) {
+    Message message(name, 0);
+    ASSERT_TRUE(handed_on->Accept(&message));
+    expected.push_back(name);
+  }
+  receiver_->ResumeIncomingMethodCallProcessing();
+  RunUntil(expected.size());
+  EXPECT_EQ(expected, recorder_.names);
+
+  for (uint32_t name = 2000; name < 2003; ++name) {
+    Message message(name, 0);
+    ASSERT_TRUE(receiver_->Accept(&message));
+  }
+  base::RunLoop back_loop;
+  back.run_loop = &back_loop;
+  back.quit_after = 3;
+  ASSERT_TRUE(test::RunWithHangGuard(back_loop));
+  EXPECT_EQ((std::vector<uint32_t>{2000, 2001, 2002}), back.names);
+
+  // The new owner letting go reaches the peer as a close.
+  base::RunLoop close_loop;
+  receiver_->set_connection_error_handler(close_loop.QuitClosure());
+  handed_on.reset();
+  EXPECT_TRUE(test::RunWithHangGuard(close_loop));
 }
 
 INSTANTIATE_TEST_SUITE_P(DispatchWays,

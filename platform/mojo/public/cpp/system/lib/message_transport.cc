@@ -116,6 +116,8 @@ OutgoingMessage::Result OutgoingMessage::Send(int fd) {
 }
 
 MessageReader::MessageReader() : scratch_(kMaxDatagramBytes) {}
+MessageReader::MessageReader(MessageReader&&) = default;
+MessageReader& MessageReader::operator=(MessageReader&&) = default;
 MessageReader::~MessageReader() = default;
 
 MessageReader::Result MessageReader::Read(int fd,

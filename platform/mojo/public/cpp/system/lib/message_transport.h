@@ -74,6 +74,9 @@ class MessageReader {
   MessageReader();
   MessageReader(const MessageReader&) = delete;
   MessageReader& operator=(const MessageReader&) = delete;
+  // A partly received message moves along.
+  MessageReader(MessageReader&&);
+  MessageReader& operator=(MessageReader&&);
   ~MessageReader();
 
   // Reads without blocking. On kError `error` says what was wrong with the

@@ -1,0 +1,39 @@
+#ifndef MOJO_PUBLIC_CPP_SYSTEM_LIB_MESSAGE_PIPE_RELAY_H_
+#define MOJO_PUBLIC_CPP_SYSTEM_LIB_MESSAGE_PIPE_RELAY_H_
+
+#include <deque>
+
+#include "base/files/scoped_file.h"
+#include "mojo/public/cpp/system/lib/message_transport.h"
+
+// A pipe end whose owner lets go of it while messages still wait to go into
+// it (its peer reads slowly, or not at all yet) cannot simply be handed on:
+// the new owner's messages would overtake the waiting ones. Waiting for the
+// peer instead can hang the owner for good, when the peer is a port of the
+// owner's own thread that has not started. A relay thread takes the end and
+// what waits for it, and the new owner gets a fresh pipe whose other end the
+// relay forwards both ways, in order, for as long as both sides are there.
+
+namespace mojo {
+namespace internal {
+
+// Starts a relay for `*pipe`. `*to_pipe` is written into it before anything
+// the new owner sends; `*from_pipe` (messages already read from it) and
+// then whatever `*reader` still assembles reach the new owner before
+// anything else read from it. Returns the new owner's end, the arguments
+// taken; or an invalid end, with the arguments as they were, when no pipe
+// or thread could be made.
+base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
+                                     std::deque<OutgoingMessage>* to_pipe,
+                                     std::deque<OutgoingMessage>* from_pipe,
+                                     MessageReader* reader);
+
+// Writes `queue` into `pipe` on a thread of its own and then closes it.
+// False, with the queue dropped, when no thread could be started.
+bool FlushAndCloseInBackground(base::ScopedFD pipe,
+                               std::deque<OutgoingMessage> queue);
+
+}  // namespace internal
+}  // namespace mojo
+
+#endif  // MOJO_PUBLIC_CPP_SYSTEM_LIB_MESSAGE_PIPE_RELAY_H_
