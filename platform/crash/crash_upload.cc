@@ -9,15 +9,16 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "base/files/file_enumerator.h"
 #include "base/files/file_util.h"
+#include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/no_destructor.h"
 #include "base/rand_util.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
+#include "base/threading/platform_thread.h"
 #include "base/time/time.h"
 #include "crash/crash_dump.h"
 #include "crash/crash_reporter_client.h"
@@ -495,7 +496,7 @@ void ScheduleUploadPendingReports() {
     }
     scheduler.running = true;
   }
-  std::thread([] {
+  const bool started = base::PlatformThread::RunOnNewThread(base::BindOnce([] {
     Scheduler& scheduler = GetScheduler();
     for (;;) {
       UploadPendingReportsNow();
@@ -506,7 +507,14 @@ void ScheduleUploadPendingReports() {
       }
       scheduler.again = false;
     }
-  }).detach();
+  }));
+  if (!started) {
+    // The reports stay pending for the next time uploads are scheduled.
+    LOG(ERROR) << "Cannot start a thread to upload crash reports";
+    std::lock_guard<std::mutex> guard(scheduler.lock);
+    scheduler.running = false;
+    scheduler.again = false;
+  }
 }
 
 }  // namespace crash_reporter

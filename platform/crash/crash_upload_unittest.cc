@@ -11,6 +11,7 @@
 #include "base/process/launch.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
+#include "base/threading/test_support/thread_test_util.h"
 #include "base/time/time.h"
 #include "crash/crash_reporter_client.h"
 #include "crash/crash_upload_list.h"
@@ -256,6 +257,15 @@ TEST_F(CrashUploadTest, CompressedBodyIsValidGzip) {
       decoded, content_type.substr(content_type.find('=') + 1));
   ASSERT_TRUE(parts);
   EXPECT_EQ(dump, PartsByName(*parts)[kDumpFormFieldName].value);
+}
+
+TEST(CrashUploadScheduleTest, NoThreadLeavesReportsForLater) {
+  // Scheduling from a process out of threads logs and returns, each time.
+  EXPECT_EQ(0, base::test::RunWithThreadsRefused([] {
+              ScheduleUploadPendingReports();
+              ScheduleUploadPendingReports();
+              return 0;
+            }));
 }
 
 TEST_F(CrashUploadTest, ServerErrorKeepsDumpPending) {

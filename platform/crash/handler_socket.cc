@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <thread>
 #include <vector>
 
+#include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
 #include "base/posix/safe_strerror.h"
+#include "base/threading/platform_thread.h"
 
 namespace crash_reporter::internal {
 
@@ -119,7 +120,13 @@ int StartHandlerSocket(int dump_dir_fd, DumpWrittenCallback on_dump_written) {
     return -1;
   }
   // Lives as long as the process; it only ever blocks in recvmsg().
-  std::thread(Serve, ends[0], dump_dir_fd, on_dump_written).detach();
+  if (!base::PlatformThread::RunOnNewThread(
+          base::BindOnce(&Serve, ends[0], dump_dir_fd, on_dump_written))) {
+    LOG(ERROR) << "Cannot start the crash handler thread";
+    close(ends[0]);
+    close(ends[1]);
+    return -1;
+  }
   return ends[1];
 }
 

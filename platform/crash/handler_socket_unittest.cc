@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "base/files/scoped_temp_dir.h"
+#include "base/threading/test_support/thread_test_util.h"
 #include "crash/test_support/crash_test_util.h"
 #include "gtest/gtest.h"
 
@@ -142,6 +143,17 @@ TEST_F(HandlerSocketTest, RequestFailsWithoutAUsableAnswer) {
     _exit(0);
   });
   EXPECT_EQ(0, ExitCode(status));
+}
+
+TEST_F(HandlerSocketTest, NoThreadMeansNoSocket) {
+  // Opened here: the child runs as another user.
+  const int dir_fd = open(temp_dir_.GetPath().value().c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  EXPECT_EQ(0, base::test::RunWithThreadsRefused([dir_fd] {
+              return StartHandlerSocket(dir_fd, nullptr) == -1 ? 0 : 1;
+            }));
+  close(dir_fd);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <thread>
+#include <utility>
 
+#include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
 #include "base/posix/safe_strerror.h"
+#include "base/threading/platform_thread.h"
 
 namespace base {
 
@@ -103,6 +105,21 @@ bool KillProcessGroup(ProcessHandle process_group_id) {
   return true;
 }
 
+namespace {
+
+void KillAfterGracePeriod(Process process) {
+  if (process.WaitForExitWithTimeout(kEnsureTerminatedGracePeriod, nullptr)) {
+    return;
+  }
+  if (kill(process.Handle(), SIGKILL) != 0 && errno != ESRCH) {
+    LOG(ERROR) << "kill(" << process.Handle()
+               << ", SIGKILL): " << safe_strerror(errno);
+  }
+  process.WaitForExit(nullptr);
+}
+
+}  // namespace
+
 void EnsureProcessTerminated(Process process) {
   if (!process.IsValid() || process.is_current()) {
     return;
@@ -112,16 +129,16 @@ void EnsureProcessTerminated(Process process) {
     return;
   }
   process.Terminate(0, false);
-  std::thread([process = std::move(process)] {
-    if (process.WaitForExitWithTimeout(kEnsureTerminatedGracePeriod, nullptr)) {
-      return;
+  const ProcessHandle pid = process.Handle();
+  if (!PlatformThread::RunOnNewThread(
+          BindOnce(&KillAfterGracePeriod, std::move(process)))) {
+    // No thread to wait with: no grace period either.
+    LOG(ERROR) << "no thread to wait for process " << pid
+               << "; killing it at once";
+    if (kill(pid, SIGKILL) != 0 && errno != ESRCH) {
+      LOG(ERROR) << "kill(" << pid << ", SIGKILL): " << safe_strerror(errno);
     }
-    if (kill(process.Handle(), SIGKILL) != 0 && errno != ESRCH) {
-      LOG(ERROR) << "kill(" << process.Handle()
-                 << ", SIGKILL): " << safe_strerror(errno);
-    }
-    process.WaitForExit(nullptr);
-  }).detach();
+  }
 }
 
 void EnsureProcessGetsReaped(Process process) {
@@ -131,9 +148,12 @@ void EnsureProcessGetsReaped(Process process) {
   if (process.WaitForExitWithTimeout(TimeDelta(), nullptr)) {
     return;
   }
-  std::thread([process = std::move(process)] {
-    process.WaitForExit(nullptr);
-  }).detach();
+  if (!PlatformThread::RunOnNewThread(
+          BindOnce([](Process process) { process.WaitForExit(nullptr); },
+                   std::move(process)))) {
+    LOG(ERROR) << "no thread to reap a child process; it stays a zombie "
+                  "until this process ends";
+  }
 }
 
 }  // namespace base

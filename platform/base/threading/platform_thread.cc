@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 
+#include "base/functional/callback.h"
 #include "base/logging.h"
 
 namespace base {
@@ -150,6 +152,34 @@ bool PlatformThread::CreateNonJoinable(size_t stack_size,
                                        ThreadType thread_type) {
   return CreateThread(stack_size, /*joinable=*/false, delegate, nullptr,
                       thread_type);
+}
+
+namespace {
+
+// A thread that runs one task and then deletes itself.
+class TaskThread : public PlatformThread::Delegate {
+ public:
+  explicit TaskThread(OnceClosure task) : task_(std::move(task)) {}
+
+  void ThreadMain() override {
+    std::move(task_).Run();
+    delete this;
+  }
+
+ private:
+  OnceClosure task_;
+};
+
+}  // namespace
+
+// static
+bool PlatformThread::RunOnNewThread(OnceClosure task, ThreadType thread_type) {
+  auto thread = std::make_unique<TaskThread>(std::move(task));
+  if (!CreateNonJoinable(0, thread.get(), thread_type))
+    return false;
+  // The thread owns it now.
+  thread.release();
+  return true;
 }
 
 // static

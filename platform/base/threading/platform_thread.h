@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/functional/callback_forward.h"
 #include "base/time/time.h"
 
 namespace base {
@@ -104,6 +105,13 @@ class PlatformThread {
   [[nodiscard]] static bool CreateNonJoinable(
       size_t stack_size,
       Delegate* delegate,
+      ThreadType thread_type = ThreadType::kDefault);
+
+  // Runs `task` on a thread that cleans up after itself. False, with the
+  // task dropped unrun, when the thread cannot be created (the process is
+  // out of threads or address space).
+  [[nodiscard]] static bool RunOnNewThread(
+      OnceClosure task,
       ThreadType thread_type = ThreadType::kDefault);
 
   // Waits for the thread to finish. A null handle is ignored.

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <string>
 
+#include "base/functional/bind.h"
 #include "base/synchronization/waitable_event.h"
+#include "base/threading/test_support/thread_test_util.h"
 #include "gtest/gtest.h"
 
 namespace base {
@@ -59,6 +61,49 @@ TEST(PlatformThreadTest, CreateNonJoinableAndBadInput) {
   EXPECT_TRUE(handle.is_null());
   // A null handle is ignored rather than crashing.
   PlatformThread::Join(PlatformThreadHandle());
+}
+
+// Counts how often it was destroyed; bound to a task, it tells whether the
+// task went away.
+struct DestructionCounter {
+  explicit DestructionCounter(std::atomic<int>* count) : count(count) {}
+  DestructionCounter(DestructionCounter&& other) : count(other.count) {
+    other.count = nullptr;
+  }
+  ~DestructionCounter() {
+    if (count)
+      ++*count;
+  }
+  std::atomic<int>* count;
+};
+
+TEST(PlatformThreadTest, RunOnNewThreadRunsOrDropsTheTask) {
+  WaitableEvent ran;
+  PlatformThreadId id = kInvalidThreadId;
+  ASSERT_TRUE(PlatformThread::RunOnNewThread(BindOnce(
+      [](WaitableEvent* ran, PlatformThreadId* id) {
+        *id = PlatformThread::CurrentId();
+        ran->Signal();
+      },
+      &ran, &id)));
+  ran.Wait();
+  EXPECT_NE(PlatformThread::CurrentId(), id);
+
+  // Without a thread the task is dropped unrun, its bound state freed, and
+  // the process goes on.
+  EXPECT_EQ(0, test::RunWithThreadsRefused([] {
+              std::atomic<int> destroyed{0};
+              bool task_ran = false;
+              const bool started = PlatformThread::RunOnNewThread(BindOnce(
+                  [](bool* task_ran, DestructionCounter) { *task_ran = true; },
+                  &task_ran, DestructionCounter(&destroyed)));
+              if (started)
+                return 1;
+              if (task_ran)
+                return 2;
+              return destroyed.load() == 1 ? 0 : 3;
+            }))
+      << "1: started anyway; 2: ran; 3: bound state kept";
 }
 
 TEST(PlatformThreadTest, NamesAreTruncatedForTheKernelOnly) {

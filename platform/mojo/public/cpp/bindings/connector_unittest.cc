@@ -11,6 +11,7 @@
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
 #include "base/test/task_environment.h"
+#include "base/threading/test_support/thread_test_util.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/test_support/test_util.h"
 #include "mojo/public/cpp/system/message_pipe.h"
@@ -245,6 +246,35 @@ TEST_P(MojoConnectorTest, APipeHandedOnWithABacklogKeepsOrderBothWays) {
   receiver_->set_connection_error_handler(close_loop.QuitClosure());
   handed_on.reset();
   EXPECT_TRUE(test::RunWithHangGuard(close_loop));
+}
+
+// Closing with a backlog needs a writer thread; without one the rest is
+// dropped, and the peer still learns of the close.
+TEST(MojoConnectorNoThreadTest, CloseWithABacklogStillReachesThePeer) {
+  EXPECT_EQ(0, base::test::RunWithThreadsRefused([] {
+              base::test::SingleThreadTaskEnvironment environment;
+              MessagePipe pipe;
+              auto sender = std::make_unique<Connector>(
+                  std::move(pipe.handle0), Connector::SINGLE_THREADED_SEND);
+              Connector receiver(std::move(pipe.handle1),
+                                 Connector::SINGLE_THREADED_SEND);
+              const int size = 1;
+              setsockopt(sender->handle().value(), SOL_SOCKET, SO_SNDBUF, &size,
+                         sizeof(size));
+              for (uint32_t i = 0; i < 200; ++i) {
+                Message message(i, 0);
+                sender->Accept(&message);
+              }
+              sender.reset();
+              RecordingReceiver recorder;
+              receiver.set_incoming_receiver(&recorder);
+              base::RunLoop loop;
+              receiver.set_connection_error_handler(loop.QuitClosure());
+              if (!test::RunWithHangGuard(loop))
+                return 1;
+              return recorder.names.size() < 200 ? 0 : 2;
+            }))
+      << "1: no close; 2: nothing was queued";
 }
 
 INSTANTIATE_TEST_SUITE_P(DispatchWays,
