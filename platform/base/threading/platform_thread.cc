@@ -17,6 +17,8 @@ namespace base {
 
 namespace {
 
+thread_local PlatformThreadId g_cached_thread_id = kInvalidThreadId;
+
 thread_local std::string* g_thread_name = nullptr;
 
 std::string& ThreadNameStorage() {
@@ -81,10 +83,14 @@ bool CreateThread(size_t stack_size,
 
 // static
 PlatformThreadId PlatformThread::CurrentId() {
-  static thread_local PlatformThreadId cached_id = kInvalidThreadId;
-  if (cached_id == kInvalidThreadId)
-    cached_id = static_cast<PlatformThreadId>(syscall(SYS_gettid));
-  return cached_id;
+  // A forked child's only thread has an id of its own: the copy of the
+  // parent's cache is dropped in the child.
+  static const int registered = pthread_atfork(
+      nullptr, nullptr, [] { g_cached_thread_id = kInvalidThreadId; });
+  (void)registered;
+  if (g_cached_thread_id == kInvalidThreadId)
+    g_cached_thread_id = static_cast<PlatformThreadId>(syscall(SYS_gettid));
+  return g_cached_thread_id;
 }
 
 // static

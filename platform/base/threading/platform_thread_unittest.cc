@@ -1,6 +1,8 @@
 #include "base/threading/platform_thread.h"
 
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -49,6 +51,19 @@ TEST(PlatformThreadTest, CreateRunsDelegateOnAnotherThread) {
   EXPECT_NE(PlatformThread::CurrentId(), delegate.id.load());
   EXPECT_EQ(PlatformThread::CurrentId(), PlatformThread::CurrentId());
   EXPECT_EQ(PlatformThread::CurrentRef(), PlatformThread::CurrentRef());
+}
+
+TEST(PlatformThreadTest, AForkedChildHasAThreadIdOfItsOwn) {
+  // Cached in this process first.
+  ASSERT_NE(kInvalidThreadId, PlatformThread::CurrentId());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0)
+    _exit(PlatformThread::CurrentId() == getpid() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "the child kept its parent's id";
 }
 
 TEST(PlatformThreadTest, CreateNonJoinableAndBadInput) {
