@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <stdio.h>
 
 #include <string>
 #include <utility>
@@ -165,7 +166,10 @@ int BrowserMainLoop::CreateThreads() {
   if (!io_thread_->StartWithOptions(std::move(options)) ||
       !BrowserThreadImpl::Attach(BrowserThread::IO, io_thread_->task_runner(),
                                  io_thread_->GetThreadId())) {
-    LOG(ERROR) << "Cannot start the IO thread";
+    // Logging may be off: say it where the user sees it.
+    fprintf(stderr,
+            "Cannot start the browser's IO thread; the limit on processes "
+            "and threads (ulimit -u) may be too low.\n");
     io_thread_.reset();
     ShutDownThreadPool();
     result_code_ = 1;

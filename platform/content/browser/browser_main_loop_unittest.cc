@@ -1,5 +1,6 @@
 #include "content/browser/browser_main_loop.h"
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,15 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
 #include "base/functional/bind.h"
 #include "base/functional/callback.h"
 #include "base/functional/callback_helpers.h"
 #include "base/location.h"
+#include "base/process/test_support/process_test_util.h"
 #include "base/run_loop.h"
 #include "base/synchronization/lock.h"
 #include "base/task/current_thread.h"
 #include "base/task/thread_pool/thread_pool_instance.h"
 #include "base/threading/platform_thread.h"
+#include "base/threading/test_support/thread_test_util.h"
 #include "base/time/time.h"
 #include "content/public/app/content_main.h"
 #include "content/public/app/content_main_delegate.h"
@@ -38,6 +43,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 
 // Upper bound for a main loop that should quit on its own; only guards
 // against a hang.
@@ -295,6 +301,34 @@ TEST(BrowserMainLoopTest, NonZeroResultEndsStartUpAndBecomesTheExitCode) {
     EXPECT_THAT(calls, ElementsAreArray(c.expected_calls));
     EXPECT_EQ(nullptr, base::ThreadPoolInstance::Get());
   }
+}
+
+TEST(BrowserMainLoopTest, AnIOThreadThatCannotStartEndsTheStartWithAMessage) {
+  base::test::TempDir dir;
+  ASSERT_TRUE(dir.IsValid());
+  const std::string log = dir.path() + "/stderr";
+  // Created here: the child runs as another user.
+  const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(log_fd, 0);
+  const int code = base::test::RunWithThreadsRefused([log_fd] {
+    dup2(log_fd, STDERR_FILENO);
+    auto parts = std::make_unique<RecordingParts>();
+    bool reached_loop = false;
+    parts->actions["PreMainMessageLoopRun"] = [&reached_loop](RecordingParts*) {
+      reached_loop = true;
+    };
+    const int result = RunBrowser(std::move(parts));
+    if (reached_loop)
+      return 2;
+    return result;
+  });
+  close(log_fd);
+  EXPECT_EQ(1, code) << "2: the start went on without its IO thread";
+  std::string text;
+  ASSERT_TRUE(base::ReadFileToString(base::FilePath(log), &text));
+  EXPECT_THAT(text, HasSubstr("Cannot start the browser's IO thread; the "
+                              "limit on processes and threads (ulimit -u) "
+                              "may be too low."));
 }
 
 TEST(BrowserMainLoopTest, ResultCodeSetWhileRunningIsTheExitCode) {
