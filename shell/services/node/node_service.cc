@@ -10,6 +10,7 @@
 #include "base/functional/bind.h"
 #include "base/logging.h"
 #include "content/public/utility/utility_thread.h"
+#include "mojo/public/cpp/system/message_pipe.h"
 #include "shell/browser/javascript_environment.h"
 #include "shell/common/api/kestrune_bindings.h"
 #include "shell/common/node_bindings.h"
@@ -22,6 +23,10 @@ namespace kestrune {
 namespace {
 
 constexpr char kStartupScriptKey[] = "_serviceStartupScript";
+
+// How long an exit waits on peers that read nothing of what this process
+// still has to deliver to them.
+constexpr base::TimeDelta kRelayStallLimit = base::Seconds(5);
 
 void ReleaseProcess(int exit_code) {
   if (content::UtilityThread* thread = content::UtilityThread::Get())
@@ -74,6 +79,9 @@ void NodeService::OnProcessExit(node::Environment* env, int exit_code) {
   node_env_stopped_ = true;
   // Everything posted reaches the browser before the exit code does.
   ParentPort::GetInstance()->FlushOutgoing();
+  // So do the messages of ports handed on or closed with a backlog, unless
+  // their peers have stopped reading.
+  mojo::DeliverRelayedMessagesBeforeExit(kRelayStallLimit);
   receiver_.ResetWithReason(static_cast<uint32_t>(exit_code), std::string());
   ReleaseProcess(exit_code);
   // process.exit does not return: the rest of the script's stack unwinds

@@ -22,6 +22,15 @@ if (mode === 'exit-then-post') {
     port.close();
     parentPort.postMessage('closed');
   });
+} else if (mode === 'flood-hand-back-exit') {
+  // Fills a port whose peer does not read yet, hands it back through the
+  // second port and exits.
+  parentPort.once('message', ({ data, ports: [port, carrier] }) => {
+    const filler = Buffer.alloc(data.size, 7);
+    for (let i = 0; i < data.count; i++) port.postMessage({ i, filler });
+    carrier.postMessage(null, [port]);
+    process.exit(0);
+  });
 } else if (mode === 'use-port') {
   // Answers on a port it is handed, whose peer has a flood queued for it.
   parentPort.once('message', ({ ports: [port] }) => {

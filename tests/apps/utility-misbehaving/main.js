@@ -125,6 +125,28 @@ async function floodedPortsTravel() {
       await exited;
     }
   }
+
+  // A utility process that hands a flooded port back through another
+  // channel and exits at once: its exit waits until the peer here has read
+  // the flood, and gives up on a peer that reads nothing.
+  for (const peerReads of [true, false]) {
+    const child = utilityProcess.fork(childPath, ['flood-hand-back-exit']);
+    const exited = nextEvent(child, 'exit');
+    const flooded = new MessageChannelMain();
+    const carrier = new MessageChannelMain();
+    child.postMessage({ count: kCount, size: kSize },
+      [flooded.port2, carrier.port2]);
+    const arrived = nextEvent(carrier.port1, 'message');
+    carrier.port1.start();
+    const { ports: [handedBack] } = await arrived;
+    assert.ok(handedBack, 'the port came back');
+    if (peerReads) {
+      assertAllInOrder(await drain(flooded.port1),
+        'handed back by an exiting process');
+    }
+    assert.strictEqual(await exited, 0, `peer reads: ${peerReads}`);
+    flooded.port1.close();
+  }
 }
 
 // Whether `pid` still names a process that has not ended.

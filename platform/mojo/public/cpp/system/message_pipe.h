@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "base/time/time.h"
 #include "mojo/public/cpp/system/handle.h"
 
 namespace mojo {
@@ -56,6 +57,13 @@ MojoResult WriteMessageRaw(MessagePipeHandle pipe,
 MojoResult ReadMessageRaw(MessagePipeHandle pipe,
                           std::vector<uint8_t>* bytes,
                           std::vector<ScopedHandle>* handles);
+
+// For a process about to exit. A pipe handed on, or closed, while messages
+// still waited to go into it is finished by a thread of its own, which the
+// exit would cut short: this waits until every such thread has written out
+// what it holds, as long as its peers keep reading. Gives up, with a log
+// line, once nothing was delivered for `stall_limit`; false then.
+bool DeliverRelayedMessagesBeforeExit(base::TimeDelta stall_limit);
 
 }  // namespace mojo
 

@@ -3,19 +3,103 @@
 #include <errno.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/logging.h"
+#include "base/no_destructor.h"
 #include "base/threading/platform_thread.h"
+#include "base/time/time.h"
+#include "mojo/public/cpp/system/message_pipe.h"
 
 namespace mojo {
 namespace internal {
 
 namespace {
+
+// The process's running relays, for a process about to exit: what they
+// hold is lost with them.
+struct RelayRegistry {
+  RelayRegistry() : wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+  std::mutex lock;
+  std::condition_variable changed;
+  // Relays that have not yet read what their pipes held when the exit was
+  // asked for.
+  int undrained = 0;
+  // Relays with messages queued either way.
+  int busy = 0;
+  // Messages written by any relay; a wait gives up when this stands still.
+  uint64_t delivered = 0;
+  std::atomic<bool> exit_requested{false};
+  // Readable once the exit was asked for; every relay polls it.
+  const int wake_fd;
+};
+
+RelayRegistry& GetRelayRegistry() {
+  static base::NoDestructor<RelayRegistry> registry;
+  return *registry;
+}
+
+// A relay's entry in the registry, from its construction to its end.
+class RelayRegistration {
+ public:
+  RelayRegistration() {
+    RelayRegistry& registry = GetRelayRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    ++registry.undrained;
+  }
+  RelayRegistration(const RelayRegistration&) = delete;
+  RelayRegistration& operator=(const RelayRegistration&) = delete;
+  ~RelayRegistration() {
+    MarkDrained();
+    SetBusy(false);
+  }
+
+  void MarkDrained() {
+    if (drained_)
+      return;
+    drained_ = true;
+    Update([](RelayRegistry& registry) { --registry.undrained; });
+  }
+
+  void SetBusy(bool busy) {
+    if (busy == busy_)
+      return;
+    busy_ = busy;
+    Update([busy](RelayRegistry& registry) { registry.busy += busy ? 1 : -1; });
+  }
+
+  void AddDelivered(uint64_t count) {
+    if (count)
+      Update([count](RelayRegistry& registry) { registry.delivered += count; });
+  }
+
+  bool drained() const { return drained_; }
+
+ private:
+  template <typename Change>
+  static void Update(Change change) {
+    RelayRegistry& registry = GetRelayRegistry();
+    {
+      std::lock_guard<std::mutex> guard(registry.lock);
+      change(registry);
+    }
+    registry.changed.notify_all();
+  }
+
+  bool drained_ = false;
+  bool busy_ = false;
+};
 
 // One pipe end of a relay: what is read from it goes into the other side's
 // queue, and its own queue is written into it.
@@ -45,21 +129,25 @@ class Relay : public base::PlatformThread::Delegate {
   }
 
  private:
-  static void Flush(RelaySide& side) {
+  // Returns how many messages it wrote.
+  static uint64_t Flush(RelaySide& side) {
+    uint64_t written = 0;
     while (!side.write_dead && !side.queue.empty()) {
       switch (side.queue.front().Send(side.fd.get())) {
         case OutgoingMessage::Result::kDone:
           side.queue.pop_front();
+          ++written;
           break;
         case OutgoingMessage::Result::kWouldBlock:
-          return;
+          return written;
         case OutgoingMessage::Result::kPeerClosed:
         case OutgoingMessage::Result::kError:
           side.write_dead = true;
           side.queue.clear();
-          return;
+          return written;
       }
     }
+    return written;
   }
 
   // Everything `from` holds now goes to `to`, or is dropped when nobody is
@@ -94,12 +182,25 @@ class Relay : public base::PlatformThread::Delegate {
   }
 
   void Run() {
+    RelayRegistry& registry = GetRelayRegistry();
     for (;;) {
+      if (!registration_.drained() && registry.exit_requested.load()) {
+        // The process is about to exit: everything the pipes hold now is
+        // taken in, whatever waits the other way, to be written out before
+        // the exit.
+        Drain(sides_[0], sides_[1]);
+        Drain(sides_[1], sides_[0]);
+        registration_.MarkDrained();
+      }
+      uint64_t written = 0;
       for (RelaySide& side : sides_)
-        Flush(side);
+        written += Flush(side);
+      registration_.AddDelivered(written);
+      registration_.SetBusy(!sides_[0].queue.empty() ||
+                            !sides_[1].queue.empty());
       if (Finished(sides_[0], sides_[1]) || Finished(sides_[1], sides_[0]))
         return;
-      struct pollfd fds[2];
+      struct pollfd fds[3];
       for (int i = 0; i < 2; ++i) {
         const RelaySide& side = sides_[i];
         short events = 0;
@@ -114,7 +215,8 @@ class Relay : public base::PlatformThread::Delegate {
         const bool watched = events != 0 || !side.read_done;
         fds[i] = {watched ? side.fd.get() : -1, events, 0};
       }
-      if (poll(fds, 2, -1) < 0) {
+      fds[2] = {registration_.drained() ? -1 : registry.wake_fd, POLLIN, 0};
+      if (poll(fds, 3, -1) < 0) {
         if (errno == EINTR)
           continue;
         PLOG(ERROR) << "relayed message pipe: poll failed: " << strerror(errno);
@@ -131,6 +233,7 @@ class Relay : public base::PlatformThread::Delegate {
   }
 
   RelaySide sides_[2];
+  RelayRegistration registration_;
 };
 
 // Starts `relay`'s thread; on failure gives the relay back.
@@ -185,4 +288,33 @@ bool FlushAndCloseInBackground(base::ScopedFD pipe,
 }
 
 }  // namespace internal
+
+bool DeliverRelayedMessagesBeforeExit(base::TimeDelta stall_limit) {
+  internal::RelayRegistry& registry = internal::GetRelayRegistry();
+  registry.exit_requested = true;
+  if (registry.wake_fd >= 0) {
+    const uint64_t one = 1;
+    // Stays readable: every relay sees it.
+    (void)!write(registry.wake_fd, &one, sizeof(one));
+  }
+  std::unique_lock<std::mutex> guard(registry.lock);
+  uint64_t delivered = registry.delivered;
+  base::TimeTicks last_progress = base::TimeTicks::Now();
+  for (;;) {
+    if (registry.undrained == 0 && registry.busy == 0)
+      return true;
+    registry.changed.wait_for(guard, std::chrono::milliseconds(100));
+    const base::TimeTicks now = base::TimeTicks::Now();
+    if (registry.delivered != delivered) {
+      delivered = registry.delivered;
+      last_progress = now;
+    } else if (now - last_progress >= stall_limit) {
+      LOG(ERROR) << "messages of handed-on or closed pipes are lost at exit: "
+                    "their peers read nothing for "
+                 << stall_limit.InSeconds() << " s";
+      return false;
+    }
+  }
+}
+
 }  // namespace mojo
