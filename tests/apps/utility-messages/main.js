@@ -153,19 +153,24 @@ async function portRules() {
 }
 
 // Everything a child posted before it exited arrives, in order, before its
-// "exit": more than the channel holds at once, and while the main script is
-// too busy to read when the child goes.
+// "exit": more than the channel holds at once, while the main script is too
+// busy to read when the child goes, and when the child goes without reading
+// what the main script posted to it.
 async function nothingLostAtExit() {
   const rows = [
-    // [count, filler length, main script busy after spawn (ms)]
-    [2000, 0, 0],
-    [400, 20000, 0],
-    [100, 0, 1000],
+    // [count, filler length, main script busy after spawn (ms), posted to
+    // the child]
+    [2000, 0, 0, false],
+    [400, 20000, 0, false],
+    [100, 0, 1000, false],
+    [100, 0, 1000, true],
   ];
-  for (const [count, size, busyMs] of rows) {
-    const label = `${count} x ${size} bytes, busy ${busyMs} ms`;
+  for (const [count, size, busyMs, posted] of rows) {
+    const label = `${count} x ${size} bytes, busy ${busyMs} ms` +
+      (posted ? ', left unread' : '');
     const child = utilityProcess.fork(childPath,
       ['burst-exit', String(count), String(size)]);
+    if (posted) child.postMessage('never read');
     const received = [];
     child.on('message', (data) => received.push(data.i));
     if (busyMs) {

@@ -1,5 +1,6 @@
 #include "mojo/public/cpp/system/handle.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -60,10 +61,15 @@ HandleSignalsState Handle::QuerySignalsState() const {
   bool writable = false;
   bool peer_closed = false;
   if (S_ISSOCK(info.st_mode)) {
-    // POLLIN is also raised at end of stream, so look for real data.
+    // POLLIN is also raised at end of stream, so look for real data. A
+    // peer that closed with data of ours unread reports that once, ahead
+    // of what it sent.
     char byte;
-    readable =
-        HANDLE_EINTR(recv(value_, &byte, 1, MSG_PEEK | MSG_DONTWAIT)) > 0;
+    ssize_t peeked =
+        HANDLE_EINTR(recv(value_, &byte, 1, MSG_PEEK | MSG_DONTWAIT));
+    if (peeked < 0 && errno == ECONNRESET)
+      peeked = HANDLE_EINTR(recv(value_, &byte, 1, MSG_PEEK | MSG_DONTWAIT));
+    readable = peeked > 0;
     peer_closed = !!(poll_fd.revents & (POLLHUP | POLLRDHUP | POLLERR));
     writable = !peer_closed && (poll_fd.revents & POLLOUT);
   } else {

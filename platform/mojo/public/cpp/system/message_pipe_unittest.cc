@@ -106,31 +106,42 @@ TEST(MojoMessagePipeTest, LargeMessageIsReassembled) {
 }
 
 TEST(MojoMessagePipeTest, PeerCloseIsSeenAfterPendingMessages) {
-  MessagePipe pipe;
-  std::vector<uint8_t> bytes = Bytes("last words");
-  ASSERT_EQ(MOJO_RESULT_OK, WriteMessageRaw(pipe.handle0.get(), bytes.data(),
-                                            bytes.size(), {}));
-  pipe.handle0.reset();
+  // A peer that goes with messages of ours unread makes the kernel report a
+  // reset first; what it sent must still arrive.
+  for (const bool peer_left_ours_unread : {false, true}) {
+    SCOPED_TRACE(peer_left_ours_unread ? "ours unread" : "all read");
+    MessagePipe pipe;
+    std::vector<uint8_t> bytes = Bytes("unread");
+    if (peer_left_ours_unread) {
+      ASSERT_EQ(
+          MOJO_RESULT_OK,
+          WriteMessageRaw(pipe.handle1.get(), bytes.data(), bytes.size(), {}));
+    }
+    bytes = Bytes("last words");
+    ASSERT_EQ(MOJO_RESULT_OK, WriteMessageRaw(pipe.handle0.get(), bytes.data(),
+                                              bytes.size(), {}));
+    pipe.handle0.reset();
 
-  HandleSignalsState state = pipe.handle1->QuerySignalsState();
-  EXPECT_TRUE(state.readable());
-  EXPECT_TRUE(state.peer_closed());
-  EXPECT_TRUE(state.never_writable());
+    HandleSignalsState state = pipe.handle1->QuerySignalsState();
+    EXPECT_TRUE(state.readable());
+    EXPECT_TRUE(state.peer_closed());
+    EXPECT_TRUE(state.never_writable());
 
-  std::vector<ScopedHandle> handles;
-  ASSERT_EQ(MOJO_RESULT_OK,
-            ReadMessageRaw(pipe.handle1.get(), &bytes, &handles));
-  EXPECT_EQ("last words", Text(bytes));
-  EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
-            ReadMessageRaw(pipe.handle1.get(), &bytes, &handles));
-  state = pipe.handle1->QuerySignalsState();
-  EXPECT_FALSE(state.readable());
-  EXPECT_TRUE(state.never_readable());
-  EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
-            Wait(pipe.handle1.get(), MOJO_HANDLE_SIGNAL_READABLE));
-  EXPECT_EQ(
-      MOJO_RESULT_FAILED_PRECONDITION,
-      WriteMessageRaw(pipe.handle1.get(), bytes.data(), bytes.size(), {}));
+    std::vector<ScopedHandle> handles;
+    ASSERT_EQ(MOJO_RESULT_OK,
+              ReadMessageRaw(pipe.handle1.get(), &bytes, &handles));
+    EXPECT_EQ("last words", Text(bytes));
+    EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
+              ReadMessageRaw(pipe.handle1.get(), &bytes, &handles));
+    state = pipe.handle1->QuerySignalsState();
+    EXPECT_FALSE(state.readable());
+    EXPECT_TRUE(state.never_readable());
+    EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION,
+              Wait(pipe.handle1.get(), MOJO_HANDLE_SIGNAL_READABLE));
+    EXPECT_EQ(
+        MOJO_RESULT_FAILED_PRECONDITION,
+        WriteMessageRaw(pipe.handle1.get(), bytes.data(), bytes.size(), {}));
+  }
 }
 
 TEST(MojoMessagePipeTest, RejectsBadArgumentsAndMalformedData) {

@@ -139,7 +139,12 @@ MessageReader::Result MessageReader::Read(int fd,
     if (received < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK)
         return Result::kWouldBlock;
-      if (errno == ECONNRESET || errno == EPIPE)
+      // A peer that closed with messages of ours unread reports that once,
+      // ahead of what it sent before it went; the rest, and then the end of
+      // the stream, follow.
+      if (errno == ECONNRESET)
+        continue;
+      if (errno == EPIPE)
         return Result::kPeerClosed;
       *error = std::string("recvmsg failed: ") + strerror(errno);
       return Result::kError;
