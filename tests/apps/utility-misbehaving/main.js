@@ -126,6 +126,28 @@ async function floodedPortsTravel() {
     }
   }
 
+  // The peer of a flooded port that was handed on says its last words and
+  // closes; the port's new owner, still posting, gets them before the close.
+  {
+    const { port1, port2 } = new MessageChannelMain();
+    for (let i = 0; i < kCount; i++) port2.postMessage({ i, filler });
+    const carrier = new MessageChannelMain();
+    const arrived = nextEvent(carrier.port2, 'message');
+    carrier.port2.start();
+    carrier.port1.postMessage(null, [port2]);
+    const [moved] = (await arrived).ports;
+    port1.postMessage('last');
+    port1.postMessage('words');
+    port1.close();
+    moved.postMessage('too late');
+    const received = [];
+    moved.on('message', ({ data }) => received.push(data));
+    const closed = nextEvent(moved, 'close');
+    moved.start();
+    await closed;
+    assert.deepStrictEqual(received, ['last', 'words']);
+  }
+
   // A utility process that hands a flooded port back through another
   // channel and exits at once: its exit waits until the peer here has read
   // the flood, and gives up on a peer that reads nothing.
