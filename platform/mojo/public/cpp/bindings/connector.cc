@@ -416,7 +416,8 @@ void Connector::CloseMessagePipe() {
   // A helper thread finishes writing, so closing never blocks the owner
   // (whose own thread might be the one that has to read them).
   if (!internal::FlushAndCloseInBackground(
-          base::ScopedFD(pipe.release().value()), std::move(queue))) {
+          base::ScopedFD(pipe.release().value()), std::move(queue),
+          std::move(reader_))) {
     LOG(ERROR) << "no thread left to finish writing to a closed pipe of "
                << interface_name_ << "; what it still had queued is lost";
   }
@@ -438,10 +439,8 @@ ScopedMessagePipeHandle Connector::PassMessagePipe() {
   base::ScopedFD fd(pipe.release().value());
   base::ScopedFD handed_on =
       internal::StartMessagePipeRelay(&fd, &to_pipe, &from_pipe, &reader_);
-  if (handed_on.is_valid()) {
-    reader_ = internal::MessageReader();
+  if (handed_on.is_valid())
     return ScopedMessagePipeHandle(MessagePipeHandle(handed_on.release()));
-  }
   // Out of descriptors or threads: the pipe goes as it is, once the peer
   // has taken what waits for it.
   LOG(ERROR) << "cannot relay a pipe of " << interface_name_

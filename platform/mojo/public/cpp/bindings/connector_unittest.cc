@@ -1,8 +1,10 @@
 #include "mojo/public/cpp/bindings/connector.h"
 
 #include <stdint.h>
+#include <string.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,7 +16,9 @@
 #include "base/threading/test_support/thread_test_util.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/test_support/test_util.h"
+#include "mojo/public/cpp/system/lib/message_transport.h"
 #include "mojo/public/cpp/system/message_pipe.h"
+#include "mojo/public/cpp/system/wait.h"
 
 namespace mojo {
 namespace {
@@ -246,6 +250,68 @@ TEST_P(MojoConnectorTest, APipeHandedOnWithABacklogKeepsOrderBothWays) {
   receiver_->set_connection_error_handler(close_loop.QuitClosure());
   handed_on.reset();
   EXPECT_TRUE(test::RunWithHangGuard(close_loop));
+}
+
+// A port closed in the middle of reading a message still writes out all
+// it queued: the writer that finishes the close reads on from where the
+// port stopped, instead of taking the rest of that message for garbage.
+TEST(MojoConnectorCloseTest, CloseInTheMiddleOfAReadStillDeliversTheQueue) {
+  base::test::SingleThreadTaskEnvironment environment;
+  MessagePipe pipe;
+  const int by_hand = pipe.handle0.get().value();
+  auto closing = std::make_unique<Connector>(std::move(pipe.handle1),
+                                             Connector::SINGLE_THREADED_SEND);
+  RecordingReceiver recorder;
+  closing->set_incoming_receiver(&recorder);
+  const int size = 1;
+  ASSERT_EQ(0, setsockopt(closing->handle().value(), SOL_SOCKET, SO_SNDBUF,
+                          &size, sizeof(size)));
+
+  // The first of the three datagrams of one message.
+  constexpr size_t kBody = 3 * internal::kMaxDatagramBytes - 100;
+  const internal::FrameHeader header = {internal::kFrameMagic, 0, kBody};
+  std::vector<uint8_t> datagram(internal::kMaxDatagramBytes, 7);
+  memcpy(datagram.data(), &header, sizeof(header));
+  ASSERT_EQ(static_cast<ssize_t>(datagram.size()),
+            send(by_hand, datagram.data(), datagram.size(), 0));
+  base::RunLoop().RunUntilIdle();
+  ASSERT_TRUE(recorder.names.empty());
+
+  // More than its pipe takes, for a peer that does not read yet.
+  for (uint32_t name = 0; name < 100; ++name) {
+    Message message(name, 0);
+    ASSERT_TRUE(closing->Accept(&message));
+  }
+  closing.reset();
+
+  // The rest of the message it had begun to read.
+  size_t left = kBody - (internal::kMaxDatagramBytes - sizeof(header));
+  while (left > 0) {
+    const size_t chunk = std::min(left, internal::kMaxDatagramBytes);
+    ASSERT_EQ(static_cast<ssize_t>(chunk),
+              send(by_hand, datagram.data(), chunk, 0));
+    left -= chunk;
+  }
+
+  std::vector<uint32_t> names;
+  for (;;) {
+    ASSERT_EQ(MOJO_RESULT_OK,
+              Wait(pipe.handle0.get(), MOJO_HANDLE_SIGNAL_READABLE |
+                                           MOJO_HANDLE_SIGNAL_PEER_CLOSED));
+    std::vector<uint8_t> bytes;
+    std::vector<ScopedHandle> handles;
+    const MojoResult result =
+        ReadMessageRaw(pipe.handle0.get(), &bytes, &handles);
+    if (result == MOJO_RESULT_FAILED_PRECONDITION)
+      break;
+    ASSERT_EQ(MOJO_RESULT_OK, result);
+    std::string error;
+    Message message =
+        Message::CreateFromReceivedData(std::move(bytes), {}, &error);
+    ASSERT_FALSE(message.IsNull()) << error;
+    names.push_back(message.name());
+  }
+  EXPECT_EQ(Sequence(100), names);
 }
 
 // Closing with a backlog needs a writer thread; without one the rest is

@@ -274,9 +274,13 @@ base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
 }
 
 bool FlushAndCloseInBackground(base::ScopedFD pipe,
-                               std::deque<OutgoingMessage> queue) {
+                               std::deque<OutgoingMessage> queue,
+                               MessageReader reader) {
   RelaySide pipe_side;
   pipe_side.fd = std::move(pipe);
+  // Reading on from a fresh start in the middle of a message would look
+  // like malformed data and end the writing early.
+  pipe_side.reader = std::move(reader);
   pipe_side.queue = std::move(queue);
   // Nobody takes over: what the peer still sends is dropped.
   RelaySide owner_side;

@@ -28,10 +28,13 @@ base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
                                      std::deque<OutgoingMessage>* from_pipe,
                                      MessageReader* reader);
 
-// Writes `queue` into `pipe` on a thread of its own and then closes it.
-// False, with the queue dropped, when no thread could be started.
+// Writes `queue` into `pipe` on a thread of its own and then closes it;
+// what the peer sends meanwhile is read (`reader` holds what was read of a
+// message so far) and dropped. False, with the queue dropped, when no
+// thread could be started.
 bool FlushAndCloseInBackground(base::ScopedFD pipe,
-                               std::deque<OutgoingMessage> queue);
+                               std::deque<OutgoingMessage> queue,
+                               MessageReader reader);
 
 }  // namespace internal
 }  // namespace mojo
