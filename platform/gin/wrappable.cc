@@ -28,12 +28,19 @@ void* FromV8Impl(v8::Isolate* isolate,
 WrappableBase::WrappableBase() = default;
 
 WrappableBase::~WrappableBase() {
-  if (wrapper_.IsEmpty())
+  if (!wrapper_.IsEmpty()) {
+    v8::HandleScope handle_scope(isolate_);
+    v8::Local<v8::Object> wrapper = wrapper_.Get(isolate_);
+    wrapper->SetAlignedPointerInInternalField(kEncodedValueIndex, nullptr);
+    // No weak callback comes after this.
+    wrapper_.Reset();
+  }
+  if (!token_)
     return;
-  v8::HandleScope handle_scope(isolate_);
-  v8::Local<v8::Object> wrapper = wrapper_.Get(isolate_);
-  wrapper->SetAlignedPointerInInternalField(kEncodedValueIndex, nullptr);
-  wrapper_.Reset();
+  if (dying_)
+    token_->object = nullptr;  // The pending second pass frees it.
+  else
+    delete token_;
 }
 
 ObjectTemplateBuilder WrappableBase::GetObjectTemplateBuilder(
@@ -50,6 +57,9 @@ v8::MaybeLocal<v8::Object> WrappableBase::GetWrapperImpl(
     const WrapperInfo* info) {
   if (!wrapper_.IsEmpty())
     return v8::MaybeLocal<v8::Object>(wrapper_.Get(isolate));
+  // A second wrapper would outlive the deletion already on its way.
+  if (dying_)
+    return v8::MaybeLocal<v8::Object>();
 
   PerIsolateData* data = PerIsolateData::From(isolate);
   CHECK(data) << "the isolate has no binding-layer data (no IsolateHolder)";
@@ -74,22 +84,31 @@ v8::MaybeLocal<v8::Object> WrappableBase::GetWrapperImpl(
   wrapper->SetAlignedPointerInInternalField(kEncodedValueIndex, this);
   isolate_ = isolate;
   wrapper_.Reset(isolate, wrapper);
-  wrapper_.SetWeak(this, &WrappableBase::FirstWeakCallback,
+  token_ = new WeakToken{this};
+  wrapper_.SetWeak(token_, &WrappableBase::FirstWeakCallback,
                    v8::WeakCallbackType::kParameter);
   return v8::MaybeLocal<v8::Object>(wrapper);
 }
 
 // static
 void WrappableBase::FirstWeakCallback(
-    const v8::WeakCallbackInfo<WrappableBase>& data) {
-  data.GetParameter()->wrapper_.Reset();
+    const v8::WeakCallbackInfo<WeakToken>& data) {
+  WrappableBase* object = data.GetParameter()->object;
+  object->wrapper_.Reset();
+  object->dying_ = true;
   data.SetSecondPassCallback(&WrappableBase::SecondWeakCallback);
 }
 
 // static
 void WrappableBase::SecondWeakCallback(
-    const v8::WeakCallbackInfo<WrappableBase>& data) {
-  delete data.GetParameter();
+    const v8::WeakCallbackInfo<WeakToken>& data) {
+  WeakToken* token = data.GetParameter();
+  WrappableBase* object = token->object;
+  delete token;
+  if (object) {
+    object->token_ = nullptr;
+    delete object;
+  }
 }
 
 }  // namespace gin

@@ -50,18 +50,28 @@ class WrappableBase {
   // The class name for error messages; null when the class has none.
   virtual const char* GetTypeName();
 
-  // Empty when the wrapper cannot be made; `this` is then deleted.
+  // Empty when the wrapper cannot be made (`this` is then deleted), and
+  // once the wrapper was collected: the object is on its way out.
   v8::MaybeLocal<v8::Object> GetWrapperImpl(v8::Isolate* isolate,
                                             const WrapperInfo* info);
 
  private:
-  static void FirstWeakCallback(
-      const v8::WeakCallbackInfo<WrappableBase>& data);
-  static void SecondWeakCallback(
-      const v8::WeakCallbackInfo<WrappableBase>& data);
+  // What the engine's weak callbacks are handed. It outlives the object
+  // when something else deletes the object between the two passes (exit
+  // clean-up, say), so that the second pass does not delete it again.
+  struct WeakToken {
+    WrappableBase* object;
+  };
+
+  static void FirstWeakCallback(const v8::WeakCallbackInfo<WeakToken>& data);
+  static void SecondWeakCallback(const v8::WeakCallbackInfo<WeakToken>& data);
 
   v8::Isolate* isolate_ = nullptr;
   v8::Global<v8::Object> wrapper_;
+  // From the wrapper's creation until this object or the second pass ends.
+  WeakToken* token_ = nullptr;
+  // The wrapper was collected; the second pass will delete this object.
+  bool dying_ = false;
 };
 
 template <typename T>

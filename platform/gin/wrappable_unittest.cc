@@ -175,6 +175,37 @@ TEST_F(GinWrappableTest, CollectedWrapperDeletesTheObject) {
   EXPECT_EQ(0, Counter::live_count);
 }
 
+// Exit clean-up deletes objects whatever the collector is doing: one whose
+// wrapper was collected but whose deletion is still pending must neither get
+// a second wrapper nor be deleted twice.
+TEST_F(GinWrappableTest, ObjectDeletedBetweenTheTwoPassesIsDeletedOnce) {
+  Counter* counter = new Counter();
+  // Tells when the collector took the wrapper.
+  v8::Global<v8::Value> watch;
+  {
+    v8::HandleScope scope(isolate());
+    watch.Reset(isolate(), ConvertToV8(isolate(), counter));
+    watch.SetWeak();
+  }
+  // Collections that allocations bring about, unlike forced ones, leave
+  // the deletion to a task.
+  for (int i = 0; i < 1000 && !watch.IsEmpty(); ++i) {
+    v8::HandleScope scope(isolate());
+    RunScript("for (let i = 0; i < 1e4; i++) new Array(8);");
+  }
+  ASSERT_TRUE(watch.IsEmpty()) << "the wrapper was never collected";
+  ASSERT_EQ(1, Counter::live_count);
+  {
+    v8::HandleScope scope(isolate());
+    EXPECT_TRUE(counter->GetWrapper(isolate()).IsEmpty())
+        << "the collected wrapper was made again";
+  }
+  delete counter;
+  EXPECT_EQ(0, Counter::live_count);
+  RunPendingTasks();
+  EXPECT_EQ(0, Counter::live_count);
+}
+
 TEST_F(GinWrappableTest, DeletedObjectNoLongerUnwraps) {
   v8::HandleScope scope(isolate());
   Counter* counter = new Counter();
