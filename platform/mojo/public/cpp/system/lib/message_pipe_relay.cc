@@ -38,7 +38,8 @@ struct RelayRegistry {
   int undrained = 0;
   // Relays with messages queued either way.
   int busy = 0;
-  // Messages written by any relay; a wait gives up when this stands still.
+  // What any relay wrote, in messages and parts of them; a wait gives up
+  // when this stands still.
   uint64_t delivered = 0;
   std::atomic<bool> exit_requested{false};
   // Readable once the exit was asked for; every relay polls it.
@@ -129,25 +130,28 @@ class Relay : public base::PlatformThread::Delegate {
   }
 
  private:
-  // Returns how many messages it wrote.
+  // Returns how far it got: one for each message written whole, and one
+  // for part of a large one.
   static uint64_t Flush(RelaySide& side) {
-    uint64_t written = 0;
+    uint64_t progress = 0;
     while (!side.write_dead && !side.queue.empty()) {
-      switch (side.queue.front().Send(side.fd.get())) {
+      OutgoingMessage& front = side.queue.front();
+      const size_t before = front.bytes_sent();
+      switch (front.Send(side.fd.get())) {
         case OutgoingMessage::Result::kDone:
           side.queue.pop_front();
-          ++written;
+          ++progress;
           break;
         case OutgoingMessage::Result::kWouldBlock:
-          return written;
+          return progress + (front.bytes_sent() != before ? 1 : 0);
         case OutgoingMessage::Result::kPeerClosed:
         case OutgoingMessage::Result::kError:
           side.write_dead = true;
           side.queue.clear();
-          return written;
+          return progress;
       }
     }
-    return written;
+    return progress;
   }
 
   // Everything `from` holds now goes to `to`, or is dropped when nobody is
@@ -192,10 +196,10 @@ class Relay : public base::PlatformThread::Delegate {
         Drain(sides_[1], sides_[0]);
         registration_.MarkDrained();
       }
-      uint64_t written = 0;
+      uint64_t progress = 0;
       for (RelaySide& side : sides_)
-        written += Flush(side);
-      registration_.AddDelivered(written);
+        progress += Flush(side);
+      registration_.AddDelivered(progress);
       registration_.SetBusy(!sides_[0].queue.empty() ||
                             !sides_[1].queue.empty());
       if (Finished(sides_[0], sides_[1]) || Finished(sides_[1], sides_[0]))

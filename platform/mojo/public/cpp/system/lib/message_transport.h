@@ -56,6 +56,8 @@ class OutgoingMessage {
   Result Send(int fd);
 
   bool started() const { return started_; }
+  // Bytes of the message (not counting the frame header) written so far.
+  size_t bytes_sent() const { return offset_; }
   bool done() const { return started_ && offset_ == bytes_.size(); }
 
  private:
