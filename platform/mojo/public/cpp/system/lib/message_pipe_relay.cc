@@ -194,6 +194,9 @@ class Relay : public base::PlatformThread::Delegate {
         // the exit.
         Drain(sides_[0], sides_[1]);
         Drain(sides_[1], sides_[0]);
+        // Busy first: a waiter must never see this relay as neither.
+        registration_.SetBusy(!sides_[0].queue.empty() ||
+                              !sides_[1].queue.empty());
         registration_.MarkDrained();
       }
       uint64_t progress = 0;
