@@ -1,13 +1,19 @@
 'use strict';
 
 // Ports posted to, started, handed on (within the main script and through a
-// utility process) and closed in a random order, with large messages that
-// fill their channels: every message arrives once and in order, and a
-// close comes only after everything the closed side sent.
+// utility process), closed (here and in the utility process) and dropped
+// for the collector, in a random order, with large messages that fill their
+// channels: every message arrives once and in order, and a close comes only
+// after everything the closed side sent.
 const assert = require('node:assert');
 const path = require('node:path');
 const { app, MessageChannelMain, utilityProcess } = require('kestrune');
+const v8 = require('node:v8');
+const vm = require('node:vm');
 const { check, failNow } = require('../support/check');
+
+v8.setFlagsFromString('--expose-gc');
+const gc = vm.runInNewContext('gc');
 
 const kSeeds = [7, 1042, 90210];
 const kSteps = 800;
@@ -23,6 +29,21 @@ function randomFrom(seed) {
 }
 
 const tick = () => new Promise((resolve) => setTimeout(resolve, 1));
+
+function makeEnds() {
+  const ends = [];
+  for (let channel = 0; channel < kChannels; channel++) {
+    const { port1, port2 } = new MessageChannelMain();
+    for (const port of [port1, port2]) {
+      ends.push({
+        id: ends.length, channel, port, started: false, closed: false,
+        inFlight: false, sent: 0, received: 0, finSeen: false,
+        gotClose: false,
+      });
+    }
+  }
+  return ends;
+}
 
 async function run(seed, child, back) {
   const random = randomFrom(seed);
@@ -65,19 +86,14 @@ async function run(seed, child, back) {
     if (end.started) end.port.start();
   }
 
-  for (let channel = 0; channel < kChannels; channel++) {
-    const { port1, port2 } = new MessageChannelMain();
-    for (const port of [port1, port2]) {
-      const end = {
-        id: ends.length, channel, port, started: false, closed: false,
-        inFlight: false, sent: 0, received: 0, finSeen: false,
-        gotClose: false,
-      };
-      ends.push(end);
-      attach(end);
-    }
-  }
-  back.handler = ({ data, ports }) => arrived(ends[data.id], ports[0]);
+  // Made outside this function: a port held in one of its suspended
+  // frame's registers could never be collected.
+  ends.push(...makeEnds());
+  for (const end of ends) attach(end);
+  back.handler = ({ data, ports }) => {
+    if (data.closed === undefined) arrived(ends[data.id], ports[0]);
+    else ends[data.closed].inFlight = false;
+  };
 
   function post(end, fin = false) {
     const message = { channel: end.channel, seq: end.sent++, fin };
@@ -102,6 +118,24 @@ async function run(seed, child, back) {
         end.closed = true;
         end.port.close();
       }
+    } else if (op === 17 && random(3) === 0 && !peer(end).closed) {
+      // The utility process posts some last words on it and closes it.
+      const count = random(4);
+      end.port.removeAllListeners();
+      end.inFlight = true;
+      end.closed = true;
+      child.postMessage({
+        closeIt: true, id: end.id, channel: end.channel, seq: end.sent, count,
+        delay: random(20),
+      }, [end.port]);
+      end.sent += count;
+    } else if (op === 18 && random(4) === 0 && !end.started &&
+               !peer(end).closed) {
+      // Nothing refers to it any more: collected, it closes.
+      end.port.removeAllListeners();
+      end.port = null;
+      end.closed = true;
+      if (random(2) === 0) gc();
     } else {
       const old = end.port;
       old.removeAllListeners();
@@ -121,6 +155,7 @@ async function run(seed, child, back) {
     }
   }
   while (ends.some((end) => end.inFlight)) await tick();
+  gc();
   finishing = true;
   for (const end of ends) {
     if (end.closed) continue;
@@ -131,9 +166,15 @@ async function run(seed, child, back) {
     if (!peer(end).closed) post(end, true);
   }
   if (finished()) settle();
+  // A hang guard only, with what is still missing.
+  const guard = setTimeout(() => failNow(new Error(
+    `seed ${seed} stalled: ${JSON.stringify(ends.map((end) =>
+      [end.channel, end.closed, end.sent, end.received, end.gotClose]))}`)),
+  60000);
   await done;
+  clearTimeout(guard);
   for (const end of ends) end.closed = true;
-  for (const end of ends) end.port.close();
+  for (const end of ends) if (end.port) end.port.close();
 }
 
 app.whenReady().then(check(async () => {
