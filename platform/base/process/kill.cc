@@ -107,14 +107,16 @@ bool KillProcessGroup(ProcessHandle process_group_id) {
 
 namespace {
 
+void KillNow(ProcessHandle pid) {
+  if (kill(pid, SIGKILL) != 0 && errno != ESRCH)
+    LOG(ERROR) << "kill(" << pid << ", SIGKILL): " << safe_strerror(errno);
+}
+
 void KillAfterGracePeriod(Process process) {
   if (process.WaitForExitWithTimeout(kEnsureTerminatedGracePeriod, nullptr)) {
     return;
   }
-  if (kill(process.Handle(), SIGKILL) != 0 && errno != ESRCH) {
-    LOG(ERROR) << "kill(" << process.Handle()
-               << ", SIGKILL): " << safe_strerror(errno);
-  }
+  KillNow(process.Handle());
   process.WaitForExit(nullptr);
 }
 
@@ -135,9 +137,7 @@ void EnsureProcessTerminated(Process process) {
     // No thread to wait with: no grace period either.
     LOG(ERROR) << "no thread to wait for process " << pid
                << "; killing it at once";
-    if (kill(pid, SIGKILL) != 0 && errno != ESRCH) {
-      LOG(ERROR) << "kill(" << pid << ", SIGKILL): " << safe_strerror(errno);
-    }
+    KillNow(pid);
   }
 }
 

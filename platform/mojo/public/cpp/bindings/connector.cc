@@ -26,7 +26,7 @@ constexpr int kMaxMessagesPerTask = 32;
 // the loop's nesting rules.
 thread_local int g_direct_dispatch_depth = 0;
 
-// A message read but not dispatched, on its way on to a new owner.
+// Takes the message's bytes and handles for the transport.
 internal::OutgoingMessage ToOutgoing(Message* message) {
   std::vector<ScopedHandle> handles = message->TakeHandles();
   std::vector<base::ScopedFD> fds;
@@ -322,23 +322,18 @@ bool Connector::Accept(Message* message) {
   std::lock_guard<std::mutex> guard(write_lock_);
   if (error_ || !handle_.is_valid())
     return false;
-  std::vector<ScopedHandle> handles = message->TakeHandles();
-  std::vector<uint8_t> bytes = message->TakeData();
+  const size_t num_bytes = message->data_num_bytes();
+  const size_t num_handles = message->handles().size();
+  internal::OutgoingMessage outgoing = ToOutgoing(message);
   if (drop_writes_)
     return true;
-  if (handles.size() > internal::kMaxHandlesPerMessage ||
-      bytes.size() > internal::kMaxMessageBytes) {
-    LOG(ERROR) << "message of " << bytes.size() << " bytes and "
-               << handles.size() << " handles is too large for "
-               << interface_name_ << "; dropped";
+  if (num_handles > internal::kMaxHandlesPerMessage ||
+      num_bytes > internal::kMaxMessageBytes) {
+    LOG(ERROR) << "message of " << num_bytes << " bytes and " << num_handles
+               << " handles is too large for " << interface_name_
+               << "; dropped";
     return false;
   }
-  std::vector<base::ScopedFD> fds;
-  fds.reserve(handles.size());
-  for (ScopedHandle& handle : handles)
-    fds.push_back(internal::HandleToDescriptor(std::move(handle)));
-
-  internal::OutgoingMessage outgoing(std::move(bytes), std::move(fds));
   if (outgoing_.empty()) {
     switch (outgoing.Send(handle_.get().value())) {
       case internal::OutgoingMessage::Result::kDone:
@@ -449,17 +444,13 @@ ScopedMessagePipeHandle Connector::PassMessagePipe() {
     LOG(WARNING) << "messages read from a pipe of " << interface_name_
                  << " are dropped as the pipe is passed on";
   }
-  while (!to_pipe.empty()) {
-    const internal::OutgoingMessage::Result result =
-        to_pipe.front().Send(fd.get());
-    if (result == internal::OutgoingMessage::Result::kDone) {
-      to_pipe.pop_front();
-    } else if (result != internal::OutgoingMessage::Result::kWouldBlock ||
-               !(internal::WaitForDescriptor(fd.get(), POLLOUT) & POLLOUT)) {
-      break;
-    }
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    handle_ = ScopedMessagePipeHandle(MessagePipeHandle(fd.release()));
+    outgoing_ = std::move(to_pipe);
   }
-  return ScopedMessagePipeHandle(MessagePipeHandle(fd.release()));
+  FlushOutgoingBlocking();
+  return Shutdown();
 }
 
 void Connector::RaiseError() {
