@@ -149,8 +149,10 @@ async function floodedPortsTravel() {
   }
 
   // A utility process that hands a flooded port back through another
-  // channel and exits at once: its exit waits until the peer here has read
-  // the flood, and gives up on a peer that reads nothing.
+  // channel and exits at once. With a peer here that reads, the flood
+  // arrives in order, the exit does not wait for the port's new owner to
+  // start, and the channel then outlives the process; with a peer that reads
+  // nothing, the exit gives up after a while.
   for (const peerReads of [true, false]) {
     const child = utilityProcess.fork(childPath, ['flood-hand-back-exit']);
     const exited = nextEvent(child, 'exit');
@@ -162,11 +164,23 @@ async function floodedPortsTravel() {
     carrier.port1.start();
     const { ports: [handedBack] } = await arrived;
     assert.ok(handedBack, 'the port came back');
-    if (peerReads) {
-      assertAllInOrder(await drain(flooded.port1),
-        'handed back by an exiting process');
+    if (!peerReads) {
+      assert.strictEqual(await exited, 0, 'peer reads nothing');
+      flooded.port1.close();
+      continue;
     }
-    assert.strictEqual(await exited, 0, `peer reads: ${peerReads}`);
+    const next = reader(flooded.port1);
+    for (let i = 0; i < kCount; i++) {
+      assert.strictEqual((await next()).i, i, 'handed back by an exiting process');
+    }
+    assert.strictEqual(await exited, 0, 'peer reads');
+    handedBack.start();
+    handedBack.postMessage('after the exit');
+    assert.strictEqual(await next(), 'after the exit');
+    const answer = nextEvent(handedBack, 'message');
+    flooded.port1.postMessage('answer');
+    assert.strictEqual((await answer).data, 'answer');
+    handedBack.close();
     flooded.port1.close();
   }
 }

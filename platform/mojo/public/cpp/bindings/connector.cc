@@ -48,6 +48,7 @@ Connector::Connector(ScopedMessagePipeHandle message_pipe,
       interface_name_(interface_name),
       handle_(std::move(message_pipe)) {
   CHECK(runner_) << "a Connector needs a task runner";
+  reader_.set_accept_control(true);
   if (!handle_.is_valid())
     return;
   if (runner_->RunsTasksInCurrentSequence()) {
@@ -80,12 +81,17 @@ void Connector::UpdateWatch() {
   if (!watcher_)
     return;
   bool want_write;
+  bool switching;
   {
     std::lock_guard<std::mutex> guard(write_lock_);
-    want_write = handle_.is_valid() && !outgoing_.empty();
+    want_write = handle_.is_valid() && !outgoing_.empty() && !send_blocked_;
+    switching = switch_pending_;
   }
-  const bool want_read = !paused_ && !error_ && !peer_closed_ &&
-                         !read_task_posted_ && handle_.is_valid();
+  // A switch under way is finished even while paused: only the relay's end
+  // can come.
+  const bool want_read = (!paused_ || switching) && !error_ &&
+                         !peer_closed_ && !read_task_posted_ &&
+                         handle_.is_valid();
   int conditions = 0;
   if (want_read)
     conditions |= G_IO_IN;
@@ -98,6 +104,17 @@ void Connector::OnFdReady(GIOCondition condition) {
   if (condition & (G_IO_OUT | G_IO_HUP | G_IO_ERR)) {
     std::lock_guard<std::mutex> guard(write_lock_);
     FlushOutgoingLocked();
+  }
+  if ((condition & (G_IO_IN | G_IO_HUP | G_IO_ERR)) && paused_ &&
+      switch_pending_) {
+    stop_after_switch_ = true;
+    Message message;
+    const ReadOutcome outcome = ReadOne(&message);
+    stop_after_switch_ = false;
+    if (outcome == ReadOutcome::kBad) {
+      HandleError();
+      return;
+    }
   }
   if ((condition & (G_IO_IN | G_IO_HUP | G_IO_ERR)) && !paused_) {
     if (dispatch_depth_ > 0) {
@@ -201,19 +218,53 @@ Connector::ReadOutcome Connector::ReadOne(Message* message) {
   std::vector<uint8_t> bytes;
   std::vector<base::ScopedFD> fds;
   std::string error;
-  switch (reader_.Read(handle_.get().value(), &bytes, &fds, &error)) {
-    case internal::MessageReader::Result::kMessage:
-      break;
-    case internal::MessageReader::Result::kWouldBlock:
-      return ReadOutcome::kNone;
-    case internal::MessageReader::Result::kPeerClosed:
-      peer_closed_ = true;
-      return ReadOutcome::kClosed;
-    case internal::MessageReader::Result::kError:
-      internal::ReportBadMessageToProcess(
-          std::string("malformed data on a pipe of ") + interface_name_ + ": " +
-          error);
-      return ReadOutcome::kBad;
+  for (bool read = false; !read;) {
+    switch (reader_.Read(handle_.get().value(), &bytes, &fds, &error)) {
+      case internal::MessageReader::Result::kMessage:
+        if (switch_pending_) {
+          internal::ReportBadMessageToProcess(
+              std::string("message after a switch on a pipe of ") +
+              interface_name_);
+          return ReadOutcome::kBad;
+        }
+        read = true;
+        break;
+      case internal::MessageReader::Result::kControl:
+        if (!HandleControlFrame(std::move(bytes), std::move(fds))) {
+          internal::ReportBadMessageToProcess(
+              std::string("unexpected switch on a pipe of ") +
+              interface_name_);
+          return ReadOutcome::kBad;
+        }
+        bytes.clear();
+        fds.clear();
+        break;
+      case internal::MessageReader::Result::kWouldBlock:
+        return ReadOutcome::kNone;
+      case internal::MessageReader::Result::kPeerClosed:
+        if (switch_pending_) {
+          CompleteSwitch();
+          if (stop_after_switch_)
+            return ReadOutcome::kNone;
+          break;
+        }
+        peer_closed_ = true;
+        {
+          // What waited for a peer that went is moot.
+          std::lock_guard<std::mutex> guard(write_lock_);
+          if (send_blocked_) {
+            send_blocked_ = false;
+            drop_writes_ = true;
+            outgoing_.clear();
+          }
+        }
+        return ReadOutcome::kClosed;
+      case internal::MessageReader::Result::kError:
+        internal::ReportBadMessageToProcess(
+            std::string("malformed data on a pipe of ") + interface_name_ +
+            ": " + error);
+        return ReadOutcome::kBad;
+    }
   }
   std::vector<ScopedHandle> handles;
   handles.reserve(fds.size());
@@ -315,6 +366,10 @@ ScopedMessagePipeHandle Connector::Shutdown() {
   watcher_.reset();
   incoming_queue_.clear();
   std::lock_guard<std::mutex> guard(write_lock_);
+  switch_pending_ = false;
+  send_blocked_ = false;
+  switch_pipe_.reset();
+  after_switch_.clear();
   return std::move(handle_);
 }
 
@@ -334,6 +389,14 @@ bool Connector::Accept(Message* message) {
                << "; dropped";
     return false;
   }
+  if (switch_pending_) {
+    after_switch_.push_back(std::move(outgoing));
+    return true;
+  }
+  if (send_blocked_) {
+    outgoing_.push_back(std::move(outgoing));
+    return true;
+  }
   if (outgoing_.empty()) {
     switch (outgoing.Send(handle_.get().value())) {
       case internal::OutgoingMessage::Result::kDone:
@@ -341,6 +404,9 @@ bool Connector::Accept(Message* message) {
       case internal::OutgoingMessage::Result::kWouldBlock:
         break;
       case internal::OutgoingMessage::Result::kPeerClosed:
+        outgoing_.push_back(std::move(outgoing));
+        BlockSendsLocked();
+        return true;
       case internal::OutgoingMessage::Result::kError:
         drop_writes_ = true;
         return true;
@@ -362,7 +428,7 @@ bool Connector::Accept(Message* message) {
 }
 
 void Connector::FlushOutgoingLocked() {
-  while (!outgoing_.empty() && handle_.is_valid()) {
+  while (!send_blocked_ && !outgoing_.empty() && handle_.is_valid()) {
     switch (outgoing_.front().Send(handle_.get().value())) {
       case internal::OutgoingMessage::Result::kDone:
         outgoing_.pop_front();
@@ -370,12 +436,65 @@ void Connector::FlushOutgoingLocked() {
       case internal::OutgoingMessage::Result::kWouldBlock:
         return;
       case internal::OutgoingMessage::Result::kPeerClosed:
+        BlockSendsLocked();
+        return;
       case internal::OutgoingMessage::Result::kError:
         drop_writes_ = true;
         outgoing_.clear();
         return;
     }
   }
+}
+
+void Connector::BlockSendsLocked() {
+  if (send_blocked_)
+    return;
+  send_blocked_ = true;
+  runner_->PostTask(FROM_HERE,
+                    base::BindOnce(&Connector::ReadAheadAfterPeerGone,
+                                   weak_factory_.GetWeakPtr()));
+}
+
+void Connector::ReadAheadAfterPeerGone() {
+  if (error_ || !handle_.is_valid())
+    return;
+  // The peer is gone, so what it left is finite; only the relayed pipe, once
+  // switched to, is not read ahead.
+  stop_after_switch_ = true;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(write_lock_);
+      if (!send_blocked_)
+        break;
+    }
+    if (peer_closed_)
+      break;
+    Message message;
+    const ReadOutcome outcome = ReadOne(&message);
+    if (outcome == ReadOutcome::kMessage) {
+      incoming_queue_.push_back(std::move(message));
+      continue;
+    }
+    if (outcome == ReadOutcome::kBad) {
+      stop_after_switch_ = false;
+      PostPendingError();
+      return;
+    }
+    break;
+  }
+  stop_after_switch_ = false;
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    if (send_blocked_ && !switch_pending_) {
+      // The end, and no switch before it: as for any peer that went.
+      send_blocked_ = false;
+      drop_writes_ = true;
+      outgoing_.clear();
+    }
+  }
+  if ((!incoming_queue_.empty() || peer_closed_) && !paused_)
+    ScheduleReadTask();
+  UpdateWatch();
 }
 
 void Connector::FlushOutgoingBlocking() {
@@ -402,7 +521,123 @@ ScopedMessagePipeHandle Connector::TakePipeAndQueue(
   return std::move(handle_);
 }
 
+bool Connector::HandleControlFrame(std::vector<uint8_t> bytes,
+                                   std::vector<base::ScopedFD> fds) {
+  const auto kind = static_cast<internal::ControlKind>(bytes[0]);
+  if (kind != internal::ControlKind::kSwitch) {
+    // Only relays take markers; anything else is from a newer peer.
+    LOG(WARNING) << "control frame " << static_cast<int>(bytes[0])
+                 << " ignored on a pipe of " << interface_name_;
+    return true;
+  }
+  if (switch_pending_ || fds.size() != 1)
+    return false;
+  std::lock_guard<std::mutex> guard(write_lock_);
+  internal::OutgoingMessage marker =
+      internal::OutgoingMessage::Control(internal::ControlKind::kMarker, {});
+  bool sent = false;
+  if (outgoing_.empty() && !drop_writes_ && !send_blocked_) {
+    switch (marker.Send(handle_.get().value())) {
+      case internal::OutgoingMessage::Result::kDone:
+        sent = true;
+        break;
+      case internal::OutgoingMessage::Result::kWouldBlock:
+        break;
+      case internal::OutgoingMessage::Result::kPeerClosed:
+      case internal::OutgoingMessage::Result::kError:
+        // The relay is gone; its close follows.
+        sent = true;
+        break;
+    }
+  }
+  if (!sent && !drop_writes_ && !send_blocked_) {
+    outgoing_.push_back(std::move(marker));
+    if (watcher_) {
+      watcher_->SetConditions(
+          static_cast<GIOCondition>(watcher_->conditions() | G_IO_OUT));
+    }
+  }
+  switch_pending_ = true;
+  switch_pipe_ = std::move(fds[0]);
+  return true;
+}
+
+void Connector::CompleteSwitch() {
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    // Sends the relay's end refused (it went, its process exiting) go into
+    // the relayed pipe first; one it took part of is lost with it.
+    std::deque<internal::OutgoingMessage> queue;
+    for (internal::OutgoingMessage& message : outgoing_) {
+      if (message.started()) {
+        LOG(ERROR) << "a relay of a pipe of " << interface_name_
+                   << " ended in the middle of a message sent through it";
+      } else if (!message.is_control()) {
+        queue.push_back(std::move(message));
+      }
+    }
+    for (internal::OutgoingMessage& message : after_switch_)
+      queue.push_back(std::move(message));
+    handle_ = ScopedMessagePipeHandle(MessagePipeHandle(switch_pipe_.release()));
+    outgoing_ = std::move(queue);
+    after_switch_.clear();
+    switch_pending_ = false;
+    send_blocked_ = false;
+    drop_writes_ = false;
+    FlushOutgoingLocked();
+  }
+  reader_ = internal::MessageReader();
+  reader_.set_accept_control(true);
+  if (watcher_)
+    watcher_->SetFd(handle_.get().value());
+}
+
+ScopedMessagePipeHandle Connector::FinishSwitchInBackground(bool pass_on) {
+  watcher_.reset();
+  base::ScopedFD relay_pipe;
+  base::ScopedFD relayed;
+  std::deque<internal::OutgoingMessage> to_relay;
+  std::deque<internal::OutgoingMessage> to_relayed;
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    relay_pipe.reset(handle_.release().value());
+    relayed = std::move(switch_pipe_);
+    to_relay = std::move(outgoing_);
+    outgoing_.clear();
+    to_relayed = std::move(after_switch_);
+    after_switch_.clear();
+    switch_pending_ = false;
+  }
+  std::deque<internal::OutgoingMessage> to_owner;
+  for (Message& message : incoming_queue_)
+    to_owner.push_back(ToOutgoing(&message));
+  incoming_queue_.clear();
+  base::ScopedFD handed_on;
+  if (internal::FinishSwitchThroughRelay(
+          std::move(relay_pipe), std::move(to_relay), std::move(relayed),
+          std::move(to_relayed), pass_on ? &to_owner : nullptr,
+          pass_on ? &handed_on : nullptr)) {
+    return ScopedMessagePipeHandle(MessagePipeHandle(handed_on.release()));
+  }
+  LOG(ERROR) << "no thread left to finish handing over a pipe of "
+             << interface_name_ << "; what was sent meanwhile is lost";
+  return ScopedMessagePipeHandle();
+}
+
+bool Connector::SendsBlocked() const {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  return send_blocked_;
+}
+
 void Connector::CloseMessagePipe() {
+  // Sends the peer refused belong after a switch it may have left behind.
+  if (SendsBlocked())
+    ReadAheadAfterPeerGone();
+  if (switch_pending_) {
+    incoming_queue_.clear();
+    FinishSwitchInBackground(false);
+    return;
+  }
   std::deque<internal::OutgoingMessage> queue;
   ScopedMessagePipeHandle pipe = TakePipeAndQueue(&queue);
   incoming_queue_.clear();
@@ -419,6 +654,10 @@ void Connector::CloseMessagePipe() {
 }
 
 ScopedMessagePipeHandle Connector::PassMessagePipe() {
+  if (SendsBlocked())
+    ReadAheadAfterPeerGone();
+  if (switch_pending_)
+    return FinishSwitchInBackground(true);
   std::deque<internal::OutgoingMessage> to_pipe;
   ScopedMessagePipeHandle pipe = TakePipeAndQueue(&to_pipe);
   std::deque<internal::OutgoingMessage> from_pipe;

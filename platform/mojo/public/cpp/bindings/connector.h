@@ -156,8 +156,23 @@ class Connector : public MessageReceiver {
   void BlockUntilReadable();
   // With write_lock_ held.
   void FlushOutgoingLocked();
+  // With write_lock_ held: the peer closed under a send.
+  void BlockSendsLocked();
   // Stops everything; gives back the pipe.
   ScopedMessagePipeHandle Shutdown();
+  // A relay offered the pipe it relays: the marker goes out behind what is
+  // queued, and sends wait until the relay has closed its pipe.
+  bool HandleControlFrame(std::vector<uint8_t> bytes,
+                          std::vector<base::ScopedFD> fds);
+  // The relay is done: its pipe is dropped for the relayed one.
+  void CompleteSwitch();
+  // The peer went while sends were under way: what it left in the pipe is
+  // read now, paused or not, in case it was a relay that offered a switch.
+  void ReadAheadAfterPeerGone();
+  bool SendsBlocked() const;
+  // Passed on or closed while a switch waits: a helper thread finishes it.
+  // Returns the pipe for a new owner when `pass_on`.
+  ScopedMessagePipeHandle FinishSwitchInBackground(bool pass_on);
   // Stops watching and takes the pipe along with what the pipe does not
   // take of the outgoing queue now.
   ScopedMessagePipeHandle TakePipeAndQueue(
@@ -172,6 +187,15 @@ class Connector : public MessageReceiver {
   mutable std::mutex write_lock_;
   ScopedMessagePipeHandle handle_;
   std::deque<internal::OutgoingMessage> outgoing_;
+  // Between a relay's switch offer and its close: the relayed pipe, and
+  // what is sent meanwhile, for that pipe.
+  bool switch_pending_ = false;
+  // The peer closed under a send; sends wait (in outgoing_) for the reading
+  // side to tell a relay's switch from the end.
+  bool send_blocked_ = false;
+  bool stop_after_switch_ = false;
+  base::ScopedFD switch_pipe_;
+  std::deque<internal::OutgoingMessage> after_switch_;
   std::atomic<bool> drop_writes_{false};
   std::atomic<bool> error_{false};
 

@@ -2,9 +2,14 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <dirent.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,11 +55,69 @@ class RecordingReceiver : public MessageReceiver {
   int depth_ = 0;
 };
 
+// Which socket a pipe end is, whatever descriptor names it.
+ino_t Inode(MessagePipeHandle handle) {
+  struct stat st = {};
+  fstat(handle.value(), &st);
+  return st.st_ino;
+}
+
+int RelayThreads() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/task");
+  while (struct dirent* entry = dir ? readdir(dir) : nullptr) {
+    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name +
+                       "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "PipeRelay")
+      ++count;
+  }
+  if (dir)
+    closedir(dir);
+  return count;
+}
+
+// Runs the loop until `done` holds; false after five seconds.
+bool RunUntilTrue(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000; ++i) {
+    base::RunLoop().RunUntilIdle();
+    if (done())
+      return true;
+    usleep(1000);
+  }
+  return false;
+}
+
 std::vector<uint32_t> Sequence(uint32_t count) {
   std::vector<uint32_t> names;
   for (uint32_t i = 0; i < count; ++i)
     names.push_back(i);
   return names;
+}
+
+// Sends messages named first..end-1, noting them in `expected`.
+void SendNames(Connector* connector,
+               uint32_t first,
+               uint32_t end,
+               std::vector<uint32_t>* expected = nullptr) {
+  for (uint32_t name = first; name < end; ++name) {
+    Message message(name, 0);
+    ASSERT_TRUE(connector->Accept(&message));
+    if (expected)
+      expected->push_back(name);
+  }
+}
+
+// Three messages from `from` reach `to`, in order.
+void ExpectTheWayBack(Connector* from, RecordingReceiver* to) {
+  SendNames(from, 2000, 2003);
+  base::RunLoop loop;
+  to->run_loop = &loop;
+  to->quit_after = to->names.size() + 3;
+  ASSERT_TRUE(test::RunWithHangGuard(loop));
+  to->run_loop = nullptr;
+  EXPECT_EQ((std::vector<uint32_t>{2000, 2001, 2002}),
+            std::vector<uint32_t>(to->names.end() - 3, to->names.end()));
 }
 
 class MojoConnectorTest : public testing::TestWithParam<bool> {
@@ -76,6 +139,21 @@ class MojoConnectorTest : public testing::TestWithParam<bool> {
       Message message(i, 0);
       ASSERT_TRUE(sender_->Accept(&message));
     }
+  }
+
+  // A tiny send buffer and a paused peer: most of a burst of 200 stays
+  // queued, for a peer of this very thread that a wait would never let
+  // read. The sender's pipe then goes to a new connector.
+  std::unique_ptr<Connector> HandOnWithABacklog() {
+    const int size = 1;
+    EXPECT_EQ(0, setsockopt(sender_->handle().value(), SOL_SOCKET, SO_SNDBUF,
+                            &size, sizeof(size)));
+    receiver_->PauseIncomingMethodCallProcessing();
+    Send(200);
+    auto handed_on = std::make_unique<Connector>(
+        sender_->PassMessagePipe(), Connector::SINGLE_THREADED_SEND);
+    sender_.reset();
+    return handed_on;
   }
 
   void RunUntil(size_t received) {
@@ -213,43 +291,130 @@ TEST_P(MojoConnectorTest, DispatchAllReadableStopsWhereThePipeRunsDry) {
 }
 
 TEST_P(MojoConnectorTest, APipeHandedOnWithABacklogKeepsOrderBothWays) {
-  // A tiny send buffer and a paused peer: most of the burst stays queued,
-  // for a peer of this very thread that a wait would never let read.
-  const int size = 1;
-  ASSERT_EQ(0, setsockopt(sender_->handle().value(), SOL_SOCKET, SO_SNDBUF,
-                          &size, sizeof(size)));
-  receiver_->PauseIncomingMethodCallProcessing();
-  Send(200);
-  auto handed_on = std::make_unique<Connector>(sender_->PassMessagePipe(),
-                                               Connector::SINGLE_THREADED_SEND);
-  sender_.reset();
+  std::unique_ptr<Connector> handed_on = HandOnWithABacklog();
   RecordingReceiver back;
   handed_on->set_incoming_receiver(&back);
   std::vector<uint32_t> expected = Sequence(200);
-  for (uint32_t name = 1000; name < 1010; ++name) {
-    Message message(name, 0);
-    ASSERT_TRUE(handed_on->Accept(&message));
-    expected.push_back(name);
-  }
+  SendNames(handed_on.get(), 1000, 1010, &expected);
   receiver_->ResumeIncomingMethodCallProcessing();
   RunUntil(expected.size());
   EXPECT_EQ(expected, recorder_.names);
-
-  for (uint32_t name = 2000; name < 2003; ++name) {
-    Message message(name, 0);
-    ASSERT_TRUE(receiver_->Accept(&message));
-  }
-  base::RunLoop back_loop;
-  back.run_loop = &back_loop;
-  back.quit_after = 3;
-  ASSERT_TRUE(test::RunWithHangGuard(back_loop));
-  EXPECT_EQ((std::vector<uint32_t>{2000, 2001, 2002}), back.names);
+  ExpectTheWayBack(receiver_.get(), &back);
 
   // The new owner letting go reaches the peer as a close.
   base::RunLoop close_loop;
   receiver_->set_connection_error_handler(close_loop.QuitClosure());
   handed_on.reset();
   EXPECT_TRUE(test::RunWithHangGuard(close_loop));
+}
+
+TEST_P(MojoConnectorTest, ARelayHandsThePipeOverOnceItsBacklogIsRead) {
+  const ino_t original = Inode(sender_->handle());
+  const int relays_before = RelayThreads();
+  std::unique_ptr<Connector> handed_on = HandOnWithABacklog();
+  EXPECT_NE(original, Inode(handed_on->handle()));
+  RecordingReceiver back;
+  handed_on->set_incoming_receiver(&back);
+  receiver_->ResumeIncomingMethodCallProcessing();
+  RunUntil(200);
+
+  // The new owner ends up on the pipe itself, and the relay goes.
+  ASSERT_TRUE(RunUntilTrue([&] {
+    return Inode(handed_on->handle()) == original &&
+           RelayThreads() == relays_before;
+  }));
+  std::vector<uint32_t> expected = Sequence(200);
+  SendNames(handed_on.get(), 1000, 1010, &expected);
+  RunUntil(expected.size());
+  EXPECT_EQ(expected, recorder_.names);
+  ExpectTheWayBack(receiver_.get(), &back);
+}
+
+// An owner let go of after it took a relay's offer but before the relay
+// finished: what it sent meanwhile, and what its successor sends, follow
+// everything sent before, in order; a close reaches the peer after them.
+TEST_P(MojoConnectorTest, AnOwnerLetGoOfInTheMiddleOfASwitchKeepsOrder) {
+  for (const bool pass_on : {true, false}) {
+    SCOPED_TRACE(pass_on ? "passed on" : "closed");
+    SetUp();
+    recorder_.names.clear();
+    const ino_t original = Inode(sender_->handle());
+    std::unique_ptr<Connector> owner = HandOnWithABacklog();
+    owner->PauseIncomingMethodCallProcessing();
+    receiver_->ResumeIncomingMethodCallProcessing();
+    RunUntil(200);
+    // The offer waits in the paused owner's pipe.
+    struct pollfd offer = {owner->handle().value(), POLLIN, 0};
+    ASSERT_EQ(1, poll(&offer, 1, 5000));
+
+    // Sent before the owner reads the offer: through the relay, which
+    // cannot finish while the peer does not read.
+    receiver_->PauseIncomingMethodCallProcessing();
+    std::vector<uint32_t> expected = Sequence(200);
+    SendNames(owner.get(), 500, 800, &expected);
+    owner->ResumeIncomingMethodCallProcessing();
+    base::RunLoop().RunUntilIdle();
+    // Sent after: held for the pipe itself.
+    SendNames(owner.get(), 1000, 1010, &expected);
+    std::unique_ptr<Connector> next;
+    base::RunLoop closed;
+    if (pass_on) {
+      next = std::make_unique<Connector>(owner->PassMessagePipe(),
+                                         Connector::SINGLE_THREADED_SEND);
+      SendNames(next.get(), 3000, 3005, &expected);
+    } else {
+      receiver_->set_connection_error_handler(closed.QuitClosure());
+    }
+    owner.reset();
+    receiver_->ResumeIncomingMethodCallProcessing();
+    RunUntil(expected.size());
+    EXPECT_EQ(expected, recorder_.names);
+    if (!pass_on) {
+      EXPECT_TRUE(test::RunWithHangGuard(closed));
+      continue;
+    }
+    RecordingReceiver back;
+    next->set_incoming_receiver(&back);
+    ExpectTheWayBack(receiver_.get(), &back);
+    EXPECT_TRUE(
+        RunUntilTrue([&] { return Inode(next->handle()) == original; }));
+  }
+}
+
+// A relay whose process ended after offering the pipe, with the owner not
+// reading yet: the owner's sends, refused by the relay's end, find the
+// offer behind it and go into the pipe itself, in order.
+TEST(MojoConnectorSwitchTest, SendsRefusedByAGoneRelayFindItsOffer) {
+  base::test::SingleThreadTaskEnvironment environment;
+  MessagePipe relayed;
+  Connector peer(std::move(relayed.handle1), Connector::SINGLE_THREADED_SEND);
+  RecordingReceiver at_peer;
+  peer.set_incoming_receiver(&at_peer);
+  MessagePipe relay;
+  Connector owner(std::move(relay.handle1), Connector::SINGLE_THREADED_SEND);
+  RecordingReceiver at_owner;
+  owner.set_incoming_receiver(&at_owner);
+  owner.PauseIncomingMethodCallProcessing();
+
+  // The relay's offer, and then its end.
+  std::vector<base::ScopedFD> offered;
+  offered.emplace_back(relayed.handle0.release().value());
+  internal::OutgoingMessage offer = internal::OutgoingMessage::Control(
+      internal::ControlKind::kSwitch, std::move(offered));
+  ASSERT_EQ(internal::OutgoingMessage::Result::kDone,
+            offer.Send(relay.handle0.get().value()));
+  relay.handle0.reset();
+
+  SendNames(&owner, 0, 10);
+  base::RunLoop at_peer_loop;
+  at_peer.run_loop = &at_peer_loop;
+  at_peer.quit_after = 10;
+  ASSERT_TRUE(test::RunWithHangGuard(at_peer_loop));
+  EXPECT_EQ(Sequence(10), at_peer.names);
+
+  owner.ResumeIncomingMethodCallProcessing();
+  ExpectTheWayBack(&peer, &at_owner);
+  EXPECT_FALSE(owner.encountered_error());
 }
 
 // A port closed in the middle of reading a message still writes out all

@@ -87,6 +87,7 @@ MojoResult ReadMessageRaw(MessagePipeHandle pipe,
         break;
       case internal::MessageReader::Result::kPeerClosed:
         return MOJO_RESULT_FAILED_PRECONDITION;
+      case internal::MessageReader::Result::kControl:
       case internal::MessageReader::Result::kError:
         LOG(ERROR) << "malformed data on a message pipe: " << error;
         return MOJO_RESULT_DATA_LOSS;

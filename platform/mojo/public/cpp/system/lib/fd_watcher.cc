@@ -67,6 +67,13 @@ void FdWatcher::SetConditions(GIOCondition conditions) {
     tag_ = g_source_add_unix_fd(source_, fd_, events);
 }
 
+void FdWatcher::SetFd(int fd) {
+  const GIOCondition conditions = conditions_;
+  SetConditions(static_cast<GIOCondition>(0));
+  fd_ = fd;
+  SetConditions(conditions);
+}
+
 void FdWatcher::OnSourceReady() {
   if (!tag_)
     return;

@@ -27,12 +27,14 @@ class FdWatcher {
   // condition is set. 0 stops polling.
   void SetConditions(GIOCondition conditions);
   GIOCondition conditions() const { return conditions_; }
+  // Watches `fd` instead, with the same conditions. Safe from the callback.
+  void SetFd(int fd);
 
   // Called by the GSource when the descriptor polled ready.
   void OnSourceReady();
 
  private:
-  const int fd_;
+  int fd_;
   Callback callback_;
   GSource* source_ = nullptr;
   gpointer tag_ = nullptr;

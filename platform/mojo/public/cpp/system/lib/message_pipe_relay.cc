@@ -1,9 +1,12 @@
 #include "mojo/public/cpp/system/lib/message_pipe_relay.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <linux/sockios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -119,9 +122,19 @@ class Relay : public base::PlatformThread::Delegate {
   Relay(RelaySide pipe, RelaySide owner) {
     sides_[0] = std::move(pipe);
     sides_[1] = std::move(owner);
+    for (RelaySide& side : sides_)
+      side.reader.set_accept_control(true);
   }
 
   RelaySide& side(int i) { return sides_[i]; }
+
+  // Nothing goes into the relayed pipe until `gate` (written with its own
+  // queue first) has closed.
+  void SetGate(base::ScopedFD fd, std::deque<OutgoingMessage> queue) {
+    gate_.fd = std::move(fd);
+    gate_.queue = std::move(queue);
+    gate_.reader.set_accept_control(true);
+  }
 
   void ThreadMain() override {
     base::PlatformThread::SetName("PipeRelay");
@@ -154,10 +167,13 @@ class Relay : public base::PlatformThread::Delegate {
     return progress;
   }
 
-  // Everything `from` holds now goes to `to`, or is dropped when nobody is
-  // left to read it.
-  static void Drain(RelaySide& from, RelaySide& to) {
-    while (!from.read_done) {
+  // Everything side `i` holds now goes to the other side, or is dropped
+  // when nobody is left to read it.
+  void Drain(int i) {
+    RelaySide& from = sides_[i];
+    RelaySide& to = sides_[1 - i];
+    // Once offered, the relayed pipe is the owner's to read.
+    while (!from.read_done && !(i == 0 && offered_)) {
       std::vector<uint8_t> bytes;
       std::vector<base::ScopedFD> fds;
       std::string error;
@@ -166,6 +182,22 @@ class Relay : public base::PlatformThread::Delegate {
           if (!to.write_dead)
             to.queue.emplace_back(std::move(bytes), std::move(fds));
           break;
+        case MessageReader::Result::kControl: {
+          const auto kind = static_cast<ControlKind>(bytes[0]);
+          if (i == 1 && kind == ControlKind::kMarker && offered_) {
+            // The owner sends nothing more this way.
+            from.read_done = true;
+            return;
+          }
+          // Another relay's switch on its way to the owner, or the owner's
+          // marker on its way back to it: passed on as they are. A relay
+          // that passed a switch on is taken down by that one's close.
+          if (i == 0 && kind == ControlKind::kSwitch)
+            passed_switch_ = true;
+          if (!to.write_dead)
+            to.queue.push_back(OutgoingMessage::Control(kind, std::move(fds)));
+          break;
+        }
         case MessageReader::Result::kWouldBlock:
           return;
         case MessageReader::Result::kPeerClosed:
@@ -185,6 +217,50 @@ class Relay : public base::PlatformThread::Delegate {
     return from.read_done && (to.queue.empty() || to.write_dead);
   }
 
+  bool GateOpen() const { return gate_.fd.is_valid(); }
+
+  // Reads the gate for its close; nothing else comes that way.
+  void DrainGate() {
+    for (;;) {
+      std::vector<uint8_t> bytes;
+      std::vector<base::ScopedFD> fds;
+      std::string error;
+      const MessageReader::Result result =
+          gate_.reader.Read(gate_.fd.get(), &bytes, &fds, &error);
+      if (result == MessageReader::Result::kWouldBlock)
+        return;
+      if (result == MessageReader::Result::kPeerClosed ||
+          result == MessageReader::Result::kError) {
+        if (!gate_.queue.empty()) {
+          LOG(ERROR) << "relayed message pipe: a relay ended before reading "
+                        "all sent through it";
+        }
+        gate_ = RelaySide();
+        return;
+      }
+    }
+  }
+
+  // Hands the relayed pipe over once nothing waits either way.
+  bool MaybeOffer() {
+    RelaySide& pipe = sides_[0];
+    RelaySide& owner = sides_[1];
+    if (offered_ || passed_switch_ || GateOpen() || pipe.read_done ||
+        pipe.reader.has_partial_message() || !pipe.queue.empty() ||
+        !owner.queue.empty() || owner.write_dead || owner.read_done) {
+      return false;
+    }
+    const int copy = fcntl(pipe.fd.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+      return false;
+    std::vector<base::ScopedFD> fds;
+    fds.emplace_back(copy);
+    owner.queue.push_back(
+        OutgoingMessage::Control(ControlKind::kSwitch, std::move(fds)));
+    offered_ = true;
+    return true;
+  }
+
   void Run() {
     RelayRegistry& registry = GetRelayRegistry();
     for (;;) {
@@ -192,38 +268,48 @@ class Relay : public base::PlatformThread::Delegate {
         // The process is about to exit: everything the pipes hold now is
         // taken in, whatever waits the other way, to be written out before
         // the exit.
-        Drain(sides_[0], sides_[1]);
-        Drain(sides_[1], sides_[0]);
+        Drain(0);
+        Drain(1);
         // Busy first: a waiter must never see this relay as neither.
-        registration_.SetBusy(!sides_[0].queue.empty() ||
-                              !sides_[1].queue.empty());
+        registration_.SetBusy(Busy());
         registration_.MarkDrained();
       }
       uint64_t progress = 0;
-      for (RelaySide& side : sides_)
-        progress += Flush(side);
+      if (GateOpen())
+        progress += Flush(gate_);
+      else
+        progress += Flush(sides_[0]);
+      progress += Flush(sides_[1]);
+      if (MaybeOffer())
+        progress += Flush(sides_[1]);
       registration_.AddDelivered(progress);
-      registration_.SetBusy(!sides_[0].queue.empty() ||
-                            !sides_[1].queue.empty());
-      if (Finished(sides_[0], sides_[1]) || Finished(sides_[1], sides_[0]))
-        return;
-      struct pollfd fds[3];
+      registration_.SetBusy(Busy());
+      if (Finished(sides_[0], sides_[1]) || Finished(sides_[1], sides_[0])) {
+        if (!GateOpen())
+          return;
+      }
+      struct pollfd fds[4];
       for (int i = 0; i < 2; ++i) {
         const RelaySide& side = sides_[i];
         short events = 0;
+        const bool readable = !side.read_done && !(i == 0 && offered_);
         // A side is read only while the other way is clear, so that a slow
         // reader holds its sender back through the pipes rather than
         // through this process's memory.
-        if (!side.read_done && sides_[1 - i].queue.empty())
+        if (readable && sides_[1 - i].queue.empty())
           events |= POLLIN;
-        if (!side.write_dead && !side.queue.empty())
+        if (!side.write_dead && !side.queue.empty() && !(i == 0 && GateOpen()))
           events |= POLLOUT;
         // Also watched while not read, for its hang-up.
-        const bool watched = events != 0 || !side.read_done;
+        const bool watched = events != 0 || readable;
         fds[i] = {watched ? side.fd.get() : -1, events, 0};
       }
       fds[2] = {registration_.drained() ? -1 : registry.wake_fd, POLLIN, 0};
-      if (poll(fds, 3, -1) < 0) {
+      fds[3] = {GateOpen() ? gate_.fd.get() : -1,
+                static_cast<short>(POLLIN |
+                                   (gate_.queue.empty() ? 0 : POLLOUT)),
+                0};
+      if (poll(fds, 4, -1) < 0) {
         if (errno == EINTR)
           continue;
         PLOG(ERROR) << "relayed message pipe: poll failed: " << strerror(errno);
@@ -234,12 +320,33 @@ class Relay : public base::PlatformThread::Delegate {
         // peer sent before it went is finite, and the end is all that is
         // left to learn.
         if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
-          Drain(sides_[i], sides_[1 - i]);
+          Drain(i);
       }
+      if (fds[3].revents & (POLLIN | POLLHUP | POLLERR))
+        DrainGate();
     }
   }
 
+  bool Busy() const {
+    return !sides_[0].queue.empty() || !sides_[1].queue.empty() ||
+           GateOpen() || AwaitingMarker();
+  }
+
+  // An owner that has read the switch answers at once: what it sent before
+  // the marker still goes through here. One that has not read it is not
+  // waited for; it finds the switch behind the relay's end on its own.
+  bool AwaitingMarker() const {
+    if (!offered_ || sides_[1].read_done || !sides_[1].queue.empty())
+      return false;
+    int unread = 0;
+    return ioctl(sides_[1].fd.get(), SIOCOUTQ, &unread) == 0 && unread == 0;
+  }
+
   RelaySide sides_[2];
+  // The owner's previous relay, while it finishes (see SetGate).
+  RelaySide gate_;
+  bool offered_ = false;
+  bool passed_switch_ = false;
   RelayRegistration registration_;
 };
 
@@ -296,6 +403,38 @@ bool FlushAndCloseInBackground(base::ScopedFD pipe,
   auto relay =
       std::make_unique<Relay>(std::move(pipe_side), std::move(owner_side));
   return StartRelayThread(&relay);
+}
+
+bool FinishSwitchThroughRelay(base::ScopedFD relay_pipe,
+                              std::deque<OutgoingMessage> to_relay,
+                              base::ScopedFD relayed,
+                              std::deque<OutgoingMessage> to_relayed,
+                              std::deque<OutgoingMessage>* to_owner,
+                              base::ScopedFD* handed_on) {
+  RelaySide pipe_side;
+  pipe_side.fd = std::move(relayed);
+  pipe_side.queue = std::move(to_relayed);
+  RelaySide owner_side;
+  base::ScopedFD owner_end;
+  if (handed_on) {
+    base::ScopedFD relay_end;
+    if (!CreateMessagePipeDescriptors(&relay_end, &owner_end))
+      return false;
+    owner_side.fd = std::move(relay_end);
+    owner_side.queue = std::move(*to_owner);
+  } else {
+    // Nobody takes over: what the peer still sends is dropped.
+    owner_side.read_done = true;
+    owner_side.write_dead = true;
+  }
+  auto relay =
+      std::make_unique<Relay>(std::move(pipe_side), std::move(owner_side));
+  relay->SetGate(std::move(relay_pipe), std::move(to_relay));
+  if (!StartRelayThread(&relay))
+    return false;
+  if (handed_on)
+    *handed_on = std::move(owner_end);
+  return true;
 }
 
 }  // namespace internal

@@ -13,6 +13,14 @@
 // owner's own thread that has not started. A relay thread takes the end and
 // what waits for it, and the new owner gets a fresh pipe whose other end the
 // relay forwards both ways, in order, for as long as both sides are there.
+//
+// Once nothing waits either way, the relay hands the pipe itself over: it
+// stops reading it and sends the new owner a switch frame carrying it. The
+// owner answers with a marker behind what it had sent so far and holds
+// what it sends next; the relay forwards up to the marker and closes, and
+// the owner then uses the pipe directly. So a relay lasts only as long as
+// a backlog does (or an owner that does not read), and a channel outlives
+// the process that relayed it.
 
 namespace mojo {
 namespace internal {
@@ -35,6 +43,19 @@ base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
 bool FlushAndCloseInBackground(base::ScopedFD pipe,
                                std::deque<OutgoingMessage> queue,
                                MessageReader reader);
+
+// For an owner let go of between a switch and the relay's close: a thread
+// writes `to_relay` (ending with the marker) into `relay_pipe` and waits
+// for its close, and only then writes `to_relayed` into `relayed`. With
+// `handed_on`, the new owner's end is returned there and relayed as by
+// StartMessagePipeRelay, `*to_owner` reaching it first; without, `relayed`
+// is closed once written. False when no pipe or thread could be made.
+bool FinishSwitchThroughRelay(base::ScopedFD relay_pipe,
+                              std::deque<OutgoingMessage> to_relay,
+                              base::ScopedFD relayed,
+                              std::deque<OutgoingMessage> to_relayed,
+                              std::deque<OutgoingMessage>* to_owner,
+                              base::ScopedFD* handed_on);
 
 }  // namespace internal
 }  // namespace mojo

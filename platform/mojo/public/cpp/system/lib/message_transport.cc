@@ -52,6 +52,14 @@ base::ScopedFD HandleToDescriptor(ScopedHandle handle) {
 OutgoingMessage::OutgoingMessage(std::vector<uint8_t> bytes,
                                  std::vector<base::ScopedFD> fds)
     : bytes_(std::move(bytes)), fds_(std::move(fds)) {}
+// static
+OutgoingMessage OutgoingMessage::Control(ControlKind kind,
+                                         std::vector<base::ScopedFD> fds) {
+  OutgoingMessage message({static_cast<uint8_t>(kind)}, std::move(fds));
+  message.control_ = true;
+  return message;
+}
+
 OutgoingMessage::OutgoingMessage(OutgoingMessage&&) = default;
 OutgoingMessage& OutgoingMessage::operator=(OutgoingMessage&&) = default;
 OutgoingMessage::~OutgoingMessage() = default;
@@ -66,7 +74,7 @@ OutgoingMessage::Result OutgoingMessage::Send(int fd) {
         control[CMSG_SPACE(kMaxHandlesPerMessage * sizeof(int))];
     if (!started_) {
       chunk = std::min(bytes_.size(), kFirstChunkBytes);
-      header.magic = kFrameMagic;
+      header.magic = control_ ? kControlFrameMagic : kFrameMagic;
       header.num_handles = static_cast<uint32_t>(fds_.size());
       header.num_bytes = bytes_.size();
       iov[0].iov_base = &header;
@@ -184,6 +192,16 @@ MessageReader::Result MessageReader::Read(int fd,
         return Result::kError;
       }
       memcpy(&header, scratch_.data(), sizeof(header));
+      if (header.magic == kControlFrameMagic && accept_control_) {
+        if (header.num_bytes != 1 || size != sizeof(header) + 1 ||
+            header.num_handles != received_fds.size()) {
+          *error = "malformed control frame";
+          return Result::kError;
+        }
+        bytes->assign(1, scratch_[sizeof(header)]);
+        *fds = std::move(received_fds);
+        return Result::kControl;
+      }
       if (header.magic != kFrameMagic) {
         *error = "bad frame header";
         return Result::kError;

@@ -17,6 +17,11 @@
 // descriptors (SCM_RIGHTS) and the first bytes; continuation datagrams carry
 // only bytes. The socket keeps datagram boundaries and order, and each end
 // has one writer at a time, so the reader only counts bytes to reassemble.
+//
+// A control frame (its own magic, one datagram, a one-byte kind) is read by
+// the pipe's machinery, never delivered as a message: a relay uses them to
+// hand the pipe it relays over to the pipe's new owner (see
+// message_pipe_relay.h).
 
 namespace mojo {
 namespace internal {
@@ -25,6 +30,15 @@ inline constexpr size_t kMaxDatagramBytes = 32 * 1024;
 inline constexpr size_t kMaxHandlesPerMessage = 128;
 inline constexpr uint64_t kMaxMessageBytes = uint64_t{256} << 20;
 inline constexpr uint32_t kFrameMagic = 0x4d4a4b31;
+inline constexpr uint32_t kControlFrameMagic = 0x4d4a4b43;
+
+// Kinds of control frames.
+enum class ControlKind : uint8_t {
+  // Relay to owner, with one descriptor: the relayed pipe itself.
+  kSwitch = 1,
+  // Owner to relay: nothing follows on this pipe.
+  kMarker = 2,
+};
 
 struct FrameHeader {
   uint32_t magic;
@@ -47,6 +61,8 @@ class OutgoingMessage {
   enum class Result { kDone, kWouldBlock, kPeerClosed, kError };
 
   OutgoingMessage(std::vector<uint8_t> bytes, std::vector<base::ScopedFD> fds);
+  static OutgoingMessage Control(ControlKind kind,
+                                 std::vector<base::ScopedFD> fds);
   OutgoingMessage(OutgoingMessage&&);
   OutgoingMessage& operator=(OutgoingMessage&&);
   ~OutgoingMessage();
@@ -56,6 +72,7 @@ class OutgoingMessage {
   Result Send(int fd);
 
   bool started() const { return started_; }
+  bool is_control() const { return control_; }
   // Bytes of the message (not counting the frame header) written so far.
   size_t bytes_sent() const { return offset_; }
   bool done() const { return started_ && offset_ == bytes_.size(); }
@@ -65,13 +82,16 @@ class OutgoingMessage {
   std::vector<base::ScopedFD> fds_;
   size_t offset_ = 0;
   bool started_ = false;
+  bool control_ = false;
 };
 
 // Reassembles messages from datagrams; keeps a partly received message
 // between calls.
 class MessageReader {
  public:
-  enum class Result { kMessage, kWouldBlock, kPeerClosed, kError };
+  // kControl only when control frames are accepted: `bytes` then holds the
+  // kind, `fds` what came with it.
+  enum class Result { kMessage, kControl, kWouldBlock, kPeerClosed, kError };
 
   MessageReader();
   MessageReader(const MessageReader&) = delete;
@@ -89,9 +109,12 @@ class MessageReader {
               std::string* error);
 
   bool has_partial_message() const { return in_progress_; }
+  // Off by default: a control frame is then malformed data.
+  void set_accept_control(bool accept) { accept_control_ = accept; }
 
  private:
   std::vector<uint8_t> scratch_;
+  bool accept_control_ = false;
   bool in_progress_ = false;
   uint64_t expected_bytes_ = 0;
   std::vector<uint8_t> pending_bytes_;
