@@ -330,6 +330,33 @@ TEST_P(MojoConnectorTest, ARelayHandsThePipeOverOnceItsBacklogIsRead) {
   ExpectTheWayBack(receiver_.get(), &back);
 }
 
+// A relayed pipe handed on again with a backlog of its own: the second
+// relay passes the first one's offer on, and both go once it is taken.
+TEST_P(MojoConnectorTest, ARelayedPipeHandedOnAgainEndsUpDirect) {
+  const ino_t original = Inode(sender_->handle());
+  const int relays_before = RelayThreads();
+  std::unique_ptr<Connector> first = HandOnWithABacklog();
+  const int size = 1;
+  ASSERT_EQ(0, setsockopt(first->handle().value(), SOL_SOCKET, SO_SNDBUF,
+                          &size, sizeof(size)));
+  std::vector<uint32_t> expected = Sequence(200);
+  SendNames(first.get(), 1000, 1300, &expected);
+  auto second = std::make_unique<Connector>(first->PassMessagePipe(),
+                                            Connector::SINGLE_THREADED_SEND);
+  first.reset();
+  RecordingReceiver back;
+  second->set_incoming_receiver(&back);
+  SendNames(second.get(), 1500, 1510, &expected);
+  receiver_->ResumeIncomingMethodCallProcessing();
+  RunUntil(expected.size());
+  EXPECT_EQ(expected, recorder_.names);
+  ASSERT_TRUE(RunUntilTrue([&] {
+    return Inode(second->handle()) == original &&
+           RelayThreads() == relays_before;
+  }));
+  ExpectTheWayBack(receiver_.get(), &back);
+}
+
 // An owner let go of after it took a relay's offer but before the relay
 // finished: what it sent meanwhile, and what its successor sends, follow
 // everything sent before, in order; a close reaches the peer after them.
