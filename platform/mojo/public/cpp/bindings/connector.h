@@ -41,7 +41,9 @@ class FdWatcher;
 //
 // Sending never blocks: what the peer's buffer cannot take yet is queued
 // and written as the peer reads. Sending to a closed peer drops the
-// message; the close itself is reported by the reading side.
+// message once what the peer left has been read (it may have been a relay
+// handing the pipe over, see message_pipe_relay.h); the close itself is
+// reported by the reading side.
 //
 // Must be created and used on a thread whose task runner runs on a GLib
 // main context (the main thread, a base::Thread); with MULTI_THREADED_SEND
@@ -96,8 +98,9 @@ class Connector : public MessageReceiver {
   // still in it. When queued outgoing messages do not all fit into the pipe
   // now, or messages were read from it but not dispatched (only after a
   // synchronous wait), the pipe given back is a fresh one, relayed to the
-  // old one by a thread that delivers those first; this never waits for
-  // the peer.
+  // old one by a thread that delivers those first and then hands the old
+  // pipe over to whoever reads the fresh one; this never waits for the
+  // peer.
   ScopedMessagePipeHandle PassMessagePipe();
   // Closes the pipe and runs the error handler.
   void RaiseError();
