@@ -107,11 +107,8 @@ void Connector::OnFdReady(GIOCondition condition) {
   }
   if ((condition & (G_IO_IN | G_IO_HUP | G_IO_ERR)) && paused_ &&
       switch_pending_) {
-    stop_after_switch_ = true;
     Message message;
-    const ReadOutcome outcome = ReadOne(&message);
-    stop_after_switch_ = false;
-    if (outcome == ReadOutcome::kBad) {
+    if (ReadOne(&message, /*stop_at_switch=*/true) == ReadOutcome::kBad) {
       HandleError();
       return;
     }
@@ -214,7 +211,8 @@ Connector::ReadOutcome Connector::NextMessage(Message* message) {
   return ReadOne(message);
 }
 
-Connector::ReadOutcome Connector::ReadOne(Message* message) {
+Connector::ReadOutcome Connector::ReadOne(Message* message,
+                                          bool stop_at_switch) {
   std::vector<uint8_t> bytes;
   std::vector<base::ScopedFD> fds;
   std::string error;
@@ -244,7 +242,7 @@ Connector::ReadOutcome Connector::ReadOne(Message* message) {
       case internal::MessageReader::Result::kPeerClosed:
         if (switch_pending_) {
           CompleteSwitch();
-          if (stop_after_switch_)
+          if (stop_at_switch)
             return ReadOutcome::kNone;
           break;
         }
@@ -460,7 +458,6 @@ void Connector::ReadAheadAfterPeerGone() {
     return;
   // The peer is gone, so what it left is finite; only the relayed pipe, once
   // switched to, is not read ahead.
-  stop_after_switch_ = true;
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(write_lock_);
@@ -470,19 +467,17 @@ void Connector::ReadAheadAfterPeerGone() {
     if (peer_closed_)
       break;
     Message message;
-    const ReadOutcome outcome = ReadOne(&message);
+    const ReadOutcome outcome = ReadOne(&message, /*stop_at_switch=*/true);
     if (outcome == ReadOutcome::kMessage) {
       incoming_queue_.push_back(std::move(message));
       continue;
     }
     if (outcome == ReadOutcome::kBad) {
-      stop_after_switch_ = false;
       PostPendingError();
       return;
     }
     break;
   }
-  stop_after_switch_ = false;
   {
     std::lock_guard<std::mutex> guard(write_lock_);
     if (send_blocked_ && !switch_pending_) {
@@ -533,26 +528,12 @@ bool Connector::HandleControlFrame(std::vector<uint8_t> bytes,
   if (switch_pending_ || fds.size() != 1)
     return false;
   std::lock_guard<std::mutex> guard(write_lock_);
-  internal::OutgoingMessage marker =
-      internal::OutgoingMessage::Control(internal::ControlKind::kMarker, {});
-  bool sent = false;
-  if (outgoing_.empty() && !drop_writes_ && !send_blocked_) {
-    switch (marker.Send(handle_.get().value())) {
-      case internal::OutgoingMessage::Result::kDone:
-        sent = true;
-        break;
-      case internal::OutgoingMessage::Result::kWouldBlock:
-        break;
-      case internal::OutgoingMessage::Result::kPeerClosed:
-      case internal::OutgoingMessage::Result::kError:
-        // The relay is gone; its close follows.
-        sent = true;
-        break;
-    }
-  }
-  if (!sent && !drop_writes_ && !send_blocked_) {
-    outgoing_.push_back(std::move(marker));
-    if (watcher_) {
+  if (!drop_writes_) {
+    // A relay already gone leaves it unsent; the switch ends at its close.
+    outgoing_.push_back(
+        internal::OutgoingMessage::Control(internal::ControlKind::kMarker, {}));
+    FlushOutgoingLocked();
+    if (!outgoing_.empty() && !send_blocked_ && watcher_) {
       watcher_->SetConditions(
           static_cast<GIOCondition>(watcher_->conditions() | G_IO_OUT));
     }
@@ -608,10 +589,7 @@ ScopedMessagePipeHandle Connector::FinishSwitchInBackground(bool pass_on) {
     after_switch_.clear();
     switch_pending_ = false;
   }
-  std::deque<internal::OutgoingMessage> to_owner;
-  for (Message& message : incoming_queue_)
-    to_owner.push_back(ToOutgoing(&message));
-  incoming_queue_.clear();
+  std::deque<internal::OutgoingMessage> to_owner = TakeIncomingQueue();
   base::ScopedFD handed_on;
   if (internal::FinishSwitchThroughRelay(
           std::move(relay_pipe), std::move(to_relay), std::move(relayed),
@@ -622,6 +600,14 @@ ScopedMessagePipeHandle Connector::FinishSwitchInBackground(bool pass_on) {
   LOG(ERROR) << "no thread left to finish handing over a pipe of "
              << interface_name_ << "; what was sent meanwhile is lost";
   return ScopedMessagePipeHandle();
+}
+
+std::deque<internal::OutgoingMessage> Connector::TakeIncomingQueue() {
+  std::deque<internal::OutgoingMessage> queue;
+  for (Message& message : incoming_queue_)
+    queue.push_back(ToOutgoing(&message));
+  incoming_queue_.clear();
+  return queue;
 }
 
 bool Connector::SendsBlocked() const {
@@ -660,10 +646,7 @@ ScopedMessagePipeHandle Connector::PassMessagePipe() {
     return FinishSwitchInBackground(true);
   std::deque<internal::OutgoingMessage> to_pipe;
   ScopedMessagePipeHandle pipe = TakePipeAndQueue(&to_pipe);
-  std::deque<internal::OutgoingMessage> from_pipe;
-  for (Message& message : incoming_queue_)
-    from_pipe.push_back(ToOutgoing(&message));
-  incoming_queue_.clear();
+  std::deque<internal::OutgoingMessage> from_pipe = TakeIncomingQueue();
   if (!pipe.is_valid() ||
       (to_pipe.empty() && from_pipe.empty() && !reader_.has_partial_message()))
     return pipe;

@@ -148,7 +148,9 @@ class Connector : public MessageReceiver {
   // The next message to dispatch: one queued by a synchronous wait first,
   // else one read from the pipe.
   ReadOutcome NextMessage(Message* message);
-  ReadOutcome ReadOne(Message* message);
+  // With `stop_at_switch`, a switch completed on the way ends the read
+  // (kNone) instead of reading on from the relayed pipe.
+  ReadOutcome ReadOne(Message* message, bool stop_at_switch = false);
   // False when this connector was destroyed or closed during the dispatch.
   bool Dispatch(Message* message);
   void OnBadMessage(const std::string& error);
@@ -173,6 +175,8 @@ class Connector : public MessageReceiver {
   // read now, paused or not, in case it was a relay that offered a switch.
   void ReadAheadAfterPeerGone();
   bool SendsBlocked() const;
+  // Messages read but not dispatched, for the transport.
+  std::deque<internal::OutgoingMessage> TakeIncomingQueue();
   // Passed on or closed while a switch waits: a helper thread finishes it.
   // Returns the pipe for a new owner when `pass_on`.
   ScopedMessagePipeHandle FinishSwitchInBackground(bool pass_on);
@@ -196,7 +200,6 @@ class Connector : public MessageReceiver {
   // The peer closed under a send; sends wait (in outgoing_) for the reading
   // side to tell a relay's switch from the end.
   bool send_blocked_ = false;
-  bool stop_after_switch_ = false;
   base::ScopedFD switch_pipe_;
   std::deque<internal::OutgoingMessage> after_switch_;
   std::atomic<bool> drop_writes_{false};

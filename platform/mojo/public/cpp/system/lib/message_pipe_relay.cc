@@ -327,9 +327,12 @@ class Relay : public base::PlatformThread::Delegate {
     }
   }
 
+  // What an exit waits for. Whether the owner read the offer (a syscall)
+  // matters only once an exit is under way.
   bool Busy() const {
     return !sides_[0].queue.empty() || !sides_[1].queue.empty() ||
-           GateOpen() || AwaitingMarker();
+           GateOpen() ||
+           (GetRelayRegistry().exit_requested.load() && AwaitingMarker());
   }
 
   // An owner that has read the switch answers at once: what it sent before
