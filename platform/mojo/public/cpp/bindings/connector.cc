@@ -85,7 +85,7 @@ void Connector::UpdateWatch() {
   {
     std::lock_guard<std::mutex> guard(write_lock_);
     want_write = handle_.is_valid() && !outgoing_.empty() && !send_blocked_;
-    switching = switch_pending_;
+    switching = switch_pending();
   }
   // A switch under way is finished even while paused: only the relay's end
   // can come.
@@ -106,7 +106,7 @@ void Connector::OnFdReady(GIOCondition condition) {
     FlushOutgoingLocked();
   }
   if ((condition & (G_IO_IN | G_IO_HUP | G_IO_ERR)) && paused_ &&
-      switch_pending_) {
+      switch_pending()) {
     Message message;
     if (ReadOne(&message, /*stop_at_switch=*/true) == ReadOutcome::kBad) {
       HandleError();
@@ -219,7 +219,7 @@ Connector::ReadOutcome Connector::ReadOne(Message* message,
   for (bool read = false; !read;) {
     switch (reader_.Read(handle_.get().value(), &bytes, &fds, &error)) {
       case internal::MessageReader::Result::kMessage:
-        if (switch_pending_) {
+        if (switch_pending()) {
           internal::ReportBadMessageToProcess(
               std::string("message after a switch on a pipe of ") +
               interface_name_);
@@ -240,7 +240,7 @@ Connector::ReadOutcome Connector::ReadOne(Message* message,
       case internal::MessageReader::Result::kWouldBlock:
         return ReadOutcome::kNone;
       case internal::MessageReader::Result::kPeerClosed:
-        if (switch_pending_) {
+        if (switch_pending()) {
           CompleteSwitch();
           if (stop_at_switch)
             return ReadOutcome::kNone;
@@ -364,7 +364,6 @@ ScopedMessagePipeHandle Connector::Shutdown() {
   watcher_.reset();
   incoming_queue_.clear();
   std::lock_guard<std::mutex> guard(write_lock_);
-  switch_pending_ = false;
   send_blocked_ = false;
   switch_pipe_.reset();
   after_switch_.clear();
@@ -387,7 +386,7 @@ bool Connector::Accept(Message* message) {
                << "; dropped";
     return false;
   }
-  if (switch_pending_) {
+  if (switch_pending()) {
     after_switch_.push_back(std::move(outgoing));
     return true;
   }
@@ -480,7 +479,7 @@ void Connector::ReadAheadAfterPeerGone() {
   }
   {
     std::lock_guard<std::mutex> guard(write_lock_);
-    if (send_blocked_ && !switch_pending_) {
+    if (send_blocked_ && !switch_pending()) {
       // The end, and no switch before it: as for any peer that went.
       send_blocked_ = false;
       drop_writes_ = true;
@@ -525,7 +524,7 @@ bool Connector::HandleControlFrame(std::vector<uint8_t> bytes,
                  << " ignored on a pipe of " << interface_name_;
     return true;
   }
-  if (switch_pending_ || fds.size() != 1)
+  if (switch_pending() || fds.size() != 1)
     return false;
   std::lock_guard<std::mutex> guard(write_lock_);
   if (!drop_writes_) {
@@ -538,7 +537,6 @@ bool Connector::HandleControlFrame(std::vector<uint8_t> bytes,
           static_cast<GIOCondition>(watcher_->conditions() | G_IO_OUT));
     }
   }
-  switch_pending_ = true;
   switch_pipe_ = std::move(fds[0]);
   return true;
 }
@@ -562,7 +560,6 @@ void Connector::CompleteSwitch() {
     handle_ = ScopedMessagePipeHandle(MessagePipeHandle(switch_pipe_.release()));
     outgoing_ = std::move(queue);
     after_switch_.clear();
-    switch_pending_ = false;
     send_blocked_ = false;
     drop_writes_ = false;
     FlushOutgoingLocked();
@@ -587,7 +584,6 @@ ScopedMessagePipeHandle Connector::FinishSwitchInBackground(bool pass_on) {
     outgoing_.clear();
     to_relayed = std::move(after_switch_);
     after_switch_.clear();
-    switch_pending_ = false;
   }
   std::deque<internal::OutgoingMessage> to_owner = TakeIncomingQueue();
   base::ScopedFD handed_on;
@@ -619,7 +615,7 @@ void Connector::CloseMessagePipe() {
   // Sends the peer refused belong after a switch it may have left behind.
   if (SendsBlocked())
     ReadAheadAfterPeerGone();
-  if (switch_pending_) {
+  if (switch_pending()) {
     incoming_queue_.clear();
     FinishSwitchInBackground(false);
     return;
@@ -642,7 +638,7 @@ void Connector::CloseMessagePipe() {
 ScopedMessagePipeHandle Connector::PassMessagePipe() {
   if (SendsBlocked())
     ReadAheadAfterPeerGone();
-  if (switch_pending_)
+  if (switch_pending())
     return FinishSwitchInBackground(true);
   std::deque<internal::OutgoingMessage> to_pipe;
   ScopedMessagePipeHandle pipe = TakePipeAndQueue(&to_pipe);

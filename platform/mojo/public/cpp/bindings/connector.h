@@ -175,6 +175,7 @@ class Connector : public MessageReceiver {
   // read now, paused or not, in case it was a relay that offered a switch.
   void ReadAheadAfterPeerGone();
   bool SendsBlocked() const;
+  bool switch_pending() const { return switch_pipe_.is_valid(); }
   // Messages read but not dispatched, for the transport.
   std::deque<internal::OutgoingMessage> TakeIncomingQueue();
   // Passed on or closed while a switch waits: a helper thread finishes it.
@@ -194,12 +195,11 @@ class Connector : public MessageReceiver {
   mutable std::mutex write_lock_;
   ScopedMessagePipeHandle handle_;
   std::deque<internal::OutgoingMessage> outgoing_;
-  // Between a relay's switch offer and its close: the relayed pipe, and
-  // what is sent meanwhile, for that pipe.
-  bool switch_pending_ = false;
   // The peer closed under a send; sends wait (in outgoing_) for the reading
   // side to tell a relay's switch from the end.
   bool send_blocked_ = false;
+  // Between a relay's switch offer and its close: the relayed pipe, and
+  // what is sent meanwhile, for that pipe.
   base::ScopedFD switch_pipe_;
   std::deque<internal::OutgoingMessage> after_switch_;
   std::atomic<bool> drop_writes_{false};
