@@ -29,24 +29,19 @@ function findAppArgument(argv) {
   return null;
 }
 
-function isESModule(packageJson, scriptName) {
-  if (scriptName.endsWith('.mjs')) return true;
-  if (scriptName.endsWith('.cjs')) return false;
-  return packageJson.type === 'module';
-}
-
+// Reads the package.json of `dir` as Node's loader does for an installed
+// application (a leading byte-order mark is not part of the text). A
+// directory without one is an application with every key at its default.
 function readPackageJson(dir) {
   const file = path.join(dir, 'package.json');
-  if (!fs.existsSync(file)) return null;
-  return JSON.parse(fs.readFileSync(file, 'utf8'));
-}
-
-function applyPackageJson(packageJson, appPath) {
-  if (packageJson.version) app.setVersion(packageJson.version);
-  const name = packageJson.productName || packageJson.name;
-  if (name) app.name = `${name}`.trim();
-  app.setDesktopName(packageJson.desktopName || `${app.name}.desktop`);
-  app.setAppPath(appPath);
+  if (!fs.existsSync(file)) return {};
+  const text = fs.readFileSync(file, 'utf8');
+  try {
+    return JSON.parse(text.charCodeAt(0) === 0xFEFF ? text.slice(1) : text);
+  } catch (error) {
+    error.message = `${file}: ${error.message}`;
+    throw error;
+  }
 }
 
 function loadApplication(target) {
@@ -60,23 +55,22 @@ function loadApplication(target) {
     return;
   }
 
-  let packageJson = {};
   let mainFile = resolved;
+  let esModule = /\.mjs$/.test(resolved);
   if (stat.isDirectory()) {
     try {
-      packageJson = readPackageJson(resolved) || {};
+      ({ mainPath: mainFile, esModule } =
+        process._applyAppPackage(readPackageJson(resolved), resolved));
     } catch (error) {
-      console.error(`Error: invalid package.json in ${resolved}: ${error.message}`);
+      console.error(`Error: invalid package.json: ${error.message}`);
       app.exit(1);
       return;
     }
-    applyPackageJson(packageJson, resolved);
-    mainFile = path.join(resolved, packageJson.main || 'index.js');
   } else {
     app.setAppPath(path.dirname(resolved));
   }
 
-  if (isESModule(packageJson, mainFile)) {
+  if (esModule) {
     // The start waits for the module, as for an installed application, so
     // that its "ready" listeners are there in time.
     const loaded = process._takeAppCodeLoaded();

@@ -5,9 +5,7 @@
 
 const { markBundle } = require('../common/bundle');
 const { initCommon } = require('../common/init');
-const {
-  applyPackageJson, isESModule, isUnityDesktop, mainScriptName,
-} = require('./app-package');
+const { applyPackageJson, isUnityDesktop } = require('./app-package');
 
 markBundle('browser_init');
 
@@ -47,13 +45,6 @@ process.on('uncaughtException', function onUncaughtException(error) {
 
 const { app } = apiExports;
 
-app.on('quit', (event, exitCode) => {
-  process.emit('exit', exitCode);
-});
-// Ending the process is the lifecycle's job: it closes windows and ends the
-// main loop in order.
-process.exit = (...args) => app.exit(...args);
-
 // Finds the first search path whose package.json loads.
 function findApplication() {
   const v8Util = process._linkedBinding('kestrune_common_v8_util');
@@ -82,70 +73,95 @@ function findApplication() {
   return null;
 }
 
-const found = findApplication();
-if (!found) {
-  const error = new Error('Unable to find a valid app');
-  process.nextTick(() => process.exit(1));
-  // The start-up catches what the bundle throws and only logs it; the exit
-  // comes before any deferred report could run.
-  reportUncaughtException(error);
-  throw error;
-}
-const { packagePath, packageJson } = found;
-
-applyPackageJson(app, packageJson, packagePath, require('v8'));
-
-const mainName = mainScriptName(packageJson);
-
-process.env.ORIGINAL_XDG_CURRENT_DESKTOP = process.env.XDG_CURRENT_DESKTOP;
-if (process.platform === 'linux' && process.env.XDG_CURRENT_DESKTOP &&
-    isUnityDesktop(process.env.XDG_CURRENT_DESKTOP)) {
-  process.env.XDG_CURRENT_DESKTOP = 'Unity';
-}
-
-// Quitting when the last window closes is the default, until the
-// application decides for itself.
-app.on('window-all-closed', () => {
-  if (app.listenerCount('window-all-closed') === 1) app.quit();
-});
-
-const reportAppCodeLoaded = process.appCodeLoaded;
-delete process.appCodeLoaded;
+// The browser pumps the loop until it hears that the application's code is
+// in; it hears it once, from a loaded main script or from a failed start.
+let reportAppCodeLoaded = null;
 let appCodeReported = false;
+function takeAppCodeLoaded() {
+  if (reportAppCodeLoaded) return;
+  reportAppCodeLoaded = process.appCodeLoaded;
+  delete process.appCodeLoaded;
+}
 function appCodeLoaded() {
+  takeAppCodeLoaded();
   if (appCodeReported) return;
   appCodeReported = true;
-  reportAppCodeLoaded();
+  if (typeof reportAppCodeLoaded === 'function') reportAppCodeLoaded();
 }
-// The start waits for a module's top-level code before "ready"; code that
-// awaits "ready" itself (`await app.whenReady()` at the top level) would
-// otherwise wait for a start that waits for it.
-const { whenReady } = app;
-app.whenReady = function () {
-  appCodeLoaded();
-  return whenReady.apply(this, arguments);
-};
 
-const mainPath = path.join(packagePath, mainName);
-if (isESModule(packageJson, mainName)) {
-  const { pathToFileURL } = require('url');
-  const { esmLoader } = nativeRequire('internal/process/esm_loader');
-  esmLoader.import(pathToFileURL(mainPath).href, undefined,
-    Object.create(null))
-    .then(() => appCodeLoaded())
-    .catch((error) => {
-      appCodeLoaded();
-      process.emit('uncaughtException', error);
-    });
-} else {
-  // A main script that loads an ES-module application itself (the default
-  // application does) takes over the report, so that "ready" still waits
-  // for the application's top-level code.
+// A start that cannot find or apply the application, or whose report of
+// the main script's error fails itself, has no application code left to end
+// the process. The report comes first: the exit in the next tick would come
+// before the listener's deferred one.
+function failStart(error) {
+  process.nextTick(() => process.exit(1));
+  try {
+    reportUncaughtException(error);
+  } finally {
+    appCodeLoaded();
+  }
+}
+
+function start() {
+  app.on('quit', (event, exitCode) => {
+    process.emit('exit', exitCode);
+  });
+  // Ending the process is the lifecycle's job: it closes windows and ends
+  // the main loop in order.
+  process.exit = (...args) => app.exit(...args);
+
+  const found = findApplication();
+  if (!found) throw new Error('Unable to find a valid app');
+  const v8 = require('v8');
+  const { mainPath, esModule } =
+    applyPackageJson(app, found.packageJson, found.packagePath, v8);
+
+  process.env.ORIGINAL_XDG_CURRENT_DESKTOP = process.env.XDG_CURRENT_DESKTOP;
+  if (process.platform === 'linux' && process.env.XDG_CURRENT_DESKTOP &&
+      isUnityDesktop(process.env.XDG_CURRENT_DESKTOP)) {
+    process.env.XDG_CURRENT_DESKTOP = 'Unity';
+  }
+
+  // Quitting when the last window closes is the default, until the
+  // application decides for itself.
+  app.on('window-all-closed', () => {
+    if (app.listenerCount('window-all-closed') === 1) app.quit();
+  });
+
+  takeAppCodeLoaded();
+  // The start waits for a module's top-level code before "ready"; code that
+  // awaits "ready" itself (`await app.whenReady()` at the top level) would
+  // otherwise wait for a start that waits for it.
+  const { whenReady } = app;
+  app.whenReady = function () {
+    appCodeLoaded();
+    return whenReady.apply(this, arguments);
+  };
+
+  if (esModule) {
+    const { pathToFileURL } = require('url');
+    const { esmLoader } = nativeRequire('internal/process/esm_loader');
+    esmLoader.import(pathToFileURL(mainPath).href, undefined,
+      Object.create(null))
+      .then(() => appCodeLoaded())
+      .catch((error) => {
+        appCodeLoaded();
+        process.emit('uncaughtException', error);
+      });
+    return;
+  }
+
+  // A main script that loads an application itself (the default application
+  // does) applies that application's package as an installed one is
+  // applied, and takes over the report, so that "ready" still waits for an
+  // ES-module application's top-level code.
   let reportTaken = false;
   process._takeAppCodeLoaded = () => {
     reportTaken = true;
     return appCodeLoaded;
   };
+  process._applyAppPackage = (packageJson, appPath) =>
+    applyPackageJson(app, packageJson, appPath, v8);
   // The start-up only logs what the bundle throws: a main script that fails
   // to load is the application's uncaught exception, as for an ES module.
   try {
@@ -153,7 +169,15 @@ if (isESModule(packageJson, mainName)) {
     Module._load(mainPath, null, true);
   } catch (error) {
     process.emit('uncaughtException', error);
+  } finally {
+    delete process._takeAppCodeLoaded;
+    delete process._applyAppPackage;
+    if (!reportTaken) appCodeLoaded();
   }
-  delete process._takeAppCodeLoaded;
-  if (!reportTaken) appCodeLoaded();
+}
+
+try {
+  start();
+} catch (error) {
+  failStart(error);
 }

@@ -454,7 +454,8 @@ std::string ExceptionMessage(v8::Isolate* isolate,
 v8::MaybeLocal<v8::Value> StartExecution(
     NodeBindings::ProcessKind kind,
     node::Environment* env,
-    const node::StartExecutionCallbackInfo& info) {
+    const node::StartExecutionCallbackInfo& info,
+    bool* main_threw) {
   v8::Local<v8::Object> process = info.process_object;
   v8::Isolate* isolate = process->GetIsolate();
   v8::EscapableHandleScope handle_scope(isolate);
@@ -471,6 +472,7 @@ v8::MaybeLocal<v8::Value> StartExecution(
   if (!util::CompileAndCall(context, main_id.c_str(), &parameters, &arguments,
                             env)
            .ToLocal(&result)) {
+    *main_threw = true;
     result = v8::Undefined(isolate);
   }
   return handle_scope.Escape(result);
@@ -679,11 +681,16 @@ void NodeBindings::LoadEnvironment(node::Environment* env) {
   v8::Isolate* isolate = v8::Isolate::GetCurrent();
   v8::HandleScope handle_scope(isolate);
   v8::Local<v8::Object> process;
-  node::LoadEnvironment(
-      env, [kind, env, &process](const node::StartExecutionCallbackInfo& info) {
-        process = info.process_object;
-        return StartExecution(kind, env, info);
-      });
+  bool main_threw = false;
+  node::LoadEnvironment(env, [kind, env, &process, &main_threw](
+                                 const node::StartExecutionCallbackInfo& info) {
+    process = info.process_object;
+    return StartExecution(kind, env, info, &main_threw);
+  });
+  // A start-up that threw will never report the application's code; the
+  // browser must not wait for it.
+  if (main_threw && kind == ProcessKind::kBrowser)
+    MarkAppCodeLoaded();
   if (process.IsEmpty())
     return;
   v8::Context::Scope context_scope(process->GetCreationContextChecked());

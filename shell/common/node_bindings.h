@@ -207,7 +207,8 @@ class NodeBindings {
   // process.helperExecPath and the read-only process.versions.kestrune and
   // .chrome, runs the "node_init" bundle, runs the kind's main bundle, and
   // emits "loaded" on process. A bundle that throws is logged and loading
-  // goes on.
+  // goes on; a browser whose main bundle threw counts its application's code
+  // as loaded, so that RunUntilAppCodeLoaded() does not wait for it.
   void LoadEnvironment(node::Environment* env);
 
   // The isolate hooks of Node contexts. A context that has no Node

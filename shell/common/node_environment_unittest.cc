@@ -39,9 +39,11 @@ constexpr char kRecordingMain[] =
 const JsBundle kRecordingMainBundle = {"kestrune/js2c/browser_init",
                                        kRecordingMain, strlen(kRecordingMain)};
 
-const JsBundle* RecordingLookup(std::string_view id) {
-  if (id == kRecordingMainBundle.id)
-    return &kRecordingMainBundle;
+// The real bundles, but for the browser's main bundle, which is `kMain`.
+template <const JsBundle* kMain>
+const JsBundle* LookupWithMain(std::string_view id) {
+  if (id == kMain->id)
+    return kMain;
   return FindJsBundle(id);
 }
 
@@ -49,7 +51,7 @@ class NodeEnvironmentTest : public gin::V8Test {
  protected:
   void SetUp() override {
     gin::V8Test::SetUp();
-    lookup_.emplace(&RecordingLookup);
+    lookup_.emplace(&LookupWithMain<&kRecordingMainBundle>);
     test::EnsureNodeInitializedForTesting(isolate());
   }
 
@@ -148,6 +150,23 @@ TEST_F(NodeEnvironmentTest, AppCodeLoadedMarksTheBindings) {
   EXPECT_FALSE(bindings_->app_code_loaded());
   EXPECT_EQ(Run("process.appCodeLoaded(); 'called'"), "called");
   EXPECT_TRUE(bindings_->app_code_loaded());
+}
+
+// A browser start-up that throws before it reports the application's code:
+// the timer keeps libuv busy, so only the mark ends the wait.
+constexpr char kThrowingMain[] =
+    "globalThis.keepAlive = setInterval(() => {}, 1000);"
+    "throw new Error('start-up failed');";
+const JsBundle kThrowingMainBundle = {"kestrune/js2c/browser_init",
+                                      kThrowingMain, strlen(kThrowingMain)};
+
+TEST_F(NodeEnvironmentTest, ThrowingBrowserStartupEndsTheWait) {
+  util::ScopedJsBundleLookupForTesting throwing(
+      &LookupWithMain<&kThrowingMainBundle>);
+  Start(ProcessKind::kBrowser);
+  EXPECT_TRUE(bindings_->app_code_loaded());
+  EXPECT_EQ(Run("typeof globalThis.keepAlive"), "object");
+  Run("clearInterval(globalThis.keepAlive)");
 }
 
 TEST_F(NodeEnvironmentTest, UtilityHasNoAppCodeLoaded) {

@@ -184,6 +184,17 @@ run
 [ "$rc" -eq 6 ] || { cat "$tmp/err" >&2; fail "a main with a syntax error exited $rc"; }
 grep -q "SyntaxError" "$tmp/err" || fail "the syntax error was not reported: $(cat "$tmp/err")"
 
+# An application listener that throws while it handles the main script's
+# error leaves nothing to end the start: the listener's error is reported
+# and the process ends, instead of waiting for the application for ever.
+printf '%s\n' "process.on('uncaughtException', (e) => {" \
+  "  throw new Error('listener failed on ' + e.message); });" \
+  "throw new Error('broken main');" >"$resources/app/index.js"
+run
+[ "$rc" -eq 1 ] || { cat "$tmp/err" >&2; fail "a throwing listener exited $rc"; }
+grep -q "$title" "$tmp/err" && grep -q "listener failed on broken main" "$tmp/err" ||
+  fail "no report of the listener's error: $(cat "$tmp/err")"
+
 # A main script that is not there at all is reported too (the application
 # then idles, as after any uncaught exception, so it is ended here).
 echo '{"name":"no-main","main":"nope.js"}' >"$resources/app/package.json"
