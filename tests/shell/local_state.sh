@@ -34,6 +34,13 @@ printf '{"kept":{"value":7}}' >"$file"
 run "second run"
 [ "$(cat "$file")" = '{"kept":{"value":7}}' ] || fail "Local State was changed: $(cat "$file")"
 
+# A run killed in the middle of writing Local State left its temporary file
+# behind; the next start clears it away and keeps the file itself.
+printf '{"kept":{"val' >"$data/.Local State.Zq81xK"
+run "after a killed write"
+[ ! -e "$data/.Local State.Zq81xK" ] || fail "a killed write's temporary file was left"
+[ "$(cat "$file")" = '{"kept":{"value":7}}' ] || fail "Local State was changed: $(cat "$file")"
+
 # No user-data directory can be made at all (every candidate lies under a
 # regular file, which even root cannot create directories in): a message
 # and exit 1, not a crash.

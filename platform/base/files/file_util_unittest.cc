@@ -13,6 +13,7 @@
 #include "base/files/important_file_writer.h"
 #include "base/files/scoped_file.h"
 #include "base/files/scoped_temp_dir.h"
+#include "base/test/entry_names.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"
 
@@ -36,17 +37,6 @@ class FileUtilTest : public testing::Test {
     std::string contents;
     EXPECT_TRUE(ReadFileToString(path, &contents)) << path;
     return contents;
-  }
-
-  // Names in `directory`, for spotting leftover temporary files.
-  std::set<std::string> ListNames(const FilePath& directory) {
-    std::set<std::string> names;
-    FileEnumerator e(directory, false,
-                     FileEnumerator::FILES | FileEnumerator::DIRECTORIES |
-                         FileEnumerator::SHOW_SYM_LINKS);
-    for (FilePath p = e.Next(); !p.empty(); p = e.Next())
-      names.insert(p.BaseName().value());
-    return names;
   }
 
   ScopedTempDir temp_dir_;
@@ -308,7 +298,7 @@ TEST_F(FileUtilTest, MoveAcrossFileSystems) {
   int mode = 0;
   ASSERT_TRUE(GetPosixFilePermissions(target, &mode));
   EXPECT_EQ(0640, mode);
-  EXPECT_EQ(std::set<std::string>({"file"}), ListNames(other.GetPath()));
+  EXPECT_EQ(std::set<std::string>({"file"}), test::EntryNames(other.GetPath()));
 
   WriteTestFile("tree/sub/x", "X");
   const FilePath tree_target = other.GetPath().Append("tree");
@@ -476,7 +466,7 @@ TEST_F(ImportantFileWriterTest, ReplacesContents) {
   EXPECT_EQ("", Read(path));
   ASSERT_TRUE(ImportantFileWriter::WriteFileAtomically(path, "v2"));
   EXPECT_EQ("v2", Read(path));
-  EXPECT_EQ(std::set<std::string>({"state.json"}), ListNames(dir()));
+  EXPECT_EQ(std::set<std::string>({"state.json"}), test::EntryNames(dir()));
 }
 
 TEST_F(ImportantFileWriterTest, FailureKeepsOldFileAndCleansUp) {
@@ -486,7 +476,7 @@ TEST_F(ImportantFileWriterTest, FailureKeepsOldFileAndCleansUp) {
   WriteTestFile("blocked/old", "old contents");
   EXPECT_FALSE(ImportantFileWriter::WriteFileAtomically(blocked, "new"));
   EXPECT_EQ("old contents", Read(blocked.Append("old")));
-  EXPECT_EQ(std::set<std::string>({"blocked"}), ListNames(dir()));
+  EXPECT_EQ(std::set<std::string>({"blocked"}), test::EntryNames(dir()));
 
   // The temporary file cannot be created: the directory does not exist.
   EXPECT_FALSE(ImportantFileWriter::WriteFileAtomically(
@@ -507,7 +497,7 @@ TEST_F(ImportantFileWriterTest, UnwritableDirectoryKeepsOldFile) {
   EXPECT_FALSE(ImportantFileWriter::WriteFileAtomically(path, "new"));
   ASSERT_TRUE(SetPosixFilePermissions(sub, 0700));
   EXPECT_EQ("old", Read(path));
-  EXPECT_EQ(std::set<std::string>({"settings"}), ListNames(sub));
+  EXPECT_EQ(std::set<std::string>({"settings"}), test::EntryNames(sub));
 }
 
 }  // namespace

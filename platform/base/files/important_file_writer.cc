@@ -1,12 +1,19 @@
 #include "base/files/important_file_writer.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_file.h"
@@ -19,6 +26,57 @@
 namespace base {
 
 namespace {
+
+// What mkostemp() puts in place of its template's six X's.
+constexpr size_t kTemporarySuffixLength = 6;
+// The longest name a directory entry may have on Linux file systems.
+constexpr size_t kMaxNameLength = 255;
+
+// The temporary files of writes of `path` are named "." + the target's name
+// + "." + six random characters, so that a later start can find those a
+// killed writer left behind without touching anyone else's. A long target
+// name is cut so that the whole stays a valid name.
+std::string TemporaryFilePrefix(const FilePath& path) {
+  const std::string name = path.BaseName().value();
+  return "." + name.substr(0, kMaxNameLength - kTemporarySuffixLength - 2) +
+         ".";
+}
+
+bool IsTemporaryFileName(const std::string& name, const std::string& prefix) {
+  return name.size() == prefix.size() + kTemporarySuffixLength &&
+         name.compare(0, prefix.size(), prefix) == 0 &&
+         std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                  (c >= 'A' && c <= 'Z');
+         });
+}
+
+// Creates the temporary file of a write of `path`. It stays locked for as
+// long as the writer has it open, which is how a clean-up tells it from a
+// stale one; a file such a clean-up removed between its creation and the
+// lock is made again. Where the file system has no locks the file is used
+// unlocked, and the clean-up leaves it alone.
+ScopedFD CreateLockedTemporaryFile(const FilePath& path, FilePath* tmp_path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string name_template =
+        path.DirName()
+            .Append(TemporaryFilePrefix(path) +
+                    std::string(kTemporarySuffixLength, 'X'))
+            .value();
+    ScopedFD fd(HANDLE_EINTR(mkostemp(name_template.data(), O_CLOEXEC)));
+    if (!fd.is_valid())
+      return fd;
+    struct stat info;
+    if (HANDLE_EINTR(flock(fd.get(), LOCK_EX)) == 0 &&
+        fstat(fd.get(), &info) == 0 && info.st_nlink == 0) {
+      continue;
+    }
+    *tmp_path = FilePath(name_template);
+    return fd;
+  }
+  errno = EAGAIN;
+  return ScopedFD();
+}
 
 void LogFailure(const FilePath& path, const char* what, int saved_errno) {
   LOG(WARNING) << "Failed to write " << path << ": " << what << " ("
@@ -58,30 +116,31 @@ bool ImportantFileWriter::WriteFileAtomically(const FilePath& path,
   // the rename to be atomic, hence the same directory.
   const FilePath dir = path.DirName();
   FilePath tmp_path;
-  ScopedFD tmp_fd = CreateAndOpenFdForTemporaryFileInDir(dir, &tmp_path);
+  ScopedFD tmp_fd = CreateLockedTemporaryFile(path, &tmp_path);
   if (!tmp_fd.is_valid()) {
     LogFailure(path, "could not create temporary file", errno);
     return false;
   }
 
+  // Closed only after the rename: closing ends the lock, and an unlocked
+  // temporary file is fair game for a clean-up.
   const char* failed_step = nullptr;
   if (!WriteFileDescriptor(tmp_fd.get(), data))
     failed_step = "could not write temporary file";
   else if (HANDLE_EINTR(fsync(tmp_fd.get())) != 0)
     failed_step = "could not flush temporary file";
-  else if (IGNORE_EINTR(close(tmp_fd.release())) != 0)
-    failed_step = "could not close temporary file";
   else if (rename(tmp_path.value().c_str(), path.value().c_str()) != 0)
     failed_step = "could not move temporary file into place";
 
   if (failed_step) {
     const int saved_errno = errno;
-    tmp_fd.reset();
     unlink(tmp_path.value().c_str());
+    tmp_fd.reset();
     LogFailure(path, failed_step, saved_errno);
     errno = saved_errno;
     return false;
   }
+  tmp_fd.reset();
 
   // Make the rename itself durable. The new contents are already in place,
   // so a failure here is not reported as one.
@@ -90,6 +149,45 @@ bool ImportantFileWriter::WriteFileAtomically(const FilePath& path,
   if (dir_fd.is_valid())
     HANDLE_EINTR(fsync(dir_fd.get()));
   return true;
+}
+
+// static
+void ImportantFileWriter::DeleteStaleTemporaryFiles(const FilePath& path) {
+  ScopedBlockingCall scoped_blocking_call(FROM_HERE, BlockingType::MAY_BLOCK);
+  if (path.empty() || path.EndsWithSeparator())
+    return;
+  const std::string prefix = TemporaryFilePrefix(path);
+  DIR* dir = opendir(path.DirName().value().c_str());
+  if (!dir)
+    return;
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(dir)) {
+    if (IsTemporaryFileName(entry->d_name, prefix))
+      candidates.push_back(entry->d_name);
+  }
+
+  const int dir_fd = dirfd(dir);
+  for (const std::string& name : candidates) {
+    ScopedFD fd(HANDLE_EINTR(openat(
+        dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)));
+    struct stat opened;
+    if (!fd.is_valid() || fstat(fd.get(), &opened) != 0 ||
+        !S_ISREG(opened.st_mode)) {
+      continue;
+    }
+    // Locked: a writer is still at work on it.
+    if (HANDLE_EINTR(flock(fd.get(), LOCK_EX | LOCK_NB)) != 0)
+      continue;
+    // Only the file that was checked, should the name have moved on since.
+    struct stat named;
+    if (fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+        unlinkat(dir_fd, name.c_str(), 0) != 0) {
+      LOG(WARNING) << "Could not remove the stale temporary file " << name
+                   << " of " << path << " (" << safe_strerror(errno) << ")";
+    }
+  }
+  closedir(dir);
 }
 
 ImportantFileWriter::ImportantFileWriter(

@@ -46,6 +46,11 @@ class ImportantFileWriter {
   // file ends up with mode 0600. Blocks.
   static bool WriteFileAtomically(const FilePath& path, std::string_view data);
 
+  // Removes the temporary files that writes of `path` left behind when the
+  // process writing them was killed; those of writes still under way, in
+  // this process or another, are kept. Blocks.
+  static void DeleteStaleTemporaryFiles(const FilePath& path);
+
   // Must be created on a sequence with a current default task runner for
   // ScheduleWrite() to batch; without one, scheduled writes happen at once.
   ImportantFileWriter(const FilePath& path,

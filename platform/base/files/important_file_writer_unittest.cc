@@ -1,16 +1,23 @@
 #include "base/files/important_file_writer.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "base/files/file_util.h"
+#include "base/files/scoped_file.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/functional/bind.h"
 #include "base/functional/callback_helpers.h"
 #include "base/task/sequenced_task_runner.h"
+#include "base/test/entry_names.h"
 #include "base/test/task_environment.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"
@@ -71,6 +78,98 @@ class ImportantFileWriterScheduleTest : public testing::Test {
   ScopedTempDir temp_dir_;
   FilePath path_;
 };
+
+TEST(ImportantFileWriterCleanUpTest,
+     RemovesOnlyUnlockedTemporaryFilesOfThePath) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(dir.CreateUniqueTempDir());
+  ScopedTempDir elsewhere;
+  ASSERT_TRUE(elsewhere.CreateUniqueTempDir());
+  const FilePath path = dir.GetPath().Append("Local State");
+  auto make = [&](const char* name) {
+    return WriteFile(dir.GetPath().Append(name), "x");
+  };
+  ASSERT_TRUE(make("Local State"));
+  ASSERT_TRUE(make(".Local State.Ab3dE6"));  // a killed writer's
+  ASSERT_TRUE(make(".Local State.0000zz"));  // and another one
+  // A write in progress holds its file locked.
+  ASSERT_TRUE(make(".Local State.Live01"));
+  ScopedFD live(
+      open(dir.GetPath().Append(".Local State.Live01").value().c_str(),
+           O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(live.is_valid());
+  ASSERT_EQ(flock(live.get(), LOCK_EX), 0);
+  // Not of this writer, or not a temporary file at all.
+  ASSERT_TRUE(make(".Local State.Ab3dE"));
+  ASSERT_TRUE(make(".Local State.Ab3dE67"));
+  ASSERT_TRUE(make(".Local State.Ab-dE6"));
+  ASSERT_TRUE(make(".Preferences.Ab3dE6"));
+  ASSERT_TRUE(make(".kestrune.Ab3dE6"));
+  ASSERT_TRUE(make("Local State.Ab3dE6"));
+  ASSERT_TRUE(CreateDirectory(dir.GetPath().Append(".Local State.Dir001")));
+  const FilePath outside = elsewhere.GetPath().Append("target");
+  ASSERT_TRUE(WriteFile(outside, "kept"));
+  ASSERT_TRUE(
+      CreateSymbolicLink(outside, dir.GetPath().Append(".Local State.Lnk001")));
+
+  ImportantFileWriter::DeleteStaleTemporaryFiles(path);
+  EXPECT_EQ(
+      test::EntryNames(dir.GetPath()),
+      (std::set<std::string>{".Local State.Ab-dE6", ".Local State.Ab3dE",
+                             ".Local State.Ab3dE67", ".Local State.Dir001",
+                             ".Local State.Live01", ".Local State.Lnk001",
+                             ".Preferences.Ab3dE6", ".kestrune.Ab3dE6",
+                             "Local State", "Local State.Ab3dE6"}));
+  EXPECT_TRUE(PathExists(outside));
+
+  // Once its writer is gone, the file is stale too.
+  live.reset();
+  ImportantFileWriter::DeleteStaleTemporaryFiles(path);
+  EXPECT_FALSE(PathExists(dir.GetPath().Append(".Local State.Live01")));
+}
+
+TEST(ImportantFileWriterCleanUpTest, WritesSurviveCleanUpsMeanwhile) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(dir.CreateUniqueTempDir());
+  const FilePath path = dir.GetPath().Append("Local State");
+  // Another start cleaning up while this one writes, as two processes on
+  // one directory would.
+  std::atomic<bool> writing{true};
+  std::thread cleaner([&] {
+    while (writing)
+      ImportantFileWriter::DeleteStaleTemporaryFiles(path);
+  });
+  int failures = 0;
+  for (int i = 0; i < 300; ++i) {
+    if (!ImportantFileWriter::WriteFileAtomically(path, std::to_string(i)))
+      ++failures;
+  }
+  writing = false;
+  cleaner.join();
+  EXPECT_EQ(failures, 0);
+  std::string contents;
+  ASSERT_TRUE(ReadFileToString(path, &contents));
+  EXPECT_EQ(contents, "299");
+  EXPECT_EQ(test::EntryNames(dir.GetPath()),
+            std::set<std::string>{"Local State"});
+}
+
+TEST(ImportantFileWriterCleanUpTest, LongTargetNamesStillWrite) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(dir.CreateUniqueTempDir());
+  const FilePath path = dir.GetPath().Append(std::string(255, 'n'));
+  ASSERT_TRUE(ImportantFileWriter::WriteFileAtomically(path, "long"));
+  std::string contents;
+  ASSERT_TRUE(ReadFileToString(path, &contents));
+  EXPECT_EQ(contents, "long");
+
+  const FilePath stale =
+      dir.GetPath().Append("." + std::string(247, 'n') + ".Ab3dE6");
+  ASSERT_TRUE(WriteFile(stale, "x"));
+  ImportantFileWriter::DeleteStaleTemporaryFiles(path);
+  EXPECT_FALSE(PathExists(stale));
+  EXPECT_TRUE(PathExists(path));
+}
 
 TEST_F(ImportantFileWriterScheduleTest, WriteNowRunsOnTaskRunnerWithMode0600) {
   ImportantFileWriter writer(path_, main_runner());

@@ -172,12 +172,16 @@ void JsonPrefStore::ReadPrefsAsync(ReadErrorDelegate* error_delegate) {
 // static
 std::unique_ptr<JsonPrefStore::ReadResult> JsonPrefStore::ReadPrefsFromDisk(
     const base::FilePath& path,
-    bool move_corrupt_file_aside) {
+    bool writable) {
   auto result = std::make_unique<ReadResult>();
   if (path.empty()) {
     result->error = PREF_READ_ERROR_FILE_NOT_SPECIFIED;
     return result;
   }
+  // A write cut short by a kill leaves its temporary file beside the file;
+  // a store that will write is the one to clear it away.
+  if (writable)
+    base::ImportantFileWriter::DeleteStaleTemporaryFiles(path);
 
   // A FIFO or a device in the file's place would block start-up for good
   // or be read without end; it is refused like any other unreadable file.
@@ -207,7 +211,7 @@ std::unique_ptr<JsonPrefStore::ReadResult> JsonPrefStore::ReadPrefsFromDisk(
     // An existing one means this happened before.
     const base::FilePath bad = GetBadFilePath(path);
     const bool bad_existed = base::PathExists(bad);
-    if (move_corrupt_file_aside && !base::Move(path, bad))
+    if (writable && !base::Move(path, bad))
       LOG(WARNING) << "Could not move " << path << " to " << bad;
     result->error =
         bad_existed ? PREF_READ_ERROR_JSON_REPEAT : PREF_READ_ERROR_JSON_PARSE;

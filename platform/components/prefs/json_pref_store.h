@@ -98,7 +98,7 @@ class JsonPrefStore final : public PersistentPrefStore,
 
   static std::unique_ptr<ReadResult> ReadPrefsFromDisk(
       const base::FilePath& path,
-      bool move_corrupt_file_aside);
+      bool writable);
 
   void OnFileRead(std::unique_ptr<ReadResult> read_result);
   void FinalizeFileRead(base::Value::Dict prefs, bool schedule_write);

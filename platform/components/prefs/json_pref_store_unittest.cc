@@ -339,6 +339,23 @@ TEST_F(JsonPrefStoreTest, ReadOnlyStoreNeverWrites) {
   EXPECT_EQ(Contents(path_), "{");
 }
 
+TEST_F(JsonPrefStoreTest, ReadingClearsAKilledWritersTemporaryFile) {
+  ASSERT_TRUE(base::WriteFile(path_, R"({"a":1})"));
+  // As a write killed before its rename leaves it.
+  const base::FilePath stale =
+      temp_dir_.GetPath().Append(".Preferences.k9Zq2x");
+  ASSERT_TRUE(base::WriteFile(stale, R"({"a":)"));
+
+  EXPECT_EQ(MakeStore(path_, /*read_only=*/true)->ReadPrefs(),
+            PersistentPrefStore::PREF_READ_ERROR_NONE);
+  EXPECT_TRUE(base::PathExists(stale)) << "a read-only store changes nothing";
+
+  EXPECT_EQ(MakeStore(path_)->ReadPrefs(),
+            PersistentPrefStore::PREF_READ_ERROR_NONE);
+  EXPECT_FALSE(base::PathExists(stale));
+  EXPECT_EQ(Contents(path_), R"({"a":1})");
+}
+
 TEST_F(JsonPrefStoreTest, AsyncReadCompletesLaterAndReportsErrors) {
   struct Case {
     const char* contents;
