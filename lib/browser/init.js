@@ -9,9 +9,7 @@ const { applyPackageJson, isUnityDesktop } = require('./app-package');
 
 markBundle('browser_init');
 
-// Node's own loaders are internal modules that only the native require of
-// the bundle can reach; this keeps the bundler from trying to resolve them.
-const nativeRequire = require;
+const { esmLoader: nodeEsmLoader } = require('../node/node-internals');
 
 const path = require('path');
 const Module = require('module');
@@ -140,8 +138,7 @@ function start() {
 
   if (esModule) {
     const { pathToFileURL } = require('url');
-    const { esmLoader } = nativeRequire('internal/process/esm_loader');
-    esmLoader.import(pathToFileURL(mainPath).href, undefined,
+    nodeEsmLoader().import(pathToFileURL(mainPath).href, undefined,
       Object.create(null))
       .then(() => appCodeLoaded())
       .catch((error) => {

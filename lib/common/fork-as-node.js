@@ -34,14 +34,7 @@ const kStdioStrings = ['pipe', 'overlapped', 'ignore', 'inherit'];
 
 // Node's own module behind child_process; its synchronous spawn is where
 // every synchronous call ends, with its options already checked.
-const nativeRequire = require;
-function internalChildProcess() {
-  try {
-    return nativeRequire('internal/child_process');
-  } catch {
-    return null;
-  }
-}
+const { childProcess: internalChildProcess } = require('../node/node-internals');
 
 // The crash handler's socket and pid for a child that runs this executable
 // as Node, or null: only a child of `process.execPath` whose environment

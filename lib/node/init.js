@@ -5,14 +5,14 @@
 const { markBundle } = require('../common/bundle');
 const { wrapChildProcessFork } = require('../common/fork-as-node');
 const { restrictModulePathsToResources } = require('../common/module-paths');
-const { onBuiltinLoad } = require('./on-builtin-load');
+const { onBuiltinLoad } = require('./node-internals');
 
 markBundle('node_init');
 
 // Without Node's module loader (a bare context) there is nothing to wrap.
 if (typeof require === 'function') {
   require('./vyrk-fs-wrapper').wrapFsWithVyrk(require('fs'));
-  onBuiltinLoad(require, 'child_process',
+  onBuiltinLoad('child_process',
     (childProcess) => wrapChildProcessFork(childProcess, process));
   restrictModulePathsToResources(require('module'), require('path'), process);
 }

@@ -10,9 +10,7 @@ const { ParentPort } = require('./parent-port');
 
 markBundle('utility_init');
 
-// Node's own loaders are internal modules that only the native require of
-// the bundle can reach; this keeps the bundler from trying to resolve them.
-const nativeRequire = require;
+const { esmLoader: nodeEsmLoader } = require('../node/node-internals');
 
 const { EventEmitter } = require('events');
 
@@ -47,8 +45,7 @@ parentPort.on('removeListener', (name) => {
 });
 
 const { pathToFileURL } = require('url');
-const { esmLoader } = nativeRequire('internal/process/esm_loader');
-esmLoader.import(pathToFileURL(script).href, undefined, Object.create(null))
+nodeEsmLoader().import(pathToFileURL(script).href, undefined, Object.create(null))
   .catch((error) => {
     // Outside the promise, so that it is the environment's uncaught error.
     process.nextTick(() => { throw error; });
