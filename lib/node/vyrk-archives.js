@@ -125,6 +125,11 @@ const kErrors = {
     code: 'ENOTDIR',
     errno: -20,
   }),
+  NOT_LINK: (vyrkPath, filePath) => ({
+    message: `EINVAL, ${filePath} is not a link in ${vyrkPath}`,
+    code: 'EINVAL',
+    errno: -22,
+  }),
   NO_ACCESS: (vyrkPath, filePath) => ({
     message: `EACCES: permission denied, access '${filePath}'`,
     code: 'EACCES',
@@ -267,12 +272,11 @@ function readPacked(fs, target, info, callback) {
   readFrom(0);
 }
 
-// kFile for a file (links followed), kDirectory for a directory, else 0.
+// kFile for a file, kDirectory for a directory, links followed; else 0.
 function entryTypeInArchive(target) {
   if (!target.archive) return 0;
-  if (target.archive.getFileInfo(target.filePath)) return kFile;
-  const stats = target.archive.stat(target.filePath);
-  return stats && stats.type === kDirectory ? kDirectory : 0;
+  const stats = target.archive.stat(target.filePath, true);
+  return stats ? stats.type : 0;
 }
 
 module.exports = {

@@ -9,7 +9,8 @@ const util = require('util');
 const internals = require('./node-internals');
 const {
   SavedPromise, kFile, kDirectory, kLink, uid, gid, createError, logVYRKAccess,
-  nextTick, pathString, resolve, readPackedSync, readPacked,
+  nextTick, pathString, resolve, resolveEntry, readPackedSync, readPacked,
+  entryTypeInArchive,
 } = require('./vyrk-archives');
 const {
   opensForWriting, copyOutToOpen, overrideAPI, overrideAPISync,
@@ -59,56 +60,50 @@ function vyrkStatsToFsStats(stats, options) {
     stats.size, undefined, timeMs, timeMs, timeMs, timeMs);
 }
 
+// lstat reports a link inside an archive as a link; stat follows it, also
+// through other links, to what it leads to, and a link that leads nowhere
+// is missing.
 function wrapStat(fs) {
-  const { lstatSync, statSync, lstat, stat } = fs;
-
-  const statInArchive = (target, options) => {
+  const statInArchive = (target, options, followLinks) => {
     const throwIfNoEntry = !(options && options.throwIfNoEntry === false);
     const fail = (type) => {
       if (!throwIfNoEntry) return null;
       throw createError(type, target);
     };
     if (!target.archive) return fail('INVALID_ARCHIVE');
-    const stats = target.archive.stat(target.filePath);
+    const stats = target.archive.stat(target.filePath, followLinks);
     if (!stats) return fail('NOT_FOUND');
     return vyrkStatsToFsStats(stats, options);
   };
 
-  fs.lstatSync = function (p, options) {
+  const makeSync = (original, followLinks) => function (p, options) {
     const target = resolve(p);
-    if (!target) return lstatSync.apply(this, arguments);
-    return statInArchive(target, options);
+    if (!target) return original.apply(this, arguments);
+    return statInArchive(target, options, followLinks);
   };
-  // Links inside archives are not followed.
-  fs.statSync = function (p, options) {
+  const makeAsync = (original, followLinks) => function (p, options, callback) {
     const target = resolve(p);
-    if (!target) return statSync.apply(this, arguments);
-    return statInArchive(target, options);
+    if (!target) return original.apply(this, arguments);
+    if (typeof options === 'function') {
+      callback = options;
+      options = {};
+    }
+    validateCallback(callback);
+    // throwIfNoEntry is for the synchronous forms only.
+    const asked = { ...options, throwIfNoEntry: true };
+    let stats;
+    try {
+      stats = statInArchive(target, asked, followLinks);
+    } catch (error) {
+      return nextTick(callback, [error]);
+    }
+    nextTick(callback, [null, stats]);
   };
 
-  fs.lstat = function (p, options, callback) {
-    const target = resolve(p);
-    if (!target) return lstat.apply(this, arguments);
-    if (typeof options === 'function') {
-      callback = options;
-      options = {};
-    }
-    validateCallback(callback);
-    if (!target.archive) return nextTick(callback, [createError('INVALID_ARCHIVE', target)]);
-    const stats = target.archive.stat(target.filePath);
-    if (!stats) return nextTick(callback, [createError('NOT_FOUND', target)]);
-    nextTick(callback, [null, vyrkStatsToFsStats(stats, options)]);
-  };
-  fs.stat = function (p, options, callback) {
-    const target = resolve(p);
-    if (!target) return stat.apply(this, arguments);
-    if (typeof options === 'function') {
-      callback = options;
-      options = {};
-    }
-    validateCallback(callback);
-    process.nextTick(() => fs.lstat(p, options, callback));
-  };
+  fs.lstatSync = makeSync(fs.lstatSync, false);
+  fs.statSync = makeSync(fs.statSync, true);
+  fs.lstat = makeAsync(fs.lstat, false);
+  fs.stat = makeAsync(fs.stat, true);
   promisifyForArchives(fs, 'lstat', fs.lstat);
   promisifyForArchives(fs, 'stat', fs.stat);
 }
@@ -158,13 +153,54 @@ function wrapRealpath(fs) {
   promisifyForArchives(fs, 'realpath', fs.realpath.native);
 }
 
+// readlink of a link inside an archive gives its target relative to the
+// link's directory, as links on disk are usually made, so that resolving it
+// from there names the target; anything else that exists is EINVAL. The
+// archive itself is a file on disk, left to the system.
+function wrapReadlink(fs) {
+  const targetOf = (target, options) => {
+    const { encoding } = fsUtils.getOptions(options);
+    if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
+    const stored = target.archive.readlink(target.filePath);
+    if (stored === false) {
+      const exists = target.archive.stat(target.filePath) !== false;
+      return { error: createError(exists ? 'NOT_LINK' : 'NOT_FOUND', target) };
+    }
+    const from = path.posix.dirname(`/${target.filePath}`);
+    const relative = path.posix.relative(from, `/${stored}`) || '.';
+    return { result: encodeName(relative, encoding) };
+  };
+
+  const { readlink, readlinkSync } = fs;
+  fs.readlinkSync = function (p, options) {
+    const target = resolveEntry(p);
+    if (!target) return readlinkSync.apply(this, arguments);
+    const { error, result } = targetOf(target, options);
+    if (error) throw error;
+    return result;
+  };
+  fs.readlink = function (p, options, callback) {
+    const target = resolveEntry(p);
+    if (!target) return readlink.apply(this, arguments);
+    if (typeof options === 'function') {
+      callback = options;
+      options = undefined;
+    }
+    validateCallback(callback);
+    const { error, result } = targetOf(target, options);
+    nextTick(callback, error ? [error] : [null, result]);
+  };
+  promisifyForArchives(fs, 'readlink', fs.readlink);
+}
+
 function wrapExists(fs) {
   const { exists, existsSync } = fs;
   const check = (p) => {
     const target = resolve(p);
     if (!target) return null;
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
-    return { exists: target.archive.stat(target.filePath) !== false };
+    // A link counts when what it leads to exists.
+    return { exists: target.archive.stat(target.filePath, true) !== false };
   };
 
   fs.exists = function (p, callback) {
@@ -343,7 +379,8 @@ function wrapReaddir(fs) {
 
   // With `recursive`, directories are listed breadth first, as Node does,
   // names relative to the listed directory; entries carry the path of the
-  // directory they are in.
+  // directory they are in. As in Node, a listing of names descends into
+  // links to directories, one of entries does not.
   const list = (target, options, p) => {
     const { encoding } = fsUtils.getOptions(options);
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
@@ -376,7 +413,10 @@ function wrapReaddir(fs) {
         const childRelative = relative === '' ? name : path.join(relative, name);
         results.push(withFileTypes ? new fs.Dirent(encodeName(name, encoding), type, parent, parent) :
           encodeName(childRelative, encoding));
-        if (recursive && type === kDirectory) queue.push(childRelative);
+        if (recursive && (type === kDirectory || (type === kLink && !withFileTypes &&
+            entryTypeInArchive({ archive: target.archive, filePath: childPath }) === kDirectory))) {
+          queue.push(childRelative);
+        }
       }
       if (!recursive) break;
     }
@@ -454,7 +494,7 @@ function wrapOpendir(fs) {
   // [name, type] of each entry of an archive directory.
   const listEntries = (target) => {
     if (!target.archive) return { error: createError('INVALID_ARCHIVE', target) };
-    const stats = target.archive.stat(target.filePath);
+    const stats = target.archive.stat(target.filePath, true);
     if (!stats) return { error: createError('NOT_FOUND', target) };
     const names = target.archive.readdir(target.filePath);
     if (!names) return { error: createError('NOT_DIR', target) };
@@ -585,6 +625,7 @@ function wrapCreateReadStream(fs) {
 function wrapFs(fs) {
   wrapStat(fs);
   wrapRealpath(fs);
+  wrapReadlink(fs);
   wrapExists(fs);
   wrapAccess(fs);
   wrapReadFile(fs);

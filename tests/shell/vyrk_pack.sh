@@ -67,8 +67,10 @@ function visit(node, rel) {
     return;
   }
   if ('link' in node) {
-    const real = fs.realpathSync(path.join(src, rel));
-    assert.strictEqual(node.link, path.relative(fs.realpathSync(src), real), rel);
+    // One hop, as written: every link here leads to a file of the tree.
+    const written = path.resolve(path.dirname(path.join(src, rel)),
+                                 fs.readlinkSync(path.join(src, rel)));
+    assert.strictEqual(node.link, path.relative(src, written), rel);
     return;
   }
   const contents = fs.readFileSync(path.join(src, rel));
@@ -104,12 +106,60 @@ KESTRUNE_VYRK_FIXTURE="$out" KESTRUNE_VYRK_FIXTURE_SOURCE="$src" \
   --gtest_brief=1 >"$tmp/gtest.out" 2>&1 || { cat "$tmp/gtest.out" >&2; fail "reader disagrees"; }
 grep -q 'SKIPPED' "$tmp/gtest.out" && fail "reader check skipped"
 
-# Refusals: a link out of the tree, an archive inside the tree, bad usage.
+# Links stay links: one that leads out of the tree is left out with a
+# warning (inside the archive it could only be an entry that leads nowhere),
+# a dangling or looping one is kept as written.
 ln -s /etc/hostname "$src/outside"
-if "$pack" "$src" "$tmp/bad.vyrk" 2>"$tmp/err"; then fail "link out of the tree accepted"; fi
-grep -q 'points outside' "$tmp/err" || fail "no reason given for the outside link"
-[ ! -e "$tmp/bad.vyrk" ] || fail "archive written despite the error"
-rm "$src/outside"
+ln -s ../../../outside "$src/lib/deep/up-out"
+ln -s no-such-file "$src/lib/dangling"
+ln -s loop-b "$src/loop-a"
+ln -s loop-a "$src/loop-b"
+ln -s link-lib "$src/chain"
+# Written "lib/deep/../a.js" through the link: on disk that is lib/a.js,
+# not the missing a.js the text reads as.
+ln -s link-deep/../a.js "$src/through-link"
+ln -s lib/deep "$src/link-deep"
+"$pack" "$src" "$tmp/links.vyrk" 2>"$tmp/err" || { cat "$tmp/err" >&2; fail "tree with odd links refused"; }
+for link in outside lib/deep/up-out; do
+  grep -qF "vyrk-pack: warning: symbolic link $src/$link points outside $src" "$tmp/err" ||
+    fail "no warning for $link: $(cat "$tmp/err")"
+done
+[ "$(grep -c warning "$tmp/err")" -eq 2 ] || fail "unexpected warnings: $(cat "$tmp/err")"
+node - "$tmp/links.vyrk" <<'JS'
+const assert = require('assert');
+const bytes = require('fs').readFileSync(process.argv[2]);
+const { files } = JSON.parse(bytes.toString('utf8', 16, 16 + bytes.readInt32LE(12)));
+assert.ok(!('outside' in files) && !('up-out' in files.lib.files.deep.files), 'outside links packed');
+assert.deepStrictEqual(files.lib.files.dangling, { link: 'lib/no-such-file' });
+assert.deepStrictEqual([files['loop-a'], files['loop-b']], [{ link: 'loop-b' }, { link: 'loop-a' }]);
+assert.deepStrictEqual(files['link-lib'], { link: 'lib' });
+assert.deepStrictEqual(files.chain, { link: 'link-lib' });
+assert.deepStrictEqual(files['through-link'], { link: 'lib/a.js' });
+JS
+rm "$src/outside" "$src/lib/deep/up-out" "$src/lib/dangling" "$src/loop-a" "$src/loop-b" \
+  "$src/chain" "$src/through-link" "$src/link-deep"
+
+# The header writer refuses names a reader could not look up and link
+# targets that climb out of the archive, whatever tree it is given.
+node - "$pack" <<'JS'
+const assert = require('assert');
+const { encodeHeader } = require(process.argv[2]);
+const file = { size: 0, offset: '0' };
+for (const name of ['', '.', '..', 'a/b', '../../escape.txt', 'cut\0.txt']) {
+  assert.throws(() => encodeHeader({ files: { ok: file, [name]: file } }),
+    /not a single path component/, JSON.stringify(name));
+  assert.throws(() => encodeHeader({ files: { d: { files: { [name]: file } } } }),
+    /not a single path component/, JSON.stringify(name));
+}
+for (const link of ['../outside/x', 'a/../../x', './a', 'a\0b']) {
+  assert.throws(() => encodeHeader({ files: { d: { files: { l: { link } } } } }),
+    /leaves the archive/, link);
+}
+const header = encodeHeader({ files: { ok: file, l: { link: 'ok' }, d: { files: { e: { link: '' } } } } });
+assert.strictEqual(header.readUInt32LE(0), 4);
+JS
+
+# Refusals: an archive inside the tree, bad usage.
 if "$pack" "$src" "$src/self.vyrk" 2>/dev/null; then fail "archive inside the source accepted"; fi
 set +e
 "$pack" "$src" >/dev/null 2>&1

@@ -231,7 +231,9 @@ void Stat(const v8::FunctionCallbackInfo<v8::Value>& info) {
   base::FilePath path;
   Archive* archive = GetArchiveAndPath(info, &path);
   Archive::Stats stats;
-  if (!archive || !archive->Stat(path, &stats))
+  // stat(path, true) follows a link in the last component, as fs.stat does.
+  const bool follow_links = info.Length() > 1 && info[1]->IsTrue();
+  if (!archive || !archive->Stat(path, &stats, follow_links))
     return;
   v8::Isolate* isolate = info.GetIsolate();
   info.GetReturnValue().Set(
@@ -260,13 +262,16 @@ void Readdir(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(result);
 }
 
-void Realpath(const v8::FunctionCallbackInfo<v8::Value>& info) {
+// A lookup that answers with a path (realpath, readlink), or false.
+template <bool (Archive::*kLookup)(const base::FilePath&, base::FilePath*)
+              const>
+void PathLookup(const v8::FunctionCallbackInfo<v8::Value>& info) {
   base::FilePath path;
   Archive* archive = GetArchiveAndPath(info, &path);
-  base::FilePath realpath;
-  if (!archive || !archive->Realpath(path, &realpath))
+  base::FilePath result;
+  if (!archive || !(archive->*kLookup)(path, &result))
     return;
-  info.GetReturnValue().Set(V8String(info.GetIsolate(), realpath.value()));
+  info.GetReturnValue().Set(V8String(info.GetIsolate(), result.value()));
 }
 
 void CopyFileOut(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -334,7 +339,8 @@ void Initialize(v8::Local<v8::Object> exports,
       {"getFileInfo", &GetFileInfo},
       {"stat", &Stat},
       {"readdir", &Readdir},
-      {"realpath", &Realpath},
+      {"realpath", &PathLookup<&Archive::Realpath>},
+      {"readlink", &PathLookup<&Archive::Readlink>},
       {"copyFileOut", &CopyFileOut},
       {"getFdAndValidateIntegrityLater", &GetFdAndValidateIntegrityLater},
   };

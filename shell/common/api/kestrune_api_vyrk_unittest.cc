@@ -84,6 +84,10 @@ TEST_F(VyrkBindingTest, LookupsAnswerOrFalse) {
        "5,1,true,true"},
       {"archive.stat('dir').type", "2"},
       {"archive.stat('link').type", "3"},
+      // A second argument of true follows a final link, as fs.stat does.
+      {"const t = archive.stat('link', true); [t.type, t.size].join()",
+       "1,19"},
+      {"archive.stat('link', 1).type", "3"},
       {"archive.stat('').type", "2"},
       {"archive.stat('missing')", "false"},
       {"archive.stat(7)", "false"},
@@ -103,6 +107,9 @@ TEST_F(VyrkBindingTest, LookupsAnswerOrFalse) {
       {"archive.realpath('link')", "dir/b.js"},
       {"archive.realpath('a.txt')", "a.txt"},
       {"archive.realpath('missing')", "false"},
+      {"archive.readlink('link')", "dir/b.js"},
+      {"archive.readlink('a.txt')", "false"},
+      {"archive.readlink('missing')", "false"},
       {"archive.copyFileOut('missing')", "false"},
       {"archive.getFdAndValidateIntegrityLater() >= 0", "true"},
   };

@@ -112,6 +112,49 @@ std::vector<std::string_view> SplitInnerPath(std::string_view path,
   return components;
 }
 
+// Whether `name` can name one entry of a directory: a single non-empty path
+// component. Header names that are not ("..", "a/b", a name with a NUL) are
+// no entries: neither listed nor found.
+bool IsEntryName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) ==
+             std::string_view::npos;
+}
+
+// Link targets are paths from the archive's root. One with a "." or ".."
+// component could lead out of the archive, and one that is not a string
+// leads nowhere: either makes the link no entry.
+bool IsLinkTarget(const base::Value& target) {
+  if (!target.is_string())
+    return false;
+  const std::string& path = target.GetString();
+  if (path.find('\0') != std::string::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    const std::string_view component(path.data() + start, end - start);
+    if (component == "." || component == "..")
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Whether a child of a "files" dictionary is an entry at all; `link` is
+// then its target when it is a link, else null.
+bool IsEntry(const base::Value& value, const std::string** link) {
+  if (!value.is_dict())
+    return false;
+  const base::Value* target = value.GetDict().Find("link");
+  if (target && !IsLinkTarget(*target))
+    return false;
+  *link = target ? &target->GetString() : nullptr;
+  return true;
+}
+
 // The inner path without empty components, usable below a real directory.
 base::FilePath CleanRelativePath(std::string_view path) {
   bool trailing_separator;
@@ -237,12 +280,21 @@ bool Archive::Init() {
   return true;
 }
 
-const base::Value::Dict* Archive::FindNode(std::string_view path,
-                                           int* link_budget) const {
+const base::Value::Dict* Archive::Resolve(std::string_view path,
+                                          bool follow_final,
+                                          int* link_budget,
+                                          std::string* real) const {
   const bool must_be_directory = !path.empty() && path.back() == '/';
+  // No entry has a NUL in its name.
+  if (path.find('\0') != std::string_view::npos)
+    return nullptr;
+  if (real)
+    real->clear();
   const base::Value::Dict* node = &*header_;
+  // The target of `node` when it is a link.
+  const std::string* link = node->FindString("link");
   // Walks the non-empty components in place: lookups run for every file
-  // read, so they allocate nothing.
+  // read, so they allocate nothing unless the real path is asked for.
   size_t start = 0;
   while (start < path.size()) {
     size_t end = path.find('/', start);
@@ -254,29 +306,38 @@ const base::Value::Dict* Archive::FindNode(std::string_view path,
       continue;
     if (component == "." || component == "..")
       return nullptr;
-    const base::Value::Dict* children = GetChildren(*node, link_budget);
+    if (link && !(node = FollowLinks(*link, link_budget, real)))
+      return nullptr;
+    const base::Value::Dict* children = node->FindDict("files");
     if (!children)
       return nullptr;
-    node = children->FindDict(component);
-    if (!node)
+    const base::Value* child = children->Find(component);
+    if (!child || !IsEntry(*child, &link))
       return nullptr;
+    node = &child->GetDict();
+    if (real) {
+      if (!real->empty())
+        real->push_back('/');
+      real->append(component);
+    }
   }
-  if (must_be_directory && !GetChildren(*node, link_budget))
+  // "link/" names what the link leads to, as on a POSIX file system.
+  if (link && (follow_final || must_be_directory) &&
+      !(node = FollowLinks(*link, link_budget, real))) {
+    return nullptr;
+  }
+  if (must_be_directory && !node->FindDict("files"))
     return nullptr;
   return node;
 }
 
-const base::Value::Dict* Archive::GetChildren(const base::Value::Dict& node,
-                                              int* link_budget) const {
-  const base::Value::Dict* current = &node;
-  while (const std::string* link = current->FindString("link")) {
-    if (--*link_budget < 0)
-      return nullptr;
-    current = FindNode(*link, link_budget);
-    if (!current)
-      return nullptr;
-  }
-  return current->FindDict("files");
+const base::Value::Dict* Archive::FollowLinks(const std::string& target,
+                                              int* link_budget,
+                                              std::string* real) const {
+  if (--*link_budget < 0)
+    return nullptr;
+  // The target's own last link, if any, is followed too.
+  return Resolve(target, /*follow_final=*/true, link_budget, real);
 }
 
 bool Archive::FillFileInfo(const base::Value::Dict& node,
@@ -311,34 +372,23 @@ bool Archive::FillFileInfo(const base::Value::Dict& node,
   return true;
 }
 
-bool Archive::GetFileInfoInternal(std::string_view path,
-                                  FileInfo* info,
-                                  int* link_budget) const {
-  const base::Value::Dict* node = FindNode(path, link_budget);
-  if (!node)
-    return false;
-  while (const std::string* link = node->FindString("link")) {
-    if (--*link_budget < 0)
-      return false;
-    node = FindNode(*link, link_budget);
-    if (!node)
-      return false;
-  }
-  return FillFileInfo(*node, info);
-}
-
 bool Archive::GetFileInfo(const base::FilePath& path, FileInfo* info) const {
   if (!header_)
     return false;
   int link_budget = kMaxLinkHops;
-  return GetFileInfoInternal(path.value(), info, &link_budget);
+  const base::Value::Dict* node =
+      Resolve(path.value(), /*follow_final=*/true, &link_budget, nullptr);
+  return node && FillFileInfo(*node, info);
 }
 
-bool Archive::Stat(const base::FilePath& path, Stats* stats) const {
+bool Archive::Stat(const base::FilePath& path,
+                   Stats* stats,
+                   bool follow_links) const {
   if (!header_)
     return false;
   int link_budget = kMaxLinkHops;
-  const base::Value::Dict* node = FindNode(path.value(), &link_budget);
+  const base::Value::Dict* node =
+      Resolve(path.value(), follow_links, &link_budget, nullptr);
   if (!node)
     return false;
   if (node->contains("link")) {
@@ -357,14 +407,19 @@ bool Archive::Readdir(const base::FilePath& path,
   if (!header_)
     return false;
   int link_budget = kMaxLinkHops;
-  const base::Value::Dict* node = FindNode(path.value(), &link_budget);
-  if (!node)
-    return false;
-  const base::Value::Dict* children = GetChildren(*node, &link_budget);
+  const base::Value::Dict* node =
+      Resolve(path.value(), /*follow_final=*/true, &link_budget, nullptr);
+  const base::Value::Dict* children = node ? node->FindDict("files") : nullptr;
   if (!children)
     return false;
-  for (const auto [name, value] : *children)
-    files->push_back(base::FilePath(name));
+  // Only what a lookup of the name finds: a name that is not one component
+  // would make a caller's path.join() of the directory and the name point
+  // elsewhere, outside the archive even.
+  const std::string* link;
+  for (const auto [name, value] : *children) {
+    if (IsEntryName(name) && IsEntry(value, &link))
+      files->push_back(base::FilePath(name));
+  }
   return true;
 }
 
@@ -373,13 +428,24 @@ bool Archive::Realpath(const base::FilePath& path,
   if (!header_)
     return false;
   int link_budget = kMaxLinkHops;
-  const base::Value::Dict* node = FindNode(path.value(), &link_budget);
-  if (!node)
+  std::string real;
+  if (!Resolve(path.value(), /*follow_final=*/true, &link_budget, &real))
     return false;
-  if (const std::string* link = node->FindString("link"))
-    *realpath = base::FilePath(*link);
-  else
-    *realpath = path;
+  *realpath = base::FilePath(std::move(real));
+  return true;
+}
+
+bool Archive::Readlink(const base::FilePath& path,
+                       base::FilePath* target) const {
+  if (!header_)
+    return false;
+  int link_budget = kMaxLinkHops;
+  const base::Value::Dict* node =
+      Resolve(path.value(), /*follow_final=*/false, &link_budget, nullptr);
+  const std::string* link = node ? node->FindString("link") : nullptr;
+  if (!link)
+    return false;
+  *target = CleanRelativePath(*link);
   return true;
 }
 
@@ -400,8 +466,12 @@ bool Archive::CopyFileOut(const base::FilePath& path, base::FilePath* out) {
     return false;
 
   if (info.unpacked) {
-    *out =
-        path_.AddExtension("unpacked").Append(CleanRelativePath(path.value()));
+    // Named by the entry's real path: the side directory need not repeat
+    // the links the archive holds.
+    base::FilePath real;
+    if (!Realpath(path, &real))
+      return false;
+    *out = path_.AddExtension("unpacked").Append(real);
     return true;
   }
 

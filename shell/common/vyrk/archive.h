@@ -48,6 +48,12 @@ struct IntegrityPayload {
 // Inner paths are relative to the archive root, separated by "/". Empty
 // components are ignored as on a POSIX file system ("a//b" is "a/b"), a
 // trailing "/" only matches a directory, and "." or ".." never match.
+// Links hold a path from the root; links are followed through any number
+// of components, up to a fixed number of hops.
+//
+// Header names that are not a single component, and links whose target
+// could leave the archive, are no entries: listings leave them out and
+// lookups do not find them.
 class Archive {
  public:
   struct FileInfo {
@@ -90,14 +96,21 @@ class Archive {
 
   // Size and position of a file; links are followed.
   bool GetFileInfo(const base::FilePath& path, FileInfo* info) const;
-  // Like GetFileInfo() but does not follow a final link and also answers
-  // for directories.
-  bool Stat(const base::FilePath& path, Stats* stats) const;
+  // The entry's type, and for a file its size and position. Links on the
+  // way are followed; a link in the last component is reported as a link
+  // unless `follow_links` (a path that ends with "/" names what it leads
+  // to either way).
+  bool Stat(const base::FilePath& path,
+            Stats* stats,
+            bool follow_links = false) const;
   // Names of the entries of a directory, in ascending byte order.
   bool Readdir(const base::FilePath& path,
                std::vector<base::FilePath>* files) const;
-  // The stored target of a link (one level), else the path itself.
+  // The path of the entry with every link on the way resolved.
   bool Realpath(const base::FilePath& path, base::FilePath* realpath) const;
+  // The target of a link, as a path from the root; false for anything that
+  // is not a link.
+  bool Readlink(const base::FilePath& path, base::FilePath* target) const;
   // A real file with the entry's bytes: the file in the side directory for
   // an unpacked entry, else a temporary copy kept as long as this object.
   bool CopyFileOut(const base::FilePath& path, base::FilePath* out);
@@ -109,14 +122,19 @@ class Archive {
   const base::FilePath& path() const { return path_; }
 
  private:
-  const base::Value::Dict* FindNode(std::string_view path,
-                                    int* link_budget) const;
-  const base::Value::Dict* GetChildren(const base::Value::Dict& node,
-                                       int* link_budget) const;
+  // The entry `path` names, or null. Links in the middle of the path are
+  // followed, a link in the last component only with `follow_final`; every
+  // link taken counts against `link_budget`, which ends cycles. `real`, when
+  // given, receives the entry's path with the links resolved.
+  const base::Value::Dict* Resolve(std::string_view path,
+                                   bool follow_final,
+                                   int* link_budget,
+                                   std::string* real) const;
+  // The entry a link with this target leads to, through any further links.
+  const base::Value::Dict* FollowLinks(const std::string& target,
+                                       int* link_budget,
+                                       std::string* real) const;
   bool FillFileInfo(const base::Value::Dict& node, FileInfo* info) const;
-  bool GetFileInfoInternal(std::string_view path,
-                           FileInfo* info,
-                           int* link_budget) const;
 
   bool initialized_ = false;
   const base::FilePath path_;

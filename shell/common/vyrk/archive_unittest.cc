@@ -68,6 +68,10 @@ class VyrkArchiveTest : public ::testing::Test {
         .AddLink("loop/a", "loop/b")
         .AddLink("loop/b", "loop/a")
         .AddLink("self", "self")
+        .AddLink("dangling", "dir/missing")
+        .AddLink("link-root", "")
+        .AddLink("nested/up", "link-dir")
+        .AddLink("nested/native", "native.node")
         .AddRawNode("dots/..", R"({"size": 1, "unpacked": true})")
         .AddRawNode("bad/negative", R"({"size": -1, "offset": "0"})")
         .AddRawNode("bad/negative-unpacked",
@@ -376,6 +380,9 @@ TEST_F(VyrkArchiveTest, GetFileInfo) {
       {"link-link", true, "bee", true},
       {"link-dir/b.js", true, "bee", true},
       {"link-dir/sub/empty", true, ""},
+      {"nested/up/sub/empty", true, ""},
+      {"link-root/a.txt", true, "hello"},
+      {"dangling", false},
       // Empty components are skipped, they do not restart at the root.
       {"dir//b.js", true, "bee", true},
       {"/a.txt", true, "hello"},
@@ -426,84 +433,212 @@ TEST_F(VyrkArchiveTest, GetFileInfo) {
   EXPECT_EQ(info.offset, 0u);
 }
 
-TEST_F(VyrkArchiveTest, StatDoesNotFollowTheFinalLink) {
+// As lstat and stat: links on the way are followed either way, a link in
+// the last component only when asked (or when a "/" follows it).
+TEST_F(VyrkArchiveTest, StatFollowsTheFinalLinkWhenAsked) {
   std::unique_ptr<Archive> archive = OpenTree();
   using Type = Archive::FileType;
-  struct Case {
-    const char* path;
+  struct Found {
     bool found;
     Type type = Type::kFile;
     uint32_t size = 0;
   };
+  struct Case {
+    const char* path;
+    Found link;      // Final link not followed.
+    Found followed;  // Final link followed.
+  };
+  const Found kMissing{false};
+  const Found kDirectory{true, Type::kDirectory};
+  const Found kLinkItself{true, Type::kLink};
   const Case cases[] = {
-      {"", true, Type::kDirectory},
-      {"/", true, Type::kDirectory},
-      {"dir", true, Type::kDirectory},
-      {"dir/", true, Type::kDirectory},
-      {"link-dir/sub/", true, Type::kDirectory},
-      {"a.txt", true, Type::kFile, 5},
-      {"native.node", true, Type::kFile, 10},
-      {"link-file", true, Type::kLink},
-      {"link-dir", true, Type::kLink},
-      {"loop/a", true, Type::kLink},
-      {"a.txt/", false},
-      {"loop/a/x", false},
-      {"bad/negative", false},
-      {"bad/past-end", false},
-      {"missing", false},
+      {"", kDirectory, kDirectory},
+      {"/", kDirectory, kDirectory},
+      {"dir", kDirectory, kDirectory},
+      {"dir/", kDirectory, kDirectory},
+      {"link-dir/sub/", kDirectory, kDirectory},
+      {"a.txt", {true, Type::kFile, 5}, {true, Type::kFile, 5}},
+      {"native.node", {true, Type::kFile, 10}, {true, Type::kFile, 10}},
+      {"link-file", kLinkItself, {true, Type::kFile, 3}},
+      {"link-link", kLinkItself, {true, Type::kFile, 3}},
+      {"link-dir", kLinkItself, kDirectory},
+      {"link-dir/", kDirectory, kDirectory},
+      {"link-root", kLinkItself, kDirectory},
+      {"nested/up/sub", kDirectory, kDirectory},
+      {"nested/up/b.js", {true, Type::kFile, 3}, {true, Type::kFile, 3}},
+      {"nested/native", kLinkItself, {true, Type::kFile, 10}},
+      // Dangling and looping links are links whose target is missing.
+      {"dangling", kLinkItself, kMissing},
+      {"dangling/", kMissing, kMissing},
+      {"loop/a", kLinkItself, kMissing},
+      {"self", kLinkItself, kMissing},
+      {"loop/a/x", kMissing, kMissing},
+      {"a.txt/", kMissing, kMissing},
+      {"link-file/", kMissing, kMissing},
+      {"bad/negative", kMissing, kMissing},
+      {"bad/past-end", kMissing, kMissing},
+      {"missing", kMissing, kMissing},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    Archive::Stats stats;
-    ASSERT_EQ(archive->Stat(base::FilePath(c.path), &stats), c.found);
-    if (!c.found)
-      continue;
-    EXPECT_EQ(stats.type, c.type);
-    EXPECT_EQ(stats.size, c.size);
-    if (c.type != Type::kFile) {
-      EXPECT_EQ(stats.offset, 0u);
+    for (const bool follow : {false, true}) {
+      SCOPED_TRACE(std::string(c.path) + (follow ? " followed" : ""));
+      const Found& expected = follow ? c.followed : c.link;
+      Archive::Stats stats;
+      ASSERT_EQ(archive->Stat(base::FilePath(c.path), &stats, follow),
+                expected.found);
+      if (!expected.found)
+        continue;
+      EXPECT_EQ(stats.type, expected.type);
+      EXPECT_EQ(stats.size, expected.size);
+      if (expected.type != Type::kFile) {
+        EXPECT_EQ(stats.offset, 0u);
+      }
     }
   }
+  // Without the argument, the link itself.
+  Archive::Stats stats;
+  ASSERT_TRUE(archive->Stat(base::FilePath("link-dir"), &stats));
+  EXPECT_EQ(stats.type, Type::kLink);
 }
 
-TEST_F(VyrkArchiveTest, ReaddirAndRealpath) {
+TEST_F(VyrkArchiveTest, ReaddirRealpathAndReadlink) {
   std::unique_ptr<Archive> archive = OpenTree();
   std::vector<base::FilePath> names;
   ASSERT_TRUE(archive->Readdir(base::FilePath(""), &names));
   EXPECT_EQ(Names(names),
-            (std::vector<std::string>{"a.txt", "b.js", "bad", "dir", "dots",
-                                      "link-dir", "link-file", "link-link",
-                                      "loop", "native.node", "self"}));
+            (std::vector<std::string>{"a.txt", "b.js", "bad", "dangling", "dir",
+                                      "dots", "link-dir", "link-file",
+                                      "link-link", "link-root", "loop",
+                                      "native.node", "nested", "self"}));
   names.clear();
-  ASSERT_TRUE(archive->Readdir(base::FilePath("link-dir"), &names));
+  ASSERT_TRUE(archive->Readdir(base::FilePath("nested/up"), &names));
   EXPECT_EQ(Names(names), (std::vector<std::string>{"b.js", "sub", "u.node"}));
   names.clear();
+  // ".." is no entry.
+  ASSERT_TRUE(archive->Readdir(base::FilePath("dots"), &names));
+  EXPECT_TRUE(names.empty());
   EXPECT_FALSE(archive->Readdir(base::FilePath("a.txt"), &names));
   EXPECT_FALSE(archive->Readdir(base::FilePath("self"), &names));
+  EXPECT_FALSE(archive->Readdir(base::FilePath("dangling"), &names));
   EXPECT_FALSE(archive->Readdir(base::FilePath("missing"), &names));
   EXPECT_TRUE(names.empty());
 
   struct Case {
     const char* path;
-    bool found;
-    const char* realpath = "";
+    const char* realpath;  // Null: not found.
+    const char* link;      // Null: no link there.
   };
   const Case cases[] = {
-      {"link-file", true, "dir/b.js"},
-      {"link-link", true, "link-file"},  // One level only.
-      {"link-dir/b.js", true, "link-dir/b.js"},
-      {"a.txt", true, "a.txt"},
-      {"self", true, "self"},
-      {"missing", false},
+      {"link-file", "dir/b.js", "dir/b.js"},
+      {"link-link", "dir/b.js", "link-file"},
+      {"link-dir", "dir", "dir"},
+      {"link-dir/b.js", "dir/b.js", nullptr},
+      {"link-dir/", "dir", nullptr},
+      {"link-dir/sub/", "dir/sub", nullptr},
+      {"nested/up", "dir", "link-dir"},
+      {"nested/up/sub/empty", "dir/sub/empty", nullptr},
+      {"link-root", "", ""},
+      {"link-root/link-dir/b.js", "dir/b.js", nullptr},
+      {"dir//b.js", "dir/b.js", nullptr},
+      {"/a.txt", "a.txt", nullptr},
+      {"a.txt", "a.txt", nullptr},
+      {"", "", nullptr},
+      {"dangling", nullptr, "dir/missing"},
+      {"self", nullptr, "self"},
+      {"loop/a", nullptr, "loop/b"},
+      {"a.txt/", nullptr, nullptr},
+      {"dir/../a.txt", nullptr, nullptr},
+      {"missing", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     base::FilePath out;
-    ASSERT_EQ(archive->Realpath(base::FilePath(c.path), &out), c.found);
-    if (c.found) {
+    ASSERT_EQ(archive->Realpath(base::FilePath(c.path), &out),
+              c.realpath != nullptr);
+    if (c.realpath) {
       EXPECT_EQ(out.value(), c.realpath);
     }
+    base::FilePath target;
+    ASSERT_EQ(archive->Readlink(base::FilePath(c.path), &target),
+              c.link != nullptr);
+    if (c.link) {
+      EXPECT_EQ(target.value(), c.link);
+    }
   }
+}
+
+// Header names that are not one path component, and links whose target
+// could leave the archive, are no entries: not listed, and not found by
+// any lookup, so that listings and lookups agree and a caller's join of a
+// listed name stays inside the directory it listed.
+TEST_F(VyrkArchiveTest, NamesAndLinksThatLeaveTheTreeAreNoEntries) {
+  const std::string json =
+      R"({"files":{"a.txt":{"size":2,"offset":"0"},"h":{"files":{)"
+      R"("ok":{"size":2,"offset":"0"},)"
+      R"("..":{"size":2,"offset":"0"},)"
+      R"(".":{"files":{}},)"
+      R"("":{"size":2,"offset":"0"},)"
+      R"("a/b":{"size":2,"offset":"0"},)"
+      R"("../../escape.txt":{"size":2,"offset":"0"},)"
+      R"("cut\u0000.txt":{"size":2,"offset":"0"},)"
+      R"("number":7,)"
+      R"("out":{"link":"../outside/x"},)"
+      R"("out-deep":{"link":"h/../../x"},)"
+      R"("dotted":{"link":"./a.txt"},)"
+      R"("dot-dot-inside":{"link":"h/../a.txt"},)"
+      R"("not-a-string":{"link":5},)"
+      R"("nul-link":{"link":"a.txt\u0000x"},)"
+      R"("via-out":{"link":"h/out/x"},)"
+      R"("to-root":{"link":"/a.txt"})"
+      R"(}}}})";
+  Archive archive(Write("hostile.vyrk", FrameArchive(json, "ok")));
+  ASSERT_TRUE(archive.Init());
+
+  std::vector<base::FilePath> names;
+  ASSERT_TRUE(archive.Readdir(base::FilePath("h"), &names));
+  // A link into an entry that is none is an ordinary dangling link.
+  EXPECT_EQ(Names(names),
+            (std::vector<std::string>{"ok", "to-root", "via-out"}));
+
+  const std::string no_entries[] = {
+      "h/..",       "h/.",         "h/a/b",          "h/../../escape.txt",
+      "h/number",   "h/out",       "h/out-deep",     "h/dotted",
+      "h/dot-dot-inside",          "h/not-a-string", "h/nul-link",
+      "h/out/x",    "h/via-out",   std::string("h/cut\0.txt", 11),
+      "h/cut"};
+  for (const std::string& path : no_entries) {
+    SCOPED_TRACE(path);
+    for (const bool follow : {false, true}) {
+      Archive::Stats stats;
+      if (path == "h/via-out" && !follow) {
+        ASSERT_TRUE(archive.Stat(base::FilePath(path), &stats, follow));
+        EXPECT_EQ(stats.type, Archive::FileType::kLink);
+        continue;
+      }
+      EXPECT_FALSE(archive.Stat(base::FilePath(path), &stats, follow));
+    }
+    Archive::FileInfo info;
+    base::FilePath out;
+    std::vector<base::FilePath> listing;
+    EXPECT_FALSE(archive.GetFileInfo(base::FilePath(path), &info));
+    EXPECT_FALSE(archive.Realpath(base::FilePath(path), &out));
+    EXPECT_FALSE(archive.Readdir(base::FilePath(path), &listing));
+    EXPECT_FALSE(archive.CopyFileOut(base::FilePath(path), &out));
+    EXPECT_EQ(archive.Readlink(base::FilePath(path), &out),
+              path == "h/via-out");
+  }
+  // "h/" is the directory, never the entry named "".
+  Archive::Stats stats;
+  ASSERT_TRUE(archive.Stat(base::FilePath("h/"), &stats));
+  EXPECT_EQ(stats.type, Archive::FileType::kDirectory);
+  Archive::FileInfo info;
+  EXPECT_FALSE(archive.GetFileInfo(base::FilePath("h/"), &info));
+  // A leading "/" in a target is the root.
+  base::FilePath out;
+  ASSERT_TRUE(archive.Realpath(base::FilePath("h/to-root"), &out));
+  EXPECT_EQ(out.value(), "a.txt");
+  ASSERT_TRUE(archive.GetFileInfo(base::FilePath("h/ok"), &info));
+  EXPECT_EQ(ReadAt(archive.GetUnsafeFD(), info.offset, info.size), "ok");
 }
 
 TEST_F(VyrkArchiveTest, CopyFileOut) {
@@ -541,6 +676,11 @@ TEST_F(VyrkArchiveTest, CopyFileOut) {
   EXPECT_EQ(out, side.Append("native.node"));
   ASSERT_TRUE(archive->CopyFileOut(base::FilePath("dir//u.node"), &out));
   EXPECT_EQ(out, side.Append("dir/u.node"));
+  // Reached through links: the side file of the entry the links lead to.
+  ASSERT_TRUE(archive->CopyFileOut(base::FilePath("nested/up/u.node"), &out));
+  EXPECT_EQ(out, side.Append("dir/u.node"));
+  ASSERT_TRUE(archive->CopyFileOut(base::FilePath("nested/native"), &out));
+  EXPECT_EQ(out, side.Append("native.node"));
 
   out.clear();
   EXPECT_FALSE(archive->CopyFileOut(base::FilePath("dir"), &out));

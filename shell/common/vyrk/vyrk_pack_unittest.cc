@@ -32,6 +32,24 @@ std::vector<std::string> ListDirectory(const base::FilePath& dir) {
   return names;
 }
 
+// A relative `path` with "." and ".." components taken away as text.
+std::string Lexical(const std::string& path) {
+  std::vector<std::string> kept;
+  for (const std::string& component : base::SplitString(
+           path, "/", base::KEEP_WHITESPACE, base::SPLIT_WANT_NONEMPTY)) {
+    if (component == "..") {
+      if (!kept.empty())
+        kept.pop_back();
+    } else if (component != ".") {
+      kept.push_back(component);
+    }
+  }
+  std::string result;
+  for (const std::string& component : kept)
+    result += (result.empty() ? "" : "/") + component;
+  return result;
+}
+
 class TreeComparer {
  public:
   TreeComparer(std::shared_ptr<Archive> archive, const base::FilePath& source)
@@ -70,6 +88,25 @@ class TreeComparer {
       ASSERT_TRUE(source_.AppendRelativePath(base::MakeAbsoluteFilePath(disk),
                                              &expected));
       EXPECT_EQ(target, expected);
+      // The link as written: every link of the fixture names its target
+      // from its own directory without climbing through other links.
+      base::FilePath written;
+      ASSERT_TRUE(base::ReadSymbolicLink(disk, &written));
+      base::FilePath stored;
+      ASSERT_TRUE(archive_->Readlink(base::FilePath(inner), &stored));
+      const size_t slash = inner.rfind('/');
+      const std::string dir =
+          slash == std::string::npos ? "" : inner.substr(0, slash);
+      EXPECT_EQ(stored.value(), Lexical(dir + "/" + written.value()));
+      // What the link leads to is what stat follows it to.
+      struct stat target_st;
+      ASSERT_EQ(::stat(disk.value().c_str(), &target_st), 0);
+      Archive::Stats followed;
+      ASSERT_TRUE(archive_->Stat(base::FilePath(inner), &followed,
+                                 /*follow_links=*/true));
+      EXPECT_EQ(followed.type, S_ISDIR(target_st.st_mode)
+                                   ? Archive::FileType::kDirectory
+                                   : Archive::FileType::kFile);
       return;
     }
     if (S_ISDIR(st.st_mode)) {

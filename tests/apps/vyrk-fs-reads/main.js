@@ -8,27 +8,13 @@
 // against the plain directory and the archive packed from it, and both must
 // agree.
 const assert = require('node:assert');
-const childProcess = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { app } = require('kestrune');
 const { failNow } = require('../support/check');
+const { scratchDirectory, pack } = require('../support/vyrk');
 
-const packer = path.join(__dirname, '..', '..', '..', 'tools', 'vyrk-pack');
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vyrk-fs-reads-'));
-// Archives count as directories to fs, so the clean-up sees them as files.
-process.on('exit', () => {
-  process.noVyrk = true;
-  fs.rmSync(work, { recursive: true, force: true });
-});
-
-function pack(src, out, ...args) {
-  childProcess.execFileSync(process.execPath, [packer, src, out, ...args], {
-    env: { ...process.env, KESTRUNE_RUN_AS_NODE: '1' },
-    stdio: 'inherit',
-  });
-}
+const work = scratchDirectory('vyrk-fs-reads-');
 
 const tree = path.join(work, 'tree');
 const files = {
