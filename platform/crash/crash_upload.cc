@@ -23,7 +23,7 @@
 #include "crash/crash_dump.h"
 #include "crash/crash_reporter_client.h"
 #include "crash/crash_upload_list.h"
-#include "crash/http_post.h"
+#include "net/http/http_post.h"
 
 namespace crash_reporter {
 
@@ -235,10 +235,10 @@ DumpUpload UploadOne(const base::FilePath& dump_path,
     headers.emplace_back("Content-Encoding", "gzip");
   }
 
-  internal::HttpResponse response;
+  net::HttpResponse response;
   std::string error;
-  if (!internal::HttpPost(target, headers, body, kUploadTimeout, &response,
-                          &error)) {
+  if (!net::HttpPost(target, headers, body, kUploadTimeout, &response,
+                     &error)) {
     LOG(WARNING) << "Crash report upload failed: " << error;
     return DumpUpload::kFailed;
   }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "net/http/http_post.h"
+
 // Uploading pending dumps to the client's upload URL.
 //
 // Each dump is posted as multipart/form-data, one text part per
@@ -33,11 +35,7 @@ enum class UploadUrlStatus {
   kNotLoopback,
 };
 
-struct UploadTarget {
-  std::string host;  // As written, without brackets.
-  uint16_t port = 80;
-  std::string path;  // Path and query, at least "/".
-};
+using UploadTarget = net::HttpPostTarget;
 
 // Classifies an upload URL and, when allowed, fills `target`.
 UploadUrlStatus CheckUploadUrl(std::string_view url, UploadTarget* target);

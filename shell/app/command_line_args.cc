@@ -1,20 +1,15 @@
 #include "shell/app/command_line_args.h"
 
 #include "base/command_line.h"
+#include "content/public/common/content_switches.h"
+#include "shell/common/kestrune_switches.h"
 
 namespace kestrune {
 
-namespace {
-
-constexpr char kEnableSandbox[] = "enable-sandbox";
-constexpr char kNoSandbox[] = "no-sandbox";
-
-}  // namespace
-
 bool IsSandboxEnabled(const base::CommandLine& command_line) {
-  if (command_line.HasSwitch(kEnableSandbox))
+  if (command_line.HasSwitch(switches::kEnableSandbox))
     return true;
-  return !command_line.HasSwitch(kNoSandbox);
+  return !command_line.HasSwitch(switches::kNoSandbox);
 }
 
 }  // namespace kestrune

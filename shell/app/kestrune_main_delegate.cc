@@ -12,6 +12,7 @@
 #include "base/path_service.h"
 #include "chrome/common/chrome_paths.h"
 #include "components/crash/core/common/crash_key.h"
+#include "content/public/common/content_switches.h"
 #include "crash/crashpad.h"
 #include "shell/app/command_line_args.h"
 #include "shell/app/kestrune_content_client.h"
@@ -21,6 +22,7 @@
 #include "shell/common/crash_keys.h"
 #include "shell/common/fuses.h"
 #include "shell/common/kestrune_paths.h"
+#include "shell/common/kestrune_switches.h"
 #include "shell/common/logging.h"
 #include "shell/common/process_util.h"
 #include "shell/common/thread_restrictions.h"
@@ -35,17 +37,7 @@ namespace kestrune {
 
 namespace {
 
-constexpr char kProcessTypeSwitch[] = "type";
-constexpr char kLangSwitch[] = "lang";
-constexpr char kUserDataDirSwitch[] = "user-data-dir";
-constexpr char kNoSandboxSwitch[] = "no-sandbox";
-constexpr char kAllowFileAccessFromFilesSwitch[] =
-    "allow-file-access-from-files";
-
 constexpr char kDisableSandboxVar[] = "KESTRUNE_DISABLE_SANDBOX";
-
-constexpr char kRelauncherProcess[] = "relauncher";
-constexpr char kZygoteProcess[] = "zygote";
 
 constexpr char kResourcesPakName[] = "resources.pak";
 constexpr char kBrowserV8SnapshotName[] = "browser_v8_context_snapshot.bin";
@@ -56,8 +48,10 @@ constexpr char kRunningAsRootDoc[] = "docs/running-as-root.md";
 // Process kinds that read resources before anything else could load them
 // (the GPU process needs none; the browser loads them in its main parts).
 bool ShouldLoadResources(const std::string& process_type) {
-  return process_type == kZygoteProcess || process_type == "ppapi" ||
-         process_type == "renderer" || process_type == "utility";
+  return process_type == switches::kZygoteProcess ||
+         process_type == switches::kPpapiPluginProcess ||
+         process_type == switches::kRendererProcess ||
+         process_type == switches::kUtilityProcess;
 }
 
 // An explicit user-data directory replaces the default one for every path
@@ -65,7 +59,7 @@ bool ShouldLoadResources(const std::string& process_type) {
 // the default.
 void OverrideUserDataDir(const base::CommandLine& command_line) {
   base::FilePath user_data_dir =
-      command_line.GetSwitchValuePath(kUserDataDirSwitch);
+      command_line.GetSwitchValuePath(switches::kUserDataDir);
   if (user_data_dir.empty())
     return;
   ScopedAllowBlockingForKestrune allow_blocking;
@@ -114,7 +108,7 @@ std::optional<int> KestruneMainDelegate::BasicStartupComplete() {
 
   // Only presence counts, so that an empty value also disables it.
   if (base::Environment::Create()->HasVar(kDisableSandboxVar))
-    command_line->AppendSwitch(kNoSandboxSwitch);
+    command_line->AppendSwitch(switches::kNoSandbox);
 
   // Ours after the browser layer's, so that ours answers the keys both know.
   chrome::RegisterPathProvider();
@@ -123,7 +117,7 @@ std::optional<int> KestruneMainDelegate::BasicStartupComplete() {
   // The sandbox cannot work for root; refuse rather than run unprotected
   // without the user having said so.
   if (getuid() == 0 && IsSandboxEnabled(*command_line)) {
-    LOG(FATAL) << "Running as root without --" << kNoSandboxSwitch
+    LOG(FATAL) << "Running as root without --" << switches::kNoSandbox
                << " is not supported. See " << kRunningAsRootDoc;
   }
   return std::nullopt;
@@ -132,35 +126,35 @@ std::optional<int> KestruneMainDelegate::BasicStartupComplete() {
 void KestruneMainDelegate::PreSandboxStartup() {
   base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
   const std::string process_type =
-      command_line->GetSwitchValueASCII(kProcessTypeSwitch);
+      command_line->GetSwitchValueASCII(switches::kProcessType);
   const bool is_browser = process_type.empty();
 
   OverrideUserDataDir(*command_line);
 
   // The browser and the zygote initialise again once more is known (the
   // browser its user-data directory); everyone else only now.
-  logging::InitKestruneLogging(*command_line,
-                               is_browser || process_type == kZygoteProcess);
+  logging::InitKestruneLogging(
+      *command_line, is_browser || process_type == switches::kZygoteProcess);
 
   crash_reporter::InitializeCrashKeys();
 
   if (ShouldLoadResources(process_type))
-    LoadResourceBundle(command_line->GetSwitchValueASCII(kLangSwitch));
+    LoadResourceBundle(command_line->GetSwitchValueASCII(switches::kLang));
 
-  if (!is_browser && process_type != kZygoteProcess)
+  if (!is_browser && process_type != switches::kZygoteProcess)
     StartCrashReporterInChild(*command_line, process_type);
 
   crash_keys::SetCrashKeysFromCommandLine(*command_line);
   crash_keys::SetPlatformCrashKey();
 
   if (is_browser)
-    command_line->AppendSwitch(kAllowFileAccessFromFilesSwitch);
+    command_line->AppendSwitch(switches::kAllowFileAccessFromFiles);
 }
 
 std::variant<int, content::MainFunctionParams> KestruneMainDelegate::RunProcess(
     const std::string& process_type,
     content::MainFunctionParams main_function_params) {
-  if (process_type == kRelauncherProcess) {
+  if (process_type == switches::kRelauncherProcess) {
     LOG(ERROR) << "The relauncher is not available in this build";
     return 1;
   }
@@ -171,7 +165,7 @@ void KestruneMainDelegate::ZygoteForked() {
   const base::CommandLine& command_line =
       *base::CommandLine::ForCurrentProcess();
   StartCrashReporterInChild(
-      command_line, command_line.GetSwitchValueASCII(kProcessTypeSwitch));
+      command_line, command_line.GetSwitchValueASCII(switches::kProcessType));
   // The platform key was set in the zygote already.
   crash_keys::SetCrashKeysFromCommandLine(command_line);
 }

@@ -24,6 +24,7 @@
 #include "shell/common/fuses.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/js_bundles.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
 #include "shell/common/node_options.h"
@@ -44,67 +45,8 @@ constexpr char kCrashdumpSignalFdEnv[] = "CRASHDUMP_SIGNAL_FD";
 constexpr char kCrashpadHandlerPidEnv[] = "CRASHPAD_HANDLER_PID";
 constexpr char kNodeOptionsEnv[] = "NODE_OPTIONS";
 
-// Node's own choice of what to run, made after the framework's preload.
-// Stock Node takes the choice away from an embedder that runs code before
-// the main script, so it is made again here, in Node's order: "inspect",
-// --help, --prof-process, -e/-p without -i, --check, --test, --watch, a
-// script, the REPL (-i or a terminal on standard input), else standard
-// input. The chosen main of Node runs unchanged, except that the
-// preparation Node did for the environment is not done twice: only the
-// expansion of the script's path, which it skipped, is left for it.
-constexpr char kSelectMainScript[] = R"js(
-'use strict';
-const { internalBinding } = require('internal/bootstrap/realm');
-const { getOptionValue } = require('internal/options');
-const path = require('path');
-
-// Node's mains take its frozen intrinsics, reachable only through its test
-// module, which warns on load.
-const emitWarning = process.emitWarning;
-process.emitWarning = () => {};
-let primordials;
-try {
-  ({ primordials } = require('internal/test/binding'));
-} finally {
-  process.emitWarning = emitWarning;
-}
-
-const firstArg = process.argv.length > 1 ? process.argv[1] : '';
-let main;
-if (firstArg === 'inspect') main = 'inspect';
-else if (getOptionValue('--help')) main = 'print_help';
-else if (getOptionValue('--prof-process')) main = 'prof_process';
-else if (getOptionValue('[has_eval_string]') && !getOptionValue('--interactive'))
-  main = 'eval_string';
-else if (getOptionValue('--check')) main = 'check_syntax';
-else if (getOptionValue('--test')) main = 'test_runner';
-else if (getOptionValue('--watch')) main = 'watch_mode';
-else if (firstArg !== '' && firstArg !== '-') main = 'run_main_module';
-else if (getOptionValue('--interactive') || require('tty').isatty(0))
-  main = 'repl';
-else main = 'eval_stdin';
-
-const preExecution = require('internal/process/pre_execution');
-const prepared = {
-  __proto__: preExecution,
-  prepareMainThreadExecution(expandArgv1 = false) {
-    let mainEntry;
-    const arg = process.argv[1];
-    if (expandArgv1 && arg && !arg.startsWith('-')) {
-      try {
-        mainEntry = path.resolve(arg);
-        process.argv[1] = mainEntry;
-      } catch {}
-    }
-    return mainEntry;
-  },
-  markBootstrapComplete() {},
-};
-const mainRequire = (id) =>
-  id === 'internal/process/pre_execution' ? prepared : require(id);
-const fn = internalBinding('builtins').compileFunction('internal/main/' + main);
-return fn(process, mainRequire, internalBinding, primordials);
-)js";
+// Node's own choice of what to run (see lib/node/run-as-node.js).
+constexpr char kRunAsNodeBundle[] = "kestrune/js2c/run_as_node";
 
 std::string OptionName(std::string_view arg) {
   std::string name(arg.substr(0, arg.find('=')));
@@ -189,8 +131,14 @@ v8::MaybeLocal<v8::Value> StartExecution(
                                     V8String(isolate, "require")};
   v8::ScriptOrigin origin(isolate,
                           V8String(isolate, "kestrune:run-as-node-main"));
-  v8::ScriptCompiler::Source source(V8String(isolate, kSelectMainScript),
-                                    origin);
+  const JsBundle* bundle = FindJsBundle(kRunAsNodeBundle);
+  CHECK(bundle) << "the executable lacks " << kRunAsNodeBundle;
+  v8::Local<v8::String> code =
+      v8::String::NewFromOneByte(
+          isolate, reinterpret_cast<const uint8_t*>(bundle->source),
+          v8::NewStringType::kNormal, static_cast<int>(bundle->length))
+          .ToLocalChecked();
+  v8::ScriptCompiler::Source source(code, origin);
   v8::Local<v8::Function> select;
   if (!v8::ScriptCompiler::CompileFunction(context, &source, 2, params, 0,
                                            nullptr)

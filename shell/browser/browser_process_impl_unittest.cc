@@ -14,7 +14,7 @@
 #include "base/json/json_reader.h"
 #include "base/memory/scoped_refptr.h"
 #include "base/path_service.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/values.h"
 #include "components/prefs/pref_service.h"
 #include "components/prefs/value_map_pref_store.h"

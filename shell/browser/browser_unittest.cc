@@ -11,7 +11,7 @@
 #include "base/location.h"
 #include "base/path_service.h"
 #include "base/run_loop.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/time/time.h"
 #include "chrome/common/chrome_paths.h"
 #include "gmock/gmock.h"

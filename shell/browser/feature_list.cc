@@ -7,14 +7,11 @@
 #include "base/feature_list.h"
 #include "base/logging.h"
 #include "base/metrics/field_trial.h"
+#include "content/public/common/content_switches.h"
 
 namespace kestrune {
 
 namespace {
-
-constexpr char kEnableFeaturesSwitch[] = "enable-features";
-constexpr char kDisableFeaturesSwitch[] = "disable-features";
-constexpr char kForceFieldTrialsSwitch[] = "force-fieldtrials";
 
 // Engine features by the names the engine registers them under.
 constexpr char kWebSQLAccessFeature[] = "kWebSQLAccess";
@@ -27,10 +24,10 @@ void InitializeFeatureList() {
       base::CommandLine::ForCurrentProcess();
   // An empty switch leaves a leading empty entry, which the list skips.
   std::string enable_features =
-      command_line->GetSwitchValueASCII(kEnableFeaturesSwitch);
+      command_line->GetSwitchValueASCII(switches::kEnableFeatures);
   enable_features += std::string(",") + kWebSQLAccessFeature;
   std::string disable_features =
-      command_line->GetSwitchValueASCII(kDisableFeaturesSwitch);
+      command_line->GetSwitchValueASCII(switches::kDisableFeatures);
   disable_features += std::string(",") + kSpareRendererFeature;
 
   auto feature_list = std::make_unique<base::FeatureList>();
@@ -46,9 +43,9 @@ void InitializeFeatureList() {
 void InitializeFieldTrials() {
   const std::string force_fieldtrials =
       base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
-          kForceFieldTrialsSwitch);
+          switches::kForceFieldTrials);
   if (!base::FieldTrialList::CreateTrialsFromString(force_fieldtrials)) {
-    LOG(ERROR) << "Invalid --" << kForceFieldTrialsSwitch << " value \""
+    LOG(ERROR) << "Invalid --" << switches::kForceFieldTrials << " value \""
                << force_fieldtrials << "\"; no field trials created";
   }
 }

@@ -14,6 +14,7 @@
 #include "gin/public/isolate_holder.h"
 #include "shell/browser/microtasks_runner.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
+#include "shell/common/kestrune_switches.h"
 #include "shell/common/node_includes.h"
 #include "shell/common/v8_flags.h"
 
@@ -21,15 +22,13 @@ namespace kestrune {
 
 namespace {
 
-constexpr char kJavaScriptFlagsSwitch[] = "js-flags";
-
 v8::Isolate* g_isolate = nullptr;
 
 std::string GetJavaScriptFlags() {
   if (!base::CommandLine::InitializedForCurrentProcess())
     return std::string();
   return base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
-      kJavaScriptFlagsSwitch);
+      switches::kJavaScriptFlags);
 }
 
 }  // namespace

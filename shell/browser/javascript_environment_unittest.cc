@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/functional/bind.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gin/converter.h"
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"

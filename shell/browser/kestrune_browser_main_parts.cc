@@ -17,6 +17,7 @@
 #include "content/public/browser/browser_stage_services.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
+#include "content/public/common/content_switches.h"
 #include "shell/app/kestrune_main_delegate.h"
 #include "shell/browser/api/kestrune_api_utility_process.h"
 #include "shell/browser/browser.h"
@@ -32,7 +33,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr char kLangSwitch[] = "lang";
 constexpr char kLcAll[] = "LC_ALL";
 constexpr char kColorMixerName[] = "KestruneColorMixers";
 
@@ -213,7 +213,8 @@ int KestruneBrowserMainParts::PreCreateThreads() {
   browser_process_->SetSystemLocale(SystemLocaleName(env.get()));
 
   const std::string lang =
-      base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(kLangSwitch);
+      base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
+          switches::kLang);
   std::string loaded_locale;
   {
     ScopedLcAllOverride lc_all(env.get(), lang);

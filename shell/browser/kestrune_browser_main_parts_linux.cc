@@ -9,15 +9,13 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/nix/xdg_util.h"
+#include "content/public/common/content_switches.h"
+#include "shell/common/kestrune_switches.h"
 #include "shell/common/thread_restrictions.h"
 
 namespace kestrune {
 
 namespace {
-
-constexpr char kOzonePlatformSwitch[] = "ozone-platform";
-constexpr char kOzonePlatformHintSwitch[] = "ozone-platform-hint";
-constexpr char kDesktopStartupIdSwitch[] = "desktop-startup-id";
 
 constexpr char kOzonePlatformHintEnvVar[] = "KESTRUNE_OZONE_PLATFORM_HINT";
 constexpr char kWaylandDisplayEnvVar[] = "WAYLAND_DISPLAY";
@@ -83,20 +81,20 @@ bool HasWaylandDisplay(base::Environment* env) {
 
 void DetectOzonePlatform(base::CommandLine* command_line,
                          base::Environment* env) {
-  if (!command_line->HasSwitch(kOzonePlatformSwitch)) {
+  if (!command_line->HasSwitch(switches::kOzonePlatform)) {
     std::string hint =
-        command_line->GetSwitchValueASCII(kOzonePlatformHintSwitch);
+        command_line->GetSwitchValueASCII(switches::kOzonePlatformHint);
     if (hint.empty())
       hint = GetVarOrEmpty(env, kOzonePlatformHintEnvVar);
     if (!hint.empty()) {
-      command_line->AppendSwitchASCII(kOzonePlatformSwitch,
+      command_line->AppendSwitchASCII(switches::kOzonePlatform,
                                       ChooseBackend(hint, env));
     }
   }
 
   std::string startup_id;
   if (env->GetVar(kDesktopStartupIdEnvVar, &startup_id))
-    command_line->AppendSwitchASCII(kDesktopStartupIdSwitch, startup_id);
+    command_line->AppendSwitchASCII(switches::kDesktopStartupId, startup_id);
 }
 
 void DetectOzonePlatform() {

@@ -4,7 +4,7 @@
 
 #include "base/functional/bind.h"
 #include "base/task/current_thread.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"
 #include "shell/common/test_support/node_test_environment.h"

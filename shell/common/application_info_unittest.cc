@@ -11,7 +11,7 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/logging.h"
 #include "base/strings/string_util.h"
-#include "base/test/scoped_environment_variable.h"
+#include "base/test_support/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 #include "shell/common/kestrune_version.h"
 #include "shell/common/platform_util.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "third_party/skia/include/core/SkColor.h"
+#include "ui/gfx/sk_color.h"
 
 namespace kestrune {
 

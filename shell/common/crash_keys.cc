@@ -12,6 +12,7 @@
 #include "base/strings/stringprintf.h"
 #include "base/synchronization/lock.h"
 #include "components/crash/core/common/crash_key.h"
+#include "content/public/common/content_switches.h"
 #include "crash/crashpad.h"
 #include "node.h"
 #include "shell/common/fuses.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr char kWarningType[] = "kestrune";
 constexpr char kRunAsNodeVar[] = "KESTRUNE_RUN_AS_NODE";
-constexpr char kTypeSwitch[] = "type";
 
 using DynamicCrashKey = crash_reporter::CrashKeyString<kMaxCrashKeyValueLength>;
 
@@ -157,7 +157,8 @@ void SetCrashKeysFromCommandLine(const base::CommandLine& command_line) {
       base::Environment::Create()->HasVar(kRunAsNodeVar)) {
     ProcessTypeKey().Set("node");
   } else {
-    const std::string type = command_line.GetSwitchValueASCII(kTypeSwitch);
+    const std::string type =
+        command_line.GetSwitchValueASCII(switches::kProcessType);
     ProcessTypeKey().Set(type.empty() ? "browser" : type);
   }
   crash_reporter::UpdateCrashKeySnapshot();

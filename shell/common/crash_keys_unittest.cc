@@ -12,7 +12,7 @@
 
 #include "base/command_line.h"
 #include "base/files/scoped_temp_dir.h"
-#include "base/test/scoped_environment_variable.h"
+#include "base/test_support/scoped_environment_variable.h"
 #include "components/crash/core/common/crash_key.h"
 #include "crash/crash_dump.h"
 #include "crash/crashpad.h"

@@ -7,12 +7,12 @@
 namespace kestrune {
 namespace {
 
-TEST(JsBundlesTest, EverySevenBundleIsEmbeddedAsOneByteText) {
+TEST(JsBundlesTest, EveryBundleIsEmbeddedAsOneByteText) {
   const char* kIds[] = {
-      "kestrune/js2c/browser_init",    "kestrune/js2c/renderer_init",
-      "kestrune/js2c/sandbox_bundle",  "kestrune/js2c/isolated_bundle",
-      "kestrune/js2c/worker_init",     "kestrune/js2c/node_init",
-      "kestrune/js2c/utility_init",
+      "kestrune/js2c/browser_init",   "kestrune/js2c/renderer_init",
+      "kestrune/js2c/sandbox_bundle", "kestrune/js2c/isolated_bundle",
+      "kestrune/js2c/worker_init",    "kestrune/js2c/node_init",
+      "kestrune/js2c/utility_init",   "kestrune/js2c/run_as_node",
   };
   EXPECT_EQ(kJsBundleCount, std::size(kIds));
   for (const char* id : kIds) {

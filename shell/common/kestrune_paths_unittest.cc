@@ -8,7 +8,7 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
-#include "base/test/scoped_environment_variable.h"
+#include "base/test_support/scoped_environment_variable.h"
 #include "chrome/common/chrome_paths.h"
 #include "gtest/gtest.h"
 #include "shell/common/application_info.h"

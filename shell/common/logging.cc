@@ -6,14 +6,12 @@
 #include "base/environment.h"
 #include "base/path_service.h"
 #include "base/strings/string_number_conversions.h"
+#include "content/public/common/content_switches.h"
+#include "shell/common/kestrune_switches.h"
 
 namespace logging {
 namespace {
 
-constexpr char kEnableLogging[] = "enable-logging";
-constexpr char kLogFile[] = "log-file";
-constexpr char kLogLevel[] = "log-level";
-constexpr char kProcessType[] = "type";
 constexpr char kDefaultLogFileName[] = "kestrune_debug.log";
 // The platform's log directory key; it resolves to the user-data directory.
 constexpr int kDirLogs = 1000;
@@ -26,7 +24,7 @@ std::string LogFileFromEnvironment() {
 
 // A path, not text: any bytes the file system takes are a valid name.
 std::string LogFileFromSwitch(const base::CommandLine& command_line) {
-  return command_line.GetSwitchValueNative(kLogFile);
+  return command_line.GetSwitchValueNative(switches::kLogFile);
 }
 
 }  // namespace
@@ -54,10 +52,10 @@ LoggingDestination DetermineLoggingDestination(
     const base::CommandLine& command_line,
     bool is_preinit) {
   std::string logging_value;
-  if (command_line.HasSwitch(kEnableLogging)) {
-    logging_value = command_line.GetSwitchValueASCII(kEnableLogging);
+  if (command_line.HasSwitch(switches::kEnableLogging)) {
+    logging_value = command_line.GetSwitchValueASCII(switches::kEnableLogging);
   } else if (!base::Environment::Create()->GetVar("KESTRUNE_ENABLE_LOGGING",
-                                                   &logging_value)) {
+                                                  &logging_value)) {
     return LOG_NONE;
   }
 
@@ -76,13 +74,13 @@ LoggingDestination DetermineLoggingDestination(
 void InitKestruneLogging(const base::CommandLine& command_line,
                          bool is_preinit) {
   const std::string process_type =
-      command_line.GetSwitchValueASCII(kProcessType);
+      command_line.GetSwitchValueASCII(switches::kProcessType);
   LoggingDestination destination =
       DetermineLoggingDestination(command_line, is_preinit);
 
-  if (command_line.HasSwitch(kLogLevel) && GetMinLogLevel() >= 0) {
+  if (command_line.HasSwitch(switches::kLogLevel) && GetMinLogLevel() >= 0) {
     int level = 0;
-    if (base::StringToInt(command_line.GetSwitchValueASCII(kLogLevel),
+    if (base::StringToInt(command_line.GetSwitchValueASCII(switches::kLogLevel),
                           &level) &&
         level >= 0 && level < LOGGING_NUM_SEVERITIES) {
       SetMinLogLevel(level);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/command_line.h"
-#include "base/test/scoped_environment_variable.h"
+#include "base/test_support/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 
 namespace logging {
@@ -40,13 +40,23 @@ TEST(KestruneLoggingTest, DestinationTable) {
       {{"--enable-logging=stderr"}, std::nullopt, std::nullopt, false, kStderr},
       // "file" waits for the user-data directory.
       {{"--enable-logging=file"}, std::nullopt, std::nullopt, true, kStderr},
-      {{"--enable-logging=file"}, std::nullopt, std::nullopt, false, LOG_TO_FILE},
+      {{"--enable-logging=file"},
+       std::nullopt,
+       std::nullopt,
+       false,
+       LOG_TO_FILE},
       // The switch wins over the environment even when empty.
       {{"--enable-logging="}, "file", std::nullopt, false, kStderr},
       // An explicit file means file logging from the start.
-      {{"--enable-logging", "--log-file=/tmp/x.log"}, std::nullopt,
-       std::nullopt, true, LOG_TO_FILE},
-      {{"--enable-logging", "--log-file="}, std::nullopt, "/tmp/y.log", true,
+      {{"--enable-logging", "--log-file=/tmp/x.log"},
+       std::nullopt,
+       std::nullopt,
+       true,
+       LOG_TO_FILE},
+      {{"--enable-logging", "--log-file="},
+       std::nullopt,
+       "/tmp/y.log",
+       true,
        LOG_TO_FILE},
   };
   for (const Case& c : cases) {

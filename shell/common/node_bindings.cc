@@ -17,6 +17,7 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/threading/platform_thread.h"
+#include "content/public/common/content_switches.h"
 #include "shell/common/crash_keys.h"
 #include "shell/common/fuses.h"
 #include "shell/common/gin_helper/dictionary.h"
@@ -192,9 +193,9 @@ std::vector<LinkedModule> SelectLinkedModules(
   if (process_type.empty())
     sets.push_back(names.browser);
   sets.push_back(names.common);
-  if (process_type == "renderer")
+  if (process_type == switches::kRendererProcess)
     sets.push_back(names.renderer);
-  if (process_type == "utility")
+  if (process_type == switches::kUtilityProcess)
     sets.push_back(names.utility);
 
   std::vector<LinkedModule> selected;

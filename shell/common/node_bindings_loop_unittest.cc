@@ -17,7 +17,7 @@
 #include "base/functional/callback.h"
 #include "base/location.h"
 #include "base/run_loop.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/threading/platform_thread.h"
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"

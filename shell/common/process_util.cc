@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/command_line.h"
+#include "content/public/common/content_switches.h"
 #include "gin/converter.h"
 #include "shell/common/gin_helper/locker.h"
 #include "shell/common/gin_helper/microtasks_scope.h"
@@ -13,15 +14,13 @@ namespace kestrune {
 
 namespace {
 
-constexpr char kProcessTypeSwitch[] = "type";
-
 std::atomic<const std::string*> g_process_type_for_testing{nullptr};
 
 std::string ReadProcessTypeSwitch() {
   if (!base::CommandLine::InitializedForCurrentProcess())
     return std::string();
   return base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
-      kProcessTypeSwitch);
+      switches::kProcessType);
 }
 
 }  // namespace
@@ -41,22 +40,25 @@ bool IsBrowserProcess() {
 
 bool IsRendererProcess() {
   if (const std::string* type = g_process_type_for_testing.load())
-    return *type == "renderer";
-  static const bool result = ReadProcessTypeSwitch() == "renderer";
+    return *type == switches::kRendererProcess;
+  static const bool result =
+      ReadProcessTypeSwitch() == switches::kRendererProcess;
   return result;
 }
 
 bool IsUtilityProcess() {
   if (const std::string* type = g_process_type_for_testing.load())
-    return *type == "utility";
-  static const bool result = ReadProcessTypeSwitch() == "utility";
+    return *type == switches::kUtilityProcess;
+  static const bool result =
+      ReadProcessTypeSwitch() == switches::kUtilityProcess;
   return result;
 }
 
 bool IsZygoteProcess() {
   if (const std::string* type = g_process_type_for_testing.load())
-    return *type == "zygote";
-  static const bool result = ReadProcessTypeSwitch() == "zygote";
+    return *type == switches::kZygoteProcess;
+  static const bool result =
+      ReadProcessTypeSwitch() == switches::kZygoteProcess;
   return result;
 }
 

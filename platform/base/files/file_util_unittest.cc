@@ -13,7 +13,7 @@
 #include "base/files/important_file_writer.h"
 #include "base/files/scoped_file.h"
 #include "base/files/scoped_temp_dir.h"
-#include "base/test/entry_names.h"
+#include "base/test_support/entry_names.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"
 

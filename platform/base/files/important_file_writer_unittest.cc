@@ -17,8 +17,8 @@
 #include "base/functional/bind.h"
 #include "base/functional/callback_helpers.h"
 #include "base/task/sequenced_task_runner.h"
-#include "base/test/entry_names.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/entry_names.h"
+#include "base/test_support/task_environment.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"
 

@@ -10,7 +10,7 @@
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_runner.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
 
 namespace base {

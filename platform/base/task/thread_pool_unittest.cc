@@ -19,7 +19,7 @@
 #include "base/task/single_thread_task_runner.h"
 #include "base/task/task_traits.h"
 #include "base/task/thread_pool/thread_pool_instance.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/threading/platform_thread.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"

@@ -14,7 +14,7 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/functional/bind.h"
 #include "base/task/thread_pool.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
 
 namespace {

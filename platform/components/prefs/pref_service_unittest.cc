@@ -13,7 +13,7 @@
 #include "base/functional/bind.h"
 #include "base/json/json_reader.h"
 #include "base/task/thread_pool.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/time/time.h"
 #include "components/prefs/in_memory_pref_store.h"
 #include "components/prefs/json_pref_store.h"

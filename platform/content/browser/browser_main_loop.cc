@@ -20,12 +20,11 @@
 #include "content/public/browser/browser_main_parts.h"
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/common/content_client.h"
+#include "content/public/common/content_switches.h"
 
 namespace content {
 
 namespace {
-
-constexpr char kOzonePlatformSwitch[] = "ozone-platform";
 
 BrowserMainLoop* g_current_browser_main_loop = nullptr;
 
@@ -127,7 +126,7 @@ void BrowserMainLoop::InitializeToolkit() {
   // the backend choice to it.
   const std::string platform =
       base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
-          kOzonePlatformSwitch);
+          switches::kOzonePlatform);
   if (SelectGdkBackend(platform)) {
     toolkit_initialized_ = gtk_init_check(nullptr, nullptr);
     if (!toolkit_initialized_)

@@ -29,6 +29,7 @@
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
+#include "content/public/common/content_switches.h"
 #include "mojo/public/cpp/system/lib/fd_watcher.h"
 
 #ifndef P_PIDFD
@@ -39,18 +40,14 @@ namespace content {
 
 namespace {
 
-constexpr char kTypeSwitch[] = "type";
-constexpr char kUtilityType[] = "utility";
-constexpr char kNoSandboxSwitch[] = "no-sandbox";
-
 // Whether `arg` is "--" or, parsed as the child parses its command line,
 // names a switch the launch itself sets.
 bool IsReservedSwitch(const std::string& arg) {
   if (arg == "--")
     return true;
   const base::CommandLine parsed(base::CommandLine::StringVector{"", arg});
-  for (const char* reserved : {kTypeSwitch, kServiceNameSwitch,
-                               kServicePipeSwitch, kNoSandboxSwitch}) {
+  for (const char* reserved : {switches::kProcessType, kServiceNameSwitch,
+                               kServicePipeSwitch, switches::kNoSandbox}) {
     if (parsed.HasSwitch(reserved))
       return true;
   }
@@ -350,13 +347,14 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
     return;
   }
   job->argv = {program.value(),
-               std::string("--") + kTypeSwitch + "=" + kUtilityType,
+               std::string("--") + switches::kProcessType + "=" +
+                   switches::kUtilityProcess,
                std::string("--") + kServiceNameSwitch + "=" + job->service_name,
                std::string("--") + kServicePipeSwitch + "=" +
                    std::to_string(kServicePipeDescriptor)};
   // Whatever its environment, the child must not try to set up a sandbox.
   if (sandbox == SandboxType::kNoSandbox)
-    job->argv.push_back(std::string("--") + kNoSandboxSwitch);
+    job->argv.push_back(std::string("--") + switches::kNoSandbox);
   for (std::string& extra : options.extra_switches) {
     // Extra switches come from the application (a utility script's
     // execArgv): they may not replace the child's own, nor end the switch

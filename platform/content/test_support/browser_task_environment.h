@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 
 namespace base {
 class Thread;

@@ -13,8 +13,11 @@ namespace {
 // Three certificates, each issued by the next: a leaf with every name
 // attribute, an intermediate without a common name, a self-signed root.
 std::string ReadChain() {
-  base::FilePath path =
-      base::FilePath(__FILE__).DirName().Append("test_data/kestrune_chain.pem");
+  // The compiler may name this file relative to the build directory, where
+  // the tests run; file reads refuse paths that go up.
+  base::FilePath path = base::MakeAbsoluteFilePath(base::FilePath(__FILE__))
+                            .DirName()
+                            .Append("test_data/kestrune_chain.pem");
   std::string pem;
   EXPECT_TRUE(base::ReadFileToString(path, &pem)) << path.value();
   return pem;

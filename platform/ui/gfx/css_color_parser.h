@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "third_party/skia/include/core/SkColor.h"
+#include "ui/gfx/sk_color.h"
 
 namespace gfx {
 

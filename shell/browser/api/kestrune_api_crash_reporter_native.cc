@@ -5,6 +5,7 @@
 #include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/path_service.h"
+#include "content/public/common/content_switches.h"
 #include "crash/crash_upload.h"
 #include "crash/crash_upload_list.h"
 #include "crash/crashpad.h"
@@ -17,7 +18,6 @@ namespace kestrune::api::crash_reporter {
 
 namespace {
 
-constexpr char kProcessTypeSwitch[] = "type";
 constexpr char kNodeProcessType[] = "node";
 
 bool g_started = false;
@@ -46,7 +46,7 @@ void Start(const std::string& submit_url,
 
   const std::string type_switch =
       base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
-          kProcessTypeSwitch);
+          switches::kProcessType);
   const std::string process_type =
       is_node_process ? kNodeProcessType : type_switch;
   for (const auto& [key, value] : extra)

@@ -4,18 +4,18 @@
 #include <optional>
 #include <vector>
 
+#include "blink/public/common/context_menu_data/context_menu_data.h"
+#include "blink/public/common/input/web_input_event.h"
+#include "blink/public/common/input/web_keyboard_event.h"
+#include "blink/public/common/input/web_mouse_event.h"
+#include "blink/public/common/input/web_mouse_wheel_event.h"
+#include "blink/public/common/web_cache/web_cache_resource_type_stats.h"
+#include "blink/public/common/widget/device_emulation_params.h"
+#include "blink/public/mojom/forms/form_control_type.h"
+#include "blink/public/mojom/loader/referrer.h"
 #include "gin/converter.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "services/network/public/mojom/referrer_policy.h"
-#include "third_party/blink/public/common/context_menu_data/context_menu_data.h"
-#include "third_party/blink/public/common/input/web_input_event.h"
-#include "third_party/blink/public/common/input/web_keyboard_event.h"
-#include "third_party/blink/public/common/input/web_mouse_event.h"
-#include "third_party/blink/public/common/input/web_mouse_wheel_event.h"
-#include "third_party/blink/public/common/web_cache/web_cache_resource_type_stats.h"
-#include "third_party/blink/public/common/widget/device_emulation_params.h"
-#include "third_party/blink/public/mojom/forms/form_control_type.h"
-#include "third_party/blink/public/mojom/loader/referrer.h"
 #include "ui/base/ui_base_types.h"
 #include "v8.h"
 

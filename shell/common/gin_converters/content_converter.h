@@ -3,14 +3,14 @@
 
 #include <utility>
 
+#include "blink/public/common/permissions/permission_utils.h"
+#include "blink/public/mojom/permissions/permission_status.h"
 #include "content/public/browser/context_menu_params.h"
 #include "content/public/browser/media_stream_request.h"
 #include "content/public/common/input/native_web_keyboard_event.h"
 #include "content/public/common/referrer.h"
 #include "content/public/common/stop_find_action.h"
 #include "gin/converter.h"
-#include "third_party/blink/public/common/permissions/permission_utils.h"
-#include "third_party/blink/public/mojom/permissions/permission_status.h"
 #include "v8.h"
 
 namespace content {

@@ -19,7 +19,9 @@ namespace {
 
 // Leaf, intermediate and root, as made for the certificate store's tests.
 std::vector<std::string> ChainDer() {
-  base::FilePath path = base::FilePath(__FILE__)
+  // __FILE__ may be relative to the build directory, where the tests run;
+  // file reads refuse paths that go up.
+  base::FilePath path = base::MakeAbsoluteFilePath(base::FilePath(__FILE__))
                             .DirName()
                             .DirName()
                             .DirName()

@@ -14,6 +14,7 @@
 #include "content/browser/browser_main.h"
 #include "content/public/app/content_main_delegate.h"
 #include "content/public/common/content_client.h"
+#include "content/public/common/content_switches.h"
 #include "content/public/common/main_function_params.h"
 #include "content/public/common/scheme_registry.h"
 #include "content/utility/utility_main.h"
@@ -39,15 +40,6 @@ class ContentClientInitializer {
 };
 
 namespace {
-
-constexpr char kProcessTypeSwitch[] = "type";
-constexpr char kRendererProcess[] = "renderer";
-constexpr char kUtilityProcess[] = "utility";
-constexpr char kGpuProcess[] = "gpu-process";
-constexpr char kZygoteProcess[] = "zygote";
-constexpr char kPpapiPluginProcess[] = "ppapi";
-constexpr char kEnableFeatures[] = "enable-features";
-constexpr char kDisableFeatures[] = "disable-features";
 
 using InvokedIn = ContentMainDelegate::InvokedIn;
 
@@ -110,9 +102,12 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"", BrowserKindMain},          {kRendererProcess, RendererMain},
-    {kUtilityProcess, UtilityMain}, {kGpuProcess, GpuMain},
-    {kZygoteProcess, ZygoteMain},   {kPpapiPluginProcess, PpapiPluginMain},
+    {"", BrowserKindMain},
+    {switches::kRendererProcess, RendererMain},
+    {switches::kUtilityProcess, UtilityMain},
+    {switches::kGpuProcess, GpuMain},
+    {switches::kZygoteProcess, ZygoteMain},
+    {switches::kPpapiPluginProcess, PpapiPluginMain},
 };
 
 int RunKindMain(const std::string& process_type,
@@ -144,8 +139,8 @@ int Run(const std::string& process_type,
 
   if (delegate->ShouldCreateFeatureList(invoked_in)) {
     base::FeatureList::InitializeInstance(
-        command_line.GetSwitchValueASCII(kEnableFeatures),
-        command_line.GetSwitchValueASCII(kDisableFeatures));
+        command_line.GetSwitchValueASCII(switches::kEnableFeatures),
+        command_line.GetSwitchValueASCII(switches::kDisableFeatures));
   }
   // There is no IPC core to start yet, so the answer changes nothing.
   delegate->ShouldInitializeMojo(invoked_in);
@@ -198,7 +193,7 @@ int ContentMain(ContentMainParams params) {
     } else {
       // Read after BasicStartupComplete, which may rewrite the command line.
       const std::string process_type =
-          command_line.GetSwitchValueASCII(kProcessTypeSwitch);
+          command_line.GetSwitchValueASCII(switches::kProcessType);
       RegisterContentSchemes(client, delegate->ShouldLockSchemeRegistry());
       delegate->PreSandboxStartup();
       delegate->SandboxInitialized(process_type);

@@ -1,9 +1,11 @@
 #include "content/public/browser/browser_stage_services.h"
 
+#include <string>
 #include <utility>
 
 #include "base/check.h"
 #include "base/no_destructor.h"
+#include "base/synchronization/lock.h"
 #include "base/threading/platform_thread.h"
 
 namespace content {
@@ -16,6 +18,7 @@ struct ServiceState {
   base::OnceClosure ozone_shutdown_closure;                       // lock.
   scoped_refptr<base::SingleThreadTaskRunner> ozone_task_runner;  // lock.
   bool bluetooth_dbus_manager_initialized = false;                // lock.
+  StageCallObserver observer;                                     // lock.
 };
 
 ServiceState& GetServiceState() {
@@ -23,33 +26,27 @@ ServiceState& GetServiceState() {
   return *state;
 }
 
+void Record(std::string_view call) {
+  ServiceState& state = GetServiceState();
+  StageCallObserver observer;
+  {
+    base::AutoLock lock(state.lock);
+    observer = state.observer;
+  }
+  if (observer)
+    observer.Run(call);
+}
+
 }  // namespace
 
-// static
-StageRecorder& StageRecorder::Get() {
-  static base::NoDestructor<StageRecorder> recorder;
-  return *recorder;
-}
-
-StageRecorder::StageRecorder() = default;
-
-void StageRecorder::Record(std::string_view call) {
-  base::AutoLock lock(lock_);
-  calls_.emplace_back(call);
-}
-
-std::vector<std::string> StageRecorder::calls() const {
-  base::AutoLock lock(lock_);
-  return calls_;
-}
-
-std::vector<std::string> StageRecorder::TakeCalls() {
-  base::AutoLock lock(lock_);
-  return std::exchange(calls_, {});
+void SetStageCallObserver(StageCallObserver observer) {
+  ServiceState& state = GetServiceState();
+  base::AutoLock lock(state.lock);
+  state.observer = std::move(observer);
 }
 
 void OzonePlatformPreEarlyInitialization() {
-  StageRecorder::Get().Record("OzonePlatformPreEarlyInitialization");
+  Record("OzonePlatformPreEarlyInitialization");
 }
 
 void OzonePlatformPostCreateMainMessageLoop(
@@ -57,7 +54,7 @@ void OzonePlatformPostCreateMainMessageLoop(
     scoped_refptr<base::SingleThreadTaskRunner> task_runner) {
   CHECK(shutdown_closure) << "the display platform needs a shutdown closure";
   CHECK(task_runner) << "the display platform needs a task runner";
-  StageRecorder::Get().Record("OzonePlatformPostCreateMainMessageLoop");
+  Record("OzonePlatformPostCreateMainMessageLoop");
   ServiceState& state = GetServiceState();
   base::OnceClosure previous_closure;
   scoped_refptr<base::SingleThreadTaskRunner> previous_runner;
@@ -77,7 +74,7 @@ bool OzonePlatformHasShutdownClosure() {
 }
 
 void OzonePlatformPostMainMessageLoopRun() {
-  StageRecorder::Get().Record("OzonePlatformPostMainMessageLoopRun");
+  Record("OzonePlatformPostMainMessageLoopRun");
   ServiceState& state = GetServiceState();
   base::OnceClosure closure;
   scoped_refptr<base::SingleThreadTaskRunner> runner;
@@ -87,18 +84,16 @@ void OzonePlatformPostMainMessageLoopRun() {
 }
 
 void AppendColorProviderInitializer(std::string_view name) {
-  StageRecorder::Get().Record("AppendColorProviderInitializer(" +
-                              std::string(name) + ")");
+  Record("AppendColorProviderInitializer(" + std::string(name) + ")");
 }
 
 void ObserveCursorThemeChanges() {
-  StageRecorder::Get().Record("ObserveCursorThemeChanges");
+  Record("ObserveCursorThemeChanges");
 }
 
 void CreateTracingSamplerProfilerForCurrentThread() {
-  StageRecorder::Get().Record(
-      std::string("CreateTracingSamplerProfilerForCurrentThread(") +
-      base::PlatformThread::GetName() + ")");
+  Record(std::string("CreateTracingSamplerProfilerForCurrentThread(") +
+         base::PlatformThread::GetName() + ")");
 }
 
 bool IsBluetoothDBusManagerInitialized() {
@@ -108,21 +103,21 @@ bool IsBluetoothDBusManagerInitialized() {
 }
 
 void InitializeBluetoothDBusManager() {
-  StageRecorder::Get().Record("InitializeBluetoothDBusManager");
+  Record("InitializeBluetoothDBusManager");
   ServiceState& state = GetServiceState();
   base::AutoLock lock(state.lock);
   state.bluetooth_dbus_manager_initialized = true;
 }
 
 void ShutdownBluetoothDBusManager() {
-  StageRecorder::Get().Record("ShutdownBluetoothDBusManager");
+  Record("ShutdownBluetoothDBusManager");
   ServiceState& state = GetServiceState();
   base::AutoLock lock(state.lock);
   state.bluetooth_dbus_manager_initialized = false;
 }
 
 void ShutdownBluetoothAdapterIfPresent() {
-  StageRecorder::Get().Record("ShutdownBluetoothAdapterIfPresent");
+  Record("ShutdownBluetoothAdapterIfPresent");
 }
 
 }  // namespace content

@@ -1,44 +1,27 @@
 #ifndef CONTENT_PUBLIC_BROWSER_BROWSER_STAGE_SERVICES_H_
 #define CONTENT_PUBLIC_BROWSER_BROWSER_STAGE_SERVICES_H_
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
-#include "base/synchronization/lock.h"
 #include "base/task/single_thread_task_runner.h"
 
 // Platform services that the browser stages only create, hand over or shut
 // down, and that have nothing to do here: windows go through GDK directly,
 // colours and cursors come from GTK, and there is no tracing or Bluetooth
-// stack. Each entry point records its call in the StageRecorder, so that
-// tests can see what the stages asked for and in which order; where the
-// caller hands something over (a closure, a task runner) it is kept, as the
-// real service would keep it.
+// stack. Each entry point tells the stage-call observer of its call, so
+// that tests can see what the stages asked for and in which order; where
+// the caller hands something over (a closure, a task runner) it is kept, as
+// the real service would keep it.
 
 namespace content {
 
-// Process-wide log of the calls made to the stand-in services, in call
-// order. Thread-safe.
-class StageRecorder {
- public:
-  static StageRecorder& Get();
-
-  StageRecorder();
-  StageRecorder(const StageRecorder&) = delete;
-  StageRecorder& operator=(const StageRecorder&) = delete;
-
-  void Record(std::string_view call);
-  std::vector<std::string> calls() const;
-  // The calls so far; the log is empty afterwards.
-  std::vector<std::string> TakeCalls();
-
- private:
-  mutable base::Lock lock_;
-  std::vector<std::string> calls_;  // Guarded by lock_.
-};
+// Told of each call to the services below, by name (with its argument where
+// it has one), on the calling thread. None by default; a null observer
+// removes it.
+using StageCallObserver = base::RepeatingCallback<void(std::string_view)>;
+void SetStageCallObserver(StageCallObserver observer);
 
 // The display platform's start-up hook, before any toolkit object exists.
 void OzonePlatformPreEarlyInitialization();

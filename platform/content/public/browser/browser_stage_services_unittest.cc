@@ -6,8 +6,9 @@
 #include "base/functional/bind.h"
 #include "base/functional/callback.h"
 #include "base/memory/ref_counted.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/threading/thread.h"
+#include "content/test_support/stage_recorder.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 
@@ -24,7 +25,7 @@ class Token : public base::RefCountedThreadSafe<Token> {
 };
 
 TEST(BrowserStageServicesTest, RecordsCallsInOrderAcrossThreads) {
-  StageRecorder::Get().TakeCalls();
+  StageRecorder recorder;
   OzonePlatformPreEarlyInitialization();
   AppendColorProviderInitializer("browser");
   {
@@ -36,13 +37,13 @@ TEST(BrowserStageServicesTest, RecordsCallsInOrderAcrossThreads) {
     thread.Stop();
   }
   ObserveCursorThemeChanges();
-  EXPECT_THAT(StageRecorder::Get().TakeCalls(),
+  EXPECT_THAT(recorder.TakeCalls(),
               ElementsAre("OzonePlatformPreEarlyInitialization",
                           "AppendColorProviderInitializer(browser)",
                           "CreateTracingSamplerProfilerForCurrentThread("
                           "ProfiledThread)",
                           "ObserveCursorThemeChanges"));
-  EXPECT_TRUE(StageRecorder::Get().calls().empty());
+  EXPECT_TRUE(recorder.calls().empty());
 }
 
 TEST(BrowserStageServicesTest, DisplayPlatformKeepsItsClosureUntilTeardown) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "blink/public/common/context_menu_data/context_menu_data.h"
+#include "blink/public/mojom/forms/form_control_type.h"
 #include "services/network/public/mojom/referrer_policy.h"
-#include "third_party/blink/public/common/context_menu_data/context_menu_data.h"
-#include "third_party/blink/public/mojom/forms/form_control_type.h"
 #include "ui/base/ui_base_types.h"
 #include "ui/gfx/geometry/rect.h"
 #include "url/gurl.h"

@@ -1,7 +1,7 @@
 #ifndef CONTENT_PUBLIC_BROWSER_MEDIA_STREAM_REQUEST_H_
 #define CONTENT_PUBLIC_BROWSER_MEDIA_STREAM_REQUEST_H_
 
-#include "third_party/blink/public/mojom/mediastream/media_stream.h"
+#include "blink/public/mojom/mediastream/media_stream.h"
 #include "url/gurl.h"
 
 namespace content {

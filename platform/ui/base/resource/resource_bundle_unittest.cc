@@ -12,7 +12,7 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
-#include "base/test/scoped_environment_variable.h"
+#include "base/test_support/scoped_environment_variable.h"
 #include "gtest/gtest.h"
 #include "ui/base/resource/data_pack.h"
 

@@ -1,6 +1,6 @@
 #include "ui/events/blink/blink_event_util.h"
 
-#include "third_party/blink/public/common/input/web_input_event.h"
+#include "blink/public/common/input/web_input_event.h"
 #include "ui/events/event_constants.h"
 
 namespace ui {

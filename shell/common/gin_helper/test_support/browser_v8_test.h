@@ -1,7 +1,7 @@
 #ifndef SHELL_COMMON_GIN_HELPER_TEST_SUPPORT_BROWSER_V8_TEST_H_
 #define SHELL_COMMON_GIN_HELPER_TEST_SUPPORT_BROWSER_V8_TEST_H_
 
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gin/test_support/v8_test.h"
 #include "shell/common/process_util.h"
 

@@ -1,7 +1,7 @@
 #ifndef CONTENT_PUBLIC_COMMON_INPUT_NATIVE_WEB_KEYBOARD_EVENT_H_
 #define CONTENT_PUBLIC_COMMON_INPUT_NATIVE_WEB_KEYBOARD_EVENT_H_
 
-#include "third_party/blink/public/common/input/web_keyboard_event.h"
+#include "blink/public/common/input/web_keyboard_event.h"
 
 namespace content {
 

@@ -5,7 +5,7 @@
 
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/threading/thread.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"

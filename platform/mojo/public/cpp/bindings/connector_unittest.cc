@@ -1,9 +1,9 @@
 #include "mojo/public/cpp/bindings/connector.h"
 
-#include <stdint.h>
-#include <string.h>
 #include <dirent.h>
 #include <poll.h>
+#include <stdint.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/threading/test_support/thread_test_util.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/test_support/test_util.h"
@@ -337,8 +337,8 @@ TEST_P(MojoConnectorTest, ARelayedPipeHandedOnAgainEndsUpDirect) {
   const int relays_before = RelayThreads();
   std::unique_ptr<Connector> first = HandOnWithABacklog();
   const int size = 1;
-  ASSERT_EQ(0, setsockopt(first->handle().value(), SOL_SOCKET, SO_SNDBUF,
-                          &size, sizeof(size)));
+  ASSERT_EQ(0, setsockopt(first->handle().value(), SOL_SOCKET, SO_SNDBUF, &size,
+                          sizeof(size)));
   std::vector<uint32_t> expected = Sequence(200);
   SendNames(first.get(), 1000, 1300, &expected);
   auto second = std::make_unique<Connector>(first->PassMessagePipe(),

@@ -10,7 +10,7 @@
 #include "base/process/process.h"
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_executor.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "base/time/time.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"

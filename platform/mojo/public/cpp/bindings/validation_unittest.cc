@@ -8,7 +8,7 @@
 
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/connector.h"
 #include "mojo/public/cpp/bindings/lib/serialization.h"

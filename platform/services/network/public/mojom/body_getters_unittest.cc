@@ -3,7 +3,7 @@
 
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
-#include "base/test/task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/receiver_set.h"
 #include "mojo/public/cpp/bindings/remote.h"

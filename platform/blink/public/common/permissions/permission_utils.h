@@ -1,0 +1,43 @@
+#ifndef BLINK_PUBLIC_COMMON_PERMISSIONS_PERMISSION_UTILS_H_
+#define BLINK_PUBLIC_COMMON_PERMISSIONS_PERMISSION_UTILS_H_
+
+namespace blink {
+
+// The permissions a page can ask for. The gaps are retired values, kept
+// unused so that stored numbers keep their meaning; embedders number their
+// own types from NUM + 1 up.
+enum class PermissionType {
+  MIDI_SYSEX = 1,
+  NOTIFICATIONS = 3,
+  GEOLOCATION = 4,
+  PROTECTED_MEDIA_IDENTIFIER = 5,
+  MIDI = 6,
+  DURABLE_STORAGE = 7,
+  AUDIO_CAPTURE = 8,
+  VIDEO_CAPTURE = 9,
+  BACKGROUND_SYNC = 10,
+  SENSORS = 12,
+  ACCESSIBILITY_EVENTS = 13,
+  PAYMENT_HANDLER = 16,
+  BACKGROUND_FETCH = 17,
+  IDLE_DETECTION = 18,
+  PERIODIC_BACKGROUND_SYNC = 19,
+  WAKE_LOCK_SCREEN = 20,
+  WAKE_LOCK_SYSTEM = 21,
+  NFC = 22,
+  CLIPBOARD_READ_WRITE = 23,
+  CLIPBOARD_SANITIZED_WRITE = 24,
+  VR = 25,
+  AR = 26,
+  STORAGE_ACCESS_GRANT = 27,
+  CAMERA_PAN_TILT_ZOOM = 28,
+  WINDOW_MANAGEMENT = 29,
+  LOCAL_FONTS = 30,
+  DISPLAY_CAPTURE = 31,
+  TOP_LEVEL_STORAGE_ACCESS = 33,
+  NUM = 34,
+};
+
+}  // namespace blink
+
+#endif  // BLINK_PUBLIC_COMMON_PERMISSIONS_PERMISSION_UTILS_H_

@@ -1,0 +1,24 @@
+#ifndef SHELL_COMMON_KESTRUNE_SWITCHES_H_
+#define SHELL_COMMON_KESTRUNE_SWITCHES_H_
+
+// The framework's own command-line switches and process-kind names; the
+// platform's are in content/public/common/content_switches.h.
+namespace switches {
+
+// The relaunch helper's process kind.
+inline constexpr char kRelauncherProcess[] = "relauncher";
+
+inline constexpr char kEnableSandbox[] = "enable-sandbox";
+inline constexpr char kUserDataDir[] = "user-data-dir";
+inline constexpr char kJavaScriptFlags[] = "js-flags";
+
+inline constexpr char kEnableLogging[] = "enable-logging";
+inline constexpr char kLogFile[] = "log-file";
+inline constexpr char kLogLevel[] = "log-level";
+
+inline constexpr char kOzonePlatformHint[] = "ozone-platform-hint";
+inline constexpr char kDesktopStartupId[] = "desktop-startup-id";
+
+}  // namespace switches
+
+#endif  // SHELL_COMMON_KESTRUNE_SWITCHES_H_
