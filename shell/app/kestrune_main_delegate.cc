@@ -16,15 +16,16 @@
 #include "crash/crashpad.h"
 #include "shell/app/command_line_args.h"
 #include "shell/app/kestrune_content_client.h"
-#include "shell/app/kestrune_crash_reporter_client.h"
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/common/crash_keys.h"
 #include "shell/common/fuses.h"
+#include "shell/common/kestrune_crash_reporter_client.h"
 #include "shell/common/kestrune_paths.h"
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/logging.h"
 #include "shell/common/process_util.h"
+#include "shell/common/resource_bundle_loader.h"
 #include "shell/common/thread_restrictions.h"
 #include "shell/common/wasm_trap_handler.h"
 #include "shell/gpu/kestrune_gpu_client.h"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr char kDisableSandboxVar[] = "KESTRUNE_DISABLE_SANDBOX";
 
-constexpr char kResourcesPakName[] = "resources.pak";
 constexpr char kBrowserV8SnapshotName[] = "browser_v8_context_snapshot.bin";
 
 // Where the refusal to run as root points the user.
@@ -85,20 +85,6 @@ void StartCrashReporterInChild(const base::CommandLine& command_line,
 }
 
 }  // namespace
-
-std::string LoadResourceBundle(const std::string& locale) {
-  if (ui::ResourceBundle::HasSharedInstance()) {
-    LOG(ERROR) << "The shared resource bundle is already loaded";
-    return ui::ResourceBundle::GetSharedInstance().loaded_locale();
-  }
-  base::FilePath pak_dir;
-  base::PathService::Get(base::DIR_MODULE, &pak_dir);
-  std::string loaded_locale = ui::ResourceBundle::InitSharedInstanceWithLocale(
-      locale, nullptr, ui::ResourceBundle::DO_NOT_LOAD_COMMON_RESOURCES);
-  ui::ResourceBundle::GetSharedInstance().AddDataPackFromPath(
-      pak_dir.Append(kResourcesPakName), ui::kScaleFactorNone);
-  return loaded_locale;
-}
 
 KestruneMainDelegate::KestruneMainDelegate() = default;
 KestruneMainDelegate::~KestruneMainDelegate() = default;

@@ -10,12 +10,6 @@
 
 namespace kestrune {
 
-// Loads the shared resource bundle for `locale` with "resources.pak" from
-// the executable's directory (a missing pack leaves the bundle without its
-// data). Returns the locale actually loaded. The shared bundle must not
-// exist yet; if it does, it is left as it is and its locale returned.
-std::string LoadResourceBundle(const std::string& locale);
-
 // The framework's content-main delegate: creates the clients of every
 // process kind and does the framework's start-up at the content main's
 // hooks.

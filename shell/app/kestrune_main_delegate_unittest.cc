@@ -16,6 +16,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/common/fuses.h"
 #include "shell/common/process_util.h"
+#include "shell/common/resource_bundle_loader.h"
 #include "shell/renderer/kestrune_renderer_client.h"
 #include "shell/renderer/kestrune_sandboxed_renderer_client.h"
 #include "ui/base/resource/data_pack.h"

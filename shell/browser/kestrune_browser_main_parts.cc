@@ -13,21 +13,22 @@
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
 #include "base/values.h"
-#include "content/browser/browser_main_loop.h"
+#include "content/public/browser/browser_main_runner.h"
 #include "content/public/browser/browser_stage_services.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
-#include "shell/app/kestrune_main_delegate.h"
 #include "shell/browser/api/kestrune_api_utility_process.h"
+#include "shell/browser/api/wrapper_lookups.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/feature_list.h"
-#include "shell/browser/javascript_environment.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 #include "shell/common/api/kestrune_bindings.h"
+#include "shell/common/javascript_environment.h"
 #include "shell/common/logging.h"
+#include "shell/common/resource_bundle_loader.h"
 
 namespace kestrune {
 
@@ -105,6 +106,9 @@ KestruneBrowserMainParts::KestruneBrowserMainParts()
       browser_(std::make_unique<Browser>()) {
   DCHECK(!g_browser_main_parts) << "one browser main parts per process";
   g_browser_main_parts = this;
+  KestruneBindings::SetAppReadyCheck(base::BindRepeating(
+      [] { return Browser::Get() && Browser::Get()->is_ready(); }));
+  api::RegisterWrapperLookups();
 }
 
 KestruneBrowserMainParts::~KestruneBrowserMainParts() {
@@ -119,6 +123,7 @@ KestruneBrowserMainParts::~KestruneBrowserMainParts() {
   kestrune_bindings_.reset();
   node_bindings_.reset();
   browser_process_.reset();
+  KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
   if (g_browser_main_parts == this)
     g_browser_main_parts = nullptr;
 }
@@ -136,10 +141,7 @@ bool KestruneBrowserMainParts::SetExitCode(int code) {
   if (!exit_code_)
     return false;
   exit_code_ = code;
-  if (content::BrowserMainLoop* main_loop =
-          content::BrowserMainLoop::GetInstance()) {
-    main_loop->SetResultCode(code);
-  }
+  content::SetBrowserProcessResultCode(code);
   return true;
 }
 

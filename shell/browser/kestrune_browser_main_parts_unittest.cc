@@ -9,8 +9,8 @@
 #include "base/run_loop.h"
 #include "base/test_support/scoped_environment_variable.h"
 #include "base/test_support/task_environment.h"
-#include "content/browser/browser_main_loop.h"
 #include "content/public/common/main_function_params.h"
+#include "content/test_support/scoped_browser_main_loop.h"
 #include "gtest/gtest.h"
 #include "shell/browser/browser.h"
 
@@ -116,13 +116,12 @@ TEST_F(KestruneBrowserMainPartsTest, OwnsTheLifecycleSingleton) {
 // loop.
 TEST_F(KestruneBrowserMainPartsTest, ExitCodeReachesTheMainLoop) {
   base::CommandLine command_line(base::CommandLine::NO_PROGRAM);
-  content::BrowserMainLoop main_loop{
-      content::MainFunctionParams(&command_line)};
+  content::ScopedBrowserMainLoop main_loop(&command_line);
   KestruneBrowserMainParts parts;
 
   EXPECT_FALSE(parts.SetExitCode(7));
   EXPECT_EQ(0, parts.GetExitCode());
-  EXPECT_EQ(0, main_loop.GetResultCode());
+  EXPECT_EQ(0, main_loop.result_code());
 
   auto run_loop = std::make_unique<base::RunLoop>();
   parts.WillRunMainMessageLoop(run_loop);
@@ -131,7 +130,7 @@ TEST_F(KestruneBrowserMainPartsTest, ExitCodeReachesTheMainLoop) {
 
   parts.browser()->Exit(3);
   EXPECT_EQ(3, parts.GetExitCode());
-  EXPECT_EQ(3, main_loop.GetResultCode());
+  EXPECT_EQ(3, main_loop.result_code());
   EXPECT_TRUE(parts.browser()->is_shutting_down());
   run_loop->Run();  // Returns only because the exit quit it.
 }

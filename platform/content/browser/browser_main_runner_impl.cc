@@ -19,6 +19,14 @@ std::unique_ptr<BrowserMainRunner> BrowserMainRunner::Create() {
   return std::make_unique<BrowserMainRunnerImpl>();
 }
 
+bool SetBrowserProcessResultCode(int code) {
+  BrowserMainLoop* main_loop = BrowserMainLoop::GetInstance();
+  if (!main_loop)
+    return false;
+  main_loop->SetResultCode(code);
+  return true;
+}
+
 BrowserMainRunnerImpl::BrowserMainRunnerImpl() = default;
 
 BrowserMainRunnerImpl::~BrowserMainRunnerImpl() {

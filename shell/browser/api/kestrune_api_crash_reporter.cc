@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gin/converter.h"
-#include "shell/browser/api/kestrune_api_crash_reporter_native.h"
+#include "shell/common/api/kestrune_api_crash_reporter_native.h"
 #include "shell/common/gin_converters/time_converter.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/node_bindings.h"

@@ -21,7 +21,7 @@
 #include "gin/object_template_builder.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "mojo/public/cpp/system/message_pipe.h"
-#include "shell/browser/api/message_port.h"
+#include "shell/common/api/message_port.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/event_emitter_caller.h"

@@ -2,7 +2,7 @@
 // child-process functions need to hand this process's crash handler to a
 // child that runs the executable as Node.
 
-#include "shell/browser/api/kestrune_api_crash_reporter_native.h"
+#include "shell/common/api/kestrune_api_crash_reporter_native.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"

@@ -10,12 +10,13 @@
 
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
+#include "base/functional/callback.h"
+#include "base/no_destructor.h"
 #include "base/process/process.h"
 #include "base/process/process_metrics.h"
 #include "base/system/sys_info.h"
 #include "base/threading/platform_thread.h"
 #include "base/time/time.h"
-#include "shell/browser/browser.h"
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/promise.h"
 #include "shell/common/heap_snapshot.h"
@@ -26,6 +27,16 @@
 namespace kestrune {
 
 namespace {
+
+// Set by the browser; unset means not ready.
+base::RepeatingCallback<bool()>& AppReadyCheck() {
+  static base::NoDestructor<base::RepeatingCallback<bool()>> check;
+  return *check;
+}
+
+bool IsAppReady() {
+  return AppReadyCheck() && AppReadyCheck().Run();
+}
 
 // Sizes cross to JavaScript in kilobytes.
 constexpr uint64_t ToKB(uint64_t bytes) {
@@ -132,8 +143,7 @@ v8::Local<v8::Promise> GetProcessMemoryInfo(v8::Isolate* isolate) {
   gin_helper::Promise<gin_helper::Dictionary> promise(isolate);
   v8::Local<v8::Promise> handle = promise.GetHandle();
 
-  Browser* browser = Browser::Get();
-  if (!browser || !browser->is_ready()) {
+  if (!IsAppReady()) {
     promise.RejectWithErrorMessage(
         "Memory Info is available only after app ready");
     return handle;
@@ -236,6 +246,11 @@ void KestruneBindings::InstallOnProcess(v8::Isolate* isolate,
                    if (weak)
                      weak->ActivateUvLoop(isolate);
                  });
+}
+
+// static
+void KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()> check) {
+  AppReadyCheck() = std::move(check);
 }
 
 // static

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/node_includes.h"
@@ -43,6 +44,10 @@ class KestruneBindings {
   // the previous call).
   static void InstallCommonProcessMethods(gin_helper::Dictionary process,
                                           base::ProcessMetrics* metrics);
+
+  // Whether the application has finished launching: getProcessMemoryInfo
+  // answers only then. The browser sets it; unset counts as not ready.
+  static void SetAppReadyCheck(base::RepeatingCallback<bool()> check);
 
   // process.activateUvLoop(): makes the next libuv run drain the next-tick
   // queue and microtasks of the environment of the isolate's current

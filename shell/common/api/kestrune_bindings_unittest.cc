@@ -13,11 +13,9 @@
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
-#include "base/path_service.h"
-#include "chrome/common/chrome_paths.h"
+#include "base/functional/bind.h"
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"
-#include "shell/browser/browser.h"
 #include "shell/common/process_util.h"
 #include "shell/common/test_support/node_test_environment.h"
 
@@ -192,24 +190,18 @@ TEST_F(KestruneBindingsTest, GetProcessMemoryInfoFollowsReadiness) {
   constexpr char kNotReady[] =
       "rejected: Memory Info is available only after app ready";
 
-  // No lifecycle object at all counts as not ready.
-  ASSERT_EQ(Browser::Get(), nullptr);
+  // No check at all counts as not ready.
   EXPECT_EQ(RunAndSettle(kCall), kNotReady);
 
-  const base::FilePath user_data = temp_dir_.GetPath().Append("user-data");
-  // Becoming ready creates the user-data directory; keep it in the test's
-  // own directory, and leave the path service as it was found.
-  ASSERT_FALSE(
-      base::PathService::IsOverriddenForTesting(chrome::DIR_USER_DATA));
-  ASSERT_TRUE(base::PathService::Override(chrome::DIR_USER_DATA, user_data));
-  {
-    Browser browser;
-    EXPECT_EQ(RunAndSettle(kCall), kNotReady);
-    browser.DidFinishLaunching(base::Value::Dict());
-    EXPECT_EQ(RunAndSettle(kCall),
-              "[\"private\",\"residentSet\",\"shared\"]true");
-  }
-  base::PathService::RemoveOverrideForTests(chrome::DIR_USER_DATA);
+  bool ready = false;
+  KestruneBindings::SetAppReadyCheck(
+      base::BindRepeating([](const bool* ready) { return *ready; }, &ready));
+  EXPECT_EQ(RunAndSettle(kCall), kNotReady);
+  ready = true;
+  EXPECT_EQ(RunAndSettle(kCall),
+            "[\"private\",\"residentSet\",\"shared\"]true");
+  KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
+  EXPECT_EQ(RunAndSettle(kCall), kNotReady);
 }
 
 TEST_F(KestruneBindingsTest, GetProcessMemoryInfoExistsOnlyInTheBrowser) {

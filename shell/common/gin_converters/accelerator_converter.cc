@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/browser/ui/accelerator_util.h"
+#include "shell/common/ui/accelerator_util.h"
 
 namespace kestrune {
 

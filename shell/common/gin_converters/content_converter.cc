@@ -7,13 +7,13 @@
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/web_contents.h"
 #include "gin/wrappable.h"
-#include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/common/gin_converters/blink_converter.h"
 #include "shell/common/gin_converters/frame_converter.h"
 #include "shell/common/gin_converters/gfx_converter.h"
 #include "shell/common/gin_converters/std_converter.h"
 #include "shell/common/gin_helper/destroyable.h"
 #include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/gin_helper/wrapper_lookup.h"
 
 namespace kestrune {
 
@@ -182,28 +182,15 @@ bool ConvertStopFindActionFromJS(v8::Isolate* isolate,
 v8::Local<v8::Value> ConvertWebContentsToJS(
     v8::Isolate* isolate,
     content::WebContents* web_contents) {
-  if (!web_contents)
-    return v8::Null(isolate);
-  gin::Handle<api::WebContents> object =
-      api::WebContents::FromOrCreate(isolate, web_contents);
-  if (object.IsEmpty())
-    return v8::Null(isolate);
-  return object.ToV8();
+  return gin_helper::WrapperLookup<content::WebContents>::ToV8(isolate,
+                                                               web_contents);
 }
 
 bool ConvertWebContentsFromJS(v8::Isolate* isolate,
                               v8::Local<v8::Value> value,
                               content::WebContents** out) {
-  if (value.IsEmpty() || !value->IsObject() ||
-      gin_helper::Destroyable::IsDestroyed(value.As<v8::Object>())) {
-    return false;
-  }
-  api::WebContents* object =
-      gin::UnwrapNative<api::WebContents>(isolate, value);
-  if (!object || !object->web_contents())
-    return false;
-  *out = object->web_contents();
-  return true;
+  return gin_helper::WrapperLookup<content::WebContents>::FromV8(isolate, value,
+                                                                 out);
 }
 
 v8::Local<v8::Value> ConvertReferrerToJS(v8::Isolate* isolate,

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gin/dictionary.h"
-#include "shell/browser/api/kestrune_api_base_window.h"
 #include "shell/common/gin_converters/native_window_converter.h"
+#include "shell/common/gin_helper/wrapper_lookup.h"
 
 namespace kestrune {
 
@@ -86,7 +86,8 @@ v8::Local<v8::Value> ConvertDialogSettingsToJS(
     v8::Isolate* isolate,
     const file_dialog::DialogSettings& settings) {
   gin::Dictionary dict = gin::Dictionary::CreateEmpty(isolate);
-  dict.Set("window", api::BaseWindow::From(isolate, settings.parent_window));
+  dict.Set("window", gin_helper::WrapperLookup<NativeWindow>::ToV8(
+                         isolate, settings.parent_window));
   dict.Set("title", settings.title);
   dict.Set("message", settings.message);
   dict.Set("buttonLabel", settings.button_label);

@@ -2,7 +2,7 @@
 #define SHELL_COMMON_GIN_CONVERTERS_FILE_DIALOG_CONVERTER_H_
 
 #include "gin/converter.h"
-#include "shell/browser/ui/file_dialog.h"
+#include "shell/common/ui/file_dialog_settings.h"
 #include "v8.h"
 
 // The dialog module's JavaScript checks the options before they get here,

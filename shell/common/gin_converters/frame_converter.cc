@@ -4,8 +4,8 @@
 #include "content/public/browser/render_frame_host.h"
 #include "gin/per_isolate_data.h"
 #include "gin/wrappable.h"
-#include "shell/browser/api/kestrune_api_web_frame_main.h"
 #include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/gin_helper/wrapper_lookup.h"
 
 namespace kestrune {
 
@@ -50,24 +50,15 @@ void FrameGetter(v8::Local<v8::Name> name,
 v8::Local<v8::Value> ConvertRenderFrameHostToJS(
     v8::Isolate* isolate,
     content::RenderFrameHost* frame) {
-  if (!frame)
-    return v8::Null(isolate);
-  gin::Handle<api::WebFrameMain> object =
-      api::WebFrameMain::From(isolate, frame);
-  if (object.IsEmpty())
-    return v8::Null(isolate);
-  return object.ToV8();
+  return gin_helper::WrapperLookup<content::RenderFrameHost>::ToV8(isolate,
+                                                                   frame);
 }
 
 bool ConvertWebFrameMainFromJS(v8::Isolate* isolate,
                                v8::Local<v8::Value> value,
                                content::RenderFrameHost** out) {
-  api::WebFrameMain* object =
-      gin::UnwrapNative<api::WebFrameMain>(isolate, value);
-  if (!object)
-    return false;
-  *out = object->render_frame_host();
-  return true;
+  return gin_helper::WrapperLookup<content::RenderFrameHost>::FromV8(
+      isolate, value, out);
 }
 
 v8::Local<v8::Value> CreateFrameTokenObject(v8::Isolate* isolate,

@@ -2,7 +2,7 @@
 #define SHELL_COMMON_GIN_CONVERTERS_MESSAGE_BOX_CONVERTER_H_
 
 #include "gin/converter.h"
-#include "shell/browser/ui/message_box.h"
+#include "shell/common/ui/message_box_settings.h"
 #include "v8.h"
 
 namespace kestrune {

@@ -1,6 +1,6 @@
 #include "shell/common/gin_converters/native_window_converter.h"
 
-#include "shell/browser/api/kestrune_api_base_window.h"
+#include "shell/common/gin_helper/wrapper_lookup.h"
 
 namespace kestrune {
 
@@ -13,13 +13,7 @@ bool ConvertNativeWindowFromJS(v8::Isolate* isolate,
     *out = nullptr;
     return true;
   }
-  // One-field wrappers carry no type of their own; the native object's
-  // dynamic type tells a window from the other classes.
-  api::BaseWindow* window = nullptr;
-  if (!gin::ConvertFromV8(isolate, value, &window))
-    return false;
-  *out = window->window();
-  return true;
+  return gin_helper::WrapperLookup<NativeWindow>::FromV8(isolate, value, out);
 }
 
 }  // namespace kestrune

@@ -17,7 +17,6 @@
 #include "gin/dictionary.h"
 #include "gin/object_template_builder.h"
 #include "net/base/net_errors.h"
-#include "shell/browser/api/kestrune_api_data_pipe_holder.h"
 #include "shell/common/chunked_data_pipe_readable_stream.h"
 #include "shell/common/gin_converters/std_converter.h"
 #include "shell/common/gin_converters/value_converter.h"
@@ -119,7 +118,13 @@ v8::Local<v8::Value> FileElementToV8(v8::Isolate* isolate,
   return dict.GetHandle();
 }
 
+BlobHolderFactory g_blob_holder_factory = nullptr;
+
 }  // namespace
+
+void SetBlobHolderFactory(BlobHolderFactory factory) {
+  g_blob_holder_factory = factory;
+}
 
 v8::Local<v8::Value> ConvertAuthChallengeInfoToJS(
     v8::Isolate* isolate,
@@ -299,11 +304,13 @@ v8::Local<v8::Value> UploadDataToV8(
       case network::DataElement::Tag::kDataPipe: {
         gin::Dictionary dict = gin::Dictionary::CreateEmpty(isolate);
         dict.Set("type", std::string("blob"));
-        gin::Handle<api::DataPipeHolder> holder =
-            api::DataPipeHolder::Create(isolate, element);
+        std::string id;
+        v8::Local<v8::Value> holder;
+        if (g_blob_holder_factory)
+          holder = g_blob_holder_factory(isolate, element, &id);
         if (!holder.IsEmpty()) {
-          dict.Set("blobUUID", holder->id());
-          dict.Set("dataPipe", holder.ToV8());
+          dict.Set("blobUUID", id);
+          dict.Set("dataPipe", holder);
         }
         upload = dict.GetHandle();
         break;

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "base/memory/scoped_refptr.h"
 #include "gin/converter.h"
 #include "net/base/auth.h"
@@ -67,6 +69,16 @@ v8::Local<v8::Value> ConvertHttpRequestHeadersToJS(
 bool ConvertHttpRequestHeadersFromJS(v8::Isolate* isolate,
                                      v8::Local<v8::Value> value,
                                      net::HttpRequestHeaders* out);
+
+// What a "blob" upload element hands to scripts: a holder of the element's
+// data-pipe getter, returned, and the id the holder is kept under, in
+// `id`; an empty handle when none could be made. The browser process
+// registers it; elsewhere a "blob" entry carries neither.
+using BlobHolderFactory =
+    v8::Local<v8::Value> (*)(v8::Isolate* isolate,
+                             network::DataElement& element,
+                             std::string* id);
+void SetBlobHolderFactory(BlobHolderFactory factory);
 
 // The "uploadData" list: one object per element ("rawData", "blob",
 // "stream" or "file"). Chunked elements become

@@ -7,7 +7,7 @@
 #include "gin/arguments.h"
 #include "gin/object_template_builder.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
-#include "shell/browser/api/message_port.h"
+#include "shell/common/api/message_port.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"

@@ -38,6 +38,10 @@ class BrowserMainRunner {
   virtual void Shutdown() = 0;
 };
 
+// Replaces the exit code that the browser main loop (while it exists) will
+// return. False when there is none.
+bool SetBrowserProcessResultCode(int code);
+
 }  // namespace content
 
 #endif  // CONTENT_PUBLIC_BROWSER_BROWSER_MAIN_RUNNER_H_

@@ -1,7 +1,10 @@
 #ifndef SHELL_COMMON_GIN_HELPER_TEST_SUPPORT_BROWSER_V8_TEST_H_
 #define SHELL_COMMON_GIN_HELPER_TEST_SUPPORT_BROWSER_V8_TEST_H_
 
+#include <optional>
+
 #include "base/test_support/task_environment.h"
+#include "content/test_support/scoped_browser_main_loop.h"
 #include "gin/test_support/v8_test.h"
 #include "shell/common/process_util.h"
 
@@ -28,7 +31,7 @@ class BrowserV8Test : public gin::V8Test {
 
  private:
   kestrune::ScopedProcessTypeForTesting browser_process_{""};
-  bool attached_ = false;
+  std::optional<content::ScopedBrowserUIThread> ui_thread_;
 };
 
 }  // namespace gin_helper::test
