@@ -7,7 +7,7 @@
 #include "gin/wrappable.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/cpp/data_element.h"
-#include "services/network/public/mojom/data_pipe_getter.h"
+#include "services/network/public/mojom/data_pipe_getter.mojom.h"
 
 namespace kestrune::api {
 

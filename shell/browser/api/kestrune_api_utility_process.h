@@ -20,7 +20,7 @@
 #include "mojo/public/cpp/bindings/remote.h"
 #include "shell/common/gin_helper/event_emitter.h"
 #include "shell/common/gin_helper/event_emitter_caller.h"
-#include "shell/services/node/public/mojom/node_service.h"
+#include "shell/services/node/public/mojom/node_service.mojom.h"
 
 namespace gin {
 class Arguments;

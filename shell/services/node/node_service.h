@@ -5,7 +5,7 @@
 
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/receiver.h"
-#include "shell/services/node/public/mojom/node_service.h"
+#include "shell/services/node/public/mojom/node_service.mojom.h"
 
 namespace node {
 class Environment;

@@ -2,7 +2,7 @@
 #define SHELL_SERVICES_NODE_UTILITY_NETWORK_BUNDLE_H_
 
 #include "mojo/public/cpp/bindings/pending_remote.h"
-#include "shell/services/node/public/mojom/node_service.h"
+#include "shell/services/node/public/mojom/node_service.mojom.h"
 
 namespace kestrune {
 

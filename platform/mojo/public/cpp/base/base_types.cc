@@ -55,5 +55,10 @@ base::FilePath DeserializeFilePath(const FilePath_Data* data) {
   return base::FilePath(DeserializeString(data->path.Get()));
 }
 
+bool DeserializeFilePath(const FilePath_Data* data, base::FilePath* out) {
+  *out = DeserializeFilePath(data);
+  return true;
+}
+
 }  // namespace internal
 }  // namespace mojo

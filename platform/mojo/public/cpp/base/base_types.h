@@ -43,6 +43,8 @@ bool DeserializeUnguessableToken(const UnguessableToken_Data* data,
 Fragment<FilePath_Data> SerializeFilePath(const base::FilePath& path,
                                           Serializer* serializer);
 base::FilePath DeserializeFilePath(const FilePath_Data* data);
+// The same, in the form generated readers use; never fails.
+bool DeserializeFilePath(const FilePath_Data* data, base::FilePath* out);
 
 }  // namespace internal
 }  // namespace mojo

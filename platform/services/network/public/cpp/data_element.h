@@ -10,8 +10,8 @@
 #include "base/files/file_path.h"
 #include "base/time/time.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
-#include "services/network/public/mojom/chunked_data_pipe_getter.h"
-#include "services/network/public/mojom/data_pipe_getter.h"
+#include "services/network/public/mojom/chunked_data_pipe_getter.mojom.h"
+#include "services/network/public/mojom/data_pipe_getter.mojom.h"
 
 namespace network {
 

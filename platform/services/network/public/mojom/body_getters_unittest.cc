@@ -7,8 +7,8 @@
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/receiver_set.h"
 #include "mojo/public/cpp/bindings/remote.h"
-#include "services/network/public/mojom/chunked_data_pipe_getter.h"
-#include "services/network/public/mojom/data_pipe_getter.h"
+#include "services/network/public/mojom/chunked_data_pipe_getter.mojom.h"
+#include "services/network/public/mojom/data_pipe_getter.mojom.h"
 
 namespace network::mojom {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/services/node/public/mojom/node_service.h"
+#include "shell/services/node/public/mojom/node_service.mojom.h"
 
 #include <string.h>
 
@@ -19,11 +19,13 @@ namespace node {
 namespace mojom {
 namespace {
 
-template <typename T>
-T ReadAt(const mojo::Message& message, size_t payload_offset) {
-  T value;
-  memcpy(&value, message.payload() + payload_offset, sizeof(T));
-  return value;
+using mojo::test::ReadPayloadAt;
+
+// The Initialize message as the proxy sends it.
+mojo::Message BuildNodeServiceInitializeMessage(NodeServiceParamsPtr params) {
+  mojo::test::MessageRecorder recorder;
+  NodeServiceProxy(&recorder).Initialize(std::move(params));
+  return recorder.TakeMessage();
 }
 
 struct Peers {
@@ -60,45 +62,49 @@ TEST(MojoNodeServiceTest, InitializeMessageHasTheWireLayout) {
   ASSERT_EQ(3u, message.handles().size());
 
   // Parameter struct: 16 bytes, offset 8 refers to NodeServiceParams.
-  EXPECT_EQ(16u, ReadAt<uint32_t>(message, 0));
-  EXPECT_EQ(0u, ReadAt<uint32_t>(message, 4));
-  const size_t params = 8 + ReadAt<uint64_t>(message, 8);
+  EXPECT_EQ(16u, ReadPayloadAt<uint32_t>(message, 0));
+  EXPECT_EQ(0u, ReadPayloadAt<uint32_t>(message, 4));
+  const size_t params = 8 + ReadPayloadAt<uint64_t>(message, 8);
   EXPECT_EQ(16u, params);
 
   // NodeServiceParams: 56 bytes, version 0.
-  EXPECT_EQ(56u, ReadAt<uint32_t>(message, params));
-  EXPECT_EQ(0u, ReadAt<uint32_t>(message, params + 4));
+  EXPECT_EQ(56u, ReadPayloadAt<uint32_t>(message, params));
+  EXPECT_EQ(0u, ReadPayloadAt<uint32_t>(message, params + 4));
   // Handles and versions of the pending remotes at 40/44 and 48/52.
-  EXPECT_EQ(1u, ReadAt<uint32_t>(message, params + 40));
-  EXPECT_EQ(2u, ReadAt<uint32_t>(message, params + 44));
-  EXPECT_EQ(2u, ReadAt<uint32_t>(message, params + 48));
-  EXPECT_EQ(5u, ReadAt<uint32_t>(message, params + 52));
+  EXPECT_EQ(1u, ReadPayloadAt<uint32_t>(message, params + 40));
+  EXPECT_EQ(2u, ReadPayloadAt<uint32_t>(message, params + 44));
+  EXPECT_EQ(2u, ReadPayloadAt<uint32_t>(message, params + 48));
+  EXPECT_EQ(5u, ReadPayloadAt<uint32_t>(message, params + 52));
 
   // script: a 16-byte FilePath whose offset 8 refers to the path string.
-  const size_t script = params + 8 + ReadAt<uint64_t>(message, params + 8);
+  const size_t script =
+      params + 8 + ReadPayloadAt<uint64_t>(message, params + 8);
   EXPECT_EQ(params + 56, script);
-  EXPECT_EQ(16u, ReadAt<uint32_t>(message, script));
-  const size_t path = script + 8 + ReadAt<uint64_t>(message, script + 8);
+  EXPECT_EQ(16u, ReadPayloadAt<uint32_t>(message, script));
+  const size_t path = script + 8 + ReadPayloadAt<uint64_t>(message, script + 8);
   const std::string expected_path = "/app/main.mjs";
-  EXPECT_EQ(8u + expected_path.size(), ReadAt<uint32_t>(message, path));
+  EXPECT_EQ(8u + expected_path.size(), ReadPayloadAt<uint32_t>(message, path));
   EXPECT_EQ(0, memcmp(message.payload() + path + 8, expected_path.data(),
                       expected_path.size()));
 
   // args: an array of two string references.
-  const size_t args = params + 16 + ReadAt<uint64_t>(message, params + 16);
-  EXPECT_EQ(8u + 2u * 8u, ReadAt<uint32_t>(message, args));
-  EXPECT_EQ(2u, ReadAt<uint32_t>(message, args + 4));
+  const size_t args =
+      params + 16 + ReadPayloadAt<uint64_t>(message, params + 16);
+  EXPECT_EQ(8u + 2u * 8u, ReadPayloadAt<uint32_t>(message, args));
+  EXPECT_EQ(2u, ReadPayloadAt<uint32_t>(message, args + 4));
   // exec_args: empty, but present (a header-only array, not null).
-  ASSERT_NE(0u, ReadAt<uint64_t>(message, params + 24));
-  const size_t exec_args = params + 24 + ReadAt<uint64_t>(message, params + 24);
-  EXPECT_EQ(8u, ReadAt<uint32_t>(message, exec_args));
-  EXPECT_EQ(0u, ReadAt<uint32_t>(message, exec_args + 4));
+  ASSERT_NE(0u, ReadPayloadAt<uint64_t>(message, params + 24));
+  const size_t exec_args =
+      params + 24 + ReadPayloadAt<uint64_t>(message, params + 24);
+  EXPECT_EQ(8u, ReadPayloadAt<uint32_t>(message, exec_args));
+  EXPECT_EQ(0u, ReadPayloadAt<uint32_t>(message, exec_args + 4));
 
   // port: a MessagePortDescriptor with the first handle.
-  const size_t port = params + 32 + ReadAt<uint64_t>(message, params + 32);
-  EXPECT_EQ(32u, ReadAt<uint32_t>(message, port));
-  EXPECT_EQ(0u, ReadAt<uint32_t>(message, port + 8));
-  EXPECT_EQ(1u, ReadAt<uint64_t>(message, port + 24));
+  const size_t port =
+      params + 32 + ReadPayloadAt<uint64_t>(message, params + 32);
+  EXPECT_EQ(32u, ReadPayloadAt<uint32_t>(message, port));
+  EXPECT_EQ(0u, ReadPayloadAt<uint32_t>(message, port + 8));
+  EXPECT_EQ(1u, ReadPayloadAt<uint64_t>(message, port + 24));
 }
 
 // Records the parameters it is given.

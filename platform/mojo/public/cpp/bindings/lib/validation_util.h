@@ -11,8 +11,9 @@
 #include "mojo/public/cpp/bindings/lib/validation_context.h"
 #include "mojo/public/cpp/bindings/message.h"
 
-// Building blocks of the hand-written validators. A wire struct Foo_Data
-// validates itself with
+// Building blocks of the validators (tools/gen-mojom writes them for
+// interface files; the bindings write their own for base types). A wire
+// struct Foo_Data validates itself with
 //
 //   static bool Validate(const void* data, ValidationContext* context) {
 //     if (!ValidateStructHeaderAndClaimMemory(data, sizeof(Foo_Data),

@@ -65,6 +65,28 @@ base::ScopedFD CreateFileWithContents(const std::string& contents) {
   return fd;
 }
 
+MessageRecorder::MessageRecorder() = default;
+MessageRecorder::~MessageRecorder() = default;
+
+bool MessageRecorder::Accept(Message* message) {
+  messages_.push_back(std::move(*message));
+  return true;
+}
+
+bool MessageRecorder::AcceptWithResponder(
+    Message* message,
+    std::unique_ptr<MessageReceiver> responder) {
+  return Accept(message);
+}
+
+Message MessageRecorder::TakeMessage() {
+  if (messages_.empty())
+    return Message();
+  Message message = std::move(messages_.front());
+  messages_.erase(messages_.begin());
+  return message;
+}
+
 BadMessageObserver::BadMessageObserver() {
   SetDefaultProcessErrorHandler(base::BindRepeating(
       [](std::vector<std::string>* errors, const std::string& error) {

@@ -2,7 +2,9 @@
 #define MOJO_PUBLIC_CPP_BINDINGS_TEST_SUPPORT_TEST_UTIL_H_
 
 #include <stdint.h>
+#include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,36 @@ class BadMessageObserver {
 
  private:
   std::vector<std::string> errors_;
+};
+
+// The value of type T at `offset` of the message's payload.
+template <typename T>
+T ReadPayloadAt(const Message& message, size_t offset) {
+  T value;
+  memcpy(&value, message.payload() + offset, sizeof(T));
+  return value;
+}
+
+// Keeps the messages a proxy hands it instead of sending them, for tests of
+// their bytes. Replies never come: responders are dropped.
+class MessageRecorder : public MessageReceiverWithResponder {
+ public:
+  MessageRecorder();
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
+  ~MessageRecorder() override;
+
+  // MessageReceiverWithResponder:
+  bool Accept(Message* message) override;
+  bool AcceptWithResponder(Message* message,
+                           std::unique_ptr<MessageReceiver> responder) override;
+
+  size_t size() const { return messages_.size(); }
+  // The oldest message kept; a null message when there is none.
+  Message TakeMessage();
+
+ private:
+  std::vector<Message> messages_;
 };
 
 // A TestService that records what it gets. Echo replies with `tag_`
