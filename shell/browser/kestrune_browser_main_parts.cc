@@ -1,7 +1,5 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 
-#include <stdio.h>
-
 #include <utility>
 
 #include "base/command_line.h"
@@ -26,7 +24,6 @@
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 #include "shell/common/api/kestrune_bindings.h"
-#include "shell/common/javascript_environment.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
 
@@ -100,9 +97,8 @@ ScopedLcAllOverride::~ScopedLcAllOverride() {
 
 KestruneBrowserMainParts::KestruneBrowserMainParts()
     : browser_process_(std::make_unique<BrowserProcessImpl>()),
-      node_bindings_(NodeBindings::Create(NodeBindings::ProcessKind::kBrowser)),
-      kestrune_bindings_(
-          std::make_unique<KestruneBindings>(node_bindings_->uv_loop())),
+      node_host_(std::make_unique<NodeEnvironmentHost>(
+          NodeBindings::ProcessKind::kBrowser)),
       browser_(std::make_unique<Browser>()) {
   DCHECK(!g_browser_main_parts) << "one browser main parts per process";
   g_browser_main_parts = this;
@@ -113,15 +109,9 @@ KestruneBrowserMainParts::KestruneBrowserMainParts()
 
 KestruneBrowserMainParts::~KestruneBrowserMainParts() {
   // Start-up may have ended before the teardown stages ran.
-  StopNodeEnvironment();
+  node_host_->DestroyEnvironment();
   browser_.reset();
-  if (js_env_) {
-    js_env_.reset();
-    // Lets the platform finish releasing what it kept for the isolate.
-    uv_run(node_bindings_->uv_loop(), UV_RUN_NOWAIT);
-  }
-  kestrune_bindings_.reset();
-  node_bindings_.reset();
+  node_host_.reset();
   browser_process_.reset();
   KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
   if (g_browser_main_parts == this)
@@ -154,34 +144,13 @@ int KestruneBrowserMainParts::PreEarlyInitialization() {
 }
 
 void KestruneBrowserMainParts::PostEarlyInitialization() {
-  js_env_ = std::make_unique<JavascriptEnvironment>(node_bindings_->uv_loop());
-  v8::Isolate* isolate = js_env_->isolate();
-  v8::HandleScope handle_scope(isolate);
-  v8::Local<v8::Context> context = js_env_->context();
-
-  node_bindings_->Initialize(context);
-  node_env_ = node_bindings_->CreateEnvironment(context, js_env_->platform());
-  node::Environment* env = node_env_.get();
-
-  v8::Local<v8::Value> process;
-  if (context->Global()
-          ->Get(context, v8::String::NewFromUtf8Literal(isolate, "process"))
-          .ToLocal(&process) &&
-      process->IsObject()) {
-    kestrune_bindings_->InstallOnProcess(isolate, process.As<v8::Object>());
-  } else {
-    LOG(ERROR) << "The browser's Node environment has no process object";
-  }
-
-  js_env_->CreateMicrotasksRunner();
-  node_bindings_->set_polled_environment(env, context);
-  node_bindings_->set_browser_shutting_down_callback(base::BindRepeating(
+  NodeBindings* node_bindings = node_host_->node_bindings();
+  node_bindings->set_browser_shutting_down_callback(base::BindRepeating(
       [] { return Browser::Get() && Browser::Get()->is_shutting_down(); }));
-
-  // Runs node_init and the browser_init bundle, which loads the application.
-  node_bindings_->LoadEnvironment(env);
-  // An ES-module main script finishes loading while libuv runs.
-  node_bindings_->RunUntilAppCodeLoaded();
+  // Runs node_init and the browser_init bundle, which loads the application;
+  // an ES-module main script finishes loading while libuv runs.
+  if (node_host_->Start(NodeEnvironmentHost::StartOptions()))
+    node_bindings->RunUntilAppCodeLoaded();
 
   // The application's code may have appended switches that change these.
   InitializeFeatureList();
@@ -238,17 +207,11 @@ void KestruneBrowserMainParts::PostCreateThreads() {
 }
 
 int KestruneBrowserMainParts::PreMainMessageLoopRun() {
-  // From here on the main script's libuv work runs from the UI loop.
-  if (!node_bindings_->StartEmbedThread()) {
-    // Without it no timer, I/O or promise of the application would ever
-    // run: end the start with a message instead of an application that
-    // hangs.
-    fprintf(stderr,
-            "Cannot start a thread the main script needs; the limit on "
-            "processes and threads (ulimit -u) may be too low.\n");
+  // From here on the main script's libuv work runs from the UI loop; an
+  // application whose timers, I/O and promises would never run ends the
+  // start instead of hanging.
+  if (!node_host_->StartLoop())
     return 1;
-  }
-  node_bindings_->StartPolling();
 
   browser_->WillFinishLaunching();
   browser_->DidFinishLaunching(base::Value::Dict());
@@ -288,10 +251,7 @@ void KestruneBrowserMainParts::PostMainMessageLoopRun() {
   // Objects whose child was not reported launched yet end too: every fork
   // gets its one "exit".
   api::UtilityProcessWrapper::EndAllAtShutdown();
-  // Native objects go first, while Node can still see them go.
-  if (js_env_)
-    js_env_->DestroyMicrotasksRunner();
-  StopNodeEnvironment();
+  node_host_->DestroyEnvironment();
   browser_process_->PostMainMessageLoopRun();
   content::OzonePlatformPostMainMessageLoopRun();
 }
@@ -303,19 +263,6 @@ void KestruneBrowserMainParts::PostDestroyThreads() {
                     kChildSigtermGrace);
   content::ShutdownBluetoothAdapterIfPresent();
   content::ShutdownBluetoothDBusManager();
-}
-
-void KestruneBrowserMainParts::StopNodeEnvironment() {
-  if (!node_env_)
-    return;
-  node::Environment* env = node_env_.get();
-  node_bindings_->set_polled_environment(nullptr, v8::Local<v8::Context>());
-  kestrune_bindings_->RemoveEnvironment(env);
-  {
-    v8::HandleScope handle_scope(js_env_->isolate());
-    node::Stop(env, node::StopFlags::kDoNotTerminateIsolate);
-    node_env_.reset();
-  }
 }
 
 }  // namespace kestrune

@@ -10,6 +10,7 @@
 #include "base/memory/scoped_refptr.h"
 #include "content/public/browser/browser_main_parts.h"
 #include "shell/common/node_bindings.h"
+#include "shell/common/node_environment_host.h"
 
 namespace base {
 class Environment;
@@ -24,8 +25,6 @@ namespace kestrune {
 
 class Browser;
 class BrowserProcessImpl;
-class JavascriptEnvironment;
-class KestruneBindings;
 
 // The locale name the browser process reports as the system's, from a POSIX
 // locale name such as "fr_FR.UTF-8": the language ("und" when there is
@@ -93,20 +92,14 @@ class KestruneBrowserMainParts : public content::BrowserMainParts {
   void PostDestroyThreads() override;
 
   BrowserProcessImpl* browser_process() const { return browser_process_.get(); }
-  NodeBindings* node_bindings() const { return node_bindings_.get(); }
+  NodeBindings* node_bindings() const { return node_host_->node_bindings(); }
   Browser* browser() const { return browser_.get(); }
 
  private:
-  // Releases the browser's Node environment; nothing when there is none.
-  void StopNodeEnvironment();
-
   std::unique_ptr<BrowserProcessImpl> browser_process_;
   // Unset until the main loop is about to run.
   std::optional<int> exit_code_;
-  std::unique_ptr<NodeBindings> node_bindings_;
-  std::unique_ptr<KestruneBindings> kestrune_bindings_;
-  std::unique_ptr<JavascriptEnvironment> js_env_;
-  NodeBindings::EnvironmentHandle node_env_;
+  std::unique_ptr<NodeEnvironmentHost> node_host_;
   std::unique_ptr<Browser> browser_;
   // The Node children still running at shutdown; they are made to end
   // before the browser does.

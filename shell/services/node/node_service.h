@@ -13,9 +13,7 @@ class Environment;
 
 namespace kestrune {
 
-class JavascriptEnvironment;
-class KestruneBindings;
-class NodeBindings;
+class NodeEnvironmentHost;
 
 // The utility process's Node: started by the browser's one Initialize
 // request, it runs the script with process.parentPort on the channel the
@@ -34,14 +32,9 @@ class NodeService : public node::mojom::NodeService {
  private:
   // Node's process exit handler (process.exit and the like).
   void OnProcessExit(node::Environment* env, int exit_code);
-  void StopEnvironment(node::Environment* env);
 
   mojo::Receiver<node::mojom::NodeService> receiver_{this};
-  bool node_env_stopped_ = false;
-  std::unique_ptr<NodeBindings> node_bindings_;
-  std::unique_ptr<KestruneBindings> kestrune_bindings_;
-  std::unique_ptr<JavascriptEnvironment> js_env_;
-  std::shared_ptr<node::Environment> node_env_;
+  std::unique_ptr<NodeEnvironmentHost> node_host_;
 };
 
 }  // namespace kestrune
