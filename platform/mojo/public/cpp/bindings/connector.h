@@ -6,7 +6,6 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "base/functional/callback.h"
@@ -14,6 +13,7 @@
 #include "base/memory/weak_ptr.h"
 #include "base/task/sequenced_task_runner.h"
 #include "mojo/public/cpp/bindings/message.h"
+#include "mojo/public/cpp/system/lib/message_pipe_endpoint.h"
 #include "mojo/public/cpp/system/lib/message_transport.h"
 #include "mojo/public/cpp/system/message_pipe.h"
 
@@ -42,8 +42,9 @@ class FdWatcher;
 // Sending never blocks: what the peer's buffer cannot take yet is queued
 // and written as the peer reads. Sending to a closed peer drops the
 // message once what the peer left has been read (it may have been a relay
-// handing the pipe over, see message_pipe_relay.h); the close itself is
-// reported by the reading side.
+// handing the pipe over); the close itself is reported by the reading side.
+// The pipe's end, its queue and the hand-over of the pipe are the
+// endpoint's (see message_pipe_endpoint.h).
 //
 // Must be created and used on a thread whose task runner runs on a GLib
 // main context (the main thread, a base::Thread); with MULTI_THREADED_SEND
@@ -54,12 +55,16 @@ class Connector : public MessageReceiver {
     SINGLE_THREADED_SEND,
     MULTI_THREADED_SEND,
   };
+  // A connector used on its own carries a message port, whose peer may
+  // hand the pipe over (kAccepted); the pipes of interfaces refuse.
+  using HandOver = internal::MessagePipeEndpoint::HandOver;
 
   // `runner` defaults to the current sequence's.
   Connector(ScopedMessagePipeHandle message_pipe,
             ConnectorConfig config,
             scoped_refptr<base::SequencedTaskRunner> runner = nullptr,
-            const char* interface_name = "unknown interface");
+            const char* interface_name = "unknown interface",
+            HandOver hand_over = HandOver::kAccepted);
   Connector(const Connector&) = delete;
   Connector& operator=(const Connector&) = delete;
   // Closes the pipe; queued outgoing messages are still delivered.
@@ -89,7 +94,7 @@ class Connector : public MessageReceiver {
   bool encountered_error() const { return error_.load(); }
   // Whether a pipe is held.
   bool is_valid() const;
-  MessagePipeHandle handle() const { return handle_.get(); }
+  MessagePipeHandle handle() const { return endpoint_.handle(); }
 
   // Closes the pipe without running the error handler. Queued outgoing
   // messages are delivered first.
@@ -148,9 +153,12 @@ class Connector : public MessageReceiver {
   // The next message to dispatch: one queued by a synchronous wait first,
   // else one read from the pipe.
   ReadOutcome NextMessage(Message* message);
-  // With `stop_at_switch`, a switch completed on the way ends the read
-  // (kNone) instead of reading on from the relayed pipe.
-  ReadOutcome ReadOne(Message* message, bool stop_at_switch = false);
+  ReadOutcome ReadOne(Message* message);
+  // Makes a message of what came out of the pipe; kBad (reported) for a
+  // malformed header.
+  ReadOutcome ToMessage(std::vector<uint8_t> bytes,
+                        std::vector<base::ScopedFD> fds,
+                        Message* message);
   // False when this connector was destroyed or closed during the dispatch.
   bool Dispatch(Message* message);
   void OnBadMessage(const std::string& error);
@@ -159,54 +167,27 @@ class Connector : public MessageReceiver {
   void HandleError();
   // Flushes what it can and waits for the pipe to become readable.
   void BlockUntilReadable();
-  // With write_lock_ held.
-  void FlushOutgoingLocked();
-  // With write_lock_ held: the peer closed under a send.
-  void BlockSendsLocked();
   // Stops everything; gives back the pipe.
   ScopedMessagePipeHandle Shutdown();
-  // A relay offered the pipe it relays: the marker goes out behind what is
-  // queued, and sends wait until the relay has closed its pipe.
-  bool HandleControlFrame(std::vector<uint8_t> bytes,
-                          std::vector<base::ScopedFD> fds);
-  // The relay is done: its pipe is dropped for the relayed one.
-  void CompleteSwitch();
-  // The peer went while sends were under way: what it left in the pipe is
-  // read now, paused or not, in case it was a relay that offered a switch.
-  void ReadAheadAfterPeerGone();
-  bool SendsBlocked() const;
-  bool switch_pending() const { return switch_pipe_.is_valid(); }
+  // After a read: the watch follows the endpoint's descriptor, which a
+  // hand-over changes, and what the read queued for the peer gets written.
+  void FollowEndpoint();
+  // The peer went while sends were under way: what it left is read now,
+  // paused or not, and queued (see MessagePipeEndpoint::ReadLeftovers).
+  void ReadLeftovers();
   // Messages read but not dispatched, for the transport.
   std::deque<internal::OutgoingMessage> TakeIncomingQueue();
-  // Passed on or closed while a switch waits: a helper thread finishes it.
-  // Returns the pipe for a new owner when `pass_on`.
-  ScopedMessagePipeHandle FinishSwitchInBackground(bool pass_on);
-  // Stops watching and takes the pipe along with what the pipe does not
-  // take of the outgoing queue now.
-  ScopedMessagePipeHandle TakePipeAndQueue(
-      std::deque<internal::OutgoingMessage>* queue);
 
   const ConnectorConfig config_;
   scoped_refptr<base::SequencedTaskRunner> runner_;
   const char* const interface_name_;
 
-  // Sends may come from other threads with MULTI_THREADED_SEND; everything
-  // touching the handle or the outgoing queue holds this lock.
-  mutable std::mutex write_lock_;
-  ScopedMessagePipeHandle handle_;
-  std::deque<internal::OutgoingMessage> outgoing_;
-  // The peer closed under a send; sends wait (in outgoing_) for the reading
-  // side to tell a relay's switch from the end.
-  bool send_blocked_ = false;
-  // Between a relay's switch offer and its close: the relayed pipe, and
-  // what is sent meanwhile, for that pipe.
-  base::ScopedFD switch_pipe_;
-  std::deque<internal::OutgoingMessage> after_switch_;
-  std::atomic<bool> drop_writes_{false};
+  // The pipe's end; sends may come from other threads with
+  // MULTI_THREADED_SEND.
+  internal::MessagePipeEndpoint endpoint_;
   std::atomic<bool> error_{false};
 
   std::unique_ptr<internal::FdWatcher> watcher_;
-  internal::MessageReader reader_;
   std::deque<Message> incoming_queue_;
   MessageReceiver* incoming_receiver_ = nullptr;
   base::OnceClosure connection_error_handler_;
@@ -214,7 +195,6 @@ class Connector : public MessageReceiver {
   base::RepeatingCallback<void(const std::string&)> bad_message_handler_;
 
   bool paused_ = false;
-  bool peer_closed_ = false;
   bool read_task_posted_ = false;
   bool dispatch_when_readable_ = false;
   bool pending_error_ = false;

@@ -89,10 +89,13 @@ InterfaceEndpointClient::InterfaceEndpointClient(
     const char* interface_name,
     MessageValidator request_validator,
     MessageValidator response_validator)
+    // An interface's pipe is never handed over by its peer: only message
+    // ports' are.
     : connector_(std::make_unique<Connector>(std::move(handle),
                                              Connector::SINGLE_THREADED_SEND,
                                              std::move(runner),
-                                             interface_name)),
+                                             interface_name,
+                                             Connector::HandOver::kRefused)),
       stub_(stub),
       interface_name_(interface_name),
       request_validator_(request_validator),

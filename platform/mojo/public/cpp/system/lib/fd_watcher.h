@@ -27,6 +27,7 @@ class FdWatcher {
   // condition is set. 0 stops polling.
   void SetConditions(GIOCondition conditions);
   GIOCondition conditions() const { return conditions_; }
+  int fd() const { return fd_; }
   // Watches `fd` instead, with the same conditions. Safe from the callback.
   void SetFd(int fd);
 

@@ -2,11 +2,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <linux/sockios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -119,11 +119,12 @@ struct RelaySide {
 
 class Relay : public base::PlatformThread::Delegate {
  public:
-  Relay(RelaySide pipe, RelaySide owner) {
+  Relay(RelaySide pipe, RelaySide owner, bool hand_over)
+      : hand_over_(hand_over) {
     sides_[0] = std::move(pipe);
     sides_[1] = std::move(owner);
     for (RelaySide& side : sides_)
-      side.reader.set_accept_control(true);
+      side.reader.set_accept_control(hand_over_);
   }
 
   RelaySide& side(int i) { return sides_[i]; }
@@ -245,9 +246,10 @@ class Relay : public base::PlatformThread::Delegate {
   bool MaybeOffer() {
     RelaySide& pipe = sides_[0];
     RelaySide& owner = sides_[1];
-    if (offered_ || passed_switch_ || GateOpen() || pipe.read_done ||
-        pipe.reader.has_partial_message() || !pipe.queue.empty() ||
-        !owner.queue.empty() || owner.write_dead || owner.read_done) {
+    if (!hand_over_ || offered_ || passed_switch_ || GateOpen() ||
+        pipe.read_done || pipe.reader.has_partial_message() ||
+        !pipe.queue.empty() || !owner.queue.empty() || owner.write_dead ||
+        owner.read_done) {
       return false;
     }
     const int copy = fcntl(pipe.fd.get(), F_DUPFD_CLOEXEC, 0);
@@ -305,10 +307,9 @@ class Relay : public base::PlatformThread::Delegate {
         fds[i] = {watched ? side.fd.get() : -1, events, 0};
       }
       fds[2] = {registration_.drained() ? -1 : registry.wake_fd, POLLIN, 0};
-      fds[3] = {GateOpen() ? gate_.fd.get() : -1,
-                static_cast<short>(POLLIN |
-                                   (gate_.queue.empty() ? 0 : POLLOUT)),
-                0};
+      fds[3] = {
+          GateOpen() ? gate_.fd.get() : -1,
+          static_cast<short>(POLLIN | (gate_.queue.empty() ? 0 : POLLOUT)), 0};
       if (poll(fds, 4, -1) < 0) {
         if (errno == EINTR)
           continue;
@@ -330,8 +331,7 @@ class Relay : public base::PlatformThread::Delegate {
   // What an exit waits for. Whether the owner read the offer (a syscall)
   // matters only once an exit is under way.
   bool Busy() const {
-    return !sides_[0].queue.empty() || !sides_[1].queue.empty() ||
-           GateOpen() ||
+    return !sides_[0].queue.empty() || !sides_[1].queue.empty() || GateOpen() ||
            (GetRelayRegistry().exit_requested.load() && AwaitingMarker());
   }
 
@@ -345,6 +345,9 @@ class Relay : public base::PlatformThread::Delegate {
     return ioctl(sides_[1].fd.get(), SIOCOUTQ, &unread) == 0 && unread == 0;
   }
 
+  // Whether the pipe may be handed over: control frames are taken and the
+  // pipe is offered to the owner once nothing waits.
+  const bool hand_over_;
   RelaySide sides_[2];
   // The owner's previous relay, while it finishes (see SetGate).
   RelaySide gate_;
@@ -367,7 +370,8 @@ bool StartRelayThread(std::unique_ptr<Relay>* relay) {
 base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
                                      std::deque<OutgoingMessage>* to_pipe,
                                      std::deque<OutgoingMessage>* from_pipe,
-                                     MessageReader* reader) {
+                                     MessageReader* reader,
+                                     bool hand_over) {
   base::ScopedFD relay_end;
   base::ScopedFD owner_end;
   if (!CreateMessagePipeDescriptors(&relay_end, &owner_end))
@@ -379,8 +383,8 @@ base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
   RelaySide owner_side;
   owner_side.fd = std::move(relay_end);
   owner_side.queue = std::move(*from_pipe);
-  auto relay =
-      std::make_unique<Relay>(std::move(pipe_side), std::move(owner_side));
+  auto relay = std::make_unique<Relay>(std::move(pipe_side),
+                                       std::move(owner_side), hand_over);
   if (StartRelayThread(&relay))
     return owner_end;
   *pipe = std::move(relay->side(0).fd);
@@ -392,7 +396,8 @@ base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
 
 bool FlushAndCloseInBackground(base::ScopedFD pipe,
                                std::deque<OutgoingMessage> queue,
-                               MessageReader reader) {
+                               MessageReader reader,
+                               bool hand_over) {
   RelaySide pipe_side;
   pipe_side.fd = std::move(pipe);
   // Reading on from a fresh start in the middle of a message would look
@@ -403,8 +408,8 @@ bool FlushAndCloseInBackground(base::ScopedFD pipe,
   RelaySide owner_side;
   owner_side.read_done = true;
   owner_side.write_dead = true;
-  auto relay =
-      std::make_unique<Relay>(std::move(pipe_side), std::move(owner_side));
+  auto relay = std::make_unique<Relay>(std::move(pipe_side),
+                                       std::move(owner_side), hand_over);
   return StartRelayThread(&relay);
 }
 
@@ -430,8 +435,10 @@ bool FinishSwitchThroughRelay(base::ScopedFD relay_pipe,
     owner_side.read_done = true;
     owner_side.write_dead = true;
   }
+  // Only the pipes of message ports are switched.
   auto relay =
-      std::make_unique<Relay>(std::move(pipe_side), std::move(owner_side));
+      std::make_unique<Relay>(std::move(pipe_side), std::move(owner_side),
+                              /*hand_over=*/true);
   relay->SetGate(std::move(relay_pipe), std::move(to_relay));
   if (!StartRelayThread(&relay))
     return false;

@@ -14,13 +14,16 @@
 // what waits for it, and the new owner gets a fresh pipe whose other end the
 // relay forwards both ways, in order, for as long as both sides are there.
 //
-// Once nothing waits either way, the relay hands the pipe itself over: it
-// stops reading it and sends the new owner a switch frame carrying it. The
+// Once nothing waits either way, a relay of a pipe that may be handed over
+// (`hand_over`: a message port's, see message_pipe_endpoint.h) hands the
+// pipe itself over: it stops reading it and sends the new owner a switch
+// frame carrying it. The
 // owner answers with a marker behind what it had sent so far and holds
 // what it sends next; the relay forwards up to the marker and closes, and
 // the owner then uses the pipe directly. So a relay lasts only as long as
 // a backlog does (or an owner that does not read), and a channel outlives
-// the process that relayed it.
+// the process that relayed it. Other relays last as long as both sides do,
+// and take no control frames from either.
 
 namespace mojo {
 namespace internal {
@@ -34,7 +37,8 @@ namespace internal {
 base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
                                      std::deque<OutgoingMessage>* to_pipe,
                                      std::deque<OutgoingMessage>* from_pipe,
-                                     MessageReader* reader);
+                                     MessageReader* reader,
+                                     bool hand_over);
 
 // Writes `queue` into `pipe` on a thread of its own and then closes it;
 // what the peer sends meanwhile is read (`reader` holds what was read of a
@@ -42,7 +46,8 @@ base::ScopedFD StartMessagePipeRelay(base::ScopedFD* pipe,
 // thread could be started.
 bool FlushAndCloseInBackground(base::ScopedFD pipe,
                                std::deque<OutgoingMessage> queue,
-                               MessageReader reader);
+                               MessageReader reader,
+                               bool hand_over);
 
 // For an owner let go of between a switch and the relay's close: a thread
 // writes `to_relay` (ending with the marker) into `relay_pipe` and waits

@@ -21,7 +21,8 @@
 // A control frame (its own magic, one datagram, a one-byte kind) is read by
 // the pipe's machinery, never delivered as a message: a relay uses them to
 // hand the pipe it relays over to the pipe's new owner (see
-// message_pipe_relay.h).
+// message_pipe_relay.h). Only pipes that may be handed over take them; on
+// the others one is malformed data (see message_pipe_endpoint.h).
 
 namespace mojo {
 namespace internal {
