@@ -46,8 +46,8 @@ bool IsReservedSwitch(const std::string& arg) {
   if (arg == "--")
     return true;
   const base::CommandLine parsed(base::CommandLine::StringVector{"", arg});
-  for (const char* reserved : {switches::kProcessType, kServiceNameSwitch,
-                               kServicePipeSwitch, switches::kNoSandbox}) {
+  for (const char* reserved : {switches::kProcessType, switches::kServiceName,
+                               switches::kServicePipe, switches::kNoSandbox}) {
     if (parsed.HasSwitch(reserved))
       return true;
   }
@@ -346,12 +346,13 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
     LOG(ERROR) << "cannot find the executable to start a utility process";
     return;
   }
-  job->argv = {program.value(),
-               std::string("--") + switches::kProcessType + "=" +
-                   switches::kUtilityProcess,
-               std::string("--") + kServiceNameSwitch + "=" + job->service_name,
-               std::string("--") + kServicePipeSwitch + "=" +
-                   std::to_string(kServicePipeDescriptor)};
+  job->argv = {
+      program.value(),
+      std::string("--") + switches::kProcessType + "=" +
+          switches::kUtilityProcess,
+      std::string("--") + switches::kServiceName + "=" + job->service_name,
+      std::string("--") + switches::kServicePipe + "=" +
+          std::to_string(kServicePipeDescriptor)};
   // Whatever its environment, the child must not try to set up a sandbox.
   if (sandbox == SandboxType::kNoSandbox)
     job->argv.push_back(std::string("--") + switches::kNoSandbox);

@@ -18,6 +18,7 @@
 #include "base/task/single_thread_task_executor.h"
 #include "base/threading/thread.h"
 #include "content/public/browser/service_process_host.h"
+#include "content/public/common/content_switches.h"
 #include "content/public/utility/content_utility_client.h"
 #include "content/public/utility/service_factory.h"
 #include "content/public/utility/utility_thread.h"
@@ -56,8 +57,8 @@ class UtilityThreadImpl : public UtilityThread {
 mojo::ScopedMessagePipeHandle TakeServicePipe(
     const base::CommandLine& command_line) {
   int fd = -1;
-  if (!base::StringToInt(command_line.GetSwitchValueASCII(kServicePipeSwitch),
-                         &fd) ||
+  if (!base::StringToInt(
+          command_line.GetSwitchValueASCII(switches::kServicePipe), &fd) ||
       fd < 0 || fcntl(fd, F_GETFD) == -1) {
     return mojo::ScopedMessagePipeHandle();
   }
@@ -84,7 +85,7 @@ UtilityThread* UtilityThread::Get() {
 
 int RunUtilityProcess(ContentUtilityClient* client,
                       const base::CommandLine& command_line) {
-  if (!command_line.HasSwitch(kServicePipeSwitch))
+  if (!command_line.HasSwitch(switches::kServicePipe))
     return 0;
   mojo::ScopedMessagePipeHandle pipe = TakeServicePipe(command_line);
   if (!pipe.is_valid()) {
@@ -92,7 +93,7 @@ int RunUtilityProcess(ContentUtilityClient* client,
     return 1;
   }
   const std::string service_name =
-      command_line.GetSwitchValueASCII(kServiceNameSwitch);
+      command_line.GetSwitchValueASCII(switches::kServiceName);
 
   base::SingleThreadTaskExecutor main_executor(base::MessagePumpType::UI);
   base::Thread io_thread("ChildIOThread");

@@ -9,6 +9,7 @@
 #include "base/functional/bind.h"
 #include "base/threading/platform_thread.h"
 #include "content/public/browser/service_process_host.h"
+#include "content/public/common/content_switches.h"
 #include "content/public/utility/content_utility_client.h"
 #include "content/public/utility/service_factory.h"
 #include "content/public/utility/utility_thread.h"
@@ -79,10 +80,10 @@ TEST(UtilityMainTest, RunsTheRequestedServiceUntilItReleasesTheProcess) {
     g_service_thread = base::kInvalidThreadId;
     mojo::MessagePipe pipe;
     base::CommandLine command_line(base::FilePath("utility"));
-    command_line.AppendSwitchASCII(kServiceNameSwitch, c.sub_type);
+    command_line.AppendSwitchASCII(switches::kServiceName, c.sub_type);
     if (c.pipe_switch) {
       command_line.AppendSwitchASCII(
-          kServicePipeSwitch,
+          switches::kServicePipe,
           std::to_string(c.valid_pipe ? pipe.handle1.get().value() : 999));
     }
     if (c.valid_pipe) {

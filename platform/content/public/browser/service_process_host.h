@@ -25,9 +25,6 @@
 
 namespace content {
 
-// Switches of a utility child's command line.
-inline constexpr char kServiceNameSwitch[] = "kestrune-service";
-inline constexpr char kServicePipeSwitch[] = "kestrune-service-fd";
 // The descriptor on which a child finds its service pipe.
 inline constexpr int kServicePipeDescriptor = 3;
 

@@ -12,6 +12,10 @@ inline constexpr char kGpuProcess[] = "gpu-process";
 inline constexpr char kZygoteProcess[] = "zygote";
 inline constexpr char kPpapiPluginProcess[] = "ppapi";
 
+// A utility child's service, and the descriptor of its pipe.
+inline constexpr char kServiceName[] = "kestrune-service";
+inline constexpr char kServicePipe[] = "kestrune-service-fd";
+
 inline constexpr char kNoSandbox[] = "no-sandbox";
 inline constexpr char kAllowFileAccessFromFiles[] =
     "allow-file-access-from-files";

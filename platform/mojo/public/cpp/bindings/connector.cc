@@ -73,7 +73,7 @@ bool Connector::is_valid() const {
 }
 
 void Connector::StartWatching() {
-  if (watcher_ || !endpoint_.is_valid())
+  if (watcher_ || !endpoint_.has_pipe())
     return;
   watcher_ = std::make_unique<internal::FdWatcher>(
       endpoint_.fd(),
@@ -87,7 +87,7 @@ void Connector::UpdateWatch() {
   const bool want_write = endpoint_.WantsToWrite();
   const bool want_read = (!paused_ || endpoint_.MustReadWhilePaused()) &&
                          !error_ && !endpoint_.peer_closed() &&
-                         !read_task_posted_ && endpoint_.is_valid();
+                         !read_task_posted_ && endpoint_.has_pipe();
   int conditions = 0;
   if (want_read)
     conditions |= G_IO_IN;
@@ -157,7 +157,7 @@ void Connector::ReadAndDispatchTask() {
 
 bool Connector::ReadAndDispatch() {
   for (int i = 0; i < kMaxMessagesPerTask; ++i) {
-    if (paused_ || error_ || !endpoint_.is_valid())
+    if (paused_ || error_ || !endpoint_.has_pipe())
       break;
     Message message;
     const ReadOutcome outcome = NextMessage(&message);
@@ -174,7 +174,7 @@ bool Connector::ReadAndDispatch() {
       return static_cast<bool>(self);
   }
   // Out of budget, or stopped by a pause.
-  if (!paused_ && !error_ && endpoint_.is_valid())
+  if (!paused_ && !error_ && endpoint_.has_pipe())
     ScheduleReadTask();
   else
     UpdateWatch();
@@ -182,7 +182,7 @@ bool Connector::ReadAndDispatch() {
 }
 
 bool Connector::DispatchAllReadable() {
-  while (!paused_ && !error_ && endpoint_.is_valid()) {
+  while (!paused_ && !error_ && endpoint_.has_pipe()) {
     Message message;
     const ReadOutcome outcome = NextMessage(&message);
     if (outcome == ReadOutcome::kNone)
@@ -277,7 +277,7 @@ bool Connector::Dispatch(Message* message) {
     HandleError();
     return false;
   }
-  return !error_ && endpoint_.is_valid();
+  return !error_ && endpoint_.has_pipe();
 }
 
 void Connector::OnBadMessage(const std::string& error) {
@@ -300,11 +300,12 @@ void Connector::BlockUntilReadable() {
 }
 
 void Connector::FollowEndpoint() {
+  const bool write_wanted = endpoint_.TakeWriteWanted();
   if (!watcher_)
     return;
   if (endpoint_.fd() != -1 && watcher_->fd() != endpoint_.fd())
     watcher_->SetFd(endpoint_.fd());
-  if (endpoint_.WantsToWrite()) {
+  if (write_wanted) {
     watcher_->SetConditions(
         static_cast<GIOCondition>(watcher_->conditions() | G_IO_OUT));
   }

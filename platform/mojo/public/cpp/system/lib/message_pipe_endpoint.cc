@@ -241,6 +241,7 @@ bool MessagePipeEndpoint::HandleControlFrame(const std::vector<uint8_t>& bytes,
     // A relay already gone leaves it unsent; the switch ends at its close.
     outgoing_.push_back(OutgoingMessage::Control(ControlKind::kMarker, {}));
     FlushLocked();
+    write_wanted_ = !outgoing_.empty() && !send_blocked_;
   }
   switch_pipe_ = std::move(fds[0]);
   return true;
@@ -269,6 +270,7 @@ void MessagePipeEndpoint::CompleteSwitch() {
     send_blocked_ = false;
     drop_writes_ = false;
     FlushLocked();
+    write_wanted_ = !outgoing_.empty() && !send_blocked_;
   }
   reader_ = NewReader();
 }

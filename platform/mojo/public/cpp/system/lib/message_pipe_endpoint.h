@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/files/scoped_file.h"
@@ -82,6 +83,9 @@ class MessagePipeEndpoint {
   }
 
   bool is_valid() const;
+  // The same without the send lock: the owner's thread is the only one that
+  // replaces the pipe.
+  bool has_pipe() const { return handle_.is_valid(); }
   MessagePipeHandle handle() const;
   // The descriptor to watch; it changes when a switch completes. -1 when
   // there is no pipe. Owner's thread.
@@ -114,6 +118,9 @@ class MessagePipeEndpoint {
                   std::vector<base::ScopedFD>* fds,
                   std::string* error);
   bool peer_closed() const { return peer_closed_; }
+  // Whether a read queued something for the peer (the hand-over's answer)
+  // that waits for writability; cleared by the call.
+  bool TakeWriteWanted() { return std::exchange(write_wanted_, false); }
   // After the peer went under a send: everything it left, up to its end (or
   // up to a switch it offered, which then completes), goes into `out`; the
   // waiting sends then go into the relayed pipe, or are dropped when the
@@ -190,6 +197,7 @@ class MessagePipeEndpoint {
 
   MessageReader reader_;
   bool peer_closed_ = false;
+  bool write_wanted_ = false;
 };
 
 }  // namespace internal
