@@ -54,7 +54,34 @@ function onBuiltinLoad(id, callback) {
   };
 }
 
+// Runs Node's own main `name` (a file of its internal/main/) with its
+// preparation module replaced by `preExecution`, the way Node itself would.
+function runNodeMain(name, preExecution) {
+  const { internalBinding } = nativeRequire('internal/bootstrap/realm');
+  // Node's mains take its frozen intrinsics, reachable only through its
+  // test module, which warns on load.
+  const emitWarning = process.emitWarning;
+  process.emitWarning = () => {};
+  let primordials;
+  try {
+    ({ primordials } = nativeRequire('internal/test/binding'));
+  } finally {
+    process.emitWarning = emitWarning;
+  }
+  const mainRequire = (id) =>
+    id === 'internal/process/pre_execution' ? preExecution : nativeRequire(id);
+  const fn =
+    internalBinding('builtins').compileFunction('internal/main/' + name);
+  fn(process, mainRequire, internalBinding, primordials);
+}
+
 module.exports = {
+  // Node's value of a command-line option, as its own code reads it.
+  getOptionValue: (name) =>
+    nativeRequire('internal/options').getOptionValue(name),
+  // Node's preparation of the main thread's execution.
+  preExecution: () => nativeRequire('internal/process/pre_execution'),
+  runNodeMain,
   // Whether Node's module table is there to hook into.
   hasBuiltinModuleTable: () => optional('internal/bootstrap/realm') !== null,
   onBuiltinLoad,

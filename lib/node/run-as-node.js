@@ -10,23 +10,10 @@
 // not done twice: only the expansion of the script's path, which it
 // skipped, is left for it.
 
-// Node's internal modules are reached through the require Node hands the
-// bundle, which the bundler does not follow.
-const nativeRequire = require;
-const { internalBinding } = nativeRequire('internal/bootstrap/realm');
-const { getOptionValue } = nativeRequire('internal/options');
 const path = require('path');
-
-// Node's mains take its frozen intrinsics, reachable only through its test
-// module, which warns on load.
-const emitWarning = process.emitWarning;
-process.emitWarning = () => {};
-let primordials;
-try {
-  ({ primordials } = nativeRequire('internal/test/binding'));
-} finally {
-  process.emitWarning = emitWarning;
-}
+const {
+  getOptionValue, preExecution, runNodeMain,
+} = require('./node-internals');
 
 const firstArg = process.argv.length > 1 ? process.argv[1] : '';
 let main;
@@ -43,9 +30,8 @@ else if (getOptionValue('--interactive') || require('tty').isatty(0))
   main = 'repl';
 else main = 'eval_stdin';
 
-const preExecution = nativeRequire('internal/process/pre_execution');
 const prepared = {
-  __proto__: preExecution,
+  __proto__: preExecution(),
   prepareMainThreadExecution(expandArgv1 = false) {
     let mainEntry;
     const arg = process.argv[1];
@@ -59,7 +45,4 @@ const prepared = {
   },
   markBootstrapComplete() {},
 };
-const mainRequire = (id) =>
-  id === 'internal/process/pre_execution' ? prepared : require(id);
-const fn = internalBinding('builtins').compileFunction('internal/main/' + main);
-fn(process, mainRequire, internalBinding, primordials);
+runNodeMain(main, prepared);

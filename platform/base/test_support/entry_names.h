@@ -1,5 +1,5 @@
-#ifndef BASE_TEST_ENTRY_NAMES_H_
-#define BASE_TEST_ENTRY_NAMES_H_
+#ifndef BASE_TEST_SUPPORT_ENTRY_NAMES_H_
+#define BASE_TEST_SUPPORT_ENTRY_NAMES_H_
 
 #include <set>
 #include <string>
@@ -23,4 +23,4 @@ inline std::set<std::string> EntryNames(const FilePath& directory) {
 
 }  // namespace base::test
 
-#endif  // BASE_TEST_ENTRY_NAMES_H_
+#endif  // BASE_TEST_SUPPORT_ENTRY_NAMES_H_
