@@ -12,6 +12,7 @@
 #include "base/path_service.h"
 #include "base/task/single_thread_task_runner.h"
 #include "chrome/common/chrome_paths.h"
+#include "shell/browser/native_window.h"
 #include "shell/browser/window_list.h"
 #include "shell/common/application_info.h"
 #include "shell/common/thread_restrictions.h"
@@ -226,6 +227,15 @@ void Browser::PreMainMessageLoopRun() {
 void Browser::PreCreateThreads() {
   NotifyObservers(
       [](BrowserObserver* observer) { observer->OnPreCreateThreads(); });
+}
+
+void Browser::Focus() {
+  for (NativeWindow* window : WindowList::GetWindows()) {
+    if (window->IsVisible()) {
+      window->Focus(true);
+      return;
+    }
+  }
 }
 
 void Browser::OnAccessibilitySupportChanged() {

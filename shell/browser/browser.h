@@ -73,6 +73,9 @@ class Browser : public WindowListObserver {
   void PreMainMessageLoopRun();
   void PreCreateThreads();
 
+  // Gives the focus to the first visible window of the window list.
+  void Focus();
+
   // Called by the `app` module when accessibility support was switched.
   void OnAccessibilitySupportChanged();
 

@@ -23,6 +23,8 @@
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
+#include "shell/browser/ui/views/kestrune_views_delegate.h"
+#include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
@@ -114,6 +116,7 @@ KestruneBrowserMainParts::~KestruneBrowserMainParts() {
   node_host_.reset();
   browser_process_.reset();
   KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
+  views_delegate_.reset();
   if (g_browser_main_parts == this)
     g_browser_main_parts = nullptr;
 }
@@ -163,6 +166,12 @@ void KestruneBrowserMainParts::PostEarlyInitialization() {
 
 void KestruneBrowserMainParts::ToolkitInitialized() {
   content::ObserveCursorThemeChanges();
+  views_delegate_ = std::make_unique<KestruneViewsDelegate>();
+  // Window menus may go to a global menu bar on X11; the session bus is
+  // asked now, without waiting, so that the answer is in before the first
+  // menu is set.
+  if (ui::IsX11())
+    StartGlobalMenuRegistrarCheck();
 }
 
 void KestruneBrowserMainParts::PreCreateMainMessageLoop() {}

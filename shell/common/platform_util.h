@@ -10,6 +10,10 @@ namespace platform_util {
 // False when the variable is not set; an empty value counts as set.
 bool GetDesktopName(std::string* setme);
 
+// The application id of the desktop entry: CHROME_DESKTOP without a
+// trailing ".desktop" (in any case); empty when the variable is not set.
+std::string GetXdgAppId();
+
 }  // namespace platform_util
 
 #endif  // SHELL_COMMON_PLATFORM_UTIL_H_
