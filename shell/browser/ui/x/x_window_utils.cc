@@ -89,6 +89,18 @@ void OnBusReady(GObject* source, GAsyncResult* result, gpointer data) {
   g_object_unref(bus);
 }
 
+// Whether a session bus is there to ask. Without one GLib would start a
+// bus of its own (X11 autolaunch), which no registrar is on either.
+bool HasSessionBus() {
+  std::unique_ptr<base::Environment> env = base::Environment::Create();
+  std::string address;
+  if (env->GetVar("DBUS_SESSION_BUS_ADDRESS", &address) && !address.empty())
+    return true;
+  std::string runtime_dir;
+  return env->GetVar("XDG_RUNTIME_DIR", &runtime_dir) && !runtime_dir.empty() &&
+         g_file_test((runtime_dir + "/bus").c_str(), G_FILE_TEST_EXISTS);
+}
+
 }  // namespace
 
 bool SetX11WindowType(ui::XID window, const std::string& type) {
@@ -124,6 +136,10 @@ void StartGlobalMenuRegistrarCheck() {
   RegistrarState& state = GetRegistrarState();
   if (state.check != RegistrarCheck::kNotStarted)
     return;
+  if (!HasSessionBus()) {
+    state.check = RegistrarCheck::kAbsent;
+    return;
+  }
   state.check = RegistrarCheck::kPending;
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, &OnBusReady,
             new PendingCheck{state.generation});

@@ -113,6 +113,21 @@ TEST_F(RegistrarCheckTest, NoRegistrarOnTheBus) {
   EXPECT_FALSE(GlobalMenuRegistrarPresent());
 }
 
+TEST(RegistrarCheckDeathTest, NoSessionBusMeansNoneWithoutStartingOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        setenv("XDG_RUNTIME_DIR", "/nonexistent-runtime-dir", 1);
+        unsetenv("KESTRUNE_FORCE_WINDOW_MENU_BAR");
+        // Answered at once: nothing was asked.
+        const bool answered =
+            !GlobalMenuRegistrarPresent() && GlobalMenuRegistrarCheckDone();
+        _exit(answered ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST(RegistrarCheckDeathTest, ABusThatCannotBeReachedMeansNone) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
