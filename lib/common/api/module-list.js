@@ -4,4 +4,5 @@
 // is loaded on first access only.
 module.exports = [
   { name: 'nativeImage', loader: () => require('./native-image') },
+  { name: 'shell', loader: () => require('./shell') },
 ];
