@@ -1,6 +1,7 @@
 #ifndef SHELL_BROWSER_BROWSER_H_
 #define SHELL_BROWSER_BROWSER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ class Browser : public WindowListObserver {
   // How Exit() hands its code to the main loop; set with the quit closure.
   void SetExitCodeSetter(ExitCodeSetter setter);
 
+  // The launcher badge: a count is shown (and kept) only while a Unity
+  // launcher runs; returns whether it was.
+  bool SetBadgeCount(std::optional<int> count);
+  int GetBadgeCount() const { return badge_count_; }
+  bool IsUnityRunning() const;
+
   // Recent documents are a feature of other desktops.
   void AddRecentDocument(const base::FilePath& path) {}
   void ClearRecentDocuments() {}
@@ -111,6 +118,7 @@ class Browser : public WindowListObserver {
   bool is_exiting_ = false;
   bool is_ready_ = false;
   bool is_shutdown_ = false;
+  int badge_count_ = 0;
   base::OnceClosure quit_main_message_loop_;
   ExitCodeSetter exit_code_setter_;
   std::vector<base::OnceClosure> ready_callbacks_;
