@@ -26,6 +26,7 @@
 #include "shell/browser/ui/views/kestrune_views_delegate.h"
 #include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
+#include "shell/common/application_readiness.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
 
@@ -104,7 +105,7 @@ KestruneBrowserMainParts::KestruneBrowserMainParts()
       browser_(std::make_unique<Browser>()) {
   DCHECK(!g_browser_main_parts) << "one browser main parts per process";
   g_browser_main_parts = this;
-  KestruneBindings::SetAppReadyCheck(base::BindRepeating(
+  SetApplicationReadyCheck(base::BindRepeating(
       [] { return Browser::Get() && Browser::Get()->is_ready(); }));
   api::RegisterWrapperLookups();
 }
@@ -115,7 +116,7 @@ KestruneBrowserMainParts::~KestruneBrowserMainParts() {
   browser_.reset();
   node_host_.reset();
   browser_process_.reset();
-  KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
+  SetApplicationReadyCheck(base::RepeatingCallback<bool()>());
   views_delegate_.reset();
   if (g_browser_main_parts == this)
     g_browser_main_parts = nullptr;
