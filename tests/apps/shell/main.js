@@ -233,7 +233,9 @@ function showInFolder(name, { fakes, paths, expected }) {
     process.execPath, `--user-data-dir=${path.join(work, `${name}-user-data`)}`, __dirname,
   ], {
     cwd: work,
-    env: { ...process.env, FAKE_TOOL_LOG: toolLog, SHELL_TEST_SCENARIO: JSON.stringify(scenario) },
+    // No accessibility bus to start on the private one.
+    env: { ...process.env, FAKE_TOOL_LOG: toolLog, SHELL_TEST_SCENARIO: JSON.stringify(scenario),
+      NO_AT_BRIDGE: '1' },
     encoding: 'utf8',
     timeout: 60000,
   });
