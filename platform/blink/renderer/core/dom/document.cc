@@ -48,6 +48,7 @@ void Document::TakeDownTree() {
   focused_ = nullptr;
   hover_ = nullptr;
   active_ = nullptr;
+  current_script_ = nullptr;
   RemoveAllChildren(true);
   template_owner_ = nullptr;
   tree_taken_down_ = true;
@@ -450,5 +451,13 @@ void Document::NodeWillBeRemoved(Node& node) {
 }
 
 void Document::ChildrenChanged() {}
+
+Element* Document::currentScript() const {
+  return current_script_.get();
+}
+
+void Document::SetCurrentScript(Element* script) {
+  current_script_ = script;
+}
 
 }  // namespace blink

@@ -165,7 +165,9 @@ class Document : public ContainerNode {
   // Called by <title>, <style>, <link> when they change.
   void TitleElementChanged();
 
-  void RegisterForm(HTMLFormElement* form) {}
+  // The script element running now (set by the loader).
+  Element* currentScript() const;
+  void SetCurrentScript(Element* script);
 
  protected:
   explicit Document(const GURL& url);
@@ -194,6 +196,7 @@ class Document : public ContainerNode {
   scoped_refptr<Element> focused_;
   scoped_refptr<Element> hover_;
   scoped_refptr<Element> active_;
+  scoped_refptr<Element> current_script_;
   scoped_refptr<Document> template_owner_;
   std::string last_title_;
 };

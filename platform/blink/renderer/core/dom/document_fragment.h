@@ -38,6 +38,9 @@ class ShadowRoot final : public DocumentFragment {
   Element* OwnerHost() const override { return host_; }
   Element* host() const { return host_; }
   Mode mode() const { return mode_; }
+  std::string ModeForBindings() const {
+    return mode_ == Mode::kOpen ? "open" : "closed";
+  }
   std::string innerHTML() const;
   void setInnerHTML(const std::string& markup, ExceptionState& es);
   Element* activeElement() const;

@@ -22,6 +22,34 @@ namespace blink {
 
 namespace {
 constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+thread_local Element::HandlerAttributeHook g_handler_attribute_hook = nullptr;
+
+// The event types whose on* content attributes are handlers.
+bool IsHandlerAttribute(const std::string& name) {
+  static const char* const kTypes[] = {
+      "abort", "auxclick", "beforeinput", "blur", "cancel", "change", "click",
+      "close", "contextmenu", "copy", "cut", "dblclick", "drag", "dragend",
+      "dragenter", "dragleave", "dragover", "dragstart", "drop", "error",
+      "focus", "focusin", "focusout", "input", "invalid", "keydown",
+      "keypress", "keyup", "load", "mousedown", "mouseenter", "mouseleave",
+      "mousemove", "mouseout", "mouseover", "mouseup", "paste", "pointerdown",
+      "pointermove", "pointerup", "pointercancel", "pointerover",
+      "pointerout", "pointerenter", "pointerleave", "reset", "resize",
+      "scroll", "select", "submit", "toggle", "transitionend",
+      "animationend", "wheel"};
+  if (name.size() < 3 || name[0] != 'o' || name[1] != 'n')
+    return false;
+  for (const char* type : kTypes) {
+    if (name.compare(2, std::string::npos, type) == 0)
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+void Element::SetHandlerAttributeHook(HandlerAttributeHook hook) {
+  g_handler_attribute_hook = hook;
 }
 
 bool Attribute::Matches(const Attr& attr) const {
@@ -318,6 +346,9 @@ void Element::AttributeChanged(const std::string& local_name,
                                const std::optional<std::string>& new_value) {
   if (!ns.empty())
     return;
+  if (is_html_namespace_ && g_handler_attribute_hook &&
+      IsHandlerAttribute(local_name))
+    g_handler_attribute_hook(*this, local_name.substr(2), new_value);
   if (local_name == "class") {
     class_names_ = new_value ? SplitOnAsciiWhitespace(*new_value)
                              : std::vector<std::string>();

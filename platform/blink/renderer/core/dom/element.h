@@ -33,6 +33,10 @@ struct Attribute {
   bool Matches(const Attr& attr) const;
 };
 
+struct ShadowRootInitDict {
+  std::string mode;
+};
+
 // What the layout layer attaches to an element: its box. Owned by the
 // element, destroyed with it or when layout replaces it.
 class LayoutBoxBase {
@@ -74,6 +78,14 @@ class Element : public ContainerNode {
   const std::string& localName() const { return local_name_; }
   const std::string& namespaceURI() const { return namespace_uri_; }
   const std::string& prefix() const { return prefix_; }
+  // Scripts see "no namespace" and "no prefix" as null.
+  std::optional<std::string> NamespaceURIForBindings() const {
+    return namespace_uri_.empty() ? std::nullopt
+                                  : std::optional<std::string>(namespace_uri_);
+  }
+  std::optional<std::string> PrefixForBindings() const {
+    return prefix_.empty() ? std::nullopt : std::optional<std::string>(prefix_);
+  }
   std::string tagName() const;
   // Whether the element is `local_name` in the HTML namespace.
   bool HasTagName(std::string_view local_name) const {
@@ -157,6 +169,9 @@ class Element : public ContainerNode {
 
   // Shadow DOM (open and closed roots; scripts see only open ones).
   ShadowRoot* attachShadow(const std::string& mode, ExceptionState& es);
+  ShadowRoot* attachShadow(const ShadowRootInitDict& init, ExceptionState& es) {
+    return attachShadow(init.mode, es);
+  }
   ShadowRoot* shadowRoot() const { return shadow_root_.get(); }
   bool OwnsOtherTrees() const override { return shadow_root_ != nullptr; }
   ShadowRoot* shadowRootForBindings() const;
@@ -203,6 +218,13 @@ class Element : public ContainerNode {
                                 const std::string& ns,
                                 const std::optional<std::string>& old_value,
                                 const std::optional<std::string>& new_value);
+
+  // How on* content attributes become handlers (set by the bindings):
+  // called with the event type and the code, or nullopt when removed.
+  using HandlerAttributeHook = void (*)(Element& element,
+                                        const std::string& type,
+                                        const std::optional<std::string>& code);
+  static void SetHandlerAttributeHook(HandlerAttributeHook hook);
 
   // Called by the inline style object after it rewrote the attribute.
   void InlineStyleChanged();
@@ -275,6 +297,14 @@ class Attr : public Node {
   const std::string& localName() const { return local_name_; }
   const std::string& namespaceURI() const { return namespace_uri_; }
   const std::string& prefix() const { return prefix_; }
+  std::optional<std::string> NamespaceURIForBindings() const {
+    return namespace_uri_.empty() ? std::nullopt
+                                  : std::optional<std::string>(namespace_uri_);
+  }
+  std::optional<std::string> PrefixForBindings() const {
+    return prefix_.empty() ? std::nullopt : std::optional<std::string>(prefix_);
+  }
+  bool specified() const { return true; }
   std::string value() const;
   void setValue(const std::string& value);
   Element* ownerElement() const { return element_.get(); }

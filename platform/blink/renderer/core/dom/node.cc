@@ -553,6 +553,8 @@ void Node::InsertChildBefore(scoped_refptr<Node> child_ref, Node* ref,
     last_child_ = child;
   }
   GetDocument().DomTreeChanged();
+  if (MarkingBarriers::subtree_inserted)
+    MarkingBarriers::subtree_inserted(child);
   NotifyInserted(*child);
   if (!suppress_observers)
     ChildrenChanged();

@@ -23,6 +23,10 @@ class ShadowRoot;
 class Text;
 struct MutationObserverRegistration;
 
+struct GetRootNodeOptions {
+  bool composed = false;
+};
+
 // An argument of append(), prepend(), before(), after(), replaceWith()...
 using NodeOrString = std::variant<scoped_refptr<Node>, std::string>;
 
@@ -60,6 +64,7 @@ class Node : public EventTarget {
   virtual void setNodeValue(const std::optional<std::string>& value) {}
 
   bool IsNode() const final { return true; }
+  uint16_t NodeTypeForBindings() const { return getNodeType(); }
   Node* ToNode() override { return this; }
 
   bool IsElementNode() const { return getNodeType() == kElementNode; }
@@ -100,6 +105,9 @@ class Node : public EventTarget {
   // root.
   Node& TreeRoot() const;
   Node* getRootNode(bool composed) const;
+  Node* getRootNode(const GetRootNodeOptions& options) const {
+    return getRootNode(options.composed);
+  }
   // The shadow host when this is a shadow root, else null; for a template's
   // content fragment, its template.
   virtual Element* OwnerHost() const { return nullptr; }

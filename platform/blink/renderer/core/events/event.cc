@@ -217,6 +217,8 @@ scoped_refptr<MessageEvent> MessageEvent::Create(const std::string& type,
 void MessageEvent::Trace(ScriptWrappableVisitor& visitor) const {
   Event::Trace(visitor);
   visitor.Trace(data_);
+  for (const auto& [world, value] : per_world_data_)
+    visitor.Trace(*value);
   visitor.Trace(init_.source.get());
   for (const auto& port : init_.ports)
     visitor.Trace(port.get());
@@ -243,6 +245,8 @@ scoped_refptr<PopStateEvent> PopStateEvent::Create(const std::string& type,
 void PopStateEvent::Trace(ScriptWrappableVisitor& visitor) const {
   Event::Trace(visitor);
   visitor.Trace(state_);
+  for (const auto& [world, value] : per_world_state_)
+    visitor.Trace(*value);
 }
 
 HashChangeEvent::HashChangeEvent(const std::string& type,

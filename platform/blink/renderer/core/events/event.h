@@ -1,6 +1,8 @@
 #ifndef BLINK_RENDERER_CORE_EVENTS_EVENT_H_
 #define BLINK_RENDERER_CORE_EVENTS_EVENT_H_
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,9 @@ class Event : public ScriptWrappable {
   EventTarget* target() const { return target_.get(); }
   EventTarget* currentTarget() const { return current_target_.get(); }
   Phase eventPhase() const { return phase_; }
+  uint16_t eventPhaseForBindings() const {
+    return static_cast<uint16_t>(phase_);
+  }
   bool bubbles() const { return bubbles_; }
   bool cancelable() const { return cancelable_; }
   bool composed() const { return composed_; }
@@ -82,6 +87,11 @@ class Event : public ScriptWrappable {
   virtual bool IsUIEvent() const { return false; }
   virtual bool IsMouseEvent() const { return false; }
   virtual bool IsKeyboardEvent() const { return false; }
+
+  // An event only the listeners of one world see (the error events of a
+  // world's uncaught exceptions); null for every world.
+  DOMWrapperWorld* world_only() const { return world_only_; }
+  void SetWorldOnly(DOMWrapperWorld* world) { world_only_ = world; }
 
   // Dispatcher state.
   bool IsBeingDispatched() const { return dispatch_flag_; }
@@ -135,6 +145,7 @@ class Event : public ScriptWrappable {
   bool in_passive_listener_ = false;
   bool dispatch_flag_ = false;
   bool initialized_ = true;
+  DOMWrapperWorld* world_only_ = nullptr;
 };
 
 struct CustomEventInit : EventInit {};
@@ -368,8 +379,14 @@ class MessageEvent : public Event {
   void Trace(ScriptWrappableVisitor& visitor) const override;
   ScriptValueRef& data() { return data_; }
   // Serialized data (V8's serializer format); used when no script value is
-  // set.
+  // set. Each world deserializes it once, into its own value.
   std::vector<uint8_t>& serialized_data() { return serialized_; }
+  ScriptValueRef& DataForWorld(DOMWrapperWorld* world) {
+    auto& slot = per_world_data_[world];
+    if (!slot)
+      slot = std::make_unique<ScriptValueRef>();
+    return *slot;
+  }
   const std::string& origin() const { return init_.origin; }
   const std::string& lastEventId() const { return init_.last_event_id; }
   EventTarget* source() const { return init_.source.get(); }
@@ -385,6 +402,7 @@ class MessageEvent : public Event {
   MessageEventInit init_;
   ScriptValueRef data_;
   std::vector<uint8_t> serialized_;
+  std::map<DOMWrapperWorld*, std::unique_ptr<ScriptValueRef>> per_world_data_;
 };
 
 struct ErrorEventInit : EventInit {
@@ -422,6 +440,12 @@ class PopStateEvent : public Event {
   void Trace(ScriptWrappableVisitor& visitor) const override;
   ScriptValueRef& state() { return state_; }
   std::vector<uint8_t>& serialized_state() { return serialized_; }
+  ScriptValueRef& StateForWorld(DOMWrapperWorld* world) {
+    auto& slot = per_world_state_[world];
+    if (!slot)
+      slot = std::make_unique<ScriptValueRef>();
+    return *slot;
+  }
 
  protected:
   using Event::Event;
@@ -429,6 +453,7 @@ class PopStateEvent : public Event {
  private:
   ScriptValueRef state_;
   std::vector<uint8_t> serialized_;
+  std::map<DOMWrapperWorld*, std::unique_ptr<ScriptValueRef>> per_world_state_;
 };
 
 struct HashChangeEventInit : EventInit {

@@ -79,10 +79,12 @@ void EventTarget::removeEventListener(const std::string& type,
 }
 
 void EventTarget::SetAttributeEventListener(
-    const std::string& type, scoped_refptr<EventListener> listener) {
+    const std::string& type, scoped_refptr<EventListener> listener,
+    DOMWrapperWorld* world) {
   for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
     if (it->type == type &&
-        it->listener->kind() == EventListener::Kind::kHandlerAttribute) {
+        it->listener->kind() == EventListener::Kind::kHandlerAttribute &&
+        it->listener->world() == world) {
       if (listener) {
         it->listener = std::move(listener);
       } else {
@@ -101,10 +103,11 @@ void EventTarget::SetAttributeEventListener(
 }
 
 EventListener* EventTarget::GetAttributeEventListener(
-    const std::string& type) const {
+    const std::string& type, DOMWrapperWorld* world) const {
   for (const RegisteredEventListener& l : listeners_) {
     if (l.type == type &&
-        l.listener->kind() == EventListener::Kind::kHandlerAttribute)
+        l.listener->kind() == EventListener::Kind::kHandlerAttribute &&
+        l.listener->world() == world)
       return l.listener.get();
   }
   return nullptr;
@@ -171,6 +174,9 @@ void InvokeListeners(EventTarget& target, Event& event, bool capture_phase,
     if (event.ImmediatePropagationStopped())
       break;
     if (entry.type != event.type())
+      continue;
+    // Errors of one world are events of that world only.
+    if (event.world_only() && entry.listener->world() != event.world_only())
       continue;
     if (!at_target && entry.capture != capture_phase)
       continue;

@@ -102,10 +102,13 @@ class EventTarget : public ScriptWrappable {
   bool DispatchEvent(Event& event);
 
   // The event handler attribute/property (onclick...): one listener per
-  // type, kept at its position in the listener list when replaced.
+  // type and world, kept at its position in the listener list when
+  // replaced. Null `listener` removes it.
   void SetAttributeEventListener(const std::string& type,
-                                 scoped_refptr<EventListener> listener);
-  EventListener* GetAttributeEventListener(const std::string& type) const;
+                                 scoped_refptr<EventListener> listener,
+                                 DOMWrapperWorld* world);
+  EventListener* GetAttributeEventListener(const std::string& type,
+                                           DOMWrapperWorld* world) const;
 
   bool HasEventListeners() const { return !listeners_.empty(); }
   bool HasEventListeners(const std::string& type) const;

@@ -15,6 +15,9 @@ std::unordered_map<v8::Isolate*, ScriptValueRef*>& Heads() {
 
 }  // namespace
 
+thread_local void (*ScriptValueRef::stored_barrier)(const ScriptValueRef&) =
+    nullptr;
+
 ScriptValueRef::ScriptValueRef(v8::Isolate* isolate, DOMWrapperWorld* world,
                                v8::Local<v8::Value> value) {
   Set(isolate, world, value);
@@ -33,6 +36,8 @@ void ScriptValueRef::Set(v8::Isolate* isolate, DOMWrapperWorld* world,
   isolate_ = isolate;
   value_.Reset(isolate, value);
   Link();
+  if (stored_barrier)
+    stored_barrier(*this);
 }
 
 void ScriptValueRef::Clear() {

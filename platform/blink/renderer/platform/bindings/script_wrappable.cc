@@ -4,6 +4,9 @@
 
 namespace blink {
 
+thread_local void (*MarkingBarriers::subtree_inserted)(ScriptWrappable*) =
+    nullptr;
+
 ScriptWrappable::~ScriptWrappable() {
   // A wrapper holds a reference, so no wrapper can outlive its object.
   CHECK(!wrappers_);

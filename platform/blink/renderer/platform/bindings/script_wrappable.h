@@ -56,6 +56,10 @@ class ScriptWrappable {
   WrapperList* wrapper_list() const { return wrappers_; }
   void set_wrapper_list(WrapperList* list) { wrappers_ = list; }
 
+  // The collection this object was last traced in (the tracer's mark).
+  uint32_t trace_epoch() const { return trace_epoch_; }
+  void set_trace_epoch(uint32_t epoch) const { trace_epoch_ = epoch; }
+
  protected:
   ScriptWrappable() = default;
   virtual ~ScriptWrappable();
@@ -64,7 +68,15 @@ class ScriptWrappable {
 
  private:
   mutable int32_t ref_count_ = 0;
+  mutable uint32_t trace_epoch_ = 0;
   WrapperList* wrappers_ = nullptr;
+};
+
+// Set by the collector's tracer while a collection is marking: edges made
+// then are reported at once (see bindings/core/wrapper_tracer.h).
+struct MarkingBarriers {
+  // A node was inserted into a tree.
+  static thread_local void (*subtree_inserted)(ScriptWrappable* node);
 };
 
 }  // namespace blink

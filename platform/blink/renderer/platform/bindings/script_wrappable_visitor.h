@@ -31,6 +31,10 @@ class ScriptValueRef {
   }
   const v8::TracedReference<v8::Value>& traced() const { return value_; }
 
+  // Set by the collector's tracer while it marks: a value stored then is
+  // reported at once.
+  static thread_local void (*stored_barrier)(const ScriptValueRef& value);
+
   // Drops every value held for `isolate` (before it is disposed: engine
   // objects may outlive it).
   static void ClearAllForIsolate(v8::Isolate* isolate);

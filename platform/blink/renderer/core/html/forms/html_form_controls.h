@@ -27,7 +27,9 @@ class HTMLFormElement final : public HTMLElement {
   // Submission from a button or an implicit submission.
   void SubmitFromControl(HTMLElement* submitter);
   std::string action() const;
+  void setAction(const std::string& v) { SetAttributeInternal("action", v); }
   std::string method() const;
+  void setMethod(const std::string& v) { SetAttributeInternal("method", v); }
 
  private:
   bool in_submit_ = false;
@@ -178,6 +180,7 @@ class HTMLOptionElement final : public HTMLElement {
   std::string text() const;
   void setText(const std::string& t) { setTextContent(t); }
   std::string label() const;
+  void setLabel(const std::string& v) { SetAttributeInternal("label", v); }
   bool selected() const { return selected_; }
   void setSelected(bool selected);
   bool defaultSelected() const { return FastHasAttribute("selected"); }
