@@ -8,7 +8,9 @@
 #include "blink/renderer/bindings/core/stack_trace.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_event_listener.h"
+#include "blink/renderer/core/dom/custom_element.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/mutation_observer.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/bindings/core/wrapper_tracer.h"
@@ -47,6 +49,22 @@ void HandlerAttributeChanged(Element& element, const std::string& type,
 
 thread_local V8PerIsolateData* g_current = nullptr;
 
+void RunQueuedFunction(void* data) {
+  std::unique_ptr<std::function<void()>> fn(
+      static_cast<std::function<void()>*>(data));
+  (*fn)();
+}
+
+// Mutation records and custom element reactions wait for the microtask
+// checkpoint of the isolate's queue.
+std::function<void(std::function<void()>)> MicrotaskScheduler(
+    v8::Isolate* isolate) {
+  return [isolate](std::function<void()> fn) {
+    isolate->EnqueueMicrotask(RunQueuedFunction,
+                              new std::function<void()>(std::move(fn)));
+  };
+}
+
 }  // namespace
 
 V8PerIsolateData* V8PerIsolateData::Current() {
@@ -59,6 +77,8 @@ V8PerIsolateData::V8PerIsolateData(v8::Isolate* isolate)
       tracer_(std::make_unique<WrapperTracer>(isolate)) {
   InstallStackTraceFormatting(isolate);
   Element::SetHandlerAttributeHook(&HandlerAttributeChanged);
+  MutationObserver::SetMicrotaskScheduler(MicrotaskScheduler(isolate));
+  CustomElement::SetMicrotaskScheduler(MicrotaskScheduler(isolate));
   g_current = this;
 }
 
@@ -87,8 +107,11 @@ void V8PerIsolateData::Dispose(v8::Isolate* isolate) {
     WrapperStore::ReleaseAllWrappers(isolate, world.get());
   ScriptValueRef::ClearAllForIsolate(isolate);
   Instances().erase(isolate);
-  if (g_current == data)
+  if (g_current == data) {
     g_current = nullptr;
+    MutationObserver::SetMicrotaskScheduler(nullptr);
+    CustomElement::SetMicrotaskScheduler(nullptr);
+  }
   delete data;
 }
 

@@ -1,6 +1,7 @@
 #include "blink/renderer/bindings/core/window_proxy.h"
 
 #include "blink/bindings/wrapper_type_infos.h"
+#include "blink/renderer/bindings/core/console.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_per_isolate_data.h"
 #include "blink/renderer/bindings/core/wrapper_store.h"
@@ -39,6 +40,7 @@ v8::Local<v8::Context> WindowProxy::CreateContext(v8::Isolate* isolate,
         ->SetPrototype(context, error_proto)
         .Check();
   }
+  InstallConsole(context);
   return scope.Escape(context);
 }
 

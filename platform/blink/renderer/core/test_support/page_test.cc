@@ -1,5 +1,8 @@
 #include "blink/renderer/core/test_support/page_test.h"
 
+#include <chrono>
+#include <thread>
+
 #include "base/check.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
@@ -68,9 +71,13 @@ void PageTest::CollectGarbage() {
       v8::Isolate::kFullGarbageCollection);
 }
 
-void PageTest::RunPendingTasks() {
-  gin::V8Test::platform()->DrainTasks(isolate_);
-  uv_run(&loop_, UV_RUN_NOWAIT);
+void PageTest::RunTasksFor(int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    task_environment_.RunUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < deadline);
+  task_environment_.RunUntilIdle();
 }
 
 }  // namespace blink

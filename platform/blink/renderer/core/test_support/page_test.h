@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_support/task_environment.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "gtest/gtest.h"
 #include "uv.h"
@@ -99,10 +100,12 @@ class PageTest : public testing::Test {
   std::string Run(const std::string& source, int world = 0);
   // Full collection, with the weak callbacks run.
   void CollectGarbage();
-  // Runs the platform's pending tasks and the libuv loop once.
-  void RunPendingTasks();
+  // Runs the main thread's tasks that are due, repeatedly for `ms`
+  // milliseconds (timers that come due meanwhile run too).
+  void RunTasksFor(int ms);
 
  private:
+  base::test::SingleThreadTaskEnvironment task_environment_;
   uv_loop_t loop_;
   std::unique_ptr<gin::IsolateHolder> holder_;
   v8::Isolate* isolate_ = nullptr;
