@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
+#include "blink/renderer/core/messaging/message_port.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_event_listener.h"
 #include "blink/renderer/bindings/core/v8_per_isolate_data.h"
@@ -129,6 +131,10 @@ void SetEventHandler(const v8::FunctionCallbackInfo<v8::Value>& info,
       JSEventHandler::CreateFromFunction(isolate, world,
                                          value.As<v8::Function>()),
       world);
+  // Setting a port's onmessage starts it.
+  if (target->GetWrapperTypeInfo() == &kMessagePortWrapperTypeInfo &&
+      std::string(type) == "message")
+    static_cast<MessagePort*>(target)->start();
 }
 
 Document* CurrentDocument(const v8::FunctionCallbackInfo<v8::Value>& info) {

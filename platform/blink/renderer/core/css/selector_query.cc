@@ -1,6 +1,7 @@
 #include "blink/renderer/core/css/selector_query.h"
 
 #include <list>
+#include <unordered_map>
 #include <map>
 #include <optional>
 
@@ -554,6 +555,9 @@ class Parser {
 
 struct MatchContext {
   const Node* scope;
+  // Indices found by :nth-child() during one query: siblings come in order,
+  // so each index is the previous sibling's plus one.
+  mutable std::unordered_map<const Element*, int>* nth_cache = nullptr;
 };
 
 bool MatchComplex(const ComplexSelector& complex, const Element& element,
@@ -586,6 +590,24 @@ bool SameType(const Element& a, const Element& b) {
 int NthIndex(const Element& element, bool from_end, bool of_type,
              const std::vector<std::unique_ptr<ComplexSelector>>* of,
              const MatchContext& context) {
+  bool cacheable = !from_end && !of_type && (!of || of->empty()) &&
+                   context.nth_cache;
+  if (cacheable) {
+    auto& cache = *context.nth_cache;
+    auto it = cache.find(&element);
+    if (it != cache.end())
+      return it->second;
+    Element* prev = element.previousElementSibling();
+    int index = 1;
+    if (prev) {
+      auto p = cache.find(prev);
+      index = p != cache.end() ? p->second + 1
+                               : NthIndex(*prev, false, false, nullptr,
+                                          MatchContext{context.scope}) + 1;
+    }
+    cache[&element] = index;
+    return index;
+  }
   int index = 1;
   for (Element* e = from_end ? element.nextElementSibling()
                              : element.previousElementSibling();
@@ -899,7 +921,8 @@ Element* SelectorQuery::Closest(Element& element) const {
 }
 
 Element* SelectorQuery::QueryFirst(ContainerNode& root) const {
-  MatchContext context{&root};
+  std::unordered_map<const Element*, int> nth_cache;
+  MatchContext context{&root, &nth_cache};
   for (Node* n = root.firstChild(); n; n = n->NextInPreOrder(&root)) {
     if (!n->IsElementNode())
       continue;
@@ -914,7 +937,8 @@ Element* SelectorQuery::QueryFirst(ContainerNode& root) const {
 std::vector<scoped_refptr<Node>> SelectorQuery::QueryAll(
     ContainerNode& root) const {
   std::vector<scoped_refptr<Node>> out;
-  MatchContext context{&root};
+  std::unordered_map<const Element*, int> nth_cache;
+  MatchContext context{&root, &nth_cache};
   for (Node* n = root.firstChild(); n; n = n->NextInPreOrder(&root)) {
     if (!n->IsElementNode())
       continue;

@@ -157,6 +157,10 @@ class Document : public ContainerNode {
   // Change tracking for live collections and layout.
   uint64_t dom_tree_version() const { return dom_tree_version_; }
   void DomTreeChanged();
+  // Changes that can change which elements a collection holds: elements
+  // inserted or removed, attributes changed (text changes do not count).
+  uint64_t element_tree_version() const { return element_tree_version_; }
+  void ElementTreeChanged() { ++element_tree_version_; }
   void ScheduleLayoutUpdate();
   // Layout calls this once it has caught up; the next change notifies
   // DocumentClient::LayoutInvalidated again.
@@ -193,6 +197,7 @@ class Document : public ContainerNode {
   bool is_template_owner_ = false;
   bool layout_scheduled_ = false;
   uint64_t dom_tree_version_ = 0;
+  uint64_t element_tree_version_ = 0;
   scoped_refptr<Element> focused_;
   scoped_refptr<Element> hover_;
   scoped_refptr<Element> active_;

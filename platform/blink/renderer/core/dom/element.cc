@@ -359,6 +359,7 @@ void Element::AttributeChanged(const std::string& local_name,
       inline_style_->AttributeChanged(new_value.value_or(""));
   }
   GetDocument().DomTreeChanged();
+  GetDocument().ElementTreeChanged();
   SetNeedsStyleRecalc();
 }
 

@@ -553,6 +553,8 @@ void Node::InsertChildBefore(scoped_refptr<Node> child_ref, Node* ref,
     last_child_ = child;
   }
   GetDocument().DomTreeChanged();
+  if (child->IsElementNode() || child->firstChild())
+    GetDocument().ElementTreeChanged();
   if (MarkingBarriers::subtree_inserted)
     MarkingBarriers::subtree_inserted(child);
   NotifyInserted(*child);
@@ -602,6 +604,8 @@ void Node::RemoveChildNode(Node& child, bool suppress_observers) {
   child.previous_ = nullptr;
   child.next_ = nullptr;
   GetDocument().DomTreeChanged();
+  if (child.IsElementNode() || child.firstChild())
+    GetDocument().ElementTreeChanged();
   // Keep the child alive through the removal steps.
   scoped_refptr<Node> protect(&child);
   child.Release();

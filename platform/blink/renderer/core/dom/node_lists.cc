@@ -120,7 +120,7 @@ void HTMLCollection::Trace(ScriptWrappableVisitor& visitor) const {
 }
 
 const std::vector<Element*>& HTMLCollection::Elements() const {
-  uint64_t version = root_->GetDocument().dom_tree_version();
+  uint64_t version = root_->GetDocument().element_tree_version();
   if (version == version_)
     return cache_;
   version_ = version;
