@@ -195,6 +195,44 @@ TEST_F(BindingsTest, ListenersRunInTheirOwnWorld) {
   EXPECT_EQ("isolated:isolated:true", Run("log.join()", kIsolatedWorld));
 }
 
+TEST_F(BindingsTest, NodesWrappedInTwoWorldsGoWhenBothLetGo) {
+  // Each world's wrapper holds the node; while either world reaches it,
+  // the other world's wrapper (and its expandos) stays too, and whichever
+  // world lets go last frees it (ASan checks the frees, in both orders).
+  for (bool main_first : {true, false}) {
+    Run("window.held = document.body.appendChild(document.createElement('section'));"
+        "held.expando = 'main'; window.ref = new WeakRef(held);");
+    Run("window.held = document.body.lastChild; held.expando = 'isolated';"
+        "held.remove(); window.ref = new WeakRef(held);", kIsolatedWorld);
+    int first = main_first ? 0 : kIsolatedWorld;
+    int second = main_first ? kIsolatedWorld : 0;
+    Run("window.held = null", first);
+    CollectGarbage();
+    CollectGarbage();
+    EXPECT_EQ(main_first ? "main" : "isolated", Run("ref.deref().expando", first));
+    EXPECT_EQ("SECTION", Run("held.tagName", second));
+    Run("window.held = null", second);
+    CollectGarbage();
+    CollectGarbage();
+    EXPECT_EQ("undefined", Run("typeof ref.deref()", first));
+    EXPECT_EQ("undefined", Run("typeof ref.deref()", second));
+  }
+}
+
+TEST_F(BindingsTest, ListenersOfBothWorldsRunInRegistrationOrder) {
+  Run("document.body.addEventListener('tick', () => document.body.dataset.log += 'main1,', true);"
+      "document.body.dataset.log = '';");
+  Run("document.body.addEventListener('tick', () => document.body.dataset.log += 'iso-bubble,');"
+      "document.body.addEventListener('tick', () => document.body.dataset.log += 'iso-capture,', true);",
+      kIsolatedWorld);
+  Run("document.body.addEventListener('tick', () => document.body.dataset.log += 'main2,');"
+      "document.documentElement.addEventListener('tick', () => document.body.dataset.log += 'html-capture,', true);"
+      "document.documentElement.addEventListener('tick', () => document.body.dataset.log += 'html-bubble,');");
+  Run("document.body.dispatchEvent(new Event('tick', {bubbles: true}))", kIsolatedWorld);
+  EXPECT_EQ("html-capture,main1,iso-capture,iso-bubble,main2,html-bubble,",
+            Run("document.body.dataset.log"));
+}
+
 TEST_F(BindingsTest, HandlerAttributesCompileInTheMainWorld) {
   Run("document.body.innerHTML = '<button id=b onclick=\"window.clicked = this.id + typeof event\">go</button>'");
   EXPECT_EQ("null", Run("String(document.getElementById('b').onclick)", kIsolatedWorld));

@@ -1,5 +1,6 @@
 #include "blink/renderer/bindings/core/v8_per_isolate_data.h"
 
+#include <set>
 #include <unordered_map>
 
 #include "base/check.h"
@@ -49,10 +50,18 @@ void HandlerAttributeChanged(Element& element, const std::string& type,
 
 thread_local V8PerIsolateData* g_current = nullptr;
 
+// Closures queued as microtasks and not run yet: an isolate that goes
+// first never runs them, so they are freed with it.
+std::set<std::function<void()>*>& PendingMicrotasks() {
+  static thread_local std::set<std::function<void()>*> pending;
+  return pending;
+}
+
 void RunQueuedFunction(void* data) {
-  std::unique_ptr<std::function<void()>> fn(
-      static_cast<std::function<void()>*>(data));
-  (*fn)();
+  auto* fn = static_cast<std::function<void()>*>(data);
+  PendingMicrotasks().erase(fn);
+  std::unique_ptr<std::function<void()>> owned(fn);
+  (*owned)();
 }
 
 // Mutation records and custom element reactions wait for the microtask
@@ -60,8 +69,9 @@ void RunQueuedFunction(void* data) {
 std::function<void(std::function<void()>)> MicrotaskScheduler(
     v8::Isolate* isolate) {
   return [isolate](std::function<void()> fn) {
-    isolate->EnqueueMicrotask(RunQueuedFunction,
-                              new std::function<void()>(std::move(fn)));
+    auto* queued = new std::function<void()>(std::move(fn));
+    PendingMicrotasks().insert(queued);
+    isolate->EnqueueMicrotask(RunQueuedFunction, queued);
   };
 }
 
@@ -111,6 +121,9 @@ void V8PerIsolateData::Dispose(v8::Isolate* isolate) {
     g_current = nullptr;
     MutationObserver::SetMicrotaskScheduler(nullptr);
     CustomElement::SetMicrotaskScheduler(nullptr);
+    for (std::function<void()>* fn : PendingMicrotasks())
+      delete fn;
+    PendingMicrotasks().clear();
   }
   delete data;
 }

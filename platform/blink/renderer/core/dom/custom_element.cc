@@ -96,6 +96,7 @@ struct ReactionState {
   std::vector<scoped_refptr<Element>> backup;
   bool backup_scheduled = false;
   std::function<void(std::function<void()>)> scheduler;
+  int suppressed = 0;
 };
 
 ReactionState& State() {
@@ -149,6 +150,8 @@ void InvokeReactions(std::vector<scoped_refptr<Element>> elements) {
 
 void Enqueue(Element& element, Reaction reaction) {
   ReactionState& state = State();
+  if (state.suppressed)
+    return;
   auto& queue = state.queues[&element];
   bool was_empty = queue.empty();
   queue.push_back(std::move(reaction));
@@ -273,7 +276,20 @@ CustomElement::ReactionsScope::~ReactionsScope() {
 
 void CustomElement::SetMicrotaskScheduler(
     std::function<void(std::function<void()>)> scheduler) {
-  State().scheduler = std::move(scheduler);
+  // A new scheduler starts afresh: what the old one had queued never runs.
+  ReactionState& state = State();
+  state.scheduler = std::move(scheduler);
+  state.backup_scheduled = false;
+  state.backup.clear();
+  state.queues.clear();
+}
+
+CustomElement::SuppressReactionsScope::SuppressReactionsScope() {
+  ++State().suppressed;
+}
+
+CustomElement::SuppressReactionsScope::~SuppressReactionsScope() {
+  --State().suppressed;
 }
 
 void CustomElement::ProcessBackupQueue() {

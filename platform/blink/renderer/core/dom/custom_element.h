@@ -124,6 +124,15 @@ class CustomElement {
     ~ReactionsScope();
   };
 
+  // No reactions while a document's tree is taken down.
+  class SuppressReactionsScope {
+   public:
+    SuppressReactionsScope();
+    SuppressReactionsScope(const SuppressReactionsScope&) = delete;
+    SuppressReactionsScope& operator=(const SuppressReactionsScope&) = delete;
+    ~SuppressReactionsScope();
+  };
+
   // How the backup queue is scheduled (a microtask); without one, the
   // reactions run when ProcessBackupQueue() is called.
   static void SetMicrotaskScheduler(

@@ -45,6 +45,7 @@ void Document::TakeDownTree() {
   // Nodes of the tree hold guard references; keep this object while they
   // go.
   ++guard_count_;
+  CustomElement::SuppressReactionsScope no_reactions;
   focused_ = nullptr;
   hover_ = nullptr;
   active_ = nullptr;

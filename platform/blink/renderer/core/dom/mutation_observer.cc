@@ -333,7 +333,11 @@ void MutationObserver::AddTransientRegistrations(Node& removed, Node& parent) {
 }
 
 void MutationObserver::SetMicrotaskScheduler(MicrotaskScheduler scheduler) {
-  Agent().scheduler = std::move(scheduler);
+  // A new scheduler starts afresh: what the old one had queued never runs.
+  AgentState& agent = Agent();
+  agent.scheduler = std::move(scheduler);
+  agent.scheduled = false;
+  agent.pending.clear();
 }
 
 void MutationObserver::DeliverMutations() {

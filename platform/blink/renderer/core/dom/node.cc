@@ -13,6 +13,7 @@
 #include "blink/renderer/core/dom/mutation_observer.h"
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
 
 namespace blink {
@@ -398,6 +399,16 @@ scoped_refptr<Node> Node::cloneNode(bool deep, ExceptionState& es) const {
     Node* clone;
   };
   std::vector<Item> stack{{this, root.get()}};
+  // A template's clone gets a copy of its content as well.
+  auto push_template_content = [&](const Node* source, Node* clone) {
+    if (source->IsElementNode() &&
+        static_cast<const Element*>(source)->HasTagName("template")) {
+      stack.push_back(
+          {static_cast<const HTMLTemplateElement*>(source)->content(),
+           static_cast<HTMLTemplateElement*>(clone)->content()});
+    }
+  };
+  push_template_content(this, root.get());
   while (!stack.empty()) {
     Item item = stack.back();
     stack.pop_back();
@@ -410,6 +421,7 @@ scoped_refptr<Node> Node::cloneNode(bool deep, ExceptionState& es) const {
       item.clone->InsertChildBefore(std::move(copy), nullptr, true);
       if (child->first_child_)
         stack.push_back({child, copy_ptr});
+      push_template_content(child, copy_ptr);
     }
   }
   return root;

@@ -137,6 +137,15 @@ TEST(HTMLParserTest, FragmentsParseInTheirContext) {
   EXPECT_EQ("B", static_cast<Element*>(tmpl->content()->firstChild())->tagName());
   EXPECT_EQ("<b>x</b>", tmpl->innerHTML());
   EXPECT_EQ("<template id=\"tp\"><b>x</b></template>", tmpl->outerHTML());
+  // Deep clones copy the content; shallow ones do not.
+  scoped_refptr<Node> deep = tmpl->cloneNode(true, es);
+  EXPECT_EQ("<template id=\"tp\"><b>x</b></template>",
+            static_cast<Element*>(deep.get())->outerHTML());
+  EXPECT_NE(tmpl->content()->firstChild(),
+            static_cast<HTMLTemplateElement*>(deep.get())->content()->firstChild());
+  scoped_refptr<Node> shallow = tmpl->cloneNode(false, es);
+  EXPECT_EQ("<template id=\"tp\"></template>",
+            static_cast<Element*>(shallow.get())->outerHTML());
 }
 
 TEST(HTMLParserTest, OuterHTMLAndInsertAdjacentHTML) {
