@@ -8,6 +8,7 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/url_resolver.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -187,17 +188,50 @@ Element* Document::activeElement() const {
   return body() ? static_cast<Element*>(body()) : documentElement();
 }
 
+EventTarget* Document::GetParentForEvent(Event& event) {
+  if (event.type() == "load" || !window_)
+    return nullptr;
+  return window_;
+}
+
+namespace {
+
+void FireFocusEvent(Element& target, const char* type, bool bubbles,
+                    Element* related) {
+  FocusEventInit init;
+  init.bubbles = bubbles;
+  init.composed = true;
+  init.related_target = related;
+  scoped_refptr<FocusEvent> event = FocusEvent::Create(type, init);
+  event->SetTrusted(true);
+  target.DispatchEvent(*event);
+}
+
+}  // namespace
+
 void Document::SetFocusedElement(Element* element) {
-  if (element == focused_.get())
+  if (element == focused_.get() || changing_focus_)
     return;
+  // Listeners of the focus events may move focus again; that waits until
+  // this change is done.
+  changing_focus_ = true;
   scoped_refptr<Element> old = focused_;
-  if (old)
+  scoped_refptr<Element> next(element);
+  if (old) {
     old->SetStateFlag(kStateFocus, false);
-  focused_ = element;
-  if (element)
-    element->SetStateFlag(kStateFocus, true);
+    focused_ = nullptr;
+    FireFocusEvent(*old, "blur", false, next.get());
+    FireFocusEvent(*old, "focusout", true, next.get());
+  }
+  if (next && next->isConnected() && &next->GetDocument() == this) {
+    focused_ = next;
+    next->SetStateFlag(kStateFocus, true);
+    FireFocusEvent(*next, "focus", false, old.get());
+    FireFocusEvent(*next, "focusin", true, old.get());
+  }
+  changing_focus_ = false;
   if (client_)
-    client_->FocusChanged(old.get(), element);
+    client_->FocusChanged(old.get(), focused_.get());
 }
 
 void Document::SetHoverElement(Element* element) {

@@ -74,6 +74,8 @@ class Document : public ContainerNode {
 
   NodeType getNodeType() const override { return kDocumentNode; }
   std::string nodeName() const override { return "#document"; }
+  // Events go on from the document to its window (except load).
+  EventTarget* GetParentForEvent(Event& event) override;
 
   // Node references from the document's own nodes (see node.cc). The tree
   // is taken down when the last ordinary reference goes; the object itself
@@ -196,6 +198,7 @@ class Document : public ContainerNode {
   bool tree_taken_down_ = false;
   bool is_template_owner_ = false;
   bool layout_scheduled_ = false;
+  bool changing_focus_ = false;
   uint64_t dom_tree_version_ = 0;
   uint64_t element_tree_version_ = 0;
   scoped_refptr<Element> focused_;

@@ -132,6 +132,26 @@ TEST_F(DOMScriptTest, FormsThroughScript) {
             Run("document.getElementById('f').requestSubmit(document.getElementById('t'))"));
 }
 
+TEST_F(DOMScriptTest, EventsReachTheWindowAndFocusMoves) {
+  EXPECT_EQ("body,window|focus:a,focusin:a,blur:a:b,focusout:a:b,focus:b:a,focusin:b:a|b|BODY", Run(R"JS(
+    const seen = [];
+    document.body.innerHTML = '<input id=a><input id=b><div id=plain></div>';
+    document.body.addEventListener('click', () => seen.push('body'));
+    window.addEventListener('click', () => seen.push('window'));
+    document.getElementById('plain').click();
+    const focus = [];
+    for (const type of ['focus', 'focusin', 'blur', 'focusout'])
+      document.addEventListener(type, (e) => focus.push(
+          type + ':' + e.target.id + (e.relatedTarget ? ':' + e.relatedTarget.id : '')), true);
+    document.getElementById('a').focus();
+    document.getElementById('b').focus();
+    document.getElementById('plain').focus();
+    const active = document.activeElement.id;
+    document.getElementById('b').remove();
+    [seen.join(), focus.join(), active, document.activeElement.tagName].join('|')
+  )JS"));
+}
+
 TEST_F(DOMScriptTest, ShadowRootsAndComposedEvents) {
   EXPECT_EQ("B|DIV|true|null", Run(R"JS(
     document.body.innerHTML = '<div id=host></div>';

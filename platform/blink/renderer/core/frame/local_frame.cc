@@ -253,6 +253,11 @@ void LocalFrame::ReportException(v8::Local<v8::Context> context,
     client_->AddConsoleMessage(ConsoleLevel::kError, text, line, source);
 }
 
+void LocalFrame::ServiceAnimationFrame(double timestamp_ms) {
+  if (!detached_)
+    window_->ServiceAnimationFrame(timestamp_ms);
+}
+
 // --- DocumentClient ----------------------------------------------------------------
 
 void LocalFrame::TitleChanged(const std::string& title) {

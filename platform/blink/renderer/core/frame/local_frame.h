@@ -5,11 +5,13 @@
 // per world. What the layers above build on:
 //
 // - Loader: LoadHTMLString(markup, url, parser_client) makes a new
-//   Document and parses it in document order; the DocumentParserClient's
-//   ScriptEnded runs each parser-inserted script with ExecuteScript (world
-//   0) before later nodes exist. Document::SetReadyState and
-//   DispatchWindowEvent fire the load lifecycle. FrameClient::ScriptInserted
-//   reports scripts inserted later by script.
+//   Document (and window) and parses it in document order; the
+//   DocumentParserClient's ScriptEnded runs each parser-inserted script
+//   with ExecuteScript (world 0) before later nodes exist, with
+//   Document::SetCurrentScript around it. Document::SetReadyState fires
+//   readystatechange; DOMContentLoaded and load are ordinary events the
+//   loader dispatches at the document and the window.
+//   FrameClient::ScriptInserted reports scripts inserted later by script.
 // - Worlds: GetScriptState(world_id) makes the world's context on first use
 //   (0 main world; others isolated, e.g. 999 with SetIsolatedWorldInfo),
 //   telling FrameClient::DidCreateScriptContext; Detach() releases them
@@ -20,6 +22,11 @@
 //   marks dirty subtrees; Element::SetLayoutBox keeps the box.
 //   FrameClient::ScheduleAnimationFrame asks for a frame; the painter then
 //   calls ServiceAnimationFrame(now) to run requestAnimationFrame callbacks.
+// - Timers, postMessage, history traversal and port messages run on the
+//   thread's base::SingleThreadTaskRunner; microtasks (promises, mutation
+//   records, custom element reactions) run after each outermost script.
+//   Before the isolate goes, V8PerIsolateData::Dispose releases every
+//   wrapper and script value the engine holds.
 // - Input: Document::SetHoverElement/SetActiveElement/SetFocusedElement and
 //   EventTarget::DispatchEvent of trusted UI events.
 // - Frame client: console, dialogs, close, navigation requests, title,
@@ -89,6 +96,9 @@ class LocalFrame : public DocumentClient {
   void ReportException(v8::Local<v8::Context> context,
                        v8::Local<v8::Value> exception,
                        v8::Local<v8::Message> message);
+
+  // requestAnimationFrame callbacks of every world, with the frame's time.
+  void ServiceAnimationFrame(double timestamp_ms);
 
   // Frame tree.
   LocalFrame* Parent() const { return parent_; }
