@@ -247,6 +247,8 @@ class Parser {
         return true;
       }
       SkipWhitespace();
+      if (complex.compounds.size() >= SelectorQuery::kMaxCompounds)
+        return Fail("selector too long");
       CompoundSelector next;
       if (!ParseCompound(next, nesting))
         return false;

@@ -18,11 +18,14 @@ struct ComplexSelector;
 
 // A parsed selector list with the matching of querySelector(All),
 // matches() and closest(). Invalid selectors throw SyntaxError. Matching
-// walks ancestors and siblings iteratively; nesting inside the selector
-// itself (:not(:is(...))) is limited to kMaxNesting levels.
+// walks ancestors and siblings iteratively; its recursion follows the
+// selector, whose nesting (:not(:is(...))) is limited to kMaxNesting
+// levels and whose chains of combinators to kMaxCompounds compounds (a
+// longer selector is a SyntaxError).
 class SelectorQuery {
  public:
   static constexpr int kMaxNesting = 32;
+  static constexpr size_t kMaxCompounds = 256;
 
   // Parsed once and cached by text; null with a SyntaxError when invalid.
   static const SelectorQuery* Get(const std::string& selectors,

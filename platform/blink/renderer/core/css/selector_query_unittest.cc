@@ -181,6 +181,20 @@ TEST(SelectorQueryTest, InvalidSelectorsAreSyntaxErrors) {
   ExceptionState deep_es;
   document->querySelector(deep, deep_es);
   EXPECT_EQ(DOMExceptionCode::kSyntaxError, deep_es.code());
+  // So is a chain of combinators long enough to exhaust matching's stack;
+  // a long one within the limit still matches.
+  std::string chain;
+  for (int i = 0; i < 100000; ++i)
+    chain += "p ";
+  ExceptionState chain_es;
+  document->querySelector(chain, chain_es);
+  EXPECT_EQ(DOMExceptionCode::kSyntaxError, chain_es.code());
+  std::string within = "html";
+  for (size_t i = 1; i + 1 < SelectorQuery::kMaxCompounds; ++i)
+    within += " *";
+  ExceptionState within_es;
+  EXPECT_FALSE(document->querySelector(within, within_es));
+  EXPECT_FALSE(within_es.HadException());
 }
 
 TEST(SelectorQueryTest, EscapesAndStrings) {
