@@ -29,6 +29,25 @@ TEST_F(BindingsTest, PrototypeChainsAndInterfaceObjects) {
   )"));
 }
 
+TEST_F(BindingsTest, ConstructorsAndOverloads) {
+  EXPECT_EQ("x|3|c|8|11|true|ok|1|1|0", Run(R"JS(
+    const t = new Text('x');
+    const c = new Comment('c');
+    const f = new DocumentFragment();
+    f.append(t, c);
+    const e = new MouseEvent('click', {clientX: 1, ctrlKey: true, bubbles: true});
+    const k = new KeyboardEvent('keydown', {key: 'a', keyCode: 65});
+    document.body.innerHTML = '<select><option>a</option><option>b</option></select>';
+    const s = document.querySelector('select');
+    s.remove(0);
+    const left = s.options.length;
+    s.remove();
+    [t.data, t.nodeType, c.data, c.nodeType, f.nodeType, f.firstChild === t,
+     e.ctrlKey && e.bubbles && k.key === 'a' && k.keyCode === 65 ? 'ok' : 'bad',
+     left, s.options.length, document.querySelectorAll('select').length].join('|')
+  )JS"));
+}
+
 TEST_F(BindingsTest, DOMThroughScript) {
   EXPECT_EQ("hi|P|2|true|x y|1", Run(R"(
     document.body.innerHTML = '<p id=a class="x y">hi</p><!-- c -->';

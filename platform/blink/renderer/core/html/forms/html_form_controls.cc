@@ -561,6 +561,13 @@ HTMLOptionElement* HTMLSelectElement::item(unsigned index) const {
   return index < options.size() ? options[index] : nullptr;
 }
 
+void HTMLSelectElement::remove(int32_t index) {
+  if (index < 0)
+    return;
+  if (HTMLOptionElement* option = item(static_cast<unsigned>(index)))
+    option->remove();
+}
+
 int HTMLSelectElement::selectedIndex() const {
   auto options = Options();
   for (size_t i = 0; i < options.size(); ++i) {

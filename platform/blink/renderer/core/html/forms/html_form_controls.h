@@ -154,6 +154,8 @@ class HTMLSelectElement final : public HTMLFormControlElement {
   HTMLOptionElement* item(unsigned index) const;
   int selectedIndex() const;
   void setSelectedIndex(int index);
+  void remove() { Node::remove(); }
+  void remove(int32_t index);
   std::string value() const;
   void setValue(const std::string& value);
   // Selects `option` (deselecting others for single selects).
