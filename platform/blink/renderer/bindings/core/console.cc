@@ -66,25 +66,25 @@ std::string Format(const v8::FunctionCallbackInfo<v8::Value>& info, int first) {
         out.push_back(format[i]);
         continue;
       }
-      char spec = format[i + 1];
-      if (spec == '%') {
+      char conversion = format[i + 1];
+      if (conversion == '%') {
         out.push_back('%');
         ++i;
         continue;
       }
-      if (std::string("sdifoOc").find(spec) == std::string::npos ||
+      if (std::string("sdifoOc").find(conversion) == std::string::npos ||
           next >= info.Length()) {
         out.push_back(format[i]);
         continue;
       }
       v8::Local<v8::Value> arg = info[next++];
       ++i;
-      if (spec == 'c')
+      if (conversion == 'c')
         continue;
-      if (spec == 'd' || spec == 'i') {
+      if (conversion == 'd' || conversion == 'i') {
         double n = arg->NumberValue(context).FromMaybe(0);
         out += std::to_string(static_cast<long long>(n));
-      } else if (spec == 'f') {
+      } else if (conversion == 'f') {
         v8::Local<v8::String> s;
         if (arg->ToNumber(context).ToLocalChecked()->ToString(context).ToLocal(&s))
           out += bindings::ToStdString(isolate, s);
