@@ -12,6 +12,8 @@
 #include "base/path_service.h"
 #include "base/task/single_thread_task_runner.h"
 #include "chrome/common/chrome_paths.h"
+#include "shell/browser/native_window.h"
+#include "shell/browser/linux/unity_service.h"
 #include "shell/browser/window_list.h"
 #include "shell/common/application_info.h"
 #include "shell/common/thread_restrictions.h"
@@ -226,6 +228,27 @@ void Browser::PreMainMessageLoopRun() {
 void Browser::PreCreateThreads() {
   NotifyObservers(
       [](BrowserObserver* observer) { observer->OnPreCreateThreads(); });
+}
+
+void Browser::Focus() {
+  for (NativeWindow* window : WindowList::GetWindows()) {
+    if (window->IsVisible()) {
+      window->Focus(true);
+      return;
+    }
+  }
+}
+
+bool Browser::SetBadgeCount(std::optional<int> count) {
+  if (!count || !unity::IsRunning())
+    return false;
+  unity::SetDownloadCount(*count);
+  badge_count_ = *count;
+  return true;
+}
+
+bool Browser::IsUnityRunning() const {
+  return unity::IsRunning();
 }
 
 void Browser::OnAccessibilitySupportChanged() {

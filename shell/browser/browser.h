@@ -1,6 +1,7 @@
 #ifndef SHELL_BROWSER_BROWSER_H_
 #define SHELL_BROWSER_BROWSER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ class Browser : public WindowListObserver {
   void PreMainMessageLoopRun();
   void PreCreateThreads();
 
+  // Gives the focus to the first visible window of the window list.
+  void Focus();
+
   // Called by the `app` module when accessibility support was switched.
   void OnAccessibilitySupportChanged();
 
@@ -81,6 +85,12 @@ class Browser : public WindowListObserver {
   void SetMainMessageLoopQuitClosure(base::OnceClosure quit_closure);
   // How Exit() hands its code to the main loop; set with the quit closure.
   void SetExitCodeSetter(ExitCodeSetter setter);
+
+  // The launcher badge: a count is shown (and kept) only while a Unity
+  // launcher runs; returns whether it was.
+  bool SetBadgeCount(std::optional<int> count);
+  int GetBadgeCount() const { return badge_count_; }
+  bool IsUnityRunning() const;
 
   // Recent documents are a feature of other desktops.
   void AddRecentDocument(const base::FilePath& path) {}
@@ -108,6 +118,7 @@ class Browser : public WindowListObserver {
   bool is_exiting_ = false;
   bool is_ready_ = false;
   bool is_shutdown_ = false;
+  int badge_count_ = 0;
   base::OnceClosure quit_main_message_loop_;
   ExitCodeSetter exit_code_setter_;
   std::vector<base::OnceClosure> ready_callbacks_;

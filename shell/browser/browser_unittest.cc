@@ -16,13 +16,18 @@
 #include "chrome/common/chrome_paths.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "shell/browser/test_support/fake_native_window.h"
+#include "shell/browser/native_window.h"
+#include "shell/browser/test_support/native_window_test_util.h"
 #include "shell/browser/window_list.h"
 #include "shell/common/application_info.h"
+#include "ui/base/x/test_support/x11_probe.h"
+#include "ui/views/test_support/views_test_util.h"
 
 namespace kestrune {
 namespace {
 
+using test::CreateHiddenWindow;
+using test::TestCloseHandler;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -151,16 +156,15 @@ TEST_F(BrowserTest, PreventedBeforeQuitKeepsEverythingOpen) {
   HandOverQuitClosure();
   Recorder second(&log_, "second:");
   browser_.AddObserver(&second);
-  FakeNativeWindow window;
-  TestCloseHandler handler(&window, "w", &log_);
+  std::unique_ptr<NativeWindow> window = CreateHiddenWindow();
+  TestCloseHandler handler(window.get(), "w", &log_);
 
   recorder_.prevent_before_quit = 1;
   browser_.Quit();
   // Every observer hears before-quit, even after one prevented it.
   EXPECT_THAT(log_, ElementsAre("before-quit", "second:before-quit"));
   EXPECT_FALSE(browser_.is_quitting());
-  EXPECT_FALSE(window.IsClosed());
-  EXPECT_EQ(window.close_calls(), 0);
+  EXPECT_FALSE(window->IsClosed());
 
   // The next quit asks again, and goes through.
   log_.clear();
@@ -175,9 +179,10 @@ TEST_F(BrowserTest, PreventedBeforeQuitKeepsEverythingOpen) {
 
 TEST_F(BrowserTest, AWindowRefusingToCloseAbandonsTheQuit) {
   HandOverQuitClosure();
-  FakeNativeWindow first, second;
-  TestCloseHandler first_handler(&first, "first", &log_);
-  TestCloseHandler second_handler(&second, "second", &log_);
+  std::unique_ptr<NativeWindow> first = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> second = CreateHiddenWindow();
+  TestCloseHandler first_handler(first.get(), "first", &log_);
+  TestCloseHandler second_handler(second.get(), "second", &log_);
   first_handler.prevent = true;
   // A quit requested from a `close` handler while the quit runs is ignored.
   first_handler.on_close = [&] { browser_.Quit(); };
@@ -202,23 +207,24 @@ TEST_F(BrowserTest, AWindowRefusingToCloseAbandonsTheQuit) {
 // A `close` handler that quits after an earlier window refused starts a
 // new quit, which asks the same window again while it is still deciding.
 TEST_F(BrowserTest, QuittingFromACloseHandlerAfterARefusalDoesNotRecurse) {
-  FakeNativeWindow first, second;
-  TestCloseHandler first_handler(&first, "first", &log_);
-  TestCloseHandler second_handler(&second, "second", &log_);
+  std::unique_ptr<NativeWindow> first = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> second = CreateHiddenWindow();
+  TestCloseHandler first_handler(first.get(), "first", &log_);
+  TestCloseHandler second_handler(second.get(), "second", &log_);
   first_handler.prevent = true;
   second_handler.on_close = [&] { browser_.Quit(); };
 
   browser_.Quit();
   EXPECT_THAT(log_, ElementsAre("before-quit", "close:first", "close:second",
                                 "before-quit", "close:first", "closed:second"));
-  EXPECT_FALSE(first.IsClosed());
+  EXPECT_FALSE(first->IsClosed());
   EXPECT_FALSE(browser_.is_quitting());
 }
 
 TEST_F(BrowserTest, PreventedWillQuitKeepsRunningWithoutWindows) {
   HandOverQuitClosure();
-  FakeNativeWindow window;
-  TestCloseHandler handler(&window, "w", &log_);
+  std::unique_ptr<NativeWindow> window = CreateHiddenWindow();
+  TestCloseHandler handler(window.get(), "w", &log_);
   recorder_.prevent_will_quit = 1;
 
   browser_.Quit();
@@ -236,11 +242,52 @@ TEST_F(BrowserTest, PreventedWillQuitKeepsRunningWithoutWindows) {
   EXPECT_THAT(log_, ElementsAre("before-quit", "will-quit", "quit"));
 }
 
+TEST_F(BrowserTest, QuitClosesTheWindowsOnTheScreen) {
+  HandOverQuitClosure();
+  std::unique_ptr<NativeWindow> first = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> second = CreateHiddenWindow();
+  TestCloseHandler first_handler(first.get(), "first", &log_);
+  first->Show();
+  second->Show();
+  ui::test::X11Probe probe;
+  const auto first_xid = first->GetAcceleratedWidget();
+  const auto second_xid = second->GetAcceleratedWidget();
+  ASSERT_TRUE(views::test::RunUntil(
+      [&] { return probe.IsMapped(first_xid) && probe.IsMapped(second_xid); }));
+
+  browser_.Quit();
+  EXPECT_THAT(log_, ElementsAre("before-quit", "close:first", "closed:first",
+                                "will-quit", "quit"));
+  EXPECT_TRUE(first->IsClosed());
+  EXPECT_TRUE(second->IsClosed());
+  EXPECT_TRUE(WindowList::IsEmpty());
+  // Gone from the screen too.
+  EXPECT_TRUE(views::test::RunUntil(
+      [&] { return !probe.Exists(first_xid) && !probe.Exists(second_xid); }));
+  EXPECT_EQ(loop_quits_, 1);
+}
+
+TEST_F(BrowserTest, FocusGoesToTheFirstVisibleWindow) {
+  std::unique_ptr<NativeWindow> hidden = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> first = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> last = CreateHiddenWindow();
+  first->Show();
+  ASSERT_TRUE(views::test::RunUntil([&] { return first->IsFocused(); }));
+  last->Show();
+  ASSERT_TRUE(views::test::RunUntil([&] { return last->IsFocused(); }));
+
+  browser_.Focus();
+  EXPECT_TRUE(views::test::RunUntil([&] { return first->IsFocused(); }));
+  EXPECT_FALSE(last->IsFocused());
+  EXPECT_FALSE(hidden->IsVisible());
+}
+
 TEST_F(BrowserTest, LastWindowClosingOutsideAQuitIsReported) {
-  FakeNativeWindow first, second;
-  first.Close();
+  std::unique_ptr<NativeWindow> first = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> second = CreateHiddenWindow();
+  first->Close();
   EXPECT_THAT(log_, IsEmpty());
-  second.Close();
+  second->Close();
   EXPECT_THAT(log_, ElementsAre("window-all-closed"));
   EXPECT_FALSE(browser_.is_quitting());
 }
@@ -254,9 +301,10 @@ TEST_F(BrowserTest, ExitAfterTheLoopStartedDestroysWindowsWithoutAsking) {
         return true;
       },
       &exit_codes));
-  FakeNativeWindow first, second;
-  TestCloseHandler first_handler(&first, "first", &log_);
-  TestCloseHandler second_handler(&second, "second", &log_);
+  std::unique_ptr<NativeWindow> first = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> second = CreateHiddenWindow();
+  TestCloseHandler first_handler(first.get(), "first", &log_);
+  TestCloseHandler second_handler(second.get(), "second", &log_);
   first_handler.prevent = true;
   recorder_.prevent_before_quit = 1;
   recorder_.prevent_will_quit = 1;

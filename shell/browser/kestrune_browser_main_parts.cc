@@ -23,7 +23,10 @@
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
+#include "shell/browser/ui/views/kestrune_views_delegate.h"
+#include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
+#include "shell/common/application_readiness.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
 
@@ -102,7 +105,7 @@ KestruneBrowserMainParts::KestruneBrowserMainParts()
       browser_(std::make_unique<Browser>()) {
   DCHECK(!g_browser_main_parts) << "one browser main parts per process";
   g_browser_main_parts = this;
-  KestruneBindings::SetAppReadyCheck(base::BindRepeating(
+  SetApplicationReadyCheck(base::BindRepeating(
       [] { return Browser::Get() && Browser::Get()->is_ready(); }));
   api::RegisterWrapperLookups();
 }
@@ -113,7 +116,8 @@ KestruneBrowserMainParts::~KestruneBrowserMainParts() {
   browser_.reset();
   node_host_.reset();
   browser_process_.reset();
-  KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
+  SetApplicationReadyCheck(base::RepeatingCallback<bool()>());
+  views_delegate_.reset();
   if (g_browser_main_parts == this)
     g_browser_main_parts = nullptr;
 }
@@ -163,6 +167,12 @@ void KestruneBrowserMainParts::PostEarlyInitialization() {
 
 void KestruneBrowserMainParts::ToolkitInitialized() {
   content::ObserveCursorThemeChanges();
+  views_delegate_ = std::make_unique<KestruneViewsDelegate>();
+  // Window menus may go to a global menu bar on X11; the session bus is
+  // asked now, without waiting, so that the answer is in before the first
+  // menu is set.
+  if (ui::IsX11())
+    StartGlobalMenuRegistrarCheck();
 }
 
 void KestruneBrowserMainParts::PreCreateMainMessageLoop() {}

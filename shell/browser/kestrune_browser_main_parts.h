@@ -25,6 +25,7 @@ namespace kestrune {
 
 class Browser;
 class BrowserProcessImpl;
+class KestruneViewsDelegate;
 
 // The locale name the browser process reports as the system's, from a POSIX
 // locale name such as "fr_FR.UTF-8": the language ("und" when there is
@@ -96,6 +97,8 @@ class KestruneBrowserMainParts : public content::BrowserMainParts {
   Browser* browser() const { return browser_.get(); }
 
  private:
+  // Made when the toolkit starts, destroyed last.
+  std::unique_ptr<KestruneViewsDelegate> views_delegate_;
   std::unique_ptr<BrowserProcessImpl> browser_process_;
   // Unset until the main loop is about to run.
   std::optional<int> exit_code_;

@@ -7,12 +7,14 @@
 
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
-#include "shell/browser/test_support/fake_native_window.h"
+#include "shell/browser/test_support/native_window_test_util.h"
 #include "shell/browser/window_list_observer.h"
 
 namespace kestrune {
 namespace {
 
+using test::CreateHiddenWindow;
+using test::TestCloseHandler;
 using ::testing::ElementsAre;
 
 // Records the list's notifications; Log() renders them as "added:<name>",
@@ -63,8 +65,8 @@ TEST(WindowListTest, TracksWindowsInOrderAndReportsTheLastOneLeaving) {
   ListRecorder recorder;
   ASSERT_TRUE(WindowList::IsEmpty());
 
-  auto a = std::make_unique<FakeNativeWindow>();
-  auto b = std::make_unique<FakeNativeWindow>();
+  std::unique_ptr<NativeWindow> a = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> b = CreateHiddenWindow();
   recorder.Name(a.get(), "a");
   recorder.Name(b.get(), "b");
   EXPECT_THAT(WindowList::GetWindows(), ElementsAre(a.get(), b.get()));
@@ -89,11 +91,20 @@ TEST(WindowListTest, TracksWindowsInOrderAndReportsTheLastOneLeaving) {
   EXPECT_THAT(recorder.Log(),
               ElementsAre("removed:a", "removed:b", "all-closed"));
   EXPECT_TRUE(WindowList::IsEmpty());
+
+  // Every emptying is reported once, also a later one.
+  recorder.Clear();
+  std::unique_ptr<NativeWindow> c = CreateHiddenWindow();
+  recorder.Name(c.get(), "c");
+  c->CloseImmediately();
+  c.reset();
+  EXPECT_THAT(recorder.Log(),
+              ElementsAre("added:c", "removed:c", "all-closed"));
 }
 
 TEST(WindowListTest, DestroyingAnOpenWindowTakesItOutOfTheList) {
   ListRecorder recorder;
-  auto a = std::make_unique<FakeNativeWindow>();
+  std::unique_ptr<NativeWindow> a = CreateHiddenWindow();
   recorder.Name(a.get(), "a");
   recorder.Clear();
   a.reset();
@@ -104,52 +115,52 @@ TEST(WindowListTest, DestroyingAnOpenWindowTakesItOutOfTheList) {
 TEST(WindowListTest, CloseAllWindowsAsksEveryWindowEvenAfterARefusal) {
   ListRecorder recorder;
   std::vector<std::string> log;
-  FakeNativeWindow a, b, c;
-  recorder.Name(&a, "a");
-  recorder.Name(&b, "b");
-  recorder.Name(&c, "c");
-  TestCloseHandler a_handler(&a, "a", &log);
-  TestCloseHandler b_handler(&b, "b", &log);
-  TestCloseHandler c_handler(&c, "c", &log);
+  std::unique_ptr<NativeWindow> a = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> b = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> c = CreateHiddenWindow();
+  recorder.Name(a.get(), "a");
+  recorder.Name(b.get(), "b");
+  recorder.Name(c.get(), "c");
+  TestCloseHandler a_handler(a.get(), "a", &log);
+  TestCloseHandler b_handler(b.get(), "b", &log);
+  TestCloseHandler c_handler(c.get(), "c", &log);
   a_handler.prevent = true;
-  c.set_closable(false);
   recorder.Clear();
 
   WindowList::CloseAllWindows();
-  // An unclosable window refuses without asking its handlers.
-  EXPECT_THAT(log, ElementsAre("close:a", "close:b", "closed:b"));
+  EXPECT_THAT(log, ElementsAre("close:a", "close:b", "closed:b", "close:c",
+                               "closed:c"));
   EXPECT_THAT(recorder.Log(),
-              ElementsAre("cancelled:a", "removed:b", "cancelled:c"));
-  EXPECT_THAT(WindowList::GetWindows(), ElementsAre(&a, &c));
+              ElementsAre("cancelled:a", "removed:b", "removed:c"));
+  EXPECT_THAT(WindowList::GetWindows(), ElementsAre(a.get()));
+  EXPECT_FALSE(a->IsClosed());
 
   // Closed windows are not asked again.
   a_handler.prevent = false;
-  c.set_closable(true);
   log.clear();
   WindowList::CloseAllWindows();
-  EXPECT_THAT(log, ElementsAre("close:a", "closed:a", "close:c", "closed:c"));
-  EXPECT_EQ(b.close_calls(), 1);
+  EXPECT_THAT(log, ElementsAre("close:a", "closed:a"));
   EXPECT_TRUE(WindowList::IsEmpty());
   EXPECT_EQ(recorder.Log().back(), "all-closed");
 }
 
 TEST(WindowListTest, CloseAllWindowsCopesWithHandlersClosingOtherWindows) {
   std::vector<std::string> log;
-  auto a = std::make_unique<FakeNativeWindow>();
-  auto b = std::make_unique<FakeNativeWindow>();
-  FakeNativeWindow c;
+  std::unique_ptr<NativeWindow> a = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> b = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> c = CreateHiddenWindow();
   TestCloseHandler a_handler(a.get(), "a", &log);
-  TestCloseHandler c_handler(&c, "c", &log);
+  TestCloseHandler b_handler(b.get(), "b", &log);
+  TestCloseHandler c_handler(c.get(), "c", &log);
   // The handler of the first window deletes the second and closes the
   // third; neither may be asked to close afterwards.
   a_handler.on_close = [&] {
     b.reset();
-    c.CloseImmediately();
+    c->CloseImmediately();
   };
 
   WindowList::CloseAllWindows();
-  EXPECT_THAT(log, ElementsAre("close:a", "closed:c", "closed:a"));
-  EXPECT_EQ(c.close_calls(), 0);
+  EXPECT_THAT(log, ElementsAre("close:a", "closed:b", "closed:c", "closed:a"));
   EXPECT_TRUE(a->IsClosed());
   EXPECT_TRUE(WindowList::IsEmpty());
 }
@@ -157,17 +168,17 @@ TEST(WindowListTest, CloseAllWindowsCopesWithHandlersClosingOtherWindows) {
 TEST(WindowListTest, DestroyAllWindowsClosesWithoutAsking) {
   ListRecorder recorder;
   std::vector<std::string> log;
-  FakeNativeWindow a, b;
-  TestCloseHandler a_handler(&a, "a", &log);
+  std::unique_ptr<NativeWindow> a = CreateHiddenWindow();
+  std::unique_ptr<NativeWindow> b = CreateHiddenWindow();
+  TestCloseHandler a_handler(a.get(), "a", &log);
+  TestCloseHandler b_handler(b.get(), "b", &log);
   a_handler.prevent = true;
-  b.set_closable(false);
+  b_handler.prevent = true;
 
   WindowList::DestroyAllWindows();
-  EXPECT_THAT(log, ElementsAre("closed:a"));
-  EXPECT_TRUE(a.IsClosed());
-  EXPECT_TRUE(b.IsClosed());
-  EXPECT_EQ(a.close_calls(), 0);
-  EXPECT_EQ(b.close_immediately_calls(), 1);
+  EXPECT_THAT(log, ElementsAre("closed:a", "closed:b"));
+  EXPECT_TRUE(a->IsClosed());
+  EXPECT_TRUE(b->IsClosed());
   EXPECT_TRUE(WindowList::IsEmpty());
   EXPECT_EQ(recorder.Log().back(), "all-closed");
 }

@@ -57,6 +57,9 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_common_environment)      \
   V(kestrune_common_vyrk)             \
   V(kestrune_common_features)         \
+  V(kestrune_common_native_image)     \
+  V(kestrune_common_shell)            \
+  V(kestrune_common_clipboard)        \
   V(kestrune_utility_parent_port)
 
 #define V(modname) \

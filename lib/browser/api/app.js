@@ -11,6 +11,13 @@ Object.defineProperty(app, 'name', {
   configurable: true,
 });
 
+Object.defineProperty(app, 'badgeCount', {
+  get: () => app.getBadgeCount(),
+  set: (count) => app.setBadgeCount(count),
+  enumerable: true,
+  configurable: true,
+});
+
 // Reached lazily: the command-line binding is registered in every process
 // kind, but nothing here needs it until a script does.
 let commandLineBinding;

@@ -4,6 +4,7 @@
 // them. Each is loaded on first access only.
 module.exports = [
   { name: 'app', loader: () => require('./app') },
+  { name: 'clipboard', loader: () => require('./clipboard') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },

@@ -3,19 +3,22 @@
 
 #include <string>
 
-#include "url/gurl.h"
+class GURL;
 
 namespace net {
 
+// "data:" URLs (RFC 2397): data:[<mediatype>][;base64],<data>.
 class DataURL {
  public:
-  // Reads a data: URL ("data:[type/subtype][;param=value...][;base64],body",
-  // the fragment not included): the lower-case MIME type ("text/plain"
-  // when missing or malformed), the charset parameter (lower case; "US-ASCII"
-  // for the default type, else empty when not given) and the decoded body
-  // (percent escapes decoded, then base64 with ASCII whitespace allowed).
-  // False for a URL of another scheme, without a comma, or whose base64
-  // body does not decode; the outputs are then unspecified.
+  DataURL() = delete;
+
+  // On success `mime_type` is the media type in lower case ("text/plain"
+  // when none or a malformed one is given), `charset` the charset
+  // parameter ("US-ASCII" when the media type is defaulted, else possibly
+  // empty) and `data` the percent-decoded bytes, base64-decoded when marked
+  // so (whitespace skipped, padding optional). False for a URL that is not
+  // a valid data URL (no comma, bad base64); the outputs are then
+  // unspecified. The fragment is not part of the data.
   static bool Parse(const GURL& url,
                     std::string* mime_type,
                     std::string* charset,

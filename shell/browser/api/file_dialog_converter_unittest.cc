@@ -6,7 +6,7 @@
 #include "base/strings/string_util.h"
 #include "gtest/gtest.h"
 #include "shell/browser/api/test_support/dialog_converter_test.h"
-#include "shell/browser/test_support/fake_native_window.h"
+#include "shell/browser/test_support/native_window_test_util.h"
 
 namespace kestrune {
 namespace {
@@ -240,8 +240,8 @@ TEST_F(FileDialogConverterTest, SettingsToJsAndBack) {
   EXPECT_EQ(SettingsText(expected), SettingsText(back));
 
   // A window without a live JavaScript object, and no window, give null.
-  FakeNativeWindow unwrapped;
-  settings.parent_window = &unwrapped;
+  std::unique_ptr<NativeWindow> unwrapped = test::CreateHiddenWindow();
+  settings.parent_window = unwrapped.get();
   SetGlobal("out", ConvertDialogSettingsToJS(isolate(), settings));
   EXPECT_EQ("null", RunScriptToString("String(out.window)"));
   settings.parent_window = nullptr;

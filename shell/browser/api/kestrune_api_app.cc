@@ -62,6 +62,9 @@ gin::ObjectTemplateBuilder App::GetObjectTemplateBuilder(v8::Isolate* isolate) {
       .SetMethod("isReady", &App::IsReady)
       .SetMethod("whenReady", &App::WhenReady)
       .SetMethod("setDesktopName", &App::SetDesktopName)
+      .SetMethod("setBadgeCount", &App::SetBadgeCount)
+      .SetMethod("getBadgeCount", &App::GetBadgeCount)
+      .SetMethod("isUnityRunning", &App::IsUnityRunning)
       .SetMethod("getAppPath", &App::GetAppPath)
       .SetMethod("setAppPath", &App::SetAppPath);
 }
@@ -181,6 +184,26 @@ v8::Local<v8::Promise> App::WhenReady(v8::Isolate* isolate) {
 void App::SetDesktopName(const std::string& desktop_name) {
   // The desktop-entry lookups of this process and its children read it.
   ::setenv("CHROME_DESKTOP", desktop_name.c_str(), 1);
+}
+
+bool App::SetBadgeCount(gin::Arguments* args) {
+  // Only a 32-bit integer is a count; anything else, or nothing, is none.
+  std::optional<int> count;
+  v8::Local<v8::Value> value = args->PeekNext();
+  if (!value.IsEmpty() && value->IsInt32())
+    count = value.As<v8::Int32>()->Value();
+  Browser* browser = Browser::Get();
+  return browser && browser->SetBadgeCount(count);
+}
+
+int App::GetBadgeCount() {
+  Browser* browser = Browser::Get();
+  return browser ? browser->GetBadgeCount() : 0;
+}
+
+bool App::IsUnityRunning() {
+  Browser* browser = Browser::Get();
+  return browser && browser->IsUnityRunning();
 }
 
 base::FilePath App::GetAppPath() {

@@ -72,6 +72,9 @@ class App : public gin::Wrappable<App>,
   bool IsReady();
   v8::Local<v8::Promise> WhenReady(v8::Isolate* isolate);
   void SetDesktopName(const std::string& desktop_name);
+  bool SetBadgeCount(gin::Arguments* args);
+  int GetBadgeCount();
+  bool IsUnityRunning();
   base::FilePath GetAppPath();
   void SetAppPath(gin::Arguments* args);
 

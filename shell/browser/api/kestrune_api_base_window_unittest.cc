@@ -5,7 +5,7 @@
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"
 #include "shell/browser/api/test_support/base_window_test_util.h"
-#include "shell/browser/test_support/fake_native_window.h"
+#include "shell/browser/test_support/native_window_test_util.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
 
 namespace kestrune::api {
@@ -24,7 +24,8 @@ TEST_F(BaseWindowTest, FromFindsTheLiveWrapperOfAWindow) {
   v8::Local<v8::Object> second_wrapper;
   BaseWindow* first = test::CreateWrappedWindow(isolate(), &first_wrapper);
   BaseWindow* second = test::CreateWrappedWindow(isolate(), &second_wrapper);
-  FakeNativeWindow never_wrapped;
+  std::unique_ptr<NativeWindow> never_wrapped =
+      kestrune::test::CreateHiddenWindow();
 
   // Binding leaves the window's id on the NativeWindow.
   EXPECT_EQ(gin_helper::TrackableObjectBase::GetIdFromUserData(first->window()),
@@ -35,7 +36,7 @@ TEST_F(BaseWindowTest, FromFindsTheLiveWrapperOfAWindow) {
   EXPECT_TRUE(BaseWindow::From(isolate(), second->window())
                   ->StrictEquals(second_wrapper));
   EXPECT_TRUE(BaseWindow::From(isolate(), nullptr)->IsNull());
-  EXPECT_TRUE(BaseWindow::From(isolate(), &never_wrapped)->IsNull());
+  EXPECT_TRUE(BaseWindow::From(isolate(), never_wrapped.get())->IsNull());
 
   // A JavaScript object left as a destroyed shell no longer counts, though
   // the window still carries the id.

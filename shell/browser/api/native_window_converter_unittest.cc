@@ -6,7 +6,7 @@
 #include "shell/browser/api/test_support/base_window_test_util.h"
 #include "shell/browser/api/test_support/dialog_converter_test.h"
 #include "shell/browser/native_window.h"
-#include "shell/browser/test_support/fake_native_window.h"
+#include "shell/browser/test_support/native_window_test_util.h"
 #include "shell/common/api/kestrune_api_native_image.h"
 #include "shell/common/gin_helper/wrappable.h"
 
@@ -16,7 +16,7 @@ namespace {
 // A class derived from the window class, as the browser window is.
 class DerivedWindow : public api::BaseWindow {
  public:
-  DerivedWindow() : BaseWindow(std::make_unique<FakeNativeWindow>()) {}
+  DerivedWindow() : BaseWindow(test::CreateHiddenWindow()) {}
 };
 
 // A one-field wrapper of a class that is no window.
@@ -47,7 +47,7 @@ TEST_F(NativeWindowConverterTest, OnlyWindowsAndNullConvert) {
   SetGlobal("other", other_wrapper);
   SetGlobal("image", api::NativeImage::CreateEmpty(isolate()).ToV8());
 
-  FakeNativeWindow previous;
+  std::unique_ptr<NativeWindow> previous = test::CreateHiddenWindow();
   struct Case {
     const char* source;
     bool ok;
@@ -56,18 +56,18 @@ TEST_F(NativeWindowConverterTest, OnlyWindowsAndNullConvert) {
       {"null", true, nullptr},
       {"winA", true, window_a()},
       {"derived", true, derived->window()},
-      {"undefined", false, &previous},
-      {"({})", false, &previous},
-      {"Object.create(winA)", false, &previous},
-      {"other", false, &previous},
-      {"image", false, &previous},
-      {"destroyed", false, &previous},
-      {"1", false, &previous},
-      {"'winA'", false, &previous},
+      {"undefined", false, previous.get()},
+      {"({})", false, previous.get()},
+      {"Object.create(winA)", false, previous.get()},
+      {"other", false, previous.get()},
+      {"image", false, previous.get()},
+      {"destroyed", false, previous.get()},
+      {"1", false, previous.get()},
+      {"'winA'", false, previous.get()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    NativeWindow* out = &previous;
+    NativeWindow* out = previous.get();
     EXPECT_EQ(c.ok,
               ConvertNativeWindowFromJS(isolate(), RunScript(c.source), &out));
     EXPECT_EQ(c.expected, out);

@@ -171,7 +171,7 @@ TEST(DataURLLoaderTest, BodiesTypesAndErrors) {
        "<p>Hi there</p>"},
       {"data:,plain", net::OK, "text/plain", "US-ASCII", "plain"},
       {"data:text/plain;charset=UTF-8;base64,aMOp#fragment", net::OK,
-       "text/plain", "utf-8", "h\xC3\xA9"},
+       "text/plain", "UTF-8", "h\xC3\xA9"},
       {"data:application/octet-stream;base64,AAEC", net::OK,
        "application/octet-stream", "", std::string("\0\1\2", 3)},
       {"data:text/plain;base64,!!!", net::ERR_INVALID_URL, nullptr, nullptr,

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/browser/test_support/fake_native_window.h"
+#include "shell/browser/test_support/native_window_test_util.h"
 
 namespace kestrune::api::test {
 
@@ -18,7 +18,7 @@ v8::Local<v8::Object> AttachWrapper(v8::Isolate* isolate, BaseWindow* window) {
 
 BaseWindow* CreateWrappedWindow(v8::Isolate* isolate,
                                 v8::Local<v8::Object>* wrapper) {
-  auto* window = new BaseWindow(std::make_unique<FakeNativeWindow>());
+  auto* window = new BaseWindow(kestrune::test::CreateHiddenWindow());
   *wrapper = AttachWrapper(isolate, window);
   return window;
 }

@@ -10,7 +10,7 @@ namespace kestrune::api::test {
 // current context, and returns that object.
 v8::Local<v8::Object> AttachWrapper(v8::Isolate* isolate, BaseWindow* window);
 
-// A BaseWindow over a FakeNativeWindow, bound to a new object (stored in
+// A BaseWindow over a hidden real window, bound to a new object (stored in
 // *wrapper). Deleting it, or the clean-up at exit, frees both.
 BaseWindow* CreateWrappedWindow(v8::Isolate* isolate,
                                 v8::Local<v8::Object>* wrapper);

@@ -1,0 +1,105 @@
+#include "ui/views/widget/host_gtk_window.h"
+
+#include <gtk/gtk.h>
+#include <string.h>
+
+#include "ui/views/widget/desktop_window_tree_host_linux.h"
+
+namespace views {
+
+namespace {
+
+struct HostGtkWindow {
+  GtkWindow parent;
+  DesktopWindowTreeHostLinux* host;
+};
+
+struct HostGtkWindowClass {
+  GtkWindowClass parent_class;
+};
+
+G_DEFINE_TYPE(HostGtkWindow, host_gtk_window, GTK_TYPE_WINDOW)
+
+DesktopWindowTreeHostLinux* HostOf(gpointer widget) {
+  return reinterpret_cast<HostGtkWindow*>(widget)->host;
+}
+
+GtkWidgetClass* ParentWidgetClass() {
+  return GTK_WIDGET_CLASS(host_gtk_window_parent_class);
+}
+
+gboolean OnEvent(GtkWidget* widget, GdkEvent* event) {
+  if (DesktopWindowTreeHostLinux* host = HostOf(widget)) {
+    if (host->HandleGdkEvent(event))
+      return TRUE;
+  }
+  GtkWidgetClass* parent = ParentWidgetClass();
+  return parent->event ? parent->event(widget, event) : FALSE;
+}
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr) {
+  if (DesktopWindowTreeHostLinux* host = HostOf(widget)) {
+    host->HandleDraw(cr);
+    return TRUE;  // GTK paints nothing of its own.
+  }
+  return ParentWidgetClass()->draw(widget, cr);
+}
+
+void OnMap(GtkWidget* widget) {
+  ParentWidgetClass()->map(widget);
+  if (DesktopWindowTreeHostLinux* host = HostOf(widget))
+    host->HandleMap();
+}
+
+void OnUnmap(GtkWidget* widget) {
+  ParentWidgetClass()->unmap(widget);
+  if (DesktopWindowTreeHostLinux* host = HostOf(widget))
+    host->HandleUnmap();
+}
+
+void OnDestroy(GtkWidget* widget) {
+  if (DesktopWindowTreeHostLinux* host = HostOf(widget))
+    host->HandleDestroy();
+  ParentWidgetClass()->destroy(widget);
+}
+
+void OnNotify(GObject* object, GParamSpec* pspec) {
+  GObjectClass* parent = G_OBJECT_CLASS(host_gtk_window_parent_class);
+  if (parent->notify)
+    parent->notify(object, pspec);
+  if (strcmp(g_param_spec_get_name(pspec), "is-active") != 0)
+    return;
+  if (DesktopWindowTreeHostLinux* host = HostOf(object))
+    host->HandleActiveChanged();
+}
+
+void host_gtk_window_class_init(HostGtkWindowClass* klass) {
+  GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
+  widget_class->event = OnEvent;
+  widget_class->draw = OnDraw;
+  widget_class->map = OnMap;
+  widget_class->unmap = OnUnmap;
+  widget_class->destroy = OnDestroy;
+  G_OBJECT_CLASS(klass)->notify = OnNotify;
+}
+
+void host_gtk_window_init(HostGtkWindow* window) {
+  window->host = nullptr;
+}
+
+}  // namespace
+
+GtkWindow* CreateHostGtkWindow(DesktopWindowTreeHostLinux* host, bool popup) {
+  auto* window = static_cast<HostGtkWindow*>(
+      g_object_new(host_gtk_window_get_type(), "type",
+                   popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL, nullptr));
+  window->host = host;
+  return GTK_WINDOW(window);
+}
+
+void DetachHostGtkWindow(GtkWindow* window) {
+  if (window)
+    reinterpret_cast<HostGtkWindow*>(window)->host = nullptr;
+}
+
+}  // namespace views
