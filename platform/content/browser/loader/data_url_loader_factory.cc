@@ -5,13 +5,14 @@
 #include <utility>
 
 #include "base/functional/bind.h"
-#include "content/public/browser/self_deleting_url_loader_factory.h"
 #include "content/public/browser/file_url_loader.h"
+#include "content/public/browser/self_deleting_url_loader_factory.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "mojo/public/cpp/system/data_pipe.h"
 #include "mojo/public/cpp/system/data_pipe_producer.h"
 #include "net/base/data_url.h"
 #include "net/base/net_errors.h"
+#include "url/gurl.h"
 
 namespace content {
 
