@@ -1,10 +1,3 @@
-#include <errno.h>
-#include <signal.h>
-#include <string.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -20,21 +13,16 @@
 #include "base/no_destructor.h"
 #include "base/observer_list.h"
 #include "base/path_service.h"
-#include "base/posix/eintr_wrapper.h"
 #include "base/process/launch.h"
 #include "base/synchronization/condition_variable.h"
 #include "base/synchronization/lock.h"
 #include "base/time/time.h"
+#include "content/browser/child_process_launcher.h"
 #include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
-#include "mojo/public/cpp/system/lib/fd_watcher.h"
-
-#ifndef P_PIDFD
-#define P_PIDFD 3
-#endif
 
 namespace content {
 
@@ -52,28 +40,6 @@ bool IsReservedSwitch(const std::string& arg) {
       return true;
   }
   return false;
-}
-
-constexpr base::TimeDelta kKillGracePeriod = base::Seconds(2);
-
-int PidfdOpen(base::ProcessId pid) {
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-int PidfdSendSignal(int pidfd, int signal) {
-  return static_cast<int>(
-      syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
-}
-
-base::TerminationStatus StatusForSignal(int signal) {
-  switch (signal) {
-    case SIGINT:
-    case SIGKILL:
-    case SIGTERM:
-      return base::TERMINATION_STATUS_PROCESS_WAS_KILLED;
-    default:
-      return base::TERMINATION_STATUS_PROCESS_CRASHED;
-  }
 }
 
 base::FilePath& ChildProgramOverride() {
@@ -113,10 +79,7 @@ base::ObserverList<ServiceProcessHost::Observer>& Observers() {
 }
 
 struct LaunchJob {
-  std::vector<std::string> argv;
-  base::LaunchOptions options;
-  // Closed once the child has its copies (or the launch failed).
-  std::vector<base::ScopedFD> owned_fds;
+  ChildLaunchJob child;
   std::string service_name;
   std::u16string display_name;
   base::OnceCallback<void(const base::Process&,
@@ -141,40 +104,6 @@ void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
   for (ServiceProcessHost::Observer& observer : Observers())
     observer.OnServiceProcessGone(info, termination);
 }
-
-// IO thread: watches one child's pidfd and reaps the child when it ends;
-// deletes itself then.
-class ChildReaper {
- public:
-  static void Start(scoped_refptr<ServiceProcessHandle> handle) {
-    new ChildReaper(std::move(handle));
-  }
-
- private:
-  explicit ChildReaper(scoped_refptr<ServiceProcessHandle> handle)
-      : handle_(std::move(handle)),
-        watcher_(handle_->pidfd_for_watching(),
-                 base::BindRepeating(&ChildReaper::OnReady,
-                                     base::Unretained(this))) {
-    watcher_.SetConditions(G_IO_IN);
-  }
-
-  void OnReady(GIOCondition) {
-    ChildProcessTerminationInfo termination;
-    if (!handle_->Reap(&termination))
-      return;
-    GetUIThreadTaskRunner({})->PostTask(
-        FROM_HERE, base::BindOnce(&OnChildGone, handle_, termination));
-    // Leaves the watcher's callback; nothing touches `this` afterwards.
-    GetIOThreadTaskRunner({})->PostTask(
-        FROM_HERE,
-        base::BindOnce([](ChildReaper* reaper) { delete reaper; }, this));
-    watcher_.SetConditions(static_cast<GIOCondition>(0));
-  }
-
-  const scoped_refptr<ServiceProcessHandle> handle_;
-  mojo::internal::FdWatcher watcher_;
-};
 
 void OnChildLaunched(
     std::string service_name,
@@ -219,23 +148,14 @@ void LaunchUnlessClosed(base::OnceCallback<void(LaunchState&)> launch) {
 }
 
 void LaunchOnIOThread(std::unique_ptr<LaunchJob> job, LaunchState& launches) {
-  base::Process process = base::LaunchProcess(job->argv, job->options);
-  job->owned_fds.clear();
-  if (!process.IsValid())
+  scoped_refptr<ServiceProcessHandle> handle = LaunchChildOnIOThread(
+      &job->child,
+      base::BindOnce([](scoped_refptr<ChildProcessHandle> handle,
+                        ChildProcessTerminationInfo termination) {
+        OnChildGone(std::move(handle), termination);
+      }));
+  if (!handle)
     return;
-  const base::ProcessId pid = process.Pid();
-  process.Close();
-  // The child is ours and not reaped, so the pid cannot have been reused.
-  base::ScopedFD pidfd(PidfdOpen(pid));
-  if (!pidfd.is_valid()) {
-    PLOG(ERROR) << "pidfd_open failed for child " << pid << ": "
-                << strerror(errno);
-    kill(pid, SIGKILL);
-    HANDLE_EINTR(waitpid(pid, nullptr, 0));
-    return;
-  }
-  auto handle =
-      base::MakeRefCounted<ServiceProcessHandle>(pid, std::move(pidfd));
   {
     ServiceProcessInfo info;
     info.service_name = job->service_name;
@@ -248,76 +168,9 @@ void LaunchOnIOThread(std::unique_ptr<LaunchJob> job, LaunchState& launches) {
       FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(job->service_name),
                                 std::move(job->display_name), handle,
                                 std::move(job->process_callback)));
-  ChildReaper::Start(std::move(handle));
 }
 
 }  // namespace
-
-ServiceProcessHandle::ServiceProcessHandle(base::ProcessId pid,
-                                           base::ScopedFD pidfd)
-    : pid_(pid), pidfd_(std::move(pidfd)) {}
-
-ServiceProcessHandle::~ServiceProcessHandle() = default;
-
-bool ServiceProcessHandle::has_exited() const {
-  base::AutoLock lock(lock_);
-  return !pidfd_.is_valid();
-}
-
-bool ServiceProcessHandle::SendSignal(int signal) {
-  base::AutoLock lock(lock_);
-  if (!pidfd_.is_valid())
-    return false;
-  return PidfdSendSignal(pidfd_.get(), signal) == 0;
-}
-
-bool ServiceProcessHandle::Kill() {
-  return SendSignal(SIGKILL);
-}
-
-bool ServiceProcessHandle::Terminate() {
-  if (!SendSignal(SIGTERM))
-    return false;
-  GetIOThreadTaskRunner({})->PostDelayedTask(
-      FROM_HERE,
-      base::BindOnce(
-          [](scoped_refptr<ServiceProcessHandle> handle) {
-            handle->SendSignal(SIGKILL);
-          },
-          scoped_refptr<ServiceProcessHandle>(this)),
-      kKillGracePeriod);
-  return true;
-}
-
-bool ServiceProcessHandle::Reap(ChildProcessTerminationInfo* info) {
-  base::AutoLock lock(lock_);
-  if (!pidfd_.is_valid())
-    return false;
-  siginfo_t child = {};
-  if (HANDLE_EINTR(waitid(static_cast<idtype_t>(P_PIDFD),
-                          static_cast<id_t>(pidfd_.get()), &child,
-                          WEXITED | WNOHANG)) != 0) {
-    PLOG(ERROR) << "waitid failed for child " << pid_ << ": "
-                << strerror(errno);
-    info->status = base::TERMINATION_STATUS_ABNORMAL_TERMINATION;
-    info->exit_code = -1;
-    pidfd_.reset();
-    return true;
-  }
-  if (child.si_pid == 0)
-    return false;
-  if (child.si_code == CLD_EXITED) {
-    info->exit_code = child.si_status;
-    info->status = child.si_status == 0
-                       ? base::TERMINATION_STATUS_NORMAL_TERMINATION
-                       : base::TERMINATION_STATUS_ABNORMAL_TERMINATION;
-  } else {
-    info->exit_code = child.si_status;
-    info->status = StatusForSignal(child.si_status);
-  }
-  pidfd_.reset();
-  return true;
-}
 
 ServiceProcessInfo::ServiceProcessInfo() = default;
 ServiceProcessInfo::ServiceProcessInfo(const ServiceProcessInfo&) = default;
@@ -346,7 +199,7 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
     LOG(ERROR) << "cannot find the executable to start a utility process";
     return;
   }
-  job->argv = {
+  job->child.argv = {
       program.value(),
       std::string("--") + switches::kProcessType + "=" +
           switches::kUtilityProcess,
@@ -355,7 +208,7 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
           std::to_string(kServicePipeDescriptor)};
   // Whatever its environment, the child must not try to set up a sandbox.
   if (sandbox == SandboxType::kNoSandbox)
-    job->argv.push_back(std::string("--") + switches::kNoSandbox);
+    job->child.argv.push_back(std::string("--") + switches::kNoSandbox);
   for (std::string& extra : options.extra_switches) {
     // Extra switches come from the application (a utility script's
     // execArgv): they may not replace the child's own, nor end the switch
@@ -365,21 +218,21 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
                    << " for a utility process: the launch sets it";
       continue;
     }
-    job->argv.push_back(std::move(extra));
+    job->child.argv.push_back(std::move(extra));
   }
 
-  base::LaunchOptions& launch = job->options;
+  base::LaunchOptions& launch = job->child.options;
   launch.environment = std::move(options.environment);
   launch.clear_environment = !options.inherit_environment;
   launch.current_directory = std::move(options.current_directory);
   base::ScopedFD pipe(receiver.PassPipe().release().value());
   if (pipe.is_valid()) {
     launch.fds_to_remap.emplace_back(pipe.get(), kServicePipeDescriptor);
-    job->owned_fds.push_back(std::move(pipe));
+    job->child.owned_fds.push_back(std::move(pipe));
   }
   for (auto& [fd, target] : options.fds_to_remap) {
     launch.fds_to_remap.emplace_back(fd.get(), target);
-    job->owned_fds.push_back(std::move(fd));
+    job->child.owned_fds.push_back(std::move(fd));
   }
 
   if (!GetIOThreadTaskRunner({})->PostTask(

@@ -32,7 +32,7 @@ TestURLLoaderClient::BindNewPipe() {
 }
 
 bool TestURLLoaderClient::Done() const {
-  return status_ && (!head_ || body_ended_ || !watcher_);
+  return status_ && (!head_ || body_ended_ || !drainer_);
 }
 
 bool TestURLLoaderClient::RunUntilComplete() {
@@ -52,33 +52,15 @@ void TestURLLoaderClient::OnReceiveResponse(
   head_ = std::move(head);
   if (!body.is_valid())
     return;
-  body_pipe_ = std::move(body);
-  watcher_ = std::make_unique<mojo::SimpleWatcher>(
-      FROM_HERE, mojo::SimpleWatcher::ArmingPolicy::AUTOMATIC);
-  watcher_->Watch(body_pipe_.get(),
-                  MOJO_HANDLE_SIGNAL_READABLE | MOJO_HANDLE_SIGNAL_PEER_CLOSED,
-                  base::BindRepeating(
-                      [](TestURLLoaderClient* client, MojoResult) {
-                        client->ReadBody();
-                      },
-                      this));
+  drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
 }
 
-void TestURLLoaderClient::ReadBody() {
-  for (;;) {
-    char buffer[8192];
-    uint32_t num_bytes = sizeof(buffer);
-    const MojoResult result = body_pipe_->ReadData(buffer, &num_bytes,
-                                                   MOJO_READ_DATA_FLAG_NONE);
-    if (result == MOJO_RESULT_SHOULD_WAIT)
-      return;
-    if (result != MOJO_RESULT_OK) {
-      body_ended_ = true;
-      watcher_->Cancel();
-      return;
-    }
-    body_.append(buffer, num_bytes);
-  }
+void TestURLLoaderClient::OnDataAvailable(const void* data, size_t num_bytes) {
+  body_.append(static_cast<const char*>(data), num_bytes);
+}
+
+void TestURLLoaderClient::OnDataComplete() {
+  body_ended_ = true;
 }
 
 void TestURLLoaderClient::OnComplete(

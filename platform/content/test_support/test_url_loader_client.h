@@ -8,7 +8,7 @@
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/system/data_pipe.h"
-#include "mojo/public/cpp/system/simple_watcher.h"
+#include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 #include "url/gurl.h"
 
@@ -22,7 +22,8 @@ network::mojom::URLRequestPtr MakeURLRequest(
 // The client end of one load, on the test's main thread: keeps the
 // response head, reads the whole body as it arrives and keeps the
 // completion.
-class TestURLLoaderClient : public network::mojom::URLLoaderClient {
+class TestURLLoaderClient : public network::mojom::URLLoaderClient,
+                            public mojo::DataPipeDrainer::Client {
  public:
   TestURLLoaderClient();
   TestURLLoaderClient(const TestURLLoaderClient&) = delete;
@@ -49,14 +50,16 @@ class TestURLLoaderClient : public network::mojom::URLLoaderClient {
   int error_code() const { return status_ ? status_->error_code : 1; }
 
  private:
-  void ReadBody();
+  // mojo::DataPipeDrainer::Client:
+  void OnDataAvailable(const void* data, size_t num_bytes) override;
+  void OnDataComplete() override;
+
   bool Done() const;
 
   mojo::Receiver<network::mojom::URLLoaderClient> receiver_{this};
   network::mojom::URLResponseHeadPtr head_;
   network::mojom::URLLoaderCompletionStatusPtr status_;
-  mojo::ScopedDataPipeConsumerHandle body_pipe_;
-  std::unique_ptr<mojo::SimpleWatcher> watcher_;
+  std::unique_ptr<mojo::DataPipeDrainer> drainer_;
   std::string body_;
   bool body_ended_ = false;
 };

@@ -246,20 +246,14 @@ void StartFileLoad(
                          std::move(loader), std::move(client));
 }
 
-// Serves the file: requests of the pipes bound to it.
-class FileURLLoaderFactory : public SelfDeletingURLLoaderFactory {
- public:
-  void CreateLoaderAndStart(
-      mojo::PendingReceiver<network::mojom::URLLoader> loader,
-      int32_t request_id,
-      uint32_t options,
-      network::mojom::URLRequestPtr request,
-      mojo::PendingRemote<network::mojom::URLLoaderClient> client) override {
-    CreateFileURLLoaderBypassingSecurityChecks(
-        std::move(request), std::move(loader), std::move(client),
-        std::nullopt);
-  }
-};
+// Starts a file: load of a factory's pipe.
+void StartFactoryFileLoad(
+    network::mojom::URLRequestPtr request,
+    mojo::PendingReceiver<network::mojom::URLLoader> loader,
+    mojo::PendingRemote<network::mojom::URLLoaderClient> client) {
+  CreateFileURLLoaderBypassingSecurityChecks(
+      std::move(request), std::move(loader), std::move(client), std::nullopt);
+}
 
 }  // namespace
 
@@ -290,7 +284,7 @@ void CreateFileURLLoaderBypassingSecurityChecks(
 
 mojo::PendingRemote<network::mojom::URLLoaderFactory>
 CreateFileURLLoaderFactory() {
-  return SelfDeletingURLLoaderFactory::Create<FileURLLoaderFactory>();
+  return CreateURLLoaderFactoryForFunction(&StartFactoryFileLoad);
 }
 
 FileRange::FileRange() = default;

@@ -47,6 +47,16 @@ class SelfDeletingURLLoaderFactory : public network::mojom::URLLoaderFactory {
   mojo::ReceiverSet<network::mojom::URLLoaderFactory> receivers_;
 };
 
+// What starts one load: the request, the loader's pipe, the client.
+using StartURLLoaderFunction =
+    void (*)(network::mojom::URLRequestPtr request,
+             mojo::PendingReceiver<network::mojom::URLLoader> loader,
+             mojo::PendingRemote<network::mojom::URLLoaderClient> client);
+
+// A factory that hands every request to `start`.
+mojo::PendingRemote<network::mojom::URLLoaderFactory>
+CreateURLLoaderFactoryForFunction(StartURLLoaderFunction start);
+
 }  // namespace content
 
 #endif  // CONTENT_PUBLIC_BROWSER_SELF_DELETING_URL_LOADER_FACTORY_H_

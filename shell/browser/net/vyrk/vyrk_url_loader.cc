@@ -71,18 +71,13 @@ void StartVyrkLoad(
                           std::move(loader), std::move(client));
 }
 
-class VyrkFileURLLoaderFactory : public content::SelfDeletingURLLoaderFactory {
- public:
-  void CreateLoaderAndStart(
-      mojo::PendingReceiver<network::mojom::URLLoader> loader,
-      int32_t request_id,
-      uint32_t options,
-      network::mojom::URLRequestPtr request,
-      mojo::PendingRemote<network::mojom::URLLoaderClient> client) override {
-    CreateVyrkURLLoader(std::move(request), std::move(loader),
-                        std::move(client), std::nullopt);
-  }
-};
+void StartVyrkFileLoad(
+    network::mojom::URLRequestPtr request,
+    mojo::PendingReceiver<network::mojom::URLLoader> loader,
+    mojo::PendingRemote<network::mojom::URLLoaderClient> client) {
+  CreateVyrkURLLoader(std::move(request), std::move(loader), std::move(client),
+                      std::nullopt);
+}
 
 }  // namespace
 
@@ -99,8 +94,7 @@ void CreateVyrkURLLoader(
 
 mojo::PendingRemote<network::mojom::URLLoaderFactory>
 CreateVyrkFileURLLoaderFactory() {
-  return content::SelfDeletingURLLoaderFactory::Create<
-      VyrkFileURLLoaderFactory>();
+  return content::CreateURLLoaderFactoryForFunction(&StartVyrkFileLoad);
 }
 
 }  // namespace kestrune
