@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include <litehtml/el_space.h>
+#include <litehtml/el_text.h>
+
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/user_agent_style_sheet.h"
 
@@ -174,6 +177,88 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
       e->add_style(style, container_.base_url());
   }
   el->parse_styles(true);
+}
+
+void LayoutDocument::CreateEmpty(const std::string& base_url) {
+  LoadHtml("<html></html>", base_url);
+  litehtml::element::ptr r = document_->root();
+  while (r->get_children_count()) r->removeChild(r->get_child(0));
+}
+
+litehtml::element::ptr LayoutDocument::CreateElement(
+    const std::string& tag, const litehtml::string_map& attributes) {
+  if (!document_) return nullptr;
+  return document_->create_element(tag.c_str(), attributes);
+}
+
+litehtml::elements_vector LayoutDocument::CreateText(const std::string& text) {
+  litehtml::elements_vector out;
+  if (!document_) return out;
+  container_.split_text(
+      text.c_str(),
+      [&](const char* word) {
+        out.push_back(std::make_shared<litehtml::el_text>(word, document_));
+      },
+      [&](const char* space) {
+        out.push_back(std::make_shared<litehtml::el_space>(space, document_));
+      });
+  return out;
+}
+
+int LayoutDocument::Depth(const litehtml::element& el) {
+  int depth = 0;
+  for (auto p = el.parent(); p; p = p->parent()) ++depth;
+  return depth;
+}
+
+bool LayoutDocument::InsertChildren(const litehtml::element::ptr& parent,
+                                    const litehtml::element::ptr& before,
+                                    const litehtml::elements_vector& children) {
+  auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
+  if (!tag || children.empty()) return false;
+  if (Depth(*parent) + 1 >= kMaxDepth) return false;
+  litehtml::elements_vector& kids = tag->children();
+  auto at = before ? std::find(kids.begin(), kids.end(), before) : kids.end();
+  kids.insert(at, children.begin(), children.end());
+  for (const auto& child : children) {
+    child->parent(parent);
+    if (LayoutBox::From(child.get())) {
+      Restyle(child);
+    } else {
+      child->parse_styles(false);
+    }
+    child->init();
+  }
+  return true;
+}
+
+void LayoutDocument::RemoveChild(const litehtml::element::ptr& parent,
+                                 const litehtml::element::ptr& child) {
+  if (parent && child) parent->removeChild(child);
+}
+
+void LayoutDocument::SetAttribute(const litehtml::element::ptr& el,
+                                  const std::string& name, const char* value) {
+  LayoutBox* box = LayoutBox::From(el.get());
+  if (!box) return;
+  if (value) {
+    el->set_attr(name.c_str(), value);
+  } else {
+    box->RemoveAttribute(name);
+  }
+  // Selectors may test any attribute; restyling one subtree is cheap
+  // next to the whole document.
+  Restyle(el);
+}
+
+bool LayoutDocument::ScrollAt(int x, int y, int dx, int dy) {
+  for (auto el = HitTest(x, y); el; el = el->parent()) {
+    LayoutBox* box = LayoutBox::From(el.get());
+    if (!box || !box->IsScrollContainer()) continue;
+    if (box->SetScroll(box->scroll_left() + dx, box->scroll_top() + dy))
+      return true;
+  }
+  return SetScroll(scroll_x_ + dx, scroll_y_ + dy);
 }
 
 litehtml::element::ptr LayoutDocument::root() const {

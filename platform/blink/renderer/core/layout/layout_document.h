@@ -33,6 +33,36 @@ class LayoutDocument {
   // attributes or style sheets. Layout must follow.
   void Restyle(const litehtml::element::ptr& el);
 
+  // Building the layout tree from a document model, node by node (the
+  // mirror of its elements and text). Starts an empty document whose
+  // root stands for the model's root element.
+  void CreateEmpty(const std::string& base_url = "");
+  // A new element of ours for `tag` (lower case), not yet in the tree.
+  litehtml::element::ptr CreateElement(const std::string& tag,
+                                       const litehtml::string_map& attributes);
+  // The engine's elements for one text node: a word or a run of spaces
+  // each, as lines break only between them.
+  litehtml::elements_vector CreateText(const std::string& text);
+  // Inserts `children` into `parent` before `before` (at the end when
+  // null) and styles them. Refuses (false) below kMaxDepth: deeper
+  // content is not laid out, as the engine's layout is recursive.
+  bool InsertChildren(const litehtml::element::ptr& parent,
+                      const litehtml::element::ptr& before,
+                      const litehtml::elements_vector& children);
+  void RemoveChild(const litehtml::element::ptr& parent,
+                   const litehtml::element::ptr& child);
+  // Sets (or, with null `value`, removes) an attribute; a class, id or
+  // style change restyles the element's subtree.
+  void SetAttribute(const litehtml::element::ptr& el, const std::string& name,
+                    const char* value);
+  static int Depth(const litehtml::element& el);
+  static constexpr int kMaxDepth = 512;
+
+  // Scrolls by (dx, dy) the innermost scroll container under the viewport
+  // point that can still move that way, then the document. Returns
+  // whether anything moved.
+  bool ScrollAt(int x, int y, int dx, int dy);
+
   void SetViewportSize(int width, int height);
   int viewport_width() const { return container_.viewport_width(); }
   int viewport_height() const { return container_.viewport_height(); }

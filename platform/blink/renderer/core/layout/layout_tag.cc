@@ -173,6 +173,10 @@ class LayoutTag final : public Base, public LayoutBox {
                            " \t\r\n\f");
   }
 
+  void RemoveAttribute(const std::string& name) override {
+    this->m_attrs.erase(name);
+  }
+
   void SetForcedWidth(int width) override { forced_width_ = width; }
 
   void SetForcedHeight(int height) override {

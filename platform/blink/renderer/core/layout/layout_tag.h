@@ -75,6 +75,7 @@ class LayoutBox {
   // Forgets the selectors matched so far, so the next styling matches the
   // element afresh (after its class, id or attributes changed).
   virtual void ClearUsedStyles() = 0;
+  virtual void RemoveAttribute(const std::string& name) = 0;
   // The flex container above sets the height it gives the item (the item
   // lays its content out again only when it is a flex container itself).
   virtual void SetForcedHeight(int height) = 0;

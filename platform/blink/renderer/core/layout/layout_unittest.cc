@@ -502,6 +502,134 @@ TEST(RestyleTest, ChangedClassesAndIdsApplyAfterRestyle) {
   EXPECT_EQ(page.Box("tall").w, 800);
 }
 
+// Builds the same tree as `Page` parses, node by node.
+class MirroredPage {
+ public:
+  MirroredPage() {
+    layout_.SetViewportSize(800, 600);
+    layout_.CreateEmpty();
+    layout_.AddStyleSheet("body{margin:0} .x{padding:7px;font-size:20px}", "");
+    root_ = layout_.root();
+  }
+  litehtml::element::ptr Add(const litehtml::element::ptr& parent,
+                             const std::string& tag,
+                             litehtml::string_map attrs = {}) {
+    auto el = layout_.CreateElement(tag, attrs);
+    EXPECT_TRUE(layout_.InsertChildren(parent ? parent : root_, nullptr, {el}));
+    return el;
+  }
+  void Text(const litehtml::element::ptr& parent, const std::string& text) {
+    EXPECT_TRUE(layout_.InsertChildren(parent, nullptr, layout_.CreateText(text)));
+  }
+  LayoutDocument& layout() { return layout_; }
+
+ private:
+  LayoutDocument layout_;
+  litehtml::element::ptr root_;
+};
+
+Rect BoxOf(const LayoutDocument& layout, const std::string& id) {
+  auto el = layout.root()->select_one("#" + id);
+  if (!el) return {-1, -1, -1, -1};
+  litehtml::position p = layout.BorderBox(*el);
+  return {p.x, p.y, p.width, p.height};
+}
+
+TEST(MirrorTest, NodeByNodeGivesTheLayoutOfParsing) {
+  Page parsed(
+      "<style>.x{padding:7px;font-size:20px}</style>"
+      "<div id=outer style='width:300px;border:1px solid'>"
+      "<p id=p class=x>hello wide world of words that wrap</p>"
+      "<span id=s>after</span></div><div id=tail style='height:4px'></div>",
+      800, 600);
+  MirroredPage m;
+  auto body = m.Add(nullptr, "body");
+  auto outer = m.Add(body, "div", {{"id", "outer"}, {"style", "width:300px;border:1px solid"}});
+  auto p = m.Add(outer, "p", {{"id", "p"}, {"class", "x"}});
+  m.Text(p, "hello wide world of words that wrap");
+  auto span = m.Add(outer, "span", {{"id", "s"}});
+  m.Text(span, "after");
+  m.Add(body, "div", {{"id", "tail"}, {"style", "height:4px"}});
+  m.layout().Layout();
+  for (const char* id : {"outer", "p", "s", "tail"}) {
+    EXPECT_EQ(BoxOf(m.layout(), id), parsed.Box(id)) << id;
+  }
+  // The paragraph wrapped: taller than one line of its font.
+  EXPECT_GT(parsed.Box("p").h, 2 * 20);
+
+  // Inserting before a sibling and removing keep the order of the model.
+  auto first = m.layout().CreateElement("div", {{"id", "first"}, {"style", "height:9px"}});
+  ASSERT_TRUE(m.layout().InsertChildren(body, outer, {first}));
+  m.layout().Layout();
+  EXPECT_EQ(BoxOf(m.layout(), "first"), (Rect{0, 0, 800, 9}));
+  EXPECT_EQ(BoxOf(m.layout(), "outer").y, 9 + parsed.Box("outer").y);
+  m.layout().RemoveChild(body, first);
+  m.layout().Layout();
+  EXPECT_EQ(BoxOf(m.layout(), "outer"), parsed.Box("outer"));
+
+  // Attribute changes restyle.
+  m.layout().SetAttribute(outer, "hidden", "");
+  m.layout().Layout();
+  EXPECT_EQ(BoxOf(m.layout(), "tail").y, 0);
+  m.layout().SetAttribute(outer, "hidden", nullptr);
+  m.layout().SetAttribute(outer, "class", "x");
+  m.layout().Layout();
+  EXPECT_EQ(BoxOf(m.layout(), "outer").w, 300 + 2 + 14);
+}
+
+TEST(MirrorTest, DeepNestingIsCutAtTheDepthLimit) {
+  // Deeper than any stack would take through the engine's recursion.
+  MirroredPage m;
+  auto parent = m.Add(nullptr, "body");
+  int inserted = 1;
+  for (int i = 0; i < 100000; ++i) {
+    auto child = m.layout().CreateElement("div", {{"style", "padding-left:1px"}});
+    if (!m.layout().InsertChildren(parent, nullptr, {child})) break;
+    parent = child;
+    ++inserted;
+  }
+  EXPECT_EQ(inserted, LayoutDocument::kMaxDepth - 1);
+  EXPECT_FALSE(m.layout().InsertChildren(parent, nullptr, m.layout().CreateText("x")));
+  m.layout().Layout();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+  cairo_t* cr = cairo_create(s);
+  m.layout().Paint(cr, litehtml::position(0, 0, 800, 600));
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  EXPECT_EQ(m.layout().BorderBox(*parent).x, inserted - 2);
+  EXPECT_TRUE(m.layout().HitTest(700, 0));
+}
+
+TEST(ScrollTest, WheelScrollsTheInnermostContainerThenTheDocument) {
+  Page page(
+      "<div id=outer style='overflow:auto;height:200px'>"
+      "<div style='height:50px'></div>"
+      "<div id=inner style='overflow:auto;height:100px'>"
+      "<div style='height:150px'></div></div>"
+      "<div style='height:300px'></div></div>"
+      "<div style='height:1000px'></div>");
+  LayoutBox* inner = page.Layout("inner");
+  LayoutBox* outer = page.Layout("outer");
+  EXPECT_TRUE(page.layout().ScrollAt(10, 60, 0, 30));
+  EXPECT_EQ(inner->scroll_top(), 30);
+  EXPECT_EQ(outer->scroll_top(), 0);
+  EXPECT_TRUE(page.layout().ScrollAt(10, 60, 0, 100));
+  EXPECT_EQ(inner->scroll_top(), 50);  // its end
+  // At its end, the wheel moves the container around it.
+  EXPECT_TRUE(page.layout().ScrollAt(10, 60, 0, 100));
+  EXPECT_EQ(inner->scroll_top(), 50);
+  EXPECT_EQ(outer->scroll_top(), 100);
+  EXPECT_EQ(page.layout().scroll_y(), 0);
+  EXPECT_TRUE(page.layout().ScrollAt(10, 60, 0, 1000));
+  EXPECT_EQ(outer->scroll_top(), 250);
+  EXPECT_TRUE(page.layout().ScrollAt(10, 60, 0, 100));
+  EXPECT_EQ(page.layout().scroll_y(), 100);
+  // Outside every container, the document scrolls back.
+  EXPECT_TRUE(page.layout().ScrollAt(10, 450, 0, -100));
+  EXPECT_EQ(page.layout().scroll_y(), 0);
+  EXPECT_FALSE(page.layout().ScrollAt(10, 450, 0, -100));
+}
+
 TEST(UserAgentStyleTest, DefaultsOfCommonElements) {
   Page page(
       "<h1 id=h>Title</h1><p id=p>text</p><ul><li id=li>item</li></ul>"
