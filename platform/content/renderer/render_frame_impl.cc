@@ -97,7 +97,7 @@ RenderFrameImpl::~RenderFrameImpl() {
   for (RenderFrameObserver& observer : observers_)
     observer.RenderFrameGone();
   document_loader_.reset();
-  body_watcher_.reset();
+  body_drainer_.reset();
   v8::HandleScope scope(thread_->GetIsolate());
   web_frame_.reset();
   local_frame_.reset();
@@ -198,7 +198,7 @@ void RenderFrameImpl::CommitNavigation(
     mojo::ScopedDataPipeConsumerHandle body,
     mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources) {
   fetcher_.SetFactory(std::move(subresources));
-  body_watcher_.reset();
+  body_drainer_.reset();
   pending_commit_.emplace();
   pending_commit_->navigation_id = params->navigation_id;
   pending_commit_->url = GURL(params->url);
@@ -208,30 +208,16 @@ void RenderFrameImpl::CommitNavigation(
     return;
   }
   // Read as it streams in, so the frame keeps answering meanwhile.
-  pending_commit_->body = std::move(body);
-  body_watcher_ = std::make_unique<mojo::SimpleWatcher>(
-      FROM_HERE, mojo::SimpleWatcher::ArmingPolicy::AUTOMATIC);
-  body_watcher_->Watch(
-      pending_commit_->body.get(),
-      MOJO_HANDLE_SIGNAL_READABLE | MOJO_HANDLE_SIGNAL_PEER_CLOSED,
-      base::BindRepeating(&RenderFrameImpl::ReadBody, base::Unretained(this)));
+  body_drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
 }
 
-void RenderFrameImpl::ReadBody(MojoResult) {
-  for (;;) {
-    char buffer[65536];
-    uint32_t num_bytes = sizeof(buffer);
-    const MojoResult result = pending_commit_->body->ReadData(
-        buffer, &num_bytes, MOJO_READ_DATA_FLAG_NONE);
-    if (result == MOJO_RESULT_SHOULD_WAIT)
-      return;
-    if (result != MOJO_RESULT_OK)
-      break;
-    pending_commit_->markup.append(buffer, num_bytes);
-  }
-  body_watcher_.reset();
+void RenderFrameImpl::OnDataAvailable(const void* data, size_t num_bytes) {
+  pending_commit_->markup.append(static_cast<const char*>(data), num_bytes);
+}
+
+void RenderFrameImpl::OnDataComplete() {
   std::string markup = std::move(pending_commit_->markup);
-  // Not from inside the watcher's callback.
+  // Not from inside the drainer's callback.
   base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
       FROM_HERE, base::BindOnce(&RenderFrameImpl::LoadDocument,
                                 weak_factory_.GetWeakPtr(), std::move(markup)));
@@ -242,6 +228,7 @@ void RenderFrameImpl::LoadDocument(std::string body) {
     return;
   PendingCommit commit = std::move(*pending_commit_);
   pending_commit_.reset();
+  body_drainer_.reset();
   committed_navigation_id_ = commit.navigation_id;
   // The old document's frames go with it.
   children_.clear();

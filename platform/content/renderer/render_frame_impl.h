@@ -21,7 +21,7 @@
 #include "content/renderer/resource_loading.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
-#include "mojo/public/cpp/system/simple_watcher.h"
+#include "mojo/public/cpp/system/data_pipe_drainer.h"
 
 namespace blink {
 class HTMLIFrameElement;
@@ -42,7 +42,8 @@ class RenderFrameImpl : public RenderFrame,
                         public mojom::Frame,
                         public blink::FrameClient,
                         public blink::DocumentLoaderClient,
-                        public blink::AssociatedInterfaceProvider {
+                        public blink::AssociatedInterfaceProvider,
+                        public mojo::DataPipeDrainer::Client {
  public:
   // A main frame the browser made.
   static std::unique_ptr<RenderFrameImpl> CreateMainFrame(
@@ -122,7 +123,9 @@ class RenderFrameImpl : public RenderFrame,
 
   // Once the frame is reachable: tells the embedder.
   void DidCreate();
-  void ReadBody(MojoResult result);
+  // mojo::DataPipeDrainer::Client (the committed document's body):
+  void OnDataAvailable(const void* data, size_t num_bytes) override;
+  void OnDataComplete() override;
   void LoadDocument(std::string body);
   // A sub-frame's navigation ended (loaded, or failed): the parent's load
   // stops waiting for it.
@@ -150,11 +153,10 @@ class RenderFrameImpl : public RenderFrame,
     int64_t navigation_id = 0;
     GURL url;
     std::string mime_type;
-    mojo::ScopedDataPipeConsumerHandle body;
     std::string markup;
   };
   std::optional<PendingCommit> pending_commit_;
-  std::unique_ptr<mojo::SimpleWatcher> body_watcher_;
+  std::unique_ptr<mojo::DataPipeDrainer> body_drainer_;
   int64_t committed_navigation_id_ = 0;
   // A sub-frame whose parent's load waits for its navigation.
   bool parent_waits_ = false;

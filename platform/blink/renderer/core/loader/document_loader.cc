@@ -64,7 +64,7 @@ void DocumentLoader::Load(std::string_view markup, const GURL& url) {
   Document* document = frame_->GetDocument();
   if (!document)
     return;
-  scoped_refptr<Document> keep(document);
+  document_ = document;
   parsing_ = true;
   HTMLParser::ParseDocument(markup, *document, this);
   if (!self)
@@ -146,7 +146,7 @@ void DocumentLoader::FetchLater(scoped_refptr<HTMLScriptElement> script,
             if (entry) {
               entry->resource = std::move(resource);
               loader->RunDeferredScripts();
-            } else {
+            } else if (loader->IsCurrent()) {
               v8::HandleScope scope(loader->frame_->isolate());
               loader->RunFetched(*script, resource);
             }
@@ -188,8 +188,12 @@ void DocumentLoader::FireEvent(HTMLScriptElement& script, const char* type) {
   script.DispatchEvent(*event);
 }
 
+bool DocumentLoader::IsCurrent() const {
+  return document_ && frame_->GetDocument() == document_.get();
+}
+
 void DocumentLoader::RunDeferredScripts() {
-  if (!parsed_)
+  if (!parsed_ || !IsCurrent())
     return;
   base::WeakPtr<DocumentLoader> self = weak_factory_.GetWeakPtr();
   v8::HandleScope scope(frame_->isolate());
@@ -277,7 +281,7 @@ const FetchedResource* DocumentLoader::CachedResource(const GURL& url) const {
 }
 
 void DocumentLoader::MaybeFinishLoading() {
-  if (load_complete_ || !dom_content_loaded_ || pending_ > 0)
+  if (load_complete_ || !dom_content_loaded_ || pending_ > 0 || !IsCurrent())
     return;
   Document* document = frame_->GetDocument();
   if (!document)

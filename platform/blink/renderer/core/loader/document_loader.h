@@ -17,6 +17,7 @@
 
 namespace blink {
 
+class Document;
 class HTMLScriptElement;
 class LocalFrame;
 
@@ -111,10 +112,13 @@ class DocumentLoader : public DocumentParserClient {
   void MaybeFinishLoading();
   void FireEvent(HTMLScriptElement& script, const char* type);
   GURL ScriptURL(HTMLScriptElement& script) const;
+  // The frame still shows the document this loader loads.
+  bool IsCurrent() const;
 
   LocalFrame* const frame_;
   ResourceFetcher* const fetcher_;
   DocumentLoaderClient* const client_;
+  scoped_refptr<Document> document_;
   bool parsing_ = false;
   // Parsed, and DOMContentLoaded not fired yet.
   bool parsed_ = false;
