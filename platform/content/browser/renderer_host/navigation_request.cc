@@ -157,7 +157,8 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
 
   ContentBrowserClient::NonNetworkURLLoaderFactoryMap subresources;
   GetBrowserClient()->RegisterNonNetworkSubresourceURLLoaderFactories(
-      target->GetProcess()->GetID(), target->GetRoutingID(), &subresources);
+      target->GetProcess()->GetID(), target->GetRoutingID(),
+      url::Origin::Create(params_.url), &subresources);
   AddDefault(&subresources, "data", &CreateDataURLLoaderFactory);
   // Local files only for local documents.
   if (params_.url.SchemeIsFile())

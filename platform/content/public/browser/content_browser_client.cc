@@ -35,6 +35,7 @@ void ContentBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
 void ContentBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
     int render_process_id,
     int render_frame_id,
+    const url::Origin& document_origin,
     NonNetworkURLLoaderFactoryMap* factories) {}
 
 void ContentBrowserClient::OverrideWebkitPrefs(

@@ -8,6 +8,7 @@
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
+#include "url/origin.h"
 
 namespace base {
 class CommandLine;
@@ -73,9 +74,12 @@ class ContentBrowserClient {
   virtual void RegisterNonNetworkNavigationURLLoaderFactories(
       int frame_tree_node_id,
       NonNetworkURLLoaderFactoryMap* factories);
+  // For the subresources of a document of `document_origin` committing in
+  // a frame.
   virtual void RegisterNonNetworkSubresourceURLLoaderFactories(
       int render_process_id,
       int render_frame_id,
+      const url::Origin& document_origin,
       NonNetworkURLLoaderFactoryMap* factories);
 
   // Adjusts the preferences of a page whenever they are computed.
