@@ -1,5 +1,6 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 
 namespace kestrune {
@@ -28,6 +29,12 @@ KestruneBrowserClient::~KestruneBrowserClient() {
 std::unique_ptr<content::BrowserMainParts>
 KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
+}
+
+void KestruneBrowserClient::OverrideWebkitPrefs(
+    content::WebContents* web_contents,
+    blink::web_pref::WebPreferences* prefs) {
+  SetFontDefaults(prefs);
 }
 
 }  // namespace kestrune
