@@ -1,6 +1,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 
 #include "shell/browser/kestrune_browser_main_parts.h"
+#include "shell/common/application_info.h"
 
 namespace kestrune {
 
@@ -23,6 +24,16 @@ KestruneBrowserClient::~KestruneBrowserClient() {
   // A replacement may already have taken the slot.
   if (g_browser_client == this)
     g_browser_client = nullptr;
+}
+
+std::string KestruneBrowserClient::GetUserAgent() const {
+  return user_agent_override_.empty() ? GetApplicationUserAgent()
+                                      : user_agent_override_;
+}
+
+void KestruneBrowserClient::SetUserAgentFallback(
+    const std::string& user_agent) {
+  user_agent_override_ = user_agent;
 }
 
 std::unique_ptr<content::BrowserMainParts>

@@ -7,6 +7,7 @@
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
+#include "base/path_service.h"
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
@@ -27,6 +28,7 @@
 #include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
 #include "shell/common/application_readiness.h"
+#include "shell/common/kestrune_paths.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
 
@@ -43,6 +45,15 @@ KestruneBrowserMainParts* g_browser_main_parts = nullptr;
 // connection is gone, and then to end on SIGTERM before SIGKILL.
 constexpr base::TimeDelta kChildOwnExitGrace = base::Seconds(1);
 constexpr base::TimeDelta kChildSigtermGrace = base::Seconds(2);
+
+SelectedLinuxBackend ToLinuxBackend(os_crypt::SelectedLinuxBackend backend) {
+  // The two enumerations share their numbering.
+  static_assert(static_cast<int>(SelectedLinuxBackend::kKwallet6) ==
+                static_cast<int>(os_crypt::SelectedLinuxBackend::KWALLET6));
+  static_assert(static_cast<int>(SelectedLinuxBackend::kBasicText) ==
+                static_cast<int>(os_crypt::SelectedLinuxBackend::BASIC_TEXT));
+  return static_cast<SelectedLinuxBackend>(static_cast<int>(backend));
+}
 
 void QuitBrowser() {
   if (Browser* browser = Browser::Get())
@@ -184,6 +195,14 @@ void KestruneBrowserMainParts::PostCreateMainMessageLoop() {
 
   if (!content::IsBluetoothDBusManagerInitialized())
     content::InitializeBluetoothDBusManager();
+
+  // The key store of cookies and safeStorage, named after the application.
+  base::FilePath session_data;
+  base::PathService::Get(DIR_SESSION_DATA, &session_data);
+  std::unique_ptr<base::Environment> env = base::Environment::Create();
+  browser_process_->SetLinuxStorageBackend(ToLinuxBackend(ConfigureOSCrypt(
+      *base::CommandLine::ForCurrentProcess(), env.get(), browser_->GetName(),
+      session_data)));
 
   InstallShutdownSignalHandlers(base::BindRepeating(&QuitBrowser),
                                 content::GetUIThreadTaskRunner({}));

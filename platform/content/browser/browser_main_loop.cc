@@ -128,6 +128,9 @@ void BrowserMainLoop::InitializeToolkit() {
       base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
           switches::kOzonePlatform);
   if (SelectGdkBackend(platform)) {
+    // The content main has set the C library's locale already, numbers
+    // excepted; GTK would set all of it again.
+    gtk_disable_setlocale();
     toolkit_initialized_ = gtk_init_check(nullptr, nullptr);
     if (!toolkit_initialized_)
       LOG(ERROR) << "Cannot open a display; running without one";

@@ -1,27 +1,82 @@
 #include "shell/browser/api/kestrune_api_app.h"
 
+#include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
+#include "base/base_paths.h"
+#include "base/files/file_util.h"
 #include "base/functional/bind.h"
+#include "base/path_service.h"
+#include "chrome/common/chrome_paths.h"
 #include "gin/arguments.h"
 #include "gin/converter.h"
 #include "gin/converter_base.h"
 #include "gin/object_template_builder.h"
 #include "shell/browser/browser.h"
+#include "shell/browser/browser_process_impl.h"
+#include "shell/browser/kestrune_browser_client.h"
+#include "shell/browser/relauncher.h"
+#include "shell/common/application_info.h"
+#include "shell/common/desktop_name_variable.h"
 #include "shell/common/gin_converters/value_converter.h"
 #include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/promise.h"
+#include "shell/common/kestrune_command_line.h"
+#include "shell/common/kestrune_paths.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
+#include "shell/common/packaged_app.h"
+#include "shell/common/thread_restrictions.h"
 
 namespace kestrune::api {
 
 namespace {
 
 App* g_app = nullptr;
+
+struct PathName {
+  std::string_view name;
+  int key;
+};
+
+// Sorted by name (byte order) for the lookup.
+constexpr PathName kPathNames[] = {
+    {"appData", DIR_APP_DATA},
+    {"cache", chrome::DIR_POSIX_CACHE},
+    {"crashDumps", DIR_CRASH_DUMPS},
+    {"desktop", base::DIR_USER_DESKTOP},
+    {"documents", chrome::DIR_USER_DOCUMENTS},
+    {"downloads", chrome::DIR_DEFAULT_DOWNLOADS},
+    {"exe", base::FILE_EXE},
+    {"home", base::DIR_HOME},
+    {"logs", DIR_APP_LOGS},
+    {"module", base::FILE_MODULE},
+    {"music", chrome::DIR_USER_MUSIC},
+    {"pictures", chrome::DIR_USER_PICTURES},
+    {"sessionData", DIR_SESSION_DATA},
+    {"temp", base::DIR_TEMP},
+    {"userCache", DIR_USER_CACHE},
+    {"userData", chrome::DIR_USER_DATA},
+    {"userDesktop", base::DIR_USER_DESKTOP},
+    {"videos", chrome::DIR_USER_VIDEOS},
+};
+
+constexpr bool IsSortedByName() {
+  for (size_t i = 1; i < std::size(kPathNames); ++i) {
+    if (!(kPathNames[i - 1].name < kPathNames[i].name))
+      return false;
+  }
+  return true;
+}
+static_assert(IsSortedByName(), "the path names must stay sorted");
+
+constexpr char kLogsDirName[] = "logs";
 
 }  // namespace
 
@@ -51,22 +106,88 @@ App* App::Get() {
   return g_app;
 }
 
+// static
+std::optional<int> App::GetPathKey(std::string_view name) {
+  auto it = std::lower_bound(
+      std::begin(kPathNames), std::end(kPathNames), name,
+      [](const PathName& entry, std::string_view key) {
+        return entry.name < key;
+      });
+  if (it == std::end(kPathNames) || it->name != name)
+    return std::nullopt;
+  return it->key;
+}
+
+// static
+std::string App::CountryCodeFromLocaleName(std::string_view locale) {
+  locale = locale.substr(0, locale.find('.'));
+  const size_t underscore = locale.find('_');
+  if (underscore == std::string_view::npos || underscore + 1 >= locale.size())
+    return std::string();
+  std::string_view region = locale.substr(underscore + 1);
+  return region.size() == 2 ? std::string(region) : std::string();
+}
+
+// static
+std::vector<std::string> App::RelaunchArguments(
+    const std::optional<base::FilePath>& exec_path,
+    const std::optional<std::vector<std::string>>& args) {
+  if (!exec_path && !args)
+    return KestruneCommandLine::AsUtf8();
+  std::vector<std::string> argv;
+  base::FilePath program =
+      exec_path ? *exec_path : base::FilePath();
+  if (program.empty())
+    base::PathService::Get(base::FILE_EXE, &program);
+  argv.push_back(program.value());
+  if (args)
+    argv.insert(argv.end(), args->begin(), args->end());
+  return argv;
+}
+
 gin::ObjectTemplateBuilder App::GetObjectTemplateBuilder(v8::Isolate* isolate) {
   return gin_helper::EventEmitterMixin<App>::GetObjectTemplateBuilder(isolate)
       .SetMethod("quit", &App::Quit)
       .SetMethod("exit", &App::Exit)
-      .SetMethod("getName", &App::GetName)
-      .SetMethod("setName", &App::SetName)
+      .SetMethod("focus", &App::Focus)
       .SetMethod("getVersion", &App::GetVersion)
       .SetMethod("setVersion", &App::SetVersion)
+      .SetMethod("getName", &App::GetName)
+      .SetMethod("setName", &App::SetName)
       .SetMethod("isReady", &App::IsReady)
       .SetMethod("whenReady", &App::WhenReady)
-      .SetMethod("setDesktopName", &App::SetDesktopName)
       .SetMethod("setBadgeCount", &App::SetBadgeCount)
       .SetMethod("getBadgeCount", &App::GetBadgeCount)
       .SetMethod("isUnityRunning", &App::IsUnityRunning)
+      .SetMethod("addRecentDocument", &App::AddRecentDocument)
+      .SetMethod("clearRecentDocuments", &App::ClearRecentDocuments)
+      .SetMethod("isDefaultProtocolClient", &App::IsDefaultProtocolClient)
+      .SetMethod("setAsDefaultProtocolClient",
+                 &App::SetAsDefaultProtocolClient)
+      .SetMethod("removeAsDefaultProtocolClient",
+                 &App::RemoveAsDefaultProtocolClient)
+      .SetMethod("getApplicationNameForProtocol",
+                 &App::GetApplicationNameForProtocol)
+      .SetMethod("getLoginItemSettings", &App::GetLoginItemSettings)
+      .SetMethod("setLoginItemSettings", &App::SetLoginItemSettings)
+      .SetMethod("isEmojiPanelSupported", &App::IsEmojiPanelSupported)
+      .SetMethod("setAboutPanelOptions", &App::SetAboutPanelOptions)
+      .SetMethod("showAboutPanel", &App::ShowAboutPanel)
+      .SetProperty("isPackaged", &App::IsPackaged)
+      .SetMethod("setAppPath", &App::SetAppPath)
       .SetMethod("getAppPath", &App::GetAppPath)
-      .SetMethod("setAppPath", &App::SetAppPath);
+      .SetMethod("setPath", &App::SetPath)
+      .SetMethod("getPath", &App::GetPath)
+      .SetMethod("setAppLogsPath", &App::SetAppLogsPath)
+      .SetMethod("setDesktopName", &App::SetDesktopName)
+      .SetMethod("getLocale", &App::GetLocale)
+      .SetMethod("getPreferredSystemLanguages",
+                 &App::GetPreferredSystemLanguages)
+      .SetMethod("getSystemLocale", &App::GetSystemLocale)
+      .SetMethod("getLocaleCountryCode", &App::GetLocaleCountryCode)
+      .SetMethod("relaunch", &App::Relaunch)
+      .SetProperty("userAgentFallback", &App::GetUserAgentFallback,
+                   &App::SetUserAgentFallback);
 }
 
 const char* App::GetTypeName() {
@@ -105,6 +226,19 @@ void App::OnQuit() {
   EmitEvent("quit", exit_code_);
 }
 
+void App::OnOpenFile(bool* prevent_default, const std::string& file_path) {
+  if (EmitEvent("open-file", file_path))
+    *prevent_default = true;
+}
+
+void App::OnOpenURL(const std::string& url) {
+  EmitEvent("open-url", url);
+}
+
+void App::OnActivate(bool has_visible_windows) {
+  EmitEvent("activate", has_visible_windows);
+}
+
 void App::OnWillFinishLaunching() {
   EmitEvent("will-finish-launching");
 }
@@ -136,6 +270,12 @@ void App::Exit(gin::Arguments* args) {
   }
   // Without a lifecycle there is no loop to end: only the process.
   ::exit(code);
+}
+
+void App::Focus(gin::Arguments* args) {
+  // The options are for other desktops.
+  if (Browser* browser = Browser::Get())
+    browser->Focus();
 }
 
 std::string App::GetName() {
@@ -183,7 +323,27 @@ v8::Local<v8::Promise> App::WhenReady(v8::Isolate* isolate) {
 
 void App::SetDesktopName(const std::string& desktop_name) {
   // The desktop-entry lookups of this process and its children read it.
-  ::setenv("CHROME_DESKTOP", desktop_name.c_str(), 1);
+  SetDesktopNameVariable(desktop_name);
+}
+
+bool App::IsPackaged() {
+  return IsPackagedApp();
+}
+
+bool App::Relaunch(gin::Arguments* args) {
+  std::optional<base::FilePath> exec_path;
+  std::optional<std::vector<std::string>> relaunch_args;
+  gin_helper::Dictionary options;
+  if (args->GetNext(&options)) {
+    // A key counts only when it is there and converts.
+    base::FilePath path;
+    if (options.Get("execPath", &path))
+      exec_path = path;
+    std::vector<std::string> list;
+    if (options.Get("args", &list))
+      relaunch_args = std::move(list);
+  }
+  return relauncher::RelaunchApp(RelaunchArguments(exec_path, relaunch_args));
 }
 
 bool App::SetBadgeCount(gin::Arguments* args) {
@@ -213,10 +373,173 @@ base::FilePath App::GetAppPath() {
 void App::SetAppPath(gin::Arguments* args) {
   base::FilePath path;
   if (!args->GetNext(&path)) {
-    args->ThrowTypeError("Insufficient number of arguments.");
+    args->ThrowError();
     return;
   }
   app_path_ = path;
+}
+
+base::FilePath App::GetPath(gin::Arguments* args, const std::string& name) {
+  base::FilePath path;
+  std::optional<int> key = GetPathKey(name);
+  bool found = false;
+  if (key) {
+    // Asking may create the directory (userData, logs, ...).
+    ScopedAllowBlockingForKestrune allow_blocking;
+    found = base::PathService::Get(*key, &path);
+  }
+  if (!found) {
+    gin_helper::ErrorThrower(args->isolate())
+        .ThrowError("Failed to get '" + name + "' path");
+    return base::FilePath();
+  }
+  return path;
+}
+
+void App::SetPath(gin::Arguments* args,
+                  const std::string& name,
+                  const base::FilePath& path) {
+  gin_helper::ErrorThrower thrower(args->isolate());
+  if (!path.IsAbsolute()) {
+    thrower.ThrowError("Path must be absolute");
+    return;
+  }
+  std::optional<int> key = GetPathKey(name);
+  if (!key || !base::PathService::OverrideAndCreateIfNeeded(
+                  *key, path, /*is_absolute=*/true, /*create=*/false)) {
+    thrower.ThrowError("Failed to set path");
+  }
+}
+
+void App::SetAppLogsPath(gin::Arguments* args,
+                         std::optional<base::FilePath> path) {
+  ScopedAllowBlockingForKestrune allow_blocking;
+  if (path) {
+    if (!path->IsAbsolute()) {
+      gin_helper::ErrorThrower(args->isolate())
+          .ThrowError("Path must be absolute");
+      return;
+    }
+    base::PathService::OverrideAndCreateIfNeeded(
+        DIR_APP_LOGS, *path, /*is_absolute=*/true, /*create=*/true);
+    return;
+  }
+  base::FilePath user_data;
+  if (base::PathService::Get(chrome::DIR_USER_DATA, &user_data)) {
+    base::PathService::OverrideAndCreateIfNeeded(
+        DIR_APP_LOGS, user_data.Append(kLogsDirName), /*is_absolute=*/true,
+        /*create=*/true);
+  }
+}
+
+std::string App::GetLocale() {
+  BrowserProcessImpl* browser_process = BrowserProcessImpl::Get();
+  return browser_process ? browser_process->GetApplicationLocale()
+                         : std::string();
+}
+
+std::vector<std::string> App::GetPreferredSystemLanguages() {
+  return GetPreferredLanguages();
+}
+
+std::string App::GetSystemLocale(gin::Arguments* args) {
+  if (!IsReady()) {
+    gin_helper::ErrorThrower(args->isolate())
+        .ThrowError(
+            "app.getSystemLocale() can only be called after app is ready");
+    return std::string();
+  }
+  BrowserProcessImpl* browser_process = BrowserProcessImpl::Get();
+  return browser_process ? browser_process->GetSystemLocale() : std::string();
+}
+
+std::string App::GetLocaleCountryCode() {
+  const char* locale = setlocale(LC_TIME, nullptr);
+  if (!locale)
+    locale = setlocale(LC_NUMERIC, nullptr);
+  return locale ? CountryCodeFromLocaleName(locale) : std::string();
+}
+
+void App::AddRecentDocument(const base::FilePath& path) {
+  if (Browser* browser = Browser::Get())
+    browser->AddRecentDocument(path);
+}
+
+void App::ClearRecentDocuments() {
+  if (Browser* browser = Browser::Get())
+    browser->ClearRecentDocuments();
+}
+
+bool App::IsDefaultProtocolClient(const std::string& protocol,
+                                  gin::Arguments* args) {
+  Browser* browser = Browser::Get();
+  return browser && browser->IsDefaultProtocolClient(protocol);
+}
+
+bool App::SetAsDefaultProtocolClient(const std::string& protocol,
+                                     gin::Arguments* args) {
+  Browser* browser = Browser::Get();
+  return browser && browser->SetAsDefaultProtocolClient(protocol);
+}
+
+bool App::RemoveAsDefaultProtocolClient(gin::Arguments* args) {
+  // The desktop tools have no way to give a scheme back.
+  return false;
+}
+
+std::u16string App::GetApplicationNameForProtocol(const std::string& url) {
+  Browser* browser = Browser::Get();
+  return browser ? browser->GetApplicationNameForProtocol(url)
+                 : std::u16string();
+}
+
+v8::Local<v8::Value> App::GetLoginItemSettings(gin::Arguments* args) {
+  Browser::LoginItemSettings options;
+  gin_helper::Dictionary dict;
+  if (args->GetNext(&dict)) {
+    // Read as on other desktops; nothing here depends on them.
+    dict.Get("openAtLogin", &options.open_at_login);
+    dict.Get("openAsHidden", &options.open_as_hidden);
+    dict.Get("path", &options.path);
+    dict.Get("args", &options.args);
+  }
+  Browser::LoginItemSettings settings;
+  if (Browser* browser = Browser::Get())
+    settings = browser->GetLoginItemSettings(options);
+  gin_helper::Dictionary result =
+      gin_helper::Dictionary::CreateEmpty(args->isolate());
+  result.Set("openAtLogin", settings.open_at_login);
+  result.Set("openAsHidden", settings.open_as_hidden);
+  result.Set("restoreState", settings.restore_state);
+  result.Set("wasOpenedAtLogin", settings.opened_at_login);
+  result.Set("wasOpenedAsHidden", settings.opened_as_hidden);
+  return result.GetHandle();
+}
+
+void App::SetLoginItemSettings(gin::Arguments* args) {}
+
+bool App::IsEmojiPanelSupported() {
+  return false;
+}
+
+void App::SetAboutPanelOptions(base::Value::Dict options) {
+  if (Browser* browser = Browser::Get())
+    browser->SetAboutPanelOptions(std::move(options));
+}
+
+void App::ShowAboutPanel() {
+  if (Browser* browser = Browser::Get())
+    browser->ShowAboutPanel();
+}
+
+std::string App::GetUserAgentFallback() {
+  KestruneBrowserClient* client = KestruneBrowserClient::Get();
+  return client ? client->GetUserAgent() : GetApplicationUserAgent();
+}
+
+void App::SetUserAgentFallback(const std::string& user_agent) {
+  if (KestruneBrowserClient* client = KestruneBrowserClient::Get())
+    client->SetUserAgentFallback(user_agent);
 }
 
 }  // namespace kestrune::api

@@ -1,7 +1,9 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/files/file_path.h"
 #include "base/values.h"
@@ -20,7 +22,8 @@ namespace kestrune::api {
 // The native half of the `app` module (binding "kestrune_browser_app"): one
 // object per process that observes the lifecycle singleton and turns its
 // notifications into events ("before-quit" and "will-quit" can be
-// prevented), and forwards quit, exit, name and version to it.
+// prevented), and offers the application's identity, its well-known
+// directories, exit and relaunch, and the desktop integration.
 class App : public gin::Wrappable<App>,
             public gin_helper::EventEmitterMixin<App>,
             public BrowserObserver {
@@ -32,6 +35,21 @@ class App : public gin::Wrappable<App>,
   static gin::Handle<App> Create(v8::Isolate* isolate);
   // The live instance, or null.
   static App* Get();
+
+  // The key of the path service that getPath()/setPath() know as `name`,
+  // or none. Names are case-sensitive.
+  static std::optional<int> GetPathKey(std::string_view name);
+  // The region of a POSIX locale name ("en_US.UTF-8" -> "US"): the two
+  // characters after the first "_" of the name without its codeset; empty
+  // for names without one (such as "C" or "POSIX") and for regions of
+  // another length.
+  static std::string CountryCodeFromLocaleName(std::string_view locale);
+  // The argument list relaunch() starts: `exec_path` (when not empty, else
+  // this executable) followed by `args`; with neither given, the command
+  // line this process was started with.
+  static std::vector<std::string> RelaunchArguments(
+      const std::optional<base::FilePath>& exec_path,
+      const std::optional<std::vector<std::string>>& args);
 
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -50,6 +68,9 @@ class App : public gin::Wrappable<App>,
   void OnWillQuit(bool* prevent_default) override;
   void OnWindowAllClosed() override;
   void OnQuit() override;
+  void OnOpenFile(bool* prevent_default, const std::string& file_path) override;
+  void OnOpenURL(const std::string& url) override;
+  void OnActivate(bool has_visible_windows) override;
   void OnWillFinishLaunching() override;
   void OnFinishLaunching(base::Value::Dict launch_info) override;
   void OnAccessibilitySupportChanged() override;
@@ -63,8 +84,10 @@ class App : public gin::Wrappable<App>,
   template <typename... Args>
   bool EmitEvent(std::string_view name, Args&&... args);
 
+  // Lifecycle and identity.
   void Quit();
   void Exit(gin::Arguments* args);
+  void Focus(gin::Arguments* args);
   std::string GetName();
   void SetName(const std::string& name);
   std::string GetVersion();
@@ -75,8 +98,41 @@ class App : public gin::Wrappable<App>,
   bool SetBadgeCount(gin::Arguments* args);
   int GetBadgeCount();
   bool IsUnityRunning();
+  bool IsPackaged();
+  bool Relaunch(gin::Arguments* args);
+
+  // Paths.
   base::FilePath GetAppPath();
   void SetAppPath(gin::Arguments* args);
+  base::FilePath GetPath(gin::Arguments* args, const std::string& name);
+  void SetPath(gin::Arguments* args,
+               const std::string& name,
+               const base::FilePath& path);
+  void SetAppLogsPath(gin::Arguments* args,
+                      std::optional<base::FilePath> path);
+
+  // Locale.
+  std::string GetLocale();
+  std::vector<std::string> GetPreferredSystemLanguages();
+  std::string GetSystemLocale(gin::Arguments* args);
+  std::string GetLocaleCountryCode();
+
+  // Desktop integration.
+  void AddRecentDocument(const base::FilePath& path);
+  void ClearRecentDocuments();
+  bool IsDefaultProtocolClient(const std::string& protocol,
+                               gin::Arguments* args);
+  bool SetAsDefaultProtocolClient(const std::string& protocol,
+                                  gin::Arguments* args);
+  bool RemoveAsDefaultProtocolClient(gin::Arguments* args);
+  std::u16string GetApplicationNameForProtocol(const std::string& url);
+  v8::Local<v8::Value> GetLoginItemSettings(gin::Arguments* args);
+  void SetLoginItemSettings(gin::Arguments* args);
+  bool IsEmojiPanelSupported();
+  void SetAboutPanelOptions(base::Value::Dict options);
+  void ShowAboutPanel();
+  std::string GetUserAgentFallback();
+  void SetUserAgentFallback(const std::string& user_agent);
 
   v8::Isolate* const isolate_;
   base::FilePath app_path_;

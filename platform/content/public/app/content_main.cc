@@ -1,5 +1,7 @@
 #include "content/public/app/content_main.h"
 
+#include <locale.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "content/browser/browser_main.h"
 #include "content/public/app/content_main_delegate.h"
 #include "content/public/common/content_client.h"
+#include "content/public/common/content_paths.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/common/main_function_params.h"
 #include "content/public/common/scheme_registry.h"
@@ -174,6 +177,12 @@ int ContentMain(ContentMainParams params) {
     // ours then nests inside it.
     base::ShadowingAtExitManager exit_manager;
 
+    // The C library follows the user's locale (argument encodings, file
+    // names, dates), except for numbers: their text form must not change
+    // with the language.
+    setlocale(LC_ALL, "");
+    setlocale(LC_NUMERIC, "C");
+
     if (!base::CommandLine::InitializedForCurrentProcess())
       base::CommandLine::Init(params.argc, params.argv);
     const base::CommandLine& command_line =
@@ -187,6 +196,7 @@ int ContentMain(ContentMainParams params) {
       client = default_client.get();
     }
     SetContentClient(client);
+    RegisterPathProvider();
 
     if (std::optional<int> early_exit = delegate->BasicStartupComplete()) {
       exit_code = *early_exit;
