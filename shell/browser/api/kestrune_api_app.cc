@@ -11,12 +11,17 @@
 #include "base/base_paths.h"
 #include "base/files/file_util.h"
 #include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/task/single_thread_task_runner.h"
 #include "base/path_service.h"
+#include "chrome/browser/process_singleton.h"
 #include "chrome/common/chrome_paths.h"
+#include "content/public/browser/browser_thread.h"
 #include "gin/arguments.h"
 #include "gin/converter.h"
 #include "gin/converter_base.h"
 #include "gin/object_template_builder.h"
+#include "mojo/public/cpp/bindings/transferable_message.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/kestrune_browser_client.h"
@@ -33,6 +38,7 @@
 #include "shell/common/node_includes.h"
 #include "shell/common/packaged_app.h"
 #include "shell/common/thread_restrictions.h"
+#include "shell/common/v8_value_serializer.h"
 
 namespace kestrune::api {
 
@@ -185,6 +191,9 @@ gin::ObjectTemplateBuilder App::GetObjectTemplateBuilder(v8::Isolate* isolate) {
                  &App::GetPreferredSystemLanguages)
       .SetMethod("getSystemLocale", &App::GetSystemLocale)
       .SetMethod("getLocaleCountryCode", &App::GetLocaleCountryCode)
+      .SetMethod("hasSingleInstanceLock", &App::HasSingleInstanceLock)
+      .SetMethod("requestSingleInstanceLock", &App::RequestSingleInstanceLock)
+      .SetMethod("releaseSingleInstanceLock", &App::ReleaseSingleInstanceLock)
       .SetMethod("relaunch", &App::Relaunch)
       .SetProperty("userAgentFallback", &App::GetUserAgentFallback,
                    &App::SetUserAgentFallback);
@@ -224,6 +233,8 @@ void App::OnWindowAllClosed() {
 
 void App::OnQuit() {
   EmitEvent("quit", exit_code_);
+  // The lock goes with the application.
+  ReleaseSingleInstanceLock();
 }
 
 void App::OnOpenFile(bool* prevent_default, const std::string& file_path) {
@@ -250,6 +261,110 @@ void App::OnFinishLaunching(base::Value::Dict launch_info) {
 void App::OnAccessibilitySupportChanged() {
   // The platform reports no assistive technology state here.
   EmitEvent("accessibility-support-changed", false);
+}
+
+void App::OnPreMainMessageLoopRun() {
+  if (process_singleton_ && watch_singleton_socket_on_creation_) {
+    process_singleton_->StartWatching();
+    watch_singleton_socket_on_creation_ = false;
+  }
+}
+
+bool App::HasSingleInstanceLock() const {
+  return process_singleton_ != nullptr;
+}
+
+bool App::RequestSingleInstanceLock(gin::Arguments* args) {
+  if (process_singleton_)
+    return true;
+
+  // The value goes first: a value that cannot be cloned throws before
+  // anything was asked of another instance or taken, so the exception never
+  // stands in for an answer the caller would need.
+  std::vector<uint8_t> additional_data;
+  v8::Local<v8::Value> value;
+  if (args->GetNext(&value)) {
+    mojo::CloneableMessage message;
+    if (!SerializeV8Value(args->isolate(), value, &message))
+      return false;  // The clone error is pending for the caller.
+    additional_data = std::move(message.encoded_message);
+  }
+
+  base::FilePath user_data_dir;
+  {
+    ScopedAllowBlockingForKestrune allow_blocking;
+    base::PathService::Get(chrome::DIR_USER_DATA, &user_data_dir);
+    // A failure shows as the lock's own error below.
+    base::CreateDirectory(user_data_dir);
+  }
+  process_singleton_ = std::make_unique<ProcessSingleton>(
+      user_data_dir, std::move(additional_data),
+      base::BindRepeating(&App::OnProcessSingletonNotification,
+                          base::Unretained(this)));
+  // The holder hears the command line as this instance was started with
+  // it, in its order, without the switches the runtime adds for itself.
+  if (process_singleton_->NotifyOtherProcessOrCreate(
+          KestruneCommandLine::AsUtf8()) != ProcessSingleton::PROCESS_NONE) {
+    process_singleton_.reset();
+    return false;
+  }
+  if (content::BrowserThread::IsThreadInitialized(content::BrowserThread::IO))
+    process_singleton_->StartWatching();
+  else
+    watch_singleton_socket_on_creation_ = true;
+  return true;
+}
+
+void App::ReleaseSingleInstanceLock() {
+  if (!process_singleton_)
+    return;
+  process_singleton_->Cleanup();
+  process_singleton_.reset();
+  watch_singleton_socket_on_creation_ = false;
+}
+
+bool App::OnProcessSingletonNotification(
+    std::vector<std::string> argv,
+    base::FilePath current_directory,
+    std::vector<uint8_t> additional_data) {
+  Browser* browser = Browser::Get();
+  if (browser && browser->is_ready()) {
+    OnSecondInstance(std::move(argv), std::move(current_directory),
+                     std::move(additional_data));
+  } else {
+    // Told once the application is ready; the App lives until the process
+    // ends.
+    base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE,
+        base::BindOnce(&App::OnSecondInstance, base::Unretained(this),
+                       std::move(argv), std::move(current_directory),
+                       std::move(additional_data)));
+  }
+  return !(browser && browser->is_shutting_down());
+}
+
+void App::OnSecondInstance(std::vector<std::string> argv,
+                           base::FilePath current_directory,
+                           std::vector<uint8_t> additional_data) {
+  v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::Object> wrapper;
+  if (!GetWrapper(isolate_).ToLocal(&wrapper))
+    return;
+  v8::Local<v8::Context> context;
+  if (!wrapper->GetCreationContext().ToLocal(&context))
+    return;
+  v8::Context::Scope context_scope(context);
+  // Another process's bytes: whatever does not decode is null, and nothing
+  // it makes the engine throw escapes.
+  v8::Local<v8::Value> data = v8::Null(isolate_);
+  {
+    v8::TryCatch try_catch(isolate_);
+    v8::Local<v8::Value> decoded =
+        DeserializeV8Value(isolate_, base::make_span(additional_data));
+    if (!try_catch.HasCaught() && !decoded.IsEmpty())
+      data = decoded;
+  }
+  EmitEvent("second-instance", argv, current_directory, data);
 }
 
 void App::Quit() {

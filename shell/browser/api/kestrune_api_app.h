@@ -1,6 +1,7 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "shell/browser/browser_observer.h"
 #include "shell/common/gin_helper/event_emitter.h"
 #include "v8.h"
+
+class ProcessSingleton;
 
 namespace gin {
 class Arguments;
@@ -74,6 +77,7 @@ class App : public gin::Wrappable<App>,
   void OnWillFinishLaunching() override;
   void OnFinishLaunching(base::Value::Dict launch_info) override;
   void OnAccessibilitySupportChanged() override;
+  void OnPreMainMessageLoopRun() override;
 
  private:
   explicit App(v8::Isolate* isolate);
@@ -117,6 +121,20 @@ class App : public gin::Wrappable<App>,
   std::string GetSystemLocale(gin::Arguments* args);
   std::string GetLocaleCountryCode();
 
+  // Single instance.
+  bool HasSingleInstanceLock() const;
+  bool RequestSingleInstanceLock(gin::Arguments* args);
+  void ReleaseSingleInstanceLock();
+  // Another instance's notification, on the UI thread: handled at once
+  // when the application is ready, else once it is. False while shutting
+  // down.
+  bool OnProcessSingletonNotification(std::vector<std::string> argv,
+                                      base::FilePath current_directory,
+                                      std::vector<uint8_t> additional_data);
+  void OnSecondInstance(std::vector<std::string> argv,
+                        base::FilePath current_directory,
+                        std::vector<uint8_t> additional_data);
+
   // Desktop integration.
   void AddRecentDocument(const base::FilePath& path);
   void ClearRecentDocuments();
@@ -135,6 +153,11 @@ class App : public gin::Wrappable<App>,
   void SetUserAgentFallback(const std::string& user_agent);
 
   v8::Isolate* const isolate_;
+  // Present while this process holds the single-instance lock.
+  std::unique_ptr<ProcessSingleton> process_singleton_;
+  // The lock was taken before the IO thread existed: watching starts when
+  // the main loop is about to run.
+  bool watch_singleton_socket_on_creation_ = false;
   base::FilePath app_path_;
   int exit_code_ = 0;
   v8::Global<v8::Promise::Resolver> ready_resolver_;

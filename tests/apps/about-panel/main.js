@@ -54,17 +54,50 @@ function xdotool(...args) {
   });
 }
 
-// Resolves once no window has the name; rejects after 10 s.
-async function waitUntilGone(name) {
-  for (let i = 0; i < 100; i++) {
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The visible window named `name`; other tests' windows come and go on the
+// same display, which can make one search fail, so it is asked again.
+async function findWindow(name) {
+  for (let i = 0; i < 200; i++) {
     try {
-      await xdotool('search', '--onlyvisible', '--name', name);
-    } catch {
-      return;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
+      const found = await xdotool('search', '--onlyvisible', '--name', name);
+      if (found) return found.split('\n')[0];
+    } catch {}
+    await sleep(100);
   }
-  throw new Error(`${name} is still shown`);
+  throw new Error(`no window ${name}`);
+}
+
+async function isShown(name) {
+  for (let i = 0; i < 5; i++) {
+    try {
+      return (await xdotool('search', '--onlyvisible', '--name', name)) !== '';
+    } catch (error) {
+      // Nothing found (status 1) answers; a window that vanished during the
+      // search does not.
+      if (error.code === 1 && !/BadWindow/.test(error.message)) return false;
+    }
+    await sleep(50);
+  }
+  return true;
+}
+
+// Presses Escape in the dialog as a user would, until it has gone: another
+// window may take the focus in between. Rejects after about 10 s.
+async function dismiss(name) {
+  for (let i = 0; i < 10; i++) {
+    if (!(await isShown(name))) return;
+    try {
+      // Real key events: the toolkit ignores the ones sent to a window.
+      const window = await findWindow(name);
+      await xdotool('windowactivate', '--sync', window, 'key', 'Escape');
+    } catch {}
+    for (let j = 0; j < 10 && (await isShown(name)); j++) await sleep(100);
+  }
+  if (await isShown(name)) throw new Error(`${name} is still shown`);
 }
 
 app.whenReady().then(async () => {
@@ -80,21 +113,14 @@ app.whenReady().then(async () => {
   });
   check(() => assert.strictEqual(app.showAboutPanel(), undefined))();
   // The toolkit titles it after the program name.
-  const window = await xdotool('search', '--sync', '--onlyvisible', '--name',
-    '^About Panel Test$');
+  const window = await findWindow('^About Panel Test$');
   check(() => assert.match(window, /^\d+$/))();
-  // Real key events: the toolkit ignores the ones sent to a window.
-  await xdotool('windowactivate', '--sync', window);
-  await xdotool('key', 'Escape');
-  await waitUntilGone('^About Panel Test$');
+  await dismiss('^About Panel Test$');
 
-  // Options are replaced as a whole: the next panel has only the new ones.
+  // New options make a new panel; authors without any text are left out.
   app.setAboutPanelOptions({ applicationName: 'Second Panel', authors: [1, 2] });
   app.showAboutPanel();
-  const second = await xdotool('search', '--sync', '--onlyvisible', '--name',
-    '^About Second Panel$');
-  await xdotool('windowactivate', '--sync', second);
-  await xdotool('key', 'Escape');
-  await waitUntilGone('^About Second Panel$');
+  await findWindow('^About Second Panel$');
+  await dismiss('^About Second Panel$');
   app.quit();
 }).catch(failNow);
