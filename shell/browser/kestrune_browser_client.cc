@@ -41,4 +41,8 @@ KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
 }
 
+bool KestruneBrowserClient::ShouldStartGpuProcess() {
+  return true;
+}
+
 }  // namespace kestrune

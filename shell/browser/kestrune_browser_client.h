@@ -29,6 +29,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   // content::ContentBrowserClient:
   std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
       bool is_integration_test) override;
+  bool ShouldStartGpuProcess() override;
 
  private:
   std::string user_agent_override_;

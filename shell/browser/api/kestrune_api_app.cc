@@ -9,6 +9,23 @@
 #include <utility>
 
 #include "base/base_paths.h"
+#include "base/command_line.h"
+#include "base/feature_list.h"
+#include "base/process/process_handle.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/system/sys_info.h"
+#include "content/public/browser/browser_accessibility_state.h"
+#include "content/public/browser/child_process_host.h"
+#include "content/public/browser/gpu_data_manager.h"
+#include "content/public/browser/network_service_instance.h"
+#include "content/public/common/content_switches.h"
+#include "content/public/common/process_type.h"
+#include "net/base/features.h"
+#include "net/dns/public/dns_over_https_config.h"
+#include "shell/browser/api/gpuinfo_manager.h"
+#include "shell/browser/api/kestrune_api_utility_process.h"
+#include "shell/common/gin_converters/std_converter.h"
+#include "shell/common/kestrune_switches.h"
 #include "base/files/file_util.h"
 #include "base/functional/bind.h"
 #include "base/location.h"
@@ -84,6 +101,35 @@ static_assert(IsSortedByName(), "the path names must stay sorted");
 
 constexpr char kLogsDirName[] = "logs";
 
+constexpr EnumNameEntry<net::SecureDnsMode> kSecureDnsModes[] = {
+    {"automatic", net::SecureDnsMode::kAutomatic},
+    {"off", net::SecureDnsMode::kOff},
+    {"secure", net::SecureDnsMode::kSecure},
+};
+static_assert(IsSortedEnumTable(kSecureDnsModes));
+
+std::string TerminationReasonName(base::TerminationStatus status) {
+  switch (status) {
+    case base::TERMINATION_STATUS_NORMAL_TERMINATION:
+      return "clean-exit";
+    case base::TERMINATION_STATUS_ABNORMAL_TERMINATION:
+      return "abnormal-exit";
+    case base::TERMINATION_STATUS_PROCESS_WAS_KILLED:
+      return "killed";
+    case base::TERMINATION_STATUS_PROCESS_CRASHED:
+      return "crashed";
+    case base::TERMINATION_STATUS_STILL_RUNNING:
+      return "still-running";
+    case base::TERMINATION_STATUS_LAUNCH_FAILED:
+      return "launch-failed";
+    case base::TERMINATION_STATUS_OOM:
+      return "oom";
+    case base::TERMINATION_STATUS_MAX_ENUM:
+      break;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 gin::WrapperInfo App::kWrapperInfo = {gin::kEmbedderNativeGin};
@@ -91,11 +137,19 @@ gin::WrapperInfo App::kWrapperInfo = {gin::kEmbedderNativeGin};
 App::App(v8::Isolate* isolate) : isolate_(isolate) {
   if (Browser* browser = Browser::Get())
     browser->AddObserver(this);
+  // The browser process itself, always first.
+  app_metrics_[content::ChildProcessHost::kInvalidUniqueID] =
+      std::make_unique<ProcessMetric>(
+          content::PROCESS_TYPE_BROWSER, base::GetCurrentProcId(),
+          base::ProcessMetrics::CreateCurrentProcessMetrics());
 }
 
 App::~App() {
   if (Browser* browser = Browser::Get())
     browser->RemoveObserver(this);
+  if (content::GpuDataManager::Initialized())
+    content::GpuDataManager::GetInstance()->RemoveObserver(this);
+  content::BrowserChildProcessObserver::Remove(this);
   if (g_app == this)
     g_app = nullptr;
 }
@@ -195,8 +249,21 @@ gin::ObjectTemplateBuilder App::GetObjectTemplateBuilder(v8::Isolate* isolate) {
       .SetMethod("requestSingleInstanceLock", &App::RequestSingleInstanceLock)
       .SetMethod("releaseSingleInstanceLock", &App::ReleaseSingleInstanceLock)
       .SetMethod("relaunch", &App::Relaunch)
+      .SetMethod("isAccessibilitySupportEnabled",
+                 &App::IsAccessibilitySupportEnabled)
+      .SetMethod("setAccessibilitySupportEnabled",
+                 &App::SetAccessibilitySupportEnabled)
+      .SetMethod("disableHardwareAcceleration",
+                 &App::DisableHardwareAcceleration)
+      .SetMethod("disableDomainBlockingFor3DAPIs",
+                 &App::DisableDomainBlockingFor3DAPIs)
+      .SetMethod("getAppMetrics", &App::GetAppMetrics)
+      .SetMethod("getGPUFeatureStatus", &App::GetGPUFeatureStatus)
+      .SetMethod("getGPUInfo", &App::GetGPUInfo)
       .SetProperty("userAgentFallback", &App::GetUserAgentFallback,
-                   &App::SetUserAgentFallback);
+                   &App::SetUserAgentFallback)
+      .SetMethod("configureHostResolver", &App::ConfigureHostResolver)
+      .SetMethod("enableSandbox", &App::EnableSandbox);
 }
 
 const char* App::GetTypeName() {
@@ -259,11 +326,279 @@ void App::OnFinishLaunching(base::Value::Dict launch_info) {
 }
 
 void App::OnAccessibilitySupportChanged() {
-  // The platform reports no assistive technology state here.
-  EmitEvent("accessibility-support-changed", false);
+  EmitEvent("accessibility-support-changed", IsAccessibilitySupportEnabled());
+}
+
+void App::OnPreCreateThreads() {
+  content::GpuDataManager* gpu_data_manager =
+      content::GpuDataManager::GetInstance();
+  gpu_data_manager->AddObserver(this);
+  if (disable_hw_acceleration_)
+    gpu_data_manager->DisableHardwareAcceleration();
+  if (disable_domain_blocking_for_3dapis_)
+    gpu_data_manager->DisableDomainBlockingFor3DAPIsForTesting();
+}
+
+void App::OnGpuInfoUpdate() {
+  EmitEvent("gpu-info-update");
+}
+
+void App::OnGpuProcessCrashed() {
+  EmitEvent("gpu-process-crashed", true);
+}
+
+void App::BrowserChildProcessLaunchedAndConnected(
+    const content::ChildProcessData& data) {
+  app_metrics_[data.id] = std::make_unique<ProcessMetric>(
+      data.process_type, data.pid,
+      base::ProcessMetrics::CreateProcessMetrics(data.pid), data.metrics_name,
+      base::UTF16ToUTF8(data.name));
+}
+
+void App::BrowserChildProcessHostDisconnected(
+    const content::ChildProcessData& data) {
+  app_metrics_.erase(data.id);
+}
+
+void App::BrowserChildProcessCrashed(
+    const content::ChildProcessData& data,
+    const content::ChildProcessTerminationInfo& info) {
+  app_metrics_.erase(data.id);
+  ChildProcessGone(data, info);
+}
+
+void App::BrowserChildProcessKilled(
+    const content::ChildProcessData& data,
+    const content::ChildProcessTerminationInfo& info) {
+  app_metrics_.erase(data.id);
+  ChildProcessGone(data, info);
+}
+
+void App::ChildProcessGone(const content::ChildProcessData& data,
+                           const content::ChildProcessTerminationInfo& info) {
+  v8::HandleScope handle_scope(isolate_);
+  gin_helper::Dictionary details = gin_helper::Dictionary::CreateEmpty(isolate_);
+  details.Set("type", content::GetProcessTypeNameInEnglish(data.process_type));
+  details.Set("reason", TerminationReasonName(info.status));
+  details.Set("exitCode", info.exit_code);
+  details.Set("serviceName", data.metrics_name);
+  if (!data.name.empty())
+    details.Set("name", base::UTF16ToUTF8(data.name));
+  // A utility process of the utilityProcess module ends first (what it
+  // sent before is delivered, then its "exit").
+  if (data.process_type == content::PROCESS_TYPE_UTILITY) {
+    if (api::UtilityProcessWrapper* wrapper =
+            api::UtilityProcessWrapper::FromProcessId(data.pid)) {
+      wrapper->OnProcessEnded(info.exit_code);
+    }
+  }
+  EmitEvent("child-process-gone", details);
+}
+
+std::vector<gin_helper::Dictionary> App::GetAppMetrics(v8::Isolate* isolate) {
+  std::vector<gin_helper::Dictionary> result;
+  result.reserve(app_metrics_.size());
+  const int processors = std::max(1, base::SysInfo::NumberOfProcessors());
+  for (const auto& [id, metric] : app_metrics_) {
+    gin_helper::Dictionary entry = gin_helper::Dictionary::CreateEmpty(isolate);
+    gin_helper::Dictionary cpu = gin_helper::Dictionary::CreateEmpty(isolate);
+    cpu.Set("percentCPUUsage",
+            metric->metrics->GetPlatformIndependentCPUUsage() / processors);
+    cpu.Set("idleWakeupsPerSecond", metric->metrics->GetIdleWakeupsPerSecond());
+    entry.Set("cpu", cpu);
+    entry.Set("pid", metric->process.Pid());
+    entry.Set("type", content::GetProcessTypeNameInEnglish(metric->type));
+    const base::Time creation = metric->process.CreationTime();
+    entry.Set("creationTime",
+              creation.is_null() ? 0.0 : creation.InMillisecondsFSinceUnixEpoch());
+    if (!metric->service_name.empty())
+      entry.Set("serviceName", metric->service_name);
+    if (!metric->name.empty())
+      entry.Set("name", metric->name);
+    result.push_back(entry);
+  }
+  return result;
+}
+
+void App::DisableHardwareAcceleration(gin::Arguments* args) {
+  if (IsReady()) {
+    gin_helper::ErrorThrower(args->isolate())
+        .ThrowError(
+            "app.disableHardwareAcceleration() can only be called before app "
+            "is ready");
+    return;
+  }
+  if (content::GpuDataManager::Initialized())
+    content::GpuDataManager::GetInstance()->DisableHardwareAcceleration();
+  else
+    disable_hw_acceleration_ = true;
+}
+
+void App::DisableDomainBlockingFor3DAPIs(gin::Arguments* args) {
+  if (IsReady()) {
+    gin_helper::ErrorThrower(args->isolate())
+        .ThrowError(
+            "app.disableDomainBlockingFor3DAPIs() can only be called before "
+            "app is ready");
+    return;
+  }
+  if (content::GpuDataManager::Initialized()) {
+    content::GpuDataManager::GetInstance()
+        ->DisableDomainBlockingFor3DAPIsForTesting();
+  } else {
+    disable_domain_blocking_for_3dapis_ = true;
+  }
+}
+
+void App::EnableSandbox(gin::Arguments* args) {
+  if (IsReady()) {
+    gin_helper::ErrorThrower(args->isolate())
+        .ThrowError("app.enableSandbox() can only be called before app is ready");
+    return;
+  }
+  base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
+  if (command_line->HasSwitch(switches::kNoSandbox)) {
+    // Exactly "--no-sandbox" goes; anything that only resembles it stays.
+    const std::string no_sandbox = std::string("--") + switches::kNoSandbox;
+    base::CommandLine::StringVector argv;
+    for (const std::string& arg : command_line->argv()) {
+      if (arg != no_sandbox)
+        argv.push_back(arg);
+    }
+    command_line->InitFromArgv(argv);
+  }
+  command_line->AppendSwitch(switches::kEnableSandbox);
+}
+
+bool App::IsAccessibilitySupportEnabled() {
+  return content::BrowserAccessibilityState::GetInstance()
+             ->GetAccessibilityMode() == ui::kAXModeComplete;
+}
+
+void App::SetAccessibilitySupportEnabled(gin::Arguments* args, bool enabled) {
+  if (!IsReady()) {
+    gin_helper::ErrorThrower(args->isolate())
+        .ThrowError(
+            "app.setAccessibilitySupportEnabled() can only be called after app "
+            "is ready");
+    return;
+  }
+  content::BrowserAccessibilityState* state =
+      content::BrowserAccessibilityState::GetInstance();
+  if (enabled)
+    state->OnScreenReaderDetected();
+  else
+    state->DisableAccessibility();
+  if (Browser* browser = Browser::Get())
+    browser->OnAccessibilitySupportChanged();
+}
+
+v8::Local<v8::Value> App::GetGPUFeatureStatus(v8::Isolate* isolate) {
+  return gin::ConvertToV8(
+      isolate, content::GpuDataManager::GetInstance()->GetFeatureStatus());
+}
+
+v8::Local<v8::Promise> App::GetGPUInfo(v8::Isolate* isolate,
+                                       const std::string& info_type) {
+  gin_helper::Promise<base::Value::Dict> promise(isolate);
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  if (info_type != "basic" && info_type != "complete") {
+    promise.RejectWithErrorMessage(
+        "Invalid info type. Use 'basic' or 'complete'");
+    return handle;
+  }
+  std::string reason;
+  if (!content::GpuDataManager::GetInstance()->GpuAccessAllowed(&reason)) {
+    promise.RejectWithErrorMessage("GPU access not allowed. Reason: " + reason);
+    return handle;
+  }
+  // "complete" has nothing more to wait for here: both are the basic
+  // information, collected now.
+  GPUInfoManager::GetInstance()->FetchBasicInfo(std::move(promise));
+  return handle;
+}
+
+void App::ConfigureHostResolver(gin::Arguments* args) {
+  gin_helper::ErrorThrower thrower(args->isolate());
+  if (!IsReady()) {
+    thrower.ThrowError(
+        "configureHostResolver cannot be called before the app is ready");
+    return;
+  }
+  gin_helper::Dictionary options;
+  if (!args->GetNext(&options)) {
+    args->ThrowError();
+    return;
+  }
+
+  // The engine's defaults first.
+  net::SecureDnsMode secure_dns_mode = net::SecureDnsMode::kOff;
+  std::string default_templates;
+  if (base::FeatureList::IsEnabled(net::features::kDnsOverHttps)) {
+    secure_dns_mode = net::features::kDnsOverHttpsFallbackParam.Get()
+                          ? net::SecureDnsMode::kAutomatic
+                          : net::SecureDnsMode::kSecure;
+    default_templates = net::features::kDnsOverHttpsTemplatesParam.Get();
+  }
+  net::DnsOverHttpsConfig doh_config;
+  if (!default_templates.empty() &&
+      secure_dns_mode != net::SecureDnsMode::kOff) {
+    doh_config = net::DnsOverHttpsConfig::FromStringLax(default_templates);
+  }
+  bool enable_built_in_resolver =
+      base::FeatureList::IsEnabled(net::features::kAsyncDns);
+  bool additional_dns_query_types_enabled = true;
+
+  // The keys in this order; the first bad one stops the call before
+  // anything is applied. A boolean is the value's truthiness: only a getter
+  // that throws fails to give one.
+  if (options.Has("enableBuiltInResolver") &&
+      !options.Get("enableBuiltInResolver", &enable_built_in_resolver)) {
+    thrower.ThrowTypeError("enableBuiltInResolver must be a boolean");
+    return;
+  }
+  if (options.Has("secureDnsMode")) {
+    v8::Local<v8::Value> value;
+    if (!options.Get("secureDnsMode", &value) ||
+        !ConvertEnumFromStringWithLookup(args->isolate(), value,
+                                         kSecureDnsModes, &secure_dns_mode)) {
+      thrower.ThrowTypeError(
+          "secureDnsMode must be one of: off, automatic, secure");
+      return;
+    }
+  }
+  if (options.Has("secureDnsServers")) {
+    std::vector<std::string> templates;
+    if (!options.Get("secureDnsServers", &templates)) {
+      thrower.ThrowTypeError("secureDnsServers must be an array of strings");
+      return;
+    }
+    std::vector<net::DnsOverHttpsServerConfig> servers;
+    for (const std::string& server_template : templates) {
+      std::optional<net::DnsOverHttpsServerConfig> server =
+          net::DnsOverHttpsServerConfig::FromString(server_template);
+      if (!server) {
+        thrower.ThrowTypeError("not a valid DoH template: " + server_template);
+        return;
+      }
+      servers.push_back(std::move(*server));
+    }
+    doh_config = net::DnsOverHttpsConfig(std::move(servers));
+  }
+  if (options.Has("enableAdditionalDnsQueryTypes") &&
+      !options.Get("enableAdditionalDnsQueryTypes",
+                   &additional_dns_query_types_enabled)) {
+    thrower.ThrowTypeError("enableAdditionalDnsQueryTypes must be a boolean");
+    return;
+  }
+
+  content::GetNetworkService()->ConfigureStubHostResolver(
+      enable_built_in_resolver, secure_dns_mode, doh_config,
+      additional_dns_query_types_enabled);
 }
 
 void App::OnPreMainMessageLoopRun() {
+  content::BrowserChildProcessObserver::Add(this);
   if (process_singleton_ && watch_singleton_socket_on_creation_) {
     process_singleton_->StartWatching();
     watch_singleton_socket_on_creation_ = false;

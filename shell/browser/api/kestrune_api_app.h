@@ -1,6 +1,7 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +11,11 @@
 #include "base/values.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
+#include "content/public/browser/browser_child_process_observer.h"
+#include "content/public/browser/gpu_data_manager_observer.h"
+#include "shell/browser/api/process_metric.h"
 #include "shell/browser/browser_observer.h"
+#include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/event_emitter.h"
 #include "v8.h"
 
@@ -29,7 +34,9 @@ namespace kestrune::api {
 // directories, exit and relaunch, and the desktop integration.
 class App : public gin::Wrappable<App>,
             public gin_helper::EventEmitterMixin<App>,
-            public BrowserObserver {
+            public BrowserObserver,
+            public content::GpuDataManagerObserver,
+            public content::BrowserChildProcessObserver {
  public:
   static gin::WrapperInfo kWrapperInfo;
 
@@ -78,6 +85,23 @@ class App : public gin::Wrappable<App>,
   void OnFinishLaunching(base::Value::Dict launch_info) override;
   void OnAccessibilitySupportChanged() override;
   void OnPreMainMessageLoopRun() override;
+  void OnPreCreateThreads() override;
+
+  // content::GpuDataManagerObserver:
+  void OnGpuInfoUpdate() override;
+  void OnGpuProcessCrashed() override;
+
+  // content::BrowserChildProcessObserver:
+  void BrowserChildProcessLaunchedAndConnected(
+      const content::ChildProcessData& data) override;
+  void BrowserChildProcessHostDisconnected(
+      const content::ChildProcessData& data) override;
+  void BrowserChildProcessCrashed(
+      const content::ChildProcessData& data,
+      const content::ChildProcessTerminationInfo& info) override;
+  void BrowserChildProcessKilled(
+      const content::ChildProcessData& data,
+      const content::ChildProcessTerminationInfo& info) override;
 
  private:
   explicit App(v8::Isolate* isolate);
@@ -135,6 +159,22 @@ class App : public gin::Wrappable<App>,
                         base::FilePath current_directory,
                         std::vector<uint8_t> additional_data);
 
+  // Processes.
+  std::vector<gin_helper::Dictionary> GetAppMetrics(v8::Isolate* isolate);
+  void ChildProcessGone(const content::ChildProcessData& data,
+                        const content::ChildProcessTerminationInfo& info);
+
+  // GPU, sandbox, accessibility, host resolver.
+  void DisableHardwareAcceleration(gin::Arguments* args);
+  void DisableDomainBlockingFor3DAPIs(gin::Arguments* args);
+  void EnableSandbox(gin::Arguments* args);
+  bool IsAccessibilitySupportEnabled();
+  void SetAccessibilitySupportEnabled(gin::Arguments* args, bool enabled);
+  v8::Local<v8::Value> GetGPUFeatureStatus(v8::Isolate* isolate);
+  v8::Local<v8::Promise> GetGPUInfo(v8::Isolate* isolate,
+                                    const std::string& info_type);
+  void ConfigureHostResolver(gin::Arguments* args);
+
   // Desktop integration.
   void AddRecentDocument(const base::FilePath& path);
   void ClearRecentDocuments();
@@ -158,6 +198,11 @@ class App : public gin::Wrappable<App>,
   // The lock was taken before the IO thread existed: watching starts when
   // the main loop is about to run.
   bool watch_singleton_socket_on_creation_ = false;
+  // Asked for before the GPU data manager existed; applied when it is.
+  bool disable_hw_acceleration_ = false;
+  bool disable_domain_blocking_for_3dapis_ = false;
+  // Every live process by child-process id; the browser itself is -1.
+  std::map<int, std::unique_ptr<ProcessMetric>> app_metrics_;
   base::FilePath app_path_;
   int exit_code_ = 0;
   v8::Global<v8::Promise::Resolver> ready_resolver_;

@@ -1,6 +1,7 @@
 #include "content/public/app/content_main.h"
 
 #include <locale.h>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -13,6 +14,8 @@
 #include "base/command_line.h"
 #include "base/feature_list.h"
 #include "base/logging.h"
+#include "base/posix/eintr_wrapper.h"
+#include "base/strings/string_number_conversions.h"
 #include "content/browser/browser_main.h"
 #include "content/public/app/content_main_delegate.h"
 #include "content/public/common/content_client.h"
@@ -77,6 +80,19 @@ int GpuMain(ContentMainDelegate* delegate,
             ContentClient* client,
             MainFunctionParams params) {
   ContentClientInitializer::SetGpu(client, delegate->CreateContentGpuClient());
+  // Started by the browser, it lives as long as its channel: the browser
+  // never writes to it, so the read ends when the browser closes it or
+  // goes away. Started by hand, there is nothing to wait for.
+  int channel = -1;
+  if (!base::StringToInt(
+          params.command_line->GetSwitchValueASCII(switches::kGpuChannel),
+          &channel) ||
+      channel < 0) {
+    return 0;
+  }
+  char byte;
+  while (HANDLE_EINTR(read(channel, &byte, 1)) > 0) {
+  }
   return 0;
 }
 
