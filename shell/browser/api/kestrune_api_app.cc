@@ -21,10 +21,13 @@
 #include "content/public/common/content_switches.h"
 #include "content/public/common/process_type.h"
 #include "net/base/features.h"
+#include "net/base/net_errors.h"
+#include "net/cert/nss_cert_database.h"
 #include "net/dns/public/dns_over_https_config.h"
 #include "shell/browser/api/gpuinfo_manager.h"
 #include "shell/browser/api/kestrune_api_utility_process.h"
 #include "shell/common/gin_converters/std_converter.h"
+#include "shell/common/gin_helper/callback.h"
 #include "shell/common/kestrune_switches.h"
 #include "base/files/file_util.h"
 #include "base/functional/bind.h"
@@ -40,6 +43,7 @@
 #include "gin/object_template_builder.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "shell/browser/browser.h"
+#include "shell/browser/certificate_manager_model.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/relauncher.h"
@@ -245,6 +249,7 @@ gin::ObjectTemplateBuilder App::GetObjectTemplateBuilder(v8::Isolate* isolate) {
                  &App::GetPreferredSystemLanguages)
       .SetMethod("getSystemLocale", &App::GetSystemLocale)
       .SetMethod("getLocaleCountryCode", &App::GetLocaleCountryCode)
+      .SetMethod("importCertificate", &App::ImportCertificate)
       .SetMethod("hasSingleInstanceLock", &App::HasSingleInstanceLock)
       .SetMethod("requestSingleInstanceLock", &App::RequestSingleInstanceLock)
       .SetMethod("releaseSingleInstanceLock", &App::ReleaseSingleInstanceLock)
@@ -393,6 +398,90 @@ void App::ChildProcessGone(const content::ChildProcessData& data,
     }
   }
   EmitEvent("child-process-gone", details);
+}
+
+// What one importCertificate() call asked for, read when it was made.
+struct App::CertificateImport {
+  base::FilePath path;
+  std::u16string password;
+  // Off unless asked for: the further certificates of a bundle are not
+  // trusted as authorities, and its key cannot be exported again.
+  bool trust_authorities = false;
+  bool extractable = false;
+};
+
+void App::ImportCertificate(gin::Arguments* args) {
+  v8::Local<v8::Value> options_value = args->PeekNext();
+  if (options_value.IsEmpty() || !options_value->IsObject()) {
+    gin_helper::ErrorThrower(args->isolate())
+        .ThrowTypeError("Expected options to be an object");
+    return;
+  }
+  gin_helper::Dictionary options;
+  base::OnceCallback<void(int)> callback;
+  if (!args->GetNext(&options) || !args->GetNext(&callback)) {
+    args->ThrowError();
+    return;
+  }
+  CertificateImport import;
+  std::string path;
+  if (options.Get("certificate", &path))
+    import.path = base::FilePath(path);
+  std::string password;
+  if (options.Get("password", &password))
+    import.password = base::UTF8ToUTF16(password);
+  options.Get("trustAuthorities", &import.trust_authorities);
+  options.Get("extractable", &import.extractable);
+
+  if (certificate_manager_model_) {
+    std::move(callback).Run(ImportIntoCertStore(import));
+    return;
+  }
+  CertificateManagerModel::Create(base::BindOnce(
+      &App::OnCertificateManagerModelCreated, base::Unretained(this),
+      std::move(import), std::move(callback)));
+}
+
+void App::OnCertificateManagerModelCreated(
+    CertificateImport import,
+    base::OnceCallback<void(int)> callback,
+    std::unique_ptr<CertificateManagerModel> model) {
+  if (model)
+    certificate_manager_model_ = std::move(model);
+  std::move(callback).Run(certificate_manager_model_
+                              ? ImportIntoCertStore(import)
+                              : net::ERR_PKCS12_IMPORT_FAILED);
+}
+
+int App::ImportIntoCertStore(const CertificateImport& import) {
+  // Bundles are small; a file much larger than any is not one.
+  constexpr size_t kMaxBundleSize = 16 * 1024 * 1024;
+  std::string data;
+  {
+    ScopedAllowBlockingForKestrune allow_blocking;
+    if (import.path.empty() ||
+        !base::ReadFileToStringWithMaxSize(import.path, &data,
+                                           kMaxBundleSize)) {
+      return -1;
+    }
+  }
+  net::ScopedCERTCertificateList imported_certs;
+  crypto::ScopedPK11Slot slot =
+      certificate_manager_model_->cert_db()->GetPrivateSlot();
+  const int result = certificate_manager_model_->ImportPkcs12Bundle(
+      slot.get(), data, import.password, import.extractable, &imported_certs);
+  if (result == net::OK && import.trust_authorities) {
+    // The first one is the client's own certificate; only the authorities
+    // among the rest become trusted.
+    for (size_t i = 1; i < imported_certs.size(); ++i) {
+      CERTCertificate* cert = imported_certs[i].get();
+      if (net::NSSCertDatabase::IsCACertificate(cert)) {
+        certificate_manager_model_->SetCertificateTrust(
+            cert, net::CA_CERT, net::NSSCertDatabase::TRUSTED_SSL);
+      }
+    }
+  }
+  return result;
 }
 
 std::vector<gin_helper::Dictionary> App::GetAppMetrics(v8::Isolate* isolate) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "base/functional/callback.h"
 #include "base/values.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
@@ -20,6 +21,10 @@
 #include "v8.h"
 
 class ProcessSingleton;
+
+namespace kestrune {
+class CertificateManagerModel;
+}
 
 namespace gin {
 class Arguments;
@@ -159,6 +164,15 @@ class App : public gin::Wrappable<App>,
                         base::FilePath current_directory,
                         std::vector<uint8_t> additional_data);
 
+  // Certificates.
+  struct CertificateImport;
+  void ImportCertificate(gin::Arguments* args);
+  void OnCertificateManagerModelCreated(
+      CertificateImport import,
+      base::OnceCallback<void(int)> callback,
+      std::unique_ptr<CertificateManagerModel> model);
+  int ImportIntoCertStore(const CertificateImport& import);
+
   // Processes.
   std::vector<gin_helper::Dictionary> GetAppMetrics(v8::Isolate* isolate);
   void ChildProcessGone(const content::ChildProcessData& data,
@@ -201,6 +215,8 @@ class App : public gin::Wrappable<App>,
   // Asked for before the GPU data manager existed; applied when it is.
   bool disable_hw_acceleration_ = false;
   bool disable_domain_blocking_for_3dapis_ = false;
+  // Made by the first importCertificate(), kept for later ones.
+  std::unique_ptr<CertificateManagerModel> certificate_manager_model_;
   // Every live process by child-process id; the browser itself is -1.
   std::map<int, std::unique_ptr<ProcessMetric>> app_metrics_;
   base::FilePath app_path_;
