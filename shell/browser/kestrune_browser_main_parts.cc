@@ -12,6 +12,7 @@
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
 #include "base/values.h"
+#include "chrome/browser/icon_manager.h"
 #include "content/public/browser/browser_main_runner.h"
 #include "content/public/browser/browser_stage_services.h"
 #include "content/public/browser/browser_thread.h"
@@ -136,6 +137,12 @@ KestruneBrowserMainParts::~KestruneBrowserMainParts() {
 // static
 KestruneBrowserMainParts* KestruneBrowserMainParts::Get() {
   return g_browser_main_parts;
+}
+
+IconManager* KestruneBrowserMainParts::GetIconManager() {
+  if (!icon_manager_)
+    icon_manager_ = std::make_unique<IconManager>();
+  return icon_manager_.get();
 }
 
 int KestruneBrowserMainParts::GetExitCode() const {

@@ -26,6 +26,7 @@
 #include "net/dns/public/dns_over_https_config.h"
 #include "shell/browser/api/gpuinfo_manager.h"
 #include "shell/browser/api/kestrune_api_utility_process.h"
+#include "shell/common/gin_converters/image_converter.h"
 #include "shell/common/gin_converters/std_converter.h"
 #include "shell/common/gin_helper/callback.h"
 #include "shell/common/kestrune_switches.h"
@@ -34,6 +35,7 @@
 #include "base/location.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/path_service.h"
+#include "chrome/browser/icon_manager.h"
 #include "chrome/browser/process_singleton.h"
 #include "chrome/common/chrome_paths.h"
 #include "content/public/browser/browser_thread.h"
@@ -43,6 +45,7 @@
 #include "gin/object_template_builder.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "shell/browser/browser.h"
+#include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/certificate_manager_model.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/kestrune_browser_client.h"
@@ -262,6 +265,7 @@ gin::ObjectTemplateBuilder App::GetObjectTemplateBuilder(v8::Isolate* isolate) {
                  &App::DisableHardwareAcceleration)
       .SetMethod("disableDomainBlockingFor3DAPIs",
                  &App::DisableDomainBlockingFor3DAPIs)
+      .SetMethod("getFileIcon", &App::GetFileIcon)
       .SetMethod("getAppMetrics", &App::GetAppMetrics)
       .SetMethod("getGPUFeatureStatus", &App::GetGPUFeatureStatus)
       .SetMethod("getGPUInfo", &App::GetGPUInfo)
@@ -997,6 +1001,51 @@ std::string App::GetLocaleCountryCode() {
   if (!locale)
     locale = setlocale(LC_NUMERIC, nullptr);
   return locale ? CountryCodeFromLocaleName(locale) : std::string();
+}
+
+v8::Local<v8::Promise> App::GetFileIcon(gin::Arguments* args,
+                                        const base::FilePath& path) {
+  gin_helper::Promise<gfx::Image> promise(args->isolate());
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  const base::FilePath normalized = path.NormalizePathSeparators();
+
+  // Options that are not an object, an unknown size or none: normal.
+  IconLoader::IconSize icon_size = IconLoader::NORMAL;
+  gin_helper::Dictionary options;
+  std::string size;
+  if (args->GetNext(&options) && options.Get("size", &size)) {
+    if (size == "small")
+      icon_size = IconLoader::SMALL;
+    else if (size == "large")
+      icon_size = IconLoader::LARGE;
+  }
+
+  KestruneBrowserMainParts* main_parts = KestruneBrowserMainParts::Get();
+  if (!main_parts) {
+    promise.RejectWithErrorMessage("Failed to get file icon.");
+    return handle;
+  }
+  IconManager* icon_manager = main_parts->GetIconManager();
+  constexpr float kScale = 1.0f;
+  if (const gfx::Image* icon =
+          icon_manager->LookupIconFromFilepath(normalized, icon_size, kScale)) {
+    promise.Resolve(*icon);
+    return handle;
+  }
+  icon_manager->LoadIcon(
+      normalized, icon_size, kScale,
+      base::BindOnce(
+          [](base::WeakPtr<App> app, gin_helper::Promise<gfx::Image> promise,
+             gfx::Image icon) {
+            if (!app)
+              return;
+            if (icon.IsEmpty())
+              promise.RejectWithErrorMessage("Failed to get file icon.");
+            else
+              promise.Resolve(icon);
+          },
+          weak_factory_.GetWeakPtr(), std::move(promise)));
+  return handle;
 }
 
 void App::AddRecentDocument(const base::FilePath& path) {

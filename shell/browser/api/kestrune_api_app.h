@@ -9,6 +9,7 @@
 
 #include "base/files/file_path.h"
 #include "base/functional/callback.h"
+#include "base/memory/weak_ptr.h"
 #include "base/values.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
@@ -190,6 +191,8 @@ class App : public gin::Wrappable<App>,
   void ConfigureHostResolver(gin::Arguments* args);
 
   // Desktop integration.
+  v8::Local<v8::Promise> GetFileIcon(gin::Arguments* args,
+                                     const base::FilePath& path);
   void AddRecentDocument(const base::FilePath& path);
   void ClearRecentDocuments();
   bool IsDefaultProtocolClient(const std::string& protocol,
@@ -223,6 +226,8 @@ class App : public gin::Wrappable<App>,
   int exit_code_ = 0;
   v8::Global<v8::Promise::Resolver> ready_resolver_;
   v8::Global<v8::Context> ready_context_;
+  // Replies of pending file-icon loads go nowhere once the App is gone.
+  base::WeakPtrFactory<App> weak_factory_{this};
 };
 
 }  // namespace kestrune::api

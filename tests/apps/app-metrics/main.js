@@ -75,14 +75,15 @@ async function runTest() {
   const gpu = await waitForEntry((entry) => entry.type === 'GPU');
 
   const child = await fork('Metrics Child');
-  const entry = await waitForEntry((e) => e.pid === child.pid);
+  // Listed from its launch; its memory once it has started running.
+  const entry = await waitForEntry(
+    (e) => e.pid === child.pid && e.memory.workingSetSize > 1000);
   check(() => {
     assert.deepStrictEqual(Object.keys(entry),
       ['cpu', 'pid', 'type', 'creationTime', 'serviceName', 'name', 'memory']);
     assert.strictEqual(entry.type, 'Utility');
     assert.strictEqual(entry.serviceName, 'node.mojom.NodeService');
     assert.strictEqual(entry.name, 'Metrics Child');
-    assert.ok(entry.memory.workingSetSize > 1000);
     assert.ok(entry.creationTime >= browser.creationTime);
     // The browser is listed first, always.
     assert.strictEqual(app.getAppMetrics()[0].pid, process.pid);
