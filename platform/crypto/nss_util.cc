@@ -108,16 +108,16 @@ ScopedPK11Slot OpenSoftwareNSSDB(const base::FilePath& path,
     LOG(ERROR) << "Cannot create the NSS database directory " << path;
     return nullptr;
   }
-  // The path and the description go inside single quotes of NSS's module
-  // spec: neither may contain one.
+  // The path and the description go inside single quotes of the module's
+  // parameters: neither may contain one.
   if (path.value().find_first_of("'\\") != std::string::npos ||
       description.find_first_of("'\\") != std::string::npos) {
     LOG(ERROR) << "Cannot name the NSS database " << path << " to NSS";
     return nullptr;
   }
-  const std::string spec = "configDir='sql:" + path.value() +
-                           "' tokenDescription='" + description + "'";
-  PK11SlotInfo* slot = SECMOD_OpenUserDB(spec.c_str());
+  const std::string parameters = "configDir='sql:" + path.value() +
+                                 "' tokenDescription='" + description + "'";
+  PK11SlotInfo* slot = SECMOD_OpenUserDB(parameters.c_str());
   if (!slot) {
     LOG(ERROR) << "Cannot open the NSS database " << path << ": error "
                << PORT_GetError();
