@@ -2,6 +2,7 @@
 
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
+#include "shell/common/application_info.h"
 
 namespace kestrune {
 
@@ -26,6 +27,16 @@ KestruneBrowserClient::~KestruneBrowserClient() {
     g_browser_client = nullptr;
 }
 
+std::string KestruneBrowserClient::GetUserAgent() const {
+  return user_agent_override_.empty() ? GetApplicationUserAgent()
+                                      : user_agent_override_;
+}
+
+void KestruneBrowserClient::SetUserAgentFallback(
+    const std::string& user_agent) {
+  user_agent_override_ = user_agent;
+}
+
 std::unique_ptr<content::BrowserMainParts>
 KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
@@ -35,6 +46,10 @@ void KestruneBrowserClient::OverrideWebkitPrefs(
     content::WebContents* web_contents,
     blink::web_pref::WebPreferences* prefs) {
   SetFontDefaults(prefs);
+}
+
+bool KestruneBrowserClient::ShouldStartGpuProcess() {
+  return true;
 }
 
 }  // namespace kestrune

@@ -17,12 +17,14 @@
 #include "base/synchronization/condition_variable.h"
 #include "base/synchronization/lock.h"
 #include "base/time/time.h"
+#include "content/browser/browser_child_process_host_impl.h"
 #include "content/browser/child_process_launcher.h"
 #include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
+#include "content/public/common/process_type.h"
 
 namespace content {
 
@@ -78,17 +80,20 @@ base::ObserverList<ServiceProcessHost::Observer>& Observers() {
   return *observers;
 }
 
-struct LaunchJob {
-  ChildLaunchJob child;
-  std::string service_name;
-  std::u16string display_name;
-  base::OnceCallback<void(const base::Process&,
-                          scoped_refptr<ServiceProcessHandle>)>
-      process_callback;
-};
+ChildProcessData ToChildProcessData(const ServiceProcessInfo& info) {
+  ChildProcessData data;
+  data.process_type = info.process_type;
+  data.id = info.id;
+  data.name = info.display_name;
+  data.metrics_name = info.service_name;
+  data.pid = info.handle ? info.handle->pid() : base::kNullProcessId;
+  return data;
+}
 
-void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
-                 ChildProcessTerminationInfo termination) {
+void OnChildGone(
+    scoped_refptr<ServiceProcessHandle> handle,
+    base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended,
+    ChildProcessTerminationInfo termination) {
   std::vector<ServiceProcessInfo>& children = RunningChildren();
   auto it = std::find_if(
       children.begin(), children.end(),
@@ -99,30 +104,29 @@ void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
   children.erase(it);
   for (ServiceProcessHost::Observer& observer : Observers())
     observer.OnServiceProcessEnded(info, termination);
-  if (termination.status == base::TERMINATION_STATUS_NORMAL_TERMINATION)
-    return;
-  for (ServiceProcessHost::Observer& observer : Observers())
-    observer.OnServiceProcessGone(info, termination);
+  if (termination.status != base::TERMINATION_STATUS_NORMAL_TERMINATION) {
+    for (ServiceProcessHost::Observer& observer : Observers())
+      observer.OnServiceProcessGone(info, termination);
+  }
+  NotifyBrowserChildProcessEnded(ToChildProcessData(info), termination);
+  if (ended)
+    std::move(ended).Run(termination);
 }
 
 void OnChildLaunched(
-    std::string service_name,
-    std::u16string display_name,
-    scoped_refptr<ServiceProcessHandle> handle,
+    ServiceProcessInfo info,
     base::OnceCallback<void(const base::Process&,
                             scoped_refptr<ServiceProcessHandle>)> callback) {
+  const scoped_refptr<ServiceProcessHandle> handle = info.handle;
   {
     LaunchState& launches = Launches();
     base::AutoLock lock(launches.lock);
-    std::erase_if(launches.unreported, [&](const ServiceProcessInfo& info) {
-      return info.handle == handle;
+    std::erase_if(launches.unreported, [&](const ServiceProcessInfo& entry) {
+      return entry.handle == handle;
     });
   }
-  ServiceProcessInfo info;
-  info.service_name = std::move(service_name);
-  info.display_name = std::move(display_name);
-  info.handle = handle;
-  RunningChildren().push_back(std::move(info));
+  RunningChildren().push_back(info);
+  NotifyBrowserChildProcessLaunchedAndConnected(ToChildProcessData(info));
   if (callback) {
     // Only a view of the child: this object neither signals nor reaps it.
     base::Process process(handle->pid());
@@ -147,26 +151,37 @@ void LaunchUnlessClosed(base::OnceCallback<void(LaunchState&)> launch) {
   launches.launch_done.Broadcast();
 }
 
-void LaunchOnIOThread(std::unique_ptr<LaunchJob> job, LaunchState& launches) {
+void LaunchOnIOThread(std::unique_ptr<BrowserChildLaunch> job,
+                      LaunchState& launches) {
+  ChildLaunchJob child;
+  child.argv = std::move(job->argv);
+  child.options = std::move(job->options);
+  child.owned_fds = std::move(job->owned_fds);
+  // The child cannot end before this task returns: its exit is watched on
+  // this thread, so the launch below is always reported first.
   scoped_refptr<ServiceProcessHandle> handle = LaunchChildOnIOThread(
-      &job->child,
-      base::BindOnce([](scoped_refptr<ChildProcessHandle> handle,
-                        ChildProcessTerminationInfo termination) {
-        OnChildGone(std::move(handle), termination);
-      }));
+      &child,
+      base::BindOnce(
+          [](base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended,
+             scoped_refptr<ChildProcessHandle> handle,
+             ChildProcessTerminationInfo termination) {
+            OnChildGone(std::move(handle), std::move(ended), termination);
+          },
+          std::move(job->ended_callback)));
   if (!handle)
     return;
+  ServiceProcessInfo info;
+  info.service_name = job->service_name;
+  info.display_name = job->display_name;
+  info.handle = handle;
+  info.process_type = job->process_type;
+  info.id = GenerateChildProcessUniqueId();
   {
-    ServiceProcessInfo info;
-    info.service_name = job->service_name;
-    info.display_name = job->display_name;
-    info.handle = handle;
     base::AutoLock lock(launches.lock);
-    launches.unreported.push_back(std::move(info));
+    launches.unreported.push_back(info);
   }
   GetUIThreadTaskRunner({})->PostTask(
-      FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(job->service_name),
-                                std::move(job->display_name), handle,
+      FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(info),
                                 std::move(job->process_callback)));
 }
 
@@ -189,7 +204,8 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
                                 Options options,
                                 SandboxType sandbox) {
   DCHECK_CURRENTLY_ON(BrowserThread::UI);
-  auto job = std::make_unique<LaunchJob>();
+  auto job = std::make_unique<BrowserChildLaunch>();
+  job->process_type = PROCESS_TYPE_UTILITY;
   job->service_name = receiver.interface_name().value_or(std::string());
   job->display_name = std::move(options.display_name);
   job->process_callback = std::move(options.process_callback);
@@ -199,7 +215,7 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
     LOG(ERROR) << "cannot find the executable to start a utility process";
     return;
   }
-  job->child.argv = {
+  job->argv = {
       program.value(),
       std::string("--") + switches::kProcessType + "=" +
           switches::kUtilityProcess,
@@ -208,7 +224,7 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
           std::to_string(kServicePipeDescriptor)};
   // Whatever its environment, the child must not try to set up a sandbox.
   if (sandbox == SandboxType::kNoSandbox)
-    job->child.argv.push_back(std::string("--") + switches::kNoSandbox);
+    job->argv.push_back(std::string("--") + switches::kNoSandbox);
   for (std::string& extra : options.extra_switches) {
     // Extra switches come from the application (a utility script's
     // execArgv): they may not replace the child's own, nor end the switch
@@ -218,29 +234,39 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
                    << " for a utility process: the launch sets it";
       continue;
     }
-    job->child.argv.push_back(std::move(extra));
+    job->argv.push_back(std::move(extra));
   }
 
-  base::LaunchOptions& launch = job->child.options;
+  base::LaunchOptions& launch = job->options;
   launch.environment = std::move(options.environment);
   launch.clear_environment = !options.inherit_environment;
   launch.current_directory = std::move(options.current_directory);
   base::ScopedFD pipe(receiver.PassPipe().release().value());
   if (pipe.is_valid()) {
     launch.fds_to_remap.emplace_back(pipe.get(), kServicePipeDescriptor);
-    job->child.owned_fds.push_back(std::move(pipe));
+    job->owned_fds.push_back(std::move(pipe));
   }
   for (auto& [fd, target] : options.fds_to_remap) {
     launch.fds_to_remap.emplace_back(fd.get(), target);
-    job->child.owned_fds.push_back(std::move(fd));
+    job->owned_fds.push_back(std::move(fd));
   }
 
-  if (!GetIOThreadTaskRunner({})->PostTask(
-          FROM_HERE,
-          base::BindOnce(&LaunchUnlessClosed,
-                         base::BindOnce(&LaunchOnIOThread, std::move(job))))) {
+  if (!LaunchBrowserChildProcess(std::move(job)))
     LOG(ERROR) << "no IO thread to launch a utility process on";
-  }
+}
+
+BrowserChildLaunch::BrowserChildLaunch() = default;
+BrowserChildLaunch::BrowserChildLaunch(BrowserChildLaunch&&) = default;
+BrowserChildLaunch& BrowserChildLaunch::operator=(BrowserChildLaunch&&) =
+    default;
+BrowserChildLaunch::~BrowserChildLaunch() = default;
+
+bool LaunchBrowserChildProcess(std::unique_ptr<BrowserChildLaunch> launch) {
+  DCHECK_CURRENTLY_ON(BrowserThread::UI);
+  return GetIOThreadTaskRunner({})->PostTask(
+      FROM_HERE,
+      base::BindOnce(&LaunchUnlessClosed,
+                     base::BindOnce(&LaunchOnIOThread, std::move(launch))));
 }
 
 // static

@@ -6,6 +6,7 @@
 #include "base/process/kill.h"
 #include "base/process/process.h"
 #include "base/synchronization/lock.h"
+#include "content/public/browser/child_process_termination_info.h"
 
 // A child process the browser launched (a utility or a renderer). The
 // browser keeps a pidfd of it, which the IO thread watches to reap the child
@@ -14,13 +15,6 @@
 // same pid later.
 
 namespace content {
-
-// How a child ended.
-struct ChildProcessTerminationInfo {
-  base::TerminationStatus status = base::TERMINATION_STATUS_NORMAL_TERMINATION;
-  // The exit status, or the signal number for a child killed by a signal.
-  int exit_code = 0;
-};
 
 // A launched child, shared by the host's records and whoever launched it.
 // Any thread.

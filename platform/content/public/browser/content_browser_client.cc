@@ -14,6 +14,14 @@ std::unique_ptr<BrowserMainParts> ContentBrowserClient::CreateBrowserMainParts(
   return nullptr;
 }
 
+bool ContentBrowserClient::ShouldStartGpuProcess() {
+  return false;
+}
+
+std::string ContentBrowserClient::GetProcessTypeNameInEnglish(int type) {
+  return std::string();
+}
+
 void ContentBrowserClient::RenderProcessWillLaunch(RenderProcessHost* host) {}
 
 void ContentBrowserClient::AppendExtraCommandLineSwitches(

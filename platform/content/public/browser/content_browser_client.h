@@ -46,6 +46,15 @@ class ContentBrowserClient {
   virtual std::unique_ptr<BrowserMainParts> CreateBrowserMainParts(
       bool is_integration_test);
 
+  // Whether the browser starts a GPU process once its start-up stages are
+  // done. Off by default: a browser run without an embedder of its own
+  // (the platform's tests) has no executable that runs one.
+  virtual bool ShouldStartGpuProcess();
+
+  // The English name of an embedder's own process kind (numbered from
+  // PROCESS_TYPE_CONTENT_END); empty by default.
+  virtual std::string GetProcessTypeNameInEnglish(int type);
+
   // A renderer process is about to launch (also again after it ended).
   virtual void RenderProcessWillLaunch(RenderProcessHost* host);
   // The switches of a child process being launched (`child_process_id` is

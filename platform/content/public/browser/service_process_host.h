@@ -19,8 +19,10 @@
 
 // Utility processes that host one service each. A child is this executable
 // again, started with fork+exec as "--type=utility" and the service's pipe
-// on a fixed descriptor (see child_process_handle.h for how the browser
-// keeps and reaps it).
+// on a fixed descriptor; the browser keeps a pidfd of it, which the IO thread
+// watches to reap the child the moment it ends. Because the pidfd names the
+// process itself, terminating through it can never reach an unrelated
+// process that happens to get the same pid later.
 
 namespace content {
 
@@ -43,6 +45,9 @@ struct ServiceProcessInfo {
   std::string service_name;
   std::u16string display_name;
   scoped_refptr<ServiceProcessHandle> handle;
+  // The child's kind (content::ProcessType) and its child-process id.
+  int process_type = 0;
+  int id = 0;
 };
 
 class ServiceProcessHost {
@@ -102,7 +107,8 @@ class ServiceProcessHost {
            std::move(options), sandbox);
   }
 
-  // UI thread: the children launched and not yet reaped, in launch order.
+  // UI thread: the children launched and not yet reaped, in launch order
+  // (the GPU process among them, without a service name).
   static std::vector<ServiceProcessInfo> GetRunningProcessInfo();
 
   static void AddObserver(Observer* observer);
