@@ -22,7 +22,10 @@
 #include "content/test_support/scoped_process_command_line.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
+#include "blink/public/web/web_custom_element.h"
 #include "shell/common/api/api.mojom.h"
+#include "shell/common/js_bundles.h"
+#include "shell/common/node_util.h"
 #include "shell/common/v8_value_serializer.h"
 #include "shell/renderer/frame_setup_observer.h"
 #include "shell/renderer/renderer_ipc_service.h"
@@ -87,9 +90,11 @@ class FakeRenderFrame : public content::RenderFrame,
     local_frame_.reset();
   }
 
-  void Load(const std::string& url) {
+  // A new document (the initial empty one of a new window when
+  // `initial_empty`), told to the observers as the renderer's frames do.
+  void Load(const std::string& url, bool initial_empty = false) {
     local_frame_->LoadHTMLString("<title>t</title>", GURL(url));
-    web_frame_->SetOnInitialEmptyDocument(false);
+    web_frame_->SetOnInitialEmptyDocument(initial_empty);
     for (content::RenderFrameObserver* observer : observers_)
       observer->DidClearWindowObject();
     for (content::RenderFrameObserver* observer : observers_)
@@ -103,7 +108,11 @@ class FakeRenderFrame : public content::RenderFrame,
     v8::Local<v8::Value> result;
     if (!local_frame_->ExecuteScript(0, source).ToLocal(&result))
       return "<exception>";
-    return blink::bindings::ToStdString(isolate, result);
+    v8::Local<v8::Context> context = web_frame_->MainWorldScriptContext();
+    v8::Local<v8::String> text;
+    if (!result->ToString(context).ToLocal(&text))
+      return "<not convertible>";
+    return blink::bindings::ToStdString(isolate, text);
   }
 
   // blink::TestFrameClient:
@@ -332,6 +341,62 @@ TEST_F(RendererClientBaseTest, TheApplicationsSchemesAreRegistered) {
             Run("customElements.define('browserplugin', "
                 "class extends HTMLElement {})"));
   blink::WebSecurityPolicy::ResetForTesting();
+}
+
+TEST_F(RendererClientBaseTest, AWindowOpenedByScriptWaitsForItsRealPage) {
+  FakeRenderFrame opener(isolate(), true, Prefs(false, false));
+  opener.Load("file:///opener.html");
+  for (const char* first_url : {"file:///opened.html", "about:blank"}) {
+    SCOPED_TRACE(first_url);
+    const bool waits = GURL(first_url) != GURL("about:blank");
+    TestRendererClient client;
+    FakeRenderFrame frame(isolate(), true, Prefs(false, false));
+    frame.GetWebFrame()->SetOpener(opener.GetWebFrame());
+    new FrameSetupObserver(&frame, &client);
+    frame.Load(first_url, /*initial_empty=*/true);
+    EXPECT_EQ(waits ? std::vector<std::string>{}
+                    : std::vector<std::string>{"created:0"},
+              client.log);
+    // The real page: its window object is cleared in a new document.
+    client.log.clear();
+    frame.Load("file:///opened.html");
+    EXPECT_EQ((std::vector<std::string>{"created:0"}),
+              std::vector<std::string>(client.log.end() - 1, client.log.end()));
+  }
+}
+
+// The isolated-world bundle of pages with <webview>, standing in for the
+// real one: it defines the element through the hook it is given.
+const JsBundle* WebViewBundleLookup(std::string_view id) {
+  static const char kSource[] =
+      "isolatedApi.allowGuestViewElementDefinition(window, () => {"
+      "  customElements.define('webview', class extends HTMLElement {});"
+      "});";
+  static const JsBundle kBundle = {"kestrune/js2c/isolated_bundle", kSource,
+                                   sizeof(kSource) - 1};
+  return id == kBundle.id ? &kBundle : nullptr;
+}
+
+TEST_F(RendererClientBaseTest, OnlyWebViewPagesRunTheIsolatedWorldBundle) {
+  util::ScopedJsBundleLookupForTesting lookup(&WebViewBundleLookup);
+  blink::WebCustomElement::AddEmbedderCustomElementName("webview");
+  for (bool webview_tag : {false, true}) {
+    SCOPED_TRACE(webview_tag);
+    blink::web_pref::WebPreferences prefs = Prefs(true, false);
+    prefs.webview_tag = webview_tag;
+    FakeRenderFrame frame(isolate(), true, prefs);
+    // The real client (not the recording one) runs the bundle.
+    class Client : public BaseRendererClient {
+      void DidCreateScriptContext(v8::Local<v8::Context>,
+                                  content::RenderFrame*) override {}
+      void WillReleaseScriptContext(v8::Local<v8::Context>,
+                                    content::RenderFrame*) override {}
+    } client;
+    new FrameSetupObserver(&frame, &client);
+    frame.Load("file:///a.html");
+    EXPECT_EQ(webview_tag ? "true" : "false",
+              frame.Run("customElements.get('webview') !== undefined"));
+  }
 }
 
 // Sets the hidden ipcNative of `context`'s global to an object whose
