@@ -9,7 +9,9 @@
 
 #include "base/run_loop.h"
 #include "base/test_support/scoped_log_capture.h"
+#include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
+#include "blink/public/web/web_meaningful_layout.h"
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_security_policy.h"
@@ -21,6 +23,7 @@
 #include "content/public/renderer/render_frame_observer.h"
 #include "content/test_support/scoped_process_command_line.h"
 #include "gtest/gtest.h"
+#include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "blink/public/web/web_custom_element.h"
 #include "shell/common/api/api.mojom.h"
@@ -68,6 +71,43 @@ class TestRendererClient : public BaseRendererClient {
 
  private:
   std::vector<std::pair<v8::Global<v8::Context>, std::string>> contexts_;
+};
+
+// The browser's end of a frame's framework interfaces: counts the first
+// non-empty layouts reported.
+class TestBrowserInterfaces : public blink::AssociatedInterfaceProvider,
+                              public mojom::KestruneWebContentsUtility {
+ public:
+  int first_layouts = 0;
+
+  // blink::AssociatedInterfaceProvider:
+  void GetInterface(const std::string& name,
+                    mojo::ScopedInterfaceEndpointHandle handle) override {
+    ASSERT_EQ(mojom::KestruneWebContentsUtility::Name_, name);
+    receivers_.push_back(
+        std::make_unique<mojo::AssociatedReceiver<KestruneWebContentsUtility>>(
+            this, mojo::PendingAssociatedReceiver<KestruneWebContentsUtility>(
+                      std::move(handle))));
+  }
+  void CreateEndpointPair(mojo::ScopedInterfaceEndpointHandle* local,
+                          mojo::ScopedInterfaceEndpointHandle* remote) override {
+    mojo::ScopedInterfaceEndpointHandle::CreatePairOverNewPipe(local, remote);
+  }
+  using blink::AssociatedInterfaceProvider::GetInterface;
+
+  // mojom::KestruneWebContentsUtility:
+  void NotifyFirstNonEmptyLayout() override { ++first_layouts; }
+  void UpdateDraggableRegions(
+      std::vector<mojom::DraggableRegionPtr> regions) override {}
+  void SetTemporaryZoomLevel(double zoom_level) override {}
+  void DoGetZoomLevel(DoGetZoomLevelCallback callback) override {
+    std::move(callback).Run(0);
+  }
+
+ private:
+  std::vector<std::unique_ptr<
+      mojo::AssociatedReceiver<mojom::KestruneWebContentsUtility>>>
+      receivers_;
 };
 
 // A frame of the page engine seen as the renderer's frame, telling its
@@ -140,8 +180,10 @@ class FakeRenderFrame : public content::RenderFrame,
   }
   blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces()
       override {
-    return nullptr;
+    return &browser;
   }
+
+  TestBrowserInterfaces browser;
 
  protected:
   void AddObserver(content::RenderFrameObserver* observer) override {
@@ -363,6 +405,22 @@ TEST_F(RendererClientBaseTest, AWindowOpenedByScriptWaitsForItsRealPage) {
     EXPECT_EQ((std::vector<std::string>{"created:0"}),
               std::vector<std::string>(client.log.end() - 1, client.log.end()));
   }
+}
+
+TEST_F(RendererClientBaseTest, OnlyTheFirstNonEmptyLayoutIsReported) {
+  TestRendererClient client;
+  FakeRenderFrame frame(isolate(), false, Prefs(false, false));
+  auto* observer = new FrameSetupObserver(&frame, &client);
+  frame.Load("file:///a.html");
+  for (blink::WebMeaningfulLayout layout :
+       {blink::WebMeaningfulLayout::kFinishedParsing,
+        blink::WebMeaningfulLayout::kVisuallyNonEmpty,
+        blink::WebMeaningfulLayout::kFinishedLoading}) {
+    observer->DidMeaningfulLayout(layout);
+  }
+  base::RunLoop().RunUntilIdle();
+  // Sub-frames report theirs too; the browser decides which one counts.
+  EXPECT_EQ(1, frame.browser.first_layouts);
 }
 
 // The isolated-world bundle of pages with <webview>, standing in for the
