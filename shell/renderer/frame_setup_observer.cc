@@ -10,6 +10,7 @@
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/gin_helper/microtasks_scope.h"
 #include "shell/renderer/renderer_client_base.h"
+#include "shell/renderer/world_ids.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
@@ -17,8 +18,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr int kMainWorldId = 0;
-constexpr int kIsolatedWorldId = 999;
 constexpr char kIsolatedWorldName[] = "Kestrune Isolated Context";
 
 }  // namespace

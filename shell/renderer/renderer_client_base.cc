@@ -19,6 +19,7 @@
 #include "shell/common/node_util.h"
 #include "shell/common/scheme_switches.h"
 #include "shell/renderer/renderer_ipc_service.h"
+#include "shell/renderer/world_ids.h"
 #include "url/gurl.h"
 #include "url/url_util.h"
 #include "v8.h"
@@ -26,8 +27,6 @@
 namespace kestrune {
 
 namespace {
-
-constexpr int kIsolatedWorldId = 999;
 
 constexpr char kExtensionScheme[] = "chrome-extension";
 constexpr char kDevToolsScheme[] = "devtools";
