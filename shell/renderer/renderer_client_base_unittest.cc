@@ -25,6 +25,8 @@
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
+#include "mojo/public/cpp/bindings/message_port_descriptor.h"
+#include "mojo/public/cpp/bindings/transferable_message.h"
 #include "blink/public/web/web_custom_element.h"
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/js_bundles.h"
@@ -498,15 +500,31 @@ mojo::CloneableMessage Serialized(v8::Isolate* isolate,
   return message;
 }
 
+// The browser's end of a new RendererIpcService of `frame`, made (as the
+// renderer makes it) before the frame has a document.
+mojo::AssociatedRemote<mojom::KestruneRenderer> ServeFrame(
+    FakeRenderFrame* frame,
+    BaseRendererClient* client) {
+  auto* service = new RendererIpcService(frame, client);
+  mojo::AssociatedRemote<mojom::KestruneRenderer> remote;
+  service->BindTo(remote.BindNewEndpointAndPassDedicatedReceiver());
+  return remote;
+}
+
+int CountLogged(base::test::ScopedLogCapture& log, const std::string& text) {
+  int count = 0;
+  for (const auto& message : log.Take())
+    count += message.text.find(text) != std::string::npos;
+  return count;
+}
+
 TEST_F(RendererClientBaseTest, MessagesWaitForTheDocumentElementAndKeepOrder) {
   TestRendererClient client;
   FakeRenderFrame frame(isolate(), true, Prefs(false, false));
-  auto* service = new RendererIpcService(&frame, &client);
+  mojo::AssociatedRemote<mojom::KestruneRenderer> remote =
+      ServeFrame(&frame, &client);
   v8::HandleScope scope(isolate());
   v8::Local<v8::Context> context = frame.GetWebFrame()->MainWorldScriptContext();
-
-  mojo::AssociatedRemote<mojom::KestruneRenderer> remote;
-  service->BindTo(remote.BindNewEndpointAndPassDedicatedReceiver());
   remote->Message(false, "first", Serialized(isolate(), context, "[1, 'a']"));
   remote->Message(true, "second", Serialized(isolate(), context, "[{x: 2}]"));
   base::RunLoop().RunUntilIdle();
@@ -523,31 +541,43 @@ TEST_F(RendererClientBaseTest, MessagesWaitForTheDocumentElementAndKeepOrder) {
             frame.Run("calls.join('|')"));
 }
 
-TEST_F(RendererClientBaseTest, APageWithoutIpcNativeLogsEachMessage) {
+TEST_F(RendererClientBaseTest, MessagesToALoadedPage) {
   TestRendererClient client;
   FakeRenderFrame frame(isolate(), true, Prefs(false, false));
-  auto* service = new RendererIpcService(&frame, &client);
+  mojo::AssociatedRemote<mojom::KestruneRenderer> remote =
+      ServeFrame(&frame, &client);
   frame.Load("file:///a.html");
   v8::HandleScope scope(isolate());
   v8::Local<v8::Context> context = frame.GetWebFrame()->MainWorldScriptContext();
-  mojo::AssociatedRemote<mojom::KestruneRenderer> remote;
-  service->BindTo(remote.BindNewEndpointAndPassDedicatedReceiver());
 
+  // Without the bundles' ipcNative each message is logged and dropped.
   base::test::ScopedLogCapture log;
   for (int i = 0; i < 2; ++i)
     remote->Message(false, "ch", Serialized(isolate(), context, "[]"));
   base::RunLoop().RunUntilIdle();
-  int missing = 0;
-  for (const auto& message : log.Take()) {
-    missing += message.text.find("Attempted to get the 'ipcNative' object "
-                                 "but it was missing") != std::string::npos;
-  }
-  EXPECT_EQ(2, missing);
-  // Still serving.
+  EXPECT_EQ(2, CountLogged(log, "Attempted to get the 'ipcNative' object "
+                                "but it was missing"));
+
+  // Still serving. A port message carries its one value as the argument
+  // list; one whose ports cannot reach the page is refused whole.
   InstallIpcNative(isolate(), context);
+  auto port_message = [&](const char* value, bool with_port) {
+    mojo::TransferableMessage message;
+    static_cast<mojo::CloneableMessage&>(message) =
+        Serialized(isolate(), context, value);
+    if (with_port) {
+      mojo::MessagePortDescriptorPair pair;
+      message.ports.push_back(pair.TakePort0());
+    }
+    return message;
+  };
   remote->Message(false, "later", Serialized(isolate(), context, "['ok']"));
+  remote->ReceivePortMessage("with-port", port_message("'lost'", true));
+  remote->ReceivePortMessage("plain", port_message("({a: [1]})", false));
   base::RunLoop().RunUntilIdle();
-  EXPECT_EQ("false later 0 [\"ok\"]", frame.Run("calls.join('|')"));
+  EXPECT_EQ("false later 0 [\"ok\"]|false plain 0 [{\"a\":[1]}]",
+            frame.Run("calls.join('|')"));
+  EXPECT_EQ(1, CountLogged(log, "pages cannot receive message ports"));
 }
 
 }  // namespace
