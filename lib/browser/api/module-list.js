@@ -7,5 +7,6 @@ module.exports = [
   { name: 'clipboard', loader: () => require('./clipboard') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
+  { name: 'screen', loader: () => require('./screen') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
 ];

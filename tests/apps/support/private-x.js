@@ -1,0 +1,44 @@
+'use strict';
+
+// An X server of the test's own (Xvfb, no window manager), for tests that
+// change what every client of the display sees (monitors, the work area,
+// global key grabs), so that tests running beside them on the suite's
+// display are not disturbed.
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+function startPrivateX({ size = '1280x1024' } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'private-x-'));
+  const displayFile = path.join(dir, 'display');
+  const fd = fs.openSync(displayFile, 'w');
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${size}x24`,
+    '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', fd] });
+  fs.closeSync(fd);
+  let exited = false;
+  server.on('exit', () => { exited = true; });
+  return new Promise((resolve, reject) => {
+    const started = Date.now();
+    const poll = () => {
+      // Xvfb writes the number and a newline once it takes connections.
+      const text = fs.readFileSync(displayFile, 'utf8');
+      if (/^\d+\n$/.test(text)) {
+        resolve({
+          display: `:${text.trim()}`,
+          stop: () => {
+            if (!exited) server.kill();
+            fs.rmSync(dir, { recursive: true, force: true });
+          },
+        });
+      } else if (exited || Date.now() - started > 10000) {
+        reject(new Error('Xvfb did not start'));
+      } else {
+        setTimeout(poll, 20);
+      }
+    };
+    poll();
+  });
+}
+
+module.exports = { startPrivateX };
