@@ -5,12 +5,12 @@
 // mode and the screen size), the cursor, and the errors of a use before
 // ready or with bad arguments.
 const assert = require('node:assert');
-const { execFile, execFileSync, spawn } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const path = require('node:path');
 const { EventEmitter } = require('node:events');
 const { app, screen } = require('kestrune');
 const { check, failNow } = require('../support/check');
-const { startPrivateX } = require('../support/private-x');
+const { runOnPrivateX } = require('../support/private-x');
 
 const kKeys = ['accelerometerSupport', 'bounds', 'colorDepth', 'colorSpace',
   'depthPerComponent', 'detected', 'displayFrequency', 'id', 'internal', 'label',
@@ -131,31 +131,6 @@ async function child() {
     assert.deepStrictEqual(changedDisplay.workArea, { x: 0, y: 24, width: 1280, height: 1000 });
     assert.deepStrictEqual(screen.getAllDisplays().map((d) => d.id), [primary.id]);
   })();
-  console.log('screen child passed');
-  app.exit(0);
 }
 
-async function parent() {
-  const x = await startPrivateX();
-  try {
-    await new Promise((resolve, reject) => {
-      execFile(process.execPath, [`--user-data-dir=${app.getPath('userData')}-child`,
-        __dirname, '--child'], { env: { ...process.env, DISPLAY: x.display } },
-      (error, stdout, stderr) => {
-        process.stdout.write(stdout);
-        process.stderr.write(stderr);
-        if (error) reject(new Error(`child failed: ${error.message}`));
-        else resolve();
-      });
-    });
-  } finally {
-    x.stop();
-  }
-  app.exit(0);
-}
-
-if (process.argv.includes('--child')) {
-  child().catch(failNow);
-} else {
-  parent().catch(failNow);
-}
+runOnPrivateX(app, __dirname, child, failNow);

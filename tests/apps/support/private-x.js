@@ -4,7 +4,7 @@
 // change what every client of the display sees (monitors, the work area,
 // global key grabs), so that tests running beside them on the suite's
 // display are not disturbed.
-const { spawn } = require('node:child_process');
+const { execFile, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -41,4 +41,36 @@ function startPrivateX({ size = '1280x1024' } = {}) {
   });
 }
 
-module.exports = { startPrivateX };
+// Runs the test in `dir` again as a child of this process with "--child",
+// on an X server of its own; resolves when the child passed, rejects with
+// its output when it failed. The child's user data lives beside the
+// parent's.
+async function runChildOnPrivateX(app, dir, options) {
+  const x = await startPrivateX(options);
+  try {
+    await new Promise((resolve, reject) => {
+      execFile(process.execPath, [`--user-data-dir=${app.getPath('userData')}-child`,
+        dir, '--child'], { env: { ...process.env, DISPLAY: x.display } },
+      (error, stdout, stderr) => {
+        process.stdout.write(stdout);
+        process.stderr.write(stderr);
+        if (error) reject(new Error(`child failed: ${error.message}`));
+        else resolve();
+      });
+    });
+  } finally {
+    x.stop();
+  }
+}
+
+// Runs the test's `child` function in the child and the runner in the
+// parent, each exiting 0 when done and failing the test on an error.
+function runOnPrivateX(app, dir, child, failNow, options) {
+  if (process.argv.includes('--child')) {
+    child().then(() => app.exit(0), failNow);
+  } else {
+    runChildOnPrivateX(app, dir, options).then(() => app.exit(0), failNow);
+  }
+}
+
+module.exports = { runOnPrivateX, startPrivateX };
