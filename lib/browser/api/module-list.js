@@ -7,6 +7,7 @@ module.exports = [
   { name: 'clipboard', loader: () => require('./clipboard') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
+  { name: 'desktopCapturer', loader: () => require('./desktop-capturer') },
   { name: 'globalShortcut', loader: () => require('./global-shortcut') },
   { name: 'screen', loader: () => require('./screen') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },

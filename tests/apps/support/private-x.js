@@ -1,15 +1,16 @@
 'use strict';
 
-// An X server of the test's own (Xvfb, no window manager), for tests that
-// change what every client of the display sees (monitors, the work area,
-// global key grabs), so that tests running beside them on the suite's
-// display are not disturbed.
-const { execFile, spawn } = require('node:child_process');
+// An X server of the test's own (Xvfb, with openbox when asked for), for
+// tests that change or read what every client of the display sees
+// (monitors, the work area, global key grabs, the window list), so that
+// tests running beside them on the suite's display neither disturb them
+// nor are disturbed.
+const { execFile, execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-function startPrivateX({ size = '1280x1024' } = {}) {
+function startPrivateX({ size = '1280x1024', windowManager = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'private-x-'));
   const displayFile = path.join(dir, 'display');
   const fd = fs.openSync(displayFile, 'w');
@@ -24,9 +25,12 @@ function startPrivateX({ size = '1280x1024' } = {}) {
       // Xvfb writes the number and a newline once it takes connections.
       const text = fs.readFileSync(displayFile, 'utf8');
       if (/^\d+\n$/.test(text)) {
+        const display = `:${text.trim()}`;
+        const wm = windowManager ? startWindowManager(display) : null;
         resolve({
-          display: `:${text.trim()}`,
+          display,
           stop: () => {
+            if (wm) wm.kill();
             if (!exited) server.kill();
             fs.rmSync(dir, { recursive: true, force: true });
           },
@@ -39,6 +43,19 @@ function startPrivateX({ size = '1280x1024' } = {}) {
     };
     poll();
   });
+}
+
+// Starts openbox on `display` and waits until it manages the screen.
+function startWindowManager(display) {
+  const env = { ...process.env, DISPLAY: display };
+  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
+  const started = Date.now();
+  while (!/window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'],
+    { env, encoding: 'utf8' }))) {
+    if (Date.now() - started > 10000) throw new Error('openbox did not start');
+    execFileSync('sleep', ['0.05']);
+  }
+  return wm;
 }
 
 // Runs the test in `dir` again as a child of this process with "--child",
