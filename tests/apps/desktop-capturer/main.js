@@ -6,7 +6,7 @@
 // that `screen` gives it; shared and fresh requests; the option errors and
 // failed requests that must not answer later ones.
 const assert = require('node:assert');
-const { spawn } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const path = require('node:path');
 const { app, desktopCapturer, screen } = require('kestrune');
 const { check, failNow } = require('../support/check');
@@ -31,6 +31,8 @@ function middlePixel(image) {
 }
 
 async function child() {
+  // A monitor with an EDID block: its display id needs more than 32 bits.
+  execFileSync(path.join(__dirname, '..', 'support', 'x-edid.py'), ['Test Panel']);
   const [red, blue] = await showWindows([
     '400x200+50+60:ff0000:Fenêtre rouge ✓:icon',
     '120x300+600+100:0000ff:blue',
@@ -93,7 +95,10 @@ async function child() {
     assert.strictEqual(screens.length, 1);
     assert.match(screens[0].id, /^screen:[1-9]\d*:0$/);
     assert.strictEqual(screens[0].name, 'Entire Screen');
-    assert.strictEqual(screens[0].display_id, String(screen.getPrimaryDisplay().id));
+    const { id: displayId, label } = screen.getPrimaryDisplay();
+    assert.strictEqual(label, 'Test Panel');
+    assert.ok(displayId > 2 ** 32 && Number.isSafeInteger(displayId), String(displayId));
+    assert.strictEqual(screens[0].display_id, String(displayId));
     assert.deepStrictEqual(screens[0].thumbnail.getSize(), { width: 150, height: 120 });
     // The red window, seen on the screen's thumbnail (at 50+200, 60+100
     // of 1280 by 1024, framed by the window manager).
