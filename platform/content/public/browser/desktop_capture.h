@@ -49,7 +49,8 @@ DesktopCaptureOptions CreateDesktopCaptureOptions();
 // offers; none here (no portal capture is supported).
 std::unique_ptr<DesktopCapturer> CreateGenericCapturer(
     const DesktopCaptureOptions& options);
-// None without X11.
+// None without X11. UI thread; the screen capturer lists the screens as
+// they are laid out when it is made.
 std::unique_ptr<DesktopCapturer> CreateWindowCapturer(
     const DesktopCaptureOptions& options);
 std::unique_ptr<DesktopCapturer> CreateScreenCapturer(
