@@ -8,4 +8,7 @@ module.exports = [
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
+  // System services.
+  { name: 'nativeTheme', loader: () => require('./native-theme') },
+  { name: 'systemPreferences', loader: () => require('./system-preferences') },
 ];
