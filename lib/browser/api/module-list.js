@@ -11,4 +11,5 @@ module.exports = [
   // System services.
   { name: 'nativeTheme', loader: () => require('./native-theme') },
   { name: 'systemPreferences', loader: () => require('./system-preferences') },
+  { name: 'contentTracing', loader: () => require('./content-tracing') },
 ];
