@@ -63,7 +63,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_utility_parent_port)     \
   V(kestrune_browser_native_theme)    \
   V(kestrune_browser_system_preferences) \
-  V(kestrune_browser_content_tracing)
+  V(kestrune_browser_content_tracing) \
+  V(kestrune_browser_auto_updater)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

@@ -12,4 +12,5 @@ module.exports = [
   { name: 'nativeTheme', loader: () => require('./native-theme') },
   { name: 'systemPreferences', loader: () => require('./system-preferences') },
   { name: 'contentTracing', loader: () => require('./content-tracing') },
+  { name: 'autoUpdater', loader: () => require('./auto-updater') },
 ];
