@@ -69,6 +69,8 @@ async function child(mode) {
     if (command === 'state') print({ updates });
     if (command === 'exit') app.exit(0);
   });
+  // The test is gone.
+  process.stdin.on('end', () => app.exit(0));
   print({ updates });
 }
 
@@ -190,30 +192,46 @@ function settingsFiles() {
   });
 }
 
+// Runs `command` in the background for as long as this process lives: the
+// shell around it ends it when this process goes (its standard input
+// closes), however this process ends. Its process id goes to `pidFile`.
+function spawnTied(command, pidFile, env = process.env) {
+  const tied = childProcess.spawn('sh', ['-c',
+    `${command} & child=$!; echo $child >"${pidFile}"; cat >/dev/null; kill $child`],
+  { env, stdio: ['pipe', 'ignore', 'ignore'] });
+  return { stop: () => tied.stdin.end() };
+}
+
+async function waitForFile(file, what) {
+  for (let i = 0; i < 200; i++) {
+    const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8').trim() : '';
+    if (text) return text;
+    await delay(50);
+  }
+  assert.fail(`${what} did not start`);
+}
+
 // Starts an X server of this test's own and an XSETTINGS manager on it.
 async function privateDesktop() {
-  const displayFd = path.join(tmp, 'display');
-  const xvfb = childProcess.spawn('sh', ['-c',
-    `exec Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"${displayFd}"`],
-    { stdio: 'ignore' });
-  let display = '';
-  for (let i = 0; i < 200 && !display; i++) {
-    await delay(50);
-    display = fs.existsSync(displayFd) ? fs.readFileSync(displayFd, 'utf8').trim() : '';
-  }
-  assert.ok(display, 'the private X server did not start');
+  const displayFile = path.join(tmp, 'display');
+  const xvfb = spawnTied(
+    `Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"${displayFile}"`,
+    path.join(tmp, 'xvfb.pid'));
+  const display = await waitForFile(displayFile, 'the private X server');
   const config = path.join(tmp, 'xsettingsd.conf');
   const settings = (theme, animations) => fs.writeFileSync(config,
     `Net/ThemeName "${theme}"\nGtk/EnableAnimations ${animations}\n`);
   settings('Adwaita', 1);
   const env = { ...process.env, DISPLAY: `:${display}` };
-  const manager = childProcess.spawn('xsettingsd', ['-c', config],
-    { env, stdio: 'ignore' });
+  const managerPidFile = path.join(tmp, 'xsettingsd.pid');
+  const manager = spawnTied(`xsettingsd -c "${config}"`, managerPidFile, env);
+  const managerPid = Number(await waitForFile(managerPidFile, 'xsettingsd'));
+  // Time to take the XSETTINGS selection.
   await delay(300);
   return {
     env, settings,
-    reload: () => manager.kill('SIGHUP'),
-    stop: () => { manager.kill(); xvfb.kill(); },
+    reload: () => process.kill(managerPid, 'SIGHUP'),
+    stop: () => { manager.stop(); xvfb.stop(); },
   };
 }
 
