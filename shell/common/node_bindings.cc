@@ -51,6 +51,9 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_browser_utility_process) \
   V(kestrune_browser_message_port)    \
+  V(kestrune_browser_screen)          \
+  V(kestrune_browser_global_shortcut) \
+  V(kestrune_browser_desktop_capturer) \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \
@@ -60,7 +63,12 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_common_native_image)     \
   V(kestrune_common_shell)            \
   V(kestrune_common_clipboard)        \
-  V(kestrune_utility_parent_port)
+  V(kestrune_utility_parent_port)     \
+  V(kestrune_browser_native_theme)    \
+  V(kestrune_browser_system_preferences) \
+  V(kestrune_browser_content_tracing) \
+  V(kestrune_browser_auto_updater)    \
+  V(kestrune_browser_printing)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;
