@@ -1,5 +1,103 @@
 'use strict';
 
+// Entry of the Node environment of a page's frame: the API object, Node's
+// `require` in the page when the page has Node integration, and the page's
+// world cleaned of Node's globals when it has not. The frame's document
+// body waits until this has called process.appCodeLoaded().
+
 const { markBundle } = require('../common/bundle');
 
 markBundle('renderer_init');
+
+function run() {
+  const Module = require('module');
+  const path = require('path');
+  const { fileURLToPath } = require('url');
+  const { initCommon } = require('../common/init');
+
+  const originalLoad = Module._load;
+  Module._load = function (request, ...rest) {
+    if (request === 'vm') {
+      console.warn('The vm module of Node.js is deprecated in the renderer ' +
+        'process and will be removed.');
+    }
+    return originalLoad.call(this, request, ...rest);
+  };
+
+  // The bundle's id, inserted after the executable, is not the page's
+  // business.
+  process.argv.splice(1, 1);
+
+  initCommon(process, require('./api/exports/kestrune'));
+
+  const { mainFrame } = process._linkedBinding('kestrune_renderer_web_frame');
+  const nodeIntegration = mainFrame.getWebPreference('nodeIntegration') === true;
+  const commandLine = process._linkedBinding('kestrune_common_command_line');
+  const appPath = commandLine.hasSwitch('app-path') ?
+    commandLine.getSwitchValue('app-path') : null;
+
+  if (nodeIntegration) {
+    const pageModule = new Module('kestrune/js2c/renderer_init', null);
+    const { protocol } = window.location;
+    if (protocol === 'file:') {
+      const filename = path.normalize(fileURLToPath(window.location.href));
+      const dirname = path.dirname(filename);
+      pageModule.filename = filename;
+      pageModule.paths = Module._nodeModulePaths(dirname);
+      globalThis.__filename = filename;
+      globalThis.__dirname = dirname;
+    } else {
+      const dirname = path.join(process.resourcesPath, 'kestrune.vyrk',
+        'renderer');
+      pageModule.filename = path.join(dirname, 'init.js');
+      globalThis.__filename = pageModule.filename;
+      globalThis.__dirname = dirname;
+      if (appPath) pageModule.paths = Module._nodeModulePaths(appPath);
+    }
+    globalThis.module = pageModule;
+    globalThis.require = Module.createRequire(pageModule.filename);
+    globalThis.require.main = pageModule;
+    // An uncaught page error goes to the application's own handler when it
+    // has one.
+    window.onerror = (message, filename, lineno, colno, error) => {
+      if (process.listenerCount('uncaughtException') > 0) {
+        process.emit('uncaughtException', error);
+        return true;
+      }
+      return false;
+    };
+  } else if (!process.contextIsolated) {
+    // The page's own world must not keep Node's objects.
+    process.once('loaded', () => {
+      delete globalThis.process;
+      delete globalThis.Buffer;
+      delete globalThis.setImmediate;
+      delete globalThis.clearImmediate;
+      delete globalThis.global;
+      delete globalThis.root;
+      delete globalThis.GLOBAL;
+    });
+  }
+
+  const appCodeLoaded = process.appCodeLoaded;
+  delete process.appCodeLoaded;
+  // No preload scripts run yet (see the README), so nothing is awaited.
+  appCodeLoaded();
+}
+
+if (process.argv.includes('--profile-kestrune-init')) {
+  setTimeout(guarded, 0);
+} else {
+  guarded();
+}
+
+function guarded() {
+  try {
+    run();
+  } catch (error) {
+    console.error('Kestrune renderer.bundle script failed to run');
+    console.error(error);
+    // The document must not wait forever for code that failed.
+    if (typeof process.appCodeLoaded === 'function') process.appCodeLoaded();
+  }
+}

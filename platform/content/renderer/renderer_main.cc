@@ -62,6 +62,7 @@ int RunRendererProcess(ContentRendererClient* client,
     v8::Isolate::Scope isolate_scope(isolate);
     v8::HandleScope handle_scope(isolate);
     blink::SetMainThreadIsolate(isolate);
+    blink::SetMainThreadPlatform(platform.get());
     {
       RenderThreadImpl render_thread(client, std::move(channel), isolate);
       client->RenderThreadStarted();
@@ -69,6 +70,7 @@ int RunRendererProcess(ContentRendererClient* client,
       // The loop runs until the process ends with its channel.
       run_loop.Run();
     }
+    blink::SetMainThreadPlatform(nullptr);
     blink::SetMainThreadIsolate(nullptr);
   }
   return exit_code;

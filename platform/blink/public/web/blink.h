@@ -6,12 +6,20 @@
 #include "url/origin.h"
 #include "v8.h"
 
+namespace node {
+class MultiIsolatePlatform;
+}
+
 namespace blink {
 
 // The isolate of the renderer's main thread, which every frame of the
 // process uses; null outside a renderer (and before its set-up).
 v8::Isolate* MainThreadIsolate();
 void SetMainThreadIsolate(v8::Isolate* isolate);
+// The script engine's platform that isolate runs on (Node's), so that the
+// embedder's Node environments in its contexts share it; null likewise.
+node::MultiIsolatePlatform* MainThreadPlatform();
+void SetMainThreadPlatform(node::MultiIsolatePlatform* platform);
 
 // What an isolated world is called in tools and which origin its contexts
 // take, for every frame of the process.

@@ -13,6 +13,10 @@ class LocalFrame;
 
 enum class BackForwardCacheAware { kAllow, kPossiblyDisallow };
 
+// kStrict holds the document's markup back (nothing of it is parsed) until
+// kNone lets it go on.
+enum class LoaderFreezeMode { kNone, kStrict };
+
 // What the embedder sees of one frame of the page engine: its document,
 // its script contexts, and running script in them. Render thread only.
 class WebLocalFrame {
@@ -47,6 +51,10 @@ class WebLocalFrame {
   // Runs `source` in the main world; uncaught exceptions go to the page's
   // error handling and console.
   void ExecuteScript(const std::string& source);
+
+  // Freezes or unfreezes the loading of the frame's current document; does
+  // nothing when no document is loading.
+  void SetDefersLoading(LoaderFreezeMode mode);
   // The same in isolated world `world_id` (made on first use, with the
   // name and origin SetIsolatedWorldInfo gave it).
   void ExecuteScriptInIsolatedWorld(int world_id,

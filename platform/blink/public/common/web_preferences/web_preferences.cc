@@ -53,6 +53,7 @@ WebPreferences::~WebPreferences() = default;
   V(plugins_enabled)               \
   V(web_security_enabled)          \
   V(context_isolation)             \
+  V(node_integration)              \
   V(node_integration_in_sub_frames) \
   V(webview_tag)                   \
   V(spellcheck)                    \

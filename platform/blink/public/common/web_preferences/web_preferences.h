@@ -37,9 +37,10 @@ struct WebPreferences {
   bool web_security_enabled = true;
 
   // The framework's own: whether preloads run in an isolated world, whether
-  // sub-frames get the framework's environment, whether <webview> works,
-  // spell-checking, and Web SQL.
+  // pages get Node and sub-frames the framework's environment, whether
+  // <webview> works, spell-checking, and Web SQL.
   bool context_isolation = false;
+  bool node_integration = false;
   bool node_integration_in_sub_frames = false;
   bool webview_tag = false;
   bool spellcheck = false;

@@ -6,12 +6,14 @@
 #include "blink/public/web/blink.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/loader/document_loader.h"
 
 namespace blink {
 
 namespace {
 
 v8::Isolate* g_main_thread_isolate = nullptr;
+node::MultiIsolatePlatform* g_main_thread_platform = nullptr;
 
 std::map<int, IsolatedWorldInfo>& WorldInfos() {
   static base::NoDestructor<std::map<int, IsolatedWorldInfo>> infos;
@@ -32,6 +34,14 @@ v8::Isolate* MainThreadIsolate() {
 
 void SetMainThreadIsolate(v8::Isolate* isolate) {
   g_main_thread_isolate = isolate;
+}
+
+node::MultiIsolatePlatform* MainThreadPlatform() {
+  return g_main_thread_platform;
+}
+
+void SetMainThreadPlatform(node::MultiIsolatePlatform* platform) {
+  g_main_thread_platform = platform;
 }
 
 void SetIsolatedWorldInfo(int world_id, const IsolatedWorldInfo& info) {
@@ -131,6 +141,11 @@ void WebLocalFrame::RequestExecuteV8Function(v8::Local<v8::Context> context,
   }
   if (outermost)
     isolate->PerformMicrotaskCheckpoint();
+}
+
+void WebLocalFrame::SetDefersLoading(LoaderFreezeMode mode) {
+  if (DocumentLoader* loader = frame_->GetDocumentLoader())
+    loader->SetDefersLoading(mode == LoaderFreezeMode::kStrict);
 }
 
 }  // namespace blink

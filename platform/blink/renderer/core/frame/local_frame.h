@@ -52,6 +52,7 @@ namespace blink {
 class DocumentParserClient;
 class FrameClient;
 class HTMLIFrameElement;
+class DocumentLoader;
 class LocalDOMWindow;
 class ScriptState;
 
@@ -76,6 +77,11 @@ class LocalFrame : public DocumentClient {
   // A new document from markup (the old one and its contexts go).
   void LoadHTMLString(std::string_view markup, const GURL& url,
                       DocumentParserClient* parser_client = nullptr);
+  // The loader of the document being loaded into the frame, while it
+  // lives.
+  DocumentLoader* GetDocumentLoader() const { return document_loader_; }
+  void SetDocumentLoader(DocumentLoader* loader) { document_loader_ = loader; }
+
   // Tears down contexts and the document; the frame stays an empty shell.
   void Detach();
   bool IsDetached() const { return detached_; }
@@ -131,6 +137,7 @@ class LocalFrame : public DocumentClient {
   std::map<int, std::unique_ptr<ScriptState>> script_states_;
   std::map<int, std::string> world_names_;
   v8::Global<v8::Value> main_world_token_;
+  DocumentLoader* document_loader_ = nullptr;
   bool detached_ = false;
   bool reporting_exception_ = false;
 };

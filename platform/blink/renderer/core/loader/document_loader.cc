@@ -5,6 +5,7 @@
 
 #include "base/functional/bind.h"
 #include "base/strings/string_util.h"
+#include "base/task/sequenced_task_runner.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/exception_state.h"
@@ -50,10 +51,14 @@ DocumentLoader::DocumentLoader(LocalFrame* frame,
                                DocumentLoaderClient* client)
     : frame_(frame), fetcher_(fetcher), client_(client) {}
 
-DocumentLoader::~DocumentLoader() = default;
+DocumentLoader::~DocumentLoader() {
+  if (frame_->GetDocumentLoader() == this)
+    frame_->SetDocumentLoader(nullptr);
+}
 
 void DocumentLoader::Load(std::string_view markup, const GURL& url) {
   v8::HandleScope scope(frame_->isolate());
+  frame_->SetDocumentLoader(this);
   // The document and its window first, for what runs at its start; the
   // markup then goes into it.
   frame_->LoadHTMLString("", url);
@@ -65,6 +70,38 @@ void DocumentLoader::Load(std::string_view markup, const GURL& url) {
   if (!document)
     return;
   document_ = document;
+  if (defers_loading_) {
+    deferred_markup_ = std::string(markup);
+    return;
+  }
+  Parse(std::string(markup));
+}
+
+void DocumentLoader::SetDefersLoading(bool defers) {
+  defers_loading_ = defers;
+  if (defers || !deferred_markup_)
+    return;
+  // Not from inside the script that lets it go.
+  base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WeakPtr<DocumentLoader> self) {
+                       if (!self || self->defers_loading_ ||
+                           !self->deferred_markup_) {
+                         return;
+                       }
+                       std::string markup = std::move(*self->deferred_markup_);
+                       self->deferred_markup_.reset();
+                       v8::HandleScope scope(self->frame_->isolate());
+                       self->Parse(std::move(markup));
+                     },
+                     weak_factory_.GetWeakPtr()));
+}
+
+void DocumentLoader::Parse(std::string markup) {
+  scoped_refptr<Document> document = document_;
+  if (!document || frame_->GetDocument() != document.get())
+    return;
+  base::WeakPtr<DocumentLoader> self = weak_factory_.GetWeakPtr();
   parsing_ = true;
   HTMLParser::ParseDocument(markup, *document, this);
   if (!self)

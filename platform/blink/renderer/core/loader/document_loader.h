@@ -80,6 +80,11 @@ class DocumentLoader : public DocumentParserClient {
   // `markup` as UTF-8.
   void Load(std::string_view markup, const GURL& url);
 
+  // While deferred, markup not parsed yet waits; the parse goes on in a
+  // later task once loading is no longer deferred.
+  void SetDefersLoading(bool defers);
+  bool defers_loading() const { return defers_loading_; }
+
   // A script element put into the document by script.
   void ScriptInserted(HTMLScriptElement& script);
   // A sub-frame the load event waits for, until it has loaded (or failed,
@@ -101,6 +106,7 @@ class DocumentLoader : public DocumentParserClient {
   // DocumentParserClient:
   void ScriptEnded(HTMLScriptElement& script) override;
 
+  void Parse(std::string markup);
   void Run(HTMLScriptElement& script, const std::string& source,
            const std::string& source_url);
   void RunFetched(HTMLScriptElement& script, const FetchedResource& resource);
@@ -120,6 +126,9 @@ class DocumentLoader : public DocumentParserClient {
   DocumentLoaderClient* const client_;
   scoped_refptr<Document> document_;
   bool parsing_ = false;
+  bool defers_loading_ = false;
+  // The markup held while loading is deferred.
+  std::optional<std::string> deferred_markup_;
   // Parsed, and DOMContentLoaded not fired yet.
   bool parsed_ = false;
   bool dom_content_loaded_ = false;

@@ -224,6 +224,45 @@ TEST_F(DocumentLoaderTest, TheLoadEventWaitsForStylesheetsImagesAndInsertedScrip
                 ->mime_type);
 }
 
+// A client that freezes the load as soon as the document is in place, as
+// the embedder does while the application's code for the page loads.
+class FreezingLoaderClient : public RecordingLoaderClient {
+ public:
+  void DidInstallDocument() override {
+    RecordingLoaderClient::DidInstallDocument();
+    loader->SetDefersLoading(true);
+  }
+  DocumentLoader* loader = nullptr;
+};
+
+TEST_F(DocumentLoaderTest, ADeferredLoadParsesNothingUntilLetGo) {
+  FreezingLoaderClient client;
+  loader_ = std::make_unique<DocumentLoader>(&frame(), &fetcher_, &client);
+  client.loader = loader_.get();
+  loader_->Load("<p id=first>one</p><script>window.ran = true</script>",
+                GURL("https://example.test/page.html"));
+  RunTasksFor(1);
+  EXPECT_EQ("false false loading",
+            Run("[!!document.getElementById('first'), !!window.ran, "
+                "document.readyState].join(' ')"));
+  EXPECT_EQ((std::vector<std::string>{"installed"}), client.steps);
+
+  // Letting go does not parse inside the caller (a script of the page's
+  // set-up), but in a task of its own; a second freeze before it holds it.
+  loader_->SetDefersLoading(false);
+  loader_->SetDefersLoading(true);
+  RunTasksFor(1);
+  EXPECT_EQ("false", Run("String(!!window.ran)"));
+  loader_->SetDefersLoading(false);
+  EXPECT_EQ("false", Run("String(!!window.ran)"));
+  RunTasksFor(1);
+  EXPECT_EQ("true true complete",
+            Run("[!!document.getElementById('first'), !!window.ran, "
+                "document.readyState].join(' ')"));
+  EXPECT_EQ((std::vector<std::string>{"installed", "document loaded", "loaded"}),
+            client.steps);
+}
+
 TEST_F(DocumentLoaderTest, ADocumentReplacedWhileLoadingHearsNothingMore) {
   fetcher_.Serve("https://example.test/never.js", "log.push('never')");
   StartLoad(R"HTML(<script>

@@ -1,0 +1,7 @@
+'use strict';
+
+// The API modules of a renderer with Node, after the common ones. Each is
+// loaded on first access only.
+module.exports = [
+  { name: 'crashReporter', loader: () => require('./crash-reporter') },
+];
