@@ -36,6 +36,8 @@ function run() {
   const appPath = commandLine.hasSwitch('app-path') ?
     commandLine.getSwitchValue('app-path') : null;
 
+  require('./common-init').initPageCommon();
+
   if (nodeIntegration) {
     const pageModule = new Module('kestrune/js2c/renderer_init', null);
     const { protocol } = window.location;

@@ -31,6 +31,9 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
       bool is_integration_test) override;
   // The platform's default fonts first; the page's own preferences are
   // applied over them later, by whoever adjusts them per page.
+  void RegisterAssociatedInterfaceBindersForRenderFrameHost(
+      content::RenderFrameHost& render_frame_host,
+      blink::AssociatedInterfaceRegistry& associated_registry) override;
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;

@@ -50,6 +50,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_crash_reporter)  \
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_renderer_web_frame)      \
+  V(kestrune_renderer_ipc)            \
   V(kestrune_browser_utility_process) \
   V(kestrune_browser_message_port)    \
   V(kestrune_browser_screen)          \

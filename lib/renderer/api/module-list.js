@@ -4,4 +4,5 @@
 // loaded on first access only.
 module.exports = [
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
+  { name: 'ipcRenderer', loader: () => require('./ipc-renderer') },
 ];
