@@ -75,7 +75,8 @@ TEST_F(NodePagesTest, APageWithNodeIntegrationRequiresNodeModulesAndReadsFiles) 
   ASSERT_TRUE(base::WriteFile(dir_.GetPath().Append("helper.js"),
                               "module.exports = (x) => 'helped ' + x;"));
   const std::u16string title = LoadAndGetTitle(
-      std::string("<title>t</title><p>body</p><script>document.title = [") +
+      // Set once the document is parsed, which the page hears from Node.
+      std::string("<title>t</title><p>body</p><script>const parts = [") +
       kProbe +
       ", process.type, /^.*-[0-9]+$/.test(process.contextId),"
       " process.isMainFrame, process.contextIsolated,"
@@ -85,11 +86,13 @@ TEST_F(NodePagesTest, APageWithNodeIntegrationRequiresNodeModulesAndReadsFiles) 
       " require('./helper')('page'),"
       " __filename === require('path').join(__dirname, 'page.html'),"
       " document.querySelectorAll('p').length,"
-      " typeof require('kestrune').crashReporter.getParameters"
-      "].join('|');</script>");
+      " typeof require('kestrune').crashReporter.getParameters];"
+      "process.once('document-end', () => {"
+      "  document.title = [...parts, document.readyState].join('|');"
+      "});</script><p>later</p>");
   EXPECT_EQ(
       u"function|object|function|object|renderer|true|true|false|linux|"
-      u"from disk|helped page|true|1|function",
+      u"from disk|helped page|true|1|function|interactive",
       title);
   EXPECT_FALSE(page_->IsCrashed());
 }

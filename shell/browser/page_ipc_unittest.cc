@@ -186,5 +186,26 @@ TEST_F(PageIpcTest, TheBrowsersMessagesReachOnlyTheListenersOfTheirKind) {
   EXPECT_FALSE(page_->IsCrashed());
 }
 
+TEST_F(PageIpcTest, AForgedMessageEndsOnlyItsOwnRenderer) {
+  setenv("KESTRUNE_TEST_RENDERER_HOOKS", "1", 1);
+  Load("ipcRendererNode = process._linkedBinding('kestrune_renderer_ipc');"
+       "require('kestrune').ipcRenderer.send('before');"
+       "addEventListener('load', () =>"
+       "  setTimeout(() => ipcRendererNode.sendMalformedMessage(), 50));");
+  unsetenv("KESTRUNE_TEST_RENDERER_HOOKS");
+  ASSERT_TRUE(observer_->RunUntil("crashed", [&] { return page_->IsCrashed(); }));
+  EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_WAS_KILLED,
+            page_->GetCrashedStatus());
+  EXPECT_EQ((std::vector<std::string>{"message before main"}), delegate_.log);
+
+  // The browser goes on: the next page works in a new renderer.
+  observer_->Clear();
+  Load("require('kestrune').ipcRenderer.send('after');");
+  ASSERT_TRUE(observer_->RunUntil(
+      "message", [&] { return delegate_.log.size() == 2; }));
+  EXPECT_EQ("message after main", delegate_.log[1]);
+  EXPECT_FALSE(page_->IsCrashed());
+}
+
 }  // namespace
 }  // namespace kestrune

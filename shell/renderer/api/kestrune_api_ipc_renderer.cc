@@ -4,6 +4,8 @@
 // cloneable messages. Once the frame or the context goes, every method
 // throws instead of sending.
 
+#include <stdlib.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +19,8 @@
 #include "gin/object_template_builder.h"
 #include "gin/wrappable.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
+#include "mojo/public/cpp/bindings/interface_endpoint_client.h"
+#include "mojo/public/cpp/bindings/message.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/gin_helper/error_thrower.h"
@@ -210,6 +214,32 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
 
 gin::WrapperInfo IPCRenderer::kWrapperInfo = {gin::kEmbedderNativeGin};
 
+// Set in the environment of tests that play a hostile page.
+constexpr char kTestHooksVariable[] = "KESTRUNE_TEST_RENDERER_HOOKS";
+
+// Test hook: sends on a new end of the frame's interface a message without
+// its parameters, as a compromised renderer could; the browser must refuse
+// it.
+void SendMalformedMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+  blink::WebLocalFrame* frame = blink::WebLocalFrame::FrameForContext(context);
+  content::RenderFrame* render_frame =
+      frame ? content::RenderFrame::FromWebFrame(frame) : nullptr;
+  if (!render_frame)
+    return;
+  blink::AssociatedInterfaceProvider* provider =
+      render_frame->GetRemoteAssociatedInterfaces();
+  mojo::ScopedInterfaceEndpointHandle local;
+  mojo::ScopedInterfaceEndpointHandle receiving;
+  provider->CreateEndpointPair(&local, &receiving);
+  provider->GetInterface(mojom::KestruneApiIPC::Name_, std::move(receiving));
+  mojo::internal::InterfaceEndpointClient client(
+      std::move(local), nullptr, mojom::KestruneApiIPC::Name_, nullptr,
+      nullptr);
+  mojo::Message message(mojom::internal::kKestruneApiIPC_Message_Name, 0);
+  client.Accept(&message);
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -228,6 +258,16 @@ void Initialize(v8::Local<v8::Object> exports,
       ->Set(context, v8::String::NewFromUtf8Literal(isolate, "ipc"),
             IPCRenderer::Create(isolate, render_frame).ToV8())
       .Check();
+  if (getenv(kTestHooksVariable)) {
+    v8::Local<v8::Function> hook;
+    if (v8::Function::New(context, &SendMalformedMessage).ToLocal(&hook)) {
+      exports
+          ->Set(context,
+                v8::String::NewFromUtf8Literal(isolate, "sendMalformedMessage"),
+                hook)
+          .Check();
+    }
+  }
 }
 
 }  // namespace
