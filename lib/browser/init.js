@@ -126,6 +126,9 @@ function start() {
     if (app.listenerCount('window-all-closed') === 1) app.quit();
   });
 
+  app.once('will-finish-launching',
+    require('./default-menu').setDefaultApplicationMenu);
+
   takeAppCodeLoaded();
   // The start waits for a module's top-level code before "ready"; code that
   // awaits "ready" itself (`await app.whenReady()` at the top level) would

@@ -4,7 +4,11 @@
 // them. Each is loaded on first access only.
 module.exports = [
   { name: 'app', loader: () => require('./app') },
+  { name: 'BaseWindow', loader: () => require('./base-window') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
+  { name: 'Menu', loader: () => require('./menu') },
+  { name: 'MenuItem', loader: () => require('./menu-item') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
+  { name: 'ShareMenu', loader: () => require('./share-menu') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
 ];
