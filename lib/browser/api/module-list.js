@@ -6,6 +6,7 @@ module.exports = [
   { name: 'app', loader: () => require('./app') },
   { name: 'BaseWindow', loader: () => require('./base-window') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
+  { name: 'dialog', loader: () => require('./dialog') },
   { name: 'Menu', loader: () => require('./menu') },
   { name: 'MenuItem', loader: () => require('./menu-item') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
