@@ -13,6 +13,7 @@
 #include "base/task/single_thread_task_runner.h"
 #include "chrome/common/chrome_paths.h"
 #include "shell/browser/native_window.h"
+#include "shell/browser/linux/unity_service.h"
 #include "shell/browser/window_list.h"
 #include "shell/common/application_info.h"
 #include "shell/common/thread_restrictions.h"
@@ -236,6 +237,18 @@ void Browser::Focus() {
       return;
     }
   }
+}
+
+bool Browser::SetBadgeCount(std::optional<int> count) {
+  if (!count || !unity::IsRunning())
+    return false;
+  unity::SetDownloadCount(*count);
+  badge_count_ = *count;
+  return true;
+}
+
+bool Browser::IsUnityRunning() const {
+  return unity::IsRunning();
 }
 
 void Browser::OnAccessibilitySupportChanged() {

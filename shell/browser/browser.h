@@ -1,7 +1,9 @@
 #ifndef SHELL_BROWSER_BROWSER_H_
 #define SHELL_BROWSER_BROWSER_H_
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files/file_path.h"
@@ -23,6 +25,23 @@ namespace kestrune {
 // back to running. Exit() skips the questions.
 class Browser : public WindowListObserver {
  public:
+  // Starting at login, which this platform does not support: reads give the
+  // defaults.
+  struct LoginItemSettings {
+    LoginItemSettings();
+    LoginItemSettings(const LoginItemSettings&);
+    LoginItemSettings& operator=(const LoginItemSettings&);
+    ~LoginItemSettings();
+
+    bool open_at_login = false;
+    bool open_as_hidden = false;
+    bool restore_state = false;
+    bool opened_at_login = false;
+    bool opened_as_hidden = false;
+    std::u16string path;
+    std::vector<std::u16string> args;
+  };
+
   // Stores a new exit code for the main loop; false while the main loop has
   // not been set up to run yet.
   using ExitCodeSetter = base::RepeatingCallback<bool(int exit_code)>;
@@ -85,9 +104,36 @@ class Browser : public WindowListObserver {
   // How Exit() hands its code to the main loop; set with the quit closure.
   void SetExitCodeSetter(ExitCodeSetter setter);
 
+  // The launcher badge: a count is shown (and kept) only while a Unity
+  // launcher runs; returns whether it was.
+  bool SetBadgeCount(std::optional<int> count);
+  int GetBadgeCount() const { return badge_count_; }
+  bool IsUnityRunning() const;
+
   // Recent documents are a feature of other desktops.
   void AddRecentDocument(const base::FilePath& path) {}
   void ClearRecentDocuments() {}
+
+  // The default handler of a URL scheme, through the desktop's
+  // "xdg-settings" and "xdg-mime", for the desktop entry CHROME_DESKTOP
+  // names. A scheme or desktop entry name that is not one of the plain forms
+  // (scheme: a letter, then letters, digits, "+", "." or "-"; entry: letters,
+  // digits, ".", "_" or "-", ending in ".desktop") never reaches the tools:
+  // the answer is then false or empty. The calls wait for the tool.
+  bool SetAsDefaultProtocolClient(const std::string& protocol);
+  bool IsDefaultProtocolClient(const std::string& protocol);
+  // The desktop entry of the default handler of `url`'s scheme as the tool
+  // prints it (its line break included); empty when there is none.
+  std::u16string GetApplicationNameForProtocol(const std::string& url);
+
+  LoginItemSettings GetLoginItemSettings(const LoginItemSettings& options);
+
+  // The about dialog: the options are "applicationName",
+  // "applicationVersion", "copyright", "website", "iconPath" (texts) and
+  // "authors" (a list of texts); ShowAboutPanel() shows the desktop
+  // toolkit's dialog with them, without waiting for it.
+  void SetAboutPanelOptions(base::Value::Dict options);
+  void ShowAboutPanel();
 
   // Observers are notified in the order they were added; one added during a
   // notification hears that notification too, one removed during it does
@@ -111,9 +157,11 @@ class Browser : public WindowListObserver {
   bool is_exiting_ = false;
   bool is_ready_ = false;
   bool is_shutdown_ = false;
+  int badge_count_ = 0;
   base::OnceClosure quit_main_message_loop_;
   ExitCodeSetter exit_code_setter_;
   std::vector<base::OnceClosure> ready_callbacks_;
+  base::Value::Dict about_panel_options_;
 };
 
 }  // namespace kestrune

@@ -7,10 +7,12 @@
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
+#include "base/path_service.h"
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
 #include "base/values.h"
+#include "chrome/browser/icon_manager.h"
 #include "content/public/browser/browser_main_runner.h"
 #include "content/public/browser/browser_stage_services.h"
 #include "content/public/browser/browser_thread.h"
@@ -27,6 +29,8 @@
 #include "shell/browser/ui/views/kestrune_views_delegate.h"
 #include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
+#include "shell/common/application_readiness.h"
+#include "shell/common/kestrune_paths.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
 #include "ui/views/linux_ui/gtk_libraries.h"
@@ -44,6 +48,15 @@ KestruneBrowserMainParts* g_browser_main_parts = nullptr;
 // connection is gone, and then to end on SIGTERM before SIGKILL.
 constexpr base::TimeDelta kChildOwnExitGrace = base::Seconds(1);
 constexpr base::TimeDelta kChildSigtermGrace = base::Seconds(2);
+
+SelectedLinuxBackend ToLinuxBackend(os_crypt::SelectedLinuxBackend backend) {
+  // The two enumerations share their numbering.
+  static_assert(static_cast<int>(SelectedLinuxBackend::kKwallet6) ==
+                static_cast<int>(os_crypt::SelectedLinuxBackend::KWALLET6));
+  static_assert(static_cast<int>(SelectedLinuxBackend::kBasicText) ==
+                static_cast<int>(os_crypt::SelectedLinuxBackend::BASIC_TEXT));
+  return static_cast<SelectedLinuxBackend>(static_cast<int>(backend));
+}
 
 void QuitBrowser() {
   if (Browser* browser = Browser::Get())
@@ -106,7 +119,7 @@ KestruneBrowserMainParts::KestruneBrowserMainParts()
       browser_(std::make_unique<Browser>()) {
   DCHECK(!g_browser_main_parts) << "one browser main parts per process";
   g_browser_main_parts = this;
-  KestruneBindings::SetAppReadyCheck(base::BindRepeating(
+  SetApplicationReadyCheck(base::BindRepeating(
       [] { return Browser::Get() && Browser::Get()->is_ready(); }));
   api::RegisterWrapperLookups();
 }
@@ -117,7 +130,7 @@ KestruneBrowserMainParts::~KestruneBrowserMainParts() {
   browser_.reset();
   node_host_.reset();
   browser_process_.reset();
-  KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
+  SetApplicationReadyCheck(base::RepeatingCallback<bool()>());
   views_delegate_.reset();
   if (g_browser_main_parts == this)
     g_browser_main_parts = nullptr;
@@ -126,6 +139,12 @@ KestruneBrowserMainParts::~KestruneBrowserMainParts() {
 // static
 KestruneBrowserMainParts* KestruneBrowserMainParts::Get() {
   return g_browser_main_parts;
+}
+
+IconManager* KestruneBrowserMainParts::GetIconManager() {
+  if (!icon_manager_)
+    icon_manager_ = std::make_unique<IconManager>();
+  return icon_manager_.get();
 }
 
 int KestruneBrowserMainParts::GetExitCode() const {
@@ -195,6 +214,14 @@ void KestruneBrowserMainParts::PostCreateMainMessageLoop() {
 
   if (!content::IsBluetoothDBusManagerInitialized())
     content::InitializeBluetoothDBusManager();
+
+  // The key store of cookies and safeStorage, named after the application.
+  base::FilePath session_data;
+  base::PathService::Get(DIR_SESSION_DATA, &session_data);
+  std::unique_ptr<base::Environment> env = base::Environment::Create();
+  browser_process_->SetLinuxStorageBackend(ToLinuxBackend(ConfigureOSCrypt(
+      *base::CommandLine::ForCurrentProcess(), env.get(), browser_->GetName(),
+      session_data)));
 
   InstallShutdownSignalHandlers(base::BindRepeating(&QuitBrowser),
                                 content::GetUIThreadTaskRunner({}));

@@ -1,6 +1,7 @@
 #include "shell/common/platform_util.h"
 
 #include <memory>
+#include <string_view>
 
 #include "base/environment.h"
 #include "base/strings/string_util.h"

@@ -68,6 +68,9 @@ expect 3 "will-finish-launching ready exit 3 quit 3" "exit(3) after ready"
 # SIGTERM while the application runs asks for a quit, which the application
 # sees, and the process ends normally.
 app stay "app.whenReady().then(() => setInterval(() => {}, 1000));"
+# Emptied first: the background job's redirection may come after the first
+# look for "ready", which would then find the last run's output.
+: >"$tmp/out"
 set +e
 "$KESTRUNE_EXE" --user-data-dir="$data" "$tmp/stay.js" >"$tmp/out" 2>"$tmp/err" &
 pid=$!

@@ -41,6 +41,9 @@ wait_for() {  # wait_for LINE
 
 # name | CANCEL | signals, in order | output wanted
 while IFS='|' read -r name cancel signals wanted; do
+  # Emptied here: the background job's own redirection may come after the
+  # first look for "ready", which would then find the last case's output.
+  : >"$tmp/out"
   CANCEL="$cancel" "$KESTRUNE_EXE" --user-data-dir="$data" "$tmp/wait.js" \
     >"$tmp/out" 2>"$tmp/err" &
   pid=$!

@@ -2,6 +2,7 @@
 
 const { defineProperties } = require('../../common/define-properties');
 const browserModules = require('./module-list');
+const commonModules = require('../../common/api/module-list');
 
 // What require('kestrune') returns in the browser process.
-module.exports = defineProperties({}, browserModules);
+module.exports = defineProperties({}, [...browserModules, ...commonModules]);

@@ -5,6 +5,7 @@
 module.exports = [
   { name: 'app', loader: () => require('./app') },
   { name: 'BaseWindow', loader: () => require('./base-window') },
+  { name: 'clipboard', loader: () => require('./clipboard') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'dialog', loader: () => require('./dialog') },
   { name: 'Menu', loader: () => require('./menu') },

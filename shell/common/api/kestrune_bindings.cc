@@ -17,6 +17,7 @@
 #include "base/system/sys_info.h"
 #include "base/threading/platform_thread.h"
 #include "base/time/time.h"
+#include "shell/common/application_readiness.h"
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/promise.h"
 #include "shell/common/heap_snapshot.h"
@@ -28,15 +29,6 @@ namespace kestrune {
 
 namespace {
 
-// Set by the browser; unset means not ready.
-base::RepeatingCallback<bool()>& AppReadyCheck() {
-  static base::NoDestructor<base::RepeatingCallback<bool()>> check;
-  return *check;
-}
-
-bool IsAppReady() {
-  return AppReadyCheck() && AppReadyCheck().Run();
-}
 
 // Sizes cross to JavaScript in kilobytes.
 constexpr uint64_t ToKB(uint64_t bytes) {
@@ -143,7 +135,7 @@ v8::Local<v8::Promise> GetProcessMemoryInfo(v8::Isolate* isolate) {
   gin_helper::Promise<gin_helper::Dictionary> promise(isolate);
   v8::Local<v8::Promise> handle = promise.GetHandle();
 
-  if (!IsAppReady()) {
+  if (!IsApplicationReady()) {
     promise.RejectWithErrorMessage(
         "Memory Info is available only after app ready");
     return handle;
@@ -249,9 +241,6 @@ void KestruneBindings::InstallOnProcess(v8::Isolate* isolate,
 }
 
 // static
-void KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()> check) {
-  AppReadyCheck() = std::move(check);
-}
 
 // static
 void KestruneBindings::InstallCommonProcessMethods(

@@ -45,10 +45,6 @@ class KestruneBindings {
   static void InstallCommonProcessMethods(gin_helper::Dictionary process,
                                           base::ProcessMetrics* metrics);
 
-  // Whether the application has finished launching: getProcessMemoryInfo
-  // answers only then. The browser sets it; unset counts as not ready.
-  static void SetAppReadyCheck(base::RepeatingCallback<bool()> check);
-
   // process.activateUvLoop(): makes the next libuv run drain the next-tick
   // queue and microtasks of the environment of the isolate's current
   // context. Queues each environment once.

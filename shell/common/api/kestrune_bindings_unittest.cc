@@ -16,6 +16,7 @@
 #include "base/functional/bind.h"
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"
+#include "shell/common/application_readiness.h"
 #include "shell/common/process_util.h"
 #include "shell/common/test_support/node_test_environment.h"
 
@@ -194,13 +195,13 @@ TEST_F(KestruneBindingsTest, GetProcessMemoryInfoFollowsReadiness) {
   EXPECT_EQ(RunAndSettle(kCall), kNotReady);
 
   bool ready = false;
-  KestruneBindings::SetAppReadyCheck(
+  SetApplicationReadyCheck(
       base::BindRepeating([](const bool* ready) { return *ready; }, &ready));
   EXPECT_EQ(RunAndSettle(kCall), kNotReady);
   ready = true;
   EXPECT_EQ(RunAndSettle(kCall),
             "[\"private\",\"residentSet\",\"shared\"]true");
-  KestruneBindings::SetAppReadyCheck(base::RepeatingCallback<bool()>());
+  SetApplicationReadyCheck(base::RepeatingCallback<bool()>());
   EXPECT_EQ(RunAndSettle(kCall), kNotReady);
 }
 

@@ -37,12 +37,6 @@ void ImageSkia::AddRepresentation(const ImageSkiaRep& rep) {
     return;
   if (!storage_)
     storage_ = std::make_shared<Storage>();
-  for (ImageSkiaRep& existing : storage_->reps) {
-    if (existing.scale() == rep.scale()) {
-      existing = rep;
-      return;
-    }
-  }
   storage_->reps.push_back(rep);
 }
 

@@ -9,9 +9,9 @@
 
 namespace gfx {
 
-// A multi-scale image: a set of representations, at most one per scale.
-// Copies share the set, so representations added through one copy are seen
-// by all. A default-constructed image is null (it has no set at all).
+// A multi-scale image: a list of representations, each with its scale.
+// Copies share the list, so representations added through one copy are seen
+// by all. A default-constructed image is null (it has no list at all).
 class ImageSkia {
  public:
   using ImageSkiaReps = std::vector<ImageSkiaRep>;
@@ -36,14 +36,17 @@ class ImageSkia {
     return storage_ == other.storage_;
   }
 
-  // Adds (or replaces) the representation for rep.scale(). A null image
-  // first gets a set of its own. Null reps are ignored.
+  // Appends `rep`; one for a scale already present is kept beside it (the
+  // first of a scale serves lookups). A null image first gets a list of its
+  // own. Null reps are ignored.
   void AddRepresentation(const ImageSkiaRep& rep);
+  // Removes every representation of `scale`.
   void RemoveRepresentation(float scale);
   bool HasRepresentation(float scale) const;
 
-  // The exact representation for `scale` when present, else the closest
-  // one (preferring larger scales on a tie); a null rep for an empty image.
+  // The first representation of exactly `scale` when present, else the
+  // closest one (preferring larger scales on a tie); a null rep for an empty
+  // image.
   const ImageSkiaRep& GetRepresentation(float scale) const;
 
   // In insertion order.

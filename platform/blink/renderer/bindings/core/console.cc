@@ -1,0 +1,189 @@
+#include "blink/renderer/bindings/core/console.h"
+
+#include <map>
+#include <string>
+
+#include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/bindings/core/v8_binding.h"
+#include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/frame/local_frame.h"
+
+namespace blink {
+
+namespace {
+
+enum class Method {
+  kLog, kInfo, kDebug, kWarn, kError, kTrace, kDir, kAssert, kTable, kGroup,
+  kGroupCollapsed, kGroupEnd, kCount, kCountReset, kTime, kTimeEnd, kTimeLog,
+  kClear
+};
+
+struct MethodEntry {
+  const char* name;
+  Method method;
+};
+
+constexpr MethodEntry kMethods[] = {
+    {"log", Method::kLog},       {"info", Method::kInfo},
+    {"debug", Method::kDebug},   {"warn", Method::kWarn},
+    {"error", Method::kError},   {"trace", Method::kTrace},
+    {"dir", Method::kDir},       {"dirxml", Method::kDir},
+    {"assert", Method::kAssert}, {"table", Method::kTable},
+    {"group", Method::kGroup},   {"groupCollapsed", Method::kGroupCollapsed},
+    {"groupEnd", Method::kGroupEnd}, {"count", Method::kCount},
+    {"countReset", Method::kCountReset}, {"time", Method::kTime},
+    {"timeEnd", Method::kTimeEnd}, {"timeLog", Method::kTimeLog},
+    {"clear", Method::kClear},
+};
+
+// How one argument reads in a message.
+std::string Describe(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                     v8::Local<v8::Value> value) {
+  v8::TryCatch try_catch(isolate);
+  if (value->IsString())
+    return bindings::ToStdString(isolate, value);
+  if (value->IsObject() && !value->IsFunction() && !value->IsNativeError()) {
+    v8::Local<v8::String> json;
+    if (v8::JSON::Stringify(context, value).ToLocal(&json))
+      return bindings::ToStdString(isolate, json);
+  }
+  v8::Local<v8::String> text;
+  if (value->ToString(context).ToLocal(&text))
+    return bindings::ToStdString(isolate, text);
+  return "<value>";
+}
+
+// The arguments as a message, with %s %d %i %f %o %O %c substitutions.
+std::string Format(const v8::FunctionCallbackInfo<v8::Value>& info, int first) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  std::string out;
+  int next = first;
+  if (next < info.Length() && info[next]->IsString()) {
+    std::string format = bindings::ToStdString(isolate, info[next++]);
+    for (size_t i = 0; i < format.size(); ++i) {
+      if (format[i] != '%' || i + 1 >= format.size()) {
+        out.push_back(format[i]);
+        continue;
+      }
+      char conversion = format[i + 1];
+      if (conversion == '%') {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+      if (std::string("sdifoOc").find(conversion) == std::string::npos ||
+          next >= info.Length()) {
+        out.push_back(format[i]);
+        continue;
+      }
+      v8::Local<v8::Value> arg = info[next++];
+      ++i;
+      if (conversion == 'c')
+        continue;
+      if (conversion == 'd' || conversion == 'i') {
+        double n = arg->NumberValue(context).FromMaybe(0);
+        out += std::to_string(static_cast<long long>(n));
+      } else if (conversion == 'f') {
+        v8::Local<v8::String> s;
+        if (arg->ToNumber(context).ToLocalChecked()->ToString(context).ToLocal(&s))
+          out += bindings::ToStdString(isolate, s);
+      } else {
+        out += Describe(isolate, context, arg);
+      }
+    }
+  }
+  for (; next < info.Length(); ++next) {
+    if (!out.empty())
+      out.push_back(' ');
+    out += Describe(isolate, context, info[next]);
+  }
+  return out;
+}
+
+void ConsoleMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  LocalFrame* frame = LocalFrame::FromContext(context);
+  FrameClient* client = frame ? frame->client() : nullptr;
+  auto method = static_cast<Method>(info.Data().As<v8::Int32>()->Value());
+  ConsoleLevel level = ConsoleLevel::kInfo;
+  std::string message;
+  switch (method) {
+    case Method::kDebug:
+      level = ConsoleLevel::kDebug;
+      message = Format(info, 0);
+      break;
+    case Method::kWarn:
+      level = ConsoleLevel::kWarning;
+      message = Format(info, 0);
+      break;
+    case Method::kError:
+      level = ConsoleLevel::kError;
+      message = Format(info, 0);
+      break;
+    case Method::kAssert:
+      if (info.Length() > 0 && info[0]->BooleanValue(isolate))
+        return;
+      level = ConsoleLevel::kError;
+      message = "Assertion failed";
+      if (info.Length() > 1)
+        message += ": " + Format(info, 1);
+      break;
+    case Method::kCount:
+    case Method::kCountReset: {
+      static thread_local std::map<std::string, int> counts;
+      std::string label = info.Length() > 0 && !info[0]->IsUndefined()
+                              ? Describe(isolate, context, info[0])
+                              : "default";
+      if (method == Method::kCountReset) {
+        counts[label] = 0;
+        return;
+      }
+      message = label + ": " + std::to_string(++counts[label]);
+      break;
+    }
+    case Method::kGroupEnd:
+    case Method::kClear:
+    case Method::kTime:
+      return;
+    default:
+      message = Format(info, 0);
+  }
+  if (!client)
+    return;
+  int line = 0;
+  std::string source;
+  v8::Local<v8::StackTrace> stack = v8::StackTrace::CurrentStackTrace(isolate, 1);
+  if (stack->GetFrameCount() > 0) {
+    v8::Local<v8::StackFrame> top = stack->GetFrame(isolate, 0);
+    line = top->GetLineNumber();
+    source = bindings::ToStdString(isolate, top->GetScriptNameOrSourceURL());
+  }
+  client->AddConsoleMessage(level, message, line, source);
+}
+
+}  // namespace
+
+void InstallConsole(v8::Local<v8::Context> context) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Object> console = v8::Object::New(isolate);
+  for (const MethodEntry& entry : kMethods) {
+    v8::Local<v8::Function> fn;
+    if (!v8::Function::New(context, ConsoleMethod,
+                           v8::Int32::New(isolate, static_cast<int>(entry.method)),
+                           0, v8::ConstructorBehavior::kThrow)
+             .ToLocal(&fn))
+      continue;
+    fn->SetName(bindings::V8AtomicString(isolate, entry.name));
+    console->Set(context, bindings::V8AtomicString(isolate, entry.name), fn)
+        .Check();
+  }
+  context->Global()
+      ->DefineOwnProperty(context, bindings::V8AtomicString(isolate, "console"),
+                          console, v8::DontEnum)
+      .Check();
+}
+
+}  // namespace blink

@@ -1,0 +1,214 @@
+#ifndef BLINK_RENDERER_CORE_DOM_DOCUMENT_H_
+#define BLINK_RENDERER_CORE_DOM_DOCUMENT_H_
+
+// The document of a frame: the root of its node tree.
+//
+// Engine API for the layers built on it:
+// - Loader: a LocalFrame owns its Document; the loader feeds markup with
+//   LocalFrame::LoadHTMLString (see local_frame.h), which parses with
+//   HTMLDocumentParser and calls DocumentParserClient::ScriptEnded at each
+//   </script>, so scripts run where they stand. SetReadyState() moves
+//   "loading" -> "interactive" -> "complete" and fires readystatechange.
+// - Layout/paint: DocumentClient::LayoutInvalidated() is called (once per
+//   change burst) whenever the tree, an attribute or inline style changed;
+//   Node::NeedsStyleRecalc()/ChildNeedsStyleRecalc() mark the dirty
+//   subtrees and dom_tree_version() counts changes. Each element has a
+//   slot for layout's box (Element::SetLayoutBox).
+// - Input: SetHoverElement/SetActiveElement/SetFocusedElement set the
+//   interaction state selectors see (:hover, :active, :focus).
+// - Frame: DocumentClient receives title changes, inserted scripts,
+//   iframes, style sheet changes and form submissions.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "blink/renderer/core/dom/node.h"
+#include "url/gurl.h"
+
+namespace blink {
+
+class Comment;
+class DocumentFragment;
+class DocumentType;
+class Element;
+class Event;
+class HTMLCollection;
+class HTMLBodyElement;
+class HTMLElement;
+class HTMLFormElement;
+class HTMLHeadElement;
+class HTMLIFrameElement;
+class HTMLScriptElement;
+class LocalDOMWindow;
+class Text;
+
+// What a document reports to the frame that shows it.
+class DocumentClient {
+ public:
+  virtual ~DocumentClient() = default;
+  virtual void TitleChanged(const std::string& title) {}
+  // A script element became connected outside the parser.
+  virtual void ScriptInserted(HTMLScriptElement& script) {}
+  virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
+  virtual void IFrameDisconnected(HTMLIFrameElement& iframe) {}
+  // A <style> or <link rel=stylesheet> changed.
+  virtual void StyleSheetsChanged() {}
+  // A form was submitted (after its submit event was not cancelled).
+  virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
+  // Something visible changed; layout should run at the next frame.
+  virtual void LayoutInvalidated() {}
+  virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
+  // A link was followed or a form wants to go somewhere.
+  virtual void NavigationRequested(const GURL& url, bool replace) {}
+};
+
+class Document : public ContainerNode {
+ public:
+  enum class ReadyState { kLoading, kInteractive, kComplete };
+
+  static scoped_refptr<Document> CreateHTML(const GURL& url = GURL());
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  void Trace(ScriptWrappableVisitor& visitor) const override;
+
+  NodeType getNodeType() const override { return kDocumentNode; }
+  std::string nodeName() const override { return "#document"; }
+  // Events go on from the document to its window (except load).
+  EventTarget* GetParentForEvent(Event& event) override;
+
+  // Node references from the document's own nodes (see node.cc). The tree
+  // is taken down when the last ordinary reference goes; the object itself
+  // when nodes of it no longer exist either.
+  void GuardRef() { ++guard_count_; }
+  void GuardRelease();
+
+  DocumentClient* client() const { return client_; }
+  void SetClient(DocumentClient* client) { client_ = client; }
+  LocalDOMWindow* domWindow() const { return window_; }
+  void SetDOMWindow(LocalDOMWindow* window) { window_ = window; }
+
+  const GURL& url() const { return url_; }
+  void SetURL(const GURL& url) { url_ = url; }
+  std::string URL() const;
+  GURL CompleteURL(const std::string& relative) const;
+  const GURL& BaseURL() const;
+
+  bool IsHTMLDocument() const { return true; }
+  std::string compatMode() const {
+    return quirks_mode_ ? "BackCompat" : "CSS1Compat";
+  }
+  void SetQuirksMode(bool quirks) { quirks_mode_ = quirks; }
+  std::string characterSet() const { return "UTF-8"; }
+  std::string contentType() const { return "text/html"; }
+
+  DocumentType* doctype() const;
+  Element* documentElement() const;
+  HTMLHeadElement* head() const;
+  HTMLElement* body() const;
+  std::string title() const;
+  void setTitle(const std::string& title);
+
+  std::string readyState() const;
+  ReadyState ready_state() const { return ready_state_; }
+  // Fires readystatechange at the document.
+  void SetReadyState(ReadyState state);
+
+  // Focus, hover and active element (set by the input layer).
+  Element* activeElement() const;
+  Element* FocusedElement() const { return focused_.get(); }
+  void SetFocusedElement(Element* element);
+  Element* HoverElement() const { return hover_.get(); }
+  void SetHoverElement(Element* element);
+  Element* ActiveStateElement() const { return active_.get(); }
+  void SetActiveElement(Element* element);
+  bool hasFocus() const;
+
+  // Factories (createElement validates and lower-cases the name).
+  scoped_refptr<Element> createElement(const std::string& local_name,
+                                       ExceptionState& es);
+  scoped_refptr<Element> createElementNS(const std::optional<std::string>& ns,
+                                         const std::string& qualified_name,
+                                         ExceptionState& es);
+  // The element for a known-valid name, in the HTML namespace.
+  scoped_refptr<Element> CreateHTMLElement(const std::string& local_name);
+  scoped_refptr<Element> CreateElementNS(const std::string& ns,
+                                         const std::string& local_name,
+                                         const std::string& prefix);
+  scoped_refptr<Text> createTextNode(const std::string& data);
+  scoped_refptr<Comment> createComment(const std::string& data);
+  scoped_refptr<DocumentFragment> createDocumentFragment();
+  scoped_refptr<Event> createEvent(const std::string& interface_name,
+                                   ExceptionState& es);
+  scoped_refptr<Node> importNode(Node* node, bool deep, ExceptionState& es);
+  Node* adoptNode(Node* node, ExceptionState& es);
+  // Moves `node` (and its subtree) to this document.
+  void AdoptNode(Node& node);
+
+  Element* getElementById(const std::string& id) const;
+  scoped_refptr<HTMLCollection> forms();
+  scoped_refptr<HTMLCollection> images();
+  scoped_refptr<HTMLCollection> links();
+  scoped_refptr<HTMLCollection> scripts();
+  scoped_refptr<HTMLCollection> getElementsByName(const std::string& name);
+
+  // The inert document that owns template contents.
+  Document& EnsureTemplateContentsOwner();
+  bool IsTemplateContentsOwner() const { return is_template_owner_; }
+
+  // Change tracking for live collections and layout.
+  uint64_t dom_tree_version() const { return dom_tree_version_; }
+  void DomTreeChanged();
+  // Changes that can change which elements a collection holds: elements
+  // inserted or removed, attributes changed (text changes do not count).
+  uint64_t element_tree_version() const { return element_tree_version_; }
+  void ElementTreeChanged() { ++element_tree_version_; }
+  void ScheduleLayoutUpdate();
+  // Layout calls this once it has caught up; the next change notifies
+  // DocumentClient::LayoutInvalidated again.
+  void LayoutUpdated() { layout_scheduled_ = false; }
+  void NodeWillBeRemoved(Node& node);
+  // Called by <title>, <style>, <link> when they change.
+  void TitleElementChanged();
+
+  // The script element running now (set by the loader).
+  Element* currentScript() const;
+  void SetCurrentScript(Element* script);
+
+ protected:
+  explicit Document(const GURL& url);
+  ~Document() override;
+  scoped_refptr<Node> CloneShallow(Document& document) const override;
+  bool PrepareForDestruction(std::vector<Node*>& dying) override;
+
+ public:
+  void ChildrenChanged() override;
+
+ private:
+  void TakeDownTree();
+  scoped_refptr<HTMLCollection> CachedCollection(int kind,
+                                                 const std::string& key);
+
+  DocumentClient* client_ = nullptr;
+  LocalDOMWindow* window_ = nullptr;
+  GURL url_;
+  bool quirks_mode_ = false;
+  ReadyState ready_state_ = ReadyState::kLoading;
+  int guard_count_ = 0;
+  bool tree_taken_down_ = false;
+  bool is_template_owner_ = false;
+  bool layout_scheduled_ = false;
+  bool changing_focus_ = false;
+  uint64_t dom_tree_version_ = 0;
+  uint64_t element_tree_version_ = 0;
+  scoped_refptr<Element> focused_;
+  scoped_refptr<Element> hover_;
+  scoped_refptr<Element> active_;
+  scoped_refptr<Element> current_script_;
+  scoped_refptr<Document> template_owner_;
+  std::string last_title_;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_DOM_DOCUMENT_H_

@@ -1,0 +1,304 @@
+#include "blink/renderer/core/frame/local_dom_window.h"
+
+#include <algorithm>
+
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/task/single_thread_task_runner.h"
+#include "base/time/time.h"
+#include "blink/renderer/core/dom/custom_element.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/exception_state.h"
+#include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/frame/history.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/location.h"
+#include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
+
+namespace blink {
+
+LocalDOMWindow::LocalDOMWindow(LocalFrame* frame) : frame_(frame) {}
+
+LocalDOMWindow::~LocalDOMWindow() {
+  if (document_)
+    document_->SetDOMWindow(nullptr);
+  if (location_)
+    location_->WindowGone();
+  if (history_)
+    history_->WindowGone();
+}
+
+scoped_refptr<LocalDOMWindow> LocalDOMWindow::Create(LocalFrame* frame) {
+  return scoped_refptr<LocalDOMWindow>(new LocalDOMWindow(frame));
+}
+
+void LocalDOMWindow::Trace(ScriptWrappableVisitor& visitor) const {
+  EventTarget::Trace(visitor);
+  visitor.Trace(document_.get());
+  visitor.Trace(custom_elements_.get());
+  visitor.Trace(location_.get());
+  visitor.Trace(history_.get());
+  for (const auto& [id, timer] : timers_)
+    timer.action->Trace(visitor);
+  for (const AnimationFrame& frame : animation_frames_)
+    frame.action->Trace(visitor);
+}
+
+void LocalDOMWindow::FrameDestroyed() {
+  frame_ = nullptr;
+  // Nothing scheduled runs for a window without a frame.
+  timers_.clear();
+  animation_frames_.clear();
+}
+
+void LocalDOMWindow::SetDocument(scoped_refptr<Document> document) {
+  if (document_)
+    document_->SetDOMWindow(nullptr);
+  document_ = std::move(document);
+  if (document_)
+    document_->SetDOMWindow(this);
+}
+
+CustomElementRegistry* LocalDOMWindow::customElements() {
+  if (!custom_elements_)
+    custom_elements_ = CustomElementRegistry::Create();
+  return custom_elements_.get();
+}
+
+Location* LocalDOMWindow::location() {
+  if (!location_)
+    location_ = scoped_refptr<Location>(new Location(*this));
+  return location_.get();
+}
+
+History* LocalDOMWindow::history() {
+  if (!history_)
+    history_ = scoped_refptr<History>(new History(*this));
+  return history_.get();
+}
+
+bool LocalDOMWindow::IsPassiveByDefault(const std::string& type) const {
+  return type == "touchstart" || type == "touchmove" || type == "wheel" ||
+         type == "mousewheel";
+}
+
+// --- timers ------------------------------------------------------------------------
+
+int LocalDOMWindow::SetTimer(DOMWrapperWorld* world,
+                             std::unique_ptr<ScheduledAction> action,
+                             double delay_ms, bool repeat) {
+  if (!frame_ || !base::SingleThreadTaskRunner::HasCurrentDefault())
+    return 0;
+  if (!(delay_ms >= 0))
+    delay_ms = 0;
+  // Timers nested more than 5 deep wait at least 4 ms, as in browsers.
+  int nesting = timer_nesting_ + 1;
+  if (nesting > 5 && delay_ms < 4)
+    delay_ms = 4;
+  int id = next_timer_id_++;
+  timers_[id] = Timer{world, std::move(action), delay_ms, repeat, nesting};
+  ScheduleTimer(id, delay_ms);
+  return id;
+}
+
+void LocalDOMWindow::ScheduleTimer(int id, double delay_ms) {
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(
+          [](scoped_refptr<LocalDOMWindow> window, int id) {
+            window->FireTimer(id);
+          },
+          scoped_refptr<LocalDOMWindow>(this), id),
+      base::TimeDelta::FromMillisecondsD(delay_ms));
+}
+
+void LocalDOMWindow::ClearTimer(DOMWrapperWorld* world, int id) {
+  auto it = timers_.find(id);
+  if (it != timers_.end() && it->second.world == world)
+    timers_.erase(it);
+}
+
+void LocalDOMWindow::FireTimer(int id) {
+  auto it = timers_.find(id);
+  if (it == timers_.end() || !frame_)
+    return;
+  Timer& timer = it->second;
+  int saved_nesting = timer_nesting_;
+  timer_nesting_ = timer.nesting;
+  if (!timer.repeat) {
+    // A one-shot timer is gone before its handler runs.
+    std::unique_ptr<ScheduledAction> action = std::move(timer.action);
+    timers_.erase(it);
+    action->Run(0);
+  } else {
+    // The handler may clear this interval (or others) while it runs.
+    ScheduledAction* action = timer.action.get();
+    action->Run(0);
+    auto again = timers_.find(id);
+    if (again != timers_.end() && again->second.action.get() == action) {
+      again->second.nesting = std::min(again->second.nesting + 1, 6);
+      double interval = again->second.interval_ms;
+      if (again->second.nesting > 5 && interval < 4)
+        interval = 4;
+      ScheduleTimer(id, interval);
+    }
+  }
+  timer_nesting_ = saved_nesting;
+}
+
+// --- animation frames -------------------------------------------------------------
+
+int LocalDOMWindow::RequestAnimationFrame(
+    DOMWrapperWorld* world, std::unique_ptr<ScheduledAction> action) {
+  if (!frame_)
+    return 0;
+  int id = next_animation_frame_id_++;
+  bool first = animation_frames_.empty();
+  animation_frames_.push_back({id, world, std::move(action)});
+  if (first && frame_->client())
+    frame_->client()->ScheduleAnimationFrame();
+  return id;
+}
+
+void LocalDOMWindow::CancelAnimationFrame(DOMWrapperWorld* world, int id) {
+  animation_frames_.erase(
+      std::remove_if(animation_frames_.begin(), animation_frames_.end(),
+                     [&](const AnimationFrame& f) {
+                       return f.id == id && f.world == world;
+                     }),
+      animation_frames_.end());
+}
+
+void LocalDOMWindow::ServiceAnimationFrame(double timestamp_ms) {
+  scoped_refptr<LocalDOMWindow> protect(this);
+  // Callbacks requested meanwhile wait for the next frame.
+  std::vector<AnimationFrame> callbacks = std::move(animation_frames_);
+  animation_frames_.clear();
+  // Callbacks requested while these run asked for the next frame already.
+  for (AnimationFrame& f : callbacks) {
+    if (!frame_)
+      break;
+    f.action->Run(timestamp_ms);
+  }
+}
+
+// --- dialogs -----------------------------------------------------------------------
+
+void LocalDOMWindow::alert(const std::string& message) {
+  if (frame_ && frame_->client())
+    frame_->client()->RunAlert(message);
+}
+
+bool LocalDOMWindow::confirm(const std::string& message) {
+  return frame_ && frame_->client() && frame_->client()->RunConfirm(message);
+}
+
+std::optional<std::string> LocalDOMWindow::prompt(
+    const std::string& message, const std::string& default_value) {
+  if (!frame_ || !frame_->client())
+    return std::nullopt;
+  return frame_->client()->RunPrompt(message, default_value);
+}
+
+void LocalDOMWindow::close() {
+  // Only a top-level window closes; frames ignore it.
+  if (!frame_ || frame_->Parent() || close_requested_)
+    return;
+  close_requested_ = true;
+  if (frame_->client())
+    frame_->client()->CloseWindow();
+}
+
+bool LocalDOMWindow::closed() const {
+  return !frame_ || close_requested_;
+}
+
+std::string LocalDOMWindow::origin() const {
+  return frame_ ? frame_->origin().Serialize() : "null";
+}
+
+bool LocalDOMWindow::isSecureContext() const {
+  if (!document_)
+    return false;
+  const GURL& url = document_->url();
+  return url.SchemeIs("https") || url.SchemeIs("wss") || url.SchemeIsFile() ||
+         url.SchemeIs("about") ||
+         (url.SchemeIs("http") &&
+          (url.host() == "localhost" || url.host() == "127.0.0.1"));
+}
+
+LocalDOMWindow* LocalDOMWindow::parent() const {
+  if (!frame_)
+    return nullptr;
+  return frame_->Parent() ? frame_->Parent()->DomWindow()
+                          : const_cast<LocalDOMWindow*>(this);
+}
+
+LocalDOMWindow* LocalDOMWindow::top() const {
+  if (!frame_)
+    return nullptr;
+  return frame_->Top()->DomWindow();
+}
+
+Element* LocalDOMWindow::frameElement() const {
+  if (!frame_ || !frame_->Owner())
+    return nullptr;
+  return static_cast<Element*>(frame_->Owner());
+}
+
+unsigned LocalDOMWindow::length() const {
+  return frame_ ? static_cast<unsigned>(frame_->Children().size()) : 0;
+}
+
+// --- messages ------------------------------------------------------------------------
+
+void LocalDOMWindow::PostMessageFrom(LocalDOMWindow* source,
+                                     std::vector<uint8_t> data,
+                                     const std::string& target_origin,
+                                     ExceptionState& es) {
+  if (!frame_)
+    return;
+  std::string source_origin = source ? source->origin() : "null";
+  if (target_origin != "*") {
+    std::string wanted = target_origin == "/" ? source_origin : target_origin;
+    if (target_origin != "/") {
+      GURL url(target_origin);
+      if (!url.is_valid()) {
+        es.ThrowDOMException(DOMExceptionCode::kSyntaxError,
+                             "Invalid target origin '" + target_origin +
+                                 "' in a call to 'postMessage'.");
+        return;
+      }
+      wanted = url::Origin::Create(url).Serialize();
+    }
+    // A message for another origin is dropped without a word.
+    if (wanted != origin())
+      return;
+  }
+  if (!base::SingleThreadTaskRunner::HasCurrentDefault())
+    return;
+  scoped_refptr<LocalDOMWindow> protect_source(source);
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(
+          [](scoped_refptr<LocalDOMWindow> target,
+             scoped_refptr<LocalDOMWindow> source, std::string origin,
+             std::vector<uint8_t> data) {
+            if (!target->frame())
+              return;
+            MessageEventInit init;
+            init.origin = origin;
+            init.source = source;
+            scoped_refptr<MessageEvent> event =
+                MessageEvent::Create("message", std::move(init));
+            event->SetTrusted(true);
+            event->serialized_data() = std::move(data);
+            target->DispatchEvent(*event);
+          },
+          scoped_refptr<LocalDOMWindow>(this), protect_source, source_origin,
+          std::move(data)));
+}
+
+}  // namespace blink

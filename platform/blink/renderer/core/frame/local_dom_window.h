@@ -1,0 +1,130 @@
+#ifndef BLINK_RENDERER_CORE_FRAME_LOCAL_DOM_WINDOW_H_
+#define BLINK_RENDERER_CORE_FRAME_LOCAL_DOM_WINDOW_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/events/event_target.h"
+
+namespace blink {
+
+class CustomElementRegistry;
+class DOMWrapperWorld;
+class Document;
+class Element;
+class ExceptionState;
+class History;
+class LocalFrame;
+class Location;
+class MessageEvent;
+
+// Script run later on behalf of one world (a timer's handler, an
+// animation frame callback). Implemented by the bindings.
+class ScheduledAction {
+ public:
+  virtual ~ScheduledAction() = default;
+  // `argument`: the animation frame's timestamp (ignored by timers).
+  virtual void Run(double argument) = 0;
+  virtual void Trace(ScriptWrappableVisitor& visitor) const {}
+};
+
+// The window of a frame's current document: the global object of each of
+// the frame's worlds wraps it. Timers and animation frame callbacks are
+// kept per world: one world can neither see nor cancel another's.
+class LocalDOMWindow : public EventTarget {
+ public:
+  static scoped_refptr<LocalDOMWindow> Create(LocalFrame* frame);
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  void Trace(ScriptWrappableVisitor& visitor) const override;
+  LocalDOMWindow* ToLocalDOMWindow() override { return this; }
+
+  LocalFrame* frame() const { return frame_; }
+  void FrameDestroyed();
+  Document* document() const { return document_.get(); }
+  void SetDocument(scoped_refptr<Document> document);
+
+  CustomElementRegistry* customElements();
+  CustomElementRegistry* ExistingCustomElementRegistry() const {
+    return custom_elements_.get();
+  }
+  Location* location();
+  History* history();
+
+  // Timers (setTimeout/setInterval) on the main thread's task runner.
+  int SetTimer(DOMWrapperWorld* world, std::unique_ptr<ScheduledAction> action,
+               double delay_ms, bool repeat);
+  void ClearTimer(DOMWrapperWorld* world, int id);
+
+  // requestAnimationFrame; the frame's painter drives ServiceAnimationFrame.
+  int RequestAnimationFrame(DOMWrapperWorld* world,
+                            std::unique_ptr<ScheduledAction> action);
+  void CancelAnimationFrame(DOMWrapperWorld* world, int id);
+  void ServiceAnimationFrame(double timestamp_ms);
+  bool HasAnimationFrameCallbacks() const { return !animation_frames_.empty(); }
+
+  // Dialogs and closing, routed to the frame client.
+  void alert(const std::string& message);
+  bool confirm(const std::string& message);
+  std::optional<std::string> prompt(const std::string& message,
+                                    const std::string& default_value);
+  void close();
+  bool closed() const;
+  const std::string& name() const { return name_; }
+  void setName(const std::string& name) { name_ = name; }
+  std::string origin() const;
+  bool isSecureContext() const;
+
+  // The frame tree as windows.
+  LocalDOMWindow* parent() const;
+  LocalDOMWindow* top() const;
+  Element* frameElement() const;
+  unsigned length() const;
+
+  // Queues a message for this window (postMessage from `source`, which may
+  // be null). Dropped when `target_origin` does not match.
+  void PostMessageFrom(LocalDOMWindow* source, std::vector<uint8_t> data,
+                       const std::string& target_origin, ExceptionState& es);
+
+ protected:
+  bool IsPassiveByDefault(const std::string& type) const override;
+
+ private:
+  struct Timer {
+    DOMWrapperWorld* world;
+    std::unique_ptr<ScheduledAction> action;
+    double interval_ms;
+    bool repeat;
+    int nesting;
+  };
+  struct AnimationFrame {
+    int id;
+    DOMWrapperWorld* world;
+    std::unique_ptr<ScheduledAction> action;
+  };
+
+  explicit LocalDOMWindow(LocalFrame* frame);
+  ~LocalDOMWindow() override;
+  void ScheduleTimer(int id, double delay_ms);
+  void FireTimer(int id);
+
+  LocalFrame* frame_;
+  scoped_refptr<Document> document_;
+  scoped_refptr<CustomElementRegistry> custom_elements_;
+  scoped_refptr<Location> location_;
+  scoped_refptr<History> history_;
+  std::map<int, Timer> timers_;
+  int next_timer_id_ = 1;
+  int timer_nesting_ = 0;
+  std::vector<AnimationFrame> animation_frames_;
+  int next_animation_frame_id_ = 1;
+  std::string name_;
+  bool close_requested_ = false;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_FRAME_LOCAL_DOM_WINDOW_H_

@@ -1,0 +1,303 @@
+#include "blink/renderer/core/frame/local_frame.h"
+
+#include <algorithm>
+
+#include "base/check.h"
+#include "blink/bindings/wrapper_type_infos.h"
+#include "blink/renderer/bindings/core/dom_wrapper_world.h"
+#include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/bindings/core/v8_binding.h"
+#include "blink/renderer/bindings/core/v8_per_isolate_data.h"
+#include "blink/renderer/bindings/core/window_proxy.h"
+#include "blink/renderer/bindings/core/wrapper_store.h"
+#include "blink/renderer/core/dom/dom_exception.h"
+#include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/html/parser/html_parser.h"
+
+namespace blink {
+
+LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
+                       LocalFrame* parent, HTMLIFrameElement* owner)
+    : isolate_(isolate), client_(client), parent_(parent), owner_(owner) {
+  V8PerIsolateData::Ensure(isolate);
+  if (parent_)
+    parent_->children_.push_back(this);
+  if (owner_)
+    owner_->SetContentFrame(this);
+  window_ = LocalDOMWindow::Create(this);
+  InstallDocument(Document::CreateHTML(GURL("about:blank")));
+  V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
+}
+
+LocalFrame::~LocalFrame() {
+  Detach();
+}
+
+void LocalFrame::Detach() {
+  if (detached_)
+    return;
+  detached_ = true;
+  // Children first: their contexts may refer to ours.
+  std::vector<LocalFrame*> children = children_;
+  for (LocalFrame* child : children)
+    child->Detach();
+  ReleaseContexts();
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
+                   siblings.end());
+  }
+  if (owner_)
+    owner_->SetContentFrame(nullptr);
+  if (V8PerIsolateData* data = V8PerIsolateData::From(isolate_))
+    data->RemoveRoot(window_.get());
+  if (Document* document = GetDocument())
+    document->SetClient(nullptr);
+  window_->FrameDestroyed();
+  main_world_token_.Reset();
+}
+
+LocalFrame* LocalFrame::FromContext(v8::Local<v8::Context> context) {
+  ScriptState* state = ScriptState::From(context);
+  return state ? state->frame() : nullptr;
+}
+
+Document* LocalFrame::GetDocument() const {
+  return window_ ? window_->document() : nullptr;
+}
+
+const GURL& LocalFrame::url() const {
+  return GetDocument()->url();
+}
+
+LocalFrame* LocalFrame::Top() {
+  LocalFrame* frame = this;
+  while (frame->parent_)
+    frame = frame->parent_;
+  return frame;
+}
+
+void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
+  if (Document* old = GetDocument())
+    old->SetClient(nullptr);
+  document->SetClient(this);
+  const GURL& url = document->url();
+  // about:blank documents of child frames take their parent's origin.
+  if ((url.is_empty() || url.spec() == "about:blank") && parent_)
+    origin_ = parent_->origin();
+  else
+    origin_ = url::Origin::Create(url);
+  window_->SetDocument(std::move(document));
+}
+
+void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
+                                DocumentParserClient* parser_client) {
+  if (detached_)
+    return;
+  ReleaseContexts();
+  // A new document gets a new window (its globals start afresh).
+  V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);
+  data.RemoveRoot(window_.get());
+  window_->FrameDestroyed();
+  window_ = LocalDOMWindow::Create(this);
+  data.AddRoot(window_.get());
+  main_world_token_.Reset();
+  InstallDocument(Document::CreateHTML(url));
+  HTMLParser::ParseDocument(markup, *GetDocument(), parser_client);
+}
+
+ScriptState* LocalFrame::ExistingScriptState(int world_id) const {
+  auto it = script_states_.find(world_id);
+  return it == script_states_.end() ? nullptr : it->second.get();
+}
+
+v8::Local<v8::Value> LocalFrame::SecurityToken(int world_id) {
+  // Same-origin frames share the main world's token (their scripts reach
+  // each other directly); isolated worlds and opaque origins get their
+  // own, so V8 keeps their objects, and their stack frames, apart.
+  if (world_id == DOMWrapperWorld::kMainWorldId) {
+    if (main_world_token_.IsEmpty()) {
+      v8::Local<v8::Value> token;
+      if (origin_.opaque())
+        token = v8::Object::New(isolate_);
+      else
+        token = bindings::V8String(isolate_, origin_.Serialize());
+      main_world_token_.Reset(isolate_, token);
+    }
+    return main_world_token_.Get(isolate_);
+  }
+  return v8::Object::New(isolate_);
+}
+
+void LocalFrame::SetIsolatedWorldInfo(int world_id, const std::string& name) {
+  world_names_[world_id] = name;
+  V8PerIsolateData::Ensure(isolate_).EnsureWorld(world_id).set_name(name);
+}
+
+ScriptState* LocalFrame::GetScriptState(int world_id) {
+  if (ScriptState* existing = ExistingScriptState(world_id))
+    return existing;
+  if (detached_)
+    return nullptr;
+  v8::EscapableHandleScope scope(isolate_);
+  DOMWrapperWorld& world = V8PerIsolateData::Ensure(isolate_).EnsureWorld(world_id);
+  v8::Local<v8::Context> context =
+      WindowProxy::CreateContext(isolate_, window_.get(), &world);
+  if (context.IsEmpty())
+    return nullptr;
+  {
+    v8::Context::Scope context_scope(context);
+    context->SetSecurityToken(SecurityToken(world_id));
+  }
+  auto state = std::make_unique<ScriptState>(context, &world, this);
+  ScriptState* raw = state.get();
+  script_states_[world_id] = std::move(state);
+  WindowProxy::BindGlobal(isolate_, context, window_.get(), &world);
+  if (client_)
+    client_->DidCreateScriptContext(context, world_id);
+  return raw;
+}
+
+void LocalFrame::ReleaseContexts() {
+  v8::HandleScope scope(isolate_);
+  auto states = std::move(script_states_);
+  script_states_.clear();
+  for (auto& [world_id, state] : states) {
+    if (!state->ContextIsValid())
+      continue;
+    v8::Local<v8::Context> context = state->context();
+    if (client_)
+      client_->WillReleaseScriptContext(context, world_id);
+    WindowProxy::DisposeContext(isolate_, context);
+    state->DisposeContext();
+  }
+}
+
+v8::MaybeLocal<v8::Value> LocalFrame::ExecuteScript(int world_id,
+                                                    const std::string& source,
+                                                    const std::string& url,
+                                                    int start_line) {
+  ScriptState* state = GetScriptState(world_id);
+  if (!state)
+    return v8::MaybeLocal<v8::Value>();
+  v8::EscapableHandleScope scope(isolate_);
+  bool outermost = !isolate_->InContext();
+  v8::Local<v8::Context> context = state->context();
+  v8::Context::Scope context_scope(context);
+  v8::TryCatch try_catch(isolate_);
+  v8::ScriptOrigin origin(isolate_, bindings::V8String(isolate_, url),
+                          start_line - 1, 0);
+  v8::Local<v8::Script> script;
+  v8::Local<v8::Value> result;
+  bool ok = v8::Script::Compile(context, bindings::V8String(isolate_, source),
+                                &origin)
+                .ToLocal(&script) &&
+            script->Run(context).ToLocal(&result);
+  if (!ok) {
+    if (try_catch.HasCaught() && !try_catch.HasTerminated())
+      ReportException(context, try_catch.Exception(), try_catch.Message());
+    result = v8::Local<v8::Value>();
+  }
+  if (outermost)
+    isolate_->PerformMicrotaskCheckpoint();
+  if (result.IsEmpty())
+    return v8::MaybeLocal<v8::Value>();
+  return scope.Escape(result);
+}
+
+void LocalFrame::ReportException(v8::Local<v8::Context> context,
+                                 v8::Local<v8::Value> exception,
+                                 v8::Local<v8::Message> message) {
+  v8::HandleScope scope(isolate_);
+  std::string text = "Uncaught";
+  int line = 0, column = 0;
+  std::string source;
+  if (const WrapperTypeInfo* type = WrapperStore::TypeOf(exception);
+      type == &kDOMExceptionWrapperTypeInfo) {
+    // V8 cannot name a DOMException (it is no Error object of its own).
+    auto* dom_exception = static_cast<DOMException*>(
+        WrapperStore::ToScriptWrappable(exception, type));
+    text = "Uncaught " + dom_exception->name() + ": " +
+           dom_exception->message();
+  } else if (!message.IsEmpty()) {
+    text = bindings::ToStdString(isolate_, message->Get());
+  }
+  if (!message.IsEmpty()) {
+    line = message->GetLineNumber(context).FromMaybe(0);
+    column = message->GetStartColumn(context).FromMaybe(0) + 1;
+    source = bindings::ToStdString(isolate_,
+                                   message->GetScriptResourceName());
+  }
+  bool canceled = false;
+  if (!reporting_exception_ && window_) {
+    // The error event of the world the exception came from.
+    reporting_exception_ = true;
+    ErrorEventInit init;
+    init.cancelable = true;
+    init.message = text;
+    init.filename = source;
+    init.lineno = static_cast<unsigned>(line);
+    init.colno = static_cast<unsigned>(column);
+    scoped_refptr<ErrorEvent> event = ErrorEvent::Create("error", init);
+    event->SetTrusted(true);
+    DOMWrapperWorld* world = ScriptState::WorldOf(context);
+    event->SetWorldOnly(world);
+    event->error().Set(isolate_, world, exception);
+    canceled = !window_->DispatchEvent(*event);
+    reporting_exception_ = false;
+  }
+  if (!canceled && client_)
+    client_->AddConsoleMessage(ConsoleLevel::kError, text, line, source);
+}
+
+void LocalFrame::ServiceAnimationFrame(double timestamp_ms) {
+  if (!detached_)
+    window_->ServiceAnimationFrame(timestamp_ms);
+}
+
+// --- DocumentClient ----------------------------------------------------------------
+
+void LocalFrame::TitleChanged(const std::string& title) {
+  if (client_ && !parent_)
+    client_->TitleChanged(title);
+}
+
+void LocalFrame::ScriptInserted(HTMLScriptElement& script) {
+  if (client_)
+    client_->ScriptInserted(script);
+}
+
+void LocalFrame::IFrameConnected(HTMLIFrameElement& iframe) {
+  if (client_)
+    client_->IFrameConnected(iframe);
+}
+
+void LocalFrame::IFrameDisconnected(HTMLIFrameElement& iframe) {
+  if (client_)
+    client_->IFrameDisconnected(iframe);
+}
+
+void LocalFrame::StyleSheetsChanged() {
+  if (client_)
+    client_->StyleSheetsChanged();
+}
+
+void LocalFrame::FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {
+  if (client_)
+    client_->FormSubmitted(form, submitter);
+}
+
+void LocalFrame::LayoutInvalidated() {
+  if (client_)
+    client_->LayoutInvalidated();
+}
+
+void LocalFrame::NavigationRequested(const GURL& url, bool replace) {
+  if (client_)
+    client_->NavigationRequested(url, replace);
+}
+
+}  // namespace blink

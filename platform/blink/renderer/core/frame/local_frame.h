@@ -1,0 +1,140 @@
+#ifndef BLINK_RENDERER_CORE_FRAME_LOCAL_FRAME_H_
+#define BLINK_RENDERER_CORE_FRAME_LOCAL_FRAME_H_
+
+// The page engine's frame: a document, its window, and one script context
+// per world. What the layers above build on:
+//
+// - Loader: LoadHTMLString(markup, url, parser_client) makes a new
+//   Document (and window) and parses it in document order; the
+//   DocumentParserClient's ScriptEnded runs each parser-inserted script
+//   with ExecuteScript (world 0) before later nodes exist, with
+//   Document::SetCurrentScript around it. Document::SetReadyState fires
+//   readystatechange; DOMContentLoaded and load are ordinary events the
+//   loader dispatches at the document and the window.
+//   FrameClient::ScriptInserted reports scripts inserted later by script.
+// - Worlds: GetScriptState(world_id) makes the world's context on first use
+//   (0 main world; others isolated, e.g. 999 with SetIsolatedWorldInfo),
+//   telling FrameClient::DidCreateScriptContext; Detach() releases them
+//   with WillReleaseScriptContext. ExecuteScript runs source in a world and
+//   reports uncaught exceptions (error event, then the console).
+// - Layout/paint: FrameClient::LayoutInvalidated after DOM and style
+//   changes (Document::LayoutUpdated re-arms it); Node::NeedsStyleRecalc
+//   marks dirty subtrees; Element::SetLayoutBox keeps the box.
+//   FrameClient::ScheduleAnimationFrame asks for a frame; the painter then
+//   calls ServiceAnimationFrame(now) to run requestAnimationFrame callbacks.
+// - Timers, postMessage, history traversal and port messages run on the
+//   thread's base::SingleThreadTaskRunner; microtasks (promises, mutation
+//   records, custom element reactions) run after each outermost script.
+//   Before the isolate goes, V8PerIsolateData::Dispose releases every
+//   wrapper and script value the engine holds.
+// - Input: Document::SetHoverElement/SetActiveElement/SetFocusedElement and
+//   EventTarget::DispatchEvent of trusted UI events.
+// - Frame client: console, dialogs, close, navigation requests, title,
+//   form submission (FrameClient).
+// - Frames: a child frame is made with its parent and owner <iframe>
+//   (HTMLIFrameElement::SetContentFrame links them); windows of frames of
+//   other origins refuse property access with SecurityError.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/dom/document.h"
+#include "url/gurl.h"
+#include "url/origin.h"
+#include "v8.h"
+
+namespace blink {
+
+class DocumentParserClient;
+class FrameClient;
+class HTMLIFrameElement;
+class LocalDOMWindow;
+class ScriptState;
+
+class LocalFrame : public DocumentClient {
+ public:
+  LocalFrame(v8::Isolate* isolate, FrameClient* client,
+             LocalFrame* parent = nullptr,
+             HTMLIFrameElement* owner = nullptr);
+  LocalFrame(const LocalFrame&) = delete;
+  LocalFrame& operator=(const LocalFrame&) = delete;
+  ~LocalFrame() override;
+
+  static LocalFrame* FromContext(v8::Local<v8::Context> context);
+
+  v8::Isolate* isolate() const { return isolate_; }
+  FrameClient* client() const { return client_; }
+  Document* GetDocument() const;
+  LocalDOMWindow* DomWindow() const { return window_.get(); }
+  const GURL& url() const;
+  const url::Origin& origin() const { return origin_; }
+
+  // A new document from markup (the old one and its contexts go).
+  void LoadHTMLString(std::string_view markup, const GURL& url,
+                      DocumentParserClient* parser_client = nullptr);
+  // Tears down contexts and the document; the frame stays an empty shell.
+  void Detach();
+  bool IsDetached() const { return detached_; }
+
+  // Worlds.
+  ScriptState* GetScriptState(int world_id = 0);
+  ScriptState* ExistingScriptState(int world_id) const;
+  // The human-readable name and origin of an isolated world's contexts.
+  void SetIsolatedWorldInfo(int world_id, const std::string& name);
+  // Runs `source` in the world; uncaught exceptions are reported. Returns
+  // the completion value (empty when it threw).
+  v8::MaybeLocal<v8::Value> ExecuteScript(int world_id,
+                                          const std::string& source,
+                                          const std::string& url = "",
+                                          int start_line = 1);
+  // Reports an uncaught exception of `context` (error event at its world's
+  // window, then the console unless the event was cancelled).
+  void ReportException(v8::Local<v8::Context> context,
+                       v8::Local<v8::Value> exception,
+                       v8::Local<v8::Message> message);
+
+  // requestAnimationFrame callbacks of every world, with the frame's time.
+  void ServiceAnimationFrame(double timestamp_ms);
+
+  // Frame tree.
+  LocalFrame* Parent() const { return parent_; }
+  LocalFrame* Top();
+  const std::vector<LocalFrame*>& Children() const { return children_; }
+  HTMLIFrameElement* Owner() const { return owner_; }
+
+  // DocumentClient
+  void TitleChanged(const std::string& title) override;
+  void ScriptInserted(HTMLScriptElement& script) override;
+  void IFrameConnected(HTMLIFrameElement& iframe) override;
+  void IFrameDisconnected(HTMLIFrameElement& iframe) override;
+  void StyleSheetsChanged() override;
+  void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override;
+  void LayoutInvalidated() override;
+  void NavigationRequested(const GURL& url, bool replace) override;
+
+ private:
+  void InstallDocument(scoped_refptr<Document> document);
+  void ReleaseContexts();
+  v8::Local<v8::Value> SecurityToken(int world_id);
+
+  v8::Isolate* isolate_;
+  FrameClient* client_;
+  LocalFrame* parent_;
+  HTMLIFrameElement* owner_;
+  std::vector<LocalFrame*> children_;
+  scoped_refptr<LocalDOMWindow> window_;
+  url::Origin origin_;
+  std::map<int, std::unique_ptr<ScriptState>> script_states_;
+  std::map<int, std::string> world_names_;
+  v8::Global<v8::Value> main_world_token_;
+  bool detached_ = false;
+  bool reporting_exception_ = false;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_FRAME_LOCAL_FRAME_H_

@@ -1,0 +1,735 @@
+#include "blink/renderer/core/html/forms/html_form_controls.h"
+
+#include <algorithm>
+
+#include "blink/renderer/core/dom/character_data.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/dom_strings.h"
+#include "blink/renderer/core/dom/exception_state.h"
+#include "blink/renderer/core/dom/node_lists.h"
+#include "blink/renderer/core/events/event.h"
+
+namespace blink {
+
+namespace {
+
+bool IsListedElement(const Element& e) {
+  return e.HasTagName("input") || e.HasTagName("button") ||
+         e.HasTagName("select") || e.HasTagName("textarea") ||
+         e.HasTagName("fieldset") || e.HasTagName("object") ||
+         e.HasTagName("output");
+}
+
+void FireSimpleEvent(EventTarget& target, const char* type, bool bubbles,
+                     bool cancelable) {
+  scoped_refptr<Event> event = Event::Create(type, bubbles, cancelable);
+  target.DispatchEvent(*event);
+}
+
+}  // namespace
+
+// --- form ------------------------------------------------------------------------
+
+scoped_refptr<HTMLCollection> HTMLFormElement::elements() {
+  // Controls can be outside the form (form="id"): the collection walks the
+  // whole tree the form is in.
+  HTMLFormElement* form = this;
+  return HTMLCollection::Create(
+      static_cast<ContainerNode&>(TreeRoot()),
+      HTMLCollection::Scope::kDescendants,
+      [form](const Element& e) {
+        return IsListedElement(e) && e.IsHTMLElement() &&
+               static_cast<const HTMLElement&>(e).FormOwner() == form &&
+               !(e.HasTagName("input") &&
+                 static_cast<const HTMLInputElement&>(e).type() == "image");
+      },
+      "\x01form-elements");
+}
+
+unsigned HTMLFormElement::length() {
+  return elements()->length();
+}
+
+std::string HTMLFormElement::action() const {
+  const std::string* v = FastGetAttribute("action");
+  if (!v || v->empty())
+    return GetDocument().URL();
+  GURL url = GetDocument().CompleteURL(*v);
+  return url.is_valid() ? url.spec() : *v;
+}
+
+std::string HTMLFormElement::method() const {
+  const std::string* v = FastGetAttribute("method");
+  if (v && EqualIgnoringAsciiCase(*v, "post"))
+    return "post";
+  if (v && EqualIgnoringAsciiCase(*v, "dialog"))
+    return "dialog";
+  return "get";
+}
+
+void HTMLFormElement::submit() {
+  if (in_submit_ || !isConnected())
+    return;
+  in_submit_ = true;
+  if (DocumentClient* client = GetDocument().client())
+    client->FormSubmitted(*this, nullptr);
+  in_submit_ = false;
+}
+
+void HTMLFormElement::SubmitFromControl(HTMLElement* submitter) {
+  if (in_submit_ || !isConnected())
+    return;
+  scoped_refptr<HTMLFormElement> protect(this);
+  in_submit_ = true;
+  scoped_refptr<Event> event = Event::Create("submit", true, true);
+  bool proceed = DispatchEvent(*event);
+  if (proceed && isConnected()) {
+    if (DocumentClient* client = GetDocument().client())
+      client->FormSubmitted(*this, submitter);
+  }
+  in_submit_ = false;
+}
+
+void HTMLFormElement::requestSubmit(HTMLElement* submitter,
+                                    ExceptionState& es) {
+  if (submitter) {
+    bool is_submit_button =
+        (submitter->HasTagName("button") &&
+         static_cast<HTMLButtonElement*>(submitter)->type() == "submit") ||
+        (submitter->HasTagName("input") &&
+         (static_cast<HTMLInputElement*>(submitter)->type() == "submit" ||
+          static_cast<HTMLInputElement*>(submitter)->type() == "image"));
+    if (!is_submit_button) {
+      es.ThrowTypeError("The specified element is not a submit button.");
+      return;
+    }
+    if (submitter->FormOwner() != this) {
+      es.ThrowDOMException(DOMExceptionCode::kNotFoundError,
+                           "The specified element is not owned by this form "
+                           "element.");
+      return;
+    }
+  }
+  SubmitFromControl(submitter);
+}
+
+void HTMLFormElement::reset() {
+  scoped_refptr<HTMLFormElement> protect(this);
+  scoped_refptr<Event> event = Event::Create("reset", true, true);
+  if (!DispatchEvent(*event))
+    return;
+  scoped_refptr<HTMLCollection> controls = elements();
+  for (unsigned i = 0; i < controls->length(); ++i) {
+    Element* e = controls->item(i);
+    if (e->HasTagName("input") || e->HasTagName("textarea") ||
+        e->HasTagName("select"))
+      static_cast<HTMLFormControlElement*>(e)->Reset();
+  }
+}
+
+// --- shared control behaviour ------------------------------------------------------
+
+bool HTMLFormControlElement::IsDisabledFormControl() const {
+  if (FastHasAttribute("disabled"))
+    return true;
+  // A disabled fieldset disables its descendants, except those in its
+  // first legend.
+  for (Element* e = parentElement(); e; e = e->parentElement()) {
+    if (e->HasTagName("fieldset") && e->FastHasAttribute("disabled")) {
+      Element* legend = nullptr;
+      for (Node* c = e->firstChild(); c; c = c->nextSibling()) {
+        if (c->IsElementNode() &&
+            static_cast<Element*>(c)->HasTagName("legend")) {
+          legend = static_cast<Element*>(c);
+          break;
+        }
+      }
+      if (!legend || !legend->contains(this))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool HTMLFormControlElement::IsFocusable() const {
+  return isConnected() && !IsDisabledFormControl() &&
+         !(HasTagName("input") && FastGetAttribute("type") &&
+           EqualIgnoringAsciiCase(*FastGetAttribute("type"), "hidden"));
+}
+
+std::string HTMLFormControlElement::name() const {
+  const std::string* v = FastGetAttribute("name");
+  return v ? *v : std::string();
+}
+
+void HTMLFormControlElement::DispatchInputEvent(const std::string& input_type) {
+  scoped_refptr<HTMLFormControlElement> protect(this);
+  InputEventInit init;
+  init.bubbles = true;
+  init.composed = true;
+  init.input_type = input_type;
+  scoped_refptr<InputEvent> input = InputEvent::Create("input", init);
+  input->SetTrusted(true);
+  DispatchEvent(*input);
+}
+
+void HTMLFormControlElement::DispatchInputAndChange() {
+  scoped_refptr<HTMLFormControlElement> protect(this);
+  DispatchInputEvent("");
+  FireSimpleEvent(*this, "change", true, false);
+}
+
+// --- input -------------------------------------------------------------------------
+
+namespace {
+
+const char* const kInputTypes[] = {
+    "button", "checkbox", "color",  "date",     "datetime-local", "email",
+    "file",   "hidden",   "image",  "month",    "number",         "password",
+    "radio",  "range",    "reset",  "search",   "submit",         "tel",
+    "text",   "time",     "url",    "week"};
+
+}  // namespace
+
+std::string HTMLInputElement::type() const {
+  const std::string* v = FastGetAttribute("type");
+  if (!v)
+    return "text";
+  std::string lower = AsciiLower(*v);
+  for (const char* t : kInputTypes) {
+    if (lower == t)
+      return lower;
+  }
+  return "text";
+}
+
+bool HTMLInputElement::IsCheckable() const {
+  std::string t = type();
+  return t == "checkbox" || t == "radio";
+}
+
+bool HTMLInputElement::IsTextField() const {
+  std::string t = type();
+  return t == "text" || t == "search" || t == "url" || t == "tel" ||
+         t == "email" || t == "password" || t == "number";
+}
+
+bool HTMLInputElement::IsChecked() const {
+  return IsCheckable() && checked_;
+}
+
+HTMLInputElement::ValueMode HTMLInputElement::GetValueMode() const {
+  std::string t = type();
+  if (t == "hidden" || t == "submit" || t == "image" || t == "reset" ||
+      t == "button")
+    return ValueMode::kDefault;
+  if (t == "checkbox" || t == "radio")
+    return ValueMode::kDefaultOn;
+  if (t == "file")
+    return ValueMode::kFilename;
+  return ValueMode::kValue;
+}
+
+std::string HTMLInputElement::Sanitize(const std::string& value) const {
+  std::string t = type();
+  if (t == "text" || t == "search" || t == "tel" || t == "password") {
+    std::string out;
+    for (char c : value) {
+      if (c != '\n' && c != '\r')
+        out.push_back(c);
+    }
+    return out;
+  }
+  if (t == "url" || t == "email") {
+    std::string out;
+    for (char c : value) {
+      if (c != '\n' && c != '\r')
+        out.push_back(c);
+    }
+    return std::string(StripAsciiWhitespace(out));
+  }
+  if (t == "number") {
+    char* end = nullptr;
+    std::string trimmed(value);
+    strtod(trimmed.c_str(), &end);
+    if (trimmed.empty() || end != trimmed.c_str() + trimmed.size())
+      return std::string();
+    return value;
+  }
+  if (t == "color") {
+    if (value.size() == 7 && value[0] == '#') {
+      bool hex = true;
+      for (size_t i = 1; i < 7; ++i)
+        hex = hex && isxdigit(static_cast<unsigned char>(value[i]));
+      if (hex)
+        return AsciiLower(value);
+    }
+    return "#000000";
+  }
+  if (t == "range") {
+    char* end = nullptr;
+    double d = strtod(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size())
+      return "50";
+    std::string out = std::to_string(d);
+    out.erase(out.find_last_not_of('0') + 1);
+    if (!out.empty() && out.back() == '.')
+      out.pop_back();
+    return out;
+  }
+  return value;
+}
+
+std::string HTMLInputElement::value() const {
+  switch (GetValueMode()) {
+    case ValueMode::kValue:
+      return dirty_value_ ? value_ : Sanitize(defaultValue());
+    case ValueMode::kDefault:
+      return defaultValue();
+    case ValueMode::kDefaultOn: {
+      const std::string* v = FastGetAttribute("value");
+      return v ? *v : "on";
+    }
+    case ValueMode::kFilename:
+      return std::string();
+  }
+  return std::string();
+}
+
+void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
+  switch (GetValueMode()) {
+    case ValueMode::kValue:
+      value_ = Sanitize(value);
+      dirty_value_ = true;
+      SetNeedsStyleRecalc();
+      break;
+    case ValueMode::kDefault:
+    case ValueMode::kDefaultOn:
+      SetAttributeInternal("value", value);
+      break;
+    case ValueMode::kFilename:
+      if (!value.empty())
+        es.ThrowDOMException(DOMExceptionCode::kInvalidStateError,
+                             "This input element accepts a filename, which "
+                             "may only be programmatically set to the empty "
+                             "string.");
+      break;
+  }
+}
+
+void HTMLInputElement::SetValueFromUser(const std::string& value) {
+  value_ = Sanitize(value);
+  dirty_value_ = true;
+  SetNeedsStyleRecalc();
+  DispatchInputEvent("insertText");
+}
+
+std::string HTMLInputElement::defaultValue() const {
+  const std::string* v = FastGetAttribute("value");
+  return v ? *v : std::string();
+}
+
+void HTMLInputElement::setChecked(bool checked) {
+  dirty_checked_ = true;
+  if (checked_ == checked)
+    return;
+  checked_ = checked;
+  if (checked && type() == "radio")
+    UncheckOthersInGroup();
+  SetNeedsStyleRecalc();
+}
+
+void HTMLInputElement::UncheckOthersInGroup() {
+  std::string group = name();
+  if (group.empty())
+    return;
+  HTMLFormElement* owner = FormOwner();
+  Node& root = TreeRoot();
+  for (Node* n = &root; n; n = n->NextInPreOrder(&root)) {
+    if (n == this || !n->IsElementNode() ||
+        !static_cast<Element*>(n)->HasTagName("input"))
+      continue;
+    auto* other = static_cast<HTMLInputElement*>(n);
+    if (other->type() == "radio" && other->name() == group &&
+        other->FormOwner() == owner && other->checked_) {
+      other->checked_ = false;
+      other->SetNeedsStyleRecalc();
+    }
+  }
+}
+
+void HTMLInputElement::Reset() {
+  dirty_value_ = false;
+  value_.clear();
+  dirty_checked_ = false;
+  checked_ = defaultChecked();
+  SetNeedsStyleRecalc();
+}
+
+void HTMLInputElement::AttributeChanged(
+    const std::string& name, const std::string& ns,
+    const std::optional<std::string>& old_value,
+    const std::optional<std::string>& value) {
+  HTMLFormControlElement::AttributeChanged(name, ns, old_value, value);
+  if (!ns.empty())
+    return;
+  if (name == "checked" && !dirty_checked_) {
+    bool now = value.has_value();
+    if (now != checked_) {
+      checked_ = now;
+      if (now && type() == "radio")
+        UncheckOthersInGroup();
+    }
+  }
+}
+
+void HTMLInputElement::CloneNonAttributeState(const Element& source) {
+  const auto& other = static_cast<const HTMLInputElement&>(source);
+  value_ = other.value_;
+  dirty_value_ = other.dirty_value_;
+  checked_ = other.checked_;
+  dirty_checked_ = other.dirty_checked_;
+  indeterminate_ = other.indeterminate_;
+}
+
+void HTMLInputElement::LegacyPreActivationBehavior() {
+  std::string t = type();
+  if (t == "checkbox") {
+    saved_checked_ = checked_;
+    setChecked(!checked_);
+  } else if (t == "radio") {
+    saved_radio_ = nullptr;
+    saved_checked_ = checked_;
+    // Remember which radio of the group was checked.
+    std::string group = name();
+    Node& root = TreeRoot();
+    for (Node* n = &root; n && !group.empty(); n = n->NextInPreOrder(&root)) {
+      if (n->IsElementNode() && static_cast<Element*>(n)->HasTagName("input")) {
+        auto* other = static_cast<HTMLInputElement*>(n);
+        if (other != this && other->type() == "radio" &&
+            other->name() == group && other->checked_)
+          saved_radio_ = other;
+      }
+    }
+    setChecked(true);
+  }
+}
+
+void HTMLInputElement::LegacyCanceledActivationBehavior() {
+  std::string t = type();
+  if (t == "checkbox") {
+    checked_ = saved_checked_;
+  } else if (t == "radio") {
+    checked_ = saved_checked_;
+    if (saved_radio_ && saved_radio_->isConnected())
+      saved_radio_->setChecked(true);
+  }
+  saved_radio_ = nullptr;
+  SetNeedsStyleRecalc();
+}
+
+void HTMLInputElement::ActivationBehavior(Event& event) {
+  saved_radio_ = nullptr;
+  if (IsDisabledFormControl())
+    return;
+  std::string t = type();
+  if (t == "checkbox" || (t == "radio" && checked_ != saved_checked_)) {
+    if (isConnected())
+      DispatchInputAndChange();
+  } else if (t == "submit" || t == "image") {
+    if (HTMLFormElement* form = FormOwner())
+      form->SubmitFromControl(this);
+  } else if (t == "reset") {
+    if (HTMLFormElement* form = FormOwner())
+      form->reset();
+  }
+}
+
+// --- textarea ----------------------------------------------------------------------
+
+std::string HTMLTextAreaElement::value() const {
+  return dirty_value_ ? value_ : defaultValue();
+}
+
+void HTMLTextAreaElement::setValue(const std::string& value) {
+  // Line breaks are normalized to LF.
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < value.size() && value[i + 1] == '\n')
+        ++i;
+    } else {
+      out.push_back(value[i]);
+    }
+  }
+  value_ = out;
+  dirty_value_ = true;
+  SetNeedsStyleRecalc();
+}
+
+unsigned HTMLTextAreaElement::textLength() const {
+  return static_cast<unsigned>(Utf16Length(value()));
+}
+
+void HTMLTextAreaElement::SetValueFromUser(const std::string& value) {
+  setValue(value);
+  DispatchInputEvent("insertText");
+}
+
+void HTMLTextAreaElement::Reset() {
+  dirty_value_ = false;
+  value_.clear();
+  SetNeedsStyleRecalc();
+}
+
+void HTMLTextAreaElement::CloneNonAttributeState(const Element& source) {
+  const auto& other = static_cast<const HTMLTextAreaElement&>(source);
+  value_ = other.value_;
+  dirty_value_ = other.dirty_value_;
+}
+
+// --- button ------------------------------------------------------------------------
+
+std::string HTMLButtonElement::type() const {
+  const std::string* v = FastGetAttribute("type");
+  if (v) {
+    std::string lower = AsciiLower(*v);
+    if (lower == "reset" || lower == "button")
+      return lower;
+  }
+  return "submit";
+}
+
+std::string HTMLButtonElement::value() const {
+  const std::string* v = FastGetAttribute("value");
+  return v ? *v : std::string();
+}
+
+void HTMLButtonElement::ActivationBehavior(Event& event) {
+  if (IsDisabledFormControl())
+    return;
+  HTMLFormElement* form = FormOwner();
+  if (!form)
+    return;
+  std::string t = type();
+  if (t == "submit")
+    form->SubmitFromControl(this);
+  else if (t == "reset")
+    form->reset();
+}
+
+// --- select ------------------------------------------------------------------------
+
+std::vector<HTMLOptionElement*> HTMLSelectElement::Options() const {
+  std::vector<HTMLOptionElement*> out;
+  for (Node* n = firstChild(); n; n = n->nextSibling()) {
+    if (!n->IsElementNode())
+      continue;
+    Element* e = static_cast<Element*>(n);
+    if (e->HasTagName("option")) {
+      out.push_back(static_cast<HTMLOptionElement*>(e));
+    } else if (e->HasTagName("optgroup")) {
+      for (Node* c = e->firstChild(); c; c = c->nextSibling()) {
+        if (c->IsElementNode() &&
+            static_cast<Element*>(c)->HasTagName("option"))
+          out.push_back(static_cast<HTMLOptionElement*>(c));
+      }
+    }
+  }
+  return out;
+}
+
+scoped_refptr<HTMLCollection> HTMLSelectElement::options() {
+  HTMLSelectElement* select = this;
+  return HTMLCollection::Create(
+      *this, HTMLCollection::Scope::kDescendants,
+      [select](const Element& e) {
+        return e.HasTagName("option") &&
+               static_cast<const HTMLOptionElement&>(e).OwnerSelect() ==
+                   select;
+      },
+      "\x01options");
+}
+
+unsigned HTMLSelectElement::length() const {
+  return static_cast<unsigned>(Options().size());
+}
+
+HTMLOptionElement* HTMLSelectElement::item(unsigned index) const {
+  auto options = Options();
+  return index < options.size() ? options[index] : nullptr;
+}
+
+void HTMLSelectElement::remove(int32_t index) {
+  if (index < 0)
+    return;
+  if (HTMLOptionElement* option = item(static_cast<unsigned>(index)))
+    option->remove();
+}
+
+int HTMLSelectElement::selectedIndex() const {
+  auto options = Options();
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (options[i]->selected())
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void HTMLSelectElement::setSelectedIndex(int index) {
+  auto options = Options();
+  for (size_t i = 0; i < options.size(); ++i) {
+    options[i]->SetSelectedState(static_cast<int>(i) == index);
+    options[i]->SetDirty(true);
+  }
+  SetNeedsStyleRecalc();
+}
+
+std::string HTMLSelectElement::value() const {
+  for (HTMLOptionElement* o : Options()) {
+    if (o->selected())
+      return o->value();
+  }
+  return std::string();
+}
+
+void HTMLSelectElement::setValue(const std::string& value) {
+  bool found = false;
+  for (HTMLOptionElement* o : Options()) {
+    bool match = !found && o->value() == value;
+    o->SetSelectedState(match);
+    o->SetDirty(true);
+    found = found || match;
+  }
+  SetNeedsStyleRecalc();
+}
+
+void HTMLSelectElement::SelectOption(HTMLOptionElement* option,
+                                     bool from_user) {
+  for (HTMLOptionElement* o : Options()) {
+    if (o == option) {
+      o->SetSelectedState(true);
+      o->SetDirty(true);
+    } else if (!multiple()) {
+      o->SetSelectedState(false);
+    }
+  }
+  SetNeedsStyleRecalc();
+  if (from_user)
+    DispatchInputAndChange();
+}
+
+void HTMLSelectElement::ResetSelectedness() {
+  if (multiple())
+    return;
+  auto options = Options();
+  HTMLOptionElement* last_selected = nullptr;
+  for (HTMLOptionElement* o : options) {
+    if (o->selected())
+      last_selected = o;
+  }
+  if (last_selected) {
+    for (HTMLOptionElement* o : options)
+      o->SetSelectedState(o == last_selected);
+    return;
+  }
+  // Display size 1: the first option that is not disabled.
+  for (HTMLOptionElement* o : options) {
+    if (!o->IsDisabledFormControl()) {
+      o->SetSelectedState(true);
+      return;
+    }
+  }
+}
+
+void HTMLSelectElement::Reset() {
+  for (HTMLOptionElement* o : Options()) {
+    o->SetSelectedState(o->defaultSelected());
+    o->SetDirty(false);
+  }
+  ResetSelectedness();
+  SetNeedsStyleRecalc();
+}
+
+void HTMLSelectElement::ChildrenChanged() {
+  HTMLFormControlElement::ChildrenChanged();
+  ResetSelectedness();
+}
+
+// --- option ------------------------------------------------------------------------
+
+HTMLSelectElement* HTMLOptionElement::OwnerSelect() const {
+  Element* parent = parentElement();
+  if (parent && parent->HasTagName("optgroup"))
+    parent = parent->parentElement();
+  return parent && parent->HasTagName("select")
+             ? static_cast<HTMLSelectElement*>(parent)
+             : nullptr;
+}
+
+HTMLFormElement* HTMLOptionElement::form() const {
+  HTMLSelectElement* select = OwnerSelect();
+  return select ? select->form() : nullptr;
+}
+
+bool HTMLOptionElement::IsDisabledFormControl() const {
+  if (FastHasAttribute("disabled"))
+    return true;
+  Element* parent = parentElement();
+  return parent && parent->HasTagName("optgroup") &&
+         parent->FastHasAttribute("disabled");
+}
+
+std::string HTMLOptionElement::text() const {
+  return StripAndCollapseAsciiWhitespace(DescendantTextContent());
+}
+
+std::string HTMLOptionElement::value() const {
+  const std::string* v = FastGetAttribute("value");
+  return v ? *v : text();
+}
+
+std::string HTMLOptionElement::label() const {
+  const std::string* v = FastGetAttribute("label");
+  return v ? *v : text();
+}
+
+void HTMLOptionElement::setSelected(bool selected) {
+  dirty_ = true;
+  selected_ = selected;
+  if (HTMLSelectElement* select = OwnerSelect()) {
+    if (selected)
+      select->SelectOption(this);
+    else
+      select->ResetSelectedness();
+  }
+}
+
+int HTMLOptionElement::index() const {
+  HTMLSelectElement* select = OwnerSelect();
+  if (!select)
+    return 0;
+  auto options = select->Options();
+  auto it = std::find(options.begin(), options.end(), this);
+  return it == options.end() ? 0 : static_cast<int>(it - options.begin());
+}
+
+void HTMLOptionElement::AttributeChanged(
+    const std::string& name, const std::string& ns,
+    const std::optional<std::string>& old_value,
+    const std::optional<std::string>& value) {
+  HTMLElement::AttributeChanged(name, ns, old_value, value);
+  if (ns.empty() && name == "selected" && !dirty_) {
+    selected_ = value.has_value();
+    if (HTMLSelectElement* select = OwnerSelect()) {
+      if (selected_)
+        select->SelectOption(this);
+      else
+        select->ResetSelectedness();
+      dirty_ = false;
+    }
+  }
+}
+
+}  // namespace blink

@@ -1,0 +1,206 @@
+#ifndef BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_
+#define BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_
+
+#include <optional>
+#include <string>
+
+#include "blink/renderer/core/html/html_element.h"
+
+namespace blink {
+
+class HTMLOptionElement;
+
+class HTMLFormElement final : public HTMLElement {
+ public:
+  explicit HTMLFormElement(Document& document)
+      : HTMLElement(document, "form") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+
+  // The listed controls whose form owner is this form, in tree order.
+  scoped_refptr<HTMLCollection> elements();
+  unsigned length();
+  // submit(): no submit event, no validation.
+  void submit();
+  // requestSubmit(): fires submit (cancelable), then submits.
+  void requestSubmit(HTMLElement* submitter, ExceptionState& es);
+  void reset();
+  // Submission from a button or an implicit submission.
+  void SubmitFromControl(HTMLElement* submitter);
+  std::string action() const;
+  void setAction(const std::string& v) { SetAttributeInternal("action", v); }
+  std::string method() const;
+  void setMethod(const std::string& v) { SetAttributeInternal("method", v); }
+
+ private:
+  bool in_submit_ = false;
+};
+
+// What input, textarea, select and button share.
+class HTMLFormControlElement : public HTMLElement {
+ public:
+  bool IsFormControlOrOption() const override { return true; }
+  bool IsDisabledFormControl() const override;
+  bool IsFocusable() const override;
+  HTMLFormElement* form() const { return FormOwner(); }
+  std::string name() const;
+  // Restores the control's default state (form.reset()).
+  virtual void Reset() {}
+
+ protected:
+  using HTMLElement::HTMLElement;
+  void DispatchInputEvent(const std::string& input_type);
+  void DispatchInputAndChange();
+};
+
+class HTMLInputElement final : public HTMLFormControlElement {
+ public:
+  explicit HTMLInputElement(Document& document)
+      : HTMLFormControlElement(document, "input") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+
+  std::string type() const;
+  void setType(const std::string& type) { SetAttributeInternal("type", type); }
+  std::string value() const;
+  void setValue(const std::string& value, ExceptionState& es);
+  std::string defaultValue() const;
+  void setDefaultValue(const std::string& value) {
+    SetAttributeInternal("value", value);
+  }
+  bool checked() const { return checked_; }
+  void setChecked(bool checked);
+  bool defaultChecked() const { return FastHasAttribute("checked"); }
+  bool IsChecked() const override;
+  bool IsCheckable() const;
+  bool IsTextField() const;
+  bool indeterminate() const { return indeterminate_; }
+  void setIndeterminate(bool v) { indeterminate_ = v; }
+  // Typing from the input layer: sets the value as the user's and fires
+  // input (not change).
+  void SetValueFromUser(const std::string& value);
+  void Reset() override;
+
+  bool HasActivationBehavior() const override { return true; }
+  void LegacyPreActivationBehavior() override;
+  void LegacyCanceledActivationBehavior() override;
+  void ActivationBehavior(Event& event) override;
+  void AttributeChanged(const std::string& name, const std::string& ns,
+                        const std::optional<std::string>& old_value,
+                        const std::optional<std::string>& value) override;
+
+ protected:
+  void CloneNonAttributeState(const Element& source) override;
+
+ private:
+  enum class ValueMode { kValue, kDefault, kDefaultOn, kFilename };
+  ValueMode GetValueMode() const;
+  std::string Sanitize(const std::string& value) const;
+  void UncheckOthersInGroup();
+
+  std::string value_;
+  bool dirty_value_ = false;
+  bool checked_ = false;
+  bool dirty_checked_ = false;
+  bool indeterminate_ = false;
+  // State saved before activation, restored when the click was cancelled.
+  bool saved_checked_ = false;
+  HTMLInputElement* saved_radio_ = nullptr;
+};
+
+class HTMLTextAreaElement final : public HTMLFormControlElement {
+ public:
+  explicit HTMLTextAreaElement(Document& document)
+      : HTMLFormControlElement(document, "textarea") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string type() const { return "textarea"; }
+  std::string value() const;
+  void setValue(const std::string& value);
+  std::string defaultValue() const { return DescendantTextContent(); }
+  void setDefaultValue(const std::string& value) { setTextContent(value); }
+  unsigned textLength() const;
+  void SetValueFromUser(const std::string& value);
+  void Reset() override;
+
+ protected:
+  void CloneNonAttributeState(const Element& source) override;
+
+ private:
+  std::string value_;
+  bool dirty_value_ = false;
+};
+
+class HTMLButtonElement final : public HTMLFormControlElement {
+ public:
+  explicit HTMLButtonElement(Document& document)
+      : HTMLFormControlElement(document, "button") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string type() const;
+  void setType(const std::string& type) { SetAttributeInternal("type", type); }
+  std::string value() const;
+  bool HasActivationBehavior() const override { return true; }
+  void ActivationBehavior(Event& event) override;
+};
+
+class HTMLSelectElement final : public HTMLFormControlElement {
+ public:
+  explicit HTMLSelectElement(Document& document)
+      : HTMLFormControlElement(document, "select") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string type() const {
+    return multiple() ? "select-multiple" : "select-one";
+  }
+  bool multiple() const { return FastHasAttribute("multiple"); }
+  scoped_refptr<HTMLCollection> options();
+  unsigned length() const;
+  HTMLOptionElement* item(unsigned index) const;
+  int selectedIndex() const;
+  void setSelectedIndex(int index);
+  void remove() { Node::remove(); }
+  void remove(int32_t index);
+  std::string value() const;
+  void setValue(const std::string& value);
+  // Selects `option` (deselecting others for single selects).
+  void SelectOption(HTMLOptionElement* option, bool from_user = false);
+  // The "selectedness setting algorithm".
+  void ResetSelectedness();
+  void Reset() override;
+  std::vector<HTMLOptionElement*> Options() const;
+
+ protected:
+  void ChildrenChanged() override;
+};
+
+class HTMLOptionElement final : public HTMLElement {
+ public:
+  explicit HTMLOptionElement(Document& document)
+      : HTMLElement(document, "option") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  bool IsFormControlOrOption() const override { return true; }
+  bool IsDisabledFormControl() const override;
+  bool IsChecked() const override { return selected_; }
+  std::string value() const;
+  void setValue(const std::string& v) { SetAttributeInternal("value", v); }
+  std::string text() const;
+  void setText(const std::string& t) { setTextContent(t); }
+  std::string label() const;
+  void setLabel(const std::string& v) { SetAttributeInternal("label", v); }
+  bool selected() const { return selected_; }
+  void setSelected(bool selected);
+  bool defaultSelected() const { return FastHasAttribute("selected"); }
+  int index() const;
+  HTMLSelectElement* OwnerSelect() const;
+  HTMLFormElement* form() const;
+  void SetSelectedState(bool selected) { selected_ = selected; }
+  void SetDirty(bool dirty) { dirty_ = dirty; }
+  bool dirty() const { return dirty_; }
+  void AttributeChanged(const std::string& name, const std::string& ns,
+                        const std::optional<std::string>& old_value,
+                        const std::optional<std::string>& value) override;
+
+ private:
+  bool selected_ = false;
+  bool dirty_ = false;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_

@@ -1,0 +1,206 @@
+#ifndef BLINK_RENDERER_CORE_HTML_HTML_ELEMENT_H_
+#define BLINK_RENDERER_CORE_HTML_HTML_ELEMENT_H_
+
+#include <optional>
+#include <string>
+
+#include "blink/renderer/core/dom/element.h"
+
+namespace blink {
+
+class DocumentFragment;
+class HTMLCollection;
+class HTMLFormElement;
+class LocalFrame;
+
+// An element in the HTML namespace. Elements without behaviour of their
+// own share this class; each still shows scripts its own interface
+// (HTMLDivElement, HTMLSpanElement...), chosen by tag name.
+class HTMLElement : public Element {
+ public:
+  static scoped_refptr<HTMLElement> Create(Document& document,
+                                           std::string local_name);
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  bool IsHTMLElement() const final { return true; }
+
+  bool IsFocusable() const override;
+  int tabIndex() const;
+  void setTabIndex(int value);
+  void click();
+  std::string innerText() const;
+  void setInnerText(const std::string& text);
+  bool hidden() const { return FastHasAttribute("hidden"); }
+
+  // The form this element belongs to (listed elements).
+  HTMLFormElement* FormOwner() const;
+
+ protected:
+  HTMLElement(Document& document, std::string local_name);
+  scoped_refptr<Element> CloneElementWithoutAttributes(
+      Document& document) const override;
+};
+
+class HTMLHtmlElement final : public HTMLElement {
+ public:
+  explicit HTMLHtmlElement(Document& document)
+      : HTMLElement(document, "html") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+};
+
+class HTMLHeadElement final : public HTMLElement {
+ public:
+  explicit HTMLHeadElement(Document& document)
+      : HTMLElement(document, "head") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+};
+
+class HTMLBodyElement final : public HTMLElement {
+ public:
+  explicit HTMLBodyElement(Document& document)
+      : HTMLElement(document, "body") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+};
+
+class HTMLTitleElement final : public HTMLElement {
+ public:
+  explicit HTMLTitleElement(Document& document)
+      : HTMLElement(document, "title") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string text() const { return DescendantTextContent(); }
+  void setText(const std::string& text) { setTextContent(text); }
+
+ protected:
+  void ChildrenChanged() override;
+  void InsertedInto(ContainerNode& insertion_point) override;
+  void RemovedFrom(ContainerNode& insertion_point) override;
+};
+
+class HTMLScriptElement final : public HTMLElement {
+ public:
+  explicit HTMLScriptElement(Document& document)
+      : HTMLElement(document, "script") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string text() const { return DescendantTextContent(); }
+  void setText(const std::string& text) { setTextContent(text); }
+  // Set by the parser for the scripts it inserts: they run when the parser
+  // reaches their end tag, not on insertion.
+  bool parser_inserted() const { return parser_inserted_; }
+  void SetParserInserted(bool value) { parser_inserted_ = value; }
+  bool already_started() const { return already_started_; }
+  void SetAlreadyStarted(bool value) { already_started_ = value; }
+
+ protected:
+  void InsertedInto(ContainerNode& insertion_point) override;
+  void ChildrenChanged() override;
+  void CloneNonAttributeState(const Element& source) override;
+
+ private:
+  bool parser_inserted_ = false;
+  bool already_started_ = false;
+};
+
+class HTMLStyleElement final : public HTMLElement {
+ public:
+  explicit HTMLStyleElement(Document& document)
+      : HTMLElement(document, "style") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+
+ protected:
+  void InsertedInto(ContainerNode& insertion_point) override;
+  void RemovedFrom(ContainerNode& insertion_point) override;
+  void ChildrenChanged() override;
+};
+
+class HTMLLinkElement final : public HTMLElement {
+ public:
+  explicit HTMLLinkElement(Document& document)
+      : HTMLElement(document, "link") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string href() const;
+  bool IsStyleSheet() const;
+  void AttributeChanged(const std::string& name, const std::string& ns,
+                        const std::optional<std::string>& old_value,
+                        const std::optional<std::string>& value) override;
+
+ protected:
+  void InsertedInto(ContainerNode& insertion_point) override;
+  void RemovedFrom(ContainerNode& insertion_point) override;
+};
+
+class HTMLImageElement final : public HTMLElement {
+ public:
+  explicit HTMLImageElement(Document& document)
+      : HTMLElement(document, "img") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string src() const;
+  // Set by the image loader once decoded.
+  unsigned naturalWidth() const { return natural_width_; }
+  unsigned naturalHeight() const { return natural_height_; }
+  void SetNaturalSize(unsigned w, unsigned h) {
+    natural_width_ = w;
+    natural_height_ = h;
+  }
+  bool complete() const { return complete_; }
+  void SetComplete(bool value) { complete_ = value; }
+
+ private:
+  unsigned natural_width_ = 0;
+  unsigned natural_height_ = 0;
+  bool complete_ = true;
+};
+
+class HTMLAnchorElement final : public HTMLElement {
+ public:
+  explicit HTMLAnchorElement(Document& document)
+      : HTMLElement(document, "a") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string href() const;
+  void setHref(const std::string& value) { SetAttributeInternal("href", value); }
+  bool HasActivationBehavior() const override { return true; }
+  void ActivationBehavior(Event& event) override;
+  bool IsFocusable() const override;
+};
+
+class HTMLTemplateElement final : public HTMLElement {
+ public:
+  explicit HTMLTemplateElement(Document& document);
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  void Trace(ScriptWrappableVisitor& visitor) const override;
+  DocumentFragment* content() const;
+  bool OwnsOtherTrees() const override { return true; }
+
+ protected:
+  ~HTMLTemplateElement() override;
+  bool PrepareForDestruction(std::vector<Node*>& dying) override;
+  void CloneNonAttributeState(const Element& source) override;
+  void DidMoveToNewDocument(Document& old_document) override;
+
+ private:
+  mutable scoped_refptr<DocumentFragment> content_;
+};
+
+class HTMLIFrameElement final : public HTMLElement {
+ public:
+  explicit HTMLIFrameElement(Document& document)
+      : HTMLElement(document, "iframe") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  std::string src() const;
+  // The frame showing this element's document; set by the frame layer.
+  LocalFrame* content_frame() const { return content_frame_; }
+  void SetContentFrame(LocalFrame* frame) { content_frame_ = frame; }
+
+ protected:
+  void InsertedInto(ContainerNode& insertion_point) override;
+  void RemovedFrom(ContainerNode& insertion_point) override;
+
+ private:
+  LocalFrame* content_frame_ = nullptr;
+};
+
+// Makes the element for an HTML tag name (lower case).
+scoped_refptr<Element> CreateHTMLElementForTag(Document& document,
+                                               const std::string& local_name);
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_HTML_HTML_ELEMENT_H_

@@ -1,0 +1,314 @@
+#include "blink/renderer/core/html/parser/html_parser.h"
+
+#include <gumbo.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/check.h"
+#include "blink/renderer/core/dom/character_data.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_fragment.h"
+#include "blink/renderer/core/dom/dom_strings.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/dom/mutation_observer.h"
+#include "blink/renderer/core/html/html_element.h"
+
+namespace blink {
+
+namespace {
+
+// gumbo's own clean-up walks its tree recursively, which deep markup would
+// overflow: its memory comes from this arena instead and goes all at once.
+class Arena {
+ public:
+  ~Arena() {
+    for (void* block : blocks_)
+      free(block);
+  }
+  static void* Allocate(void* self, size_t size) {
+    return static_cast<Arena*>(self)->Get(size);
+  }
+  static void Deallocate(void*, void*) {}
+
+ private:
+  void* Get(size_t size) {
+    size = (size + 15) & ~static_cast<size_t>(15);
+    if (size > kBlockSize / 4) {
+      void* big = malloc(size);
+      CHECK(big);
+      blocks_.push_back(big);
+      return big;
+    }
+    if (used_ + size > kBlockSize || !current_) {
+      current_ = static_cast<char*>(malloc(kBlockSize));
+      CHECK(current_);
+      blocks_.push_back(current_);
+      used_ = 0;
+    }
+    void* p = current_ + used_;
+    used_ += size;
+    return p;
+  }
+
+  static constexpr size_t kBlockSize = 256 * 1024;
+  std::vector<void*> blocks_;
+  char* current_ = nullptr;
+  size_t used_ = 0;
+};
+
+struct GumboParse {
+  Arena arena;
+  GumboOutput* output = nullptr;
+};
+
+std::unique_ptr<GumboParse> RunGumbo(std::string_view markup,
+                                     GumboTag fragment_context,
+                                     GumboNamespaceEnum fragment_namespace) {
+  auto parse = std::make_unique<GumboParse>();
+  GumboOptions options = kGumboDefaultOptions;
+  options.allocator = &Arena::Allocate;
+  options.deallocator = &Arena::Deallocate;
+  options.userdata = &parse->arena;
+  options.max_errors = 0;
+  options.fragment_context = fragment_context;
+  options.fragment_namespace = fragment_namespace;
+  parse->output =
+      gumbo_parse_with_options(&options, markup.data(), markup.size());
+  return parse;
+}
+
+const char* NamespaceURI(GumboNamespaceEnum ns) {
+  switch (ns) {
+    case GUMBO_NAMESPACE_SVG:
+      return kSVGNamespace;
+    case GUMBO_NAMESPACE_MATHML:
+      return kMathMLNamespace;
+    case GUMBO_NAMESPACE_HTML:
+      break;
+  }
+  return kHTMLNamespace;
+}
+
+std::string TagName(const GumboElement& element) {
+  std::string name;
+  if (element.tag != GUMBO_TAG_UNKNOWN) {
+    name = gumbo_normalized_tagname(element.tag);
+  } else {
+    GumboStringPiece piece = element.original_tag;
+    gumbo_tag_from_original_text(&piece);
+    name.assign(piece.data, piece.length);
+    name = AsciiLower(name);
+  }
+  if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+    GumboStringPiece piece{name.data(), name.size()};
+    if (const char* adjusted = gumbo_normalize_svg_tagname(&piece))
+      name = adjusted;
+  }
+  return name;
+}
+
+std::vector<Attribute> Attributes(const GumboElement& element) {
+  std::vector<Attribute> out;
+  out.reserve(element.attributes.length);
+  for (unsigned i = 0; i < element.attributes.length; ++i) {
+    auto* a = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+    Attribute attr;
+    std::string name = a->name;
+    switch (a->attr_namespace) {
+      case GUMBO_ATTR_NAMESPACE_XLINK:
+        attr.namespace_uri = kXLinkNamespace;
+        attr.prefix = "xlink";
+        break;
+      case GUMBO_ATTR_NAMESPACE_XML:
+        attr.namespace_uri = kXMLNamespace;
+        attr.prefix = "xml";
+        break;
+      case GUMBO_ATTR_NAMESPACE_XMLNS:
+        attr.namespace_uri = kXMLNSNamespace;
+        if (name != "xmlns")
+          attr.prefix = "xmlns";
+        break;
+      case GUMBO_ATTR_NAMESPACE_NONE:
+        break;
+    }
+    size_t colon = name.find(':');
+    if (!attr.prefix.empty() && colon != std::string::npos)
+      name = name.substr(colon + 1);
+    attr.local_name = std::move(name);
+    attr.value = a->value;
+    out.push_back(std::move(attr));
+  }
+  return out;
+}
+
+class TreeBuilder {
+ public:
+  TreeBuilder(Document& document, DocumentParserClient* client,
+              bool fragment)
+      : document_(document), client_(client), fragment_(fragment) {}
+
+  // Inserts the children of `source` into `target`, depth first.
+  void Build(const GumboVector& source_children, ContainerNode& target) {
+    struct Frame {
+      const GumboVector* children;
+      unsigned index;
+      ContainerNode* parent;
+      // The element whose end this frame is (scripts), or null.
+      Element* element;
+      int depth;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({&source_children, 0, &target, nullptr, 0});
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.index >= frame.children->length) {
+        Element* ended = frame.element;
+        stack.pop_back();
+        if (ended && ended->HasTagName("script") && !fragment_) {
+          // The parser keeps its own references to open elements, so the
+          // script may move or remove anything meanwhile.
+          scoped_refptr<Element> protect(ended);
+          if (client_)
+            client_->ScriptEnded(*static_cast<HTMLScriptElement*>(ended));
+        }
+        continue;
+      }
+      auto* node =
+          static_cast<const GumboNode*>(frame.children->data[frame.index++]);
+      ContainerNode* parent = frame.parent;
+      int depth = frame.depth;
+      switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+          AppendText(*parent, node->v.text.text);
+          break;
+        case GUMBO_NODE_COMMENT:
+          Insert(*parent, Comment::Create(document_, node->v.text.text));
+          break;
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE: {
+          const GumboElement& source = node->v.element;
+          scoped_refptr<Element> element = document_.CreateElementNS(
+              NamespaceURI(source.tag_namespace), TagName(source), "");
+          element->ParserSetAttributes(Attributes(source));
+          if (element->HasTagName("script")) {
+            auto* script = static_cast<HTMLScriptElement*>(element.get());
+            script->SetParserInserted(true);
+            if (fragment_)
+              script->SetAlreadyStarted(true);
+          }
+          Element* raw = element.get();
+          // Past the depth limit, nodes become siblings at the limit.
+          ContainerNode* child_parent = raw;
+          if (raw->HasTagName("template"))
+            child_parent = static_cast<HTMLTemplateElement*>(raw)->content();
+          Insert(*parent, std::move(element));
+          int child_depth = depth + 1;
+          ContainerNode* next_parent = child_parent;
+          if (child_depth > HTMLParser::kMaxTreeDepth &&
+              !raw->HasTagName("template")) {
+            next_parent = parent;
+            child_depth = depth;
+          }
+          open_.emplace_back(raw);
+          stack.push_back(
+              {&source.children, 0, next_parent, raw, child_depth});
+          break;
+        }
+        case GUMBO_NODE_DOCUMENT:
+          break;
+      }
+    }
+  }
+
+ private:
+  void Insert(ContainerNode& parent, scoped_refptr<Node> node) {
+    Node* raw = node.get();
+    parent.InsertChildBefore(std::move(node), nullptr, true);
+    if (!fragment_)
+      MutationObserver::QueueChildList(parent, {raw}, {},
+                                       raw->previousSibling(), nullptr);
+    parent_changed_ = &parent;
+  }
+
+  void AppendText(ContainerNode& parent, const char* text) {
+    Node* last = parent.lastChild();
+    if (last && last->IsTextNode()) {
+      auto* t = static_cast<Text*>(last);
+      if (fragment_)
+        t->ParserAppendData(text);
+      else
+        t->appendData(text);
+      return;
+    }
+    Insert(parent, Text::Create(document_, text));
+  }
+
+  Document& document_;
+  DocumentParserClient* client_;
+  bool fragment_;
+  ContainerNode* parent_changed_ = nullptr;
+  // Every element the parser made stays alive until it finishes.
+  std::vector<scoped_refptr<Element>> open_;
+};
+
+GumboTag ContextTag(const Element& context) {
+  if (!context.IsHTMLNamespace())
+    return gumbo_tag_enum(context.localName().c_str());
+  GumboTag tag = gumbo_tag_enum(context.localName().c_str());
+  // Unknown HTML elements (custom ones too) parse like a div.
+  return tag == GUMBO_TAG_UNKNOWN ? GUMBO_TAG_DIV : tag;
+}
+
+GumboNamespaceEnum ContextNamespace(const Element& context) {
+  if (context.namespaceURI() == kSVGNamespace)
+    return GUMBO_NAMESPACE_SVG;
+  if (context.namespaceURI() == kMathMLNamespace)
+    return GUMBO_NAMESPACE_MATHML;
+  return GUMBO_NAMESPACE_HTML;
+}
+
+}  // namespace
+
+void HTMLParser::ParseDocument(std::string_view markup, Document& document,
+                               DocumentParserClient* client) {
+  scoped_refptr<Document> protect(&document);
+  std::unique_ptr<GumboParse> parse =
+      RunGumbo(markup, GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
+  document.RemoveAllChildren();
+  const GumboDocument& source = parse->output->document->v.document;
+  document.SetQuirksMode(source.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS);
+  TreeBuilder builder(document, client, false);
+  if (source.has_doctype) {
+    document.InsertChildBefore(
+        DocumentType::Create(document, source.name, source.public_identifier,
+                             source.system_identifier),
+        nullptr, true);
+  }
+  builder.Build(source.children, document);
+
+}
+
+scoped_refptr<DocumentFragment> HTMLParser::ParseFragment(
+    std::string_view markup, Element& context) {
+  Document& document = context.GetDocument();
+  scoped_refptr<DocumentFragment> fragment = document.createDocumentFragment();
+  GumboTag tag = ContextTag(context);
+  if (tag == GUMBO_TAG_UNKNOWN)
+    tag = GUMBO_TAG_DIV;
+  std::unique_ptr<GumboParse> parse =
+      RunGumbo(markup, tag, ContextNamespace(context));
+  // The fragment's nodes are the children of the root html element.
+  const GumboNode* root = parse->output->root;
+  TreeBuilder builder(document, nullptr, true);
+  if (root && (root->type == GUMBO_NODE_ELEMENT ||
+               root->type == GUMBO_NODE_TEMPLATE))
+    builder.Build(root->v.element.children, *fragment);
+  return fragment;
+}
+
+}  // namespace blink
