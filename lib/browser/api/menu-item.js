@@ -12,60 +12,65 @@ function lazyMenu() {
   return require('./menu');
 }
 
+// Items set no accelerator of their own on this platform.
+const noAccelerator = () => null;
+
+// Fixed once the item is made.
+const kReadOnly = ['type', 'role', 'accelerator', 'icon', 'submenu', 'commandId'];
+
 const MenuItem = function MenuItem(options) {
   const Menu = lazyMenu();
 
-  // Options (own or inherited) fill what the item has not.
+  // Options (own or inherited) fill what the item has not. The read-only
+  // fields are held apart and added last, already read-only: changing a
+  // property to read-only afterwards costs each item a slow object shape.
+  const fixed = {};
   for (const key in options) {
-    if (!(key in this)) this[key] = options[key];
+    if (kReadOnly.includes(key)) fixed[key] = options[key];
+    else if (!(key in this)) this[key] = options[key];
   }
-  if (typeof this.role === 'string' || this.role instanceof String) {
-    this.role = this.role.toLowerCase();
+  let { type, role, submenu } = fixed;
+  if (typeof role === 'string' || role instanceof String) {
+    role = role.toLowerCase();
   }
-  if (this.submenu == null) this.submenu = roles.getDefaultSubmenu(this.role);
-  if (this.submenu != null && this.submenu.constructor !== Menu) {
-    this.submenu = Menu.buildFromTemplate(this.submenu);
+  if (submenu == null) submenu = roles.getDefaultSubmenu(role);
+  if (submenu != null && submenu.constructor !== Menu) {
+    submenu = Menu.buildFromTemplate(submenu);
   }
-  if (this.type == null && this.submenu != null) this.type = 'submenu';
-  if (this.type === 'submenu' && (this.submenu == null ||
-      this.submenu.constructor !== Menu)) {
+  if (type == null && submenu != null) type = 'submenu';
+  if (type === 'submenu' && (submenu == null || submenu.constructor !== Menu)) {
     throw new Error('Invalid submenu');
   }
+  if (type == null) type = roles.getDefaultType(role);
+  if (!kTypes.includes(type)) {
+    throw new Error(`Unknown menu item type: ${type}`);
+  }
 
-  // Defaults fill what is null or undefined; the read-only properties are
-  // then frozen with what they hold, all in one step.
+  // Defaults fill what is null or undefined.
   const fill = (name, value) => {
     if (this[name] == null) this[name] = value;
   };
-  fill('type', roles.getDefaultType(this.role));
-  fill('role', null);
-  fill('accelerator', null);
-  fill('icon', null);
-  fill('submenu', null);
-  fill('label', roles.getDefaultLabel(this.role));
+  fill('label', roles.getDefaultLabel(role));
   fill('sublabel', '');
   fill('toolTip', '');
   fill('enabled', true);
   fill('visible', true);
   fill('checked', false);
   fill('acceleratorWorksWhenHidden', true);
-  fill('registerAccelerator', roles.shouldRegisterAccelerator(this.role));
+  fill('registerAccelerator', roles.shouldRegisterAccelerator(role));
 
-  if (!kTypes.includes(this.type)) {
-    throw new Error(`Unknown menu item type: ${this.type}`);
-  }
-
-  fill('commandId', ++nextCommandId);
-  const readOnly = (value) => ({ value, enumerable: true, writable: false });
-  Object.defineProperties(this, {
-    type: readOnly(this.type),
-    role: readOnly(this.role),
-    accelerator: readOnly(this.accelerator),
-    icon: readOnly(this.icon),
-    submenu: readOnly(this.submenu),
-    commandId: readOnly(this.commandId),
-    userAccelerator: { get: () => null, enumerable: true },
-  });
+  const readOnly = (name, value) => Object.defineProperty(this, name,
+    { value: value == null ? null : value, enumerable: true, writable: false });
+  readOnly('type', type);
+  readOnly('role', role);
+  readOnly('accelerator', fixed.accelerator);
+  readOnly('icon', fixed.icon);
+  readOnly('submenu', submenu);
+  // Every item takes a number, also one that brings its own.
+  const nextId = ++nextCommandId;
+  readOnly('commandId', fixed.commandId == null ? nextId : fixed.commandId);
+  Object.defineProperty(this, 'userAccelerator',
+    { get: noAccelerator, enumerable: true });
 
   const click = options.click;
   this.click = (event, focusedWindow, focusedWebContents) => {

@@ -191,7 +191,14 @@ Menu.prototype.insert = function (pos, item) {
   if (item.icon) this.setIcon(pos, item.icon);
   if (item.role) this.setRole(pos, item.role);
 
-  item.overrideReadOnlyProperty('menu', this);
+  // Added read-only in one step where the item has no menu yet: turning a
+  // property read-only afterwards is slow for menus of many items.
+  if (Object.prototype.hasOwnProperty.call(item, 'menu')) {
+    item.overrideReadOnlyProperty('menu', this);
+  } else {
+    Object.defineProperty(item, 'menu',
+      { value: this, enumerable: true, writable: false });
+  }
 
   this.items.splice(pos, 0, item);
   this.commandsMap[item.commandId] = item;

@@ -390,10 +390,9 @@ void MenuRunner::Finish() {
     return;
   running_ = false;
   std::erase(RunningRunners(), this);
-  // GTK is done with the menu; nothing more comes from it.
-  signals_.clear();
-  if (gtk_menu_)
-    gtk_widget_hide(gtk_menu_);
+  // GTK is done with the menu; nothing more comes from it. Its widgets go
+  // now rather than with this runner, whenever that is.
+  DestroyGtkMenu();
 
   TellParentMenuShown(false);
   base::WeakPtr<MenuRunner> weak = weak_factory_.GetWeakPtr();
