@@ -45,13 +45,17 @@ function checkAppReady() {
   }
 }
 
-// ([window], options): a missing first argument, null or a BrowserWindow
-// is the parent; anything else is the options.
+// ([window], options): a missing first argument, null or a window is the
+// parent; anything else is the options. Every window counts, not only
+// those that show pages: a window taken as the options would lose them.
+function isWindow(value) {
+  const { BaseWindow, BrowserWindow } = apiExports();
+  return (BaseWindow && value instanceof BaseWindow) ||
+    (BrowserWindow && value instanceof BrowserWindow);
+}
+
 function splitWindowAndOptions(window, options) {
-  const { BrowserWindow } = apiExports();
-  if (window == null || (BrowserWindow && window instanceof BrowserWindow)) {
-    return [window, options];
-  }
+  if (window == null || isWindow(window)) return [window, options];
   return [null, window];
 }
 

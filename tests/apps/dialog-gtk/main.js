@@ -7,9 +7,9 @@
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
-const { dialog } = require('kestrune');
-const { sleep, xdotool, withTimeout, runWhenReady } = require('../support/gui');
+const { spawn, execFileSync } = require('node:child_process');
+const { dialog, BaseWindow } = require('kestrune');
+const { sleep, xdotool, waitFor, withTimeout, runWhenReady } = require('../support/gui');
 
 // For the blocking forms, which hold this thread: keys sent by another
 // process once the dialog is up.
@@ -116,7 +116,38 @@ async function checkFileChoosers() {
     { canceled: false, filePaths: [existing] });
 }
 
+// Given a window, the box is its transient child, and the chooser too is
+// shown for it with its own options.
+async function checkModalToWindow() {
+  const win = new BaseWindow({ width: 400, height: 300, title: 'dialog parent' });
+  await waitFor(() => win.isVisible() && win.isFocused(), 'the window');
+  const parent = Number(execFileSync('xdotool', ['search', '--name', '^dialog parent$'])
+    .toString().trim().split('\n')[0]);
+  const transientFor = () => {
+    const active = execFileSync('xdotool', ['getactivewindow']).toString().trim();
+    const line = execFileSync('xprop', ['-id', active, 'WM_TRANSIENT_FOR']).toString();
+    const match = line.match(/window id # (0x[0-9a-f]+)/);
+    return match ? Number(match[1]) : null;
+  };
+  const box = dialog.showMessageBox(win, { message: 'Modal', buttons: ['OK', 'Cancel'] });
+  await sleep(700);
+  assert.strictEqual(transientFor(), parent);
+  xdotool('key', 'Escape');
+  assert.strictEqual((await withTimeout(box, 'the modal box')).response, 1);
+
+  // The chooser gets its options with the window (the native chooser is
+  // modal without a transient parent).
+  const chooser = dialog.showOpenDialog(win, { title: 'Modal chooser' });
+  await sleep(700);
+  assert.strictEqual(execFileSync('xdotool', ['getactivewindow', 'getwindowname'])
+    .toString().trim(), 'Modal chooser');
+  xdotool('key', 'Escape');
+  assert.strictEqual((await withTimeout(chooser, 'the modal chooser')).canceled, true);
+  win.destroy();
+}
+
 runWhenReady(async () => {
+  await checkModalToWindow();
   await checkMessageBoxes();
   await checkFileChoosers();
 });

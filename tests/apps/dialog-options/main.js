@@ -86,15 +86,15 @@ function checkCancelIds() {
     assert.strictEqual(dialog.showMessageBoxSync(settings), expected,
       JSON.stringify(options));
   }
-  // With no window, undefined first and options alone are alike; a window
-  // that is no BrowserWindow is taken for the options.
+  // With no window, undefined first and options alone are alike; any
+  // window first is the parent, never taken for the options.
   const options = { buttons: ['a', 'No'], signal: aborted };
   assert.strictEqual(dialog.showMessageBoxSync(undefined, options), 1);
   assert.strictEqual(dialog.showMessageBoxSync(null, options), 1);
   const win = new BaseWindow({ show: false });
-  win.buttons = ['x', 'y', 'cancel'];
-  win.signal = aborted;
-  assert.strictEqual(dialog.showMessageBoxSync(win, { buttons: ['z'] }), 2);
+  win.buttons = ['z'];
+  assert.strictEqual(dialog.showMessageBoxSync(win,
+    { buttons: ['x', 'y', 'cancel'], signal: aborted }), 2);
   win.destroy();
   return dialog.showMessageBox({ buttons: ['Yes', 'No'], checkboxLabel: 'c',
     checkboxChecked: 1, signal: aborted });
