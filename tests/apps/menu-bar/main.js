@@ -6,7 +6,9 @@
 // follows setMenu; the pointer moves from one open menu to its neighbour.
 const assert = require('node:assert');
 const { Menu, BaseWindow } = require('kestrune');
-const { sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady } = require('../support/gui');
+const {
+  sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, captureWindow,
+} = require('../support/gui');
 
 const clicks = [];
 const record = (name) => (item, window, event) => clicks.push({ name, event });
@@ -32,16 +34,48 @@ async function open(options) {
   return win;
 }
 
+// What the window shows at its top: with the bar, a strip 25 pixels high
+// in a colour of its own with the labels' dark text at its left (File,
+// Edit, Run) and none at its right; without it, the content's colour.
+function checkBarOnScreen(picture, shown) {
+  const same = (a, b) => a.every((value, i) => Math.abs(value - b[i]) <= 8);
+  const dark = ([r, g, b]) => r + g + b < 300;
+  const darkIn = (x0, x1, y0, y1) => {
+    let count = 0;
+    for (let y = y0; y < y1; y++) {
+      for (let x = x0; x < x1; x++) if (dark(picture.rgb(x, y))) count++;
+    }
+    return count;
+  };
+  const content = picture.rgb(200, 150);
+  const top = picture.rgb(picture.width - 5, 12);
+  if (!shown) {
+    assert.ok(same(top, content), `no bar: ${top} is the content's ${content}`);
+    assert.strictEqual(darkIn(0, 150, 0, 25), 0, 'no labels without the bar');
+    return;
+  }
+  assert.ok(!same(top, content), `the bar's ${top} differs from the content's ${content}`);
+  for (const [x, y] of [[picture.width - 5, 1], [picture.width / 2, 23], [picture.width - 5, 23]]) {
+    assert.ok(same(picture.rgb(x, y), top), `the bar fills its strip: ${picture.rgb(x, y)} at ${x},${y}`);
+  }
+  assert.ok(same(picture.rgb(picture.width - 5, 30), content), 'the content starts below it');
+  assert.ok(darkIn(0, 150, 0, 25) > 40, 'the labels are drawn');
+  assert.strictEqual(darkIn(250, picture.width, 0, 25), 0, 'nothing right of the labels');
+}
+
 async function checkAutoHiddenBar(menu) {
-  const win = await open({ autoHideMenuBar: true });
+  const win = await open({ autoHideMenuBar: true, title: 'auto-hidden bar' });
   assert.strictEqual(win.isMenuBarVisible(), false);
   assert.strictEqual(win.autoHideMenuBar, true);
   const fullHeight = win.getContentBounds().height;
+  checkBarOnScreen(captureWindow('auto-hidden bar'), false);
 
   // A lone Alt shows the bar; a second one hides it again.
   xdotool('key', 'alt');
   await waitFor(() => win.isMenuBarVisible(), 'the bar to show');
   assert.strictEqual(win.getContentBounds().height, fullHeight - 25);
+  await sleep(300);
+  checkBarOnScreen(captureWindow('auto-hidden bar'), true);
   xdotool('key', 'alt');
   await waitFor(() => !win.isMenuBarVisible(), 'the bar to hide');
   assert.strictEqual(win.getContentBounds().height, fullHeight);

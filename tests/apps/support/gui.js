@@ -49,4 +49,33 @@ function runWhenReady(main) {
   }).catch(failNow);
 }
 
-module.exports = { sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady };
+// The pixels of the top-level window titled `title`, read with xwd (as
+// the X server holds them, without the window manager's frame):
+// { width, height, rgb(x, y) -> [r, g, b] }.
+function captureWindow(title) {
+  const id = execFileSync('xdotool', ['search', '--name', `^${title}$`])
+    .toString().trim().split('\n')[0];
+  const xwd = execFileSync('xwd', ['-silent', '-id', id]);
+  const field = (i) => xwd.readUInt32BE(i * 4);
+  const [headerSize, , format, , width, height] = [0, 1, 2, 3, 4, 5].map(field);
+  const byteOrder = field(7);
+  const bitsPerPixel = field(11);
+  const bytesPerLine = field(12);
+  const colors = field(19);
+  // Only what the tests' display gives: 24-bit colour, 32 bits a pixel.
+  if (format !== 2 || bitsPerPixel !== 32) {
+    throw new Error(`unexpected xwd picture (format ${format}, ${bitsPerPixel} bits)`);
+  }
+  const start = headerSize + colors * 12;
+  const rgb = (x, y) => {
+    const pixel = byteOrder === 0 ?
+      xwd.readUInt32LE(start + y * bytesPerLine + x * 4) :
+      xwd.readUInt32BE(start + y * bytesPerLine + x * 4);
+    return [(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff];
+  };
+  return { width, height, rgb };
+}
+
+module.exports = {
+  sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, captureWindow,
+};
