@@ -9,40 +9,30 @@ function setApplicationMenuWasSet() {
   applicationMenuWasSet = true;
 }
 
-// Until the app module tells, the rule it applies: an executable named
-// after the framework runs an unpackaged application.
-function isPackaged(app) {
-  if (typeof app.isPackaged === 'boolean') return app.isPackaged;
-  if (process.env.KESTRUNE_FORCE_IS_PACKAGED !== undefined) return true;
-  const path = require('path');
-  return path.basename(process.execPath).toLowerCase() !== 'kestrune';
-}
-
 function openExternal(url) {
   const { shell } = require('./api/exports');
   return shell.openExternal(url);
 }
 
+// The framework's own pages: the docs folder next to the directory of the
+// executable, as in its source tree (an unpackaged application runs the
+// framework's executable).
+function docsPage(topic) {
+  const path = require('path');
+  const { pathToFileURL } = require('url');
+  return pathToFileURL(path.resolve(path.dirname(process.execPath), '..',
+    'docs', `${topic}.md`)).href;
+}
+
 function helpItems(app) {
-  if (isPackaged(app)) return [];
-  const version = process.versions.kestrune;
+  if (app.isPackaged) return [];
+  const page = (label, topic) =>
+    ({ label, click: () => openExternal(docsPage(topic)) });
   return [
-    {
-      label: 'Learn More',
-      click: () => openExternal('https://kestrune.dev'),
-    },
-    {
-      label: 'Documentation',
-      click: () => openExternal(`https://kestrune.dev/docs/v${version}`),
-    },
-    {
-      label: 'Community Discussions',
-      click: () => openExternal('https://kestrune.dev/community'),
-    },
-    {
-      label: 'Search Issues',
-      click: () => openExternal('https://kestrune.dev/issues'),
-    },
+    page('Learn More', 'learn-more'),
+    page('Documentation', 'documentation'),
+    page('Community Discussions', 'community'),
+    page('Search Issues', 'issues'),
   ];
 }
 

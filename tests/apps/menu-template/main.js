@@ -4,6 +4,8 @@
 // separators, roles, radio groups, item defaults, argument errors, and the
 // default application menu installed at start-up.
 const assert = require('node:assert');
+const fs = require('node:fs');
+const { fileURLToPath } = require('node:url');
 const { app, Menu, MenuItem, ShareMenu } = require('kestrune');
 const { check } = require('../support/check');
 
@@ -27,6 +29,22 @@ function checkDefaultMenu() {
   assert.deepStrictEqual(labels(help.submenu),
     ['Learn More', 'Documentation', 'Community Discussions', 'Search Issues']);
   assert.strictEqual(help.role, 'help');
+  // Each opens one of the framework's pages, which exists.
+  const opened = [];
+  const { shell } = require('kestrune');
+  const openExternal = shell.openExternal;
+  shell.openExternal = (url) => { opened.push(url); return Promise.resolve(); };
+  try {
+    for (const item of help.submenu.items) item.click({}, undefined, undefined);
+  } finally {
+    shell.openExternal = openExternal;
+  }
+  assert.strictEqual(new Set(opened).size, 4);
+  for (const url of opened) {
+    const file = fileURLToPath(url);
+    assert.ok(fs.statSync(file).isFile(), `${url} is a page`);
+    assert.match(file, /\/docs\/[a-z-]+\.md$/);
+  }
 }
 
 function checkOrdering() {
