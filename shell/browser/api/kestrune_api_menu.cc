@@ -348,13 +348,8 @@ void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Context> context,
                 void* priv) {
   v8::Isolate* isolate = context->GetIsolate();
-  if (!gin_helper::internal::HasEventEmitterPrototype()) {
-    isolate->ThrowException(v8::Exception::Error(gin::StringToV8(
-        isolate,
-        "setEventEmitterPrototype() must be called before the menu module is "
-        "loaded")));
+  if (!gin_helper::internal::CheckEventEmitterPrototypeFor(isolate, "menu"))
     return;
-  }
   gin_helper::Dictionary dict(isolate, exports);
   dict.Set("Menu",
            kestrune::api::Menu::GetConstructor(isolate, context));
