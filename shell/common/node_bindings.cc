@@ -60,7 +60,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_common_native_image)     \
   V(kestrune_common_shell)            \
   V(kestrune_common_clipboard)        \
-  V(kestrune_utility_parent_port)
+  V(kestrune_utility_parent_port)     \
+  V(kestrune_browser_safe_storage)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

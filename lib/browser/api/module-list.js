@@ -8,4 +8,5 @@ module.exports = [
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
+  { name: 'safeStorage', loader: () => require('./safe-storage') },
 ];

@@ -1,0 +1,97 @@
+"""A private D-Bus daemon for fake services, shared by the fakes here.
+
+The bus has no service directories, so nothing on the machine is started
+by activation: a name the fake does not own simply has no owner.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+from gi.repository import Gio, GLib
+
+CONFIG = """<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class PrivateBus:
+    """Starts the daemon; `address` names it, `connection` is ours on it."""
+
+    def __init__(self):
+        self._dir = tempfile.mkdtemp(prefix='fake-bus-')
+        config = os.path.join(self._dir, 'bus.conf')
+        with open(config, 'w') as f:
+            f.write(CONFIG % self._dir)
+        self._daemon = subprocess.Popen(
+            ['dbus-daemon', '--config-file=' + config, '--nofork',
+             '--print-address=1'],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self._daemon.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError('dbus-daemon did not start')
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            self.address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def own(self, name):
+        reply = self.connection.call_sync(
+            'org.freedesktop.DBus', '/org/freedesktop/DBus',
+            'org.freedesktop.DBus', 'RequestName',
+            GLib.Variant('(su)', (name, 4)), GLib.VariantType('(u)'),
+            Gio.DBusCallFlags.NONE, -1, None)
+        if reply.unpack()[0] != 1:
+            raise RuntimeError('could not own ' + name)
+
+    def close(self):
+        self._daemon.terminate()
+        self._daemon.wait()
+        for name in os.listdir(self._dir):
+            os.unlink(os.path.join(self._dir, name))
+        os.rmdir(self._dir)
+
+
+def run_beside(command, env, loop):
+    """Runs `command` with `env` and ends `loop` with its status."""
+    child = subprocess.Popen(command, env=env)
+    status = {}
+
+    def on_exit(pid, code):
+        status['code'] = os.waitstatus_to_exitcode(code)
+        loop.quit()
+
+    GLib.child_watch_add(GLib.PRIORITY_DEFAULT, child.pid, on_exit)
+    return status
+
+
+class Log:
+    """One JSON line per entry, flushed at once."""
+
+    def __init__(self, path):
+        self._path = path
+
+    def __call__(self, entry):
+        with open(self._path, 'a') as f:
+            f.write(json.dumps(entry) + '\n')
+
+
+def command_after_dashes(args):
+    return args[1:] if args[:1] == ['--'] else args
+
+
+def finish(bus, status):
+    bus.close()
+    sys.exit(status.get('code', 1))
