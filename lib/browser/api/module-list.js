@@ -9,4 +9,6 @@ module.exports = [
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
   { name: 'safeStorage', loader: () => require('./safe-storage') },
+  { name: 'powerSaveBlocker', loader: () => require('./power-save-blocker') },
+  { name: 'pushNotifications', loader: () => require('./push-notifications') },
 ];

@@ -15,10 +15,12 @@ import argparse
 import base64
 import json
 import os
+import sys
 
 from gi.repository import Gio, GLib
 
-import private_bus
+sys.dont_write_bytecode = True  # nothing written into the source tree
+import private_bus  # noqa: E402
 
 BASE = '/org/freedesktop/secrets'
 COLLECTION = BASE + '/collection/login'
@@ -218,12 +220,8 @@ def main():
     if not args.absent:
         SecretService(bus, private_bus.Log(args.log), args.store)
         bus.own('org.freedesktop.secrets')
-    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.address)
-    loop = GLib.MainLoop()
-    status = private_bus.run_beside(
-        private_bus.command_after_dashes(args.command), env, loop)
-    loop.run()
-    private_bus.finish(bus, status)
+    private_bus.run_command(bus, args.command,
+                            dict(os.environ, DBUS_SESSION_BUS_ADDRESS=bus.address))
 
 
 if __name__ == '__main__':

@@ -64,9 +64,11 @@ class PrivateBus:
         os.rmdir(self._dir)
 
 
-def run_beside(command, env, loop):
-    """Runs `command` with `env` and ends `loop` with its status."""
-    child = subprocess.Popen(command, env=env)
+def run_command(bus, command, env):
+    """Runs `command` with `env` beside the fake on `bus` (whose handlers
+    are registered) and exits with the command's status."""
+    loop = GLib.MainLoop()
+    child = subprocess.Popen(command_after_dashes(command), env=env)
     status = {}
 
     def on_exit(pid, code):
@@ -74,7 +76,9 @@ def run_beside(command, env, loop):
         loop.quit()
 
     GLib.child_watch_add(GLib.PRIORITY_DEFAULT, child.pid, on_exit)
-    return status
+    loop.run()
+    bus.close()
+    sys.exit(status.get('code', 1))
 
 
 class Log:
@@ -90,8 +94,3 @@ class Log:
 
 def command_after_dashes(args):
     return args[1:] if args[:1] == ['--'] else args
-
-
-def finish(bus, status):
-    bus.close()
-    sys.exit(status.get('code', 1))
