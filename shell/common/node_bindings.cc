@@ -63,7 +63,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_utility_parent_port)     \
   V(kestrune_browser_safe_storage)     \
   V(kestrune_browser_power_save_blocker) \
-  V(kestrune_browser_push_notifications)
+  V(kestrune_browser_push_notifications) \
+  V(kestrune_browser_power_monitor)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

@@ -9,6 +9,7 @@ module.exports = [
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
   { name: 'safeStorage', loader: () => require('./safe-storage') },
+  { name: 'powerMonitor', loader: () => require('./power-monitor') },
   { name: 'powerSaveBlocker', loader: () => require('./power-save-blocker') },
   { name: 'pushNotifications', loader: () => require('./push-notifications') },
 ];

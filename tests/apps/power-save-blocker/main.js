@@ -72,18 +72,22 @@ async function main() {
   }
 
   // Started and stopped before the services answered: once they do,
-  // what was handed out is given back at once.
-  control('Hold', 'boolean:true');
-  const quick = powerSaveBlocker.start('prevent-display-sleep');
-  assert.strictEqual(quick, 2);
-  assert.strictEqual(powerSaveBlocker.stop(quick), true);
-  await waitFor(() => fakeState().locks.length === 2 &&
-    fakeState().inhibitions.length === 2, 'the held requests');
-  control('Hold', 'boolean:false');
-  state = await waitFor(() => {
-    const s = fakeState();
-    return openLocks(s).length === 0 && activeInhibitions(s).length === 0 && s;
-  }, 'the late locks to be given back');
+  // what was handed out is given back at once, for either type.
+  let next = 2;
+  for (const type of ['prevent-app-suspension', 'prevent-display-sleep']) {
+    const before = fakeState();
+    control('Hold', 'boolean:true');
+    const quick = powerSaveBlocker.start(type);
+    assert.strictEqual(quick, next++);
+    assert.strictEqual(powerSaveBlocker.stop(quick), true);
+    const inhibitions = before.inhibitions.length + (type === 'prevent-display-sleep' ? 1 : 0);
+    await waitFor(() => fakeState().locks.length === before.locks.length + 1 &&
+      fakeState().inhibitions.length === inhibitions, 'the held requests');
+    control('Hold', 'boolean:false');
+    state = await settle();
+    assert.deepStrictEqual(openLocks(state), [], `${type}: a late lock was kept`);
+    assert.deepStrictEqual(activeInhibitions(state), [], `${type}: a late inhibition was kept`);
+  }
 
   // Stopped and started again while the first reply is on its way: the
   // one lock that arrives is kept.
@@ -91,11 +95,11 @@ async function main() {
   const again = powerSaveBlocker.start('prevent-app-suspension');
   powerSaveBlocker.stop(again);
   const kept = powerSaveBlocker.start('prevent-app-suspension');
-  assert.deepStrictEqual([again, kept], [3, 4]);
+  assert.deepStrictEqual([again, kept], [4, 5]);
   control('Hold', 'boolean:false');
   state = await settle();
   assert.strictEqual(openLocks(state).length, 1);
-  assert.strictEqual(state.locks.length, 3, 'no second request while one was on its way');
+  assert.strictEqual(state.locks.length, 4, 'no second request while one was on its way');
   powerSaveBlocker.stop(kept);
   await waitFor(() => openLocks(fakeState()).length === 0, 'the last lock to go');
 }

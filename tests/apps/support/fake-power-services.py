@@ -11,12 +11,16 @@ and with FAKE_POWER_BUS naming it for its own dbus-send calls. The fake owns
     out one end of a pipe per lock and notices when the last copy of it is
     closed;
   org.freedesktop.ScreenSaver: Inhibit gives cookies, UnInhibit takes them
-    back;
+    back, GetActive tells whether the screen is locked;
+  org.freedesktop.UPower: the OnBattery property;
 
 and offers the test org.kestrune.FakeControl at /org/kestrune/FakeControl
 (under the login manager's name, or the screen saver's without one):
   Emit(s signal, b value)  emits Manager.PrepareForSleep/PrepareForShutdown
                            from the login manager's own connection;
+  EmitText(s signal, s value)  the same with a string argument;
+  SetOnBattery(b)          changes UPower's OnBattery and says so;
+  SetLocked(b)             what ScreenSaver.GetActive answers;
   Hold(b hold)             while held, Inhibit calls get their replies only
                            when Hold(false) is called;
   State() -> s             JSON: {"locks": [...], "inhibitions": [...]}.
@@ -50,12 +54,21 @@ XML = """
       <arg type="u" direction="out"/>
     </method>
     <method name="UnInhibit"><arg type="u" direction="in"/></method>
+    <method name="GetActive"><arg type="b" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.UPower">
+    <property name="OnBattery" type="b" access="read"/>
   </interface>
   <interface name="org.kestrune.FakeControl">
     <method name="Emit">
       <arg type="s" direction="in"/><arg type="b" direction="in"/>
     </method>
+    <method name="EmitText">
+      <arg type="s" direction="in"/><arg type="s" direction="in"/>
+    </method>
     <method name="Hold"><arg type="b" direction="in"/></method>
+    <method name="SetOnBattery"><arg type="b" direction="in"/></method>
+    <method name="SetLocked"><arg type="b" direction="in"/></method>
     <method name="State"><arg type="s" direction="out"/></method>
   </interface>
 </node>"""
@@ -70,15 +83,21 @@ class FakePower:
         self.locks = []
         self.inhibitions = []
         self.held = None
+        self.on_battery = False
+        self.locked = False
         info = Gio.DBusNodeInfo.new_for_xml(XML)
         for path, interface in [
                 (LOGIN1_PATH, 'org.freedesktop.login1.Manager'),
                 ('/org/freedesktop/ScreenSaver', 'org.freedesktop.ScreenSaver'),
                 ('/ScreenSaver', 'org.freedesktop.ScreenSaver'),
+                ('/org/freedesktop/UPower', 'org.freedesktop.UPower'),
                 ('/org/kestrune/FakeControl', 'org.kestrune.FakeControl')]:
             bus.connection.register_object(
                 path, info.lookup_interface(interface), self._on_call,
-                None, None)
+                self._on_get, None)
+
+    def _on_get(self, connection, sender, path, interface, name):
+        return GLib.Variant('b', self.on_battery)
 
     def _inhibit_logind(self, sender, args, invocation):
         what, who, why, mode = args
@@ -124,6 +143,25 @@ class FakePower:
             self.log(dict(entry, call='ScreenSaver.Inhibit'))
             self._reply(lambda: invocation.return_value(
                 GLib.Variant('(u)', (cookie,))))
+        elif method == 'GetActive':
+            invocation.return_value(GLib.Variant('(b)', (self.locked,)))
+        elif method == 'SetLocked':
+            self.locked = args[0]
+            invocation.return_value(None)
+        elif method == 'SetOnBattery':
+            self.on_battery = args[0]
+            self.bus.connection.emit_signal(
+                None, '/org/freedesktop/UPower',
+                'org.freedesktop.DBus.Properties', 'PropertiesChanged',
+                GLib.Variant('(sa{sv}as)', (
+                    'org.freedesktop.UPower',
+                    {'OnBattery': GLib.Variant('b', args[0])}, [])))
+            invocation.return_value(None)
+        elif method == 'EmitText':
+            self.bus.connection.emit_signal(
+                None, LOGIN1_PATH, 'org.freedesktop.login1.Manager', args[0],
+                GLib.Variant('(s)', (args[1],)))
+            invocation.return_value(None)
         elif method == 'UnInhibit':
             self.log({'call': 'ScreenSaver.UnInhibit', 'cookie': args[0],
                       'sender': sender})
@@ -163,6 +201,7 @@ def main():
     if not args.no_login_manager:
         bus.own('org.freedesktop.login1')
     bus.own('org.freedesktop.ScreenSaver')
+    bus.own('org.freedesktop.UPower')
     private_bus.run_command(bus, args.command, dict(
         os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address,
         DBUS_SESSION_BUS_ADDRESS=bus.address, FAKE_POWER_BUS=bus.address))
