@@ -18,7 +18,12 @@ GDBusConnection* Get(CachedBus* cached, GBusType type, const char* name) {
     cached->tried = true;
     GError* error = nullptr;
     cached->connection = g_bus_get_sync(type, nullptr, &error);
-    if (!cached->connection) {
+    if (cached->connection) {
+      // GLib's shared connections end the process when the bus goes away
+      // (a restarted bus daemon, say); an application outlives that, and
+      // the calls on the dead connection simply fail.
+      g_dbus_connection_set_exit_on_close(cached->connection, FALSE);
+    } else {
       LOG(WARNING) << "Cannot connect to the " << name << " bus: "
                    << (error ? error->message : "unknown error");
       g_clear_error(&error);

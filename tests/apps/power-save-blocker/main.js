@@ -102,6 +102,18 @@ async function main() {
   assert.strictEqual(state.locks.length, 4, 'no second request while one was on its way');
   powerSaveBlocker.stop(kept);
   await waitFor(() => openLocks(fakeState()).length === 0, 'the last lock to go');
+
+  // The buses going away does not end the application; blockers go on
+  // answering.
+  const display2 = powerSaveBlocker.start('prevent-display-sleep');
+  await waitFor(() => activeInhibitions(fakeState()).length === 1, 'the inhibition');
+  app.on('before-quit', () => failNow(new Error('the lost bus made the application quit')));
+  control('StopBus');
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.strictEqual(powerSaveBlocker.stop(display2), true);
+  assert.strictEqual(powerSaveBlocker.isStarted(powerSaveBlocker.start('prevent-app-suspension')),
+    true);
+  await new Promise((resolve) => setTimeout(resolve, 200));
 }
 
 main().then(() => app.exit(0), failNow);

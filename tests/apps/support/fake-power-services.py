@@ -21,6 +21,7 @@ and offers the test org.kestrune.FakeControl at /org/kestrune/FakeControl
   EmitText(s signal, s value)  the same with a string argument;
   SetOnBattery(b)          changes UPower's OnBattery and says so;
   SetLocked(b)             what ScreenSaver.GetActive answers;
+  StopBus()                ends the bus daemon, as a crashed bus would go;
   Hold(b hold)             while held, Inhibit calls get their replies only
                            when Hold(false) is called;
   State() -> s             JSON: {"locks": [...], "inhibitions": [...]}.
@@ -69,6 +70,7 @@ XML = """
     <method name="Hold"><arg type="b" direction="in"/></method>
     <method name="SetOnBattery"><arg type="b" direction="in"/></method>
     <method name="SetLocked"><arg type="b" direction="in"/></method>
+    <method name="StopBus"/>
     <method name="State"><arg type="s" direction="out"/></method>
   </interface>
 </node>"""
@@ -143,6 +145,10 @@ class FakePower:
             self.log(dict(entry, call='ScreenSaver.Inhibit'))
             self._reply(lambda: invocation.return_value(
                 GLib.Variant('(u)', (cookie,))))
+        elif method == 'StopBus':
+            invocation.return_value(None)
+            self.bus.connection.flush_sync(None)
+            GLib.timeout_add(50, lambda: self.bus.stop_daemon() and False)
         elif method == 'GetActive':
             invocation.return_value(GLib.Variant('(b)', (self.locked,)))
         elif method == 'SetLocked':

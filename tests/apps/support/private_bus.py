@@ -56,9 +56,13 @@ class PrivateBus:
         if reply.unpack()[0] != 1:
             raise RuntimeError('could not own ' + name)
 
+    def stop_daemon(self):
+        if self._daemon.poll() is None:
+            self._daemon.terminate()
+            self._daemon.wait()
+
     def close(self):
-        self._daemon.terminate()
-        self._daemon.wait()
+        self.stop_daemon()
         for name in os.listdir(self._dir):
             os.unlink(os.path.join(self._dir, name))
         os.rmdir(self._dir)
