@@ -51,6 +51,9 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_browser_utility_process) \
   V(kestrune_browser_message_port)    \
+  V(kestrune_browser_screen)          \
+  V(kestrune_browser_global_shortcut) \
+  V(kestrune_browser_desktop_capturer) \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \
