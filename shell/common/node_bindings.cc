@@ -67,7 +67,12 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_common_native_image)     \
   V(kestrune_common_shell)            \
   V(kestrune_common_clipboard)        \
-  V(kestrune_utility_parent_port)
+  V(kestrune_utility_parent_port)     \
+  V(kestrune_browser_native_theme)    \
+  V(kestrune_browser_system_preferences) \
+  V(kestrune_browser_content_tracing) \
+  V(kestrune_browser_auto_updater)    \
+  V(kestrune_browser_printing)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

@@ -15,4 +15,9 @@ module.exports = [
   { name: 'safeStorage', loader: () => require('./safe-storage') },
   { name: 'screen', loader: () => require('./screen') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
+  // System services.
+  { name: 'nativeTheme', loader: () => require('./native-theme') },
+  { name: 'systemPreferences', loader: () => require('./system-preferences') },
+  { name: 'contentTracing', loader: () => require('./content-tracing') },
+  { name: 'autoUpdater', loader: () => require('./auto-updater') },
 ];
