@@ -15,27 +15,13 @@ const os = require('node:os');
 const path = require('node:path');
 const { app, powerMonitor } = require('kestrune');
 const { failNow } = require('../support/check');
+const { startPrivateX } = require('../support/private-x');
 const { runBesideFake, dbusSend, control, fakeState, waitFor, settle } =
   require('../support/fake-power');
 
-// Starts a private X server; resolves with its display name and process.
-function startXvfb() {
-  const server = childProcess.spawn('Xvfb',
-    ['-displayfd', '3', '-screen', '0', '320x240x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    server.stdio[3].on('data', (chunk) => {
-      out += chunk;
-      if (out.includes('\n')) resolve({ display: `:${out.trim()}`, server });
-    });
-    server.on('exit', () => reject(new Error('Xvfb did not start')));
-  });
-}
-
 if (!process.env.FAKE_POWER_BUS) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'power-monitor-'));
-  startXvfb().then(({ display, server }) => {
+  startPrivateX({ size: '320x240' }).then(({ display, stop }) => {
     const runs = [
       ['with-login-manager', []],
       ['without-login-manager', ['--no-login-manager']],
@@ -51,7 +37,7 @@ if (!process.env.FAKE_POWER_BUS) {
         failed = true;
       }
     }
-    server.kill();
+    stop();
     fs.rmSync(work, { recursive: true, force: true });
     app.exit(failed ? 1 : 0);
   }).catch(failNow);
