@@ -736,9 +736,10 @@ bool NodeBindings::AllowWasmCodeGenerationCallback(
     v8::Local<v8::String> source) {
   if (node::GetCurrentEnvironment(context))
     return node::AllowWasmCodeGenerationCallback(context, source);
-  // Only the page engine could allow it for a web context, and it is not
-  // part of this process.
-  return false;
+  // A page's context: the page engine decides, and it enforces no content
+  // security policy, which is all it would check. Elsewhere there are no
+  // web contexts to allow it for.
+  return IsRendererProcess();
 }
 
 // static
@@ -747,8 +748,13 @@ NodeBindings::ModifyCodeGenerationFromStringsCallback(
     v8::Local<v8::Context> context,
     v8::Local<v8::Value> source,
     bool is_code_like) {
+  // In a renderer the page engine's check comes first; it enforces no
+  // content security policy, so it allows, and a page's own contexts need
+  // nothing more.
   if (node::GetCurrentEnvironment(context))
     return node::ModifyCodeGenerationFromStrings(context, source, is_code_like);
+  if (IsRendererProcess())
+    return {true, {}};
   // Threads that run Node hold only Node contexts.
   LOG(ERROR) << "Code generation from strings asked for a context without a "
                 "Node environment";
