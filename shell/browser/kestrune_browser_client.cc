@@ -1,6 +1,8 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
+#include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/common/application_info.h"
 
 namespace kestrune {
@@ -41,8 +43,20 @@ KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
 }
 
+void KestruneBrowserClient::OverrideWebkitPrefs(
+    content::WebContents* web_contents,
+    blink::web_pref::WebPreferences* prefs) {
+  SetFontDefaults(prefs);
+}
+
 bool KestruneBrowserClient::ShouldStartGpuProcess() {
   return true;
+}
+
+void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
+    int frame_tree_node_id,
+    NonNetworkURLLoaderFactoryMap* factories) {
+  (*factories)["file"] = CreateVyrkFileURLLoaderFactory();
 }
 
 }  // namespace kestrune

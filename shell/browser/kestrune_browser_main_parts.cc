@@ -33,6 +33,7 @@
 #include "shell/common/kestrune_paths.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
+#include "ui/native_theme/native_theme.h"
 #include "ui/views/linux_ui/gtk_libraries.h"
 
 namespace kestrune {
@@ -187,6 +188,7 @@ void KestruneBrowserMainParts::PostEarlyInitialization() {
 
 void KestruneBrowserMainParts::ToolkitInitialized() {
   content::ObserveCursorThemeChanges();
+  ui::NativeTheme::OnToolkitInitialized();
   views_delegate_ = std::make_unique<KestruneViewsDelegate>();
 
   // The native file chooser is used only when GTK has all of it; the

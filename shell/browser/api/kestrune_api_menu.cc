@@ -348,7 +348,7 @@ void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Context> context,
                 void* priv) {
   v8::Isolate* isolate = context->GetIsolate();
-  if (!gin_helper::internal::CheckEventEmitterPrototypeFor(isolate, "menu"))
+  if (!gin_helper::internal::CheckEventEmitterPrototype(isolate, "menu"))
     return;
   gin_helper::Dictionary dict(isolate, exports);
   dict.Set("Menu",

@@ -47,13 +47,13 @@ bool HasEventEmitterPrototype() {
   return !GetStoredPrototype().prototype.IsEmpty();
 }
 
-bool CheckEventEmitterPrototypeFor(v8::Isolate* isolate, const char* module) {
+bool CheckEventEmitterPrototype(v8::Isolate* isolate,
+                                std::string_view module_name) {
   if (HasEventEmitterPrototype())
     return true;
   isolate->ThrowException(v8::Exception::Error(gin::StringToV8(
-      isolate, std::string("setEventEmitterPrototype() must be called before "
-                           "the ") +
-                   module + " module is loaded")));
+      isolate, "setEventEmitterPrototype() must be called before the " +
+                   std::string(module_name) + " module is loaded")));
   return false;
 }
 
