@@ -5,6 +5,7 @@
 // and Alt leave it; accelerators run items through the window; the bar
 // follows setMenu; the pointer moves from one open menu to its neighbour.
 const assert = require('node:assert');
+const { execFileSync } = require('node:child_process');
 const { Menu, BaseWindow } = require('kestrune');
 const {
   sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, captureWindow,
@@ -190,12 +191,28 @@ async function checkFramelessAndContentSize(menu) {
 
   // With useContentSize the content keeps its size and the window grows.
   Menu.setApplicationMenu(null);
-  const sized = await open({ useContentSize: true, width: 300, height: 200 });
+  // Its limits stay the content's: the window manager hears of limits 25
+  // pixels taller, the bar counted once.
+  const sized = await open({ useContentSize: true, width: 300, height: 200,
+    minHeight: 150, maxHeight: 400, title: 'content size' });
+  const heightLimits = () => {
+    const hints = execFileSync('xprop', ['-id', execFileSync('xdotool',
+      ['search', '--name', '^content size$']).toString().trim().split('\n')[0],
+    'WM_NORMAL_HINTS']).toString();
+    return [/minimum size: \d+ by (\d+)/, /maximum size: \d+ by (\d+)/]
+      .map((pattern) => Number(hints.match(pattern)[1]));
+  };
+  assert.deepStrictEqual(heightLimits(), [150, 400]);
   const before = { window: sized.getBounds(), content: sized.getContentBounds() };
   sized.setMenu(menu);
   await sleep(300);
   assert.strictEqual(sized.getContentBounds().height, before.content.height);
   assert.strictEqual(sized.getBounds().height, before.window.height + 25);
+  assert.deepStrictEqual(heightLimits(), [175, 425]);
+  sized.setMenu(null);
+  await sleep(300);
+  assert.deepStrictEqual(heightLimits(), [150, 400]);
+  assert.strictEqual(sized.getContentBounds().height, before.content.height);
   sized.destroy();
 }
 
