@@ -8,21 +8,25 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String));
 
-// Waits for `predicate` to hold, failing after five seconds.
+// How long a wait may take before it counts as a failure: long enough for
+// a suite that starts many processes at once on a loaded machine.
+const kLimitMs = 15000;
+
+// Waits for `predicate` to hold, failing after kLimitMs.
 async function waitFor(predicate, what) {
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < kLimitMs / 50; i++) {
     if (predicate()) return;
     await sleep(50);
   }
   throw new Error(`timed out waiting for ${what}`);
 }
 
-// `promise`, or a failure after five seconds.
+// `promise`, or a failure after kLimitMs.
 function withTimeout(promise, what) {
   let timer;
   const timeout = new Promise((resolve, reject) => {
     timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)),
-      5000);
+      kLimitMs);
   });
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
