@@ -14,6 +14,7 @@
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 
@@ -28,6 +29,7 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
   if (owner_)
     owner_->SetContentFrame(this);
   window_ = LocalDOMWindow::Create(this);
+  view_ = std::make_unique<LocalFrameView>(*this);
   InstallDocument(Document::CreateHTML(GURL("about:blank")));
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
 }
@@ -45,6 +47,7 @@ void LocalFrame::Detach() {
   for (LocalFrame* child : children)
     child->Detach();
   ReleaseContexts();
+  view_->Detach();
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
@@ -91,6 +94,7 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
   else
     origin_ = url::Origin::Create(url);
   window_->SetDocument(std::move(document));
+  view_->DocumentChanged();
 }
 
 void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
@@ -281,6 +285,7 @@ void LocalFrame::IFrameDisconnected(HTMLIFrameElement& iframe) {
 }
 
 void LocalFrame::StyleSheetsChanged() {
+  view_->StyleSheetsChanged();
   if (client_)
     client_->StyleSheetsChanged();
 }
@@ -291,6 +296,7 @@ void LocalFrame::FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {
 }
 
 void LocalFrame::LayoutInvalidated() {
+  view_->SetNeedsLayout();
   if (client_)
     client_->LayoutInvalidated();
 }

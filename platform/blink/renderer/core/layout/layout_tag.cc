@@ -158,7 +158,11 @@ template <class Base>
 class LayoutTag final : public Base, public LayoutBox {
  public:
   explicit LayoutTag(const std::shared_ptr<litehtml::document>& doc)
-      : Base(doc) {}
+      : Base(doc) {
+    // The engine takes a display of inline text for "not styled yet" and
+    // does not style such children along with their parent.
+    this->m_display = litehtml::display_inline;
+  }
 
   litehtml::element* AsElement() override { return this; }
 
@@ -171,6 +175,30 @@ class LayoutTag final : public Base, public LayoutBox {
     const char* classes = this->get_attr("class");
     litehtml::split_string(classes ? classes : "", this->m_class_values,
                            " \t\r\n\f");
+    // The engine reads them into the style once, when the element is
+    // parsed; its own reading goes on into the children, kept out here.
+    litehtml::elements_vector children;
+    children.swap(this->m_children);
+    Base::parse_attributes();
+    children.swap(this->m_children);
+  }
+
+  bool PseudoClassMatchChanged() override {
+    for (const auto& used : this->m_used_styles) {
+      if (!used->m_selector->is_media_valid()) continue;
+      bool matches = this->select(*used->m_selector, true) !=
+                     litehtml::select_no_match;
+      if (matches != used->m_used) return true;
+    }
+    return false;
+  }
+
+  void apply_stylesheet(const litehtml::css& stylesheet) override {
+    // Anonymous boxes are no elements of the page: no selector matches
+    // them (the text inside takes no styles of its own either).
+    const char* tag = this->get_tagName();
+    if (tag && !std::strcmp(tag, kAnonymousFlexItemTag)) return;
+    Base::apply_stylesheet(stylesheet);
   }
 
   void RemoveAttribute(const std::string& name) override {
@@ -178,6 +206,11 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void SetForcedWidth(int width) override { forced_width_ = width; }
+
+  void ResetPlacement() override {
+    this->m_pos = litehtml::position();
+    this->m_box = nullptr;
+  }
 
   void SetForcedHeight(int height) override {
     litehtml::position& pos = this->m_pos;
@@ -197,6 +230,7 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void parse_styles(bool is_reparse) override {
+    const litehtml::style_display old_display = this->m_display;
     Base::parse_styles(is_reparse);
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
@@ -223,6 +257,11 @@ class LayoutTag final : public Base, public LayoutBox {
     }
     overflow_ = this->m_overflow;
     control_kind_ = ControlKindFor(*this);
+    // The engine places inline boxes by their lines and leaves their own
+    // position and line box as they were: one laid out as a block before
+    // must not keep that block's place for what it contains.
+    if (this->m_display != old_display) ResetPlacement();
+    if (!flex_) UnwrapTextRuns();
   }
 
   int render(int x, int y, int max_width, bool second_pass) override {
@@ -369,6 +408,31 @@ class LayoutTag final : public Base, public LayoutBox {
           child->get_child(static_cast<int>(i))->parse_styles(false);
       }
     }
+  }
+
+  // Gives back the text of anonymous items to a box that is no longer a
+  // flex container.
+  void UnwrapTextRuns() {
+    auto& kids = this->m_children;
+    auto is_anonymous = [](const litehtml::element::ptr& child) {
+      const char* tag = child->get_tagName();
+      return tag && !std::strcmp(tag, kAnonymousFlexItemTag);
+    };
+    if (std::none_of(kids.begin(), kids.end(), is_anonymous)) return;
+    litehtml::elements_vector out;
+    for (auto& child : kids) {
+      if (!is_anonymous(child)) {
+        out.push_back(child);
+        continue;
+      }
+      for (size_t i = 0; i < child->get_children_count(); ++i) {
+        litehtml::element::ptr text = child->get_child(static_cast<int>(i));
+        text->parent(this->shared_from_this());
+        text->parse_styles(false);
+        out.push_back(text);
+      }
+    }
+    kids.swap(out);
   }
 
   int RenderFlex(int x, int y, int max_width, bool second_pass) {

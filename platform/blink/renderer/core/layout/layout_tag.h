@@ -73,8 +73,14 @@ class LayoutBox {
   int client_height() const;
 
   // Forgets the selectors matched so far, so the next styling matches the
-  // element afresh (after its class, id or attributes changed).
+  // element afresh (after its class, id or attributes changed). The
+  // presentational attributes (an image's width, a cell's align...) are
+  // read again, below the style sheets.
   virtual void ClearUsedStyles() = 0;
+  // Whether a selector this element matched, or came close to matching
+  // but for a pseudo-class, matches differently now (after :hover,
+  // :focus, :active... changed somewhere).
+  virtual bool PseudoClassMatchChanged() = 0;
   virtual void RemoveAttribute(const std::string& name) = 0;
   // The flex container above sets the height it gives the item (the item
   // lays its content out again only when it is a flex container itself).
@@ -82,6 +88,9 @@ class LayoutBox {
   // A width < 0 lets the item's own width apply; kContentWidth lays it
   // out as if its width were auto (to find its content's smallest size).
   virtual void SetForcedWidth(int width) = 0;
+  // Forgets where the last layout put the box (it moved, or its display
+  // changed).
+  virtual void ResetPlacement() = 0;
   static constexpr int kContentWidth = -2;
 
  protected:

@@ -179,6 +179,128 @@ void HTMLFormControlElement::DispatchInputAndChange() {
   FireSimpleEvent(*this, "change", true, false);
 }
 
+// --- text selection ----------------------------------------------------------------
+
+namespace {
+
+// `offset` clamped to `text` and moved back onto a character boundary.
+size_t OnCharacter(const std::string& text, size_t offset) {
+  offset = std::min(offset, text.size());
+  while (offset > 0 && offset < text.size() &&
+         (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+    --offset;
+  return offset;
+}
+
+}  // namespace
+
+size_t HTMLFormControlElement::SelectionStartOffset() const {
+  return OnCharacter(TextControlValue(), selection_start_);
+}
+
+size_t HTMLFormControlElement::SelectionEndOffset() const {
+  std::string value = TextControlValue();
+  return std::max(OnCharacter(value, selection_end_),
+                  OnCharacter(value, selection_start_));
+}
+
+void HTMLFormControlElement::SetSelectionOffsets(size_t start, size_t end,
+                                                 bool backward) {
+  std::string value = TextControlValue();
+  start = OnCharacter(value, start);
+  end = OnCharacter(value, end);
+  if (start > end) std::swap(start, end);
+  if (start == selection_start_ && end == selection_end_ &&
+      backward == selection_backward_)
+    return;
+  selection_start_ = start;
+  selection_end_ = end;
+  selection_backward_ = backward && start != end;
+  // The painter shows the caret and the selection.
+  SetNeedsStyleRecalc();
+}
+
+void HTMLFormControlElement::CaretToEnd() {
+  size_t end = TextControlValue().size();
+  SetSelectionOffsets(end, end);
+}
+
+std::optional<uint32_t> HTMLFormControlElement::selectionStart() const {
+  if (!IsTextControl()) return std::nullopt;
+  return static_cast<uint32_t>(
+      Utf16Length(TextControlValue().substr(0, SelectionStartOffset())));
+}
+
+std::optional<uint32_t> HTMLFormControlElement::selectionEnd() const {
+  if (!IsTextControl()) return std::nullopt;
+  return static_cast<uint32_t>(
+      Utf16Length(TextControlValue().substr(0, SelectionEndOffset())));
+}
+
+std::optional<std::string> HTMLFormControlElement::selectionDirection() const {
+  if (!IsTextControl()) return std::nullopt;
+  return std::string(selection_backward_ ? "backward" : "forward");
+}
+
+namespace {
+
+bool CheckTextControl(const HTMLFormControlElement& control,
+                      ExceptionState& es) {
+  if (control.IsTextControl()) return true;
+  es.ThrowDOMException(DOMExceptionCode::kInvalidStateError,
+                       "The input element's type does not support "
+                       "selection.");
+  return false;
+}
+
+}  // namespace
+
+void HTMLFormControlElement::SetSelectionFromScript(uint32_t start,
+                                                    uint32_t end,
+                                                    bool backward) {
+  std::string value = TextControlValue();
+  size_t length = Utf16Length(value);
+  size_t e = std::min<size_t>(end, length);
+  size_t s = std::min<size_t>(start, e);
+  SetSelectionOffsets(Utf8OffsetOfUtf16(value, s), Utf8OffsetOfUtf16(value, e),
+                      backward);
+}
+
+void HTMLFormControlElement::setSelectionStart(std::optional<uint32_t> start,
+                                               ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  uint32_t s = start.value_or(0);
+  uint32_t e = std::max(s, selectionEnd().value_or(0));
+  SetSelectionFromScript(s, e, selection_backward_);
+}
+
+void HTMLFormControlElement::setSelectionEnd(std::optional<uint32_t> end,
+                                             ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  uint32_t e = end.value_or(0);
+  SetSelectionFromScript(std::min(selectionStart().value_or(0), e), e,
+                         selection_backward_);
+}
+
+void HTMLFormControlElement::setSelectionDirection(
+    const std::optional<std::string>& direction, ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  SetSelectionOffsets(selection_start_, selection_end_,
+                      direction && *direction == "backward");
+}
+
+void HTMLFormControlElement::setSelectionRange(
+    uint32_t start, uint32_t end, const std::optional<std::string>& direction,
+    ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  SetSelectionFromScript(start, end, direction && *direction == "backward");
+}
+
+void HTMLFormControlElement::select() {
+  if (!IsTextControl()) return;
+  SetSelectionOffsets(0, TextControlValue().size());
+}
+
 // --- input -------------------------------------------------------------------------
 
 namespace {
@@ -298,11 +420,14 @@ std::string HTMLInputElement::value() const {
 
 void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
   switch (GetValueMode()) {
-    case ValueMode::kValue:
+    case ValueMode::kValue: {
+      std::string old = this->value();
       value_ = Sanitize(value);
       dirty_value_ = true;
+      if (value_ != old) CaretToEnd();
       SetNeedsStyleRecalc();
       break;
+    }
     case ValueMode::kDefault:
     case ValueMode::kDefaultOn:
       SetAttributeInternal("value", value);
@@ -463,8 +588,10 @@ void HTMLTextAreaElement::setValue(const std::string& value) {
       out.push_back(value[i]);
     }
   }
+  bool changed = out != this->value();
   value_ = out;
   dirty_value_ = true;
+  if (changed) CaretToEnd();
   SetNeedsStyleRecalc();
 }
 
