@@ -102,6 +102,10 @@ void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
   if (detached_)
     return;
   ReleaseContexts();
+  // The old document may outlive this frame in scripts' hands: it must
+  // not call it any more.
+  if (Document* old = GetDocument())
+    old->SetClient(nullptr);
   // A new document gets a new window (its globals start afresh).
   V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);
   data.RemoveRoot(window_.get());
@@ -304,6 +308,14 @@ void LocalFrame::LayoutInvalidated() {
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {
   if (client_)
     client_->NavigationRequested(url, replace);
+}
+
+}  // namespace blink
+
+namespace blink {
+
+DocumentLayout* LocalFrame::GetLayout() {
+  return detached_ ? nullptr : view_.get();
 }
 
 }  // namespace blink

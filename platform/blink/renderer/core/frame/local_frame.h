@@ -121,6 +121,7 @@ class LocalFrame : public DocumentClient {
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override;
   void LayoutInvalidated() override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  DocumentLayout* GetLayout() override;
 
  private:
   void InstallDocument(scoped_refptr<Document> document);

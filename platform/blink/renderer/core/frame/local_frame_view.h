@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/layout_mirror.h"
 #include "blink/renderer/core/layout/page_container.h"
@@ -23,7 +25,8 @@ class LocalFrame;
 // model only mark it, and UpdateLayout() (a frame, or a script asking for
 // geometry) brings it up to date.
 class LocalFrameView : public LayoutMirror::Client,
-                       public PageContainerClient {
+                       public PageContainerClient,
+                       public DocumentLayout {
  public:
   explicit LocalFrameView(LocalFrame& frame);
   LocalFrameView(const LocalFrameView&) = delete;
@@ -50,10 +53,25 @@ class LocalFrameView : public LayoutMirror::Client,
     return layout_.container()->device_scale_factor();
   }
 
-  // Brings style and layout up to date. Returns whether anything that is
-  // painted may have changed since the last call.
+  // The size of the window around the viewport (window.outerWidth...).
+  void SetOuterSize(int width, int height);
+  // The user's colour scheme (prefers-color-scheme).
+  void SetPrefersDarkColorScheme(bool dark);
+
+  // Brings style and layout up to date. Returns whether it ran.
   bool UpdateLayout();
 
+  // What a frame does before its animation frame callbacks: the resize
+  // event when the viewport changed, the scroll events of what scrolled,
+  // the change events of media query lists whose answer changed.
+  void DispatchFrameEvents();
+  // Something scrolled (null: the viewport); its scroll event goes at
+  // the next frame.
+  void ScrollHappened(Element* element);
+
+  // Whether something painted changed since the last Paint.
+  bool NeedsPaint() const { return needs_paint_ || needs_layout_; }
+  void SetNeedsPaint() { needs_paint_ = true; }
   // Paints the part of the viewport inside `clip` (viewport coordinates)
   // on `cr`, whose origin is the viewport's top left corner. Layout must
   // be up to date.
@@ -69,12 +87,42 @@ class LocalFrameView : public LayoutMirror::Client,
   // LayoutMirror::Client:
   std::vector<Sheet> CollectStyleSheets(Document& document) override;
 
+  // DocumentLayout:
+  std::vector<LayoutRect> ClientRects(const Element& element) override;
+  BoxMetrics Metrics(const Element& element) override;
+  void ScrollElementTo(Element& element, std::optional<double> left,
+                       std::optional<double> top) override;
+  void ScrollIntoView(Element& element, ScrollAlignment block,
+                      ScrollAlignment inline_axis) override;
+  Element* ElementFromPoint(double x, double y) override;
+  std::string ComputedValue(const Element& element,
+                            const std::string& property) override;
+  const std::vector<std::string>& ComputedProperties() override;
+  ViewportMetrics Viewport() override;
+  void ScrollViewportTo(std::optional<double> x,
+                        std::optional<double> y) override;
+  bool MatchMedia(const std::string& query) override;
+
  private:
+  // The box of a laid out element (null when it, or an ancestor, is not
+  // displayed), after layout.
+  litehtml::element::ptr RenderedBox(const Element& element);
+  void ScheduleFrame();
+
   LocalFrame& frame_;
   LayoutDocument layout_;
   LayoutMirror mirror_;
   bool needs_layout_ = true;
+  bool needs_paint_ = true;
   bool detached_ = false;
+  int outer_width_ = 0;
+  int outer_height_ = 0;
+  bool prefers_dark_ = false;
+  // The viewport size the page last heard of (its resize event).
+  int reported_width_ = -1;
+  int reported_height_ = -1;
+  std::vector<scoped_refptr<Element>> scrolled_elements_;
+  bool viewport_scrolled_ = false;
 };
 
 }  // namespace blink

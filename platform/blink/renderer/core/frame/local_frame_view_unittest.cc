@@ -236,6 +236,17 @@ TEST_F(FrameViewTest, FormControlsPaintTheModelsState) {
   EXPECT_EQ(typed, DarkPixels(field));
 }
 
+TEST_F(FrameViewTest, AnOldDocumentNoLongerReachesTheFrame) {
+  LoadPage("<div id=a>old</div>");
+  scoped_refptr<Document> old(&document());
+  LoadPage("<div id=b>new</div>");
+  EXPECT_FALSE(view().NeedsLayout());
+  IgnoreException es;
+  old->getElementById("a")->setAttribute("class", "changed", es);
+  EXPECT_FALSE(view().NeedsLayout());
+  EXPECT_EQ(&document(), view().document());
+}
+
 TEST_F(FrameViewTest, DeepNestingFromScriptStaysBounded) {
   LoadPage("<body style='margin:0'>");
   EXPECT_EQ("far down", Run(R"JS(

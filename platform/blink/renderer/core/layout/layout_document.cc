@@ -382,20 +382,60 @@ litehtml::element::ptr LayoutDocument::HitTest(int x, int y) const {
   return ElementOf(found ? found : r);
 }
 
-litehtml::position LayoutDocument::BorderBox(
-    const litehtml::element& el) const {
-  int x = 0, y = 0;
+namespace {
+
+// Where the children of `el`'s parent chain place `el` from: the origin
+// of its parent's content box in document coordinates.
+void OriginOf(const litehtml::element& el, bool scrolled, int scroll_x,
+              int scroll_y, int* x, int* y, bool* fixed) {
+  *x = *y = 0;
   std::vector<litehtml::element::ptr> chain;
   for (auto p = el.parent(); p; p = p->parent()) chain.push_back(p);
-  bool fixed = IsFixed(el);
+  *fixed = IsFixed(el);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    ChildOrigin(**it, &x, &y);
-    fixed = fixed || IsFixed(**it);
+    const litehtml::position& pos = (*it)->get_position();
+    *x += pos.x;
+    *y += pos.y;
+    if (LayoutBox* box = LayoutBox::From(it->get()); box && scrolled) {
+      *x -= box->scroll_left();
+      *y -= box->scroll_top();
+    }
+    *fixed = *fixed || IsFixed(**it);
   }
-  if (fixed) {
-    x += scroll_x_;
-    y += scroll_y_;
+  if (*fixed && scrolled) {
+    *x += scroll_x;
+    *y += scroll_y;
   }
+}
+
+}  // namespace
+
+std::vector<litehtml::position> LayoutDocument::Fragments(
+    const litehtml::element& el) const {
+  int x, y;
+  bool fixed;
+  OriginOf(el, true, scroll_x_, scroll_y_, &x, &y, &fixed);
+  auto& self = const_cast<litehtml::element&>(el);
+  std::vector<litehtml::position> out;
+  if (IsInline(self) && LayoutBox::From(&el)) {
+    litehtml::position::vector boxes;
+    self.get_inline_boxes(boxes);
+    for (litehtml::position b : boxes) {
+      b.x += x;
+      b.y += y;
+      out.push_back(b);
+    }
+    if (!out.empty()) return out;
+  }
+  out.push_back(BorderBoxAt(self, x, y));
+  return out;
+}
+
+litehtml::position LayoutDocument::BorderBox(const litehtml::element& el,
+                                             bool scrolled) const {
+  int x, y;
+  bool fixed;
+  OriginOf(el, scrolled, scroll_x_, scroll_y_, &x, &y, &fixed);
   auto& self = const_cast<litehtml::element&>(el);
   if (IsInline(self) && LayoutBox::From(&el)) {
     // An inline box is the union of its fragments on the lines.

@@ -103,10 +103,18 @@ class LayoutDocument {
 
   // The border box of `el` in document coordinates (scroll offsets of
   // the boxes around it taken into account; fixed boxes move with the
-  // document's scroll offset).
-  litehtml::position BorderBox(const litehtml::element& el) const;
+  // document's scroll offset). Without `scrolled`, where layout put it:
+  // as if nothing around it were scrolled.
+  litehtml::position BorderBox(const litehtml::element& el,
+                               bool scrolled = true) const;
+  // The border boxes of the line fragments of an inline `el`, or its
+  // border box, in document coordinates.
+  std::vector<litehtml::position> Fragments(const litehtml::element& el) const;
 
   litehtml::document* document() const { return document_.get(); }
+  const std::shared_ptr<litehtml::document>& shared_document() const {
+    return document_;
+  }
   litehtml::element::ptr root() const;
   PageContainer* container() { return &container_; }
   const PageContainer* container() const { return &container_; }

@@ -154,7 +154,7 @@ LayoutMirror::~LayoutMirror() {
 }
 
 void LayoutMirror::SetDocument(Document* document) {
-  if (document == document_) return;
+  if (document == document_.get()) return;
   ReleaseSlots();
   document_ = document;
   needs_rebuild_ = true;
@@ -181,7 +181,7 @@ LayoutMirror::Slot* LayoutMirror::CreateSlot(Element& element) {
 
 void LayoutMirror::ReleaseSlots() {
   if (!document_) return;
-  for (Node* n = document_; n; n = n->NextInPreOrder(document_)) {
+  for (Node* n = document_.get(); n; n = n->NextInPreOrder(document_.get())) {
     if (n->IsElementNode() && SlotOf(*static_cast<Element*>(n)))
       static_cast<Element*>(n)->SetLayoutBox(nullptr);
   }
@@ -204,7 +204,7 @@ void LayoutMirror::Rebuild() {
 }
 
 litehtml::element::ptr LayoutMirror::BoxOf(const Element& element) const {
-  if (!element.isConnected() || &element.GetDocument() != document_)
+  if (!element.isConnected() || &element.GetDocument() != document_.get())
     return nullptr;
   Slot* slot = SlotOf(element);
   if (!slot || !IsAttached(slot->box, layout_.root())) return nullptr;

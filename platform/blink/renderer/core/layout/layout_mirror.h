@@ -47,7 +47,7 @@ class LayoutMirror {
 
   // Mirrors `document` from now on (null: none); built at the next Update.
   void SetDocument(Document* document);
-  Document* document() const { return document_; }
+  Document* document() const { return document_.get(); }
   // The style sheets changed (read again at the next Update).
   void StyleSheetsChanged() { sheets_dirty_ = true; }
   // Brings the layout tree up to date. Returns whether anything changed.
@@ -76,7 +76,8 @@ class LayoutMirror {
 
   LayoutDocument& layout_;
   Client* client_;
-  Document* document_ = nullptr;
+  // Held, so that its tree outlives the slots made for it.
+  scoped_refptr<Document> document_;
   // Which build of the layout tree a slot belongs to: slots of an earlier
   // one (another document, a replaced root) are made afresh.
   uint64_t build_id_ = 0;
