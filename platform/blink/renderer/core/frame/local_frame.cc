@@ -17,6 +17,7 @@
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
+#include "blink/renderer/core/input/event_handler.h"
 
 namespace blink {
 
@@ -30,6 +31,7 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
     owner_->SetContentFrame(this);
   window_ = LocalDOMWindow::Create(this);
   view_ = std::make_unique<LocalFrameView>(*this);
+  event_handler_ = std::make_unique<EventHandler>(*this);
   InstallDocument(Document::CreateHTML(GURL("about:blank")));
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
 }
@@ -48,6 +50,7 @@ void LocalFrame::Detach() {
     child->Detach();
   ReleaseContexts();
   view_->Detach();
+  event_handler_->DocumentChanged();
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
@@ -95,6 +98,7 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
     origin_ = url::Origin::Create(url);
   window_->SetDocument(std::move(document));
   view_->DocumentChanged();
+  event_handler_->DocumentChanged();
 }
 
 void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
@@ -303,6 +307,10 @@ void LocalFrame::LayoutInvalidated() {
   view_->SetNeedsLayout();
   if (client_)
     client_->LayoutInvalidated();
+}
+
+void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
+  event_handler_->FocusChanged(old_focus, new_focus);
 }
 
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {

@@ -53,6 +53,7 @@
 namespace blink {
 
 class DocumentParserClient;
+class EventHandler;
 class FrameClient;
 class HTMLIFrameElement;
 class LocalDOMWindow;
@@ -76,6 +77,8 @@ class LocalFrame : public DocumentClient {
   LocalDOMWindow* DomWindow() const { return window_.get(); }
   // The layout and painting of the frame's document.
   LocalFrameView* View() const { return view_.get(); }
+  // The user's mouse, wheel and keyboard input to the document.
+  EventHandler& GetEventHandler() const { return *event_handler_; }
   const GURL& url() const;
   const url::Origin& origin() const { return origin_; }
 
@@ -120,6 +123,7 @@ class LocalFrame : public DocumentClient {
   void StyleSheetsChanged() override;
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override;
   void LayoutInvalidated() override;
+  void FocusChanged(Element* old_focus, Element* new_focus) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   DocumentLayout* GetLayout() override;
 
@@ -135,6 +139,7 @@ class LocalFrame : public DocumentClient {
   std::vector<LocalFrame*> children_;
   scoped_refptr<LocalDOMWindow> window_;
   std::unique_ptr<LocalFrameView> view_;
+  std::unique_ptr<EventHandler> event_handler_;
   url::Origin origin_;
   std::map<int, std::unique_ptr<ScriptState>> script_states_;
   std::map<int, std::string> world_names_;

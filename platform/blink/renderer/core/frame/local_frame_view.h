@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,17 @@ class LocalFrameView : public LayoutMirror::Client,
   // The element under a viewport point (the document element when no
   // other is), after layout.
   Element* HitTest(int x, int y);
+  // Whether the element has a box (it and its ancestors are displayed).
+  bool IsRendered(const Element& element);
+  // The user scrolls by (dx, dy) from `from` outwards: the innermost
+  // scroll container that can still move that way, else the document.
+  // Returns whether anything moved; its scroll event goes at the next
+  // frame.
+  bool ScrollForUser(Element* from, int dx, int dy);
+  // For a text control: the byte offset into its value nearest to the
+  // viewport point, as the control shows its value; none when it has no
+  // box.
+  std::optional<size_t> TextOffsetAt(const Element& control, int x, int y);
 
   LayoutDocument& layout() { return layout_; }
   LayoutMirror& mirror() { return mirror_; }

@@ -199,6 +199,32 @@ litehtml::element::ptr LocalFrameView::RenderedBox(const Element& element) {
   return box;
 }
 
+bool LocalFrameView::IsRendered(const Element& element) {
+  return RenderedBox(element) != nullptr;
+}
+
+bool LocalFrameView::ScrollForUser(Element* from, int dx, int dy) {
+  litehtml::element::ptr box = from ? RenderedBox(*from) : nullptr;
+  if (!box) UpdateLayout();
+  litehtml::element::ptr scrolled;
+  if (!layout_.ScrollFrom(box, dx, dy, &scrolled)) return false;
+  ScrollHappened(scrolled ? LayoutMirror::ElementOf(scrolled.get()) : nullptr);
+  return true;
+}
+
+std::optional<size_t> LocalFrameView::TextOffsetAt(const Element& control,
+                                                   int x, int y) {
+  litehtml::element::ptr box = RenderedBox(control);
+  LayoutBox* layout_box = box ? LayoutBox::From(box.get()) : nullptr;
+  if (!layout_box) return std::nullopt;
+  litehtml::position border = layout_.BorderBox(*box);
+  int left = border.x - layout_.scroll_x() + box->border_left() +
+             box->padding_left();
+  int top = border.y - layout_.scroll_y() + box->border_top() +
+            box->padding_top();
+  return layout_box->TextOffsetAt(x - left, y - top);
+}
+
 std::vector<LayoutRect> LocalFrameView::ClientRects(const Element& element) {
   std::vector<LayoutRect> out;
   litehtml::element::ptr box = RenderedBox(element);

@@ -310,12 +310,21 @@ void LayoutDocument::SetAttribute(const litehtml::element::ptr& el,
   Restyle(el);
 }
 
-bool LayoutDocument::ScrollAt(int x, int y, int dx, int dy) {
-  for (auto el = HitTest(x, y); el; el = el->parent()) {
+bool LayoutDocument::ScrollAt(int x, int y, int dx, int dy,
+                              litehtml::element::ptr* scrolled) {
+  return ScrollFrom(HitTest(x, y), dx, dy, scrolled);
+}
+
+bool LayoutDocument::ScrollFrom(const litehtml::element::ptr& from, int dx,
+                                int dy, litehtml::element::ptr* scrolled) {
+  if (scrolled) scrolled->reset();
+  for (auto el = from; el; el = el->parent()) {
     LayoutBox* box = LayoutBox::From(el.get());
     if (!box || !box->IsScrollContainer()) continue;
-    if (box->SetScroll(box->scroll_left() + dx, box->scroll_top() + dy))
+    if (box->SetScroll(box->scroll_left() + dx, box->scroll_top() + dy)) {
+      if (scrolled) *scrolled = el;
       return true;
+    }
   }
   return SetScroll(scroll_x_ + dx, scroll_y_ + dy);
 }

@@ -76,8 +76,13 @@ class LayoutDocument {
 
   // Scrolls by (dx, dy) the innermost scroll container under the viewport
   // point that can still move that way, then the document. Returns
-  // whether anything moved.
-  bool ScrollAt(int x, int y, int dx, int dy);
+  // whether anything moved; `scrolled` (when given) is set to the
+  // container that did, null for the document.
+  bool ScrollAt(int x, int y, int dx, int dy,
+                litehtml::element::ptr* scrolled = nullptr);
+  // The same from the element `from` outwards.
+  bool ScrollFrom(const litehtml::element::ptr& from, int dx, int dy,
+                  litehtml::element::ptr* scrolled = nullptr);
 
   void SetViewportSize(int width, int height);
   int viewport_width() const { return container_.viewport_width(); }

@@ -207,6 +207,46 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void SetForcedWidth(int width) override { forced_width_ = width; }
 
+  size_t TextOffsetAt(int x, int y) override {
+    std::string value = ControlValue();
+    litehtml::font_metrics fm;
+    litehtml::uint_ptr font = this->get_font(&fm);
+    if (control_kind_ == ControlKind::kTextArea) {
+      PangoLayout* layout =
+          Container()->CreateTextLayout(value, font, this->m_pos.width);
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(layout, (x + scroll_left_) * PANGO_SCALE,
+                               (y + scroll_top_) * PANGO_SCALE, &index,
+                               &trailing);
+      g_object_unref(layout);
+      size_t offset = std::min<size_t>(std::max(index, 0), value.size());
+      // Past the middle of a character: after it.
+      for (; trailing > 0 && offset < value.size(); --trailing)
+        offset = g_utf8_next_char(value.c_str() + offset) - value.c_str();
+      return std::min(offset, value.size());
+    }
+    if (control_kind_ != ControlKind::kTextField &&
+        control_kind_ != ControlKind::kPassword) {
+      return 0;
+    }
+    size_t start, end;
+    Selection(value, &start, &end);
+    std::string shown = Shown(control_kind_, value, &start, &end);
+    PageContainer* container = Container();
+    // Where the painter put the text: shifted left to keep the caret in
+    // view.
+    bool focused = control_state_ && control_state_->ControlFocused();
+    int caret_x = container->TextWidth(shown.substr(0, end), font);
+    int shift = focused ? std::max(0, caret_x - this->m_pos.width + 1) : 0;
+    size_t shown_offset = container->OffsetAtX(shown, font, x + shift);
+    if (control_kind_ != ControlKind::kPassword) return shown_offset;
+    // A bullet per character: the same number of characters of the value.
+    size_t chars = Utf8Chars(shown, shown_offset);
+    const char* p = value.c_str();
+    for (size_t i = 0; i < chars && *p; ++i) p = g_utf8_next_char(p);
+    return static_cast<size_t>(p - value.c_str());
+  }
+
   void ResetPlacement() override {
     this->m_pos = litehtml::position();
     this->m_box = nullptr;

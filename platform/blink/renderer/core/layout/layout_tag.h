@@ -91,6 +91,10 @@ class LayoutBox {
   // Forgets where the last layout put the box (it moved, or its display
   // changed).
   virtual void ResetPlacement() = 0;
+  // For a text control: the byte offset into its value nearest to the
+  // point (x, y), given from the top left corner of its content box, as
+  // the control paints its value now.
+  virtual size_t TextOffsetAt(int x, int y) = 0;
   static constexpr int kContentWidth = -2;
 
  protected:

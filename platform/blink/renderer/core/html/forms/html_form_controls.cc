@@ -1,6 +1,7 @@
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
@@ -162,15 +163,34 @@ std::string HTMLFormControlElement::name() const {
   return v ? *v : std::string();
 }
 
-void HTMLFormControlElement::DispatchInputEvent(const std::string& input_type) {
+void HTMLFormControlElement::DispatchInputEvent(
+    const std::string& input_type, const std::optional<std::string>& data) {
   scoped_refptr<HTMLFormControlElement> protect(this);
   InputEventInit init;
   init.bubbles = true;
   init.composed = true;
   init.input_type = input_type;
+  init.data = data;
   scoped_refptr<InputEvent> input = InputEvent::Create("input", init);
   input->SetTrusted(true);
   DispatchEvent(*input);
+}
+
+void HTMLFormControlElement::ApplyUserEdit(
+    const std::string& value, size_t caret, const std::string& input_type,
+    const std::optional<std::string>& data) {
+  scoped_refptr<HTMLFormControlElement> protect(this);
+  SetValueForUser(value);
+  SetSelectionOffsets(caret, caret);
+  edited_ = true;
+  DispatchInputEvent(input_type, data);
+}
+
+void HTMLFormControlElement::CommitUserEdits() {
+  if (!edited_)
+    return;
+  edited_ = false;
+  FireSimpleEvent(*this, "change", true, false);
 }
 
 void HTMLFormControlElement::DispatchInputAndChange() {
@@ -449,6 +469,34 @@ void HTMLInputElement::SetValueFromUser(const std::string& value) {
   DispatchInputEvent("insertText");
 }
 
+void HTMLInputElement::SetValueForUser(const std::string& value) {
+  value_ = Sanitize(value);
+  dirty_value_ = true;
+  SetNeedsStyleRecalc();
+}
+
+namespace {
+
+int ParseMaxLength(const Element& element) {
+  const std::string* v = element.FastGetAttribute("maxlength");
+  if (!v)
+    return -1;
+  char* end = nullptr;
+  long n = strtol(v->c_str(), &end, 10);
+  return end != v->c_str() && n >= 0 && n <= INT32_MAX ? static_cast<int>(n)
+                                                        : -1;
+}
+
+}  // namespace
+
+int HTMLInputElement::MaxLength() const {
+  return ParseMaxLength(*this);
+}
+
+int HTMLTextAreaElement::MaxLength() const {
+  return ParseMaxLength(*this);
+}
+
 std::string HTMLInputElement::defaultValue() const {
   const std::string* v = FastGetAttribute("value");
   return v ? *v : std::string();
@@ -597,6 +645,12 @@ void HTMLTextAreaElement::setValue(const std::string& value) {
 
 unsigned HTMLTextAreaElement::textLength() const {
   return static_cast<unsigned>(Utf16Length(value()));
+}
+
+void HTMLTextAreaElement::SetValueForUser(const std::string& value) {
+  value_ = value;
+  dirty_value_ = true;
+  SetNeedsStyleRecalc();
 }
 
 void HTMLTextAreaElement::SetValueFromUser(const std::string& value) {

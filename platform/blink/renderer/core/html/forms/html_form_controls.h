@@ -70,14 +70,28 @@ class HTMLFormControlElement : public HTMLElement {
                          ExceptionState& es);
   void select();
 
+  // An edit of the user's (typing, deleting) that the page did not refuse:
+  // the new value, the caret, and the input event saying what it was.
+  void ApplyUserEdit(const std::string& value, size_t caret,
+                     const std::string& input_type,
+                     const std::optional<std::string>& data);
+  // The user's edits are committed (focus left, Enter): change fires when
+  // there were some since the last time.
+  void CommitUserEdits();
+
  protected:
   using HTMLElement::HTMLElement;
-  void DispatchInputEvent(const std::string& input_type);
+  void DispatchInputEvent(
+      const std::string& input_type,
+      const std::optional<std::string>& data = std::nullopt);
   void DispatchInputAndChange();
   // The caret goes to the end of a value a script or a reset set.
   void CaretToEnd();
+  // Sets the value as the user's, with no event.
+  virtual void SetValueForUser(const std::string& value) {}
 
  private:
+  bool edited_ = false;
   void SetSelectionFromScript(uint32_t start, uint32_t end, bool backward);
   size_t selection_start_ = 0;
   size_t selection_end_ = 0;
@@ -112,6 +126,8 @@ class HTMLInputElement final : public HTMLFormControlElement {
   // input (not change).
   void SetValueFromUser(const std::string& value);
   void Reset() override;
+  // The maxlength attribute, -1 when absent or invalid.
+  int MaxLength() const;
 
   bool HasActivationBehavior() const override { return true; }
   void LegacyPreActivationBehavior() override;
@@ -123,6 +139,7 @@ class HTMLInputElement final : public HTMLFormControlElement {
 
  protected:
   void CloneNonAttributeState(const Element& source) override;
+  void SetValueForUser(const std::string& value) override;
 
  private:
   enum class ValueMode { kValue, kDefault, kDefaultOn, kFilename };
@@ -155,9 +172,11 @@ class HTMLTextAreaElement final : public HTMLFormControlElement {
   bool IsTextControl() const override { return true; }
   std::string TextControlValue() const override { return value(); }
   void Reset() override;
+  int MaxLength() const;
 
  protected:
   void CloneNonAttributeState(const Element& source) override;
+  void SetValueForUser(const std::string& value) override;
 
  private:
   std::string value_;

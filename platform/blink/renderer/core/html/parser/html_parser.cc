@@ -14,6 +14,7 @@
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 
 namespace blink {
@@ -167,6 +168,10 @@ class TreeBuilder {
       if (frame.index >= frame.children->length) {
         Element* ended = frame.element;
         stack.pop_back();
+        // The parser inserts without telling parents; a select chooses its
+        // option once its options are all there.
+        if (ended && ended->HasTagName("select"))
+          static_cast<HTMLSelectElement*>(ended)->ResetSelectedness();
         if (ended && ended->HasTagName("script") && !fragment_) {
           // The parser keeps its own references to open elements, so the
           // script may move or remove anything meanwhile.
