@@ -1,8 +1,8 @@
 #ifndef BLINK_RENDERER_CORE_TEST_SUPPORT_PAGE_TEST_H_
 #define BLINK_RENDERER_CORE_TEST_SUPPORT_PAGE_TEST_H_
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +55,13 @@ class TestFrameClient : public FrameClient {
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override {
     ++submissions;
   }
-  void ScheduleAnimationFrame() override { ++animation_frame_requests; }
+  void ScheduleAnimationFrame() override {
+    ++animation_frame_requests;
+    if (frame_wanted) frame_wanted();
+  }
+  void LayoutInvalidated() override {
+    if (frame_wanted) frame_wanted();
+  }
   void DidCreateScriptContext(v8::Local<v8::Context>, int world_id) override {
     contexts.push_back("created:" + std::to_string(world_id));
   }
@@ -71,6 +77,8 @@ class TestFrameClient : public FrameClient {
   int close_requests = 0;
   int submissions = 0;
   int animation_frame_requests = 0;
+  // Called when the frame asks for a frame (a painter's cue).
+  std::function<void()> frame_wanted;
   bool confirm_answer = false;
   std::optional<std::string> prompt_answer;
 };
