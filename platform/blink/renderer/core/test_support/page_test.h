@@ -62,6 +62,10 @@ class TestFrameClient : public FrameClient {
   void LayoutInvalidated() override {
     if (frame_wanted) frame_wanted();
   }
+  void ScriptInserted(HTMLScriptElement& script) override {
+    if (script_inserted)
+      script_inserted(script);
+  }
   void DidCreateScriptContext(v8::Local<v8::Context>, int world_id) override {
     contexts.push_back("created:" + std::to_string(world_id));
   }
@@ -81,6 +85,8 @@ class TestFrameClient : public FrameClient {
   std::function<void()> frame_wanted;
   bool confirm_answer = false;
   std::optional<std::string> prompt_answer;
+  // Where script-inserted script elements go (a document loader), if set.
+  std::function<void(HTMLScriptElement&)> script_inserted;
 };
 
 // An isolate (on Node's platform, as the other V8 tests) and a frame

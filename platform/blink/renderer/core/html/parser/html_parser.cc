@@ -168,9 +168,13 @@ class TreeBuilder {
       if (frame.index >= frame.children->length) {
         Element* ended = frame.element;
         stack.pop_back();
-        // The parser inserts without telling parents; a select chooses its
-        // option once its options are all there.
-        if (ended && ended->HasTagName("select"))
+        // Insertions above told no one; the element hears of its children
+        // once, when it ends (a title then reports the document's title).
+        if (ended && !fragment_ && ended->firstChild())
+          static_cast<Node*>(ended)->ChildrenChanged();
+        // Fragments tell no one either: a select of one chooses its option
+        // once its options are all there.
+        if (ended && fragment_ && ended->HasTagName("select"))
           static_cast<HTMLSelectElement*>(ended)->ResetSelectedness();
         if (ended && ended->HasTagName("script") && !fragment_) {
           // The parser keeps its own references to open elements, so the
