@@ -39,6 +39,8 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   void Bind(mojo::PendingRemote<blink::mojom::FrameWidget> widget,
             mojo::PendingReceiver<blink::mojom::FrameWidgetHost> host);
   bool is_bound() const { return widget_.is_bound(); }
+  // Bound, and the renderer's end still there.
+  bool is_connected() const { return widget_.is_connected(); }
   // Told why, after a bad message cut the renderer off.
   void set_bad_message_callback(
       base::RepeatingCallback<void(const std::string&)> callback) {

@@ -48,6 +48,8 @@ void WebFrameWidget::Resize(int width, int height, float device_scale_factor) {
 
 bool WebFrameWidget::HandleInputEvent(const WebInputEvent& event) {
   if (!frame_.View()) return false;
+  // Listeners run in the page's worlds.
+  v8::HandleScope scope(frame_.isolate());
   EventHandler& handler = frame_.GetEventHandler();
   switch (event.GetType()) {
     case Type::kMouseDown:
@@ -81,6 +83,7 @@ bool WebFrameWidget::HandleInputEvent(const WebInputEvent& event) {
 bool WebFrameWidget::BeginMainFrame(double now_ms) {
   LocalFrameView* view = frame_.View();
   if (!view) return false;
+  v8::HandleScope scope(frame_.isolate());
   view->DispatchFrameEvents();
   frame_.ServiceAnimationFrame(now_ms);
   view->UpdateLayout();
