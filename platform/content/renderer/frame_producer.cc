@@ -102,11 +102,12 @@ void FrameProducer::ReturnBuffer(uint32_t buffer_set, uint32_t index) {
 
 void FrameProducer::ProduceFrame() {
   frame_posted_ = false;
-  if (!buffers_[0]) return;
   last_frame_ = base::TimeTicks::Now();
+  // The page's frame runs (animation frame callbacks, resize and scroll
+  // events) even while nothing shows it.
   const bool changed =
       widget_.BeginMainFrame((last_frame_ - base::TimeTicks()).InMillisecondsF());
-  if (!changed && !needs_full_frame_) return;
+  if (!buffers_[0] || (!changed && !needs_full_frame_)) return;
   int free_index = -1;
   for (int i = 0; i < kBufferCount; ++i) {
     if (!lent_[i]) {

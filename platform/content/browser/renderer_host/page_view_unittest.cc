@@ -305,6 +305,10 @@ TEST_F(PageViewTest, TheRendererNeverPaintsABufferTheBrowserHolds) {
   FrameProducer producer(frame(), widget.BindNewPipeAndPassReceiver(),
                          host_receiver.BindNewPipeAndPassRemote());
   client().frame_wanted = [&] { producer.ScheduleFrame(); };
+  // Before the browser shows it, the page's frames run, unpainted.
+  Run("requestAnimationFrame(() => window.ticked = true)");
+  EXPECT_TRUE(views::test::RunUntil([&] { return Run("window.ticked") == "true"; }));
+  EXPECT_TRUE(host.frames.empty());
   widget->Resize(kWidth, kHeight, 1.0f);
   ASSERT_TRUE(views::test::RunUntil([&] { return host.frames.size() == 1; }));
   ASSERT_EQ(2u, host.mapped.size());
