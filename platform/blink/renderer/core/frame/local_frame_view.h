@@ -92,6 +92,10 @@ class LocalFrameView : public LayoutMirror::Client,
   // viewport point, as the control shows its value; none when it has no
   // box.
   std::optional<size_t> TextOffsetAt(const Element& control, int x, int y);
+  // For a textarea: where the caret at `offset` goes by the Up (Down) key;
+  // none when it has no box.
+  std::optional<size_t> OffsetOnAdjacentLine(const Element& control,
+                                             size_t offset, bool down);
 
   LayoutDocument& layout() { return layout_; }
   LayoutMirror& mirror() { return mirror_; }

@@ -225,6 +225,14 @@ std::optional<size_t> LocalFrameView::TextOffsetAt(const Element& control,
   return layout_box->TextOffsetAt(x - left, y - top);
 }
 
+std::optional<size_t> LocalFrameView::OffsetOnAdjacentLine(
+    const Element& control, size_t offset, bool down) {
+  litehtml::element::ptr box = RenderedBox(control);
+  LayoutBox* layout_box = box ? LayoutBox::From(box.get()) : nullptr;
+  if (!layout_box) return std::nullopt;
+  return layout_box->OffsetOnAdjacentLine(offset, down);
+}
+
 std::vector<LayoutRect> LocalFrameView::ClientRects(const Element& element) {
   std::vector<LayoutRect> out;
   litehtml::element::ptr box = RenderedBox(element);

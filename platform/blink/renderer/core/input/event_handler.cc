@@ -545,6 +545,19 @@ bool EventHandler::EditKey(HTMLFormControlElement& control,
     StoreSelection(control, editor);
     return true;
   }
+  if ((key == "ArrowUp" || key == "ArrowDown") &&
+      control.HasTagName("textarea")) {
+    LocalFrameView* view = frame_.View();
+    std::optional<size_t> offset =
+        view ? view->OffsetOnAdjacentLine(control, editor.focus(),
+                                          key == "ArrowDown")
+             : std::nullopt;
+    if (offset) {
+      editor.MoveCaretTo(*offset, shift);
+      StoreSelection(control, editor);
+    }
+    return true;
+  }
   TextFieldEditor::Key edit_key;
   if (key == "ArrowLeft") edit_key = TextFieldEditor::Key::kLeft;
   else if (key == "ArrowRight") edit_key = TextFieldEditor::Key::kRight;

@@ -94,6 +94,8 @@ class EventHandlerTest : public PageTest {
       down.dom_key = ui::DomKey::ARROW_LEFT;
     } else if (key == "ArrowDown") {
       down.dom_key = ui::DomKey::ARROW_DOWN;
+    } else if (key == "ArrowUp") {
+      down.dom_key = ui::DomKey::ARROW_UP;
     } else if (key == "Home") {
       down.dom_key = ui::DomKey::HOME;
     } else {
@@ -338,6 +340,33 @@ TEST_F(EventHandlerTest, TextEntryRespectsTheControl) {
   Run("document.getElementById('cb').focus()");
   TypeText("z");
   EXPECT_EQ("a\nb", Run("document.getElementById('ta').value"));
+}
+
+TEST_F(EventHandlerTest, UpAndDownMoveBetweenTheLinesOfATextarea) {
+  LoadPage(
+      "<textarea id=ta style='display:block;width:300px;height:100px;"
+      "font:16px monospace'>one\nlonger two\nthree</textarea>");
+  Run("var ta = document.getElementById('ta'); ta.focus()");
+  struct {
+    size_t caret;
+    const char* key;
+    int modifiers;
+    const char* expected;  // the selection afterwards
+  } cases[] = {
+      {2, "ArrowDown", 0, "6,6"},      // keeps its column
+      {9, "ArrowUp", 0, "3,3"},        // past the shorter line: its end
+      {1, "ArrowUp", 0, "0,0"},        // the first line: its start
+      {20, "ArrowDown", 0, "20,20"},   // the last line: its end
+      {17, "ArrowDown", 0, "20,20"},
+      {6, "ArrowDown", WebInputEvent::kShiftKey, "6,17"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " from " + std::to_string(c.caret));
+    Run("ta.setSelectionRange(" + std::to_string(c.caret) + ", " +
+        std::to_string(c.caret) + ")");
+    Key(c.key, c.modifiers);
+    EXPECT_EQ(c.expected, Run("ta.selectionStart + ',' + ta.selectionEnd"));
+  }
 }
 
 TEST_F(EventHandlerTest, ActivationByMouseAndKeys) {

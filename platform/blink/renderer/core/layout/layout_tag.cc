@@ -207,6 +207,37 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void SetForcedWidth(int width) override { forced_width_ = width; }
 
+  size_t OffsetOnAdjacentLine(size_t offset, bool down) override {
+    std::string value = ControlValue();
+    offset = std::min(offset, value.size());
+    if (control_kind_ != ControlKind::kTextArea) return offset;
+    litehtml::font_metrics fm;
+    litehtml::uint_ptr font = this->get_font(&fm);
+    PangoLayout* layout =
+        Container()->CreateTextLayout(value, font, this->m_pos.width);
+    PangoRectangle caret;
+    pango_layout_index_to_pos(layout, static_cast<int>(offset), &caret);
+    int width = 0, height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    // The middle of the line above or below, at the caret's x.
+    const int y = down ? caret.y + caret.height + caret.height / 2
+                       : caret.y - caret.height / 2;
+    size_t result;
+    if (y < 0) {
+      result = 0;  // Up on the first line: its start.
+    } else if (y >= height) {
+      result = value.size();  // Down on the last line: its end.
+    } else {
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(layout, caret.x, y, &index, &trailing);
+      result = std::min<size_t>(std::max(index, 0), value.size());
+      for (; trailing > 0 && result < value.size(); --trailing)
+        result = g_utf8_next_char(value.c_str() + result) - value.c_str();
+    }
+    g_object_unref(layout);
+    return std::min(result, value.size());
+  }
+
   size_t TextOffsetAt(int x, int y) override {
     std::string value = ControlValue();
     litehtml::font_metrics fm;

@@ -95,6 +95,10 @@ class LayoutBox {
   // point (x, y), given from the top left corner of its content box, as
   // the control paints its value now.
   virtual size_t TextOffsetAt(int x, int y) = 0;
+  // For a textarea: the offset the caret at `offset` moves to on the
+  // line above (or below) as the value wraps now, keeping its x; the
+  // start (end) from the first (last) line. Other controls keep it.
+  virtual size_t OffsetOnAdjacentLine(size_t offset, bool down) = 0;
   static constexpr int kContentWidth = -2;
 
  protected:
