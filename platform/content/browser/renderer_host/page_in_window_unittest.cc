@@ -134,6 +134,14 @@ class PageInWindowTest : public testing::Test {
     RenderProcessHost::SetRendererProgramForTesting(base::FilePath());
   }
 
+  // Loads the test page in `page`'s renderer.
+  void LoadPage(WebContents* page, test::PageObserver& observer) {
+    const base::FilePath file = dir_.GetPath().Append("page.html");
+    ASSERT_TRUE(base::WriteFile(file, kPage));
+    page->GetController().LoadURL(net::FilePathToFileURL(file));
+    ASSERT_TRUE(observer.RunUntil("loaded", [&] { return observer.loaded(); }));
+  }
+
   BrowserTaskEnvironment environment_;
   base::ScopedTempDir dir_;
 };
@@ -143,10 +151,7 @@ TEST_F(PageInWindowTest, AWindowShowsTheRenderersPageAndTakesTheUsersInput) {
 
   std::unique_ptr<WebContents> page = WebContents::Create();
   test::PageObserver observer(page.get());
-  const base::FilePath file = dir_.GetPath().Append("page.html");
-  ASSERT_TRUE(base::WriteFile(file, kPage));
-  page->GetController().LoadURL(net::FilePathToFileURL(file));
-  ASSERT_TRUE(observer.RunUntil("loaded", [&] { return observer.loaded(); }));
+  ASSERT_NO_FATAL_FAILURE(LoadPage(page.get(), observer));
 
   auto* view = static_cast<PageView*>(page->GetPageView());
   PageWindowDelegate delegate(view);
@@ -216,6 +221,28 @@ TEST_F(PageInWindowTest, AWindowShowsTheRenderersPageAndTakesTheUsersInput) {
   if (const char* out = getenv("KESTRUNE_TEST_SCREENSHOT_DIR"))
     probe.SaveScreenshot(window, std::string(out) + "/page-after-input.png");
   widget.CloseNow();
+}
+
+TEST_F(PageInWindowTest, ARendererWhoseFramesTheViewRefusesIsEnded) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  test::PageObserver observer(page.get());
+  ASSERT_NO_FATAL_FAILURE(LoadPage(page.get(), observer));
+  auto* view = static_cast<PageView*>(page->GetPageView());
+  view->SetBoundsRect(gfx::Rect(0, 0, kWidth, kHeight));
+  ASSERT_TRUE(observer.RunUntil("a frame",
+                                [&] { return view->shown_sequence() > 0; }));
+  // As if the renderer had sent a frame in a buffer it never gave.
+  view->FrameReady(1000, 0, view->shown_sequence() + 1, {});
+  ASSERT_TRUE(observer.RunUntil("killed", [&] { return page->IsCrashed(); }));
+  EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_WAS_KILLED,
+            page->GetCrashedStatus());
+  EXPECT_FALSE(view->is_bound());
+  // A reload gets a new renderer, and the view shows it.
+  page->GetController().Reload(NavigationController::ReloadType::NORMAL,
+                                false);
+  ASSERT_TRUE(observer.RunUntil("a new frame", [&] {
+    return view->is_connected() && view->shown_sequence() > 0;
+  }));
 }
 
 }  // namespace
