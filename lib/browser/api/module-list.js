@@ -9,6 +9,10 @@ module.exports = [
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
   { name: 'desktopCapturer', loader: () => require('./desktop-capturer') },
   { name: 'globalShortcut', loader: () => require('./global-shortcut') },
+  { name: 'powerMonitor', loader: () => require('./power-monitor') },
+  { name: 'powerSaveBlocker', loader: () => require('./power-save-blocker') },
+  { name: 'pushNotifications', loader: () => require('./push-notifications') },
+  { name: 'safeStorage', loader: () => require('./safe-storage') },
   { name: 'screen', loader: () => require('./screen') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
   // System services.
