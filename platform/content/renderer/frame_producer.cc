@@ -81,11 +81,12 @@ void FrameProducer::Resize(int32_t width, int32_t height,
   ScheduleFrame();
 }
 
-void FrameProducer::HandleInputEvent(blink::mojom::InputEventPtr event) {
-  if (!event) return;
-  std::unique_ptr<blink::WebInputEvent> web_event = InputEventFromMojom(*event);
-  if (!web_event) return;
-  widget_.HandleInputEvent(*web_event);
+void FrameProducer::HandleInputEvent(blink::mojom::InputEventPtr event,
+                                     HandleInputEventCallback callback) {
+  std::unique_ptr<blink::WebInputEvent> web_event =
+      event ? InputEventFromMojom(*event) : nullptr;
+  if (web_event) widget_.HandleInputEvent(*web_event);
+  std::move(callback).Run();
   // Whatever the event changed (scrolling changes the pixels without
   // touching the document) shows in the next frame.
   ScheduleFrame();

@@ -54,7 +54,8 @@ class FrameProducer : public blink::mojom::FrameWidget {
   // blink::mojom::FrameWidget:
   void Resize(int32_t width, int32_t height,
               float device_scale_factor) override;
-  void HandleInputEvent(blink::mojom::InputEventPtr event) override;
+  void HandleInputEvent(blink::mojom::InputEventPtr event,
+                        HandleInputEventCallback callback) override;
   void ReturnBuffer(uint32_t buffer_set, uint32_t index) override;
 
  private:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/time/time.h"
@@ -84,6 +85,9 @@ void PageView::Bind(mojo::PendingRemote<blink::mojom::FrameWidget> widget,
   buffer_set_ = 0;
   shown_index_ = -1;
   shown_sequence_ = 0;
+  unanswered_input_ = 0;
+  held_move_.reset();
+  weak_factory_.InvalidateWeakPtrs();
   widget_.Bind(std::move(widget));
   receiver_.Bind(std::move(host));
   if (widget_.is_bound() && !size().IsEmpty())
@@ -195,7 +199,26 @@ void PageView::SendMouse(int type, const ui::MouseEvent& event, int button) {
                           event.root_location().y());
   web.button = static_cast<blink::WebMouseEvent::Button>(button);
   web.click_count = event.click_count();
-  widget_->HandleInputEvent(InputEventToMojom(web));
+  SendInput(InputEventToMojom(web), type == static_cast<int>(Type::kMouseMove));
+}
+
+void PageView::SendInput(blink::mojom::InputEventPtr event, bool is_move) {
+  if (is_move && unanswered_input_ >= kMaxUnansweredInput) {
+    held_move_ = std::move(event);
+    return;
+  }
+  // A move held back goes before what comes after it.
+  if (!is_move && held_move_) SendInput(std::move(held_move_), false);
+  ++unanswered_input_;
+  widget_->HandleInputEvent(
+      std::move(event),
+      base::BindOnce(&PageView::InputAnswered, weak_factory_.GetWeakPtr()));
+}
+
+void PageView::InputAnswered() {
+  --unanswered_input_;
+  if (held_move_ && unanswered_input_ < kMaxUnansweredInput)
+    SendInput(std::move(held_move_), true);
 }
 
 bool PageView::OnMousePressed(const ui::MouseEvent& event) {
@@ -245,7 +268,7 @@ bool PageView::OnMouseWheel(const ui::MouseWheelEvent& event) {
       static_cast<float>(event.x_offset()) / ui::MouseWheelEvent::kWheelDelta;
   web.wheel_ticks_y =
       static_cast<float>(event.y_offset()) / ui::MouseWheelEvent::kWheelDelta;
-  widget_->HandleInputEvent(InputEventToMojom(web));
+  SendInput(InputEventToMojom(web), false);
   return true;
 }
 
@@ -267,7 +290,7 @@ void PageView::SendKey(int type, const ui::KeyEvent& event) {
     key = ui::DomKey::UNIDENTIFIED;
   web.dom_key = key;
   if (type == static_cast<int>(Type::kChar)) web.text[0] = character;
-  widget_->HandleInputEvent(InputEventToMojom(web));
+  SendInput(InputEventToMojom(web), false);
 }
 
 bool PageView::OnKeyPressed(const ui::KeyEvent& event) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/functional/callback.h"
+#include "base/memory/weak_ptr.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
@@ -29,6 +30,10 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
  public:
   // How far the content moves for one notch of the wheel, in pixels.
   static constexpr int kPixelsPerWheelNotch = 53;
+  // Input events the renderer may leave unanswered before mouse moves are
+  // held back (only the latest is kept), so that a page that lags or hangs
+  // does not make the browser queue every move of the pointer.
+  static constexpr int kMaxUnansweredInput = 8;
 
   PageView();
   PageView(const PageView&) = delete;
@@ -84,6 +89,10 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
 
  private:
   void SendMouse(int type, const ui::MouseEvent& event, int button);
+  // Sends `event`, or holds it back when it is a move and the renderer
+  // is behind.
+  void SendInput(blink::mojom::InputEventPtr event, bool is_move);
+  void InputAnswered();
   void SendKey(int type, const ui::KeyEvent& event);
   void BadMessage(const std::string& reason);
 
@@ -100,6 +109,9 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   int stride_ = 0;
   int shown_index_ = -1;
   uint64_t shown_sequence_ = 0;
+  int unanswered_input_ = 0;
+  blink::mojom::InputEventPtr held_move_;
+  base::WeakPtrFactory<PageView> weak_factory_{this};
 };
 
 }  // namespace content

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/process/process.h"
+#include "blink/public/common/input/web_input_event.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/web_frame_widget.h"
 #include "blink/renderer/core/test_support/page_test.h"
@@ -344,12 +345,24 @@ class FakeRenderer : public blink::mojom::FrameWidget {
   void Resize(int32_t width, int32_t height, float scale) override {
     sizes.push_back(gfx::Size(width, height));
   }
-  void HandleInputEvent(blink::mojom::InputEventPtr event) override {}
+  void HandleInputEvent(blink::mojom::InputEventPtr event,
+                        HandleInputEventCallback callback) override {
+    inputs.push_back({event->type, static_cast<int>(event->x)});
+    unanswered.push_back(std::move(callback));
+  }
+  void AnswerAll() {
+    std::vector<HandleInputEventCallback> callbacks;
+    callbacks.swap(unanswered);
+    for (auto& callback : callbacks) std::move(callback).Run();
+  }
   void ReturnBuffer(uint32_t buffer_set, uint32_t index) override {
     returned.push_back(index);
   }
   std::vector<gfx::Size> sizes;
   std::vector<uint32_t> returned;
+  // Type and x of each input event.
+  std::vector<std::pair<int, int>> inputs;
+  std::vector<HandleInputEventCallback> unanswered;
 };
 
 base::ScopedFD SealedBuffer(size_t size) {
@@ -467,6 +480,40 @@ TEST_F(PageViewTest, ARendererSendingNonsenseIsCutOff) {
   EXPECT_EQ(3u, view.shown_sequence());
   EXPECT_FALSE(bad);
   EXPECT_EQ((std::vector<gfx::Size>{gfx::Size(10, 10)}), renderer.sizes);
+}
+
+TEST_F(PageViewTest, MouseMovesWaitForARendererThatLagsBehind) {
+  using Type = blink::WebInputEvent::Type;
+  const int kMove = static_cast<int>(Type::kMouseMove);
+  const int kDown = static_cast<int>(Type::kMouseDown);
+  FakeRenderer renderer;
+  mojo::Receiver<blink::mojom::FrameWidget> renderer_receiver(&renderer);
+  mojo::Remote<blink::mojom::FrameWidgetHost> host;
+  view_.Bind(renderer_receiver.BindNewPipeAndPassRemote(),
+             host.BindNewPipeAndPassReceiver());
+  for (int x = 0; x < 100; ++x)
+    view_.OnMouseMoved(Mouse(ui::EventType::kMouseMoved, x, 5));
+  views::test::RunFor(base::Milliseconds(100));
+  ASSERT_EQ(static_cast<size_t>(PageView::kMaxUnansweredInput),
+            renderer.inputs.size());
+  // A press is never held back; the latest move goes just before it.
+  view_.OnMousePressed(Mouse(ui::EventType::kMousePressed, 99, 5,
+                             ui::EF_LEFT_MOUSE_BUTTON,
+                             ui::EF_LEFT_MOUSE_BUTTON));
+  ASSERT_TRUE(views::test::RunUntil([&] {
+    return renderer.inputs.size() == PageView::kMaxUnansweredInput + 2u;
+  }));
+  EXPECT_EQ(std::make_pair(kMove, 99), renderer.inputs[8]);
+  EXPECT_EQ(std::make_pair(kDown, 99), renderer.inputs[9]);
+  // Once the renderer catches up, moves flow again.
+  renderer.AnswerAll();
+  views::test::RunFor(base::Milliseconds(50));
+  view_.OnMouseMoved(Mouse(ui::EventType::kMouseMoved, 42, 5));
+  ASSERT_TRUE(views::test::RunUntil([&] {
+    return renderer.inputs.size() == PageView::kMaxUnansweredInput + 3u;
+  }));
+  EXPECT_EQ(std::make_pair(kMove, 42), renderer.inputs.back());
+  view_.Bind({}, {});
 }
 
 }  // namespace
