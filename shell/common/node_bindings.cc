@@ -47,6 +47,9 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
 #define KESTRUNE_LINKED_MODULES(V)    \
   V(kestrune_browser_event_emitter)   \
   V(kestrune_browser_app)             \
+  V(kestrune_browser_base_window)     \
+  V(kestrune_browser_dialog)          \
+  V(kestrune_browser_menu)            \
   V(kestrune_browser_crash_reporter)  \
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_renderer_web_frame)      \
@@ -56,6 +59,10 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_screen)          \
   V(kestrune_browser_global_shortcut) \
   V(kestrune_browser_desktop_capturer) \
+  V(kestrune_browser_power_monitor)   \
+  V(kestrune_browser_power_save_blocker) \
+  V(kestrune_browser_push_notifications) \
+  V(kestrune_browser_safe_storage)    \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \
