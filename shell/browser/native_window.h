@@ -236,6 +236,8 @@ class NativeWindow : public base::SupportsUserData,
 
   // Not virtual. ------------------------------------------------------------
   void SetAccessibleTitle(const std::string& title);
+  // Empty when never set (GetAccessibleWindowTitle falls back to the title).
+  const std::u16string& accessible_title() const { return accessible_title_; }
   std::u16string GetAccessibleWindowTitle() const override;
 
   void AddDragRegionSource(DragRegionSource* source);
