@@ -6,7 +6,7 @@
 // and the life of a window's JavaScript object around `closed`.
 const assert = require('node:assert');
 const { BaseWindow } = require('kestrune');
-const { sleep, waitFor, nextEvent, withTimeout, runWhenReady } = require('../support/gui');
+const { sleep, xdotool, waitFor, nextEvent, withTimeout, runWhenReady } = require('../support/gui');
 
 const EVENTS = [
   'show', 'hide', 'focus', 'blur', 'resize', 'move', 'maximize', 'unmaximize',
@@ -82,6 +82,35 @@ runWhenReady(async () => {
   a.setFullScreen(false);
   await waitFor(() => since(log, mark).includes('a:leave-full-screen'), 'leaving full screen');
   assert.strictEqual(a.isFullScreen(), false);
+
+  // Minimize and restore; the level; hiding.
+  mark = log.length;
+  a.minimize();
+  await waitFor(() => since(log, mark).includes('a:minimize'), 'minimize');
+  a.restore();
+  await waitFor(() => since(log, mark).includes('a:restore'), 'restore');
+  const levels = [];
+  a.on('always-on-top-changed', (event, onTop) => levels.push(onTop));
+  a.setAlwaysOnTop(true);
+  a.setAlwaysOnTop(true);
+  a.setAlwaysOnTop(false);
+  assert.deepStrictEqual(levels, [true, false]);
+
+  // The mouse's back and forward buttons are application commands; other
+  // buttons are none.
+  const commands = [];
+  a.on('app-command', (event, command) => commands.push(command));
+  await waitFor(() => a.isFocused(), 'a to be focused again');
+  const bounds = a.getContentBounds();
+  xdotool('mousemove', bounds.x + 20, bounds.y + 20);
+  for (const button of [8, 1, 9, 3]) xdotool('click', button);
+  await waitFor(() => commands.length >= 2, 'the application commands');
+  await sleep(100);
+  assert.deepStrictEqual(commands, ['browser-backward', 'browser-forward']);
+
+  mark = log.length;
+  b.hide();
+  assert.deepStrictEqual(since(log, mark).filter((e) => e === 'b:hide'), ['b:hide']);
 
   // A prevented close keeps the window; the next one closes it.
   let refuse = true;
