@@ -90,5 +90,26 @@ runWhenReady(async () => {
     { name: 'Error', message: 'Can not be called for modal window' });
   assert.strictEqual(fourth.getParentWindow(), parent);
 
+  // A modal child outlives its parent: hiding, showing and closing it
+  // afterwards touch no window that is gone.
+  const shortLived = new BaseWindow({ show: false });
+  const survivor = new BaseWindow({ parent: shortLived, modal: true, show: false });
+  survivor.show();
+  assert.strictEqual(shortLived.isEnabled(), false);
+  shortLived.destroy();
+  await sleep(100);
+  survivor.hide();
+  survivor.show();
+  assert.strictEqual(survivor.getParentWindow().isDestroyed(), true);
+  await closeAndWait(survivor);
+  // ... also right after the parent closed, before it is deleted.
+  const closing = new BaseWindow({ show: false });
+  const early = new BaseWindow({ parent: closing, modal: true, show: false });
+  early.show();
+  closing.destroy();
+  early.hide();
+  early.show();
+  await closeAndWait(early);
+
   for (const win of [fourth, child, other, parent]) win.destroy();
 });
