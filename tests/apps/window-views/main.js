@@ -60,16 +60,20 @@ runWhenReady(async () => {
   await waitFor(() => plain.isVisible() && pictured.isVisible(), 'both windows');
   await sleep(300);
 
-  await expectPixels(plain, 'view', [[5, 5], [120, 80], [230, 150]], [BLUE, BLUE, BLUE]);
-  // The image is centred: 64 by 64 around (120, 80).
+  // (The windows show the application's menu bar above their content.)
+  const [width, height] = plain.getContentSize();
+  await expectPixels(plain, 'view', [[5, 5], [width >> 1, height >> 1], [width - 5, height - 5]],
+    [BLUE, BLUE, BLUE]);
+  // The image is centred: 64 by 64 around the middle.
+  const [cx, cy] = pictured.getContentSize().map((size) => size >> 1);
   await expectPixels(pictured, 'image-view',
-    [[5, 5], [100, 80], [140, 80], [120, 40]], [YELLOW, [255, 0, 0], [0, 160, 0], YELLOW]);
+    [[5, 5], [cx - 20, cy], [cx + 20, cy], [cx, cy - 40]], [YELLOW, [255, 0, 0], [0, 160, 0], YELLOW]);
 
   // Both windows with their frames, for people to look at.
   execFileSync(GRAB, [path.join(shots, 'both.png'), 0, 0, 660, 300].map(String));
 
   imageView.setImage(null);
-  await expectPixels(pictured, 'image-cleared', [[100, 80], [140, 80]], [YELLOW, YELLOW]);
+  await expectPixels(pictured, 'image-cleared', [[cx - 20, cy], [cx + 20, cy]], [YELLOW, YELLOW]);
 
   // The window keeps its view; dropping it leaves the view alone.
   assert.strictEqual(pictured.getContentView(), imageView);
