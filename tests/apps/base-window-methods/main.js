@@ -224,6 +224,15 @@ const rows = [
   ['destroy then getTitle', (w) => { w.destroy(); return w.getTitle(); }, throws(TypeError, DESTROYED)],
   ['destroy then id', (w) => { w.destroy(); return w.id; }, throws(TypeError, DESTROYED)],
   ['destroy then accessibleTitle', (w) => { w.destroy(); return w.accessibleTitle; }, throws(TypeError, DESTROYED)],
+  // Listeners that destroy their window while it is busy with it.
+  ...['close', 'closed', 'show', 'hide', 'maximize', 'resize', 'move', 'always-on-top-changed'].map((event) => [
+    `destroy() inside a ${event} listener`, (w) => {
+      w.on(event, () => w.destroy());
+      const actions = [() => w.show(), () => w.setSize(300, 200), () => w.setPosition(30, 30),
+        () => w.setAlwaysOnTop(true), () => w.maximize(), () => w.hide(), () => w.close()];
+      for (const action of actions) if (!w.isDestroyed()) action();
+      return w.isDestroyed();
+    }, true, { shown: event === 'maximize' || event === 'resize' || event === 'move' }]),
   ['destroy twice', (w) => { w.destroy(); w.destroy(); return w.isDestroyed(); }, true],
 ];
 
