@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_TEST_SUPPORT_PAGE_TEST_H_
 #define BLINK_RENDERER_CORE_TEST_SUPPORT_PAGE_TEST_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <optional>
@@ -56,6 +57,10 @@ class TestFrameClient : public FrameClient {
     ++submissions;
   }
   void ScheduleAnimationFrame() override { ++animation_frame_requests; }
+  void ScriptInserted(HTMLScriptElement& script) override {
+    if (script_inserted)
+      script_inserted(script);
+  }
   void DidCreateScriptContext(v8::Local<v8::Context>, int world_id) override {
     contexts.push_back("created:" + std::to_string(world_id));
   }
@@ -73,6 +78,8 @@ class TestFrameClient : public FrameClient {
   int animation_frame_requests = 0;
   bool confirm_answer = false;
   std::optional<std::string> prompt_answer;
+  // Where script-inserted script elements go (a document loader), if set.
+  std::function<void(HTMLScriptElement&)> script_inserted;
 };
 
 // An isolate (on Node's platform, as the other V8 tests) and a frame

@@ -167,6 +167,10 @@ class TreeBuilder {
       if (frame.index >= frame.children->length) {
         Element* ended = frame.element;
         stack.pop_back();
+        // Insertions above told no one; the element hears of its children
+        // once, when it ends (a title then reports the document's title).
+        if (ended && !fragment_ && ended->firstChild())
+          static_cast<Node*>(ended)->ChildrenChanged();
         if (ended && ended->HasTagName("script") && !fragment_) {
           // The parser keeps its own references to open elements, so the
           // script may move or remove anything meanwhile.
