@@ -50,6 +50,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_base_window)     \
   V(kestrune_browser_view)            \
   V(kestrune_browser_image_view)      \
+  V(kestrune_browser_dialog)          \
+  V(kestrune_browser_menu)            \
   V(kestrune_browser_crash_reporter)  \
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_browser_utility_process) \

@@ -1,13 +1,19 @@
 'use strict';
 
 // BaseWindow: the native class of binding "kestrune_browser_base_window",
-// made an event emitter, with the accessor
+// made an event emitter, with the application menu, the accessor
 // properties and the focused-window lookup.
 
 const { EventEmitter } = require('events');
 const { BaseWindow } = process._linkedBinding('kestrune_browser_base_window');
 
 Object.setPrototypeOf(BaseWindow.prototype, EventEmitter.prototype);
+
+BaseWindow.prototype._init = function () {
+  // Every new window shows the application menu.
+  const applicationMenu = require('./menu').getApplicationMenu();
+  if (applicationMenu) this.setMenu(applicationMenu);
+};
 
 // Each property calls its methods through `this`, so that a subclass that
 // replaces a method changes the property as well.

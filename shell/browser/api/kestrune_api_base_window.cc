@@ -12,6 +12,7 @@
 #include "base/task/single_thread_task_runner.h"
 #include "gin/converter.h"
 #include "node_buffer.h"
+#include "shell/browser/api/kestrune_api_menu.h"
 #include "shell/browser/api/kestrune_api_view.h"
 #include "shell/browser/native_window.h"
 #include "shell/browser/native_window_views.h"
@@ -180,6 +181,7 @@ BaseWindow::~BaseWindow() {
   DeleteSoonOrNow(std::move(window_));
   self_.Reset();
   parent_window_.Reset();
+  menu_.Reset();
   content_view_.Reset();
 }
 
@@ -266,6 +268,8 @@ void BaseWindow::OnWindowClosed() {
   // Listeners of `closed` already see a destroyed window.
   MarkDestroyed();
   Emit("closed");
+  // The menu's model is no longer shown.
+  menu_.Reset();
   DetachFromParent();
   if (base::SingleThreadTaskRunner::HasCurrentDefault()) {
     base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
@@ -755,6 +759,35 @@ bool BaseWindow::IsFocusable() const {
   return window_->IsFocusable();
 }
 
+void BaseWindow::SetMenu(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+  Menu* menu = nullptr;
+  if (value->IsObject() && gin::ConvertFromV8(isolate, value, &menu) &&
+      menu) {
+    // A window keeps the menu it shows. An empty menu shows nothing, so
+    // the window keeps none.
+    if (menu->model()->GetItemCount() > 0) {
+      window_->SetMenu(menu->model());
+      menu_.Reset(isolate, value.As<v8::Object>());
+    } else {
+      window_->SetMenu(nullptr);
+      menu_.Reset();
+    }
+    return;
+  }
+  if (value->IsNull()) {
+    window_->SetMenu(nullptr);
+    menu_.Reset();
+    return;
+  }
+  isolate->ThrowException(
+      v8::Exception::TypeError(gin::StringToV8(isolate, "Invalid Menu")));
+}
+
+void BaseWindow::RemoveMenu() {
+  window_->SetMenu(nullptr);
+  menu_.Reset();
+}
+
 void BaseWindow::SetParentWindow(v8::Local<v8::Value> value,
                                  gin_helper::Arguments* args) {
   if (window_->is_modal()) {
@@ -996,6 +1029,8 @@ void BaseWindow::BuildPrototype(v8::Isolate* isolate,
       .SetMethod("setContentProtection", &BaseWindow::SetContentProtection)
       .SetMethod("setFocusable", &BaseWindow::SetFocusable)
       .SetMethod("isFocusable", &BaseWindow::IsFocusable)
+      .SetMethod("setMenu", &BaseWindow::SetMenu)
+      .SetMethod("removeMenu", &BaseWindow::RemoveMenu)
       .SetMethod("setParentWindow", &BaseWindow::SetParentWindow)
       .SetMethod("getMediaSourceId", &BaseWindow::GetMediaSourceId)
       .SetMethod("getNativeWindowHandle", &BaseWindow::GetNativeWindowHandle)

@@ -39,7 +39,7 @@ struct FiniteNumber {
 // one NativeWindow, observes it and turns its notifications into events,
 // and leaves its id on it, so that code holding only the NativeWindow
 // finds the JavaScript object again. It keeps the window's content view,
-// parent and children (weakly). When the native window closes the
+// menu, parent and children (weakly). When the native window closes the
 // JavaScript object is left as a destroyed shell and this object goes on a
 // later task. UI thread only.
 class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
@@ -201,6 +201,8 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
   void SetContentProtection(bool enable);
   void SetFocusable(bool focusable);
   bool IsFocusable() const;
+  void SetMenu(v8::Isolate* isolate, v8::Local<v8::Value> value);
+  void RemoveMenu();
   void SetParentWindow(v8::Local<v8::Value> value,
                        gin_helper::Arguments* args);
   std::string GetMediaSourceId() const;
@@ -229,6 +231,8 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
   void SetAccessibleTitle(const std::string& title);
 
   v8::Global<v8::Value> content_view_;
+  // The menu shown; its model is what the window points to.
+  v8::Global<v8::Object> menu_;
   v8::Global<v8::Value> parent_window_;
   gin_helper::KeyWeakMap<int32_t> child_windows_;
   std::unique_ptr<NativeWindow> window_;

@@ -7,7 +7,7 @@
 const assert = require('node:assert');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { app, BaseWindow, View, ImageView, nativeImage } = require('kestrune');
+const { BaseWindow, Menu, View, ImageView, nativeImage } = require('kestrune');
 const { failNow } = require('../support/check');
 const { encode } = require('../support/png');
 const { waitFor, runWhenReady } = require('../support/gui');
@@ -192,9 +192,29 @@ const rows = [
   ['setContentView(ImageView)', (w) => { const v = new ImageView(); w.setContentView(v); return w.getContentView() === v; }, true],
   ['setContentView({})', (w) => w.setContentView({}), throws(TypeError, conversion(0))],
   ['setContentView(another window)', (w) => w.setContentView(w), throws(TypeError, conversion(0))],
+  // Menus.
+  ['a new window shows the application menu', (w) => [w.isMenuBarVisible(), Menu.getApplicationMenu() !== null], [true, true]],
+  ['a menu bar grows a window sized by its content', () => {
+    const win = new BaseWindow({ show: false, useContentSize: true, width: 300, height: 200 });
+    try {
+      win.removeMenu();
+      const height = win.getSize()[1];
+      win.setMenu(Menu.buildFromTemplate([{ label: 'A' }]));
+      return [win.getContentSize(), win.getSize()[1] - height];
+    } finally {
+      win.destroy();
+    }
+  }, [[300, 200], 25]],
+  ['setMenu(undefined)', (w) => w.setMenu(undefined), throws(TypeError, /^Invalid Menu$/)],
+  ['setMenu({})', (w) => w.setMenu({}), throws(TypeError, /^Invalid Menu$/)],
+  ['setMenu()', (w) => w.setMenu(), throws(TypeError, INSUFFICIENT)],
+  ['setMenu(menu)', (w) => { w.setMenu(Menu.buildFromTemplate([{ label: 'File', submenu: [{ label: 'Open' }] }])); return w.menuBarVisible; }, true],
+  ['setMenu(empty menu) shows none', (w) => { w.setMenu(new Menu()); return w.isMenuBarVisible(); }, false],
+  ['setMenu(null) removes it', (w) => { w.setMenu(Menu.buildFromTemplate([{ label: 'A' }])); w.setMenu(null); return w.isMenuBarVisible(); }, false],
+  ['removeMenu', (w) => { w.setMenu(Menu.buildFromTemplate([{ label: 'A' }])); w.removeMenu(); return w.isMenuBarVisible(); }, false],
   // Menu bar without a menu.
   ['setAutoHideMenuBar(true)', (w) => { w.setAutoHideMenuBar(true); return [w.isMenuBarAutoHide(), w.autoHideMenuBar]; }, [true, true]],
-  ['menu bar is not visible without a menu', (w) => { w.setMenuBarVisibility(true); return w.menuBarVisible; }, false],
+  ['menu bar is not visible without a menu', (w) => { w.removeMenu(); w.setMenuBarVisibility(true); return w.menuBarVisible; }, false],
   // Other platforms' methods.
   ['getMediaSourceId', (w) => w.getMediaSourceId(), satisfies((id, w) => id === `window:${xid(w)}:0`, 'window:<xid>:0')],
   ['getNativeWindowHandle is 4 bytes', (w) => { const b = w.getNativeWindowHandle(); return [Buffer.isBuffer(b), b.length]; }, [true, 4]],

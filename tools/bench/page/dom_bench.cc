@@ -1,10 +1,12 @@
 // The page engine's DOM workload, timed in-process: create and append
 // 10,000 elements with attributes, querySelectorAll, textContent and
 // 10,000 event dispatches from a page script, and the parse of a generated
-// 100 KB page (gumbo alone, then gumbo with the document built).
+// 100 KB page (gumbo alone, then gumbo with the document built), its style
+// and layout and its painting at 800 x 600.
 //   dom_bench [RUNS]
 // Prints the median of each phase in milliseconds. The comparison with a
 // browser engine comes with the renderer (tools/bench/page/run).
+#include <cairo.h>
 #include <gumbo.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "gin/public/isolate_holder.h"
 #include "node.h"
@@ -129,6 +132,21 @@ int main(int argc, char** argv) {
       t = Now();
       frame->LoadHTMLString(page, GURL("https://bench.test/"));
       phases["parse-and-build"].push_back(Now() - t);
+      // The first frame of that document: style, layout, and the painting
+      // of an 800 x 600 viewport.
+      frame->View()->SetViewportSize(800, 600);
+      t = Now();
+      frame->View()->UpdateLayout();
+      phases["style-and-layout"].push_back(Now() - t);
+      cairo_surface_t* surface =
+          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+      cairo_t* cr = cairo_create(surface);
+      t = Now();
+      frame->View()->Paint(cr, litehtml::position(0, 0, 800, 600));
+      cairo_surface_flush(surface);
+      phases["paint-800x600"].push_back(Now() - t);
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
       frame->LoadHTMLString("<body></body>", GURL("https://bench.test/"));
       blink::ScriptState* state = frame->GetScriptState(0);
       {

@@ -495,7 +495,23 @@ void DesktopWindowTreeHostLinux::Deactivate() {
 }
 
 bool DesktopWindowTreeHostLinux::IsActive() const {
-  return window_ && !destroyed_ && gtk_window_is_active(window_);
+  if (!window_ || destroyed_)
+    return false;
+  if (menus_shown_ > 0 && reported_active_)
+    return true;
+  return gtk_window_is_active(window_);
+}
+
+void DesktopWindowTreeHostLinux::SetMenuShown(bool shown) {
+  if (shown) {
+    ++menus_shown_;
+    return;
+  }
+  // No re-reading here: the server hands the focus back to the window
+  // (or on to another one) after the menu's grab ends, and GTK reports
+  // that change when it comes.
+  if (menus_shown_ > 0)
+    --menus_shown_;
 }
 
 void DesktopWindowTreeHostLinux::Maximize() {
@@ -803,14 +819,48 @@ void DesktopWindowTreeHostLinux::DispatchInput(GdkEvent* gdk_event) {
       Deliver(&event);
       return;
     }
+    case GDK_SCROLL: {
+      const GdkEventScroll& e = gdk_event->scroll;
+      constexpr int kNotch = ui::MouseWheelEvent::kWheelDelta;
+      gfx::Vector2d offset;
+      switch (e.direction) {
+        case GDK_SCROLL_UP: offset = {0, kNotch}; break;
+        case GDK_SCROLL_DOWN: offset = {0, -kNotch}; break;
+        case GDK_SCROLL_LEFT: offset = {kNotch, 0}; break;
+        case GDK_SCROLL_RIGHT: offset = {-kNotch, 0}; break;
+        case GDK_SCROLL_SMOOTH:
+          // Deltas in notches, positive downwards and to the right.
+          offset = {static_cast<int>(-e.delta_x * kNotch),
+                    static_cast<int>(-e.delta_y * kNotch)};
+          break;
+      }
+      if (offset.IsZero())
+        return;
+      ui::MouseWheelEvent event(
+          offset, gfx::Point(static_cast<int>(e.x), static_cast<int>(e.y)),
+          gfx::Point(static_cast<int>(e.x_root), static_cast<int>(e.y_root)),
+          EventFlagsFromGdkState(e.state), e.time);
+      Deliver(&event);
+      return;
+    }
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE: {
       const GdkEventKey& e = gdk_event->key;
       const gunichar character = gdk_keyval_to_unicode(e.keyval);
+      const ui::KeyboardCode key_code = KeyboardCodeFromGdkKeyval(e.keyval);
+      // X11's state is that before the event: a modifier key's press does
+      // not have its own flag yet, its release still has it. Both do here.
+      int flags = EventFlagsFromGdkState(e.state);
+      if (key_code == ui::VKEY_SHIFT)
+        flags |= ui::EF_SHIFT_DOWN;
+      else if (key_code == ui::VKEY_CONTROL)
+        flags |= ui::EF_CONTROL_DOWN;
+      else if (key_code == ui::VKEY_MENU)
+        flags |= ui::EF_ALT_DOWN;
       ui::KeyEvent event(
           gdk_event->type == GDK_KEY_PRESS ? ui::EventType::kKeyPressed
                                            : ui::EventType::kKeyReleased,
-          KeyboardCodeFromGdkKeyval(e.keyval), EventFlagsFromGdkState(e.state),
+          key_code, flags,
           character <= 0xFFFF ? static_cast<char16_t>(character) : char16_t(0),
           e.time);
       Deliver(&event);
@@ -847,6 +897,7 @@ bool DesktopWindowTreeHostLinux::HandleGdkEvent(GdkEvent* event) {
     case GDK_LEAVE_NOTIFY:
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE:
+    case GDK_SCROLL:
       DispatchInput(event);
       return true;
     case GDK_2BUTTON_PRESS:
@@ -885,8 +936,16 @@ void DesktopWindowTreeHostLinux::HandleConfigure(
 }
 
 void DesktopWindowTreeHostLinux::HandleActiveChanged() {
-  if (!destroyed_)
-    widget_->OnNativeWidgetActivationChanged(gtk_window_is_active(window_));
+  if (destroyed_)
+    return;
+  const bool active = gtk_window_is_active(window_);
+  // A menu of the window took the focus: no change for the window.
+  if (!active && menus_shown_ > 0)
+    return;
+  if (active == reported_active_)
+    return;
+  reported_active_ = active;
+  widget_->OnNativeWidgetActivationChanged(active);
 }
 
 void DesktopWindowTreeHostLinux::HandleDraw(cairo_t* cr) {

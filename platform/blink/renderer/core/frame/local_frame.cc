@@ -14,8 +14,10 @@
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
+#include "blink/renderer/core/input/event_handler.h"
 
 namespace blink {
 
@@ -28,6 +30,8 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
   if (owner_)
     owner_->SetContentFrame(this);
   window_ = LocalDOMWindow::Create(this);
+  view_ = std::make_unique<LocalFrameView>(*this);
+  event_handler_ = std::make_unique<EventHandler>(*this);
   InstallDocument(Document::CreateHTML(GURL("about:blank")));
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
 }
@@ -45,6 +49,8 @@ void LocalFrame::Detach() {
   for (LocalFrame* child : children)
     child->Detach();
   ReleaseContexts();
+  view_->Detach();
+  event_handler_->DocumentChanged();
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
@@ -91,6 +97,8 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
   else
     origin_ = url::Origin::Create(url);
   window_->SetDocument(std::move(document));
+  view_->DocumentChanged();
+  event_handler_->DocumentChanged();
 }
 
 void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
@@ -98,6 +106,10 @@ void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
   if (detached_)
     return;
   ReleaseContexts();
+  // The old document may outlive this frame in scripts' hands: it must
+  // not call it any more.
+  if (Document* old = GetDocument())
+    old->SetClient(nullptr);
   // A new document gets a new window (its globals start afresh).
   V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);
   data.RemoveRoot(window_.get());
@@ -281,6 +293,7 @@ void LocalFrame::IFrameDisconnected(HTMLIFrameElement& iframe) {
 }
 
 void LocalFrame::StyleSheetsChanged() {
+  view_->StyleSheetsChanged();
   if (client_)
     client_->StyleSheetsChanged();
 }
@@ -291,13 +304,26 @@ void LocalFrame::FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {
 }
 
 void LocalFrame::LayoutInvalidated() {
+  view_->SetNeedsLayout();
   if (client_)
     client_->LayoutInvalidated();
+}
+
+void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
+  event_handler_->FocusChanged(old_focus, new_focus);
 }
 
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {
   if (client_)
     client_->NavigationRequested(url, replace);
+}
+
+}  // namespace blink
+
+namespace blink {
+
+DocumentLayout* LocalFrame::GetLayout() {
+  return detached_ ? nullptr : view_.get();
 }
 
 }  // namespace blink

@@ -4,7 +4,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +55,13 @@ class TestFrameClient : public FrameClient {
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override {
     ++submissions;
   }
-  void ScheduleAnimationFrame() override { ++animation_frame_requests; }
+  void ScheduleAnimationFrame() override {
+    ++animation_frame_requests;
+    if (frame_wanted) frame_wanted();
+  }
+  void LayoutInvalidated() override {
+    if (frame_wanted) frame_wanted();
+  }
   void ScriptInserted(HTMLScriptElement& script) override {
     if (script_inserted)
       script_inserted(script);
@@ -76,6 +81,8 @@ class TestFrameClient : public FrameClient {
   int close_requests = 0;
   int submissions = 0;
   int animation_frame_requests = 0;
+  // Called when the frame asks for a frame (a painter's cue).
+  std::function<void()> frame_wanted;
   bool confirm_answer = false;
   std::optional<std::string> prompt_answer;
   // Where script-inserted script elements go (a document loader), if set.
