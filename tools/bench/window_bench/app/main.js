@@ -7,7 +7,7 @@
 //   kestrune app memory COUNT  opens COUNT windows, keeps them, prints the
 //                              resident kilobytes they added
 const fs = require('node:fs');
-const { app, BaseWindow } = require('kestrune');
+const { app, BaseWindow, Menu } = require('kestrune');
 
 const [mode, countText] = process.argv.slice(-2);
 const count = Number(countText);
@@ -30,6 +30,9 @@ function open() {
 
 // Lets the toolkit finish what the closes started.
 const drain = () => new Promise((resolve) => setTimeout(resolve, 50));
+
+// Plain windows, as the peer's: no application menu bar in each.
+Menu.setApplicationMenu(null);
 
 app.on('window-all-closed', () => {});
 app.whenReady().then(async () => {
