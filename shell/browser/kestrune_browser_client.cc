@@ -6,6 +6,7 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "blink/public/common/web_preferences/web_preferences.h"
 #include "chrome/common/chrome_paths.h"
 #include "components/crash/core/common/crash_key.h"
 #include "crash/crashpad.h"
@@ -19,7 +20,9 @@
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
+#include "shell/browser/web_contents_preferences.h"
 #include "shell/common/application_info.h"
+#include "ui/native_theme/native_theme.h"
 
 namespace kestrune {
 
@@ -134,12 +137,38 @@ void KestruneBrowserClient::AppendExtraCommandLineSwitches(
     command_line->AppendSwitchPath("app-path", app->GetAppPath());
   if (base::Environment::Create()->HasVar("KESTRUNE_PROFILE_INIT_SCRIPTS"))
     command_line->AppendSwitch("profile-kestrune-init");
+  // The page's own choices: sandbox, Node in workers, feature lists.
+  if (WebContentsPreferences* prefs = WebContentsPreferences::From(
+          WebContentsPreferences::WebContentsFromProcessId(child_process_id))) {
+    prefs->AppendCommandLineSwitches(command_line, /*is_subframe=*/false);
+  }
 }
 
 void KestruneBrowserClient::OverrideWebkitPrefs(
     content::WebContents* web_contents,
     blink::web_pref::WebPreferences* prefs) {
+  // What every page gets, then the platform's fonts, then the page's own
+  // preferences over both.
+  prefs->javascript_enabled = true;
+  prefs->web_security_enabled = true;
+  prefs->plugins_enabled = true;
+  prefs->dom_paste_enabled = true;
+  prefs->allow_scripts_to_close_windows = true;
+  prefs->javascript_can_access_clipboard = true;
+  prefs->local_storage_enabled = true;
+  prefs->databases_enabled = true;
+  prefs->allow_universal_access_from_file_urls = true;
+  prefs->allow_file_access_from_file_urls = true;
+  prefs->webgl1_enabled = true;
+  prefs->webgl2_enabled = true;
+  prefs->allow_running_insecure_content = false;
+  prefs->default_minimum_page_scale_factor = 1.f;
+  prefs->default_maximum_page_scale_factor = 1.f;
+  prefs->prefers_dark_color_scheme =
+      ui::NativeTheme::GetInstanceForNativeUi()->ShouldUseDarkColors();
   SetFontDefaults(prefs);
+  if (WebContentsPreferences* page = WebContentsPreferences::From(web_contents))
+    page->OverrideWebkitPrefs(prefs);
 }
 
 bool KestruneBrowserClient::ShouldStartGpuProcess() {

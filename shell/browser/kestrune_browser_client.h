@@ -34,8 +34,8 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   // application's privileged schemes and sandbox choice.
   void AppendExtraCommandLineSwitches(base::CommandLine* command_line,
                                       int child_process_id) override;
-  // The platform's default fonts first; the page's own preferences are
-  // applied over them later, by whoever adjusts them per page.
+  // The framework's fixed values and the platform's default fonts, then
+  // the page's own preferences over them.
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;
