@@ -16,6 +16,8 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
+#include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/loader/frame_loader.h"
 
 namespace blink {
 
@@ -28,8 +30,9 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
   if (owner_)
     owner_->SetContentFrame(this);
   window_ = LocalDOMWindow::Create(this);
-  InstallDocument(Document::CreateHTML(GURL("about:blank")));
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
+  loader_ = std::make_unique<FrameLoader>(*this);
+  loader_->LoadInitialEmptyDocument();
 }
 
 LocalFrame::~LocalFrame() {
@@ -40,6 +43,9 @@ void LocalFrame::Detach() {
   if (detached_)
     return;
   detached_ = true;
+  // The loader first: it owns the frames of the document's iframes and
+  // holds script values of its contexts.
+  loader_->Detach();
   // Children first: their contexts may refer to ours.
   std::vector<LocalFrame*> children = children_;
   for (LocalFrame* child : children)
@@ -85,28 +91,41 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
     old->SetClient(nullptr);
   document->SetClient(this);
   const GURL& url = document->url();
-  // about:blank documents of child frames take their parent's origin.
-  if ((url.is_empty() || url.spec() == "about:blank") && parent_)
+  // about:blank and srcdoc documents of child frames take their parent's
+  // origin, and its base URL.
+  bool inherits = url.is_empty() || url.spec() == "about:blank" ||
+                  url.spec() == "about:srcdoc";
+  if (inherits && parent_) {
     origin_ = parent_->origin();
-  else
+    if (Document* parent_document = parent_->GetDocument())
+      document->SetFallbackBaseURL(parent_document->BaseURL());
+  } else {
     origin_ = url::Origin::Create(url);
+  }
   window_->SetDocument(std::move(document));
+}
+
+Document* LocalFrame::CommitNewDocument(const GURL& url) {
+  if (detached_)
+    return nullptr;
+  if (GetDocument()) {
+    ReleaseContexts();
+    // A new document gets a new window (its globals start afresh).
+    V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);
+    data.RemoveRoot(window_.get());
+    window_->FrameDestroyed();
+    window_ = LocalDOMWindow::Create(this);
+    data.AddRoot(window_.get());
+    main_world_token_.Reset();
+  }
+  InstallDocument(Document::CreateHTML(url));
+  return GetDocument();
 }
 
 void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
                                 DocumentParserClient* parser_client) {
-  if (detached_)
-    return;
-  ReleaseContexts();
-  // A new document gets a new window (its globals start afresh).
-  V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);
-  data.RemoveRoot(window_.get());
-  window_->FrameDestroyed();
-  window_ = LocalDOMWindow::Create(this);
-  data.AddRoot(window_.get());
-  main_world_token_.Reset();
-  InstallDocument(Document::CreateHTML(url));
-  HTMLParser::ParseDocument(markup, *GetDocument(), parser_client);
+  if (!detached_)
+    loader_->LoadBare(markup, url, parser_client);
 }
 
 ScriptState* LocalFrame::ExistingScriptState(int world_id) const {
@@ -179,7 +198,8 @@ void LocalFrame::ReleaseContexts() {
 v8::MaybeLocal<v8::Value> LocalFrame::ExecuteScript(int world_id,
                                                     const std::string& source,
                                                     const std::string& url,
-                                                    int start_line) {
+                                                    int start_line,
+                                                    const GURL& base_url) {
   ScriptState* state = GetScriptState(world_id);
   if (!state)
     return v8::MaybeLocal<v8::Value>();
@@ -188,8 +208,15 @@ v8::MaybeLocal<v8::Value> LocalFrame::ExecuteScript(int world_id,
   v8::Local<v8::Context> context = state->context();
   v8::Context::Scope context_scope(context);
   v8::TryCatch try_catch(isolate_);
+  // import() in the script resolves against the base URL it carries.
+  v8::Local<v8::PrimitiveArray> options;
+  if (base_url.is_valid()) {
+    options = v8::PrimitiveArray::New(isolate_, 1);
+    options->Set(isolate_, 0, bindings::V8String(isolate_, base_url.spec()));
+  }
   v8::ScriptOrigin origin(isolate_, bindings::V8String(isolate_, url),
-                          start_line - 1, 0);
+                          start_line - 1, 0, false, -1, v8::Local<v8::Value>(),
+                          false, false, false, options);
   v8::Local<v8::Script> script;
   v8::Local<v8::Value> result;
   bool ok = v8::Script::Compile(context, bindings::V8String(isolate_, source),
@@ -254,8 +281,14 @@ void LocalFrame::ReportException(v8::Local<v8::Context> context,
 }
 
 void LocalFrame::ServiceAnimationFrame(double timestamp_ms) {
-  if (!detached_)
-    window_->ServiceAnimationFrame(timestamp_ms);
+  if (detached_)
+    return;
+  window_->ServiceAnimationFrame(timestamp_ms);
+  std::vector<LocalFrame*> children = children_;
+  for (LocalFrame* child : children) {
+    if (std::find(children_.begin(), children_.end(), child) != children_.end())
+      child->ServiceAnimationFrame(timestamp_ms);
+  }
 }
 
 // --- DocumentClient ----------------------------------------------------------------
@@ -266,23 +299,33 @@ void LocalFrame::TitleChanged(const std::string& title) {
 }
 
 void LocalFrame::ScriptInserted(HTMLScriptElement& script) {
-  if (client_)
-    client_->ScriptInserted(script);
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->ScriptInserted(script);
 }
 
 void LocalFrame::IFrameConnected(HTMLIFrameElement& iframe) {
-  if (client_)
-    client_->IFrameConnected(iframe);
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->IFrameConnected(iframe);
 }
 
 void LocalFrame::IFrameDisconnected(HTMLIFrameElement& iframe) {
-  if (client_)
-    client_->IFrameDisconnected(iframe);
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->IFrameDisconnected(iframe);
 }
 
-void LocalFrame::StyleSheetsChanged() {
-  if (client_)
-    client_->StyleSheetsChanged();
+void LocalFrame::IFrameSourceChanged(HTMLIFrameElement& iframe) {
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->IFrameSourceChanged(iframe);
+}
+
+void LocalFrame::StyleSheetOwnerChanged(Element& owner) {
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->StyleSheetOwnerChanged(owner);
+}
+
+void LocalFrame::ImageSourceChanged(HTMLImageElement& image) {
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->ImageSourceChanged(image);
 }
 
 void LocalFrame::FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {
@@ -296,8 +339,7 @@ void LocalFrame::LayoutInvalidated() {
 }
 
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {
-  if (client_)
-    client_->NavigationRequested(url, replace);
+  loader_->RequestNavigation(url, replace);
 }
 
 }  // namespace blink

@@ -1,8 +1,8 @@
 #ifndef BLINK_RENDERER_CORE_TEST_SUPPORT_PAGE_TEST_H_
 #define BLINK_RENDERER_CORE_TEST_SUPPORT_PAGE_TEST_H_
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +62,23 @@ class TestFrameClient : public FrameClient {
   void WillReleaseScriptContext(v8::Local<v8::Context>, int world_id) override {
     contexts.push_back("released:" + std::to_string(world_id));
   }
+  ResourceFetcher* GetResourceFetcher() override { return fetcher; }
+  void StyleSheetsChanged() override { ++style_sheet_changes; }
+  void DidClearWindowObject() override { loads.push_back("clear-window"); }
+  void DidCreateDocumentElement() override {
+    loads.push_back("document-element");
+  }
+  void DidDispatchDOMContentLoadedEvent() override {
+    loads.push_back("dom-content-loaded");
+  }
+  void DidFinishLoad() override { loads.push_back("finish"); }
+  void DidFailLoad(int net_error) override {
+    loads.push_back("fail:" + std::to_string(net_error));
+  }
+  bool RunBeforeUnloadConfirm(bool is_reload) override {
+    dialogs.push_back(is_reload ? "beforeunload:reload" : "beforeunload");
+    return leave_answer;
+  }
 
   std::vector<ConsoleMessage> console;
   std::vector<std::string> dialogs;
@@ -71,6 +88,11 @@ class TestFrameClient : public FrameClient {
   int close_requests = 0;
   int submissions = 0;
   int animation_frame_requests = 0;
+  int style_sheet_changes = 0;
+  // Load lifecycle notifications, in order.
+  std::vector<std::string> loads;
+  ResourceFetcher* fetcher = nullptr;
+  bool leave_answer = true;
   bool confirm_answer = false;
   std::optional<std::string> prompt_answer;
 };
@@ -103,6 +125,8 @@ class PageTest : public testing::Test {
   // Runs the main thread's tasks that are due, repeatedly for `ms`
   // milliseconds (timers that come due meanwhile run too).
   void RunTasksFor(int ms);
+  // Runs tasks until `done` holds (true) or `timeout_ms` passed (false).
+  bool RunUntil(const std::function<bool()>& done, int timeout_ms = 5000);
 
  private:
   base::test::SingleThreadTaskEnvironment task_environment_;
