@@ -223,6 +223,11 @@ void StyleEngine::OwnerChanged(Element& owner) {
   s.text = owner.DescendantTextContent();
   s.has_text = true;
   s.base_url = owner.GetDocument().BaseURL();
+  // Bare documents fetch nothing and fire nothing.
+  if (loader_.IsBare()) {
+    Changed();
+    return;
+  }
   AddImports(s, s.text, s.base_url, 1);
   if (s.pending_imports > 0) {
     SetLoading(s, true);

@@ -41,7 +41,8 @@ class FrameClient {
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:
-  // one was added, removed, finished loading or had its text changed.
+  // one was added, removed, finished loading or had its text changed. It
+  // may come in the middle of a DOM change: note it, read the sheets later.
   virtual void StyleSheetsChanged() {}
   // The document or its style changed: layout should run before the next
   // paint.

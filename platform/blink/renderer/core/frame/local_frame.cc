@@ -55,6 +55,8 @@ void LocalFrame::Detach() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
                    siblings.end());
+    // A detached frame may outlive its parent (until a task frees it).
+    parent_ = nullptr;
   }
   if (owner_)
     owner_->SetContentFrame(nullptr);

@@ -103,6 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "classic readystate:interactive dep module 1 inline module "
                       "DOMContentLoaded readystate:complete load pageshow"},
+        // An async module runs when it is in, not after parsing.
+        LifecycleCase{"AsyncModule",
+                      {{"am.js", Held("L('async module')")},
+                       {"d.js", Served("L('defer')")}},
+                      "<script type=module async src=am.js></script>"
+                      "<script defer src=d.js></script>",
+                      {"am.js"},
+                      "readystate:interactive defer DOMContentLoaded async "
+                      "module readystate:complete load pageshow"},
+        // Deferred scripts wait for the style sheets before them too.
+        LifecycleCase{"DeferWaitsForStyleSheets",
+                      {{"s.css", Held("p {}")}, {"d.js", Served("L('defer')")}},
+                      "<link rel=stylesheet href=s.css onload=\"L('css')\">"
+                      "<script defer src=d.js></script>",
+                      {"s.css"},
+                      "readystate:interactive css defer DOMContentLoaded "
+                      "readystate:complete load pageshow"},
         // import() does not hold the load event back.
         LifecycleCase{"DynamicImportAfterLoad",
                       {{"dyn.js", Held("export const v = 2; L('dyn')")}},

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "blink/renderer/core/css/style_engine.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/test_support/loader_test.h"
 #include "gtest/gtest.h"
@@ -160,6 +161,23 @@ TEST_F(FrameLoaderTest, VisibilityAndUnload) {
       "visibilitychange hidden child unload hidden pagehide false true "
       "visibility hidden true unload",
       Log());
+}
+
+TEST_F(FrameLoaderTest, BareDocumentsOnlyParse) {
+  fetcher().Serve(Url("s.css"), "p {}");
+  fetcher().Serve(Url("a.png"), Png(1, 1));
+  frame().LoadHTMLString(
+      "<style>@import 'i.css'; b {}</style><link rel=stylesheet href=s.css>"
+      "<img src=a.png><iframe src=f.html></iframe><script>window.ran = 1</script>",
+      GURL(Url("bare.html")));
+  RunUntilIdle();
+  EXPECT_TRUE(fetcher().requests().empty());
+  EXPECT_EQ(0u, frame().Children().size());
+  EXPECT_EQ("undefined", Run("typeof ran"));
+  std::vector<ActiveStyleSheet> sheets =
+      Loader()->GetStyleEngine().ActiveStyleSheets();
+  ASSERT_EQ(1u, sheets.size());
+  EXPECT_EQ("@import 'i.css'; b {}", sheets[0].text);
 }
 
 TEST_F(FrameLoaderTest, FragmentLinksStayInTheDocument) {

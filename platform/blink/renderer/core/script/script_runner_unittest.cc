@@ -153,6 +153,26 @@ TEST_F(ScriptRunnerTest, HostileScripts) {
   EXPECT_EQ(nullptr, frame().GetDocument()->documentElement());
 }
 
+TEST_F(ScriptRunnerTest, AScriptThatInsertsScriptsWithoutEnd) {
+  // Each inserted script runs before appendChild returns, and inserts the
+  // next: the stack runs out in script, not in the engine.
+  Open(Page(R"HTML(<script>
+    window.depth = 0;
+    function again() {
+      depth++;
+      const s = document.createElement('script');
+      s.text = 'again()';
+      document.head.appendChild(s);
+    }
+    try { again(); } catch (e) { L(e.name); }
+    L('deep ' + (depth > 100));
+  </script><script>L('goes on')</script>)HTML"));
+  ASSERT_TRUE(RunUntilLoaded());
+  EXPECT_NE(std::string::npos, Log().find("deep true goes on")) << Log();
+  EXPECT_NE(std::string::npos, Console().find("Maximum call stack size exceeded"))
+      << Console();
+}
+
 TEST_F(ScriptRunnerTest, InlineScriptsReportTheirLine) {
   Open("<!DOCTYPE html>\n<p>one</p>\n<script>\n\nnull.x;\n</script>");
   ASSERT_TRUE(RunUntilLoaded());
