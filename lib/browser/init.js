@@ -43,6 +43,10 @@ process.on('uncaughtException', function onUncaughtException(error) {
 
 const { app } = apiExports;
 
+if (require('../node/node-internals').getOptionValue('--trace-sync-io')) {
+  require('./trace-sync-io').startSyncIOTracing(app);
+}
+
 // Finds the first search path whose package.json loads.
 function findApplication() {
   const v8Util = process._linkedBinding('kestrune_common_v8_util');

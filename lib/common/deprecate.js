@@ -22,4 +22,33 @@ function log(message) {
   }
 }
 
-module.exports = { log, setHandler };
+// Logs `message` once per process, unless process.noDeprecation is set.
+const warned = new Set();
+function warnOnce(message) {
+  if (process.noDeprecation || warned.has(message)) return;
+  warned.add(message);
+  log(message);
+}
+
+function renamedEventMessage(oldName, newName) {
+  const old = `'${oldName} event' is deprecated and will be removed.`;
+  // Internal events have no public replacement to point to.
+  if (newName.startsWith('-')) return old;
+  return `${old} Please use '${newName} event' instead.`;
+}
+
+// Keeps the replaced event `oldName` of `emitter` working: whenever
+// `newName` fires while `oldName` has listeners, the deprecation is logged
+// (once) and `oldName` is emitted with what `transform` makes of the
+// arguments (nothing when it returns nothing).
+function event(emitter, oldName, newName, transform = (...args) => args) {
+  const message = renamedEventMessage(oldName, newName);
+  emitter.on(newName, function (...args) {
+    if (this.listenerCount(oldName) === 0) return;
+    warnOnce(message);
+    const transformed = transform.apply(this, args);
+    if (transformed) this.emit(oldName, ...transformed);
+  });
+}
+
+module.exports = { event, log, setHandler, warnOnce };

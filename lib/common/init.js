@@ -74,12 +74,52 @@ function bindApiModuleNames(Module, apiExports, kind) {
   };
 }
 
+// The URL under which ES modules import the API object.
+const kApiModuleURL = 'kestrune:api';
+
+// `import { app } from 'kestrune'` (and the default import): the ES-module
+// loader resolves the API names to a module of its own whose exports are
+// the API object's, reached through the CommonJS name above.
+function bindApiModuleNamesForImport(esmLoader, apiExports) {
+  if (!esmLoader) return;
+  const defaultResolve = esmLoader.defaultResolve;
+  esmLoader.defaultResolve = function (specifier, ...rest) {
+    if (kApiModuleNames.includes(specifier)) {
+      return { url: kApiModuleURL, format: 'module' };
+    }
+    return defaultResolve.call(this, specifier, ...rest);
+  };
+  const load = esmLoader.load;
+  esmLoader.load = function (url, ...rest) {
+    if (url !== kApiModuleURL) return load.call(this, url, ...rest);
+    // Module names are identifiers; the source lists them as they are.
+    const names = Object.keys(apiExports)
+      .filter((name) => /^[A-Za-z_$][\w$]*$/.test(name));
+    const source = [
+      "import { createRequire } from 'node:module';",
+      `const api = createRequire('/')(${JSON.stringify(kApiModuleId)});`,
+      'export default api;',
+      ...names.map((name) => `export const ${name} = api.${name};`),
+    ].join('\n');
+    return Promise.resolve({
+      format: 'module', source, responseURL: url, shortCircuit: true,
+    });
+  };
+}
+
 function initCommon(process, apiExports) {
   const kind = process.type;
   wrapQueueingFunctions(process, {
     replaceGlobalTimers: kind === 'browser' || kind === 'utility',
   });
   bindApiModuleNames(require('module'), apiExports, kind);
+  let esmLoader = null;
+  try {
+    esmLoader = require('../node/node-internals').esmLoader();
+  } catch {
+    // No ES-module loader to teach: a context without Node's modules.
+  }
+  bindApiModuleNamesForImport(esmLoader, apiExports);
 }
 
 module.exports = {

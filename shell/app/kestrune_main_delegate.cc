@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 #include "base/command_line.h"
+#include "base/debug/stack_trace.h"
 #include "base/environment.h"
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
@@ -18,7 +20,9 @@
 #include "shell/app/kestrune_content_client.h"
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_client.h"
+#include "shell/browser/relauncher.h"
 #include "shell/common/crash_keys.h"
+#include "shell/common/desktop_name_variable.h"
 #include "shell/common/fuses.h"
 #include "shell/common/kestrune_crash_reporter_client.h"
 #include "shell/common/kestrune_paths.h"
@@ -39,6 +43,7 @@ namespace kestrune {
 namespace {
 
 constexpr char kDisableSandboxVar[] = "KESTRUNE_DISABLE_SANDBOX";
+constexpr char kEnableStackDumpingVar[] = "KESTRUNE_ENABLE_STACK_DUMPING";
 
 constexpr char kBrowserV8SnapshotName[] = "browser_v8_context_snapshot.bin";
 
@@ -91,10 +96,16 @@ KestruneMainDelegate::~KestruneMainDelegate() = default;
 
 std::optional<int> KestruneMainDelegate::BasicStartupComplete() {
   base::CommandLine* command_line = base::CommandLine::ForCurrentProcess();
+  std::unique_ptr<base::Environment> env = base::Environment::Create();
 
-  // Only presence counts, so that an empty value also disables it.
-  if (base::Environment::Create()->HasVar(kDisableSandboxVar))
+  // Only presence counts for both, an empty value included.
+  if (env->HasVar(kEnableStackDumpingVar))
+    base::debug::EnableInProcessStackDumping();
+  if (env->HasVar(kDisableSandboxVar))
     command_line->AppendSwitch(switches::kNoSandbox);
+
+  if (command_line->GetSwitchValueASCII(switches::kProcessType).empty())
+    ReserveDesktopNameVariable();
 
   // Ours after the browser layer's, so that ours answers the keys both know.
   chrome::RegisterPathProvider();
@@ -140,10 +151,8 @@ void KestruneMainDelegate::PreSandboxStartup() {
 std::variant<int, content::MainFunctionParams> KestruneMainDelegate::RunProcess(
     const std::string& process_type,
     content::MainFunctionParams main_function_params) {
-  if (process_type == switches::kRelauncherProcess) {
-    LOG(ERROR) << "The relauncher is not available in this build";
-    return 1;
-  }
+  if (process_type == switches::kRelauncherProcess)
+    return relauncher::RelauncherMain(main_function_params);
   return main_function_params;
 }
 

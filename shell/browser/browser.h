@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/files/file_path.h"
@@ -24,6 +25,23 @@ namespace kestrune {
 // back to running. Exit() skips the questions.
 class Browser : public WindowListObserver {
  public:
+  // Starting at login, which this platform does not support: reads give the
+  // defaults.
+  struct LoginItemSettings {
+    LoginItemSettings();
+    LoginItemSettings(const LoginItemSettings&);
+    LoginItemSettings& operator=(const LoginItemSettings&);
+    ~LoginItemSettings();
+
+    bool open_at_login = false;
+    bool open_as_hidden = false;
+    bool restore_state = false;
+    bool opened_at_login = false;
+    bool opened_as_hidden = false;
+    std::u16string path;
+    std::vector<std::u16string> args;
+  };
+
   // Stores a new exit code for the main loop; false while the main loop has
   // not been set up to run yet.
   using ExitCodeSetter = base::RepeatingCallback<bool(int exit_code)>;
@@ -96,6 +114,27 @@ class Browser : public WindowListObserver {
   void AddRecentDocument(const base::FilePath& path) {}
   void ClearRecentDocuments() {}
 
+  // The default handler of a URL scheme, through the desktop's
+  // "xdg-settings" and "xdg-mime", for the desktop entry CHROME_DESKTOP
+  // names. A scheme or desktop entry name that is not one of the plain forms
+  // (scheme: a letter, then letters, digits, "+", "." or "-"; entry: letters,
+  // digits, ".", "_" or "-", ending in ".desktop") never reaches the tools:
+  // the answer is then false or empty. The calls wait for the tool.
+  bool SetAsDefaultProtocolClient(const std::string& protocol);
+  bool IsDefaultProtocolClient(const std::string& protocol);
+  // The desktop entry of the default handler of `url`'s scheme as the tool
+  // prints it (its line break included); empty when there is none.
+  std::u16string GetApplicationNameForProtocol(const std::string& url);
+
+  LoginItemSettings GetLoginItemSettings(const LoginItemSettings& options);
+
+  // The about dialog: the options are "applicationName",
+  // "applicationVersion", "copyright", "website", "iconPath" (texts) and
+  // "authors" (a list of texts); ShowAboutPanel() shows the desktop
+  // toolkit's dialog with them, without waiting for it.
+  void SetAboutPanelOptions(base::Value::Dict options);
+  void ShowAboutPanel();
+
   // Observers are notified in the order they were added; one added during a
   // notification hears that notification too, one removed during it does
   // not. Adding twice, or null, does nothing.
@@ -122,6 +161,7 @@ class Browser : public WindowListObserver {
   base::OnceClosure quit_main_message_loop_;
   ExitCodeSetter exit_code_setter_;
   std::vector<base::OnceClosure> ready_callbacks_;
+  base::Value::Dict about_panel_options_;
 };
 
 }  // namespace kestrune

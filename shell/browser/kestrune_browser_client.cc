@@ -1,6 +1,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 
 #include "shell/browser/kestrune_browser_main_parts.h"
+#include "shell/common/application_info.h"
 
 namespace kestrune {
 
@@ -25,9 +26,23 @@ KestruneBrowserClient::~KestruneBrowserClient() {
     g_browser_client = nullptr;
 }
 
+std::string KestruneBrowserClient::GetUserAgent() const {
+  return user_agent_override_.empty() ? GetApplicationUserAgent()
+                                      : user_agent_override_;
+}
+
+void KestruneBrowserClient::SetUserAgentFallback(
+    const std::string& user_agent) {
+  user_agent_override_ = user_agent;
+}
+
 std::unique_ptr<content::BrowserMainParts>
 KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
+}
+
+bool KestruneBrowserClient::ShouldStartGpuProcess() {
+  return true;
 }
 
 }  // namespace kestrune

@@ -2,6 +2,7 @@
 #define SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_
 
 #include <memory>
+#include <string>
 
 #include "content/public/browser/content_browser_client.h"
 
@@ -19,9 +20,19 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   KestruneBrowserClient& operator=(const KestruneBrowserClient&) = delete;
   ~KestruneBrowserClient() override;
 
+  // The user agent of pages and requests that set none: the fallback the
+  // application set, else the application's default one.
+  std::string GetUserAgent() const;
+  // An empty `user_agent` brings the default back.
+  void SetUserAgentFallback(const std::string& user_agent);
+
   // content::ContentBrowserClient:
   std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
       bool is_integration_test) override;
+  bool ShouldStartGpuProcess() override;
+
+ private:
+  std::string user_agent_override_;
 };
 
 }  // namespace kestrune

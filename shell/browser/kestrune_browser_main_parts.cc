@@ -7,10 +7,12 @@
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
+#include "base/path_service.h"
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
 #include "base/values.h"
+#include "chrome/browser/icon_manager.h"
 #include "content/public/browser/browser_main_runner.h"
 #include "content/public/browser/browser_stage_services.h"
 #include "content/public/browser/browser_thread.h"
@@ -27,6 +29,7 @@
 #include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
 #include "shell/common/application_readiness.h"
+#include "shell/common/kestrune_paths.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
 
@@ -43,6 +46,15 @@ KestruneBrowserMainParts* g_browser_main_parts = nullptr;
 // connection is gone, and then to end on SIGTERM before SIGKILL.
 constexpr base::TimeDelta kChildOwnExitGrace = base::Seconds(1);
 constexpr base::TimeDelta kChildSigtermGrace = base::Seconds(2);
+
+SelectedLinuxBackend ToLinuxBackend(os_crypt::SelectedLinuxBackend backend) {
+  // The two enumerations share their numbering.
+  static_assert(static_cast<int>(SelectedLinuxBackend::kKwallet6) ==
+                static_cast<int>(os_crypt::SelectedLinuxBackend::KWALLET6));
+  static_assert(static_cast<int>(SelectedLinuxBackend::kBasicText) ==
+                static_cast<int>(os_crypt::SelectedLinuxBackend::BASIC_TEXT));
+  return static_cast<SelectedLinuxBackend>(static_cast<int>(backend));
+}
 
 void QuitBrowser() {
   if (Browser* browser = Browser::Get())
@@ -127,6 +139,12 @@ KestruneBrowserMainParts* KestruneBrowserMainParts::Get() {
   return g_browser_main_parts;
 }
 
+IconManager* KestruneBrowserMainParts::GetIconManager() {
+  if (!icon_manager_)
+    icon_manager_ = std::make_unique<IconManager>();
+  return icon_manager_.get();
+}
+
 int KestruneBrowserMainParts::GetExitCode() const {
   return exit_code_.value_or(0);
 }
@@ -184,6 +202,14 @@ void KestruneBrowserMainParts::PostCreateMainMessageLoop() {
 
   if (!content::IsBluetoothDBusManagerInitialized())
     content::InitializeBluetoothDBusManager();
+
+  // The key store of cookies and safeStorage, named after the application.
+  base::FilePath session_data;
+  base::PathService::Get(DIR_SESSION_DATA, &session_data);
+  std::unique_ptr<base::Environment> env = base::Environment::Create();
+  browser_process_->SetLinuxStorageBackend(ToLinuxBackend(ConfigureOSCrypt(
+      *base::CommandLine::ForCurrentProcess(), env.get(), browser_->GetName(),
+      session_data)));
 
   InstallShutdownSignalHandlers(base::BindRepeating(&QuitBrowser),
                                 content::GetUIThreadTaskRunner({}));

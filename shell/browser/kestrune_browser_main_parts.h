@@ -21,6 +21,8 @@ namespace content {
 class ServiceProcessHandle;
 }  // namespace content
 
+class IconManager;
+
 namespace kestrune {
 
 class Browser;
@@ -92,6 +94,9 @@ class KestruneBrowserMainParts : public content::BrowserMainParts {
   void PostMainMessageLoopRun() override;
   void PostDestroyThreads() override;
 
+  // The file-icon manager, made on first use.
+  IconManager* GetIconManager();
+
   BrowserProcessImpl* browser_process() const { return browser_process_.get(); }
   NodeBindings* node_bindings() const { return node_host_->node_bindings(); }
   Browser* browser() const { return browser_.get(); }
@@ -104,6 +109,7 @@ class KestruneBrowserMainParts : public content::BrowserMainParts {
   std::optional<int> exit_code_;
   std::unique_ptr<NodeEnvironmentHost> node_host_;
   std::unique_ptr<Browser> browser_;
+  std::unique_ptr<IconManager> icon_manager_;
   // The Node children still running at shutdown; they are made to end
   // before the browser does.
   std::vector<scoped_refptr<content::ServiceProcessHandle>> ending_children_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/command_line.h"
 #include "base/environment.h"
@@ -9,6 +10,8 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/nix/xdg_util.h"
+#include "components/os_crypt/sync/key_storage_config_linux.h"
+#include "components/os_crypt/sync/os_crypt.h"
 #include "content/public/common/content_switches.h"
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/thread_restrictions.h"
@@ -100,6 +103,30 @@ void DetectOzonePlatform(base::CommandLine* command_line,
 void DetectOzonePlatform() {
   std::unique_ptr<base::Environment> env = base::Environment::Create();
   DetectOzonePlatform(base::CommandLine::ForCurrentProcess(), env.get());
+}
+
+os_crypt::SelectedLinuxBackend ConfigureOSCrypt(
+    const base::CommandLine& command_line,
+    base::Environment* env,
+    const std::string& app_name,
+    const base::FilePath& session_data) {
+  auto config = std::make_unique<os_crypt::Config>();
+  config->store = command_line.GetSwitchValueASCII(switches::kPasswordStore);
+  config->product_name = app_name;
+  config->application_name = app_name;
+  config->should_use_preference =
+      command_line.HasSwitch(switches::kEnableEncryptionSelection);
+  config->user_data_path = session_data;
+
+  bool use_backend = true;
+  if (config->should_use_preference) {
+    ScopedAllowBlockingForKestrune allow_blocking;
+    use_backend = os_crypt::GetBackendUse(config->user_data_path);
+  }
+  const os_crypt::SelectedLinuxBackend selected = os_crypt::SelectBackend(
+      config->store, use_backend, base::nix::GetDesktopEnvironment(env));
+  OSCrypt::SetConfig(std::move(config));
+  return selected;
 }
 
 }  // namespace kestrune

@@ -1,9 +1,14 @@
 #ifndef SHELL_BROWSER_KESTRUNE_BROWSER_MAIN_PARTS_LINUX_H_
 #define SHELL_BROWSER_KESTRUNE_BROWSER_MAIN_PARTS_LINUX_H_
 
+#include <string>
+
+#include "components/os_crypt/sync/key_storage_util_linux.h"
+
 namespace base {
 class CommandLine;
 class Environment;
+class FilePath;
 }  // namespace base
 
 namespace kestrune {
@@ -22,6 +27,17 @@ void DetectOzonePlatform(base::CommandLine* command_line,
                          base::Environment* env);
 // The same on the process's command line and environment.
 void DetectOzonePlatform();
+
+// Configures OS encryption (the key store of cookies and safeStorage) for
+// the application `app_name` whose session data lives in `session_data`:
+// the store named by "password-store", the choice stored in `session_data`
+// honoured when "enable-encryption-selection" is given, otherwise the
+// desktop's store. Returns the store selected. Reads the file system.
+os_crypt::SelectedLinuxBackend ConfigureOSCrypt(
+    const base::CommandLine& command_line,
+    base::Environment* env,
+    const std::string& app_name,
+    const base::FilePath& session_data);
 
 }  // namespace kestrune
 

@@ -12,6 +12,7 @@
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/logging.h"
+#include "components/os_crypt/sync/os_crypt.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "shell/common/vyrk/test_support/scoped_log_capture.h"
@@ -303,6 +304,57 @@ TEST_F(DetectOzonePlatformTest, HasWaylandDisplay) {
     FakeEnvironment env(vars);
     EXPECT_EQ(c.expected, HasWaylandDisplay(&env));
   }
+}
+
+TEST(ConfigureOSCryptTest, ConfiguresAndSelectsTheKeyStore) {
+  base::ScopedTempDir session_data;
+  ASSERT_TRUE(session_data.CreateUniqueTempDir());
+  using Backend = os_crypt::SelectedLinuxBackend;
+  struct Case {
+    std::vector<std::string> switches;
+    const char* desktop;
+    bool disable_file;
+    Backend expected;
+  } cases[] = {
+      {{}, "GNOME", false, Backend::GNOME_LIBSECRET},
+      {{}, "LXQt", false, Backend::BASIC_TEXT},
+      {{"--password-store=kwallet5"}, "GNOME", false, Backend::KWALLET5},
+      // The stored choice counts only when its switch is given.
+      {{}, "GNOME", true, Backend::GNOME_LIBSECRET},
+      {{"--enable-encryption-selection"}, "GNOME", true, Backend::BASIC_TEXT},
+      {{"--enable-encryption-selection"}, "GNOME", false,
+       Backend::GNOME_LIBSECRET},
+      // A named store wins over the stored choice too.
+      {{"--enable-encryption-selection", "--password-store=gnome-libsecret"},
+       "XFCE", true, Backend::GNOME_LIBSECRET},
+  };
+  const base::FilePath disable_file =
+      session_data.GetPath().Append("Disable Local Encryption");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.desktop << " " << c.disable_file);
+    base::CommandLine::StringVector argv = {"kestrune"};
+    argv.insert(argv.end(), c.switches.begin(), c.switches.end());
+    const base::CommandLine command_line(argv);
+    FakeEnvironment env(std::map<std::string, std::string>{
+        {"XDG_CURRENT_DESKTOP", c.desktop}});
+    if (c.disable_file)
+      ASSERT_TRUE(base::WriteFile(disable_file, ""));
+    else
+      base::DeleteFile(disable_file);
+
+    EXPECT_EQ(c.expected, ConfigureOSCrypt(command_line, &env, "My App",
+                                           session_data.GetPath()));
+    const os_crypt::Config* config = OSCrypt::GetConfig();
+    ASSERT_TRUE(config);
+    EXPECT_EQ(command_line.GetSwitchValueASCII("password-store"),
+              config->store);
+    EXPECT_EQ("My App", config->product_name);
+    EXPECT_EQ("My App", config->application_name);
+    EXPECT_EQ(command_line.HasSwitch("enable-encryption-selection"),
+              config->should_use_preference);
+    EXPECT_EQ(session_data.GetPath(), config->user_data_path);
+  }
+  OSCrypt::ClearConfigForTesting();
 }
 
 }  // namespace

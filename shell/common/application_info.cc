@@ -125,8 +125,11 @@ std::vector<std::string> GetPreferredLanguages() {
   std::vector<std::string> languages;
   for (const char* const* names = g_get_language_names(); names && *names;
        ++names) {
-    if (strcmp(*names, "C") != 0)
-      languages.push_back(CanonicalizeLocaleName(*names));
+    // "C" with a codeset ("C.UTF-8") is still the POSIX locale, no language.
+    const std::string_view name(*names);
+    const std::string_view bare = name.substr(0, name.find_first_of(".@"));
+    if (bare != "C" && bare != "POSIX")
+      languages.push_back(CanonicalizeLocaleName(name));
   }
   return languages;
 }

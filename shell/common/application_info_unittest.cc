@@ -186,6 +186,9 @@ TEST_F(ApplicationInfoTest, PreferredLanguages) {
       {"pt_BR:en", {"pt-BR", "pt", "en"}},
       {"en_US.UTF-8", {"en-US", "en-US", "en", "en"}},
       {"C", {}},
+      // The POSIX locale with a codeset names no language either.
+      {"C.UTF-8", {}},
+      {"POSIX:fr", {"fr"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language_env);

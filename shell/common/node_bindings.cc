@@ -391,6 +391,14 @@ std::vector<std::string> NodeBindings::BuildNodeArgs(
     ProcessKind kind,
     bool node_cli_inspect_enabled) {
   std::vector<std::string> args = {"kestrune"};
+  // The process kind's own options come first: Node reads none after a
+  // "--" that the command line may hold. A promise rejected without a
+  // handler warns and sets the exit code instead of ending the process, as
+  // long as the kind's pages or main script run.
+  if (kind == ProcessKind::kBrowser || kind == ProcessKind::kRenderer)
+    args.push_back("--unhandled-rejections=warn-with-error-code");
+  if (kind == ProcessKind::kRenderer || kind == ProcessKind::kWorker)
+    args.push_back("--no-experimental-fetch");
   for (const std::string& arg : argv) {
     const std::string_view key = std::string_view(arg).substr(0, arg.find('='));
     if ((node_cli_inspect_enabled &&
@@ -399,8 +407,6 @@ std::vector<std::string> NodeBindings::BuildNodeArgs(
       args.push_back(arg);
     }
   }
-  if (kind == ProcessKind::kRenderer || kind == ProcessKind::kWorker)
-    args.push_back("--no-experimental-fetch");
   return args;
 }
 

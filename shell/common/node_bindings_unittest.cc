@@ -20,6 +20,7 @@ using testing::HasSubstr;
 // --- Node arguments --------------------------------------------------------
 
 TEST(NodeBindingsArgsTest, PassesOnlyNodeSwitches) {
+  constexpr char kRejections[] = "--unhandled-rejections=warn-with-error-code";
   const std::vector<std::string> argv = {
       "/opt/app/kestrune",
       "--inspect=9229",
@@ -41,23 +42,26 @@ TEST(NodeBindingsArgsTest, PassesOnlyNodeSwitches) {
   } cases[] = {
       {ProcessKind::kBrowser,
        true,
-       {"kestrune", "--inspect=9229", "--trace-warnings",
+       {"kestrune", kRejections, "--inspect=9229", "--trace-warnings",
         "--dns-result-order=ipv4first", "--debug-port=5858", "--"}},
       {ProcessKind::kBrowser,
        false,
-       {"kestrune", "--trace-warnings", "--dns-result-order=ipv4first", "--"}},
+       {"kestrune", kRejections, "--trace-warnings",
+        "--dns-result-order=ipv4first", "--"}},
       {ProcessKind::kUtility,
        false,
        {"kestrune", "--trace-warnings", "--dns-result-order=ipv4first", "--"}},
+      // The kind's own options stay in front of the "--", after which Node
+      // reads no option.
       {ProcessKind::kRenderer,
        false,
-       {"kestrune", "--trace-warnings", "--dns-result-order=ipv4first", "--",
-        "--no-experimental-fetch"}},
+       {"kestrune", kRejections, "--no-experimental-fetch", "--trace-warnings",
+        "--dns-result-order=ipv4first", "--"}},
       {ProcessKind::kWorker,
        true,
-       {"kestrune", "--inspect=9229", "--trace-warnings",
-        "--dns-result-order=ipv4first", "--debug-port=5858", "--",
-        "--no-experimental-fetch"}},
+       {"kestrune", "--no-experimental-fetch", "--inspect=9229",
+        "--trace-warnings", "--dns-result-order=ipv4first",
+        "--debug-port=5858", "--"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NodeBindings::BuildNodeArgs(argv, c.kind, c.inspect_fuse),
@@ -82,9 +86,9 @@ TEST(NodeBindingsArgsTest, EveryListedSwitchPasses) {
   };
   std::vector<std::string> expected = {"kestrune"};
   expected.insert(expected.end(), argv.begin() + 1, argv.end());
-  EXPECT_EQ(NodeBindings::BuildNodeArgs(argv, ProcessKind::kBrowser, true),
+  EXPECT_EQ(NodeBindings::BuildNodeArgs(argv, ProcessKind::kUtility, true),
             expected);
-  EXPECT_THAT(NodeBindings::BuildNodeArgs(argv, ProcessKind::kBrowser, false),
+  EXPECT_THAT(NodeBindings::BuildNodeArgs(argv, ProcessKind::kUtility, false),
               ElementsAre("kestrune", "--no-deprecation", "--throw-deprecation",
                           "--trace-deprecation"));
 }

@@ -2,6 +2,9 @@
 
 // The `app` module: the native App object (binding "kestrune_browser_app")
 // plus what is simpler in script.
+const fs = require('fs');
+const deprecate = require('../../common/deprecate');
+
 const { app } = process._linkedBinding('kestrune_browser_app');
 
 Object.defineProperty(app, 'name', {
@@ -40,5 +43,44 @@ app.commandLine = {
   appendArgument: (arg) => commandLine().appendArgument(String(arg)),
   removeSwitch: (name) => commandLine().removeSwitch(String(name)),
 };
+
+Object.defineProperty(app, 'accessibilitySupportEnabled', {
+  get: () => app.isAccessibilitySupportEnabled(),
+  set: (enabled) => app.setAccessibilitySupportEnabled(enabled),
+  enumerable: true,
+  configurable: true,
+});
+
+// The identity other desktops give a process; nothing to set here.
+if (typeof app.setAppUserModelId !== 'function') {
+  app.setAppUserModelId = () => {};
+}
+
+// The memory figures of a process in kilobytes, from its status file; 0
+// for what cannot be read.
+function readMemory(pid) {
+  let status = '';
+  try {
+    status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+  } catch {}
+  const figure = (name) => {
+    const match = new RegExp(`^${name}:\\s*(\\d+) kB$`, 'm').exec(status);
+    return match ? parseInt(match[1], 10) : 0;
+  };
+  return { workingSetSize: figure('VmRSS'), peakWorkingSetSize: figure('VmHWM') };
+}
+
+const { getAppMetrics } = app;
+app.getAppMetrics = function () {
+  const metrics = getAppMetrics.call(this);
+  for (const metric of metrics) metric.memory = readMemory(metric.pid);
+  return metrics;
+};
+
+// Replaced events: each still fires for its listeners, with a warning.
+deprecate.event(app, 'gpu-process-crashed', 'child-process-gone', () => {});
+deprecate.event(app, 'renderer-process-crashed', 'render-process-gone',
+  (event, webContents, details) =>
+    [event, webContents, details.reason === 'killed']);
 
 module.exports = app;

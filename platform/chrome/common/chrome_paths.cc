@@ -26,6 +26,21 @@ bool GetDefaultUserDataDirectory(base::FilePath* result) {
   return true;
 }
 
+// (key, user-dirs name, folder in the home directory without one)
+struct UserDirectory {
+  int key;
+  const char* xdg_name;
+  const char* fallback;
+};
+
+constexpr UserDirectory kUserDirectories[] = {
+    {DIR_USER_DOCUMENTS, "DOCUMENTS", "Documents"},
+    {DIR_USER_MUSIC, "MUSIC", "Music"},
+    {DIR_USER_PICTURES, "PICTURES", "Pictures"},
+    {DIR_USER_VIDEOS, "VIDEOS", "Videos"},
+    {DIR_DEFAULT_DOWNLOADS, "DOWNLOAD", "Downloads"},
+};
+
 bool PosixPathProvider(int key, base::FilePath* result) {
   if (key != DIR_POSIX_CACHE)
     return false;
@@ -56,6 +71,13 @@ bool PathProvider(int key, base::FilePath* result) {
       create_dir = true;
       break;
     default:
+      for (const UserDirectory& directory : kUserDirectories) {
+        if (directory.key == key) {
+          *result = base::nix::GetXDGUserDirectory(directory.xdg_name,
+                                                   directory.fallback);
+          return !result->empty();
+        }
+      }
       return false;
   }
   // CreateDirectory makes missing components 0700, which keeps profile data

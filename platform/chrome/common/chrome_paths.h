@@ -19,6 +19,14 @@ inline constexpr int DIR_USER_DATA = 1001;
 // Spell-check dictionaries: "Dictionaries" inside DIR_USER_DATA, created
 // when missing.
 inline constexpr int DIR_APP_DICTIONARIES = 1005;
+// The user's own directories as the XDG user-dirs configuration names them
+// ($XDG_CONFIG_HOME/user-dirs.dirs), else the usual folder in the home
+// directory. Never created.
+inline constexpr int DIR_USER_DOCUMENTS = 1006;
+inline constexpr int DIR_USER_MUSIC = 1007;
+inline constexpr int DIR_USER_PICTURES = 1008;
+inline constexpr int DIR_USER_VIDEOS = 1009;
+inline constexpr int DIR_DEFAULT_DOWNLOADS = 1010;
 
 inline constexpr int PATH_END = 1032;
 

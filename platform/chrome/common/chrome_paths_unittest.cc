@@ -98,5 +98,44 @@ TEST_F(ChromePathsTest, EngineCacheKeyIsTheBaseCacheDirectory) {
   EXPECT_FALSE(base::PathService::Get(DIR_POSIX_CACHE + 1, &path));
 }
 
+TEST_F(ChromePathsTest, UserDirectoriesFollowTheUserDirsFile) {
+  const base::FilePath home = temp().Append("home");
+  const base::FilePath config = temp().Append("config");
+  ScopedEnv home_env("HOME", home.value());
+  ScopedEnv config_env("XDG_CONFIG_HOME", config.value());
+  struct Case {
+    int key;
+    const char* configured;
+    const char* fallback;
+  } cases[] = {
+      {DIR_USER_DOCUMENTS, "Papers", "Documents"},
+      {DIR_USER_MUSIC, "Sound", "Music"},
+      {DIR_USER_PICTURES, "Photos", "Pictures"},
+      {DIR_USER_VIDEOS, "Films", "Videos"},
+      {DIR_DEFAULT_DOWNLOADS, "Incoming", "Downloads"},
+  };
+
+  // Without the file: the usual folders of the home directory, not created.
+  for (const Case& c : cases) {
+    base::FilePath path;
+    ASSERT_TRUE(chrome::PathProvider(c.key, &path)) << c.fallback;
+    EXPECT_EQ(home.Append(c.fallback), path);
+    EXPECT_FALSE(base::PathExists(path));
+  }
+
+  ASSERT_TRUE(base::CreateDirectory(config));
+  ASSERT_TRUE(base::WriteFile(config.Append("user-dirs.dirs"),
+                              "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
+                              "XDG_MUSIC_DIR=\"$HOME/Sound\"\n"
+                              "XDG_PICTURES_DIR=\"$HOME/Photos\"\n"
+                              "XDG_VIDEOS_DIR=\"$HOME/Films\"\n"
+                              "XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n"));
+  for (const Case& c : cases) {
+    base::FilePath path;
+    ASSERT_TRUE(chrome::PathProvider(c.key, &path)) << c.configured;
+    EXPECT_EQ(home.Append(c.configured), path);
+  }
+}
+
 }  // namespace
 }  // namespace chrome

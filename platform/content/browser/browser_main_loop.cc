@@ -16,6 +16,7 @@
 #include "base/task/thread_pool/thread_pool_instance.h"
 #include "base/threading/thread.h"
 #include "content/browser/browser_thread_impl.h"
+#include "content/browser/gpu/gpu_process_host.h"
 #include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_main_parts.h"
 #include "content/public/browser/content_browser_client.h"
@@ -128,6 +129,9 @@ void BrowserMainLoop::InitializeToolkit() {
       base::CommandLine::ForCurrentProcess()->GetSwitchValueASCII(
           switches::kOzonePlatform);
   if (SelectGdkBackend(platform)) {
+    // The content main has set the C library's locale already, numbers
+    // excepted; GTK would set all of it again.
+    gtk_disable_setlocale();
     toolkit_initialized_ = gtk_init_check(nullptr, nullptr);
     if (!toolkit_initialized_)
       LOG(ERROR) << "Cannot open a display; running without one";
@@ -182,8 +186,15 @@ int BrowserMainLoop::CreateThreads() {
 
 int BrowserMainLoop::PreMainMessageLoopRun() {
   const int result = parts_->PreMainMessageLoopRun();
-  if (result != RESULT_CODE_NORMAL_EXIT)
+  if (result != RESULT_CODE_NORMAL_EXIT) {
     result_code_ = result;
+    return result;
+  }
+  // The stages have had their say about the GPU (switches, hardware
+  // acceleration) by now.
+  ContentClient* client = GetContentClient();
+  if (client && client->browser() && client->browser()->ShouldStartGpuProcess())
+    GpuProcessHost::Launch();
   return result;
 }
 
@@ -207,6 +218,7 @@ void BrowserMainLoop::ShutdownThreadsAndCleanUp() {
 
   // The children the main parts end from here on are all there are.
   CloseServiceProcessLaunches();
+  GpuProcessHost::Shutdown();
   parts_->PostMainMessageLoopRun();
 
   // Ready IO tasks still run; the IO runner refuses tasks from then on.

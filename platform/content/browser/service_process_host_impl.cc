@@ -25,11 +25,13 @@
 #include "base/synchronization/condition_variable.h"
 #include "base/synchronization/lock.h"
 #include "base/time/time.h"
+#include "content/browser/browser_child_process_host_impl.h"
 #include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
+#include "content/public/common/process_type.h"
 #include "mojo/public/cpp/system/lib/fd_watcher.h"
 
 #ifndef P_PIDFD
@@ -112,20 +114,20 @@ base::ObserverList<ServiceProcessHost::Observer>& Observers() {
   return *observers;
 }
 
-struct LaunchJob {
-  std::vector<std::string> argv;
-  base::LaunchOptions options;
-  // Closed once the child has its copies (or the launch failed).
-  std::vector<base::ScopedFD> owned_fds;
-  std::string service_name;
-  std::u16string display_name;
-  base::OnceCallback<void(const base::Process&,
-                          scoped_refptr<ServiceProcessHandle>)>
-      process_callback;
-};
+ChildProcessData ToChildProcessData(const ServiceProcessInfo& info) {
+  ChildProcessData data;
+  data.process_type = info.process_type;
+  data.id = info.id;
+  data.name = info.display_name;
+  data.metrics_name = info.service_name;
+  data.pid = info.handle ? info.handle->pid() : base::kNullProcessId;
+  return data;
+}
 
-void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
-                 ChildProcessTerminationInfo termination) {
+void OnChildGone(
+    scoped_refptr<ServiceProcessHandle> handle,
+    base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended,
+    ChildProcessTerminationInfo termination) {
   std::vector<ServiceProcessInfo>& children = RunningChildren();
   auto it = std::find_if(
       children.begin(), children.end(),
@@ -136,23 +138,30 @@ void OnChildGone(scoped_refptr<ServiceProcessHandle> handle,
   children.erase(it);
   for (ServiceProcessHost::Observer& observer : Observers())
     observer.OnServiceProcessEnded(info, termination);
-  if (termination.status == base::TERMINATION_STATUS_NORMAL_TERMINATION)
-    return;
-  for (ServiceProcessHost::Observer& observer : Observers())
-    observer.OnServiceProcessGone(info, termination);
+  if (termination.status != base::TERMINATION_STATUS_NORMAL_TERMINATION) {
+    for (ServiceProcessHost::Observer& observer : Observers())
+      observer.OnServiceProcessGone(info, termination);
+  }
+  NotifyBrowserChildProcessEnded(ToChildProcessData(info), termination);
+  if (ended)
+    std::move(ended).Run(termination);
 }
 
 // IO thread: watches one child's pidfd and reaps the child when it ends;
 // deletes itself then.
 class ChildReaper {
  public:
-  static void Start(scoped_refptr<ServiceProcessHandle> handle) {
-    new ChildReaper(std::move(handle));
+  static void Start(
+      scoped_refptr<ServiceProcessHandle> handle,
+      base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended) {
+    new ChildReaper(std::move(handle), std::move(ended));
   }
 
  private:
-  explicit ChildReaper(scoped_refptr<ServiceProcessHandle> handle)
+  ChildReaper(scoped_refptr<ServiceProcessHandle> handle,
+              base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended)
       : handle_(std::move(handle)),
+        ended_(std::move(ended)),
         watcher_(handle_->pidfd_for_watching(),
                  base::BindRepeating(&ChildReaper::OnReady,
                                      base::Unretained(this))) {
@@ -164,7 +173,8 @@ class ChildReaper {
     if (!handle_->Reap(&termination))
       return;
     GetUIThreadTaskRunner({})->PostTask(
-        FROM_HERE, base::BindOnce(&OnChildGone, handle_, termination));
+        FROM_HERE,
+        base::BindOnce(&OnChildGone, handle_, std::move(ended_), termination));
     // Leaves the watcher's callback; nothing touches `this` afterwards.
     GetIOThreadTaskRunner({})->PostTask(
         FROM_HERE,
@@ -173,27 +183,24 @@ class ChildReaper {
   }
 
   const scoped_refptr<ServiceProcessHandle> handle_;
+  base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended_;
   mojo::internal::FdWatcher watcher_;
 };
 
 void OnChildLaunched(
-    std::string service_name,
-    std::u16string display_name,
-    scoped_refptr<ServiceProcessHandle> handle,
+    ServiceProcessInfo info,
     base::OnceCallback<void(const base::Process&,
                             scoped_refptr<ServiceProcessHandle>)> callback) {
+  const scoped_refptr<ServiceProcessHandle> handle = info.handle;
   {
     LaunchState& launches = Launches();
     base::AutoLock lock(launches.lock);
-    std::erase_if(launches.unreported, [&](const ServiceProcessInfo& info) {
-      return info.handle == handle;
+    std::erase_if(launches.unreported, [&](const ServiceProcessInfo& entry) {
+      return entry.handle == handle;
     });
   }
-  ServiceProcessInfo info;
-  info.service_name = std::move(service_name);
-  info.display_name = std::move(display_name);
-  info.handle = handle;
-  RunningChildren().push_back(std::move(info));
+  RunningChildren().push_back(info);
+  NotifyBrowserChildProcessLaunchedAndConnected(ToChildProcessData(info));
   if (callback) {
     // Only a view of the child: this object neither signals nor reaps it.
     base::Process process(handle->pid());
@@ -218,7 +225,8 @@ void LaunchUnlessClosed(base::OnceCallback<void(LaunchState&)> launch) {
   launches.launch_done.Broadcast();
 }
 
-void LaunchOnIOThread(std::unique_ptr<LaunchJob> job, LaunchState& launches) {
+void LaunchOnIOThread(std::unique_ptr<BrowserChildLaunch> job,
+                      LaunchState& launches) {
   base::Process process = base::LaunchProcess(job->argv, job->options);
   job->owned_fds.clear();
   if (!process.IsValid())
@@ -236,19 +244,20 @@ void LaunchOnIOThread(std::unique_ptr<LaunchJob> job, LaunchState& launches) {
   }
   auto handle =
       base::MakeRefCounted<ServiceProcessHandle>(pid, std::move(pidfd));
+  ServiceProcessInfo info;
+  info.service_name = job->service_name;
+  info.display_name = job->display_name;
+  info.handle = handle;
+  info.process_type = job->process_type;
+  info.id = GenerateChildProcessUniqueId();
   {
-    ServiceProcessInfo info;
-    info.service_name = job->service_name;
-    info.display_name = job->display_name;
-    info.handle = handle;
     base::AutoLock lock(launches.lock);
-    launches.unreported.push_back(std::move(info));
+    launches.unreported.push_back(info);
   }
   GetUIThreadTaskRunner({})->PostTask(
-      FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(job->service_name),
-                                std::move(job->display_name), handle,
+      FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(info),
                                 std::move(job->process_callback)));
-  ChildReaper::Start(std::move(handle));
+  ChildReaper::Start(std::move(handle), std::move(job->ended_callback));
 }
 
 }  // namespace
@@ -336,7 +345,8 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
                                 Options options,
                                 SandboxType sandbox) {
   DCHECK_CURRENTLY_ON(BrowserThread::UI);
-  auto job = std::make_unique<LaunchJob>();
+  auto job = std::make_unique<BrowserChildLaunch>();
+  job->process_type = PROCESS_TYPE_UTILITY;
   job->service_name = receiver.interface_name().value_or(std::string());
   job->display_name = std::move(options.display_name);
   job->process_callback = std::move(options.process_callback);
@@ -382,12 +392,22 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
     job->owned_fds.push_back(std::move(fd));
   }
 
-  if (!GetIOThreadTaskRunner({})->PostTask(
-          FROM_HERE,
-          base::BindOnce(&LaunchUnlessClosed,
-                         base::BindOnce(&LaunchOnIOThread, std::move(job))))) {
+  if (!LaunchBrowserChildProcess(std::move(job)))
     LOG(ERROR) << "no IO thread to launch a utility process on";
-  }
+}
+
+BrowserChildLaunch::BrowserChildLaunch() = default;
+BrowserChildLaunch::BrowserChildLaunch(BrowserChildLaunch&&) = default;
+BrowserChildLaunch& BrowserChildLaunch::operator=(BrowserChildLaunch&&) =
+    default;
+BrowserChildLaunch::~BrowserChildLaunch() = default;
+
+bool LaunchBrowserChildProcess(std::unique_ptr<BrowserChildLaunch> launch) {
+  DCHECK_CURRENTLY_ON(BrowserThread::UI);
+  return GetIOThreadTaskRunner({})->PostTask(
+      FROM_HERE,
+      base::BindOnce(&LaunchUnlessClosed,
+                     base::BindOnce(&LaunchOnIOThread, std::move(launch))));
 }
 
 // static

@@ -1,7 +1,45 @@
 #ifndef CONTENT_BROWSER_SERVICE_PROCESS_HOST_IMPL_H_
 #define CONTENT_BROWSER_SERVICE_PROCESS_HOST_IMPL_H_
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/files/scoped_file.h"
+#include "base/functional/callback.h"
+#include "base/process/launch.h"
+#include "content/public/browser/service_process_host.h"
+
 namespace content {
+
+// One child process of the browser to start (a utility or the GPU process):
+// what to run and what it is.
+struct BrowserChildLaunch {
+  BrowserChildLaunch();
+  BrowserChildLaunch(BrowserChildLaunch&&);
+  BrowserChildLaunch& operator=(BrowserChildLaunch&&);
+  ~BrowserChildLaunch();
+
+  std::vector<std::string> argv;
+  base::LaunchOptions options;
+  // Closed once the child has its copies (or the launch failed).
+  std::vector<base::ScopedFD> owned_fds;
+  int process_type = 0;
+  std::string service_name;
+  std::u16string display_name;
+  // UI thread, once the child runs.
+  base::OnceCallback<void(const base::Process&,
+                          scoped_refptr<ServiceProcessHandle>)>
+      process_callback;
+  // UI thread, once it has ended (after the observers were told).
+  base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended_callback;
+};
+
+// UI thread: starts the child on the IO thread. It is reaped the moment it
+// ends; ServiceProcessHost and BrowserChildProcess observers hear of it.
+// False when there is no IO thread to start it on.
+bool LaunchBrowserChildProcess(std::unique_ptr<BrowserChildLaunch> launch);
 
 // Shutdown of the browser's threads. Closing waits for a launch under way
 // and refuses every later one, so that the children GetRunningProcessInfo()

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/base64.h"
+#include "crypto/nss_util.h"
 #include "crypto/sha2.h"
 
 namespace net {
@@ -16,15 +17,9 @@ namespace {
 constexpr std::string_view kPEMBegin = "-----BEGIN CERTIFICATE-----";
 constexpr std::string_view kPEMEnd = "-----END CERTIFICATE-----";
 
-// Decoding needs NSS's object-identifier tables. A process that has set up
-// NSS with a database already is left as it is.
-void EnsureNSSInit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (!NSS_IsInitialized())
-      NSS_NoDB_Init(nullptr);
-  });
-}
+// Decoding needs NSS's object-identifier tables; a process that has set up
+// NSS already is left as it is.
+using crypto::EnsureNSSInit;
 
 void ParsePrincipal(const CERTName& name, CertPrincipal* out) {
   if (!name.rdns)

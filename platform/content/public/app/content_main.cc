@@ -1,5 +1,8 @@
 #include "content/public/app/content_main.h"
 
+#include <locale.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +14,12 @@
 #include "base/command_line.h"
 #include "base/feature_list.h"
 #include "base/logging.h"
+#include "base/posix/eintr_wrapper.h"
+#include "base/strings/string_number_conversions.h"
 #include "content/browser/browser_main.h"
 #include "content/public/app/content_main_delegate.h"
 #include "content/public/common/content_client.h"
+#include "content/public/common/content_paths.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/common/main_function_params.h"
 #include "content/public/common/scheme_registry.h"
@@ -74,6 +80,19 @@ int GpuMain(ContentMainDelegate* delegate,
             ContentClient* client,
             MainFunctionParams params) {
   ContentClientInitializer::SetGpu(client, delegate->CreateContentGpuClient());
+  // Started by the browser, it lives as long as its channel: the browser
+  // never writes to it, so the read ends when the browser closes it or
+  // goes away. Started by hand, there is nothing to wait for.
+  int channel = -1;
+  if (!base::StringToInt(
+          params.command_line->GetSwitchValueASCII(switches::kGpuChannel),
+          &channel) ||
+      channel < 0) {
+    return 0;
+  }
+  char byte;
+  while (HANDLE_EINTR(read(channel, &byte, 1)) > 0) {
+  }
   return 0;
 }
 
@@ -174,6 +193,12 @@ int ContentMain(ContentMainParams params) {
     // ours then nests inside it.
     base::ShadowingAtExitManager exit_manager;
 
+    // The C library follows the user's locale (argument encodings, file
+    // names, dates), except for numbers: their text form must not change
+    // with the language.
+    setlocale(LC_ALL, "");
+    setlocale(LC_NUMERIC, "C");
+
     if (!base::CommandLine::InitializedForCurrentProcess())
       base::CommandLine::Init(params.argc, params.argv);
     const base::CommandLine& command_line =
@@ -187,6 +212,7 @@ int ContentMain(ContentMainParams params) {
       client = default_client.get();
     }
     SetContentClient(client);
+    RegisterPathProvider();
 
     if (std::optional<int> early_exit = delegate->BasicStartupComplete()) {
       exit_code = *early_exit;

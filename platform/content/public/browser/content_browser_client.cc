@@ -12,4 +12,12 @@ std::unique_ptr<BrowserMainParts> ContentBrowserClient::CreateBrowserMainParts(
   return nullptr;
 }
 
+bool ContentBrowserClient::ShouldStartGpuProcess() {
+  return false;
+}
+
+std::string ContentBrowserClient::GetProcessTypeNameInEnglish(int type) {
+  return std::string();
+}
+
 }  // namespace content

@@ -2,6 +2,7 @@
 #define CONTENT_PUBLIC_BROWSER_CONTENT_BROWSER_CLIENT_H_
 
 #include <memory>
+#include <string>
 
 namespace content {
 
@@ -22,6 +23,15 @@ class ContentBrowserClient {
   // browser to run: the browser main then returns 0 at once.
   virtual std::unique_ptr<BrowserMainParts> CreateBrowserMainParts(
       bool is_integration_test);
+
+  // Whether the browser starts a GPU process once its start-up stages are
+  // done. Off by default: a browser run without an embedder of its own
+  // (the platform's tests) has no executable that runs one.
+  virtual bool ShouldStartGpuProcess();
+
+  // The English name of an embedder's own process kind (numbered from
+  // PROCESS_TYPE_CONTENT_END); empty by default.
+  virtual std::string GetProcessTypeNameInEnglish(int type);
 };
 
 }  // namespace content

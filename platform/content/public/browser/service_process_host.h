@@ -13,6 +13,7 @@
 #include "base/process/kill.h"
 #include "base/process/process.h"
 #include "base/synchronization/lock.h"
+#include "content/public/browser/child_process_termination_info.h"
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 
@@ -30,13 +31,6 @@ inline constexpr int kServicePipeDescriptor = 3;
 
 // The one sandbox type service processes get here.
 enum class SandboxType { kNoSandbox };
-
-// How a child ended.
-struct ChildProcessTerminationInfo {
-  base::TerminationStatus status = base::TERMINATION_STATUS_NORMAL_TERMINATION;
-  // The exit status, or the signal number for a child killed by a signal.
-  int exit_code = 0;
-};
 
 // A launched child, shared by the host's records and whoever launched it.
 // Any thread.
@@ -86,6 +80,9 @@ struct ServiceProcessInfo {
   std::string service_name;
   std::u16string display_name;
   scoped_refptr<ServiceProcessHandle> handle;
+  // The child's kind (content::ProcessType) and its child-process id.
+  int process_type = 0;
+  int id = 0;
 };
 
 class ServiceProcessHost {
@@ -145,7 +142,8 @@ class ServiceProcessHost {
            std::move(options), sandbox);
   }
 
-  // UI thread: the children launched and not yet reaped, in launch order.
+  // UI thread: the children launched and not yet reaped, in launch order
+  // (the GPU process among them, without a service name).
   static std::vector<ServiceProcessInfo> GetRunningProcessInfo();
 
   static void AddObserver(Observer* observer);

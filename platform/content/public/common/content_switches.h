@@ -27,6 +27,31 @@ inline constexpr char kEnableFeatures[] = "enable-features";
 inline constexpr char kDisableFeatures[] = "disable-features";
 inline constexpr char kForceFieldTrials[] = "force-fieldtrials";
 
+// OS encryption: the key store to use, and whether the choice stored in the
+// user-data directory is honoured.
+inline constexpr char kPasswordStore[] = "password-store";
+inline constexpr char kEnableEncryptionSelection[] =
+    "enable-encryption-selection";
+
+// GPU: no hardware acceleration; no software fallback either; the GPU
+// process's channel descriptor.
+inline constexpr char kDisableGpu[] = "disable-gpu";
+inline constexpr char kDisableSoftwareRasterizer[] =
+    "disable-software-rasterizer";
+inline constexpr char kGpuChannel[] = "kestrune-gpu-channel-fd";
+// Features of the GPU that switches turn off one by one.
+inline constexpr char kDisableGpuCompositing[] = "disable-gpu-compositing";
+inline constexpr char kDisableGpuRasterization[] = "disable-gpu-rasterization";
+inline constexpr char kDisableAccelerated2dCanvas[] =
+    "disable-accelerated-2d-canvas";
+inline constexpr char kDisable3DAPIs[] = "disable-3d-apis";
+inline constexpr char kDisableWebGL[] = "disable-webgl";
+inline constexpr char kDisableWebGL2[] = "disable-webgl2";
+inline constexpr char kDisableAcceleratedVideoDecode[] =
+    "disable-accelerated-video-decode";
+inline constexpr char kDisableAcceleratedVideoEncode[] =
+    "disable-accelerated-video-encode";
+
 }  // namespace switches
 
 #endif  // CONTENT_PUBLIC_COMMON_CONTENT_SWITCHES_H_

@@ -1,0 +1,45 @@
+#ifndef BLINK_RENDERER_CORE_LAYOUT_FLEX_LAYOUT_H_
+#define BLINK_RENDERER_CORE_LAYOUT_FLEX_LAYOUT_H_
+
+#include <litehtml/litehtml.h>
+
+namespace blink {
+
+// The flex container's own box as its block layout found it.
+struct FlexContainerBox {
+  // Inner (content-box) width; always definite.
+  int content_width = 0;
+  // Inner height, or -1 when it depends on the content.
+  int content_height = -1;
+  // Content-box limits on the height (-1: none).
+  int min_height = 0;
+  int max_height = -1;
+  // Whether the width shrinks to the content (inline-flex, floats,
+  // absolutely positioned boxes with an auto width).
+  bool shrink_to_fit = false;
+};
+
+struct FlexLayoutResult {
+  int content_width = 0;
+  int content_height = 0;
+  // The widest the content would be without wrapping (margins included),
+  // for shrink-to-fit parents.
+  int max_content_width = 0;
+};
+
+// Lays the in-flow children of `container` (a `display: flex` box) out as
+// flex items, setting their positions relative to the container's content
+// box. Reads flex-direction, flex-wrap, justify-content, align-items,
+// align-content, gap, and per item order, flex(-grow/-shrink/-basis),
+// align-self, margins (auto ones too) and min/max sizes.
+FlexLayoutResult LayOutFlexItems(litehtml::element& container,
+                                 const FlexContainerBox& box);
+
+// A CSS length of `el` in pixels; `percent_base` < 0 means percentages
+// cannot be resolved. Returns false for auto/none/unresolvable values.
+bool ResolveCssLength(const litehtml::element& el, const char* value,
+                      int percent_base, int* out);
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_LAYOUT_FLEX_LAYOUT_H_

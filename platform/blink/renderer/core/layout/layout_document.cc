@@ -1,0 +1,360 @@
+#include "blink/renderer/core/layout/layout_document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <litehtml/el_space.h>
+#include <litehtml/el_text.h>
+
+#include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/user_agent_style_sheet.h"
+
+namespace blink {
+
+namespace {
+
+bool IsInline(const litehtml::element& el) {
+  litehtml::style_display d = el.get_display();
+  return d == litehtml::display_inline || d == litehtml::display_inline_text;
+}
+
+// Where the children of `el` are placed from: its content box moved by
+// its scroll offset.
+void ChildOrigin(const litehtml::element& el, int* x, int* y) {
+  const litehtml::position& pos =
+      const_cast<litehtml::element&>(el).get_position();
+  *x += pos.x;
+  *y += pos.y;
+  if (LayoutBox* box = LayoutBox::From(&el)) {
+    *x -= box->scroll_left();
+    *y -= box->scroll_top();
+  }
+}
+
+litehtml::position BorderBoxAt(litehtml::element& el, int origin_x,
+                               int origin_y) {
+  litehtml::position box = el.get_position();
+  box.x += origin_x;
+  box.y += origin_y;
+  box += el.get_paddings();
+  box += el.get_borders();
+  return box;
+}
+
+bool Inside(const litehtml::position& box, int x, int y) {
+  return x >= box.x && x < box.right() && y >= box.y && y < box.bottom();
+}
+
+litehtml::element::ptr ElementOf(litehtml::element::ptr el) {
+  while (el && !LayoutBox::From(el.get())) el = el->parent();
+  // Anonymous boxes stand for their flex container.
+  while (el && !std::strcmp(el->get_tagName(), kAnonymousFlexItemTag))
+    el = el->parent();
+  return el;
+}
+
+// Innermost element under (x, y), given the origin of `el`'s parent's
+// content box. Later and positioned siblings are on top.
+// The engine paints fixed boxes where they are in the viewport, whatever
+// the document's scroll offset: in document coordinates they move by it.
+bool IsFixed(const litehtml::element& el) {
+  return el.get_element_position() == litehtml::element_position_fixed;
+}
+
+litehtml::element::ptr Hit(const litehtml::element::ptr& el, int origin_x,
+                           int origin_y, int x, int y, int scroll_x,
+                           int scroll_y) {
+  if (!el->is_visible() && el->get_display() == litehtml::display_none)
+    return nullptr;
+  if (IsFixed(*el)) {
+    origin_x += scroll_x;
+    origin_y += scroll_y;
+  }
+  litehtml::position border = BorderBoxAt(*el, origin_x, origin_y);
+  int cx = origin_x, cy = origin_y;
+  ChildOrigin(*el, &cx, &cy);
+  bool clips = el->get_overflow() != litehtml::overflow_visible;
+  LayoutBox* box = LayoutBox::From(el.get());
+  bool skip_children = box && (box->control_kind() == ControlKind::kTextArea ||
+                               box->control_kind() == ControlKind::kSelect);
+  if (!skip_children && (!clips || Inside(border, x, y))) {
+    std::vector<litehtml::element::ptr> kids;
+    for (size_t i = 0; i < el->get_children_count(); ++i)
+      kids.push_back(el->get_child(static_cast<int>(i)));
+    // Positioned children first (higher z-index first), then the rest,
+    // each group last to first.
+    std::stable_sort(kids.begin(), kids.end(),
+                     [](const litehtml::element::ptr& a,
+                        const litehtml::element::ptr& b) {
+                       int za = a->is_positioned() ? 1 + a->get_zindex() : 0;
+                       int zb = b->is_positioned() ? 1 + b->get_zindex() : 0;
+                       return za < zb;
+                     });
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+      if (auto found = Hit(*it, cx, cy, x, y, scroll_x, scroll_y))
+        return found;
+    }
+  }
+  if (!el->is_visible()) return nullptr;
+  if (IsInline(*el) || !LayoutBox::From(el.get())) {
+    litehtml::position::vector boxes;
+    el->get_inline_boxes(boxes);
+    if (!LayoutBox::From(el.get()) && boxes.empty()) {
+      boxes.push_back(el->get_position());
+    }
+    for (litehtml::position b : boxes) {
+      b.x += origin_x;
+      b.y += origin_y;
+      if (Inside(b, x, y)) return el;
+    }
+    return nullptr;
+  }
+  return Inside(border, x, y) ? el : nullptr;
+}
+
+}  // namespace
+
+LayoutDocument::LayoutDocument(PageContainerClient* client)
+    : container_(client) {
+  context_.load_master_stylesheet(UserAgentStyleSheet());
+}
+
+LayoutDocument::~LayoutDocument() = default;
+
+void LayoutDocument::LoadHtml(const std::string& html,
+                              const std::string& base_url) {
+  container_.SetBaseUrl(base_url);
+  document_ = litehtml::document::createFromUTF8(html.c_str(), &container_,
+                                                 &context_);
+  author_css_.clear();
+  // The engine keeps the sheets it parsed to itself: parse them again for
+  // restyling.
+  std::vector<litehtml::element::ptr> stack{document_->root()};
+  while (!stack.empty()) {
+    litehtml::element::ptr el = stack.back();
+    stack.pop_back();
+    if (const std::string* text = StyleTextOf(*el)) {
+      AddStyleSheet(*text, base_url, el->get_attr("media", ""));
+      continue;
+    }
+    for (size_t i = el->get_children_count(); i-- > 0;)
+      stack.push_back(el->get_child(static_cast<int>(i)));
+  }
+  scroll_x_ = scroll_y_ = 0;
+}
+
+void LayoutDocument::AddStyleSheet(const std::string& css,
+                                   const std::string& base_url,
+                                   const std::string& media) {
+  if (!document_) return;
+  litehtml::media_query_list::ptr list;
+  if (!media.empty()) {
+    list = litehtml::media_query_list::create_from_string(media, document_);
+  }
+  author_css_.parse_stylesheet(css.c_str(), base_url.c_str(), document_, list);
+  author_css_.sort_selectors();
+}
+
+void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
+  if (!el || !document_) return;
+  std::vector<litehtml::element::ptr> subtree;
+  std::vector<litehtml::element::ptr> stack{el};
+  while (!stack.empty()) {
+    litehtml::element::ptr e = stack.back();
+    stack.pop_back();
+    subtree.push_back(e);
+    if (LayoutBox* box = LayoutBox::From(e.get())) box->ClearUsedStyles();
+    for (size_t i = 0; i < e->get_children_count(); ++i)
+      stack.push_back(e->get_child(static_cast<int>(i)));
+  }
+  // Defaults, the page's sheets, then style attributes over both.
+  el->apply_stylesheet(context_.master_css());
+  el->apply_stylesheet(author_css_);
+  for (const auto& e : subtree) {
+    if (!LayoutBox::From(e.get())) continue;
+    if (const char* style = e->get_attr("style"))
+      e->add_style(style, container_.base_url());
+  }
+  el->parse_styles(true);
+}
+
+void LayoutDocument::CreateEmpty(const std::string& base_url) {
+  LoadHtml("<html></html>", base_url);
+  litehtml::element::ptr r = document_->root();
+  while (r->get_children_count()) r->removeChild(r->get_child(0));
+}
+
+litehtml::element::ptr LayoutDocument::CreateElement(
+    const std::string& tag, const litehtml::string_map& attributes) {
+  if (!document_) return nullptr;
+  return document_->create_element(tag.c_str(), attributes);
+}
+
+litehtml::elements_vector LayoutDocument::CreateText(const std::string& text) {
+  litehtml::elements_vector out;
+  if (!document_) return out;
+  container_.split_text(
+      text.c_str(),
+      [&](const char* word) {
+        out.push_back(std::make_shared<litehtml::el_text>(word, document_));
+      },
+      [&](const char* space) {
+        out.push_back(std::make_shared<litehtml::el_space>(space, document_));
+      });
+  return out;
+}
+
+int LayoutDocument::Depth(const litehtml::element& el) {
+  int depth = 0;
+  for (auto p = el.parent(); p; p = p->parent()) ++depth;
+  return depth;
+}
+
+bool LayoutDocument::InsertChildren(const litehtml::element::ptr& parent,
+                                    const litehtml::element::ptr& before,
+                                    const litehtml::elements_vector& children) {
+  auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
+  if (!tag || children.empty()) return false;
+  if (Depth(*parent) + 1 >= kMaxDepth) return false;
+  litehtml::elements_vector& kids = tag->children();
+  auto at = before ? std::find(kids.begin(), kids.end(), before) : kids.end();
+  kids.insert(at, children.begin(), children.end());
+  for (const auto& child : children) {
+    child->parent(parent);
+    if (LayoutBox::From(child.get())) {
+      Restyle(child);
+    } else {
+      child->parse_styles(false);
+    }
+    child->init();
+  }
+  return true;
+}
+
+void LayoutDocument::RemoveChild(const litehtml::element::ptr& parent,
+                                 const litehtml::element::ptr& child) {
+  if (parent && child) parent->removeChild(child);
+}
+
+void LayoutDocument::SetAttribute(const litehtml::element::ptr& el,
+                                  const std::string& name, const char* value) {
+  LayoutBox* box = LayoutBox::From(el.get());
+  if (!box) return;
+  if (value) {
+    el->set_attr(name.c_str(), value);
+  } else {
+    box->RemoveAttribute(name);
+  }
+  // Selectors may test any attribute; restyling one subtree is cheap
+  // next to the whole document.
+  Restyle(el);
+}
+
+bool LayoutDocument::ScrollAt(int x, int y, int dx, int dy) {
+  for (auto el = HitTest(x, y); el; el = el->parent()) {
+    LayoutBox* box = LayoutBox::From(el.get());
+    if (!box || !box->IsScrollContainer()) continue;
+    if (box->SetScroll(box->scroll_left() + dx, box->scroll_top() + dy))
+      return true;
+  }
+  return SetScroll(scroll_x_ + dx, scroll_y_ + dy);
+}
+
+litehtml::element::ptr LayoutDocument::root() const {
+  return document_ ? document_->root() : nullptr;
+}
+
+void LayoutDocument::SetViewportSize(int width, int height) {
+  container_.SetViewportSize(width, height);
+  if (document_) document_->media_changed();
+}
+
+void LayoutDocument::Layout() {
+  if (!document_) return;
+  document_->render(container_.viewport_width());
+  SetScroll(scroll_x_, scroll_y_);
+}
+
+int LayoutDocument::document_width() const {
+  return document_ ? document_->width() : 0;
+}
+
+int LayoutDocument::document_height() const {
+  return document_ ? document_->height() : 0;
+}
+
+bool LayoutDocument::SetScroll(int x, int y) {
+  x = std::clamp(x, 0, std::max(0, document_width() - viewport_width()));
+  y = std::clamp(y, 0, std::max(0, document_height() - viewport_height()));
+  bool changed = x != scroll_x_ || y != scroll_y_;
+  scroll_x_ = x;
+  scroll_y_ = y;
+  return changed;
+}
+
+void LayoutDocument::Paint(cairo_t* cr, const litehtml::position& clip) {
+  cairo_save(cr);
+  cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
+  cairo_clip(cr);
+  // The canvas under the page.
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  if (document_) {
+    document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), -scroll_x_,
+                    -scroll_y_, &clip);
+    int vw = viewport_width(), vh = viewport_height();
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    if (document_height() > vh && vh > 0) {
+      double len = std::max(16.0, vh * double(vh) / document_height());
+      double pos = (vh - len) * scroll_y_ /
+                   std::max(1, document_height() - vh);
+      cairo_rectangle(cr, vw - 7, pos, 6, len);
+      cairo_fill(cr);
+    }
+  }
+  cairo_restore(cr);
+}
+
+litehtml::element::ptr LayoutDocument::HitTest(int x, int y) const {
+  litehtml::element::ptr r = root();
+  if (!r) return nullptr;
+  auto found = Hit(r, 0, 0, x + scroll_x_, y + scroll_y_, scroll_x_, scroll_y_);
+  return ElementOf(found ? found : r);
+}
+
+litehtml::position LayoutDocument::BorderBox(
+    const litehtml::element& el) const {
+  int x = 0, y = 0;
+  std::vector<litehtml::element::ptr> chain;
+  for (auto p = el.parent(); p; p = p->parent()) chain.push_back(p);
+  bool fixed = IsFixed(el);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    ChildOrigin(**it, &x, &y);
+    fixed = fixed || IsFixed(**it);
+  }
+  if (fixed) {
+    x += scroll_x_;
+    y += scroll_y_;
+  }
+  auto& self = const_cast<litehtml::element&>(el);
+  if (IsInline(self) && LayoutBox::From(&el)) {
+    // An inline box is the union of its fragments on the lines.
+    litehtml::position::vector boxes;
+    self.get_inline_boxes(boxes);
+    if (!boxes.empty()) {
+      int l = boxes[0].x, t = boxes[0].y, r = boxes[0].right(),
+          b = boxes[0].bottom();
+      for (const auto& f : boxes) {
+        l = std::min(l, f.x);
+        t = std::min(t, f.y);
+        r = std::max(r, f.right());
+        b = std::max(b, f.bottom());
+      }
+      return litehtml::position(l + x, t + y, r - l, b - t);
+    }
+  }
+  return BorderBoxAt(self, x, y);
+}
+
+}  // namespace blink

@@ -1,0 +1,109 @@
+#ifndef BLINK_RENDERER_CORE_LAYOUT_LAYOUT_DOCUMENT_H_
+#define BLINK_RENDERER_CORE_LAYOUT_LAYOUT_DOCUMENT_H_
+
+#include <cairo.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <litehtml/litehtml.h>
+
+#include "blink/renderer/core/layout/page_container.h"
+
+namespace blink {
+
+// The layout of one page: the engine's document with our container, its
+// geometry in document coordinates, painting and hit testing.
+class LayoutDocument {
+ public:
+  explicit LayoutDocument(PageContainerClient* client = nullptr);
+  LayoutDocument(const LayoutDocument&) = delete;
+  LayoutDocument& operator=(const LayoutDocument&) = delete;
+  ~LayoutDocument();
+
+  // Replaces the document with one parsed from `html` (pages without a
+  // document model of their own, and tests).
+  void LoadHtml(const std::string& html, const std::string& base_url = "");
+
+  // Adds an author style sheet (a <style> or a linked sheet's text).
+  void AddStyleSheet(const std::string& css, const std::string& base_url,
+                     const std::string& media = "");
+  // Styles `el` and its subtree afresh, for changed classes, ids,
+  // attributes or style sheets. Layout must follow.
+  void Restyle(const litehtml::element::ptr& el);
+
+  // Building the layout tree from a document model, node by node (the
+  // mirror of its elements and text). Starts an empty document whose
+  // root stands for the model's root element.
+  void CreateEmpty(const std::string& base_url = "");
+  // A new element of ours for `tag` (lower case), not yet in the tree.
+  litehtml::element::ptr CreateElement(const std::string& tag,
+                                       const litehtml::string_map& attributes);
+  // The engine's elements for one text node: a word or a run of spaces
+  // each, as lines break only between them.
+  litehtml::elements_vector CreateText(const std::string& text);
+  // Inserts `children` into `parent` before `before` (at the end when
+  // null) and styles them. Refuses (false) below kMaxDepth: deeper
+  // content is not laid out, as the engine's layout is recursive.
+  bool InsertChildren(const litehtml::element::ptr& parent,
+                      const litehtml::element::ptr& before,
+                      const litehtml::elements_vector& children);
+  void RemoveChild(const litehtml::element::ptr& parent,
+                   const litehtml::element::ptr& child);
+  // Sets (or, with null `value`, removes) an attribute; a class, id or
+  // style change restyles the element's subtree.
+  void SetAttribute(const litehtml::element::ptr& el, const std::string& name,
+                    const char* value);
+  static int Depth(const litehtml::element& el);
+  static constexpr int kMaxDepth = 512;
+
+  // Scrolls by (dx, dy) the innermost scroll container under the viewport
+  // point that can still move that way, then the document. Returns
+  // whether anything moved.
+  bool ScrollAt(int x, int y, int dx, int dy);
+
+  void SetViewportSize(int width, int height);
+  int viewport_width() const { return container_.viewport_width(); }
+  int viewport_height() const { return container_.viewport_height(); }
+
+  // Lays the whole document out at the viewport's width.
+  void Layout();
+  int document_width() const;
+  int document_height() const;
+
+  // The document's own scroll offset, clamped to its extents.
+  bool SetScroll(int x, int y);
+  int scroll_x() const { return scroll_x_; }
+  int scroll_y() const { return scroll_y_; }
+
+  // Paints the part of the viewport inside `clip` (viewport coordinates)
+  // onto `cr`, whose origin is the viewport's top left corner.
+  void Paint(cairo_t* cr, const litehtml::position& clip);
+
+  // The innermost element at the viewport point, or null outside every
+  // element. Text hits give their element.
+  litehtml::element::ptr HitTest(int x, int y) const;
+
+  // The border box of `el` in document coordinates (scroll offsets of
+  // the boxes around it taken into account; fixed boxes move with the
+  // document's scroll offset).
+  litehtml::position BorderBox(const litehtml::element& el) const;
+
+  litehtml::document* document() const { return document_.get(); }
+  litehtml::element::ptr root() const;
+  PageContainer* container() { return &container_; }
+  litehtml::context* context() { return &context_; }
+
+ private:
+  PageContainer container_;
+  litehtml::context context_;
+  std::shared_ptr<litehtml::document> document_;
+  litehtml::css author_css_;
+  int scroll_x_ = 0;
+  int scroll_y_ = 0;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_LAYOUT_LAYOUT_DOCUMENT_H_

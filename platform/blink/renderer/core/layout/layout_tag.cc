@@ -1,0 +1,781 @@
+#include "blink/renderer/core/layout/layout_tag.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_script.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
+
+#include "blink/renderer/core/layout/flex_layout.h"
+#include "blink/renderer/core/layout/page_container.h"
+
+namespace blink {
+
+namespace {
+
+constexpr int kScrollbarThickness = 6;
+const litehtml::web_color kAccent(0x35, 0x84, 0xe4);
+const litehtml::web_color kSelection(0x99, 0xc1, 0xf1);
+
+bool IsFlexDisplay(const char* display) {
+  return display && (!std::strcmp(display, "flex") ||
+                     !std::strcmp(display, "inline-flex"));
+}
+
+ControlKind ControlKindFor(const litehtml::element& el) {
+  const char* tag = el.get_tagName();
+  if (!tag) return ControlKind::kNone;
+  if (!std::strcmp(tag, "textarea")) return ControlKind::kTextArea;
+  if (!std::strcmp(tag, "select")) return ControlKind::kSelect;
+  if (std::strcmp(tag, "input")) return ControlKind::kNone;
+  std::string type = el.get_attr("type", "text");
+  for (char& c : type) c = static_cast<char>(g_ascii_tolower(c));
+  if (type == "checkbox") return ControlKind::kCheckbox;
+  if (type == "radio") return ControlKind::kRadio;
+  if (type == "button" || type == "submit" || type == "reset")
+    return ControlKind::kInputButton;
+  if (type == "password") return ControlKind::kPassword;
+  if (type == "hidden" || type == "image" || type == "file" ||
+      type == "range" || type == "color")
+    return ControlKind::kNone;
+  return ControlKind::kTextField;
+}
+
+std::string InputButtonLabel(const litehtml::element& el) {
+  if (const char* value = el.get_attr("value")) return value;
+  std::string type = el.get_attr("type", "");
+  for (char& c : type) c = static_cast<char>(g_ascii_tolower(c));
+  if (type == "submit") return "Submit";
+  if (type == "reset") return "Reset";
+  return std::string();
+}
+
+// The options of a select, in order, with optgroups looked into.
+void CollectOptions(const litehtml::element& el,
+                    std::vector<litehtml::element::ptr>* out) {
+  for (size_t i = 0; i < el.get_children_count(); ++i) {
+    litehtml::element::ptr child = el.get_child(static_cast<int>(i));
+    const char* tag = child->get_tagName();
+    if (tag && !std::strcmp(tag, "option")) {
+      out->push_back(child);
+    } else if (tag && !std::strcmp(tag, "optgroup")) {
+      CollectOptions(*child, out);
+    }
+  }
+}
+
+std::string TextOf(const litehtml::element::ptr& el) {
+  litehtml::tstring text;
+  el->get_text(text);
+  // Collapse white space as option labels show it.
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      space = !out.empty();
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+size_t Utf8Chars(const std::string& s, size_t bytes) {
+  bytes = std::min(bytes, s.size());
+  return static_cast<size_t>(g_utf8_strlen(s.data(), static_cast<gssize>(bytes)));
+}
+
+// What is painted for `value`: bullets for a password. Offsets follow.
+std::string Shown(ControlKind kind, const std::string& value, size_t* start,
+                  size_t* end) {
+  if (kind != ControlKind::kPassword) return value;
+  static const char kBullet[] = "\u2022";
+  size_t n = Utf8Chars(value, value.size());
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += kBullet;
+  *start = Utf8Chars(value, *start) * (sizeof(kBullet) - 1);
+  *end = Utf8Chars(value, *end) * (sizeof(kBullet) - 1);
+  return out;
+}
+
+}  // namespace
+
+bool LayoutBox::IsScrollContainer() const {
+  return overflow_ == litehtml::overflow_auto ||
+         overflow_ == litehtml::overflow_scroll;
+}
+
+int LayoutBox::client_width() const {
+  auto* self = const_cast<LayoutBox*>(this)->AsElement();
+  return self->get_position().width + self->padding_left() +
+         self->padding_right();
+}
+
+int LayoutBox::client_height() const {
+  auto* self = const_cast<LayoutBox*>(this)->AsElement();
+  return self->get_position().height + self->padding_top() +
+         self->padding_bottom();
+}
+
+int LayoutBox::MaxScrollLeft() const {
+  return std::max(0, scroll_width_ - client_width());
+}
+
+int LayoutBox::MaxScrollTop() const {
+  return std::max(0, scroll_height_ - client_height());
+}
+
+bool LayoutBox::SetScroll(int left, int top) {
+  // overflow: hidden boxes do not scroll for the user, but scripts may
+  // move them.
+  if (overflow_ == litehtml::overflow_visible) left = top = 0;
+  left = std::clamp(left, 0, MaxScrollLeft());
+  top = std::clamp(top, 0, MaxScrollTop());
+  bool changed = left != scroll_left_ || top != scroll_top_;
+  scroll_left_ = left;
+  scroll_top_ = top;
+  return changed;
+}
+
+template <class Base>
+class LayoutTag final : public Base, public LayoutBox {
+ public:
+  explicit LayoutTag(const std::shared_ptr<litehtml::document>& doc)
+      : Base(doc) {}
+
+  litehtml::element* AsElement() override { return this; }
+
+  void ClearUsedStyles() override {
+    this->m_used_styles.clear();
+    this->m_style.clear();
+    // Selectors match the parsed class list, which the engine fills only
+    // when the element is created.
+    this->m_class_values.clear();
+    const char* classes = this->get_attr("class");
+    litehtml::split_string(classes ? classes : "", this->m_class_values,
+                           " \t\r\n\f");
+  }
+
+  void RemoveAttribute(const std::string& name) override {
+    this->m_attrs.erase(name);
+  }
+
+  void SetForcedWidth(int width) override { forced_width_ = width; }
+
+  void SetForcedHeight(int height) override {
+    litehtml::position& pos = this->m_pos;
+    int pb = this->m_padding.height() + this->m_borders.height();
+    if (flex_) {
+      // Its items need the height to lay out (stretch, grow in columns).
+      forced_height_ = height;
+      SetForcedWidth(this->width() - this->m_margins.width());
+      render(last_x_, last_y_, last_max_width_, false);
+      SetForcedWidth(-1);
+      forced_height_ = -1;
+      pos.height = std::max(0, height - pb);
+    } else {
+      pos.height = std::max(0, height - pb);
+    }
+    if (overflow_ != litehtml::overflow_visible) UpdateScrollExtents();
+  }
+
+  void parse_styles(bool is_reparse) override {
+    Base::parse_styles(is_reparse);
+    const char* display = this->get_style_property("display", false, "");
+    flex_ = IsFlexDisplay(display);
+    if (display && (!std::strcmp(display, "flex") ||
+                    !std::strcmp(display, "grid"))) {
+      this->m_display = litehtml::display_block;
+    } else if (display && (!std::strcmp(display, "inline-flex") ||
+                           !std::strcmp(display, "inline-grid"))) {
+      this->m_display = litehtml::display_inline_block;
+    }
+    // Items of a flex container are blocks, whatever their display.
+    if (auto parent = this->parent()) {
+      if (IsFlexDisplay(parent->get_style_property("display", false, "")) &&
+          this->m_el_position != litehtml::element_position_absolute &&
+          this->m_el_position != litehtml::element_position_fixed) {
+        if (this->m_display == litehtml::display_inline ||
+            this->m_display == litehtml::display_inline_block ||
+            this->m_display == litehtml::display_inline_text) {
+          this->m_display = litehtml::display_block;
+        } else if (this->m_display == litehtml::display_inline_table) {
+          this->m_display = litehtml::display_table;
+        }
+      }
+    }
+    overflow_ = this->m_overflow;
+    control_kind_ = ControlKindFor(*this);
+  }
+
+  int render(int x, int y, int max_width, bool second_pass) override {
+    last_x_ = x;
+    last_y_ = y;
+    last_max_width_ = max_width;
+    litehtml::css_length saved_width = this->m_css_width;
+    if (forced_width_ == kContentWidth) {
+      this->m_css_width.predef(0);  // auto
+    } else if (forced_width_ >= 0) {
+      int pb = this->m_padding.width() + this->m_borders.width();
+      if (this->m_box_sizing != litehtml::box_sizing_border_box) {
+        // Paddings and borders are known from the first layout.
+        this->m_css_width.set_value(
+            static_cast<float>(std::max(0, forced_width_ - pb)),
+            litehtml::css_units_px);
+      } else {
+        this->m_css_width.set_value(static_cast<float>(forced_width_),
+                                    litehtml::css_units_px);
+      }
+    }
+    int ret = flex_ ? RenderFlex(x, y, max_width, second_pass)
+                    : Base::render(x, y, max_width, second_pass);
+    this->m_css_width = saved_width;
+    if (control_kind_ != ControlKind::kNone) ret = SizeControl(ret);
+    int pb_h = this->m_padding.height() + this->m_borders.height();
+    if (forced_height_ >= 0 && !flex_) {
+      this->m_pos.height = std::max(0, forced_height_ - pb_h);
+    } else if (!flex_ && this->m_box_sizing == litehtml::box_sizing_border_box &&
+               !this->m_css_height.is_predefined() &&
+               this->m_css_height.units() != litehtml::css_units_percentage) {
+      // The engine applies border-box sizing to widths only.
+      int height = 0;
+      if (ResolveCssLength(*this, this->get_style_property("height", false, ""),
+                           -1, &height)) {
+        this->m_pos.height = std::max(0, height - pb_h);
+      }
+    }
+    if (overflow_ != litehtml::overflow_visible ||
+        control_kind_ == ControlKind::kTextArea) {
+      UpdateScrollExtents();
+    }
+    return ret;
+  }
+
+  void draw(litehtml::uint_ptr hdc, int x, int y,
+            const litehtml::position* clip) override {
+    Base::draw(hdc, x, y, clip);
+    if (control_kind_ != ControlKind::kNone && this->is_visible())
+      PaintControl(reinterpret_cast<cairo_t*>(hdc), x, y);
+  }
+
+  void draw_children(litehtml::uint_ptr hdc, int x, int y,
+                     const litehtml::position* clip, litehtml::draw_flag flag,
+                     int zindex) override {
+    // A textarea and a select paint their value, not their children.
+    if (control_kind_ == ControlKind::kTextArea ||
+        control_kind_ == ControlKind::kSelect) {
+      return;
+    }
+    if (overflow_ == litehtml::overflow_visible) {
+      Base::draw_children(hdc, x, y, clip, flag, zindex);
+      return;
+    }
+    PageContainer* container = Container();
+    litehtml::position padding_box = this->m_pos;
+    padding_box.x += x;
+    padding_box.y += y;
+    padding_box += this->m_padding;
+    container->set_clip(padding_box, litehtml::border_radiuses(), true, true);
+    // The clip above stands for ours: the scrolled children must not be
+    // clipped again at their shifted place.
+    litehtml::overflow saved = this->m_overflow;
+    this->m_overflow = litehtml::overflow_visible;
+    Base::draw_children(hdc, x - scroll_left_, y - scroll_top_, clip, flag,
+                        zindex);
+    this->m_overflow = saved;
+    container->del_clip();
+    if (flag == litehtml::draw_inlines && IsScrollContainer())
+      PaintScrollbars(reinterpret_cast<cairo_t*>(hdc), padding_box);
+  }
+
+  bool removeChild(const litehtml::element::ptr& el) override {
+    if (Base::removeChild(el)) return true;
+    // Text inside a flex container sits in an anonymous box of ours.
+    for (auto& child : this->m_children) {
+      const char* tag = child->get_tagName();
+      if (tag && !std::strcmp(tag, kAnonymousFlexItemTag) &&
+          child->removeChild(el)) {
+        if (!child->get_children_count()) Base::removeChild(child);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  PageContainer* Container() {
+    return static_cast<PageContainer*>(this->get_document()->container());
+  }
+
+  // Wraps each run of text directly inside a flex container in an
+  // anonymous block, which is then one flex item.
+  void WrapTextRuns() {
+    auto& kids = this->m_children;
+    litehtml::elements_vector out;
+    std::shared_ptr<litehtml::element> anon;
+    bool changed = false;
+    for (auto& child : kids) {
+      bool is_text = !LayoutBox::From(child.get()) &&
+                     !std::strcmp(child->get_tagName(), "") &&
+                     !child->is_comment();
+      if (!is_text) {
+        anon.reset();
+        out.push_back(child);
+        continue;
+      }
+      if (!anon) {
+        // Runs of only white space make no item.
+        const char* prev_tag = out.empty() ? nullptr : out.back()->get_tagName();
+        if (prev_tag && !std::strcmp(prev_tag, kAnonymousFlexItemTag)) {
+          anon = out.back();
+        } else if (child->is_white_space()) {
+          out.push_back(child);
+          continue;
+        } else {
+          anon = CreateLayoutTag(kAnonymousFlexItemTag, this->get_document());
+          anon->set_tagName(kAnonymousFlexItemTag);
+          anon->add_style("display: block", "");
+          anon->parent(this->shared_from_this());
+          out.push_back(anon);
+        }
+      }
+      anon->appendChild(child);
+      changed = true;
+    }
+    if (!changed) return;
+    kids.swap(out);
+    for (auto& child : kids) {
+      const char* tag = child->get_tagName();
+      if (tag && !std::strcmp(tag, kAnonymousFlexItemTag)) {
+        child->parse_styles(false);
+        for (size_t i = 0; i < child->get_children_count(); ++i)
+          child->get_child(static_cast<int>(i))->parse_styles(false);
+      }
+    }
+  }
+
+  int RenderFlex(int x, int y, int max_width, bool second_pass) {
+    WrapTextRuns();
+    // The block layout of the box without its children gives its own
+    // geometry: margins, paddings, borders, width and any set height.
+    litehtml::elements_vector children;
+    children.swap(this->m_children);
+    int ret = Base::render(x, y, max_width, second_pass);
+    children.swap(this->m_children);
+
+    FlexContainerBox box;
+    const bool auto_width = this->m_css_width.is_predefined();
+    box.shrink_to_fit =
+        auto_width && forced_width_ < 0 &&
+        (this->m_display == litehtml::display_inline_block ||
+         this->m_float != litehtml::float_none ||
+         this->m_el_position == litehtml::element_position_absolute ||
+         this->m_el_position == litehtml::element_position_fixed);
+    box.content_width =
+        box.shrink_to_fit
+            ? std::max(0, max_width - this->content_margins_width())
+            : this->m_pos.width;
+    int pb_h = this->m_padding.height() + this->m_borders.height();
+    int predefined = 0;
+    if (forced_height_ >= 0) {
+      box.content_height = std::max(0, forced_height_ - pb_h);
+    } else if (this->get_predefined_height(predefined)) {
+      box.content_height = this->m_pos.height;
+    } else {
+      box.min_height = this->m_pos.height;
+      int max_h = 0;
+      if (ResolveCssLength(*this,
+                           this->get_style_property("max-height", false, ""),
+                           -1, &max_h)) {
+        box.max_height =
+            this->m_box_sizing == litehtml::box_sizing_border_box
+                ? std::max(0, max_h - pb_h)
+                : max_h;
+      }
+    }
+    FlexLayoutResult result = LayOutFlexItems(*this, box);
+    this->m_pos.width = result.content_width;
+    this->m_pos.height = result.content_height;
+    if (this->is_positioned()) this->render_positioned();
+    if (box.shrink_to_fit || auto_width) {
+      return std::max(0, std::min(result.max_content_width,
+                                  box.shrink_to_fit ? box.content_width
+                                                    : result.max_content_width)) +
+             this->content_margins_width();
+    }
+    return ret;
+  }
+
+  int SizeControl(int ret) {
+    litehtml::font_metrics fm;
+    litehtml::uint_ptr font = this->get_font(&fm);
+    PageContainer* container = Container();
+    bool auto_width = this->m_css_width.is_predefined();
+    bool auto_height = this->m_css_height.is_predefined();
+    int width = -1;
+    switch (control_kind_) {
+      case ControlKind::kInputButton:
+        width = container->TextWidth(InputButtonLabel(*this), font);
+        break;
+      case ControlKind::kSelect: {
+        std::vector<litehtml::element::ptr> options;
+        CollectOptions(*this, &options);
+        width = 0;
+        for (auto& option : options)
+          width = std::max(width, container->TextWidth(TextOf(option), font));
+        width += fm.height;  // room for the arrow
+        break;
+      }
+      default:
+        break;
+    }
+    if (auto_width && width >= 0) {
+      this->m_pos.width = width;
+      ret = width + this->content_margins_width();
+    }
+    if (auto_height && (control_kind_ == ControlKind::kInputButton ||
+                        control_kind_ == ControlKind::kSelect ||
+                        control_kind_ == ControlKind::kTextField ||
+                        control_kind_ == ControlKind::kPassword)) {
+      this->m_pos.height = fm.height;
+    }
+    return ret;
+  }
+
+  void UpdateScrollExtents() {
+    litehtml::size extent;
+    if (control_kind_ == ControlKind::kTextArea) {
+      litehtml::font_metrics fm;
+      litehtml::uint_ptr font = this->get_font(&fm);
+      PangoLayout* layout = Container()->CreateTextLayout(
+          ControlValue(), font, this->m_pos.width);
+      pango_layout_get_pixel_size(layout, &extent.width, &extent.height);
+      g_object_unref(layout);
+      overflow_ = litehtml::overflow_auto;
+    } else {
+      for (auto& child : this->m_children) child->calc_document_size(extent, 0, 0);
+    }
+    scroll_width_ = std::max(client_width(), this->m_padding.left +
+                                                 extent.width +
+                                                 this->m_padding.right);
+    scroll_height_ = std::max(client_height(), this->m_padding.top +
+                                                   extent.height +
+                                                   this->m_padding.bottom);
+    SetScroll(scroll_left_, scroll_top_);
+  }
+
+  void PaintScrollbars(cairo_t* cr, const litehtml::position& box) {
+    if (!cr) return;
+    cairo_save(cr);
+    Container()->ApplyClips(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    if (scroll_height_ > box.height && box.height > 0) {
+      double len = std::max(16.0, box.height * double(box.height) / scroll_height_);
+      double pos = (box.height - len) * scroll_top_ / std::max(1, MaxScrollTop());
+      cairo_rectangle(cr, box.right() - kScrollbarThickness, box.y + pos,
+                      kScrollbarThickness - 1, len);
+      cairo_fill(cr);
+    }
+    if (scroll_width_ > box.width && box.width > 0) {
+      double len = std::max(16.0, box.width * double(box.width) / scroll_width_);
+      double pos = (box.width - len) * scroll_left_ / std::max(1, MaxScrollLeft());
+      cairo_rectangle(cr, box.x + pos, box.bottom() - kScrollbarThickness, len,
+                      kScrollbarThickness - 1);
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+  }
+
+  std::string ControlValue() {
+    if (control_state_) return control_state_->ControlValue();
+    if (control_kind_ == ControlKind::kTextArea) {
+      litehtml::tstring text;
+      for (auto& child : this->m_children) child->get_text(text);
+      return text;
+    }
+    const char* value = this->get_attr("value");
+    return value ? value : "";
+  }
+
+  bool ControlChecked() {
+    if (control_state_) return control_state_->ControlChecked();
+    return this->get_attr("checked") != nullptr;
+  }
+
+  void PaintControl(cairo_t* cr, int x, int y) {
+    if (!cr) return;
+    PageContainer* container = Container();
+    litehtml::position content = this->m_pos;
+    content.x += x;
+    content.y += y;
+    litehtml::position padding_box = content;
+    padding_box += this->m_padding;
+    litehtml::font_metrics fm;
+    litehtml::uint_ptr font = this->get_font(&fm);
+    litehtml::web_color color =
+        this->get_color("color", true, litehtml::web_color(0, 0, 0));
+    bool focused = control_state_ && control_state_->ControlFocused();
+
+    cairo_save(cr);
+    container->ApplyClips(cr);
+    switch (control_kind_) {
+      case ControlKind::kCheckbox:
+      case ControlKind::kRadio: {
+        bool checked = ControlChecked();
+        double size = std::min(content.width, content.height);
+        double cx = content.x + content.width / 2.0;
+        double cy = content.y + content.height / 2.0;
+        cairo_new_path(cr);
+        if (control_kind_ == ControlKind::kRadio) {
+          cairo_arc(cr, cx, cy, size / 2 - 0.5, 0, 2 * G_PI);
+        } else {
+          litehtml::border_radiuses r;
+          r.top_left_x = r.top_left_y = r.top_right_x = r.top_right_y = 2;
+          r.bottom_left_x = r.bottom_left_y = r.bottom_right_x =
+              r.bottom_right_y = 2;
+          AddRoundedRect(cr, cx - size / 2 + 0.5, cy - size / 2 + 0.5,
+                         size - 1, size - 1, r);
+        }
+        SetSourceColor(cr, checked ? kAccent : litehtml::web_color(255, 255, 255));
+        cairo_fill_preserve(cr);
+        SetSourceColor(cr, checked ? kAccent
+                                   : litehtml::web_color(0x76, 0x76, 0x76));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        if (checked) {
+          SetSourceColor(cr, litehtml::web_color(255, 255, 255));
+          if (control_kind_ == ControlKind::kRadio) {
+            cairo_arc(cr, cx, cy, size / 5, 0, 2 * G_PI);
+            cairo_fill(cr);
+          } else {
+            cairo_set_line_width(cr, std::max(1.5, size / 7));
+            cairo_move_to(cr, cx - size * 0.28, cy);
+            cairo_line_to(cr, cx - size * 0.06, cy + size * 0.22);
+            cairo_line_to(cr, cx + size * 0.3, cy - size * 0.22);
+            cairo_stroke(cr);
+          }
+        }
+        break;
+      }
+      case ControlKind::kInputButton: {
+        std::string label = InputButtonLabel(*this);
+        int w = container->TextWidth(label, font);
+        int baseline = content.y + (content.height - fm.height) / 2 + fm.ascent;
+        container->DrawTextAt(cr, label, font, color,
+                              content.x + (content.width - w) / 2, baseline);
+        break;
+      }
+      case ControlKind::kSelect: {
+        std::vector<litehtml::element::ptr> options;
+        CollectOptions(*this, &options);
+        int index = control_state_ ? control_state_->ControlSelectedIndex() : -1;
+        if (!control_state_) {
+          index = options.empty() ? -1 : 0;
+          for (size_t i = 0; i < options.size(); ++i) {
+            if (options[i]->get_attr("selected")) index = static_cast<int>(i);
+          }
+        }
+        cairo_rectangle(cr, padding_box.x, padding_box.y, padding_box.width,
+                        padding_box.height);
+        cairo_clip(cr);
+        int baseline = content.y + (content.height - fm.height) / 2 + fm.ascent;
+        if (index >= 0 && index < static_cast<int>(options.size())) {
+          container->DrawTextAt(cr, TextOf(options[index]), font, color,
+                                content.x, baseline);
+        }
+        double ax = content.right() - fm.height / 2.0;
+        double ay = content.y + content.height / 2.0;
+        double s = fm.height / 5.0;
+        SetSourceColor(cr, color);
+        cairo_move_to(cr, ax - s, ay - s / 2);
+        cairo_line_to(cr, ax + s, ay - s / 2);
+        cairo_line_to(cr, ax, ay + s / 2);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+      }
+      case ControlKind::kTextField:
+      case ControlKind::kPassword:
+        PaintTextField(cr, content, padding_box, font, fm, color, focused);
+        break;
+      case ControlKind::kTextArea:
+        PaintTextArea(cr, content, padding_box, font, color, focused);
+        break;
+      case ControlKind::kNone:
+        break;
+    }
+    if (focused) {
+      // The focus ring, inside the border so neighbours are not touched.
+      litehtml::position border_box = padding_box;
+      border_box += this->m_borders;
+      SetSourceColor(cr, kAccent);
+      cairo_set_line_width(cr, 2);
+      cairo_rectangle(cr, border_box.x + 1, border_box.y + 1,
+                      border_box.width - 2, border_box.height - 2);
+      cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+  }
+
+  void Selection(const std::string& value, size_t* start, size_t* end) {
+    *start = *end = value.size();
+    if (!control_state_) return;
+    *start = std::min(control_state_->ControlSelectionStart(), value.size());
+    *end = std::min(control_state_->ControlSelectionEnd(), value.size());
+    if (*start > *end) std::swap(*start, *end);
+  }
+
+  void PaintTextField(cairo_t* cr, const litehtml::position& content,
+                      const litehtml::position& padding_box,
+                      litehtml::uint_ptr font, const litehtml::font_metrics& fm,
+                      litehtml::web_color color, bool focused) {
+    PageContainer* container = Container();
+    std::string value = ControlValue();
+    size_t start, end;
+    Selection(value, &start, &end);
+    std::string shown = Shown(control_kind_, value, &start, &end);
+    cairo_rectangle(cr, padding_box.x, padding_box.y, padding_box.width,
+                    padding_box.height);
+    cairo_clip(cr);
+    int baseline = content.y + (content.height - fm.height) / 2 + fm.ascent;
+    int top = baseline - fm.ascent;
+    if (shown.empty()) {
+      const char* placeholder = this->get_attr("placeholder");
+      if (placeholder && *placeholder) {
+        container->DrawTextAt(cr, placeholder, font,
+                              litehtml::web_color(0x75, 0x75, 0x75), content.x,
+                              baseline);
+      }
+    }
+    // Keep the caret in view: scroll the text left when it runs past.
+    int caret_x = container->TextWidth(shown.substr(0, end), font);
+    int shift = focused ? std::max(0, caret_x - content.width + 1) : 0;
+    int origin = content.x - shift;
+    if (focused && end > start) {
+      int x0 = container->TextWidth(shown.substr(0, start), font);
+      SetSourceColor(cr, kSelection);
+      cairo_rectangle(cr, origin + x0, top, caret_x - x0, fm.height);
+      cairo_fill(cr);
+    }
+    container->DrawTextAt(cr, shown, font, color, origin, baseline);
+    if (focused && end == start) {
+      SetSourceColor(cr, color);
+      cairo_rectangle(cr, origin + caret_x, top, 1, fm.height);
+      cairo_fill(cr);
+    }
+  }
+
+  void PaintTextArea(cairo_t* cr, const litehtml::position& content,
+                     const litehtml::position& padding_box,
+                     litehtml::uint_ptr font, litehtml::web_color color,
+                     bool focused) {
+    std::string value = ControlValue();
+    size_t start, end;
+    Selection(value, &start, &end);
+    PangoLayout* layout =
+        Container()->CreateTextLayout(value, font, content.width);
+    if (focused && end > start) {
+      PangoAttrList* attrs = pango_attr_list_new();
+      PangoAttribute* bg = pango_attr_background_new(
+          kSelection.red * 257, kSelection.green * 257, kSelection.blue * 257);
+      bg->start_index = static_cast<guint>(start);
+      bg->end_index = static_cast<guint>(end);
+      pango_attr_list_insert(attrs, bg);
+      pango_layout_set_attributes(layout, attrs);
+      pango_attr_list_unref(attrs);
+    }
+    cairo_rectangle(cr, padding_box.x, padding_box.y, padding_box.width,
+                    padding_box.height);
+    cairo_clip(cr);
+    double ox = content.x - scroll_left_;
+    double oy = content.y - scroll_top_;
+    SetSourceColor(cr, color);
+    cairo_move_to(cr, ox, oy);
+    pango_cairo_show_layout(cr, layout);
+    if (focused && end == start) {
+      PangoRectangle caret;
+      pango_layout_get_cursor_pos(layout, static_cast<int>(end), &caret,
+                                  nullptr);
+      cairo_rectangle(cr, ox + caret.x / PANGO_SCALE, oy + caret.y / PANGO_SCALE,
+                      1, std::max(1, caret.height / PANGO_SCALE));
+      cairo_fill(cr);
+    }
+    g_object_unref(layout);
+  }
+
+  int last_x_ = 0;
+  int last_y_ = 0;
+  int last_max_width_ = 0;
+};
+
+namespace {
+
+class StyleTag final : public litehtml::el_style {
+ public:
+  using litehtml::el_style::el_style;
+  bool appendChild(const litehtml::element::ptr& el) override {
+    litehtml::tstring text;
+    el->get_text(text);
+    text_ += text;
+    return litehtml::el_style::appendChild(el);
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+const std::string* StyleTextOf(const litehtml::element& el) {
+  auto* style = dynamic_cast<const StyleTag*>(&el);
+  return style ? &style->text() : nullptr;
+}
+
+LayoutBox* LayoutBox::From(const litehtml::element* el) {
+  return el ? dynamic_cast<LayoutBox*>(const_cast<litehtml::element*>(el))
+            : nullptr;
+}
+
+std::shared_ptr<litehtml::element> CreateLayoutTag(
+    const std::string& tag, const std::shared_ptr<litehtml::document>& doc) {
+  // Each tag keeps the behaviour litehtml gives it (images, tables, style
+  // sheets, links, the body...), with ours on top.
+  if (tag == "a") return std::make_shared<LayoutTag<litehtml::el_anchor>>(doc);
+  if (tag == "base") return std::make_shared<LayoutTag<litehtml::el_base>>(doc);
+  if (tag == "body") return std::make_shared<LayoutTag<litehtml::el_body>>(doc);
+  if (tag == "br") return std::make_shared<LayoutTag<litehtml::el_break>>(doc);
+  if (tag == "div") return std::make_shared<LayoutTag<litehtml::el_div>>(doc);
+  if (tag == "font") return std::make_shared<LayoutTag<litehtml::el_font>>(doc);
+  if (tag == "img") return std::make_shared<LayoutTag<litehtml::el_image>>(doc);
+  if (tag == "link") return std::make_shared<LayoutTag<litehtml::el_link>>(doc);
+  if (tag == "p") return std::make_shared<LayoutTag<litehtml::el_para>>(doc);
+  // Never laid out, and not tag elements in the engine.
+  if (tag == "script") return std::make_shared<litehtml::el_script>(doc);
+  if (tag == "style") return std::make_shared<StyleTag>(doc);
+  if (tag == "table") return std::make_shared<LayoutTag<litehtml::el_table>>(doc);
+  if (tag == "td" || tag == "th")
+    return std::make_shared<LayoutTag<litehtml::el_td>>(doc);
+  if (tag == "title") return std::make_shared<LayoutTag<litehtml::el_title>>(doc);
+  if (tag == "tr") return std::make_shared<LayoutTag<litehtml::el_tr>>(doc);
+  return std::make_shared<LayoutTag<litehtml::html_tag>>(doc);
+}
+
+}  // namespace blink

@@ -1,0 +1,116 @@
+#ifndef BLINK_RENDERER_CORE_LAYOUT_LAYOUT_TAG_H_
+#define BLINK_RENDERER_CORE_LAYOUT_LAYOUT_TAG_H_
+
+#include <memory>
+#include <string>
+
+#include <litehtml/litehtml.h>
+
+namespace blink {
+
+class Element;
+
+// The live state of a form control, as the document model keeps it. The
+// painter reads it; without one, controls show their attributes.
+class FormControlState {
+ public:
+  virtual ~FormControlState() = default;
+  // UTF-8; selection offsets are byte offsets into it (start == end is
+  // the caret).
+  virtual std::string ControlValue() const = 0;
+  virtual bool ControlChecked() const = 0;
+  virtual bool ControlFocused() const = 0;
+  virtual size_t ControlSelectionStart() const = 0;
+  virtual size_t ControlSelectionEnd() const = 0;
+  // For a select: the chosen option, -1 for none.
+  virtual int ControlSelectedIndex() const = 0;
+};
+
+enum class ControlKind {
+  kNone,
+  kTextField,  // input of a text type (text, search, email, password...)
+  kPassword,
+  kCheckbox,
+  kRadio,
+  kInputButton,  // input type=button/submit/reset
+  kTextArea,
+  kSelect,
+};
+
+// What our element subclass adds to every litehtml element it stands for:
+// the link to its DOM element, flex layout, scrolling of overflow
+// containers and the painting of form controls.
+class LayoutBox {
+ public:
+  // The LayoutBox of `el` when it is one of ours (every tag element is;
+  // text and generated content are not).
+  static LayoutBox* From(const litehtml::element* el);
+
+  virtual ~LayoutBox() = default;
+  virtual litehtml::element* AsElement() = 0;
+
+  Element* dom_element() const { return dom_element_; }
+  void set_dom_element(Element* element) { dom_element_ = element; }
+
+  bool is_flex_container() const { return flex_; }
+  ControlKind control_kind() const { return control_kind_; }
+  void set_control_state(FormControlState* state) { control_state_ = state; }
+  FormControlState* control_state() const { return control_state_; }
+
+  // Scrolling: only boxes with overflow auto/scroll scroll. Offsets are
+  // clamped to the extents of the last layout.
+  bool IsScrollContainer() const;
+  int scroll_left() const { return scroll_left_; }
+  int scroll_top() const { return scroll_top_; }
+  // Returns whether the offset changed.
+  bool SetScroll(int left, int top);
+  int scroll_width() const { return scroll_width_; }
+  int scroll_height() const { return scroll_height_; }
+  int MaxScrollLeft() const;
+  int MaxScrollTop() const;
+  // The padding box's size (scroll bars overlay the content).
+  int client_width() const;
+  int client_height() const;
+
+  // Forgets the selectors matched so far, so the next styling matches the
+  // element afresh (after its class, id or attributes changed).
+  virtual void ClearUsedStyles() = 0;
+  virtual void RemoveAttribute(const std::string& name) = 0;
+  // The flex container above sets the height it gives the item (the item
+  // lays its content out again only when it is a flex container itself).
+  virtual void SetForcedHeight(int height) = 0;
+  // A width < 0 lets the item's own width apply; kContentWidth lays it
+  // out as if its width were auto (to find its content's smallest size).
+  virtual void SetForcedWidth(int width) = 0;
+  static constexpr int kContentWidth = -2;
+
+ protected:
+  Element* dom_element_ = nullptr;
+  FormControlState* control_state_ = nullptr;
+  ControlKind control_kind_ = ControlKind::kNone;
+  bool flex_ = false;
+  int forced_height_ = -1;
+  int forced_width_ = -1;
+  int scroll_left_ = 0;
+  int scroll_top_ = 0;
+  int scroll_width_ = 0;
+  int scroll_height_ = 0;
+  litehtml::overflow overflow_ = litehtml::overflow_visible;
+};
+
+// The text of a <style> element the engine parsed from a string (the
+// engine keeps the sheets it parses to itself).
+const std::string* StyleTextOf(const litehtml::element& el);
+
+// Our element for the tag `tag_name` (lower case), a subclass of the
+// litehtml class that tag would get.
+std::shared_ptr<litehtml::element> CreateLayoutTag(
+    const std::string& tag_name, const std::shared_ptr<litehtml::document>& doc);
+
+// The tag name given to the anonymous boxes that wrap text directly
+// inside a flex container.
+inline constexpr char kAnonymousFlexItemTag[] = "-kestrune-anonymous";
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_LAYOUT_LAYOUT_TAG_H_

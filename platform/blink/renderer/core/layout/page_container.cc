@@ -1,0 +1,761 @@
+#include "blink/renderer/core/layout/page_container.h"
+
+#include <gdk/gdk.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "blink/renderer/core/layout/layout_tag.h"
+
+namespace blink {
+
+namespace {
+
+// Text widths are cached per font; a page that measures without end (a
+// script writing random text) must not grow the cache without bound.
+constexpr size_t kMaxCachedWidthsPerFont = 20000;
+
+std::string TrimQuotes(std::string s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  size_t e = s.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return std::string();
+  s = s.substr(b, e - b + 1);
+  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') &&
+      s.back() == s.front()) {
+    s = s.substr(1, s.size() - 2);
+  }
+  return s;
+}
+
+// A CSS font-family list as pango's comma-separated family list, with the
+// CSS generic names mapped to fontconfig's aliases.
+std::string PangoFamilies(const char* css_families) {
+  std::string out;
+  std::string list = css_families ? css_families : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = TrimQuotes(list.substr(start, comma - start));
+    start = comma + 1;
+    if (name.empty()) continue;
+    if (name == "system-ui" || name == "-apple-system" ||
+        name == "ui-sans-serif" || name == "BlinkMacSystemFont") {
+      name = "sans-serif";
+    } else if (name == "ui-monospace") {
+      name = "monospace";
+    } else if (name == "ui-serif") {
+      name = "serif";
+    }
+    if (!out.empty()) out += ",";
+    out += name;
+  }
+  // Whatever the page names, end with a family fontconfig always has.
+  if (out.find("sans-serif") == std::string::npos &&
+      out.find("monospace") == std::string::npos &&
+      out.find("serif") == std::string::npos) {
+    if (!out.empty()) out += ",";
+    out += "sans-serif";
+  }
+  return out;
+}
+
+std::string Base64Decode(const std::string& in) {
+  gsize len = 0;
+  std::string copy = in;
+  guchar* data = g_base64_decode(copy.c_str(), &len);
+  std::string out(reinterpret_cast<char*>(data), len);
+  g_free(data);
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 &&
+        HexValue(in[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2]));
+      i += 2;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool PageContainerClient::FetchResource(const std::string& url,
+                                        std::string* bytes) {
+  if (url.rfind("data:", 0) == 0) {
+    size_t comma = url.find(',');
+    if (comma == std::string::npos) return false;
+    std::string meta = url.substr(5, comma - 5);
+    std::string payload = PercentDecode(url.substr(comma + 1));
+    bool base64 = meta.size() >= 7 &&
+                  meta.compare(meta.size() - 7, 7, ";base64") == 0;
+    *bytes = base64 ? Base64Decode(payload) : payload;
+    return true;
+  }
+  if (url.rfind("file:", 0) == 0) {
+    gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
+    if (!path) return false;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    bool ok = g_file_get_contents(path, &contents, &length, nullptr);
+    g_free(path);
+    if (!ok) return false;
+    bytes->assign(contents, length);
+    g_free(contents);
+    return true;
+  }
+  return false;
+}
+
+void PageContainerClient::OnImportCss(const std::string& url,
+                                      std::string* text) {
+  if (!FetchResource(url, text)) text->clear();
+}
+
+PageContainer::PageContainer(PageContainerClient* client) : client_(client) {
+  if (!client_) {
+    default_client_ = std::make_unique<PageContainerClient>();
+    client_ = default_client_.get();
+  }
+  font_map_ = pango_cairo_font_map_new();
+  pango_context_ = pango_font_map_create_context(font_map_);
+  // Layout in whole device pixels, as the page's geometry is integral.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(pango_context_, options);
+  cairo_font_options_destroy(options);
+  measure_layout_ = pango_layout_new(pango_context_);
+}
+
+PageContainer::~PageContainer() {
+  for (auto& [url, image] : images_) {
+    if (image.surface) cairo_surface_destroy(image.surface);
+  }
+  g_object_unref(measure_layout_);
+  g_object_unref(pango_context_);
+  g_object_unref(font_map_);
+}
+
+void PageContainer::SetViewportSize(int width, int height) {
+  viewport_width_ = std::max(0, width);
+  viewport_height_ = std::max(0, height);
+}
+
+litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* face_name,
+                                              int size, int weight,
+                                              litehtml::font_style italic,
+                                              unsigned int decoration,
+                                              litehtml::font_metrics* fm) {
+  auto* font = new PageFont;
+  font->description = pango_font_description_new();
+  std::string families = PangoFamilies(face_name);
+  pango_font_description_set_family(font->description, families.c_str());
+  size = std::clamp(size, 1, 2000);
+  font->size = size;
+  pango_font_description_set_absolute_size(font->description,
+                                           size * PANGO_SCALE);
+  pango_font_description_set_weight(
+      font->description,
+      static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+  pango_font_description_set_style(
+      font->description, italic == litehtml::fontStyleItalic
+                             ? PANGO_STYLE_ITALIC
+                             : PANGO_STYLE_NORMAL);
+  font->decoration = decoration;
+
+  PangoFontMetrics* metrics = pango_context_get_metrics(
+      pango_context_, font->description, pango_language_get_default());
+  font->ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics));
+  font->descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(metrics));
+  font->underline_position =
+      -PANGO_PIXELS(pango_font_metrics_get_underline_position(metrics));
+  font->underline_thickness = std::max(
+      1, PANGO_PIXELS(pango_font_metrics_get_underline_thickness(metrics)));
+  font->strikethrough_position =
+      PANGO_PIXELS(pango_font_metrics_get_strikethrough_position(metrics));
+  pango_font_metrics_unref(metrics);
+
+  if (fm) {
+    fm->ascent = font->ascent;
+    fm->descent = font->descent;
+    fm->height = font->ascent + font->descent;
+    // x-height from the glyph itself: metrics do not carry it.
+    PangoLayout* layout = LayoutFor(font, "x");
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    fm->x_height = ink.height > 0 ? ink.height : font->ascent / 2;
+    fm->draw_spaces = decoration != 0;
+  }
+  return reinterpret_cast<litehtml::uint_ptr>(font);
+}
+
+void PageContainer::delete_font(litehtml::uint_ptr handle) {
+  PageFont* f = font(handle);
+  if (!f) return;
+  pango_font_description_free(f->description);
+  delete f;
+}
+
+PangoLayout* PageContainer::LayoutFor(PageFont* font, const std::string& text) {
+  pango_layout_set_font_description(measure_layout_, font->description);
+  pango_layout_set_text(measure_layout_, text.data(),
+                        static_cast<int>(text.size()));
+  return measure_layout_;
+}
+
+int PageContainer::text_width(const litehtml::tchar_t* text,
+                              litehtml::uint_ptr handle) {
+  PageFont* f = font(handle);
+  if (!f || !text || !*text) return 0;
+  std::string key(text);
+  auto it = f->widths.find(key);
+  if (it != f->widths.end()) return it->second;
+  ++measure_calls_;
+  int width = 0;
+  PangoLayout* layout = LayoutFor(f, key);
+  pango_layout_get_pixel_size(layout, &width, nullptr);
+  if (f->widths.size() >= kMaxCachedWidthsPerFont) f->widths.clear();
+  f->widths.emplace(std::move(key), width);
+  return width;
+}
+
+PangoLayout* PageContainer::CreateTextLayout(const std::string& text,
+                                            litehtml::uint_ptr handle,
+                                            int wrap_width) {
+  PangoLayout* layout = pango_layout_new(pango_context_);
+  if (PageFont* f = font(handle))
+    pango_layout_set_font_description(layout, f->description);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  if (wrap_width >= 0) {
+    pango_layout_set_width(layout, wrap_width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  }
+  return layout;
+}
+
+int PageContainer::TextWidth(const std::string& text, litehtml::uint_ptr font) {
+  return text_width(text.c_str(), font);
+}
+
+size_t PageContainer::OffsetAtX(const std::string& text,
+                                litehtml::uint_ptr handle, int x) {
+  PageFont* f = font(handle);
+  if (!f || text.empty() || x <= 0) return 0;
+  PangoLayout* layout = LayoutFor(f, text);
+  int index = 0;
+  int trailing = 0;
+  pango_layout_xy_to_index(layout, x * PANGO_SCALE, 0, &index, &trailing);
+  size_t offset = static_cast<size_t>(std::max(0, index));
+  // `trailing` counts characters past the index, not bytes.
+  while (trailing-- > 0 && offset < text.size()) {
+    offset = g_utf8_next_char(text.c_str() + offset) - text.c_str();
+  }
+  return std::min(offset, text.size());
+}
+
+void PageContainer::DrawTextAt(cairo_t* cr, const std::string& text,
+                               litehtml::uint_ptr handle,
+                               litehtml::web_color color, int x, int baseline) {
+  PageFont* f = font(handle);
+  if (!f || text.empty()) return;
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  pango_layout_set_font_description(layout, f->description);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  int layout_baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
+  SetSourceColor(cr, color);
+  cairo_move_to(cr, x, baseline - layout_baseline);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+void PageContainer::draw_text(litehtml::uint_ptr hdc,
+                              const litehtml::tchar_t* text,
+                              litehtml::uint_ptr handle,
+                              litehtml::web_color color,
+                              const litehtml::position& pos) {
+  auto* cr = reinterpret_cast<cairo_t*>(hdc);
+  PageFont* f = font(handle);
+  if (!cr || !f || !text) return;
+  cairo_save(cr);
+  ApplyClips(cr);
+  int baseline = pos.bottom() - f->descent;
+  DrawTextAt(cr, text, handle, color, pos.x, baseline);
+  if (f->decoration) {
+    int width = text_width(text, handle);
+    double t = f->underline_thickness;
+    SetSourceColor(cr, color);
+    auto line = [&](int y) {
+      cairo_rectangle(cr, pos.x, y, width, t);
+      cairo_fill(cr);
+    };
+    if (f->decoration & litehtml::font_decoration_underline)
+      line(baseline + std::max(1, f->underline_position));
+    if (f->decoration & litehtml::font_decoration_linethrough)
+      line(baseline - std::max(1, f->strikethrough_position));
+    if (f->decoration & litehtml::font_decoration_overline)
+      line(baseline - f->ascent);
+  }
+  cairo_restore(cr);
+}
+
+int PageContainer::pt_to_px(int pt) const {
+  return static_cast<int>(std::lround(pt * 96.0 / 72.0));
+}
+
+int PageContainer::get_default_font_size() const { return 16; }
+
+const litehtml::tchar_t* PageContainer::get_default_font_name() const {
+  return "sans-serif";
+}
+
+void PageContainer::draw_list_marker(litehtml::uint_ptr hdc,
+                                     const litehtml::list_marker& marker) {
+  auto* cr = reinterpret_cast<cairo_t*>(hdc);
+  if (!cr) return;
+  cairo_save(cr);
+  ApplyClips(cr);
+  if (!marker.image.empty()) {
+    std::string url = ResolveUrl(marker.image, marker.baseurl);
+    if (Image* image = FindImage(url)) {
+      cairo_set_source_surface(cr, image->surface, marker.pos.x, marker.pos.y);
+      cairo_paint(cr);
+      cairo_restore(cr);
+      return;
+    }
+  }
+  const litehtml::position& p = marker.pos;
+  SetSourceColor(cr, marker.color);
+  switch (marker.marker_type) {
+    case litehtml::list_style_type_circle:
+      cairo_set_line_width(cr, 1);
+      cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0,
+                std::max(1.0, p.width / 2.0 - 0.5), 0, 2 * G_PI);
+      cairo_stroke(cr);
+      break;
+    case litehtml::list_style_type_disc:
+      cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0,
+                std::max(1.0, p.width / 2.0), 0, 2 * G_PI);
+      cairo_fill(cr);
+      break;
+    case litehtml::list_style_type_square:
+      cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+      cairo_fill(cr);
+      break;
+    case litehtml::list_style_type_none:
+      break;
+    default:
+      // Numbered markers are drawn by the engine as text; nothing to add.
+      break;
+  }
+  cairo_restore(cr);
+}
+
+std::string PageContainer::ResolveUrl(const std::string& src,
+                                      const char* baseurl) const {
+  std::string base = baseurl && *baseurl ? baseurl : base_url_;
+  if (src.empty()) return base;
+  if (src.rfind("data:", 0) == 0 || base.empty()) return src;
+  GError* error = nullptr;
+  GUri* base_uri = g_uri_parse(base.c_str(), G_URI_FLAGS_NONE, &error);
+  if (!base_uri) {
+    g_clear_error(&error);
+    return src;
+  }
+  GUri* resolved = g_uri_parse_relative(base_uri, src.c_str(),
+                                        G_URI_FLAGS_NONE, &error);
+  g_uri_unref(base_uri);
+  if (!resolved) {
+    g_clear_error(&error);
+    return src;
+  }
+  gchar* text = g_uri_to_string(resolved);
+  std::string out = text;
+  g_free(text);
+  g_uri_unref(resolved);
+  return out;
+}
+
+bool PageContainer::AddImage(const std::string& url, const std::string& bytes) {
+  auto old = images_.find(url);
+  if (old != images_.end()) {
+    if (old->second.surface) cairo_surface_destroy(old->second.surface);
+    images_.erase(old);
+  }
+  Image image;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(
+      loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
+      nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pixbuf) {
+    image.width = gdk_pixbuf_get_width(pixbuf);
+    image.height = gdk_pixbuf_get_height(pixbuf);
+    image.surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width,
+                                   image.height);
+    cairo_t* cr = cairo_create(image.surface);
+    gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  g_object_unref(loader);
+  // A broken image is remembered too, so it is not fetched again.
+  images_[url] = image;
+  return image.surface != nullptr;
+}
+
+PageContainer::Image* PageContainer::FindImage(const std::string& url) {
+  auto it = images_.find(url);
+  if (it == images_.end() || !it->second.surface) return nullptr;
+  return &it->second;
+}
+
+cairo_surface_t* PageContainer::GetImage(const std::string& url) {
+  Image* image = FindImage(url);
+  return image ? image->surface : nullptr;
+}
+
+void PageContainer::load_image(const litehtml::tchar_t* src,
+                               const litehtml::tchar_t* baseurl,
+                               bool redraw_on_ready) {
+  std::string url = ResolveUrl(src ? src : "", baseurl);
+  if (url.empty() || images_.count(url)) return;
+  std::string bytes;
+  if (client_->FetchResource(url, &bytes)) {
+    AddImage(url, bytes);
+  } else {
+    images_[url] = Image();
+  }
+}
+
+void PageContainer::get_image_size(const litehtml::tchar_t* src,
+                                   const litehtml::tchar_t* baseurl,
+                                   litehtml::size& sz) {
+  Image* image = FindImage(ResolveUrl(src ? src : "", baseurl));
+  sz.width = image ? image->width : 0;
+  sz.height = image ? image->height : 0;
+}
+
+void SetSourceColor(cairo_t* cr, const litehtml::web_color& c) {
+  cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0,
+                        c.alpha / 255.0);
+}
+
+void AddRoundedRect(cairo_t* cr, double x, double y, double w, double h,
+                    const litehtml::border_radiuses& r) {
+  if (w <= 0 || h <= 0) return;
+  bool rounded = r.top_left_x || r.top_right_x || r.bottom_right_x ||
+                 r.bottom_left_x;
+  if (!rounded) {
+    cairo_rectangle(cr, x, y, w, h);
+    return;
+  }
+  // Each corner an elliptic arc around its centre, clockwise from the
+  // top-left one.
+  auto corner = [&](double rx, double ry, double cx_edge, double cy_edge,
+                    double sx, double sy, double a0) {
+    rx = std::min(rx, w / 2);
+    ry = std::min(ry, h / 2);
+    if (rx <= 0 || ry <= 0) {
+      cairo_line_to(cr, cx_edge, cy_edge);
+      return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, cx_edge + sx * rx, cy_edge + sy * ry);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, a0, a0 + G_PI / 2);
+    cairo_restore(cr);
+  };
+  cairo_new_sub_path(cr);
+  corner(r.top_left_x, r.top_left_y, x, y, 1, 1, G_PI);
+  corner(r.top_right_x, r.top_right_y, x + w, y, -1, 1, 1.5 * G_PI);
+  corner(r.bottom_right_x, r.bottom_right_y, x + w, y + h, -1, -1, 0);
+  corner(r.bottom_left_x, r.bottom_left_y, x, y + h, 1, -1, G_PI / 2);
+  cairo_close_path(cr);
+}
+
+void PageContainer::draw_background(litehtml::uint_ptr hdc,
+                                    const litehtml::background_paint& bg) {
+  auto* cr = reinterpret_cast<cairo_t*>(hdc);
+  if (!cr) return;
+  cairo_save(cr);
+  ApplyClips(cr);
+  AddRoundedRect(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width,
+                 bg.clip_box.height, bg.border_radius);
+  cairo_clip(cr);
+  if (bg.color.alpha) {
+    SetSourceColor(cr, bg.color);
+    cairo_paint(cr);
+  }
+  Image* image =
+      bg.image.empty() ? nullptr
+                       : FindImage(ResolveUrl(bg.image, bg.baseurl.c_str()));
+  if (image && bg.image_size.width > 0 && bg.image_size.height > 0) {
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->surface);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m,
+                            static_cast<double>(image->width) /
+                                bg.image_size.width,
+                            static_cast<double>(image->height) /
+                                bg.image_size.height);
+    cairo_matrix_translate(&m, -bg.position_x, -bg.position_y);
+    cairo_pattern_set_matrix(pattern, &m);
+    double x = bg.position_x, y = bg.position_y;
+    double w = bg.image_size.width, h = bg.image_size.height;
+    switch (bg.repeat) {
+      case litehtml::background_repeat_repeat:
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        x = bg.clip_box.x;
+        y = bg.clip_box.y;
+        w = bg.clip_box.width;
+        h = bg.clip_box.height;
+        break;
+      case litehtml::background_repeat_repeat_x:
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        x = bg.clip_box.x;
+        w = bg.clip_box.width;
+        break;
+      case litehtml::background_repeat_repeat_y:
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        y = bg.clip_box.y;
+        h = bg.clip_box.height;
+        break;
+      case litehtml::background_repeat_no_repeat:
+        break;
+    }
+    cairo_set_source(cr, pattern);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    cairo_pattern_destroy(pattern);
+  }
+  cairo_restore(cr);
+}
+
+void PageContainer::draw_borders(litehtml::uint_ptr hdc,
+                                 const litehtml::borders& borders,
+                                 const litehtml::position& pos, bool root) {
+  auto* cr = reinterpret_cast<cairo_t*>(hdc);
+  if (!cr) return;
+  const litehtml::border* sides[4] = {&borders.top, &borders.right,
+                                      &borders.bottom, &borders.left};
+  auto visible = [](const litehtml::border& b) {
+    return b.width > 0 && b.style != litehtml::border_style_none &&
+           b.style != litehtml::border_style_hidden && b.color.alpha;
+  };
+  bool any = false;
+  for (auto* s : sides) any = any || visible(*s);
+  if (!any) return;
+  cairo_save(cr);
+  ApplyClips(cr);
+  const litehtml::border_radiuses& r = borders.radius;
+  bool same = true;
+  for (auto* s : sides) {
+    same = same && s->width == borders.top.width &&
+           s->style == borders.top.style &&
+           s->color.red == borders.top.color.red &&
+           s->color.green == borders.top.color.green &&
+           s->color.blue == borders.top.color.blue &&
+           s->color.alpha == borders.top.color.alpha;
+  }
+  bool rounded = r.top_left_x || r.top_right_x || r.bottom_left_x ||
+                 r.bottom_right_x;
+  if (same && (rounded || borders.top.style == litehtml::border_style_solid)) {
+    // One ring between the outer and the inner edge.
+    litehtml::border_radiuses inner = r;
+    litehtml::margins m;
+    m.left = m.right = m.top = m.bottom = borders.top.width;
+    inner -= m;
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    AddRoundedRect(cr, pos.x, pos.y, pos.width, pos.height, r);
+    int w = borders.top.width;
+    AddRoundedRect(cr, pos.x + w, pos.y + w, pos.width - 2 * w,
+                   pos.height - 2 * w, inner);
+    SetSourceColor(cr, borders.top.color);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    return;
+  }
+  // Side by side: each a trapezoid meeting its neighbours at the corners.
+  double x0 = pos.x, y0 = pos.y, x1 = pos.right(), y1 = pos.bottom();
+  double lt = borders.left.width, rt = borders.right.width;
+  double tp = borders.top.width, bt = borders.bottom.width;
+  struct Side {
+    const litehtml::border* b;
+    double pts[8];
+    bool horizontal;
+  } quads[4] = {
+      {&borders.top, {x0, y0, x1, y0, x1 - rt, y0 + tp, x0 + lt, y0 + tp}, true},
+      {&borders.right, {x1, y0, x1, y1, x1 - rt, y1 - bt, x1 - rt, y0 + tp}, false},
+      {&borders.bottom, {x1, y1, x0, y1, x0 + lt, y1 - bt, x1 - rt, y1 - bt}, true},
+      {&borders.left, {x0, y1, x0, y0, x0 + lt, y0 + tp, x0 + lt, y1 - bt}, false},
+  };
+  for (const Side& q : quads) {
+    if (!visible(*q.b)) continue;
+    litehtml::web_color color = q.b->color;
+    bool dark = false;
+    switch (q.b->style) {
+      case litehtml::border_style_inset:
+      case litehtml::border_style_groove:
+        dark = q.b == &borders.top || q.b == &borders.left;
+        break;
+      case litehtml::border_style_outset:
+      case litehtml::border_style_ridge:
+        dark = q.b == &borders.bottom || q.b == &borders.right;
+        break;
+      default:
+        break;
+    }
+    if (dark) {
+      color.red = color.red * 2 / 3;
+      color.green = color.green * 2 / 3;
+      color.blue = color.blue * 2 / 3;
+    }
+    SetSourceColor(cr, color);
+    if (q.b->style == litehtml::border_style_dotted ||
+        q.b->style == litehtml::border_style_dashed) {
+      double w = q.b->width;
+      double dash[2] = {q.b->style == litehtml::border_style_dotted ? w : 3 * w,
+                        q.b->style == litehtml::border_style_dotted ? w : 3 * w};
+      cairo_set_dash(cr, dash, 2, 0);
+      cairo_set_line_width(cr, w);
+      double mx0 = (q.pts[0] + q.pts[6]) / 2, my0 = (q.pts[1] + q.pts[7]) / 2;
+      double mx1 = (q.pts[2] + q.pts[4]) / 2, my1 = (q.pts[3] + q.pts[5]) / 2;
+      cairo_move_to(cr, mx0, my0);
+      cairo_line_to(cr, mx1, my1);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+      continue;
+    }
+    cairo_move_to(cr, q.pts[0], q.pts[1]);
+    for (int i = 2; i < 8; i += 2) cairo_line_to(cr, q.pts[i], q.pts[i + 1]);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void PageContainer::set_caption(const litehtml::tchar_t* caption) {
+  client_->OnTitle(caption ? caption : "");
+}
+
+void PageContainer::set_base_url(const litehtml::tchar_t* base_url) {
+  if (base_url && *base_url) base_url_ = ResolveUrl(base_url);
+}
+
+void PageContainer::link(const std::shared_ptr<litehtml::document>& doc,
+                         const litehtml::element::ptr& el) {}
+
+void PageContainer::on_anchor_click(const litehtml::tchar_t* url,
+                                    const litehtml::element::ptr& el) {
+  client_->OnAnchorClick(ResolveUrl(url ? url : ""));
+}
+
+void PageContainer::set_cursor(const litehtml::tchar_t* cursor) {
+  client_->OnCursor(cursor ? cursor : "auto");
+}
+
+void PageContainer::transform_text(litehtml::tstring& text,
+                                   litehtml::text_transform tt) {
+  if (text.empty()) return;
+  gchar* out = nullptr;
+  switch (tt) {
+    case litehtml::text_transform_uppercase:
+      out = g_utf8_strup(text.c_str(), text.size());
+      break;
+    case litehtml::text_transform_lowercase:
+      out = g_utf8_strdown(text.c_str(), text.size());
+      break;
+    case litehtml::text_transform_capitalize: {
+      const gchar* next = g_utf8_next_char(text.c_str());
+      gchar* first = g_utf8_strup(text.c_str(), next - text.c_str());
+      text = std::string(first) + std::string(next);
+      g_free(first);
+      return;
+    }
+    default:
+      return;
+  }
+  text = out;
+  g_free(out);
+}
+
+void PageContainer::import_css(litehtml::tstring& text,
+                               const litehtml::tstring& url,
+                               litehtml::tstring& baseurl) {
+  std::string resolved = ResolveUrl(url, baseurl.c_str());
+  client_->OnImportCss(resolved, &text);
+  baseurl = resolved;
+}
+
+void PageContainer::set_clip(const litehtml::position& pos,
+                             const litehtml::border_radiuses& radius,
+                             bool valid_x, bool valid_y) {
+  clips_.push_back({pos, radius, valid_x, valid_y});
+}
+
+void PageContainer::del_clip() {
+  if (!clips_.empty()) clips_.pop_back();
+}
+
+void PageContainer::ApplyClips(cairo_t* cr) {
+  for (const Clip& clip : clips_) {
+    double x = clip.box.x, y = clip.box.y;
+    double w = clip.box.width, h = clip.box.height;
+    if (!clip.valid_x) {
+      x = -1e6;
+      w = 2e6;
+    }
+    if (!clip.valid_y) {
+      y = -1e6;
+      h = 2e6;
+    }
+    AddRoundedRect(cr, x, y, w, h, clip.radius);
+    cairo_clip(cr);
+  }
+}
+
+void PageContainer::get_client_rect(litehtml::position& client) const {
+  client = litehtml::position(0, 0, viewport_width_, viewport_height_);
+}
+
+std::shared_ptr<litehtml::element> PageContainer::create_element(
+    const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+    const std::shared_ptr<litehtml::document>& doc) {
+  return CreateLayoutTag(tag_name ? tag_name : "", doc);
+}
+
+void PageContainer::get_media_features(litehtml::media_features& media) const {
+  media.type = litehtml::media_type_screen;
+  media.width = viewport_width_;
+  media.height = viewport_height_;
+  media.device_width = viewport_width_;
+  media.device_height = viewport_height_;
+  media.color = 8;
+  media.monochrome = 0;
+  media.color_index = 256;
+  media.resolution = static_cast<int>(96 * device_scale_);
+}
+
+void PageContainer::get_language(litehtml::tstring& language,
+                                 litehtml::tstring& culture) const {
+  language = "en";
+  culture = "";
+}
+
+}  // namespace blink

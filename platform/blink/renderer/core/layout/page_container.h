@@ -1,0 +1,180 @@
+#ifndef BLINK_RENDERER_CORE_LAYOUT_PAGE_CONTAINER_H_
+#define BLINK_RENDERER_CORE_LAYOUT_PAGE_CONTAINER_H_
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pango.h>
+
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <litehtml/litehtml.h>
+
+namespace blink {
+
+// One font the page asked for: a pango description with its metrics and
+// a cache of measured text widths (measuring is a large share of styling).
+struct PageFont {
+  PangoFontDescription* description = nullptr;
+  unsigned decoration = 0;
+  int size = 0;
+  int ascent = 0;
+  int descent = 0;
+  int underline_position = 0;
+  int underline_thickness = 1;
+  int strikethrough_position = 0;
+  std::unordered_map<std::string, int> widths;
+};
+
+// What the page asks of the world outside layout: where resources are,
+// and what happens when it navigates or its title changes. Every method
+// has a harmless default so a bare container can render a string.
+class PageContainerClient {
+ public:
+  virtual ~PageContainerClient() = default;
+  // Bytes of the resource at `url` if they are at hand now; the default
+  // reads file: URLs and decodes data: URLs.
+  virtual bool FetchResource(const std::string& url, std::string* bytes);
+  virtual void OnTitle(const std::string& title) {}
+  virtual void OnAnchorClick(const std::string& url) {}
+  virtual void OnCursor(const std::string& cursor) {}
+  // A stylesheet linked by <link rel=stylesheet>, already fetched.
+  virtual void OnImportCss(const std::string& url, std::string* text);
+};
+
+// The litehtml document container: draws with cairo and pango on the
+// cairo_t passed as `hdc`, measures text, decodes images with gdk-pixbuf
+// and creates our element subclass for every tag.
+class PageContainer : public litehtml::document_container {
+ public:
+  explicit PageContainer(PageContainerClient* client = nullptr);
+  PageContainer(const PageContainer&) = delete;
+  PageContainer& operator=(const PageContainer&) = delete;
+  virtual ~PageContainer();
+
+  void SetViewportSize(int width, int height);
+  int viewport_width() const { return viewport_width_; }
+  int viewport_height() const { return viewport_height_; }
+  void SetDeviceScaleFactor(float scale) { device_scale_ = scale; }
+  float device_scale_factor() const { return device_scale_; }
+  void SetBaseUrl(const std::string& url) { base_url_ = url; }
+  const std::string& base_url() const { return base_url_; }
+
+  // Decodes `bytes` as the image of `url` (replacing any earlier one).
+  bool AddImage(const std::string& url, const std::string& bytes);
+  // The decoded image of `url` as a cairo surface (not owned), or null.
+  cairo_surface_t* GetImage(const std::string& url);
+  std::string ResolveUrl(const std::string& src,
+                         const char* baseurl = nullptr) const;
+
+  // Text helpers for form controls, in the container's fonts.
+  int TextWidth(const std::string& text, litehtml::uint_ptr font);
+  void DrawTextAt(cairo_t* cr, const std::string& text,
+                  litehtml::uint_ptr font, litehtml::web_color color, int x,
+                  int baseline);
+  // Byte offset in `text` nearest to `x` (in pixels from its start).
+  size_t OffsetAtX(const std::string& text, litehtml::uint_ptr font, int x);
+  // A layout of `text` in `font`, wrapped at `wrap_width` (no wrapping
+  // when < 0). The caller unrefs it.
+  PangoLayout* CreateTextLayout(const std::string& text,
+                                litehtml::uint_ptr font, int wrap_width);
+  // Clips `cr` to what the engine's clip stack allows now.
+  void ApplyClips(cairo_t* cr);
+  PageFont* font(litehtml::uint_ptr handle) const {
+    return reinterpret_cast<PageFont*>(handle);
+  }
+  size_t measured_text_count() const { return measure_calls_; }
+
+  // litehtml::document_container:
+  litehtml::uint_ptr create_font(const litehtml::tchar_t* face_name, int size,
+                                 int weight, litehtml::font_style italic,
+                                 unsigned int decoration,
+                                 litehtml::font_metrics* fm) override;
+  void delete_font(litehtml::uint_ptr font) override;
+  int text_width(const litehtml::tchar_t* text,
+                 litehtml::uint_ptr font) override;
+  void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text,
+                 litehtml::uint_ptr font, litehtml::web_color color,
+                 const litehtml::position& pos) override;
+  int pt_to_px(int pt) const override;
+  int get_default_font_size() const override;
+  const litehtml::tchar_t* get_default_font_name() const override;
+  void draw_list_marker(litehtml::uint_ptr hdc,
+                        const litehtml::list_marker& marker) override;
+  void load_image(const litehtml::tchar_t* src,
+                  const litehtml::tchar_t* baseurl,
+                  bool redraw_on_ready) override;
+  void get_image_size(const litehtml::tchar_t* src,
+                      const litehtml::tchar_t* baseurl,
+                      litehtml::size& sz) override;
+  void draw_background(litehtml::uint_ptr hdc,
+                       const litehtml::background_paint& bg) override;
+  void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+                    const litehtml::position& draw_pos, bool root) override;
+  void set_caption(const litehtml::tchar_t* caption) override;
+  void set_base_url(const litehtml::tchar_t* base_url) override;
+  void link(const std::shared_ptr<litehtml::document>& doc,
+            const litehtml::element::ptr& el) override;
+  void on_anchor_click(const litehtml::tchar_t* url,
+                       const litehtml::element::ptr& el) override;
+  void set_cursor(const litehtml::tchar_t* cursor) override;
+  void transform_text(litehtml::tstring& text,
+                      litehtml::text_transform tt) override;
+  void import_css(litehtml::tstring& text, const litehtml::tstring& url,
+                  litehtml::tstring& baseurl) override;
+  void set_clip(const litehtml::position& pos,
+                const litehtml::border_radiuses& radius, bool valid_x,
+                bool valid_y) override;
+  void del_clip() override;
+  void get_client_rect(litehtml::position& client) const override;
+  std::shared_ptr<litehtml::element> create_element(
+      const litehtml::tchar_t* tag_name,
+      const litehtml::string_map& attributes,
+      const std::shared_ptr<litehtml::document>& doc) override;
+  void get_media_features(litehtml::media_features& media) const override;
+  void get_language(litehtml::tstring& language,
+                    litehtml::tstring& culture) const override;
+
+ private:
+  struct Image {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+  };
+
+  PangoLayout* LayoutFor(PageFont* font, const std::string& text);
+  Image* FindImage(const std::string& url);
+
+  PageContainerClient* client_;
+  std::unique_ptr<PageContainerClient> default_client_;
+  PangoFontMap* font_map_ = nullptr;
+  PangoContext* pango_context_ = nullptr;
+  PangoLayout* measure_layout_ = nullptr;
+  size_t measure_calls_ = 0;
+  int viewport_width_ = 800;
+  int viewport_height_ = 600;
+  float device_scale_ = 1.0f;
+  std::string base_url_;
+  std::map<std::string, Image> images_;
+  struct Clip {
+    litehtml::position box;
+    litehtml::border_radiuses radius;
+    bool valid_x;
+    bool valid_y;
+  };
+  std::vector<Clip> clips_;
+};
+
+// Adds a rounded rectangle to the path of `cr`.
+void AddRoundedRect(cairo_t* cr, double x, double y, double w, double h,
+                    const litehtml::border_radiuses& r);
+void SetSourceColor(cairo_t* cr, const litehtml::web_color& color);
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_LAYOUT_PAGE_CONTAINER_H_

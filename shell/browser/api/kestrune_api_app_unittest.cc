@@ -1,0 +1,69 @@
+#include "shell/browser/api/kestrune_api_app.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/base_paths.h"
+#include "base/path_service.h"
+#include "chrome/common/chrome_paths.h"
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "shell/common/kestrune_command_line.h"
+#include "shell/common/kestrune_paths.h"
+
+namespace kestrune::api {
+namespace {
+
+TEST(AppTest, CountryCodeFromLocaleName) {
+  struct Case {
+    const char* locale;
+    const char* expected;
+  } cases[] = {
+      {"en_US.UTF-8", "US"},  {"de_DE", "DE"},   {"pt_BR@latin", ""},
+      {"C", ""},              {"POSIX", ""},     {"C.UTF-8", ""},
+      {"en_", ""},            {"en", ""},        {"", ""},
+      {"sr_RSX.UTF-8", ""},   {"ca_ES.UTF-8@valencia", "ES"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, App::CountryCodeFromLocaleName(c.locale)) << c.locale;
+}
+
+TEST(AppTest, PathNamesAreExactAndShareKeys) {
+  EXPECT_EQ(chrome::DIR_USER_DATA, App::GetPathKey("userData"));
+  EXPECT_EQ(DIR_APP_DATA, App::GetPathKey("appData"));
+  EXPECT_EQ(chrome::DIR_POSIX_CACHE, App::GetPathKey("cache"));
+  EXPECT_EQ(DIR_CRASH_DUMPS, App::GetPathKey("crashDumps"));
+  EXPECT_EQ(base::DIR_TEMP, App::GetPathKey("temp"));
+  EXPECT_EQ(App::GetPathKey("desktop"), App::GetPathKey("userDesktop"));
+  for (const char* unknown : {"Home", "userdata", "", "video", "videos "})
+    EXPECT_EQ(std::nullopt, App::GetPathKey(unknown)) << unknown;
+}
+
+TEST(AppTest, RelaunchArguments) {
+  char arg0[] = "/opt/app/kestrune";
+  char arg1[] = "--flag";
+  char arg2[] = "app";
+  char* argv[] = {arg0, arg1, arg2};
+  KestruneCommandLine::Init(3, argv);
+  base::FilePath exe;
+  ASSERT_TRUE(base::PathService::Get(base::FILE_EXE, &exe));
+
+  // Neither key: the command line the process started with.
+  EXPECT_THAT(App::RelaunchArguments(std::nullopt, std::nullopt),
+              testing::ElementsAre("/opt/app/kestrune", "--flag", "app"));
+  // Only args: this executable, then exactly those arguments.
+  EXPECT_THAT(App::RelaunchArguments(
+                  std::nullopt, std::vector<std::string>{"a", "---", "b"}),
+              testing::ElementsAre(exe.value(), "a", "---", "b"));
+  // An empty execPath also means this executable.
+  EXPECT_THAT(App::RelaunchArguments(base::FilePath(),
+                                     std::vector<std::string>{}),
+              testing::ElementsAre(exe.value()));
+  EXPECT_THAT(App::RelaunchArguments(base::FilePath("/bin/other"),
+                                     std::nullopt),
+              testing::ElementsAre("/bin/other"));
+}
+
+}  // namespace
+}  // namespace kestrune::api
