@@ -110,7 +110,10 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
 Document* LocalFrame::CommitNewDocument(const GURL& url) {
   if (detached_)
     return nullptr;
-  if (GetDocument()) {
+  if (Document* old = GetDocument()) {
+    // Scripts may keep the old document: what they do to it no longer
+    // reaches this frame (which may be gone by then).
+    old->SetClient(nullptr);
     ReleaseContexts();
     // A new document gets a new window (its globals start afresh).
     V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);

@@ -169,5 +169,41 @@ TEST_F(ChildFramesTest, AFrameMayRemoveItselfWhileItsScriptRuns) {
   EXPECT_EQ(0u, frame().Children().size());
 }
 
+TEST_F(ChildFramesTest, DocumentsAFrameLeftNoLongerReachIt) {
+  fetcher().Serve(Url("one.html"), "<p>one");
+  fetcher().Serve(Url("two.html"), "<p>two");
+  Open(Page(R"HTML(<body><iframe id=f src=one.html></iframe>
+    <script>addEventListener('pagehide', () => document.body.appendChild(document.createElement('iframe')))</script>)HTML"));
+  ASSERT_TRUE(RunUntilLoaded());
+  Run("window.f = document.getElementById('f'); window.old = f.contentDocument; "
+      "f.src = 'two.html'");
+  RunUntil([&] { return Run("f.contentDocument.URL").find("two.html") != std::string::npos; });
+  // What a script does to the document the frame showed before stays in
+  // that document: no frame for its iframes, no script run.
+  const char kTouchOld[] =
+      "old.body.appendChild(old.createElement('iframe'));"
+      "const s = old.createElement('script'); s.textContent = 'top.L(\"old script\")';"
+      "old.body.appendChild(s); old.body.innerHTML = '<iframe></iframe>'";
+  Run(kTouchOld);
+  RunUntilIdle();
+  ASSERT_EQ(1u, frame().Children().size());
+  EXPECT_EQ(0u, frame().Children()[0]->Children().size());
+  // Nor once that frame is gone.
+  Run("f.remove()");
+  RunUntilIdle();
+  Run(kTouchOld);
+  EXPECT_EQ(std::string::npos, Log().find("old script")) << Log();
+  // The main frame's page, left with an iframe its pagehide added.
+  scoped_refptr<Document> left(frame().GetDocument());
+  fetcher().Serve(Url("next.html"), "<p>next");
+  frame().Loader().StartNavigation(GURL(Url("next.html")));
+  RunUntil([&] { return frame().GetDocument()->URL() == Url("next.html"); });
+  RunUntilIdle();
+  EXPECT_EQ(0u, frame().Children().size());
+  client().titles.clear();
+  left->setTitle("left");
+  EXPECT_TRUE(client().titles.empty());
+}
+
 }  // namespace
 }  // namespace blink
