@@ -10,6 +10,7 @@
 #include "base/strings/escape.h"
 #include "base/strings/string_util.h"
 #include "url/url_canon_ip.h"
+#include "url/url_util.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ void AppendEncoded(std::string_view text, EncodeSet set, std::string* out) {
   }
 }
 
+// The built-in special schemes and those registered as standard.
 bool IsSpecialScheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" ||
-         scheme == "wss" || scheme == "ftp" || scheme == "file";
+  return url::IsStandardScheme(scheme);
 }
 
 bool IsForbiddenHostChar(unsigned char c) {

@@ -1,5 +1,6 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/common/application_info.h"
 
@@ -39,6 +40,12 @@ void KestruneBrowserClient::SetUserAgentFallback(
 std::unique_ptr<content::BrowserMainParts>
 KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
+}
+
+void KestruneBrowserClient::OverrideWebkitPrefs(
+    content::WebContents* web_contents,
+    blink::web_pref::WebPreferences* prefs) {
+  SetFontDefaults(prefs);
 }
 
 bool KestruneBrowserClient::ShouldStartGpuProcess() {

@@ -29,6 +29,10 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   // content::ContentBrowserClient:
   std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
       bool is_integration_test) override;
+  // The platform's default fonts first; the page's own preferences are
+  // applied over them later, by whoever adjusts them per page.
+  void OverrideWebkitPrefs(content::WebContents* web_contents,
+                           blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;
 
  private:

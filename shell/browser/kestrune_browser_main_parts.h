@@ -18,7 +18,8 @@ class RunLoop;
 }  // namespace base
 
 namespace content {
-class ServiceProcessHandle;
+class ChildProcessHandle;
+using ServiceProcessHandle = ChildProcessHandle;
 }  // namespace content
 
 class IconManager;

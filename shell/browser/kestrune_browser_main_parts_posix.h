@@ -9,7 +9,8 @@
 #include "base/time/time.h"
 
 namespace content {
-class ServiceProcessHandle;
+class ChildProcessHandle;
+using ServiceProcessHandle = ChildProcessHandle;
 }  // namespace content
 
 namespace kestrune {

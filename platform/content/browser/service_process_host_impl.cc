@@ -1,10 +1,3 @@
-#include <errno.h>
-#include <signal.h>
-#include <string.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -20,23 +13,18 @@
 #include "base/no_destructor.h"
 #include "base/observer_list.h"
 #include "base/path_service.h"
-#include "base/posix/eintr_wrapper.h"
 #include "base/process/launch.h"
 #include "base/synchronization/condition_variable.h"
 #include "base/synchronization/lock.h"
 #include "base/time/time.h"
 #include "content/browser/browser_child_process_host_impl.h"
+#include "content/browser/child_process_launcher.h"
 #include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/common/process_type.h"
-#include "mojo/public/cpp/system/lib/fd_watcher.h"
-
-#ifndef P_PIDFD
-#define P_PIDFD 3
-#endif
 
 namespace content {
 
@@ -54,28 +42,6 @@ bool IsReservedSwitch(const std::string& arg) {
       return true;
   }
   return false;
-}
-
-constexpr base::TimeDelta kKillGracePeriod = base::Seconds(2);
-
-int PidfdOpen(base::ProcessId pid) {
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-int PidfdSendSignal(int pidfd, int signal) {
-  return static_cast<int>(
-      syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
-}
-
-base::TerminationStatus StatusForSignal(int signal) {
-  switch (signal) {
-    case SIGINT:
-    case SIGKILL:
-    case SIGTERM:
-      return base::TERMINATION_STATUS_PROCESS_WAS_KILLED;
-    default:
-      return base::TERMINATION_STATUS_PROCESS_CRASHED;
-  }
 }
 
 base::FilePath& ChildProgramOverride() {
@@ -147,46 +113,6 @@ void OnChildGone(
     std::move(ended).Run(termination);
 }
 
-// IO thread: watches one child's pidfd and reaps the child when it ends;
-// deletes itself then.
-class ChildReaper {
- public:
-  static void Start(
-      scoped_refptr<ServiceProcessHandle> handle,
-      base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended) {
-    new ChildReaper(std::move(handle), std::move(ended));
-  }
-
- private:
-  ChildReaper(scoped_refptr<ServiceProcessHandle> handle,
-              base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended)
-      : handle_(std::move(handle)),
-        ended_(std::move(ended)),
-        watcher_(handle_->pidfd_for_watching(),
-                 base::BindRepeating(&ChildReaper::OnReady,
-                                     base::Unretained(this))) {
-    watcher_.SetConditions(G_IO_IN);
-  }
-
-  void OnReady(GIOCondition) {
-    ChildProcessTerminationInfo termination;
-    if (!handle_->Reap(&termination))
-      return;
-    GetUIThreadTaskRunner({})->PostTask(
-        FROM_HERE,
-        base::BindOnce(&OnChildGone, handle_, std::move(ended_), termination));
-    // Leaves the watcher's callback; nothing touches `this` afterwards.
-    GetIOThreadTaskRunner({})->PostTask(
-        FROM_HERE,
-        base::BindOnce([](ChildReaper* reaper) { delete reaper; }, this));
-    watcher_.SetConditions(static_cast<GIOCondition>(0));
-  }
-
-  const scoped_refptr<ServiceProcessHandle> handle_;
-  base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended_;
-  mojo::internal::FdWatcher watcher_;
-};
-
 void OnChildLaunched(
     ServiceProcessInfo info,
     base::OnceCallback<void(const base::Process&,
@@ -227,23 +153,23 @@ void LaunchUnlessClosed(base::OnceCallback<void(LaunchState&)> launch) {
 
 void LaunchOnIOThread(std::unique_ptr<BrowserChildLaunch> job,
                       LaunchState& launches) {
-  base::Process process = base::LaunchProcess(job->argv, job->options);
-  job->owned_fds.clear();
-  if (!process.IsValid())
+  ChildLaunchJob child;
+  child.argv = std::move(job->argv);
+  child.options = std::move(job->options);
+  child.owned_fds = std::move(job->owned_fds);
+  // The child cannot end before this task returns: its exit is watched on
+  // this thread, so the launch below is always reported first.
+  scoped_refptr<ServiceProcessHandle> handle = LaunchChildOnIOThread(
+      &child,
+      base::BindOnce(
+          [](base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended,
+             scoped_refptr<ChildProcessHandle> handle,
+             ChildProcessTerminationInfo termination) {
+            OnChildGone(std::move(handle), std::move(ended), termination);
+          },
+          std::move(job->ended_callback)));
+  if (!handle)
     return;
-  const base::ProcessId pid = process.Pid();
-  process.Close();
-  // The child is ours and not reaped, so the pid cannot have been reused.
-  base::ScopedFD pidfd(PidfdOpen(pid));
-  if (!pidfd.is_valid()) {
-    PLOG(ERROR) << "pidfd_open failed for child " << pid << ": "
-                << strerror(errno);
-    kill(pid, SIGKILL);
-    HANDLE_EINTR(waitpid(pid, nullptr, 0));
-    return;
-  }
-  auto handle =
-      base::MakeRefCounted<ServiceProcessHandle>(pid, std::move(pidfd));
   ServiceProcessInfo info;
   info.service_name = job->service_name;
   info.display_name = job->display_name;
@@ -257,76 +183,9 @@ void LaunchOnIOThread(std::unique_ptr<BrowserChildLaunch> job,
   GetUIThreadTaskRunner({})->PostTask(
       FROM_HERE, base::BindOnce(&OnChildLaunched, std::move(info),
                                 std::move(job->process_callback)));
-  ChildReaper::Start(std::move(handle), std::move(job->ended_callback));
 }
 
 }  // namespace
-
-ServiceProcessHandle::ServiceProcessHandle(base::ProcessId pid,
-                                           base::ScopedFD pidfd)
-    : pid_(pid), pidfd_(std::move(pidfd)) {}
-
-ServiceProcessHandle::~ServiceProcessHandle() = default;
-
-bool ServiceProcessHandle::has_exited() const {
-  base::AutoLock lock(lock_);
-  return !pidfd_.is_valid();
-}
-
-bool ServiceProcessHandle::SendSignal(int signal) {
-  base::AutoLock lock(lock_);
-  if (!pidfd_.is_valid())
-    return false;
-  return PidfdSendSignal(pidfd_.get(), signal) == 0;
-}
-
-bool ServiceProcessHandle::Kill() {
-  return SendSignal(SIGKILL);
-}
-
-bool ServiceProcessHandle::Terminate() {
-  if (!SendSignal(SIGTERM))
-    return false;
-  GetIOThreadTaskRunner({})->PostDelayedTask(
-      FROM_HERE,
-      base::BindOnce(
-          [](scoped_refptr<ServiceProcessHandle> handle) {
-            handle->SendSignal(SIGKILL);
-          },
-          scoped_refptr<ServiceProcessHandle>(this)),
-      kKillGracePeriod);
-  return true;
-}
-
-bool ServiceProcessHandle::Reap(ChildProcessTerminationInfo* info) {
-  base::AutoLock lock(lock_);
-  if (!pidfd_.is_valid())
-    return false;
-  siginfo_t child = {};
-  if (HANDLE_EINTR(waitid(static_cast<idtype_t>(P_PIDFD),
-                          static_cast<id_t>(pidfd_.get()), &child,
-                          WEXITED | WNOHANG)) != 0) {
-    PLOG(ERROR) << "waitid failed for child " << pid_ << ": "
-                << strerror(errno);
-    info->status = base::TERMINATION_STATUS_ABNORMAL_TERMINATION;
-    info->exit_code = -1;
-    pidfd_.reset();
-    return true;
-  }
-  if (child.si_pid == 0)
-    return false;
-  if (child.si_code == CLD_EXITED) {
-    info->exit_code = child.si_status;
-    info->status = child.si_status == 0
-                       ? base::TERMINATION_STATUS_NORMAL_TERMINATION
-                       : base::TERMINATION_STATUS_ABNORMAL_TERMINATION;
-  } else {
-    info->exit_code = child.si_status;
-    info->status = StatusForSignal(child.si_status);
-  }
-  pidfd_.reset();
-  return true;
-}
 
 ServiceProcessInfo::ServiceProcessInfo() = default;
 ServiceProcessInfo::ServiceProcessInfo(const ServiceProcessInfo&) = default;

@@ -1,7 +1,5 @@
 #include "content/utility/utility_main.h"
 
-#include <fcntl.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,10 +11,10 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/run_loop.h"
-#include "base/strings/string_number_conversions.h"
 #include "base/synchronization/waitable_event.h"
 #include "base/task/single_thread_task_executor.h"
 #include "base/threading/thread.h"
+#include "content/common/inherited_message_pipe.h"
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/utility/content_utility_client.h"
@@ -52,21 +50,6 @@ class UtilityThreadImpl : public UtilityThread {
   std::optional<int> exit_code_;
 };
 
-// The service pipe the browser put on the descriptor the switch names;
-// invalid when the switch is bad or the descriptor is not open.
-mojo::ScopedMessagePipeHandle TakeServicePipe(
-    const base::CommandLine& command_line) {
-  int fd = -1;
-  if (!base::StringToInt(
-          command_line.GetSwitchValueASCII(switches::kServicePipe), &fd) ||
-      fd < 0 || fcntl(fd, F_GETFD) == -1) {
-    return mojo::ScopedMessagePipeHandle();
-  }
-  // Nothing this process starts needs it.
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return mojo::ScopedMessagePipeHandle(mojo::MessagePipeHandle(fd));
-}
-
 }  // namespace
 
 UtilityThread::UtilityThread() {
@@ -87,7 +70,8 @@ int RunUtilityProcess(ContentUtilityClient* client,
                       const base::CommandLine& command_line) {
   if (!command_line.HasSwitch(switches::kServicePipe))
     return 0;
-  mojo::ScopedMessagePipeHandle pipe = TakeServicePipe(command_line);
+  mojo::ScopedMessagePipeHandle pipe =
+      TakeInheritedMessagePipe(command_line, switches::kServicePipe);
   if (!pipe.is_valid()) {
     LOG(ERROR) << "utility process without a usable service pipe";
     return 1;

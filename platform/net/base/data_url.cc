@@ -58,7 +58,10 @@ bool DataURL::Parse(const GURL& url,
   const std::vector<std::string_view> params = base::SplitStringPiece(
       std::string_view(content).substr(0, comma), ";", base::KEEP_WHITESPACE,
       base::SPLIT_WANT_ALL);
-  std::string type = base::ToLowerASCII(TrimSpaces(params[0]));
+  // "data:,..." has no parameters at all (an empty list, not one empty
+  // entry).
+  std::string type =
+      params.empty() ? std::string() : base::ToLowerASCII(TrimSpaces(params[0]));
   bool base64 = false;
   charset->clear();
   for (size_t i = 1; i < params.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/web_contents.h"
+#include "content/test_support/test_render_frame_host.h"
 #include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"
 #include "shell/browser/api/wrapper_lookups.h"
@@ -30,7 +31,7 @@ class ContentConverterTest : public gin::V8Test {
   // A frame with an id no other test has used.
   std::unique_ptr<content::RenderFrameHost> NewFrame() {
     static int next_routing_id = 100;
-    return std::make_unique<content::RenderFrameHost>(7, next_routing_id++);
+    return std::make_unique<content::TestRenderFrameHost>(7, next_routing_id++);
   }
 
   v8::Local<v8::Value> Run(std::string_view source) {

@@ -23,6 +23,7 @@
 #include "content/public/common/content_switches.h"
 #include "content/public/common/main_function_params.h"
 #include "content/public/common/scheme_registry.h"
+#include "content/renderer/renderer_main.h"
 #include "content/utility/utility_main.h"
 
 namespace content {
@@ -63,9 +64,9 @@ int BrowserKindMain(ContentMainDelegate* delegate,
 int RendererMain(ContentMainDelegate* delegate,
                  ContentClient* client,
                  MainFunctionParams params) {
-  ContentClientInitializer::SetRenderer(
-      client, delegate->CreateContentRendererClient());
-  return 0;
+  ContentRendererClient* renderer = delegate->CreateContentRendererClient();
+  ContentClientInitializer::SetRenderer(client, renderer);
+  return RunRendererProcess(renderer, *params.command_line);
 }
 
 int UtilityMain(ContentMainDelegate* delegate,

@@ -1,6 +1,8 @@
 #include "content/public/browser/content_browser_client.h"
 
+#include "base/no_destructor.h"
 #include "content/public/browser/browser_main_parts.h"
+#include "content/public/common/content_client.h"
 
 namespace content {
 
@@ -18,6 +20,42 @@ bool ContentBrowserClient::ShouldStartGpuProcess() {
 
 std::string ContentBrowserClient::GetProcessTypeNameInEnglish(int type) {
   return std::string();
+}
+
+void ContentBrowserClient::RenderProcessWillLaunch(RenderProcessHost* host) {}
+
+void ContentBrowserClient::AppendExtraCommandLineSwitches(
+    base::CommandLine* command_line,
+    int child_process_id) {}
+
+void ContentBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost(
+    RenderFrameHost& render_frame_host,
+    blink::AssociatedInterfaceRegistry& associated_registry) {}
+
+void ContentBrowserClient::BindHostReceiverForRenderer(
+    RenderProcessHost* host,
+    mojo::GenericPendingReceiver receiver) {}
+
+void ContentBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
+    int frame_tree_node_id,
+    NonNetworkURLLoaderFactoryMap* factories) {}
+
+void ContentBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
+    int render_process_id,
+    int render_frame_id,
+    const url::Origin& document_origin,
+    NonNetworkURLLoaderFactoryMap* factories) {}
+
+void ContentBrowserClient::OverrideWebkitPrefs(
+    WebContents* web_contents,
+    blink::web_pref::WebPreferences* prefs) {}
+
+ContentBrowserClient* GetBrowserClient() {
+  ContentClient* client = GetContentClient();
+  if (client && client->browser())
+    return client->browser();
+  static base::NoDestructor<ContentBrowserClient> fallback;
+  return fallback.get();
 }
 
 }  // namespace content

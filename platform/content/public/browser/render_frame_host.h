@@ -1,21 +1,29 @@
 #ifndef CONTENT_PUBLIC_BROWSER_RENDER_FRAME_HOST_H_
 #define CONTENT_PUBLIC_BROWSER_RENDER_FRAME_HOST_H_
 
+#include <string>
+#include <vector>
+
 #include "content/public/browser/global_routing_id.h"
+#include "url/gurl.h"
+#include "url/origin.h"
+
+namespace blink {
+class AssociatedInterfaceProvider;
+}
 
 namespace content {
 
-// The browser's end of one frame of a page. Frames register under their
-// (process id, routing id) while they live, so that code holding only the
-// id can find them again, or learn that they are gone.
-//
-// Until pages exist here, a frame is made directly by whoever needs one (the
-// page model creates them later); nothing renders into it.
+class RenderProcessHost;
+class SiteInstance;
+
+// The browser's end of one frame of a page, in one renderer process. Frames
+// register under their (process id, routing id) while they live, so that
+// code holding only the id can find them again, or learn that they are
+// gone. A frame-tree node id names the frame's place in its page instead,
+// which stays when the page's main frame moves to another process.
 class RenderFrameHost {
  public:
-  // Registers the frame under (process_id, routing_id), which must be
-  // free.
-  RenderFrameHost(int process_id, int routing_id);
   RenderFrameHost(const RenderFrameHost&) = delete;
   RenderFrameHost& operator=(const RenderFrameHost&) = delete;
   virtual ~RenderFrameHost();
@@ -27,6 +35,28 @@ class RenderFrameHost {
 
   GlobalRenderFrameHostId GetGlobalId() const { return id_; }
   int GetRoutingID() const { return id_.frame_routing_id; }
+
+  virtual int GetFrameTreeNodeId() const = 0;
+  virtual RenderProcessHost* GetProcess() const = 0;
+  virtual SiteInstance* GetSiteInstance() const = 0;
+  // Null for a main frame.
+  virtual RenderFrameHost* GetParent() const = 0;
+  virtual RenderFrameHost* GetMainFrame() = 0;
+  virtual std::vector<RenderFrameHost*> GetChildren() const = 0;
+  // The main frame of its page, and the page's current one.
+  virtual bool IsInPrimaryMainFrame() const = 0;
+  virtual const std::string& GetFrameName() const = 0;
+  virtual const GURL& GetLastCommittedURL() const = 0;
+  virtual const url::Origin& GetLastCommittedOrigin() const = 0;
+  // Whether the renderer's end of the frame exists (false before it was
+  // made and after its process ended).
+  virtual bool IsRenderFrameLive() const = 0;
+  // The frame's interfaces on the renderer side, by name.
+  virtual blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() = 0;
+
+ protected:
+  // Registers the frame under (process_id, routing_id), which must be free.
+  RenderFrameHost(int process_id, int routing_id);
 
  private:
   const GlobalRenderFrameHostId id_;

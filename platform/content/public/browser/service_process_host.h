@@ -13,7 +13,7 @@
 #include "base/process/kill.h"
 #include "base/process/process.h"
 #include "base/synchronization/lock.h"
-#include "content/public/browser/child_process_termination_info.h"
+#include "content/public/browser/child_process_handle.h"
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 
@@ -32,43 +32,8 @@ inline constexpr int kServicePipeDescriptor = 3;
 // The one sandbox type service processes get here.
 enum class SandboxType { kNoSandbox };
 
-// A launched child, shared by the host's records and whoever launched it.
-// Any thread.
-class ServiceProcessHandle
-    : public base::RefCountedThreadSafe<ServiceProcessHandle> {
- public:
-  ServiceProcessHandle(base::ProcessId pid, base::ScopedFD pidfd);
-  ServiceProcessHandle(const ServiceProcessHandle&) = delete;
-  ServiceProcessHandle& operator=(const ServiceProcessHandle&) = delete;
-
-  base::ProcessId pid() const { return pid_; }
-  bool has_exited() const;
-
-  // Sends SIGTERM now and SIGKILL two seconds later when the child is still
-  // there. False when the child has already been reaped or the signal could
-  // not be sent.
-  bool Terminate();
-  // Sends SIGKILL now. False when the child has already been reaped or the
-  // signal could not be sent.
-  bool Kill();
-
-  // IO thread: collects the exit status once the pidfd polled readable.
-  // Nothing (false) while the child still runs.
-  bool Reap(ChildProcessTerminationInfo* info);
-
-  int pidfd_for_watching() const { return pidfd_.get(); }
-
- private:
-  friend class base::RefCountedThreadSafe<ServiceProcessHandle>;
-  ~ServiceProcessHandle();
-
-  bool SendSignal(int signal);
-
-  const base::ProcessId pid_;
-  mutable base::Lock lock_;
-  // Reset once the child has been reaped.
-  base::ScopedFD pidfd_;
-};
+// A utility child's handle is a child process handle like any other.
+using ServiceProcessHandle = ChildProcessHandle;
 
 // What the host knows of a running child (UI thread).
 struct ServiceProcessInfo {

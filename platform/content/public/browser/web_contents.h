@@ -1,33 +1,95 @@
 #ifndef CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_H_
 #define CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_H_
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "base/observer_list.h"
+#include "base/process/kill.h"
+#include "url/gurl.h"
+
+namespace blink::web_pref {
+struct WebPreferences;
+}
 
 namespace content {
 
+class NavigationController;
+class RenderFrameHost;
+class RenderProcessHost;
+class WebContentsDelegate;
 class WebContentsObserver;
 
-// One page: its frames, its navigation and its renderer.
-//
-// Until pages exist here this is only the identity that the framework's
-// wrappers and observers attach to; it loads and shows nothing.
+// One page: its frames, their renderer process, its navigations and
+// history. The main frame's document runs in one renderer process; a
+// navigation of the main frame to another site moves the page to a new
+// process, while same-site navigations and sub-frames stay in it. UI thread
+// only.
 class WebContents {
  public:
-  static std::unique_ptr<WebContents> Create();
+  struct CreateParams {
+    CreateParams();
+    CreateParams(const CreateParams&);
+    CreateParams& operator=(const CreateParams&);
+    ~CreateParams();
+  };
+
+  // A page with an empty main frame; its renderer starts with its first
+  // navigation.
+  static std::unique_ptr<WebContents> Create(
+      const CreateParams& params = CreateParams());
+  // The page of a frame; null for none.
+  static WebContents* FromRenderFrameHost(RenderFrameHost* frame);
+  static WebContents* FromFrameTreeNodeId(int frame_tree_node_id);
+  // Every live page, in the order they were made.
+  static std::vector<WebContents*> GetAllWebContents();
 
   WebContents(const WebContents&) = delete;
   WebContents& operator=(const WebContents&) = delete;
   // Tells the observers (WebContentsDestroyed) first.
-  virtual ~WebContents();
+  virtual ~WebContents() = default;
 
- private:
+  virtual RenderFrameHost* GetPrimaryMainFrame() = 0;
+  // Every frame of the page, the main frame first, in tree order.
+  virtual void ForEachRenderFrameHost(
+      const std::function<void(RenderFrameHost*)>& on_frame) = 0;
+  virtual NavigationController& GetController() = 0;
+
+  virtual WebContentsDelegate* GetDelegate() = 0;
+  virtual void SetDelegate(WebContentsDelegate* delegate) = 0;
+
+  virtual const GURL& GetLastCommittedURL() = 0;
+  virtual const GURL& GetVisibleURL() = 0;
+  // The title for display: the document's, else the URL.
+  virtual const std::u16string& GetTitle() = 0;
+  virtual bool IsLoading() = 0;
+  // A main-frame navigation to another document is under way.
+  virtual bool ShouldShowLoadingUI() = 0;
+  virtual bool IsWaitingForResponse() = 0;
+  // Stops every navigation under way.
+  virtual void Stop() = 0;
+
+  // The main frame's process ended and no document replaced it.
+  virtual bool IsCrashed() = 0;
+  virtual base::TerminationStatus GetCrashedStatus() = 0;
+
+  // The preferences the page's frames get (the platform's defaults with the
+  // embedder's overrides, see ContentBrowserClient::OverrideWebkitPrefs);
+  // recomputed by OnWebPreferencesChanged() for frames made afterwards.
+  virtual const blink::web_pref::WebPreferences& GetOrCreateWebPreferences() = 0;
+  virtual void OnWebPreferencesChanged() = 0;
+
+  // Whether the page is being destroyed.
+  virtual bool IsBeingDestroyed() = 0;
+
+ protected:
   friend class WebContentsObserver;
 
-  WebContents();
+  WebContents() = default;
 
-  base::ObserverList<WebContentsObserver> observers_;
+  virtual void AddObserver(WebContentsObserver* observer) = 0;
+  virtual void RemoveObserver(WebContentsObserver* observer) = 0;
 };
 
 }  // namespace content

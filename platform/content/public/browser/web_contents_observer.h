@@ -1,17 +1,66 @@
 #ifndef CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_OBSERVER_H_
 #define CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_OBSERVER_H_
 
+#include <string>
+
 #include "base/observer_list_types.h"
+#include "base/process/kill.h"
+#include "url/gurl.h"
 
 namespace content {
 
+class NavigationEntry;
+class NavigationHandle;
+class RenderFrameHost;
+class RenderProcessHost;
 class WebContents;
 
-// Watches one page; stops watching by itself when the page goes.
+// Watches one page; stops watching by itself when the page goes. All calls
+// come on the UI thread, synchronously inside the event that causes them.
 class WebContentsObserver : public base::CheckedObserver {
  public:
   WebContentsObserver(const WebContentsObserver&) = delete;
   WebContentsObserver& operator=(const WebContentsObserver&) = delete;
+
+  // A frame's renderer end was made, or went (the frame left the page, or
+  // its process ended).
+  virtual void RenderFrameCreated(RenderFrameHost* render_frame_host) {}
+  virtual void RenderFrameDeleted(RenderFrameHost* render_frame_host) {}
+
+  // The process of the page's main frame ended; RenderProcessGone is told
+  // too, for every process of the page that ended.
+  virtual void PrimaryMainFrameRenderProcessGone(
+      base::TerminationStatus status) {}
+  virtual void RenderProcessGone(RenderProcessHost* host,
+                                 base::TerminationStatus status) {}
+  virtual void OnRendererUnresponsive(RenderProcessHost* host) {}
+  virtual void OnRendererResponsive(RenderProcessHost* host) {}
+
+  virtual void DidStartNavigation(NavigationHandle* navigation_handle) {}
+  // Every navigation that started ends here, committed or not.
+  virtual void DidFinishNavigation(NavigationHandle* navigation_handle) {}
+  // The page began or stopped loading anything.
+  virtual void DidStartLoading() {}
+  virtual void DidStopLoading() {}
+
+  // A frame's document was parsed (DOMContentLoaded) or has loaded (its load
+  // event fired).
+  virtual void DOMContentLoaded(RenderFrameHost* render_frame_host) {}
+  virtual void DidFinishLoad(RenderFrameHost* render_frame_host,
+                             const GURL& validated_url) {}
+  virtual void DocumentOnLoadCompletedInPrimaryMainFrame() {}
+  // A navigation of a frame failed: no new document.
+  virtual void DidFailLoad(RenderFrameHost* render_frame_host,
+                           const GURL& validated_url,
+                           int error_code) {}
+
+  // The title of the page changed (`entry` is the committed entry).
+  virtual void TitleWasSet(NavigationEntry* entry) {}
+  virtual void OnDidAddMessageToConsole(RenderFrameHost* source_frame,
+                                        int level,
+                                        const std::u16string& message,
+                                        int line_number,
+                                        const std::u16string& source_id) {}
 
   // The page is being destroyed; web_contents() is still valid here and
   // null afterwards.
@@ -27,7 +76,7 @@ class WebContentsObserver : public base::CheckedObserver {
   void Observe(WebContents* web_contents);
 
  private:
-  friend class WebContents;
+  friend class WebContentsImpl;
 
   void ResetWebContents();
 

@@ -12,6 +12,9 @@ inline constexpr char kGpuProcess[] = "gpu-process";
 inline constexpr char kZygoteProcess[] = "zygote";
 inline constexpr char kPpapiPluginProcess[] = "ppapi";
 
+// A renderer's channel to the browser: the descriptor it is on.
+inline constexpr char kRendererChannel[] = "kestrune-renderer-channel";
+
 // A utility child's service, and the descriptor of its pipe.
 inline constexpr char kServiceName[] = "kestrune-service";
 inline constexpr char kServicePipe[] = "kestrune-service-fd";

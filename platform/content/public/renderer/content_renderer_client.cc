@@ -5,4 +5,15 @@ namespace content {
 ContentRendererClient::ContentRendererClient() = default;
 ContentRendererClient::~ContentRendererClient() = default;
 
+void ContentRendererClient::RenderThreadStarted() {}
+void ContentRendererClient::ExposeInterfacesToBrowser(
+    mojo::BinderMap* binders) {}
+void ContentRendererClient::RenderFrameCreated(RenderFrame* render_frame) {}
+void ContentRendererClient::RunScriptsAtDocumentStart(
+    RenderFrame* render_frame) {}
+void ContentRendererClient::RunScriptsAtDocumentEnd(
+    RenderFrame* render_frame) {}
+void ContentRendererClient::RunScriptsAtDocumentIdle(
+    RenderFrame* render_frame) {}
+
 }  // namespace content

@@ -1,9 +1,11 @@
 #include "blink/renderer/core/dom/custom_element.h"
 
 #include <deque>
+#include <set>
 #include <unordered_map>
 
 #include "base/check.h"
+#include "base/no_destructor.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
@@ -170,7 +172,37 @@ void Enqueue(Element& element, Reaction reaction) {
 
 }  // namespace
 
-bool CustomElement::IsValidName(const std::string& name) {
+namespace {
+
+std::set<std::string>& EmbedderNames() {
+  static base::NoDestructor<std::set<std::string>> names;
+  return *names;
+}
+
+int g_embedder_names_allowed = 0;
+
+}  // namespace
+
+void CustomElement::AddEmbedderCustomElementName(const std::string& name) {
+  EmbedderNames().insert(name);
+}
+
+bool CustomElement::EmbedderNamesAllowed() {
+  return g_embedder_names_allowed > 0;
+}
+
+CustomElement::EmbedderNamesAllowedScope::EmbedderNamesAllowedScope() {
+  ++g_embedder_names_allowed;
+}
+
+CustomElement::EmbedderNamesAllowedScope::~EmbedderNamesAllowedScope() {
+  --g_embedder_names_allowed;
+}
+
+bool CustomElement::IsValidName(const std::string& name,
+                                bool allow_embedder_names) {
+  if (allow_embedder_names && EmbedderNames().count(name))
+    return true;
   if (name.empty() || !(name[0] >= 'a' && name[0] <= 'z'))
     return false;
   bool hyphen = false;

@@ -99,8 +99,23 @@ class CustomElementRegistry : public ScriptWrappable {
 class CustomElement {
  public:
   // A valid custom element name: lower-case ASCII start, a hyphen, not one
-  // of the reserved names.
-  static bool IsValidName(const std::string& name);
+  // of the reserved names; or, when `allow_embedder_names`, one of the
+  // names the embedder added (which need no hyphen).
+  static bool IsValidName(const std::string& name,
+                          bool allow_embedder_names = true);
+  // The embedder's own element names ("webview"): elements of that name
+  // are custom elements, but only the embedder defines them, inside an
+  // EmbedderNamesAllowedScope.
+  static void AddEmbedderCustomElementName(const std::string& name);
+  static bool EmbedderNamesAllowed();
+  class EmbedderNamesAllowedScope {
+   public:
+    EmbedderNamesAllowedScope();
+    EmbedderNamesAllowedScope(const EmbedderNamesAllowedScope&) = delete;
+    EmbedderNamesAllowedScope& operator=(const EmbedderNamesAllowedScope&) =
+        delete;
+    ~EmbedderNamesAllowedScope();
+  };
 
   static void EnqueueConnected(Element& element);
   static void EnqueueDisconnected(Element& element);

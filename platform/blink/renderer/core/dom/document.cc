@@ -46,6 +46,9 @@ void Document::TakeDownTree() {
   // Nodes of the tree hold guard references; keep this object while they
   // go.
   ++guard_count_;
+  // A document going away tells its frame nothing more (its title
+  // emptying as the tree goes is not the frame's title).
+  client_ = nullptr;
   CustomElement::SuppressReactionsScope no_reactions;
   focused_ = nullptr;
   hover_ = nullptr;

@@ -84,6 +84,13 @@ class FrameClient {
     return nullptr;
   }
   virtual void ChildFrameDetached(FrameClient* child_client) {}
+  // A host that makes the frames of the document's iframes itself (true)
+  // hears of each iframe that joins or leaves the document instead, and
+  // tells the document's loader of their loads
+  // (DocumentLoader::AddPendingSubFrame).
+  virtual bool CreatesChildFrames() const { return false; }
+  virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
+  virtual void IFrameDisconnected(HTMLIFrameElement& iframe) {}
 };
 
 }  // namespace blink

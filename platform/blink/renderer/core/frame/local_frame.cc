@@ -309,16 +309,22 @@ void LocalFrame::ScriptInserted(HTMLScriptElement& script) {
 }
 
 void LocalFrame::IFrameConnected(HTMLIFrameElement& iframe) {
-  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+  if (client_ && client_->CreatesChildFrames())
+    client_->IFrameConnected(iframe);
+  else if (DocumentLoader* loader = loader_->GetDocumentLoader())
     loader->IFrameConnected(iframe);
 }
 
 void LocalFrame::IFrameDisconnected(HTMLIFrameElement& iframe) {
-  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+  if (client_ && client_->CreatesChildFrames())
+    client_->IFrameDisconnected(iframe);
+  else if (DocumentLoader* loader = loader_->GetDocumentLoader())
     loader->IFrameDisconnected(iframe);
 }
 
 void LocalFrame::IFrameSourceChanged(HTMLIFrameElement& iframe) {
+  if (client_ && client_->CreatesChildFrames())
+    return;
   if (DocumentLoader* loader = loader_->GetDocumentLoader())
     loader->IFrameSourceChanged(iframe);
 }

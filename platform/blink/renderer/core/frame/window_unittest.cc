@@ -101,6 +101,18 @@ TEST_F(WindowTest, DialogsAndCloseGoToTheClient) {
   EXPECT_EQ("true", Run("window.closed"));
 }
 
+TEST_F(WindowTest, TheTitleGoesToTheClientWhenParsedAndWhenChanged) {
+  // The page before had its own title; its going reports nothing.
+  client().titles.clear();
+  Load("<!DOCTYPE html><title>Parsed title</title><p>text</p>");
+  EXPECT_EQ((std::vector<std::string>{"Parsed title"}), client().titles);
+  Run("document.title = 'Set by script'; document.title = 'Set by script';");
+  Run("document.querySelector('title').append(' and more')");
+  EXPECT_EQ((std::vector<std::string>{"Parsed title", "Set by script",
+                                      "Set by script and more"}),
+            client().titles);
+}
+
 TEST_F(WindowTest, Base64) {
   EXPECT_EQ("aGVsbG8=|hello|hello|\xC3\xBF", Run("[btoa('hello'), atob('aGVsbG8='), atob(' aGVs bG8 '), atob(btoa('\\xff'))].join('|')"));
   EXPECT_EQ("<exception: Uncaught InvalidCharacterError: Failed to execute 'btoa' on 'Window': The string to be encoded contains characters outside of the Latin1 range.>",

@@ -240,13 +240,20 @@ void DocumentLoader::DispatchDOMContentLoaded() {
     CheckCompleted();
 }
 
+void DocumentLoader::SubFrameDone() {
+  if (pending_sub_frames_ > 0)
+    --pending_sub_frames_;
+  CheckCompleted();
+}
+
 void DocumentLoader::CheckCompleted() {
   if (stopped_ || kind_ == Kind::kBare || !dom_content_loaded_fired_ ||
       load_event_scheduled_ || load_event_fired_)
     return;
   if (script_runner_->HasPendingScripts() ||
       style_engine_->HasScriptBlockingSheets() ||
-      image_loader_->HasPendingLoads() || child_frames_->HasPendingLoads())
+      image_loader_->HasPendingLoads() || child_frames_->HasPendingLoads() ||
+      pending_sub_frames_ > 0)
     return;
   load_event_scheduled_ = true;
   base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
@@ -261,7 +268,8 @@ void DocumentLoader::DispatchLoadEvent() {
   // Something may have started since the check: it is waited for too.
   if (script_runner_->HasPendingScripts() ||
       style_engine_->HasScriptBlockingSheets() ||
-      image_loader_->HasPendingLoads() || child_frames_->HasPendingLoads())
+      image_loader_->HasPendingLoads() || child_frames_->HasPendingLoads() ||
+      pending_sub_frames_ > 0)
     return;
   load_event_fired_ = true;
   base::WeakPtr<DocumentLoader> self = GetWeakPtr();

@@ -104,6 +104,11 @@ class DocumentLoader : public DocumentParserClient {
   bool LoadEventFired() const { return load_event_fired_; }
   bool IsStopped() const { return stopped_; }
 
+  // A child frame its host made (FrameClient::CreatesChildFrames) that the
+  // load event waits for, until SubFrameDone.
+  void AddPendingSubFrame() { ++pending_sub_frames_; }
+  void SubFrameDone();
+
   // The parser-blocking script ran: parsing goes on.
   void ResumeParser();
   // The deferred scripts have all run.
@@ -161,6 +166,7 @@ class DocumentLoader : public DocumentParserClient {
   bool dom_content_loaded_fired_ = false;
   bool load_event_scheduled_ = false;
   bool load_event_fired_ = false;
+  int pending_sub_frames_ = 0;
   bool unloaded_ = false;
   bool unload_hidden_ = false;
   bool stopped_ = false;

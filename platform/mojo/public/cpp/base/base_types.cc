@@ -24,6 +24,16 @@ bool FilePath_Data::Validate(const void* data, ValidationContext* context) {
                         "path", context);
 }
 
+// static
+bool String16_Data::Validate(const void* data, ValidationContext* context) {
+  if (!ValidateStructHeaderAndClaimMemory(data, sizeof(String16_Data),
+                                          context)) {
+    return false;
+  }
+  return ValidateArray(static_cast<const String16_Data*>(data)->data, false,
+                       ContainerValidateParams(), "data", context);
+}
+
 Fragment<UnguessableToken_Data> SerializeUnguessableToken(
     const base::UnguessableToken& token,
     Serializer* serializer) {
@@ -57,6 +67,23 @@ base::FilePath DeserializeFilePath(const FilePath_Data* data) {
 
 bool DeserializeFilePath(const FilePath_Data* data, base::FilePath* out) {
   *out = DeserializeFilePath(data);
+  return true;
+}
+
+Fragment<String16_Data> SerializeString16(const std::u16string& text,
+                                          Serializer* serializer) {
+  auto data = serializer->AllocateStruct<String16_Data>();
+  auto units = serializer->SerializeScalarArray<uint16_t>(
+      base::span<const uint16_t>(
+          reinterpret_cast<const uint16_t*>(text.data()), text.size()));
+  data->data.Set(units.data());
+  return data;
+}
+
+bool DeserializeString16(const String16_Data* data, std::u16string* out) {
+  const Array_Data<uint16_t>* units = data->data.Get();
+  out->assign(units->size(), u'\0');
+  CopyBytes(out->data(), units->storage(), units->size() * sizeof(char16_t));
   return true;
 }
 

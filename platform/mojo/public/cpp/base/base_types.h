@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "base/files/file_path.h"
 #include "base/unguessable_token.h"
 #include "mojo/public/cpp/bindings/lib/bindings_internal.h"
@@ -33,6 +35,15 @@ struct FilePath_Data {
 };
 static_assert(sizeof(FilePath_Data) == 16);
 
+// mojo_base.mojom.String16: offset 8 refers to an array of UTF-16 code
+// units.
+struct String16_Data {
+  StructHeader header;
+  Pointer<Array_Data<uint16_t>> data;
+  static bool Validate(const void* data, ValidationContext* context);
+};
+static_assert(sizeof(String16_Data) == 16);
+
 Fragment<UnguessableToken_Data> SerializeUnguessableToken(
     const base::UnguessableToken& token,
     Serializer* serializer);
@@ -45,6 +56,12 @@ Fragment<FilePath_Data> SerializeFilePath(const base::FilePath& path,
 base::FilePath DeserializeFilePath(const FilePath_Data* data);
 // The same, in the form generated readers use; never fails.
 bool DeserializeFilePath(const FilePath_Data* data, base::FilePath* out);
+
+Fragment<String16_Data> SerializeString16(const std::u16string& text,
+                                          Serializer* serializer);
+// Code units are taken as they are, unpaired surrogates included; never
+// fails.
+bool DeserializeString16(const String16_Data* data, std::u16string* out);
 
 }  // namespace internal
 }  // namespace mojo

@@ -105,7 +105,7 @@ void Connector::OnFdReady(GIOCondition condition) {
     const bool ok = endpoint_.ReadWhilePaused(&error);
     FollowEndpoint();
     if (!ok) {
-      internal::ReportBadMessageToProcess(error);
+      NoteBadMessage(error);
       HandleError();
       return;
     }
@@ -223,7 +223,7 @@ Connector::ReadOutcome Connector::ReadOne(Message* message) {
     case internal::MessagePipeEndpoint::ReadResult::kClosed:
       return ReadOutcome::kClosed;
     case internal::MessagePipeEndpoint::ReadResult::kBad:
-      internal::ReportBadMessageToProcess(error);
+      NoteBadMessage(error);
       return ReadOutcome::kBad;
   }
   return ReadOutcome::kBad;
@@ -240,7 +240,7 @@ Connector::ReadOutcome Connector::ToMessage(std::vector<uint8_t> bytes,
   *message = Message::CreateFromReceivedData(std::move(bytes),
                                              std::move(handles), &error);
   if (message->IsNull()) {
-    internal::ReportBadMessageToProcess(
+    NoteBadMessage(
         std::string("Validation failed for ") + interface_name_ + " [" +
         internal::ValidationErrorToString(
             internal::VALIDATION_ERROR_MESSAGE_HEADER_INVALID) +
@@ -280,9 +280,18 @@ bool Connector::Dispatch(Message* message) {
   return !error_ && endpoint_.has_pipe();
 }
 
+void Connector::NoteBadMessage(const std::string& error) {
+  internal::ReportBadMessageToProcess(error);
+  if (on_bad_message_)
+    on_bad_message_.Run(error);
+}
+
 void Connector::OnBadMessage(const std::string& error) {
   if (error_ || !is_valid())
     return;
+  // The message itself has been logged and reported to the process.
+  if (on_bad_message_)
+    on_bad_message_.Run(error);
   // Inside a dispatch the error is handled when it returns.
   if (dispatch_depth_ == 0)
     PostPendingError();
@@ -381,7 +390,7 @@ void Connector::ReadLeftovers() {
     incoming_queue_.push_back(std::move(message));
   }
   if (!ok) {
-    internal::ReportBadMessageToProcess(error);
+    NoteBadMessage(error);
     PostPendingError();
     return;
   }
@@ -465,16 +474,27 @@ bool Connector::WaitForIncomingMessage() {
 }
 
 bool Connector::SyncWaitForResponse(uint64_t request_id, Message* response) {
-  auto matches = [request_id](const Message& message) {
-    return message.has_flag(kMessageIsResponse) &&
-           message.request_id() == request_id;
-  };
+  return SyncWaitForMessage(
+      base::BindRepeating(
+          [](uint64_t request_id, const Message& message) {
+            return message.has_flag(kMessageIsResponse) &&
+                   message.request_id() == request_id;
+          },
+          request_id),
+      MessagePredicate(), response);
+}
+
+bool Connector::SyncWaitForMessage(const MessagePredicate& matches,
+                                   const MessagePredicate& stop,
+                                   Message* out) {
   for (auto it = incoming_queue_.begin(); it != incoming_queue_.end(); ++it) {
-    if (matches(*it)) {
-      *response = std::move(*it);
+    if (matches.Run(*it)) {
+      *out = std::move(*it);
       incoming_queue_.erase(it);
       return true;
     }
+    if (stop && stop.Run(*it))
+      return false;
   }
   if (error_ || !endpoint_.is_valid())
     return false;
@@ -488,13 +508,19 @@ bool Connector::SyncWaitForResponse(uint64_t request_id, Message* response) {
     Message message;
     const ReadOutcome outcome = ReadOne(&message);
     if (outcome == ReadOutcome::kMessage) {
-      if (matches(message)) {
-        *response = std::move(message);
+      if (matches.Run(message)) {
+        *out = std::move(message);
         if (!incoming_queue_.empty() && !paused_)
           ScheduleReadTask();
         return true;
       }
+      const bool stopped = stop && stop.Run(message);
       incoming_queue_.push_back(std::move(message));
+      if (stopped) {
+        if (!paused_)
+          ScheduleReadTask();
+        return false;
+      }
       continue;
     }
     if (outcome == ReadOutcome::kClosed)

@@ -76,6 +76,12 @@ class Connector : public MessageReceiver {
   void set_connection_error_handler(base::OnceClosure handler) {
     connection_error_handler_ = std::move(handler);
   }
+  // Told why, just before the pipe is closed for malformed data or a
+  // message reported as bad; the connection error handler still runs.
+  void set_bad_message_handler(
+      base::RepeatingCallback<void(const std::string&)> handler) {
+    on_bad_message_ = std::move(handler);
+  }
   // Dispatches what the pipe holds as soon as it is readable, without a
   // task around each batch: one loop pass per wake-up instead of two. Only
   // for receivers that need nothing run after a task (their script
@@ -132,6 +138,15 @@ class Connector : public MessageReceiver {
   // in order. False when the pipe closes first.
   bool SyncWaitForResponse(uint64_t request_id, Message* response);
 
+  // The same for any message that `matches` picks (it is taken out).
+  // `stop`, when given, ends the wait (false) at a message that makes the
+  // wait pointless; that message stays queued in its place. Nothing is
+  // dispatched meanwhile.
+  using MessagePredicate = base::RepeatingCallback<bool(const Message&)>;
+  bool SyncWaitForMessage(const MessagePredicate& matches,
+                          const MessagePredicate& stop,
+                          Message* out);
+
   const char* interface_name() const { return interface_name_; }
   const scoped_refptr<base::SequencedTaskRunner>& task_runner() const {
     return runner_;
@@ -162,6 +177,8 @@ class Connector : public MessageReceiver {
   // False when this connector was destroyed or closed during the dispatch.
   bool Dispatch(Message* message);
   void OnBadMessage(const std::string& error);
+  // Logs malformed data (or a bad message) and tells the owner.
+  void NoteBadMessage(const std::string& error);
   void HandlePendingError();
   void PostPendingError();
   void HandleError();
@@ -191,6 +208,7 @@ class Connector : public MessageReceiver {
   std::deque<Message> incoming_queue_;
   MessageReceiver* incoming_receiver_ = nullptr;
   base::OnceClosure connection_error_handler_;
+  base::RepeatingCallback<void(const std::string&)> on_bad_message_;
   // Given to every message read; made on the first.
   base::RepeatingCallback<void(const std::string&)> bad_message_handler_;
 

@@ -11,7 +11,6 @@
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/run_loop.h"
-#include "base/synchronization/waitable_event.h"
 #include "base/test_support/task_environment.h"
 #include "base/threading/thread.h"
 #include "gtest/gtest.h"
@@ -338,15 +337,7 @@ TEST(GeneratedBindingsTest, SynchronousCallsBlockUntilTheReply) {
   base::Thread worker("SampleWorker");
   ASSERT_TRUE(worker.StartAndWaitForTesting());
   auto on_worker = [&worker](base::OnceClosure task) {
-    base::WaitableEvent done;
-    worker.task_runner()->PostTask(
-        FROM_HERE, base::BindOnce(
-                       [](base::OnceClosure task, base::WaitableEvent* done) {
-                         std::move(task).Run();
-                         done->Signal();
-                       },
-                       std::move(task), &done));
-    done.Wait();
+    mojo::test::RunAndWait(worker.task_runner(), std::move(task));
   };
 
   std::unique_ptr<SampleImpl> impl;

@@ -5,7 +5,9 @@
 #include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/run_loop.h"
+#include "mojo/public/cpp/bindings/connector.h"
 #include "mojo/public/cpp/bindings/lib/control_message.h"
+#include "mojo/public/cpp/bindings/lib/multiplex_router.h"
 #include "mojo/public/cpp/bindings/lib/validation_context.h"
 #include "mojo/public/cpp/bindings/lib/validation_util.h"
 
@@ -80,7 +82,78 @@ class FlushResponder : public MessageReceiver {
   base::OnceClosure quit_;
 };
 
+// A client's own pipe.
+class PipeController : public InterfaceEndpointController {
+ public:
+  PipeController(ScopedMessagePipeHandle handle,
+                 InterfaceEndpointSink* sink,
+                 scoped_refptr<base::SequencedTaskRunner> runner,
+                 const char* interface_name)
+      // An interface's pipe is never handed over by its peer: only message
+      // ports' are.
+      : connector_(std::move(handle),
+                   Connector::SINGLE_THREADED_SEND,
+                   std::move(runner),
+                   interface_name,
+                   Connector::HandOver::kRefused),
+        thunk_(sink) {
+    connector_.set_incoming_receiver(&thunk_);
+    connector_.set_connection_error_handler(base::BindOnce(
+        &InterfaceEndpointSink::OnConnectionError, base::Unretained(sink)));
+  }
+  ~PipeController() override { connector_.CloseMessagePipe(); }
+
+  bool SendMessage(Message* message) override {
+    if (!message->mutable_associated_endpoints()->empty()) {
+      LOG(ERROR) << connector_.interface_name()
+                 << ": associated interface ends need a channel";
+      return false;
+    }
+    return connector_.Accept(message);
+  }
+  bool SyncWaitForResponse(uint64_t request_id, Message* response) override {
+    return connector_.SyncWaitForResponse(request_id, response);
+  }
+  bool is_valid() const override { return connector_.is_valid(); }
+  void Pause() override { connector_.PauseIncomingMethodCallProcessing(); }
+  void Resume() override { connector_.ResumeIncomingMethodCallProcessing(); }
+  void Close() override { connector_.CloseMessagePipe(); }
+  void RaiseError() override { connector_.RaiseError(); }
+  ScopedMessagePipeHandle PassPipe() override {
+    return connector_.PassMessagePipe();
+  }
+  const scoped_refptr<base::SequencedTaskRunner>& task_runner()
+      const override {
+    return connector_.task_runner();
+  }
+
+ private:
+  class Thunk : public MessageReceiver {
+   public:
+    explicit Thunk(InterfaceEndpointSink* sink) : sink_(sink) {}
+    bool Accept(Message* message) override {
+      return sink_->HandleIncomingMessage(message);
+    }
+
+   private:
+    InterfaceEndpointSink* const sink_;
+  };
+
+  Connector connector_;
+  Thunk thunk_;
+};
+
 }  // namespace
+
+InterfaceEndpointClient::InterfaceEndpointClient(
+    MessageReceiverWithResponderStatus* stub,
+    const char* interface_name,
+    MessageValidator request_validator,
+    MessageValidator response_validator)
+    : stub_(stub),
+      interface_name_(interface_name),
+      request_validator_(request_validator),
+      response_validator_(response_validator) {}
 
 InterfaceEndpointClient::InterfaceEndpointClient(
     ScopedMessagePipeHandle handle,
@@ -89,39 +162,45 @@ InterfaceEndpointClient::InterfaceEndpointClient(
     const char* interface_name,
     MessageValidator request_validator,
     MessageValidator response_validator)
-    // An interface's pipe is never handed over by its peer: only message
-    // ports' are.
-    : connector_(std::make_unique<Connector>(std::move(handle),
-                                             Connector::SINGLE_THREADED_SEND,
-                                             std::move(runner),
-                                             interface_name,
-                                             Connector::HandOver::kRefused)),
-      stub_(stub),
-      interface_name_(interface_name),
-      request_validator_(request_validator),
-      response_validator_(response_validator) {
-  connector_->set_incoming_receiver(&thunk_);
-  connector_->set_connection_error_handler(base::BindOnce(
-      &InterfaceEndpointClient::OnConnectionError, base::Unretained(this)));
+    : InterfaceEndpointClient(stub,
+                              interface_name,
+                              request_validator,
+                              response_validator) {
+  controller_ = std::make_unique<PipeController>(
+      std::move(handle), this, std::move(runner), interface_name);
+}
+
+InterfaceEndpointClient::InterfaceEndpointClient(
+    ScopedInterfaceEndpointHandle handle,
+    MessageReceiverWithResponderStatus* stub,
+    const char* interface_name,
+    MessageValidator request_validator,
+    MessageValidator response_validator)
+    : InterfaceEndpointClient(stub,
+                              interface_name,
+                              request_validator,
+                              response_validator) {
+  CHECK(handle.is_valid());
+  controller_ = MultiplexRouter::AttachClient(std::move(handle), this);
 }
 
 InterfaceEndpointClient::~InterfaceEndpointClient() {
-  // Drop the responders before the connector: their callbacks' bound state
-  // may refer to things that expect the pipe to be gone already.
-  connector_->CloseMessagePipe();
+  // Drop the responders after the close: their callbacks' bound state may
+  // refer to things that expect the pipe to be gone already.
+  controller_->Close();
   async_responders_.clear();
 }
 
 bool InterfaceEndpointClient::Accept(Message* message) {
   if (encountered_error_)
     return false;
-  return connector_->Accept(message);
+  return controller_->SendMessage(message);
 }
 
 bool InterfaceEndpointClient::AcceptWithResponder(
     Message* message,
     std::unique_ptr<MessageReceiver> responder) {
-  if (encountered_error_ || !connector_->is_valid())
+  if (encountered_error_ || !controller_->is_valid())
     return false;
   const uint64_t request_id = next_request_id_++;
   if (next_request_id_ == 0)
@@ -129,7 +208,7 @@ bool InterfaceEndpointClient::AcceptWithResponder(
   message->set_request_id(request_id);
   message->set_flags(message->flags() | kMessageExpectsResponse);
   const bool is_sync = message->has_flag(kMessageIsSync);
-  if (!connector_->Accept(message))
+  if (!controller_->SendMessage(message))
     return false;
   if (!is_sync) {
     async_responders_[request_id] = std::move(responder);
@@ -137,7 +216,7 @@ bool InterfaceEndpointClient::AcceptWithResponder(
   }
 
   Message response;
-  if (!connector_->SyncWaitForResponse(request_id, &response))
+  if (!controller_->SyncWaitForResponse(request_id, &response))
     return false;
   if (!ValidateResponse(&response))
     return false;
@@ -159,33 +238,38 @@ void InterfaceEndpointClient::set_disconnect_with_reason_handler(
 
 void InterfaceEndpointClient::CloseWithReason(uint32_t custom_reason,
                                               const std::string& description) {
-  if (!encountered_error_ && connector_->is_valid()) {
+  if (!encountered_error_ && controller_->is_valid()) {
     Message message = BuildDisconnectReasonMessage(custom_reason, description);
-    connector_->Accept(&message);
+    controller_->SendMessage(&message);
   }
-  connector_->CloseMessagePipe();
+  controller_->Close();
   async_responders_.clear();
 }
 
 ScopedMessagePipeHandle InterfaceEndpointClient::PassHandle() {
   async_responders_.clear();
-  return connector_->PassMessagePipe();
+  return controller_->PassPipe();
+}
+
+ScopedInterfaceEndpointHandle InterfaceEndpointClient::PassEndpointHandle() {
+  async_responders_.clear();
+  return controller_->PassEndpoint();
 }
 
 void InterfaceEndpointClient::RaiseError() {
-  connector_->RaiseError();
+  controller_->RaiseError();
 }
 
 void InterfaceEndpointClient::PauseIncomingMethodCallProcessing() {
-  connector_->PauseIncomingMethodCallProcessing();
+  controller_->Pause();
 }
 
 void InterfaceEndpointClient::ResumeIncomingMethodCallProcessing() {
-  connector_->ResumeIncomingMethodCallProcessing();
+  controller_->Resume();
 }
 
 void InterfaceEndpointClient::FlushForTesting() {
-  if (encountered_error_ || !connector_->is_valid())
+  if (encountered_error_ || !controller_->is_valid())
     return;
   base::RunLoop loop(base::RunLoop::Type::kNestableTasksAllowed);
   Message message = BuildRunMessage(kMessageExpectsResponse);
@@ -201,7 +285,7 @@ void InterfaceEndpointClient::SetFilter(std::unique_ptr<MessageFilter> filter) {
 bool InterfaceEndpointClient::SendReply(Message* message) {
   if (encountered_error_)
     return false;
-  return connector_->Accept(message);
+  return controller_->SendMessage(message);
 }
 
 bool InterfaceEndpointClient::ValidateResponse(Message* message) {
@@ -264,7 +348,7 @@ bool InterfaceEndpointClient::HandleIncomingMessage(Message* message) {
   if (message->has_flag(kMessageExpectsResponse)) {
     accepted = stub_->AcceptWithResponder(
         message, std::make_unique<ResponderThunk>(
-                     self, connector_->task_runner(), message->request_id(),
+                     self, controller_->task_runner(), message->request_id(),
                      message->has_flag(kMessageIsSync)));
   } else {
     accepted = stub_->Accept(message);
@@ -291,7 +375,7 @@ bool InterfaceEndpointClient::HandleControlRequest(Message* message) {
   // A flush: everything before it has been dispatched, so answer.
   Message reply = BuildRunMessage(kMessageIsResponse);
   reply.set_request_id(message->request_id());
-  connector_->Accept(&reply);
+  controller_->SendMessage(&reply);
   return true;
 }
 

@@ -11,8 +11,9 @@
 #include "base/memory/scoped_refptr.h"
 #include "base/memory/weak_ptr.h"
 #include "base/task/sequenced_task_runner.h"
-#include "mojo/public/cpp/bindings/connector.h"
+#include "mojo/public/cpp/bindings/lib/interface_endpoint_controller.h"
 #include "mojo/public/cpp/bindings/message.h"
+#include "mojo/public/cpp/bindings/scoped_interface_endpoint_handle.h"
 #include "mojo/public/cpp/system/message_pipe.h"
 
 namespace mojo {
@@ -39,11 +40,14 @@ class ValidationContext;
 // struct. Reports the failure on the context and returns false.
 using MessageValidator = bool (*)(Message* message, ValidationContext* context);
 
-// The machinery shared by Remote and Receiver on top of a Connector:
-// request ids and pending replies, synchronous calls, validation of
-// everything received, responders for replies, the bindings' own control
-// messages (flush, disconnect reason) and the disconnect handlers.
-class InterfaceEndpointClient : public MessageReceiverWithResponder {
+// The machinery shared by remotes and receivers, on a pipe of their own
+// (Remote, Receiver) or as associated interfaces on a shared one
+// (AssociatedRemote, AssociatedReceiver): request ids and pending replies,
+// synchronous calls, validation of everything received, responders for
+// replies, the bindings' own control messages (flush, disconnect reason)
+// and the disconnect handlers.
+class InterfaceEndpointClient : public MessageReceiverWithResponder,
+                                public InterfaceEndpointSink {
  public:
   // `stub` (not owned) dispatches requests; null for the remote end.
   // `request_validator` / `response_validator` may be null when the end
@@ -51,6 +55,12 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder {
   InterfaceEndpointClient(ScopedMessagePipeHandle handle,
                           MessageReceiverWithResponderStatus* stub,
                           scoped_refptr<base::SequencedTaskRunner> runner,
+                          const char* interface_name,
+                          MessageValidator request_validator,
+                          MessageValidator response_validator);
+  // An associated end; the runner is its router's.
+  InterfaceEndpointClient(ScopedInterfaceEndpointHandle handle,
+                          MessageReceiverWithResponderStatus* stub,
                           const char* interface_name,
                           MessageValidator request_validator,
                           MessageValidator response_validator);
@@ -72,12 +82,13 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder {
       ConnectionErrorWithReasonCallback handler);
 
   bool encountered_error() const { return encountered_error_; }
-  bool is_valid() const { return connector_->is_valid(); }
+  bool is_valid() const { return controller_->is_valid(); }
 
   // Tells the peer why (its with-reason handler gets the values), then
   // closes.
   void CloseWithReason(uint32_t custom_reason, const std::string& description);
   ScopedMessagePipeHandle PassHandle();
+  ScopedInterfaceEndpointHandle PassEndpointHandle();
   void RaiseError();
 
   void PauseIncomingMethodCallProcessing();
@@ -93,31 +104,26 @@ class InterfaceEndpointClient : public MessageReceiverWithResponder {
   const char* interface_name() const { return interface_name_; }
   bool has_pending_responders() const { return !async_responders_.empty(); }
   const scoped_refptr<base::SequencedTaskRunner>& task_runner() const {
-    return connector_->task_runner();
+    return controller_->task_runner();
   }
 
   // For responders: sends a reply.
   bool SendReply(Message* message);
 
+  // InterfaceEndpointSink:
+  bool HandleIncomingMessage(Message* message) override;
+  void OnConnectionError() override;
+
  private:
-  class IncomingThunk : public MessageReceiver {
-   public:
-    explicit IncomingThunk(InterfaceEndpointClient* owner) : owner_(owner) {}
-    bool Accept(Message* message) override {
-      return owner_->HandleIncomingMessage(message);
-    }
+  InterfaceEndpointClient(MessageReceiverWithResponderStatus* stub,
+                          const char* interface_name,
+                          MessageValidator request_validator,
+                          MessageValidator response_validator);
 
-   private:
-    InterfaceEndpointClient* const owner_;
-  };
-
-  bool HandleIncomingMessage(Message* message);
   bool HandleControlRequest(Message* message);
   bool ValidateResponse(Message* message);
-  void OnConnectionError();
 
-  std::unique_ptr<Connector> connector_;
-  IncomingThunk thunk_{this};
+  std::unique_ptr<InterfaceEndpointController> controller_;
   MessageReceiverWithResponderStatus* const stub_;
   const char* const interface_name_;
   const MessageValidator request_validator_;

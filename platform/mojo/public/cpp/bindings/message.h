@@ -10,9 +10,14 @@
 
 #include "base/functional/callback.h"
 #include "mojo/public/cpp/bindings/lib/buffer.h"
+#include "mojo/public/cpp/bindings/scoped_interface_endpoint_handle.h"
 #include "mojo/public/cpp/system/handle.h"
 
 namespace mojo {
+
+namespace internal {
+class MultiplexRouter;
+}
 
 // Header flags.
 inline constexpr uint32_t kMessageExpectsResponse = 1 << 0;
@@ -97,6 +102,21 @@ class Message {
   const std::vector<ScopedHandle>& handles() const { return handles_; }
   std::vector<ScopedHandle>* mutable_handles() { return &handles_; }
 
+  // Associated interface ends the message gives the other side; they go
+  // when the router of the pipe sends it (the message holds them till
+  // then, and closes them when it is dropped unsent).
+  std::vector<ScopedInterfaceEndpointHandle>* mutable_associated_endpoints() {
+    return &associated_endpoints_;
+  }
+  // The router a received message came through; null for a pipe of its
+  // own, which cannot carry associated ends.
+  internal::MultiplexRouter* receiving_router() const {
+    return receiving_router_;
+  }
+  void set_receiving_router(internal::MultiplexRouter* router) {
+    receiving_router_ = router;
+  }
+
   // Move the bytes (the message is null afterwards) and the handles out,
   // for sending.
   std::vector<uint8_t> TakeData() { return buffer_.Take(); }
@@ -118,6 +138,8 @@ class Message {
  private:
   internal::Buffer buffer_;
   std::vector<ScopedHandle> handles_;
+  std::vector<ScopedInterfaceEndpointHandle> associated_endpoints_;
+  internal::MultiplexRouter* receiving_router_ = nullptr;
   base::RepeatingCallback<void(const std::string&)> bad_message_handler_;
   bool bad_message_reported_ = false;
 };

@@ -12,6 +12,7 @@
 #include "base/memory/scoped_refptr.h"
 #include "base/task/sequenced_task_runner.h"
 #include "mojo/public/cpp/bindings/interface_endpoint_client.h"
+#include "mojo/public/cpp/bindings/lib/endpoint_client_holder.h"
 #include "mojo/public/cpp/bindings/message.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
@@ -23,7 +24,7 @@ namespace mojo {
 // the replies. `impl` must outlive the binding. Not movable (the stub's
 // address is in use while bound).
 template <typename Interface>
-class Receiver {
+class Receiver : public internal::ReceiverClientHolder {
  public:
   explicit Receiver(Interface* impl) : impl_(impl) { stub_.set_sink(impl_); }
   Receiver(Interface* impl,
@@ -37,30 +38,11 @@ class Receiver {
   // Closes the pipe; the remote sees a disconnect with reason 0.
   ~Receiver() = default;
 
-  bool is_bound() const { return !!endpoint_client_; }
-  explicit operator bool() const { return is_bound(); }
-
   void reset() { endpoint_client_.reset(); }
   // Closes the pipe; the remote's with-reason handler gets the values.
   void ResetWithReason(uint32_t custom_reason, const std::string& description) {
-    if (endpoint_client_)
-      endpoint_client_->CloseWithReason(custom_reason, description);
+    CloseWithReason(custom_reason, description);
     reset();
-  }
-
-  // Run when the remote closes (or the pipe breaks, including after a bad
-  // message); not after a local reset(). The handler may destroy `this`.
-  void set_disconnect_handler(base::OnceClosure handler) {
-    DCHECK(is_bound());
-    if (endpoint_client_)
-      endpoint_client_->set_disconnect_handler(std::move(handler));
-  }
-  void set_disconnect_with_reason_handler(
-      ConnectionErrorWithReasonCallback handler) {
-    DCHECK(is_bound());
-    if (endpoint_client_) {
-      endpoint_client_->set_disconnect_with_reason_handler(std::move(handler));
-    }
   }
 
   [[nodiscard]] PendingRemote<Interface> BindNewPipeAndPassRemote(
@@ -92,22 +74,6 @@ class Receiver {
     return result;
   }
 
-  // While paused, messages wait in the pipe, in order; so does the notice
-  // of a disconnect.
-  void Pause() {
-    if (endpoint_client_)
-      endpoint_client_->PauseIncomingMethodCallProcessing();
-  }
-  void Resume() {
-    if (endpoint_client_)
-      endpoint_client_->ResumeIncomingMethodCallProcessing();
-  }
-
-  void FlushForTesting() {
-    if (endpoint_client_)
-      endpoint_client_->FlushForTesting();
-  }
-
   void SetFilter(std::unique_ptr<MessageFilter> filter) {
     DCHECK(is_bound());
     if (endpoint_client_)
@@ -116,23 +82,9 @@ class Receiver {
 
   Interface* impl() const { return impl_; }
 
-  // Only during a call on this receiver: reports the current message as bad
-  // (closing the pipe).
-  void ReportBadMessage(const std::string& error) {
-    mojo::ReportBadMessage(error);
-  }
-  ReportBadMessageCallback GetBadMessageCallback() {
-    return mojo::GetBadMessageCallback();
-  }
-
-  internal::InterfaceEndpointClient* internal_state() const {
-    return endpoint_client_.get();
-  }
-
  private:
   Interface* const impl_;
   typename Interface::Stub_ stub_;
-  std::unique_ptr<internal::InterfaceEndpointClient> endpoint_client_;
 };
 
 }  // namespace mojo

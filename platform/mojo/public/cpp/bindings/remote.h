@@ -12,6 +12,7 @@
 #include "base/memory/scoped_refptr.h"
 #include "base/task/sequenced_task_runner.h"
 #include "mojo/public/cpp/bindings/interface_endpoint_client.h"
+#include "mojo/public/cpp/bindings/lib/endpoint_client_holder.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
 
@@ -28,7 +29,7 @@ namespace mojo {
 // validators `I::ValidateRequest_` and `I::ValidateResponse_`
 // (internal::MessageValidator).
 template <typename Interface>
-class Remote {
+class Remote : public internal::EndpointClientHolder {
  public:
   using InterfaceType = Interface;
   using PendingType = PendingRemote<Interface>;
@@ -45,8 +46,6 @@ class Remote {
   // Closes the pipe; the receiver sees a disconnect with reason 0.
   ~Remote() = default;
 
-  bool is_bound() const { return !!endpoint_client_; }
-  explicit operator bool() const { return is_bound(); }
   // False once the pipe was found closed (or broken), which is noticed
   // asynchronously.
   bool is_connected() const {
@@ -68,25 +67,8 @@ class Remote {
   }
   // Closes the pipe; the receiver's with-reason handler gets the values.
   void ResetWithReason(uint32_t custom_reason, const std::string& description) {
-    if (endpoint_client_)
-      endpoint_client_->CloseWithReason(custom_reason, description);
+    CloseWithReason(custom_reason, description);
     reset();
-  }
-
-  // Run when the receiver closes its end (or the pipe breaks); not after a
-  // local reset(). The handler may destroy the Remote.
-  void set_disconnect_handler(base::OnceClosure handler) {
-    DCHECK(is_bound());
-    if (endpoint_client_)
-      endpoint_client_->set_disconnect_handler(std::move(handler));
-  }
-  // The same, with the reason the receiver gave (0 and "" for none).
-  void set_disconnect_with_reason_handler(
-      ConnectionErrorWithReasonCallback handler) {
-    DCHECK(is_bound());
-    if (endpoint_client_) {
-      endpoint_client_->set_disconnect_with_reason_handler(std::move(handler));
-    }
   }
 
   // Binds to a new pipe and returns its other end. Calls made right away
@@ -125,18 +107,7 @@ class Remote {
 
   uint32_t version() const { return version_; }
 
-  // See InterfaceEndpointClient::FlushForTesting().
-  void FlushForTesting() {
-    if (endpoint_client_)
-      endpoint_client_->FlushForTesting();
-  }
-
-  internal::InterfaceEndpointClient* internal_state() const {
-    return endpoint_client_.get();
-  }
-
  private:
-  std::unique_ptr<internal::InterfaceEndpointClient> endpoint_client_;
   std::unique_ptr<typename Interface::Proxy_> proxy_;
   uint32_t version_ = 0;
 };

@@ -4,7 +4,6 @@
 
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
-#include "base/synchronization/waitable_event.h"
 #include "base/test_support/task_environment.h"
 #include "base/threading/thread.h"
 #include "gtest/gtest.h"
@@ -42,16 +41,8 @@ class MojoSyncCallTest : public testing::Test {
   }
 
   void RunOnWorker(base::OnceCallback<void(WorkerSide*)> task) {
-    base::WaitableEvent done;
-    worker_.task_runner()->PostTask(
-        FROM_HERE, base::BindOnce(
-                       [](base::OnceCallback<void(WorkerSide*)> task,
-                          WorkerSide* side, base::WaitableEvent* done) {
-                         std::move(task).Run(side);
-                         done->Signal();
-                       },
-                       std::move(task), &side_, &done));
-    done.Wait();
+    test::RunAndWait(worker_.task_runner(),
+                     base::BindOnce(std::move(task), &side_));
   }
 
   // Binds the worker's service to `receiver`, and its remote back to

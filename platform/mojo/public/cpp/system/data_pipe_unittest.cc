@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/test_support/test_util.h"
+#include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "mojo/public/cpp/system/simple_watcher.h"
 
 namespace mojo {
@@ -233,6 +235,72 @@ TEST(MojoDataPipeTest, SimpleWatcherNotifiesReadableAndPeerClosed) {
   watcher.Cancel();
   EXPECT_FALSE(watcher.IsWatching());
   EXPECT_EQ(MOJO_RESULT_INVALID_ARGUMENT, watcher.Arm());
+}
+
+// Keeps what a drainer hands over; quits a loop when told the end.
+class DrainRecorder : public DataPipeDrainer::Client {
+ public:
+  void OnDataAvailable(const void* data, size_t num_bytes) override {
+    pieces.emplace_back(static_cast<const char*>(data), num_bytes);
+    if (destroy_on_data)
+      drainer.reset();
+  }
+  void OnDataComplete() override {
+    ++completions;
+    if (loop)
+      loop->Quit();
+  }
+
+  std::vector<std::string> pieces;
+  int completions = 0;
+  bool destroy_on_data = false;
+  std::unique_ptr<DataPipeDrainer> drainer;
+  base::RunLoop* loop = nullptr;
+};
+
+void Write(const ScopedDataPipeProducerHandle& producer, const char* text) {
+  uint32_t size = static_cast<uint32_t>(strlen(text));
+  ASSERT_EQ(MOJO_RESULT_OK,
+            producer->WriteData(text, &size, MOJO_WRITE_DATA_FLAG_NONE));
+  ASSERT_EQ(strlen(text), size);
+}
+
+TEST(MojoDataPipeTest, DrainerReadsPiecesUntilTheProducerCloses) {
+  base::test::SingleThreadTaskEnvironment environment;
+  DataPipe pipe;
+  DrainRecorder recorder;
+  recorder.drainer = std::make_unique<DataPipeDrainer>(
+      &recorder, std::move(pipe.consumer_handle));
+  Write(pipe.producer_handle, "first");
+  base::RunLoop().RunUntilIdle();
+  Write(pipe.producer_handle, " second");
+  pipe.producer_handle.reset();
+  base::RunLoop loop;
+  recorder.loop = &loop;
+  ASSERT_TRUE(test::RunWithHangGuard(loop));
+  std::string all;
+  for (const std::string& piece : recorder.pieces)
+    all += piece;
+  EXPECT_EQ("first second", all);
+  EXPECT_GE(recorder.pieces.size(), 2u);
+  EXPECT_EQ(1, recorder.completions);
+  // Nothing more comes after the end.
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(1, recorder.completions);
+}
+
+TEST(MojoDataPipeTest, DrainerMayBeDestroyedByItsClient) {
+  base::test::SingleThreadTaskEnvironment environment;
+  DataPipe pipe;
+  DrainRecorder recorder;
+  recorder.destroy_on_data = true;
+  recorder.drainer = std::make_unique<DataPipeDrainer>(
+      &recorder, std::move(pipe.consumer_handle));
+  Write(pipe.producer_handle, "only this");
+  pipe.producer_handle.reset();
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(std::vector<std::string>{"only this"}, recorder.pieces);
+  EXPECT_EQ(0, recorder.completions);
 }
 
 }  // namespace

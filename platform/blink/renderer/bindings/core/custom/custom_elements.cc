@@ -388,7 +388,9 @@ void CustomElementRegistry_define_Method(
     return bindings::ThrowArgumentTypeError(ac2, "CustomElementConstructor");
   v8::Local<v8::Function> constructor = info[1].As<v8::Function>();
   std::string prefix = bindings::ErrorPrefix(ctx);
-  if (!CustomElement::IsValidName(name))
+  // Only the embedder defines its own names.
+  if (!CustomElement::IsValidName(name,
+                                  CustomElement::EmbedderNamesAllowed()))
     return bindings::ThrowDOMException(
         isolate, DOMExceptionCode::kSyntaxError,
         prefix + "\"" + name + "\" is not a valid custom element name");

@@ -164,15 +164,14 @@ class TreeBuilder {
       Frame& frame = stack_.back();
       if (frame.index >= frame.children->length) {
         Element* ended = frame.element;
-        bool had_children = frame.children->length > 0;
         stack_.pop_back();
         // The parser inserts without telling each parent; an element hears
         // once, at its end, that its children changed (a <style> its text,
-        // a <title> its title).
-        if (ended && had_children) {
+        // a <title> the document's title).
+        if (ended && !fragment_ && ended->firstChild()) {
           scoped_refptr<Element> protect(ended);
           PostConnectionSteps::Scope steps;
-          ended->ChildrenChanged();
+          static_cast<Node*>(ended)->ChildrenChanged();
         }
         if (ended && ended->HasTagName("script") && !fragment_) {
           // The parser keeps its own references to open elements, so the

@@ -17,7 +17,9 @@
 // including the header, element count); a string is an array of UTF-8
 // bytes. A handle is a 32-bit index into the message's handle list, with
 // kEncodedInvalidHandleValue for "no handle"; an interface endpoint (a
-// pending remote) is a handle index followed by a 32-bit version.
+// pending remote) is a handle index followed by a 32-bit version. An
+// associated interface end is its 32-bit interface id on the message's pipe
+// (see multiplex_router.h), followed by the version for a remote.
 //
 // The *_Data types below are those layouts; wire structs of interfaces are
 // written the same way, with static_asserts on their sizes and offsets.
@@ -75,6 +77,22 @@ struct Interface_Data {
   uint32_t version = 0;
 };
 static_assert(sizeof(Interface_Data) == 8);
+
+// An associated interface end (a pending associated receiver): its
+// interface id on the pipe the message travels on, kEncodedInvalidHandleValue
+// for none.
+struct AssociatedEndpointHandle_Data {
+  uint32_t value = kEncodedInvalidHandleValue;
+  bool is_valid() const { return value != kEncodedInvalidHandleValue; }
+};
+static_assert(sizeof(AssociatedEndpointHandle_Data) == 4);
+
+// A pending associated remote: the end's interface id and the version.
+struct AssociatedInterface_Data {
+  AssociatedEndpointHandle_Data handle;
+  uint32_t version = 0;
+};
+static_assert(sizeof(AssociatedInterface_Data) == 8);
 
 template <typename T>
 struct IsPointer : std::false_type {};

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "mojo/public/cpp/bindings/lib/multiplex_router.h"
 #include "mojo/public/cpp/bindings/lib/validation_errors.h"
 #include "mojo/public/cpp/system/lib/handle_internal.h"
 
@@ -53,6 +54,25 @@ Interface_Data Serializer::AttachInterface(ScopedMessagePipeHandle pipe,
   return encoded;
 }
 
+AssociatedEndpointHandle_Data Serializer::AttachAssociatedEndpoint(
+    ScopedInterfaceEndpointHandle handle) {
+  AssociatedEndpointHandle_Data encoded;
+  if (!handle.is_valid())
+    return encoded;
+  encoded.value = handle.id();
+  message_->mutable_associated_endpoints()->push_back(std::move(handle));
+  return encoded;
+}
+
+AssociatedInterface_Data Serializer::AttachAssociatedInterface(
+    ScopedInterfaceEndpointHandle handle,
+    uint32_t version) {
+  AssociatedInterface_Data encoded;
+  encoded.handle = AttachAssociatedEndpoint(std::move(handle));
+  encoded.version = encoded.handle.is_valid() ? version : 0;
+  return encoded;
+}
+
 std::string DeserializeString(const String_Data* data) {
   return std::string(data->storage(), data->size());
 }
@@ -88,6 +108,14 @@ ScopedMessagePipeHandle TakeMessagePipe(Message* message,
   if (!handle.is_valid() || !IsMessagePipeDescriptor(handle.get().value()))
     return ScopedMessagePipeHandle();
   return ScopedMessagePipeHandle::From(std::move(handle));
+}
+
+ScopedInterfaceEndpointHandle TakeAssociatedEndpoint(
+    Message* message,
+    const AssociatedEndpointHandle_Data& field) {
+  if (!field.is_valid() || !message->receiving_router())
+    return ScopedInterfaceEndpointHandle();
+  return message->receiving_router()->ClaimReceivedEndpoint(field.value);
 }
 
 void ReportDeserializationFailure(Message* message,

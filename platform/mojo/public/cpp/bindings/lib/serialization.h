@@ -100,6 +100,12 @@ class Serializer {
   }
   Interface_Data AttachInterface(ScopedMessagePipeHandle pipe,
                                  uint32_t version);
+  // An associated end the message gives away; "none" for an invalid one.
+  AssociatedEndpointHandle_Data AttachAssociatedEndpoint(
+      ScopedInterfaceEndpointHandle handle);
+  AssociatedInterface_Data AttachAssociatedInterface(
+      ScopedInterfaceEndpointHandle handle,
+      uint32_t version);
 
  private:
   Message* const message_;
@@ -126,6 +132,13 @@ ScopedHandle TakeHandle(Message* message, const Handle_Data& field);
 // The same, checked to be a message pipe end; invalid otherwise.
 ScopedMessagePipeHandle TakeMessagePipe(Message* message,
                                         const Handle_Data& field);
+
+// The associated end a received message carries, claimed from the router
+// it came through; invalid for "none", and when the end is not one the
+// sender may give (or the message came on a pipe of its own).
+ScopedInterfaceEndpointHandle TakeAssociatedEndpoint(
+    Message* message,
+    const AssociatedEndpointHandle_Data& field);
 
 // Reports VALIDATION_ERROR_DESERIALIZATION_FAILED for a value that passed
 // validation but cannot be read (an invalid handle, an out-of-range value):

@@ -35,6 +35,11 @@ enum ValidationError {
   VALIDATION_ERROR_DESERIALIZATION_FAILED,
   // References nested deeper than kMaxValidationDepth.
   VALIDATION_ERROR_MAX_RECURSION_DEPTH,
+  // An associated interface end that no interface id can name (the
+  // primary interface, the routers' own).
+  VALIDATION_ERROR_ILLEGAL_INTERFACE_ID,
+  // No associated interface end where one is required.
+  VALIDATION_ERROR_UNEXPECTED_INVALID_INTERFACE_ID,
 };
 
 const char* ValidationErrorToString(ValidationError error);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "mojo/public/cpp/bindings/interface_id.h"
+
 namespace mojo {
 namespace internal {
 
@@ -119,6 +121,35 @@ bool ValidateInterface(const Interface_Data& field,
                        const char* field_name,
                        ValidationContext* context) {
   return ValidateHandle(field.handle, nullable, field_name, context);
+}
+
+bool ValidateAssociatedEndpoint(const AssociatedEndpointHandle_Data& field,
+                                bool nullable,
+                                const char* field_name,
+                                ValidationContext* context) {
+  if (!field.is_valid()) {
+    if (nullable)
+      return true;
+    context->ReportError(VALIDATION_ERROR_UNEXPECTED_INVALID_INTERFACE_ID,
+                         std::string("no interface end for ") + field_name);
+    return false;
+  }
+  if (!IsAssociatedInterfaceId(field.value)) {
+    context->ReportError(VALIDATION_ERROR_ILLEGAL_INTERFACE_ID,
+                         std::string("interface id ") +
+                             std::to_string(field.value) + " for " +
+                             field_name);
+    return false;
+  }
+  return true;
+}
+
+bool ValidateAssociatedInterface(const AssociatedInterface_Data& field,
+                                 bool nullable,
+                                 const char* field_name,
+                                 ValidationContext* context) {
+  return ValidateAssociatedEndpoint(field.handle, nullable, field_name,
+                                    context);
 }
 
 }  // namespace internal

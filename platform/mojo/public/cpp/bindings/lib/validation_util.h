@@ -66,6 +66,16 @@ bool ValidateInterface(const Interface_Data& field,
                        bool nullable,
                        const char* field_name,
                        ValidationContext* context);
+// Whether the id can name an associated end at all; whether the peer may
+// give that end is the router's question, asked while reading.
+bool ValidateAssociatedEndpoint(const AssociatedEndpointHandle_Data& field,
+                                bool nullable,
+                                const char* field_name,
+                                ValidationContext* context);
+bool ValidateAssociatedInterface(const AssociatedInterface_Data& field,
+                                 bool nullable,
+                                 const char* field_name,
+                                 ValidationContext* context);
 
 template <typename E>
 bool ValidateArrayData(const Array_Data<E>* array,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/functional/bind.h"
+#include "base/synchronization/waitable_event.h"
 #include "base/task/sequenced_task_runner.h"
 #include "base/time/time.h"
 #include "mojo/public/cpp/bindings/message.h"
@@ -21,6 +22,19 @@ namespace {
 constexpr base::TimeDelta kHangGuard = base::Seconds(60);
 
 }  // namespace
+
+void RunAndWait(const scoped_refptr<base::SequencedTaskRunner>& runner,
+                base::OnceClosure task) {
+  base::WaitableEvent done;
+  runner->PostTask(FROM_HERE,
+                   base::BindOnce(
+                       [](base::OnceClosure task, base::WaitableEvent* done) {
+                         std::move(task).Run();
+                         done->Signal();
+                       },
+                       std::move(task), &done));
+  done.Wait();
+}
 
 bool RunWithHangGuard(base::RunLoop& run_loop) {
   auto timed_out = std::make_shared<bool>(false);

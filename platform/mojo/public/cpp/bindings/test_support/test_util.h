@@ -11,6 +11,7 @@
 #include "base/files/scoped_file.h"
 #include "base/functional/callback.h"
 #include "base/run_loop.h"
+#include "base/task/sequenced_task_runner.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
@@ -22,6 +23,10 @@ namespace test {
 // Runs `run_loop`; returns false instead of hanging when nothing quits it
 // within a generous guard time.
 [[nodiscard]] bool RunWithHangGuard(base::RunLoop& run_loop);
+
+// Runs `task` on `runner`'s sequence and waits until it has run.
+void RunAndWait(const scoped_refptr<base::SequencedTaskRunner>& runner,
+                base::OnceClosure task);
 
 // Echoes a record named `name` and waits for the reply; returns the name
 // that came back, or "<disconnected>" when the pipe closed first.

@@ -1,11 +1,11 @@
-#include "shell/common/vyrk/test_support/scoped_log_capture.h"
+#include "base/test_support/scoped_log_capture.h"
 
 #include <mutex>
 #include <utility>
 
 #include "base/check.h"
 
-namespace kestrune::vyrk::test {
+namespace base::test {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::vector<ScopedLogCapture::Message> ScopedLogCapture::Take() {
   return std::exchange(*g_messages, {});
 }
 
-}  // namespace kestrune::vyrk::test
+}  // namespace base::test

@@ -1,0 +1,55 @@
+#ifndef BLINK_PUBLIC_COMMON_WEB_PREFERENCES_WEB_PREFERENCES_H_
+#define BLINK_PUBLIC_COMMON_WEB_PREFERENCES_WEB_PREFERENCES_H_
+
+#include <map>
+#include <string>
+
+#include "blink/public/mojom/webpreferences/web_preferences.mojom.h"
+
+namespace blink {
+namespace web_pref {
+
+// Font families by ISO 15924 script code ("Zyyy" for the common script).
+using ScriptFontFamilyMap = std::map<std::string, std::u16string>;
+
+// What a page's frames read of its preferences. The browser fills it for
+// each page (defaults, the embedder's overrides) and hands it to the
+// renderer with every frame.
+struct WebPreferences {
+  WebPreferences();
+  WebPreferences(const WebPreferences&);
+  WebPreferences& operator=(const WebPreferences&);
+  ~WebPreferences();
+
+  ScriptFontFamilyMap standard_font_family_map;
+  ScriptFontFamilyMap fixed_font_family_map;
+  ScriptFontFamilyMap serif_font_family_map;
+  ScriptFontFamilyMap sans_serif_font_family_map;
+  ScriptFontFamilyMap cursive_font_family_map;
+  ScriptFontFamilyMap fantasy_font_family_map;
+  ScriptFontFamilyMap math_font_family_map;
+  int default_font_size = 16;
+  int default_fixed_font_size = 13;
+  int minimum_font_size = 0;
+  bool javascript_enabled = true;
+  bool images_enabled = true;
+  bool plugins_enabled = false;
+  bool web_security_enabled = true;
+
+  // The framework's own: whether preloads run in an isolated world, whether
+  // sub-frames get the framework's environment, whether <webview> works,
+  // spell-checking, and Web SQL.
+  bool context_isolation = false;
+  bool node_integration_in_sub_frames = false;
+  bool webview_tag = false;
+  bool spellcheck = false;
+  bool enable_websql = false;
+};
+
+mojom::WebPreferencesPtr ToMojom(const WebPreferences& prefs);
+WebPreferences FromMojom(const mojom::WebPreferences& prefs);
+
+}  // namespace web_pref
+}  // namespace blink
+
+#endif  // BLINK_PUBLIC_COMMON_WEB_PREFERENCES_WEB_PREFERENCES_H_

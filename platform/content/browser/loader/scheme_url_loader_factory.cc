@@ -1,0 +1,66 @@
+#include "content/browser/loader/scheme_url_loader_factory.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "content/public/browser/file_url_loader.h"
+#include "content/public/browser/self_deleting_url_loader_factory.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "net/base/net_errors.h"
+#include "url/gurl.h"
+
+namespace content {
+
+namespace {
+
+class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
+ public:
+  explicit SchemeURLLoaderFactory(
+      ContentBrowserClient::NonNetworkURLLoaderFactoryMap factories) {
+    for (auto& [scheme, factory] : factories) {
+      if (factory.is_valid())
+        factories_[scheme].Bind(std::move(factory));
+    }
+  }
+
+  void CreateLoaderAndStart(
+      mojo::PendingReceiver<network::mojom::URLLoader> loader,
+      int32_t request_id,
+      uint32_t options,
+      network::mojom::URLRequestPtr request,
+      mojo::PendingRemote<network::mojom::URLLoaderClient> client) override {
+    const GURL url(request->url);
+    auto it = url.is_valid() ? factories_.find(url.scheme()) : factories_.end();
+    if (it == factories_.end()) {
+      CompleteWithError(std::move(client), NetErrorForUnservedURL(url));
+      return;
+    }
+    it->second->CreateLoaderAndStart(std::move(loader), request_id, options,
+                                     std::move(request), std::move(client));
+  }
+
+ private:
+  std::map<std::string, mojo::Remote<network::mojom::URLLoaderFactory>>
+      factories_;
+};
+
+}  // namespace
+
+mojo::PendingRemote<network::mojom::URLLoaderFactory>
+CreateSchemeURLLoaderFactory(
+    ContentBrowserClient::NonNetworkURLLoaderFactoryMap factories) {
+  return SelfDeletingURLLoaderFactory::Create<SchemeURLLoaderFactory>(
+      std::move(factories));
+}
+
+int NetErrorForUnservedURL(const GURL& url) {
+  if (!url.is_valid())
+    return net::ERR_INVALID_URL;
+  if (url.SchemeIsHTTPOrHTTPS() || url.SchemeIs("ws") || url.SchemeIs("wss"))
+    return net::ERR_NOT_IMPLEMENTED;
+  return net::ERR_UNKNOWN_URL_SCHEME;
+}
+
+}  // namespace content

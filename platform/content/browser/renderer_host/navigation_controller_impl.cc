@@ -1,0 +1,204 @@
+#include "content/browser/renderer_host/navigation_controller_impl.h"
+
+#include <utility>
+
+#include "base/strings/utf_string_conversions.h"
+#include "content/browser/renderer_host/frame_tree_node.h"
+#include "content/browser/renderer_host/navigation_request.h"
+#include "content/browser/web_contents/web_contents_impl.h"
+
+namespace content {
+
+namespace {
+
+int g_next_entry_id = 1;
+
+}  // namespace
+
+NavigationController::LoadURLParams::LoadURLParams(const GURL& url)
+    : url(url) {}
+NavigationController::LoadURLParams::LoadURLParams(const LoadURLParams&) =
+    default;
+NavigationController::LoadURLParams&
+NavigationController::LoadURLParams::operator=(const LoadURLParams&) = default;
+NavigationController::LoadURLParams::~LoadURLParams() = default;
+
+NavigationEntryImpl::NavigationEntryImpl(const GURL& url)
+    : unique_id_(g_next_entry_id++), url_(url) {}
+
+NavigationEntryImpl::~NavigationEntryImpl() = default;
+
+int NavigationEntryImpl::GetUniqueID() const {
+  return unique_id_;
+}
+
+const GURL& NavigationEntryImpl::GetURL() const {
+  return url_;
+}
+
+const std::u16string& NavigationEntryImpl::GetTitle() const {
+  return title_;
+}
+
+std::u16string NavigationEntryImpl::GetTitleForDisplay() const {
+  if (!title_.empty())
+    return title_;
+  return base::UTF8ToUTF16(url_.possibly_invalid_spec());
+}
+
+NavigationControllerImpl::NavigationControllerImpl(
+    WebContentsImpl* web_contents)
+    : web_contents_(web_contents) {}
+
+NavigationControllerImpl::~NavigationControllerImpl() = default;
+
+void NavigationControllerImpl::Navigate(const GURL& url,
+                                        bool renderer_initiated,
+                                        bool replace,
+                                        int history_index) {
+  pending_index_ = history_index;
+  if (history_index < 0)
+    pending_entry_ = std::make_unique<NavigationEntryImpl>(url);
+  else
+    pending_entry_.reset();
+  NavigationRequest::Params params;
+  params.url = url;
+  params.renderer_initiated = renderer_initiated;
+  params.replace = replace;
+  params.history_index = history_index;
+  web_contents_->Navigate(web_contents_->root(), std::move(params));
+}
+
+void NavigationControllerImpl::DidCommitMainFrame(
+    const NavigationRequest& request) {
+  const NavigationRequest::Params& params = request.params();
+  if (params.history_index >= 0 &&
+      params.history_index < static_cast<int>(entries_.size())) {
+    last_committed_index_ = params.history_index;
+    entries_[last_committed_index_]->set_url(params.url);
+    entries_[last_committed_index_]->set_title(std::u16string());
+  } else {
+    auto entry = std::make_unique<NavigationEntryImpl>(params.url);
+    if (params.replace && last_committed_index_ >= 0) {
+      entries_[last_committed_index_] = std::move(entry);
+    } else {
+      entries_.resize(last_committed_index_ + 1);
+      entries_.push_back(std::move(entry));
+      last_committed_index_ = static_cast<int>(entries_.size()) - 1;
+    }
+  }
+  pending_entry_.reset();
+  pending_index_ = -1;
+}
+
+void NavigationControllerImpl::SetTitle(const std::u16string& title) {
+  if (NavigationEntryImpl* entry =
+          last_committed_index_ >= 0 ? entries_[last_committed_index_].get()
+                                     : nullptr) {
+    entry->set_title(title);
+  }
+}
+
+void NavigationControllerImpl::NavigateFromRenderer(const GURL& url,
+                                                    bool replace) {
+  Navigate(url, /*renderer_initiated=*/true, replace, -1);
+}
+
+void NavigationControllerImpl::LoadURL(const GURL& url) {
+  LoadURLWithParams(LoadURLParams(url));
+}
+
+void NavigationControllerImpl::LoadURLWithParams(const LoadURLParams& params) {
+  Navigate(params.url, /*renderer_initiated=*/false, /*replace=*/false, -1);
+}
+
+void NavigationControllerImpl::Reload(ReloadType reload_type,
+                                      bool check_for_repost) {
+  if (last_committed_index_ < 0)
+    return;
+  Navigate(entries_[last_committed_index_]->GetURL(),
+           /*renderer_initiated=*/false, /*replace=*/true,
+           last_committed_index_);
+}
+
+NavigationEntry* NavigationControllerImpl::GetPendingEntry() {
+  if (pending_entry_)
+    return pending_entry_.get();
+  return pending_index_ >= 0 ? GetEntryAtIndex(pending_index_) : nullptr;
+}
+
+void NavigationControllerImpl::DiscardNonCommittedEntries() {
+  pending_entry_.reset();
+  pending_index_ = -1;
+}
+
+NavigationEntry* NavigationControllerImpl::GetLastCommittedEntry() {
+  return GetEntryAtIndex(last_committed_index_);
+}
+
+NavigationEntry* NavigationControllerImpl::GetEntryAtIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(entries_.size()))
+    return nullptr;
+  return entries_[index].get();
+}
+
+int NavigationControllerImpl::GetEntryCount() {
+  return static_cast<int>(entries_.size());
+}
+
+int NavigationControllerImpl::GetCurrentEntryIndex() {
+  return pending_index_ >= 0 ? pending_index_ : last_committed_index_;
+}
+
+int NavigationControllerImpl::GetLastCommittedEntryIndex() {
+  return last_committed_index_;
+}
+
+bool NavigationControllerImpl::CanGoBack() {
+  return CanGoToOffset(-1);
+}
+
+bool NavigationControllerImpl::CanGoForward() {
+  return CanGoToOffset(1);
+}
+
+bool NavigationControllerImpl::CanGoToOffset(int offset) {
+  const int index = GetCurrentEntryIndex() + offset;
+  return index >= 0 && index < GetEntryCount();
+}
+
+void NavigationControllerImpl::GoBack() {
+  GoToOffset(-1);
+}
+
+void NavigationControllerImpl::GoForward() {
+  GoToOffset(1);
+}
+
+void NavigationControllerImpl::GoToIndex(int index) {
+  if (index < 0 || index >= GetEntryCount())
+    return;
+  Navigate(entries_[index]->GetURL(), /*renderer_initiated=*/false,
+           /*replace=*/false, index);
+}
+
+void NavigationControllerImpl::GoToOffset(int offset) {
+  if (CanGoToOffset(offset))
+    GoToIndex(GetCurrentEntryIndex() + offset);
+}
+
+bool NavigationControllerImpl::CanPruneAllButLastCommitted() {
+  return last_committed_index_ >= 0 && !pending_entry_ && pending_index_ < 0;
+}
+
+void NavigationControllerImpl::PruneAllButLastCommitted() {
+  if (!CanPruneAllButLastCommitted())
+    return;
+  std::unique_ptr<NavigationEntryImpl> kept =
+      std::move(entries_[last_committed_index_]);
+  entries_.clear();
+  entries_.push_back(std::move(kept));
+  last_committed_index_ = 0;
+}
+
+}  // namespace content

@@ -1,0 +1,93 @@
+#ifndef CONTENT_BROWSER_RENDERER_HOST_NAVIGATION_CONTROLLER_IMPL_H_
+#define CONTENT_BROWSER_RENDERER_HOST_NAVIGATION_CONTROLLER_IMPL_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/public/browser/navigation_controller.h"
+#include "content/public/browser/navigation_entry.h"
+
+namespace content {
+
+class NavigationRequest;
+class WebContentsImpl;
+
+class NavigationEntryImpl : public NavigationEntry {
+ public:
+  explicit NavigationEntryImpl(const GURL& url);
+  ~NavigationEntryImpl() override;
+
+  void set_url(const GURL& url) { url_ = url; }
+  void set_title(const std::u16string& title) { title_ = title; }
+
+  // NavigationEntry:
+  int GetUniqueID() const override;
+  const GURL& GetURL() const override;
+  const std::u16string& GetTitle() const override;
+  std::u16string GetTitleForDisplay() const override;
+
+ private:
+  const int unique_id_;
+  GURL url_;
+  std::u16string title_;
+};
+
+// The history of a page: committed main-frame documents in order, and the
+// entry a main-frame navigation under way will land on.
+class NavigationControllerImpl : public NavigationController {
+ public:
+  explicit NavigationControllerImpl(WebContentsImpl* web_contents);
+  NavigationControllerImpl(const NavigationControllerImpl&) = delete;
+  NavigationControllerImpl& operator=(const NavigationControllerImpl&) =
+      delete;
+  ~NavigationControllerImpl() override;
+
+  // A main-frame navigation committed: a new entry after the current one
+  // (dropping those ahead of it), the current one replaced, or a move to an
+  // entry of the history.
+  void DidCommitMainFrame(const NavigationRequest& request);
+  // The current entry's title.
+  void SetTitle(const std::u16string& title);
+  // Main-frame navigations the page started itself.
+  void NavigateFromRenderer(const GURL& url, bool replace);
+
+  // NavigationController:
+  void LoadURL(const GURL& url) override;
+  void LoadURLWithParams(const LoadURLParams& params) override;
+  void Reload(ReloadType reload_type, bool check_for_repost) override;
+  NavigationEntry* GetPendingEntry() override;
+  void DiscardNonCommittedEntries() override;
+  NavigationEntry* GetLastCommittedEntry() override;
+  NavigationEntry* GetEntryAtIndex(int index) override;
+  int GetEntryCount() override;
+  int GetCurrentEntryIndex() override;
+  int GetLastCommittedEntryIndex() override;
+  bool CanGoBack() override;
+  bool CanGoForward() override;
+  bool CanGoToOffset(int offset) override;
+  void GoBack() override;
+  void GoForward() override;
+  void GoToIndex(int index) override;
+  void GoToOffset(int offset) override;
+  bool CanPruneAllButLastCommitted() override;
+  void PruneAllButLastCommitted() override;
+
+ private:
+  void Navigate(const GURL& url,
+                bool renderer_initiated,
+                bool replace,
+                int history_index);
+
+  WebContentsImpl* const web_contents_;
+  std::vector<std::unique_ptr<NavigationEntryImpl>> entries_;
+  int last_committed_index_ = -1;
+  // The entry of the navigation under way, when it is a new one.
+  std::unique_ptr<NavigationEntryImpl> pending_entry_;
+  // The index a history navigation under way lands on.
+  int pending_index_ = -1;
+};
+
+}  // namespace content
+
+#endif  // CONTENT_BROWSER_RENDERER_HOST_NAVIGATION_CONTROLLER_IMPL_H_

@@ -1,0 +1,264 @@
+#include "content/browser/renderer_host/navigation_request.h"
+
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/logging.h"
+#include "content/browser/loader/data_url_loader_factory.h"
+#include "content/browser/loader/scheme_url_loader_factory.h"
+#include "content/browser/renderer_host/frame_tree_node.h"
+#include "content/browser/renderer_host/render_frame_host_impl.h"
+#include "content/browser/renderer_host/render_process_host_impl.h"
+#include "content/browser/site_instance_impl.h"
+#include "content/browser/web_contents/web_contents_impl.h"
+#include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/file_url_loader.h"
+#include "net/base/net_errors.h"
+
+namespace content {
+
+namespace {
+
+int64_t g_next_navigation_id = 1;
+
+// Adds the platform's own factory for `scheme` unless the embedder gave one.
+void AddDefault(ContentBrowserClient::NonNetworkURLLoaderFactoryMap* factories,
+                const std::string& scheme,
+                mojo::PendingRemote<network::mojom::URLLoaderFactory> (
+                    *create)()) {
+  if (factories->find(scheme) == factories->end())
+    (*factories)[scheme] = create();
+}
+
+// The document of these URLs is empty and needs no loader.
+bool IsEmptyDocumentURL(const GURL& url) {
+  return url.SchemeIs("about") && (url.path() == "blank" || url.path() == "srcdoc");
+}
+
+}  // namespace
+
+NavigationRequest::NavigationRequest(FrameTreeNode* frame_tree_node,
+                                     Params params)
+    : frame_tree_node_(frame_tree_node),
+      params_(std::move(params)),
+      navigation_id_(g_next_navigation_id++) {}
+
+NavigationRequest::~NavigationRequest() {
+  if (state_ == State::kFinished)
+    return;
+  // Replaced by another navigation, or its frame went: it ends aborted.
+  state_ = State::kFinished;
+  net_error_ = net::ERR_ABORTED;
+  speculative_frame_host_.reset();
+  committing_frame_host_ = nullptr;
+  frame_tree_node_->web_contents()->DidFinishNavigation(this);
+}
+
+void NavigationRequest::Start() {
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  frame_tree_node_->web_contents()->DidStartNavigation(this);
+  if (!self)
+    return;
+  if (!params_.url.is_valid()) {
+    Fail(net::ERR_INVALID_URL);
+    return;
+  }
+  if (IsEmptyDocumentURL(params_.url)) {
+    state_ = State::kCommitting;
+    Commit(NewResponseHead(std::nullopt), mojo::ScopedDataPipeConsumerHandle());
+    return;
+  }
+  int net_error = net::OK;
+  if (!StartLoader(&net_error)) {
+    Fail(net_error);
+    return;
+  }
+  state_ = State::kLoading;
+}
+
+bool NavigationRequest::StartLoader(int* net_error) {
+  if (params_.url.SchemeIs("about")) {
+    *net_error = net::ERR_INVALID_URL;
+    return false;
+  }
+  ContentBrowserClient::NonNetworkURLLoaderFactoryMap factories;
+  GetBrowserClient()->RegisterNonNetworkNavigationURLLoaderFactories(
+      frame_tree_node_->frame_tree_node_id(), &factories);
+  AddDefault(&factories, "file", &CreateFileURLLoaderFactory);
+  AddDefault(&factories, "data", &CreateDataURLLoaderFactory);
+  auto it = factories.find(params_.url.scheme());
+  if (it == factories.end() || !it->second.is_valid()) {
+    *net_error = NetErrorForUnservedURL(params_.url);
+    return false;
+  }
+  mojo::Remote<network::mojom::URLLoaderFactory> factory(std::move(it->second));
+  auto request = std::make_unique<network::mojom::URLRequest>();
+  request->url = params_.url.spec();
+  request->method = "GET";
+  request->destination = IsInMainFrame()
+                             ? network::mojom::RequestDestination::kDocument
+                             : network::mojom::RequestDestination::kIframe;
+  factory->CreateLoaderAndStart(loader_.BindNewPipeAndPassReceiver(),
+                                static_cast<int32_t>(navigation_id_), 0,
+                                std::move(request),
+                                client_receiver_.BindNewPipeAndPassRemote());
+  // A loader that goes away without completing fails the navigation.
+  client_receiver_.set_disconnect_handler(base::BindOnce(
+      [](NavigationRequest* request) {
+        if (request->state_ == State::kLoading)
+          request->Fail(net::ERR_FAILED);
+      },
+      base::Unretained(this)));
+  return true;
+}
+
+void NavigationRequest::OnReceiveResponse(
+    network::mojom::URLResponseHeadPtr head,
+    mojo::ScopedDataPipeConsumerHandle body) {
+  if (state_ != State::kLoading)
+    return;
+  state_ = State::kCommitting;
+  Commit(std::move(head), std::move(body));
+}
+
+void NavigationRequest::OnComplete(
+    network::mojom::URLLoaderCompletionStatusPtr status) {
+  // Once committing, the body's end tells the renderer all it needs.
+  if (state_ == State::kLoading)
+    Fail(status->error_code == net::OK ? net::ERR_FAILED : status->error_code);
+}
+
+void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
+                               mojo::ScopedDataPipeConsumerHandle body) {
+  WebContentsImpl* page = frame_tree_node_->web_contents();
+  RenderFrameHostImpl* current = frame_tree_node_->current_frame_host();
+  RenderFrameHostImpl* target = current;
+  if (frame_tree_node_->IsMainFrame()) {
+    SiteInstanceImpl* site_instance = current->site_instance();
+    if (!site_instance->HasSite()) {
+      site_instance->SetSite(params_.url);
+    } else if (!site_instance->IsSameSiteWithURL(params_.url)) {
+      // Another site: a frame of its own process takes the document.
+      scoped_refptr<SiteInstanceImpl> other =
+          SiteInstanceImpl::CreateForURL(params_.url);
+      const int routing_id = other->process()->GetNextRoutingID();
+      speculative_frame_host_ = std::make_unique<RenderFrameHostImpl>(
+          frame_tree_node_, std::move(other), routing_id);
+      target = speculative_frame_host_.get();
+    }
+    if (!target->IsRenderFrameLive())
+      target->CreateRenderFrame(page->GetOrCreateWebPreferences());
+  } else if (!target->IsRenderFrameLive()) {
+    // A sub-frame whose renderer end is gone has no one to commit to.
+    Fail(net::ERR_ABORTED);
+    return;
+  }
+  committing_frame_host_ = target;
+
+  ContentBrowserClient::NonNetworkURLLoaderFactoryMap subresources;
+  GetBrowserClient()->RegisterNonNetworkSubresourceURLLoaderFactories(
+      target->GetProcess()->GetID(), target->GetRoutingID(),
+      url::Origin::Create(params_.url), &subresources);
+  AddDefault(&subresources, "data", &CreateDataURLLoaderFactory);
+  // Local files only for local documents.
+  if (params_.url.SchemeIsFile())
+    AddDefault(&subresources, "file", &CreateFileURLLoaderFactory);
+  target->CommitNavigation(this, std::move(head), std::move(body),
+                           CreateSchemeURLLoaderFactory(std::move(subresources)));
+}
+
+void NavigationRequest::DidCommit(RenderFrameHostImpl* frame_host) {
+  committed_ = true;
+  loader_.reset();
+  client_receiver_.reset();
+  WebContentsImpl* page = frame_tree_node_->web_contents();
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  // The sub-frames of the old document went with it.
+  frame_tree_node_->RemoveAllChildren();
+  if (speculative_frame_host_) {
+    std::unique_ptr<RenderFrameHostImpl> old =
+        frame_tree_node_->SetCurrentFrameHost(std::move(speculative_frame_host_));
+    old->DeleteRenderFrame();
+    old.reset();
+  }
+  if (!self)
+    return;
+  frame_host->SetLastCommitted(params_.url);
+  if (frame_tree_node_->IsMainFrame())
+    page->controller().DidCommitMainFrame(*this);
+  Finish();
+}
+
+void NavigationRequest::Fail(int net_error) {
+  net_error_ = net_error;
+  loader_.reset();
+  client_receiver_.reset();
+  speculative_frame_host_.reset();
+  committing_frame_host_ = nullptr;
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  // A frame whose document waits on its navigation (an <iframe>'s, for its
+  // parent's load) hears of the failure.
+  if (params_.renderer_initiated)
+    frame_tree_node_->current_frame_host()->NavigationFailed(net_error);
+  frame_tree_node_->web_contents()->DidFailLoad(
+      frame_tree_node_->current_frame_host(), params_.url, net_error);
+  if (self)
+    Finish();
+}
+
+void NavigationRequest::Finish() {
+  state_ = State::kFinished;
+  // Off the node first, so that the observers see the frame with no
+  // navigation under way; destroyed when this returns.
+  std::unique_ptr<NavigationRequest> self =
+      frame_tree_node_->TakeNavigationRequest();
+  frame_tree_node_->web_contents()->DidFinishNavigation(this);
+  frame_tree_node_->web_contents()->UpdateLoadingState();
+}
+
+int64_t NavigationRequest::GetNavigationId() const {
+  return navigation_id_;
+}
+
+const GURL& NavigationRequest::GetURL() const {
+  return params_.url;
+}
+
+int NavigationRequest::GetFrameTreeNodeId() const {
+  return frame_tree_node_->frame_tree_node_id();
+}
+
+bool NavigationRequest::IsInMainFrame() const {
+  return frame_tree_node_->IsMainFrame();
+}
+
+bool NavigationRequest::IsInPrimaryMainFrame() const {
+  return frame_tree_node_->IsMainFrame();
+}
+
+bool NavigationRequest::IsSameDocument() const {
+  return false;
+}
+
+bool NavigationRequest::IsRendererInitiated() const {
+  return params_.renderer_initiated;
+}
+
+bool NavigationRequest::HasCommitted() const {
+  return committed_;
+}
+
+int NavigationRequest::GetNetErrorCode() const {
+  return net_error_;
+}
+
+RenderFrameHost* NavigationRequest::GetRenderFrameHost() const {
+  return committed_ ? frame_tree_node_->current_frame_host()
+                    : committing_frame_host_;
+}
+
+WebContents* NavigationRequest::GetWebContents() const {
+  return frame_tree_node_->web_contents();
+}
+
+}  // namespace content

@@ -1,0 +1,109 @@
+#ifndef CONTENT_BROWSER_RENDERER_HOST_NAVIGATION_REQUEST_H_
+#define CONTENT_BROWSER_RENDERER_HOST_NAVIGATION_REQUEST_H_
+
+#include <stdint.h>
+
+#include <memory>
+
+#include "base/memory/weak_ptr.h"
+#include "content/public/browser/navigation_handle.h"
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "services/network/public/mojom/url_loader.mojom.h"
+#include "url/gurl.h"
+
+namespace content {
+
+class FrameTreeNode;
+class NavigationEntryImpl;
+class RenderFrameHostImpl;
+
+// One navigation of a frame: the load of the URL through the loader of its
+// scheme, the choice of the frame host that commits it (for a main frame
+// going to another site, a new host in a new process), the commit with the
+// body's pipe, and the observers' start and finish. Owned by its frame-tree
+// node while it is under way.
+class NavigationRequest : public NavigationHandle,
+                          public network::mojom::URLLoaderClient {
+ public:
+  struct Params {
+    GURL url;
+    bool renderer_initiated = false;
+    // Replaces the current history entry instead of adding one.
+    bool replace = false;
+    // A move in the history (back, forward, reload): the entry it lands on.
+    int history_index = -1;
+  };
+
+  NavigationRequest(FrameTreeNode* frame_tree_node, Params params);
+  NavigationRequest(const NavigationRequest&) = delete;
+  NavigationRequest& operator=(const NavigationRequest&) = delete;
+  // One that ends without having finished counts as aborted.
+  ~NavigationRequest() override;
+
+  // Tells the observers and starts the load; may finish (and so destroy
+  // this) before returning.
+  void Start();
+  // The renderer put the document in place.
+  void DidCommit(RenderFrameHostImpl* frame_host);
+
+  RenderFrameHostImpl* committing_frame_host() const {
+    return committing_frame_host_;
+  }
+  const Params& params() const { return params_; }
+  bool waiting_for_response() const { return state_ == State::kLoading; }
+  bool has_response() const { return state_ >= State::kCommitting; }
+
+  // NavigationHandle:
+  int64_t GetNavigationId() const override;
+  const GURL& GetURL() const override;
+  int GetFrameTreeNodeId() const override;
+  bool IsInMainFrame() const override;
+  bool IsInPrimaryMainFrame() const override;
+  bool IsSameDocument() const override;
+  bool IsRendererInitiated() const override;
+  bool HasCommitted() const override;
+  int GetNetErrorCode() const override;
+  RenderFrameHost* GetRenderFrameHost() const override;
+  WebContents* GetWebContents() const override;
+
+  // network::mojom::URLLoaderClient:
+  void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
+                         mojo::ScopedDataPipeConsumerHandle body) override;
+  void OnComplete(network::mojom::URLLoaderCompletionStatusPtr status) override;
+
+ private:
+  enum class State { kCreated, kLoading, kCommitting, kFinished };
+
+  // The loader of the URL's scheme; false (with `*net_error` set) when
+  // there is none.
+  bool StartLoader(int* net_error);
+  // Picks (and if needed makes) the host that commits, and sends the
+  // commit.
+  void Commit(network::mojom::URLResponseHeadPtr head,
+              mojo::ScopedDataPipeConsumerHandle body);
+  // Finishes without a new document; destroys this.
+  void Fail(int net_error);
+  // Tells the observers and leaves the node; destroys this.
+  void Finish();
+
+  FrameTreeNode* const frame_tree_node_;
+  const Params params_;
+  const int64_t navigation_id_;
+  State state_ = State::kCreated;
+  int net_error_ = 0;
+  bool committed_ = false;
+
+  mojo::Remote<network::mojom::URLLoader> loader_;
+  mojo::Receiver<network::mojom::URLLoaderClient> client_receiver_{this};
+  // A host of another process for a main frame going to another site,
+  // until it commits.
+  std::unique_ptr<RenderFrameHostImpl> speculative_frame_host_;
+  RenderFrameHostImpl* committing_frame_host_ = nullptr;
+
+  base::WeakPtrFactory<NavigationRequest> weak_factory_{this};
+};
+
+}  // namespace content
+
+#endif  // CONTENT_BROWSER_RENDERER_HOST_NAVIGATION_REQUEST_H_

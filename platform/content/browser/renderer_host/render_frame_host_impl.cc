@@ -1,0 +1,372 @@
+#include "content/browser/renderer_host/render_frame_host_impl.h"
+
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/logging.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/task/sequenced_task_runner.h"
+#include "blink/public/common/web_preferences/web_preferences.h"
+#include "content/browser/renderer_host/frame_tree_node.h"
+#include "content/browser/renderer_host/navigation_request.h"
+#include "content/browser/renderer_host/render_process_host_impl.h"
+#include "content/browser/site_instance_impl.h"
+#include "content/browser/web_contents/web_contents_impl.h"
+#include "content/common/renderer.mojom.h"
+#include "content/common/routing_ids.h"
+#include "content/public/browser/content_browser_client.h"
+#include "mojo/public/cpp/bindings/message.h"
+#include "net/base/net_errors.h"
+
+namespace content {
+
+namespace {
+
+// Longer titles are cut here: nothing shows more, and a page must not make
+// the browser hold (and hand on) an unbounded string.
+constexpr size_t kMaxTitleChars = 4096;
+
+// A page's frames, at most; a renderer asking for more is misbehaving (its
+// own documents stop making frames at this number).
+constexpr int kMaxFramesPerPage = 1000;
+
+int CountFrames(FrameTreeNode* node) {
+  int count = 1;
+  for (const std::unique_ptr<FrameTreeNode>& child : node->children())
+    count += CountFrames(child.get());
+  return count;
+}
+
+}  // namespace
+
+RenderFrameHostImpl::RenderFrameHostImpl(
+    FrameTreeNode* frame_tree_node,
+    scoped_refptr<SiteInstanceImpl> site_instance,
+    int routing_id)
+    : RenderFrameHost(site_instance->process()->GetID(), routing_id),
+      frame_tree_node_(frame_tree_node),
+      site_instance_(std::move(site_instance)) {
+  process()->AddRoute(routing_id, this);
+  GetBrowserClient()->RegisterAssociatedInterfaceBindersForRenderFrameHost(
+      *this, associated_registry_);
+}
+
+RenderFrameHostImpl::~RenderFrameHostImpl() {
+  process()->RemoveRoute(GetRoutingID());
+}
+
+WebContentsImpl* RenderFrameHostImpl::web_contents() const {
+  return frame_tree_node_->web_contents();
+}
+
+RenderProcessHostImpl* RenderFrameHostImpl::process() const {
+  return site_instance_->process();
+}
+
+void RenderFrameHostImpl::CreateRenderFrame(
+    const blink::web_pref::WebPreferences& prefs) {
+  if (render_frame_live_)
+    return;
+  RenderProcessHostImpl* host = process();
+  host->Init();
+  frame_.reset();
+  host_receiver_.reset();
+
+  auto params = std::make_unique<mojom::CreateFrameParams>();
+  params->routing_id = GetRoutingID();
+  mojo::ScopedInterfaceEndpointHandle frame_here;
+  mojo::ScopedInterfaceEndpointHandle frame_there;
+  host->router()->CreateEndpointHandlePair(&frame_here, &frame_there);
+  frame_.Bind(
+      mojo::PendingAssociatedRemote<mojom::Frame>(std::move(frame_here), 0));
+  params->frame =
+      mojo::PendingAssociatedReceiver<mojom::Frame>(std::move(frame_there));
+  mojo::ScopedInterfaceEndpointHandle host_here;
+  mojo::ScopedInterfaceEndpointHandle host_there;
+  host->router()->CreateEndpointHandlePair(&host_here, &host_there);
+  host_receiver_.Bind(
+      mojo::PendingAssociatedReceiver<mojom::FrameHost>(std::move(host_here)));
+  params->frame_host =
+      mojo::PendingAssociatedRemote<mojom::FrameHost>(std::move(host_there), 0);
+  params->web_preferences = blink::web_pref::ToMojom(prefs);
+  host->GetRendererInterface()->CreateFrame(std::move(params));
+  SetRenderFrameLive(true);
+}
+
+void RenderFrameHostImpl::BindRendererEnds(
+    mojo::PendingAssociatedReceiver<mojom::FrameHost> host,
+    mojo::PendingAssociatedRemote<mojom::Frame> frame) {
+  host_receiver_.Bind(std::move(host));
+  frame_.Bind(std::move(frame));
+  SetRenderFrameLive(true);
+}
+
+void RenderFrameHostImpl::DeleteRenderFrame() {
+  if (!render_frame_live_)
+    return;
+  if (frame_.is_bound())
+    frame_->Delete();
+  frame_.reset();
+  host_receiver_.reset();
+  document_loading_ = false;
+  SetRenderFrameLive(false);
+}
+
+void RenderFrameHostImpl::RenderProcessGone() {
+  frame_.reset();
+  host_receiver_.reset();
+  document_loading_ = false;
+  SetRenderFrameLive(false);
+}
+
+void RenderFrameHostImpl::SetRenderFrameLive(bool live) {
+  if (render_frame_live_ == live)
+    return;
+  render_frame_live_ = live;
+  if (live)
+    web_contents()->RenderFrameCreated(this);
+  else
+    web_contents()->RenderFrameDeleted(this);
+}
+
+void RenderFrameHostImpl::CommitNavigation(
+    NavigationRequest* request,
+    network::mojom::URLResponseHeadPtr head,
+    mojo::ScopedDataPipeConsumerHandle body,
+    mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources) {
+  auto params = std::make_unique<mojom::CommitNavigationParams>();
+  params->navigation_id = request->GetNavigationId();
+  params->url = request->GetURL().spec();
+  params->response_head = std::move(head);
+  document_loading_ = true;
+  last_commit_sent_ = request->GetNavigationId();
+  frame_->CommitNavigation(std::move(params), std::move(body),
+                           std::move(subresources));
+}
+
+void RenderFrameHostImpl::SetLastCommitted(const GURL& url) {
+  last_committed_url_ = url;
+  last_committed_origin_ = url::Origin::Create(url);
+  title_.clear();
+}
+
+void RenderFrameHostImpl::NavigationFailed(int net_error) {
+  if (frame_.is_bound())
+    frame_->NavigationFailed(net_error);
+}
+
+void RenderFrameHostImpl::BindAssociatedInterface(
+    const std::string& name,
+    mojo::ScopedInterfaceEndpointHandle* handle) {
+  associated_registry_.TryBindInterface(name, handle);
+}
+
+int RenderFrameHostImpl::GetFrameTreeNodeId() const {
+  return frame_tree_node_->frame_tree_node_id();
+}
+
+RenderProcessHost* RenderFrameHostImpl::GetProcess() const {
+  return process();
+}
+
+SiteInstance* RenderFrameHostImpl::GetSiteInstance() const {
+  return site_instance_.get();
+}
+
+RenderFrameHost* RenderFrameHostImpl::GetParent() const {
+  FrameTreeNode* parent = frame_tree_node_->parent();
+  return parent ? parent->current_frame_host() : nullptr;
+}
+
+RenderFrameHost* RenderFrameHostImpl::GetMainFrame() {
+  return web_contents()->GetPrimaryMainFrame();
+}
+
+std::vector<RenderFrameHost*> RenderFrameHostImpl::GetChildren() const {
+  std::vector<RenderFrameHost*> children;
+  for (const std::unique_ptr<FrameTreeNode>& child :
+       frame_tree_node_->children()) {
+    children.push_back(child->current_frame_host());
+  }
+  return children;
+}
+
+bool RenderFrameHostImpl::IsInPrimaryMainFrame() const {
+  return frame_tree_node_->IsMainFrame();
+}
+
+const std::string& RenderFrameHostImpl::GetFrameName() const {
+  return frame_tree_node_->frame_name();
+}
+
+const GURL& RenderFrameHostImpl::GetLastCommittedURL() const {
+  return last_committed_url_;
+}
+
+const url::Origin& RenderFrameHostImpl::GetLastCommittedOrigin() const {
+  return last_committed_origin_;
+}
+
+bool RenderFrameHostImpl::IsRenderFrameLive() const {
+  return render_frame_live_;
+}
+
+blink::AssociatedInterfaceProvider*
+RenderFrameHostImpl::GetRemoteAssociatedInterfaces() {
+  return this;
+}
+
+void RenderFrameHostImpl::GetInterface(
+    const std::string& name,
+    mojo::ScopedInterfaceEndpointHandle handle) {
+  RenderProcessHostImpl* host = process();
+  // Without a channel the end just closes, and the caller's remote sees a
+  // disconnect.
+  if (!host->IsInitializedAndNotDead() || !host->router() ||
+      handle.router() != host->router()) {
+    return;
+  }
+  host->GetRendererInterface()->GetAssociatedInterface(
+      GetRoutingID(), name,
+      mojo::PendingAssociatedReceiver<blink::mojom::AssociatedInterface>(
+          std::move(handle)));
+}
+
+void RenderFrameHostImpl::CreateEndpointPair(
+    mojo::ScopedInterfaceEndpointHandle* local,
+    mojo::ScopedInterfaceEndpointHandle* remote) {
+  RenderProcessHostImpl* host = process();
+  if (host->IsInitializedAndNotDead() && host->router()) {
+    host->router()->CreateEndpointHandlePair(local, remote);
+    return;
+  }
+  mojo::ScopedInterfaceEndpointHandle::CreatePairOverNewPipe(local, remote);
+}
+
+void RenderFrameHostImpl::DidCommitNavigation(int64_t navigation_id,
+                                              const std::string& url) {
+  NavigationRequest* request = frame_tree_node_->navigation_request();
+  if (!request || request->GetNavigationId() != navigation_id ||
+      request->committing_frame_host() != this) {
+    // A commit the browser took back meanwhile (a later navigation replaced
+    // it) keeps what the frame shows; one it never sent is a lie.
+    if (navigation_id <= 0 || navigation_id > last_commit_sent_) {
+      mojo::ReportBadMessage("commit of a navigation the frame was not sent");
+    }
+    return;
+  }
+  request->DidCommit(this);
+}
+
+void RenderFrameHostImpl::DidFinishDocumentLoad() {
+  web_contents()->DOMContentLoaded(this);
+}
+
+void RenderFrameHostImpl::DidFinishLoad(const std::string& url) {
+  document_loading_ = false;
+  web_contents()->DidFinishLoad(this, last_committed_url_);
+  web_contents()->UpdateLoadingState();
+}
+
+bool RenderFrameHostImpl::IsDocumentLoading() const {
+  return document_loading_;
+}
+
+void RenderFrameHostImpl::UpdateTitle(const std::string& title) {
+  std::u16string text = base::UTF8ToUTF16(title);
+  if (text.size() > kMaxTitleChars)
+    text.resize(kMaxTitleChars);
+  title_ = std::move(text);
+  web_contents()->TitleChanged(this, title_);
+}
+
+void RenderFrameHostImpl::DidAddMessageToConsole(
+    mojom::ConsoleMessageLevel level,
+    const std::string& message,
+    int32_t line_number,
+    const std::string& source_id) {
+  web_contents()->DidAddMessageToConsole(this, static_cast<int>(level),
+                                         base::UTF8ToUTF16(message),
+                                         line_number,
+                                         base::UTF8ToUTF16(source_id));
+}
+
+void RenderFrameHostImpl::BeginNavigation(const std::string& url,
+                                          bool replace) {
+  const GURL target(url);
+  if (!target.is_valid()) {
+    NavigationFailed(net::ERR_INVALID_URL);
+    return;
+  }
+  // A page may not open local files unless it is one itself, nor put a
+  // data: URL in the page's top frame.
+  if (target.SchemeIsFile() && !last_committed_url_.SchemeIsFile()) {
+    LOG(WARNING) << "Not allowed to load local resource: " << target.spec();
+    NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
+    return;
+  }
+  if (frame_tree_node_->IsMainFrame() && target.SchemeIs("data")) {
+    LOG(WARNING) << "Not allowed to navigate the top frame to a data URL";
+    NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
+    return;
+  }
+  if (frame_tree_node_->IsMainFrame()) {
+    web_contents()->controller().NavigateFromRenderer(target, replace);
+    return;
+  }
+  NavigationRequest::Params params;
+  params.url = target;
+  params.renderer_initiated = true;
+  params.replace = replace;
+  web_contents()->Navigate(frame_tree_node_, std::move(params));
+}
+
+void RenderFrameHostImpl::CreateChildFrame(
+    int32_t child_routing_id,
+    const std::string& name,
+    mojo::PendingAssociatedReceiver<mojom::FrameHost> host,
+    mojo::PendingAssociatedRemote<mojom::Frame> frame) {
+  if (child_routing_id < kFirstRendererRoutingId ||
+      process()->FrameForRoute(child_routing_id)) {
+    mojo::ReportBadMessage("a child frame with a routing id not the "
+                           "renderer's to give");
+    return;
+  }
+  if (CountFrames(web_contents()->root()) >= kMaxFramesPerPage) {
+    mojo::ReportBadMessage("more frames than a page may have");
+    return;
+  }
+  FrameTreeNode* node = frame_tree_node_->AddChild(
+      std::make_unique<FrameTreeNode>(web_contents(), frame_tree_node_, name));
+  auto child = std::make_unique<RenderFrameHostImpl>(node, site_instance_,
+                                                     child_routing_id);
+  RenderFrameHostImpl* child_host = child.get();
+  node->SetCurrentFrameHost(std::move(child));
+  child_host->BindRendererEnds(std::move(host), std::move(frame));
+}
+
+void RenderFrameHostImpl::Detach() {
+  FrameTreeNode* parent = frame_tree_node_->parent();
+  if (!parent) {
+    mojo::ReportBadMessage("a main frame cannot leave its page");
+    return;
+  }
+  // Not from inside this frame's own message.
+  base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(
+          [](base::WeakPtr<RenderFrameHostImpl> frame) {
+            if (!frame)
+              return;
+            FrameTreeNode* node = frame->frame_tree_node();
+            base::WeakPtr<WebContentsImpl> page =
+                frame->web_contents()->GetWeakPtr();
+            node->parent()->RemoveChild(node);
+            // Loading may have ended with it.
+            if (page)
+              page->UpdateLoadingState();
+          },
+          weak_factory_.GetWeakPtr()));
+}
+
+}  // namespace content

@@ -1,0 +1,141 @@
+#ifndef CONTENT_BROWSER_RENDERER_HOST_RENDER_FRAME_HOST_IMPL_H_
+#define CONTENT_BROWSER_RENDERER_HOST_RENDER_FRAME_HOST_IMPL_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/memory/scoped_refptr.h"
+#include "base/memory/weak_ptr.h"
+#include "blink/public/common/associated_interfaces/associated_interface_provider.h"
+#include "blink/public/common/associated_interfaces/associated_interface_registry.h"
+#include "content/common/frame.mojom.h"
+#include "content/public/browser/render_frame_host.h"
+#include "mojo/public/cpp/bindings/associated_receiver.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
+#include "url/gurl.h"
+#include "url/origin.h"
+
+namespace blink::web_pref {
+struct WebPreferences;
+}
+
+namespace content {
+
+class FrameTreeNode;
+class NavigationRequest;
+class RenderProcessHostImpl;
+class SiteInstanceImpl;
+class WebContentsImpl;
+
+class RenderFrameHostImpl : public RenderFrameHost,
+                            public mojom::FrameHost,
+                            public blink::AssociatedInterfaceProvider {
+ public:
+  // Registers under (the site instance's process, `routing_id`) and asks
+  // the browser client for the frame's associated-interface binders.
+  RenderFrameHostImpl(FrameTreeNode* frame_tree_node,
+                      scoped_refptr<SiteInstanceImpl> site_instance,
+                      int routing_id);
+  RenderFrameHostImpl(const RenderFrameHostImpl&) = delete;
+  RenderFrameHostImpl& operator=(const RenderFrameHostImpl&) = delete;
+  ~RenderFrameHostImpl() override;
+
+  FrameTreeNode* frame_tree_node() const { return frame_tree_node_; }
+  WebContentsImpl* web_contents() const;
+  RenderProcessHostImpl* process() const;
+  SiteInstanceImpl* site_instance() const { return site_instance_.get(); }
+
+  // Makes the renderer end of a main frame (launching the process first
+  // when it does not run).
+  void CreateRenderFrame(const blink::web_pref::WebPreferences& prefs);
+  // The renderer made this (sub-)frame with these ends.
+  void BindRendererEnds(
+      mojo::PendingAssociatedReceiver<mojom::FrameHost> host,
+      mojo::PendingAssociatedRemote<mojom::Frame> frame);
+  // The frame's renderer end goes (its page moved elsewhere).
+  void DeleteRenderFrame();
+  // The frame's process ended: no renderer end any more.
+  void RenderProcessGone();
+
+  // Sends the committing navigation's document.
+  void CommitNavigation(
+      NavigationRequest* request,
+      network::mojom::URLResponseHeadPtr head,
+      mojo::ScopedDataPipeConsumerHandle body,
+      mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources);
+  void SetLastCommitted(const GURL& url);
+  // A navigation the renderer asked for ended without a document.
+  void NavigationFailed(int net_error);
+
+  // An associated interface the renderer asked this frame for.
+  void BindAssociatedInterface(const std::string& name,
+                               mojo::ScopedInterfaceEndpointHandle* handle);
+
+  const std::u16string& title() const { return title_; }
+  // A document was sent and its load event has not fired yet.
+  bool IsDocumentLoading() const;
+
+  // RenderFrameHost:
+  int GetFrameTreeNodeId() const override;
+  RenderProcessHost* GetProcess() const override;
+  SiteInstance* GetSiteInstance() const override;
+  RenderFrameHost* GetParent() const override;
+  RenderFrameHost* GetMainFrame() override;
+  std::vector<RenderFrameHost*> GetChildren() const override;
+  bool IsInPrimaryMainFrame() const override;
+  const std::string& GetFrameName() const override;
+  const GURL& GetLastCommittedURL() const override;
+  const url::Origin& GetLastCommittedOrigin() const override;
+  bool IsRenderFrameLive() const override;
+  blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() override;
+
+  // blink::AssociatedInterfaceProvider:
+  void GetInterface(const std::string& name,
+                    mojo::ScopedInterfaceEndpointHandle handle) override;
+  void CreateEndpointPair(mojo::ScopedInterfaceEndpointHandle* local,
+                          mojo::ScopedInterfaceEndpointHandle* remote) override;
+  using blink::AssociatedInterfaceProvider::GetInterface;
+
+  // mojom::FrameHost:
+  void DidCommitNavigation(int64_t navigation_id,
+                           const std::string& url) override;
+  void DidFinishDocumentLoad() override;
+  void DidFinishLoad(const std::string& url) override;
+  void UpdateTitle(const std::string& title) override;
+  void DidAddMessageToConsole(mojom::ConsoleMessageLevel level,
+                              const std::string& message,
+                              int32_t line_number,
+                              const std::string& source_id) override;
+  void BeginNavigation(const std::string& url, bool replace) override;
+  void CreateChildFrame(
+      int32_t child_routing_id,
+      const std::string& name,
+      mojo::PendingAssociatedReceiver<mojom::FrameHost> host,
+      mojo::PendingAssociatedRemote<mojom::Frame> frame) override;
+  void Detach() override;
+
+ private:
+  void SetRenderFrameLive(bool live);
+
+  FrameTreeNode* const frame_tree_node_;
+  const scoped_refptr<SiteInstanceImpl> site_instance_;
+  GURL last_committed_url_;
+  url::Origin last_committed_origin_;
+  std::u16string title_;
+  bool render_frame_live_ = false;
+  // From a commit being sent until the document's load event.
+  bool document_loading_ = false;
+  // Navigation ids grow, so every commit sent has an id up to this.
+  int64_t last_commit_sent_ = 0;
+
+  blink::AssociatedInterfaceRegistry associated_registry_;
+  mojo::AssociatedRemote<mojom::Frame> frame_;
+  mojo::AssociatedReceiver<mojom::FrameHost> host_receiver_{this};
+
+  base::WeakPtrFactory<RenderFrameHostImpl> weak_factory_{this};
+};
+
+}  // namespace content
+
+#endif  // CONTENT_BROWSER_RENDERER_HOST_RENDER_FRAME_HOST_IMPL_H_

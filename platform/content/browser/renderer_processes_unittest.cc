@@ -1,0 +1,297 @@
+// Pages in real renderer processes: the browser side of this test runs
+// render process hosts that launch the executable beside the test binary
+// as "--type=renderer", and watches what its observers are told.
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/base_paths.h"
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
+#include "base/files/scoped_temp_dir.h"
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/path_service.h"
+#include "base/run_loop.h"
+#include "base/strings/string_util.h"
+#include "base/strings/utf_string_conversions.h"
+#include "base/task/sequenced_task_runner.h"
+#include "base/test_support/scoped_log_capture.h"
+#include "base/time/time.h"
+#include "content/public/browser/navigation_controller.h"
+#include "content/public/browser/navigation_entry.h"
+#include "content/public/browser/navigation_handle.h"
+#include "content/public/browser/render_frame_host.h"
+#include "content/public/browser/render_process_host.h"
+#include "content/public/browser/web_contents.h"
+#include "content/public/browser/web_contents_observer.h"
+#include "content/test_support/browser_task_environment.h"
+#include "content/test_support/renderer_test_util.h"
+#include "gtest/gtest.h"
+#include "net/base/filename_util.h"
+#include "net/base/net_errors.h"
+
+namespace content {
+namespace {
+
+using test::PageObserver;
+
+class RendererProcessesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.CreateUniqueTempDir());
+    ASSERT_TRUE(test::UseRealRendererProgram());
+  }
+
+  void TearDown() override {
+    RenderProcessHost::SetRendererProgramForTesting(base::FilePath());
+    RenderProcessHost::SetHangMonitorTimeoutForTesting(base::Seconds(10),
+                                                       base::Seconds(1));
+  }
+
+  GURL WritePage(const std::string& name, const std::string& html) {
+    const base::FilePath path = dir_.GetPath().Append(name);
+    EXPECT_TRUE(base::WriteFile(path, html));
+    return net::FilePathToFileURL(path);
+  }
+
+  BrowserTaskEnvironment environment_;
+  base::ScopedTempDir dir_;
+};
+
+TEST_F(RendererProcessesTest, APageLoadsInARendererAndReportsItsLife) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  const GURL url = WritePage(
+      "page.html",
+      "<!DOCTYPE html><title>Hello there</title>"
+      "<script>console.log('ran in ' + document.title);"
+      "document.addEventListener('DOMContentLoaded',"
+      "  () => console.log('dcl'));"
+      "window.addEventListener('load', () => console.log('load'));"
+      "</script><p>body</p>");
+  page->GetController().LoadURL(url);
+  ASSERT_TRUE(observer.RunUntil("loaded", [&] { return observer.loaded(); }));
+
+  RenderFrameHost* frame = page->GetPrimaryMainFrame();
+  EXPECT_TRUE(frame->IsRenderFrameLive());
+  EXPECT_EQ(url, frame->GetLastCommittedURL());
+  EXPECT_EQ(url, page->GetLastCommittedURL());
+  EXPECT_NE(base::kNullProcessId, frame->GetProcess()->GetProcessId());
+  EXPECT_NE(getpid(), frame->GetProcess()->GetProcessId());
+  EXPECT_EQ(u"Hello there", page->GetTitle());
+  EXPECT_EQ(1, page->GetController().GetEntryCount());
+  // The lifecycle in order, the console messages in the middle. The
+  // renderer's frame comes to be once the navigation knows its process.
+  EXPECT_EQ((std::vector<std::string>{
+                "start " + url.spec(), "frame created", "finish " + url.spec(),
+                "title Hello there", "console ran in Hello there",
+                "console dcl", "dom content loaded", "console load",
+                "finish load " + url.spec(), "onload completed"}),
+            observer.log(PageObserver::kLifecycle));
+  EXPECT_FALSE(page->IsLoading());
+}
+
+TEST_F(RendererProcessesTest, FailedNavigationsReportTheNetError) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  struct Case {
+    GURL url;
+    int error;
+  };
+  const Case cases[] = {
+      {net::FilePathToFileURL(dir_.GetPath().Append("missing.html")),
+       net::ERR_FILE_NOT_FOUND},
+      {GURL("https://example.test/"), net::ERR_NOT_IMPLEMENTED},
+      {GURL("ws://example.test/"), net::ERR_NOT_IMPLEMENTED},
+      {GURL("gopher://example.test/"), net::ERR_UNKNOWN_URL_SCHEME},
+      {GURL("about:nowhere"), net::ERR_INVALID_URL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.spec());
+    observer.Clear();
+    page->GetController().LoadURL(c.url);
+    ASSERT_TRUE(observer.RunUntil("finished",
+                                  [&] { return observer.finished() > 0; }));
+    EXPECT_EQ((std::vector<std::string>{
+                  "start " + c.url.spec(),
+                  "fail " + c.url.spec() + " " + std::to_string(c.error),
+                  "finish " + c.url.spec() + " " + std::to_string(c.error)}),
+              observer.log(PageObserver::kNavigation));
+  }
+  // Nothing was committed, so no renderer was needed.
+  EXPECT_EQ(0, page->GetController().GetEntryCount());
+  EXPECT_FALSE(page->GetPrimaryMainFrame()->IsRenderFrameLive());
+}
+
+TEST_F(RendererProcessesTest, ACrossSiteNavigationMovesToANewProcess) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  const GURL first = WritePage("first.html", "<title>first</title>");
+  const GURL second = WritePage("second.html", "<title>second</title>");
+  page->GetController().LoadURL(first);
+  ASSERT_TRUE(observer.RunUntil("first", [&] { return observer.loaded(); }));
+  RenderProcessHost* file_process = page->GetPrimaryMainFrame()->GetProcess();
+  const base::ProcessId file_pid = file_process->GetProcessId();
+
+  // Same site (every file: URL is one): the same frame, the same process.
+  observer.Clear();
+  RenderFrameHost* frame = page->GetPrimaryMainFrame();
+  const int frame_tree_node_id = frame->GetFrameTreeNodeId();
+  page->GetController().LoadURL(second);
+  ASSERT_TRUE(observer.RunUntil("second", [&] { return observer.loaded(); }));
+  EXPECT_EQ(frame, page->GetPrimaryMainFrame());
+  EXPECT_EQ(file_pid, page->GetPrimaryMainFrame()->GetProcess()->GetProcessId());
+  EXPECT_EQ(u"second", page->GetTitle());
+
+  // Another site: a new frame in a new process; the old one goes.
+  observer.Clear();
+  const GURL data("data:text/html,<title>other site</title>");
+  page->GetController().LoadURL(data);
+  ASSERT_TRUE(observer.RunUntil("data", [&] { return observer.loaded(); }));
+  RenderFrameHost* moved = page->GetPrimaryMainFrame();
+  EXPECT_NE(file_pid, moved->GetProcess()->GetProcessId());
+  EXPECT_EQ(u"other site", page->GetTitle());
+  // (The frame before is gone now.)
+  EXPECT_NE(frame, moved);
+  EXPECT_EQ(frame_tree_node_id, moved->GetFrameTreeNodeId());
+  EXPECT_EQ(1, observer.count("frame deleted"));
+  EXPECT_EQ(3, page->GetController().GetEntryCount());
+
+  // The old process ends once nothing uses it.
+  ASSERT_TRUE(observer.RunUntil("old process gone", [&] {
+    return kill(file_pid, 0) != 0;
+  }));
+
+  // Back to the first file: history moves, and the page moves back.
+  observer.Clear();
+  page->GetController().GoToIndex(0);
+  ASSERT_TRUE(observer.RunUntil("back", [&] { return observer.loaded(); }));
+  EXPECT_EQ(first, page->GetLastCommittedURL());
+  EXPECT_EQ(0, page->GetController().GetCurrentEntryIndex());
+  EXPECT_EQ(3, page->GetController().GetEntryCount());
+}
+
+TEST_F(RendererProcessesTest, AKilledOrCrashedRendererIsReportedAndComesBack) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  const GURL url = WritePage("page.html", "<title>alive</title>");
+  page->GetController().LoadURL(url);
+  ASSERT_TRUE(observer.RunUntil("loaded", [&] { return observer.loaded(); }));
+
+  struct Case {
+    const char* how;
+    std::function<void(RenderProcessHost*)> end;
+    base::TerminationStatus status;
+  };
+  const Case cases[] = {
+      {"killed", [](RenderProcessHost* host) { EXPECT_TRUE(host->Shutdown(0)); },
+       base::TERMINATION_STATUS_PROCESS_WAS_KILLED},
+      {"crashed", [](RenderProcessHost* host) { host->ForceCrash(); },
+       base::TERMINATION_STATUS_PROCESS_CRASHED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    observer.Clear();
+    RenderProcessHost* host = page->GetPrimaryMainFrame()->GetProcess();
+    const base::ProcessId pid = host->GetProcessId();
+    c.end(host);
+    ASSERT_TRUE(observer.RunUntil("gone", [&] { return page->IsCrashed(); }));
+    EXPECT_EQ(c.status, page->GetCrashedStatus());
+    EXPECT_EQ((std::vector<std::string>{
+                  "frame deleted", "process gone " + std::to_string(c.status),
+                  "main frame process gone " + std::to_string(c.status)}),
+              observer.log(PageObserver::kProcess));
+    EXPECT_FALSE(page->GetPrimaryMainFrame()->IsRenderFrameLive());
+    EXPECT_EQ(c.status, host->GetTerminationInfo().status);
+
+    // A reload launches the process again.
+    observer.Clear();
+    page->GetController().Reload(NavigationController::ReloadType::NORMAL,
+                                 false);
+    ASSERT_TRUE(observer.RunUntil("reloaded", [&] { return observer.loaded(); }));
+    EXPECT_FALSE(page->IsCrashed());
+    EXPECT_NE(pid, page->GetPrimaryMainFrame()->GetProcess()->GetProcessId());
+    EXPECT_EQ(u"alive", page->GetTitle());
+  }
+}
+
+TEST_F(RendererProcessesTest, AHungPageIsToldFromAResponsiveOne) {
+  RenderProcessHost::SetHangMonitorTimeoutForTesting(base::Milliseconds(600),
+                                                     base::Milliseconds(100));
+  std::unique_ptr<WebContents> hung = WebContents::Create();
+  PageObserver hung_observer(hung.get());
+  hung->GetController().LoadURL(WritePage(
+      "hang.html",
+      "<title>hangs</title><script>"
+      "window.addEventListener('load', () => setTimeout(() => {"
+      "  for (;;) {}"
+      "}, 0));</script>"));
+  ASSERT_TRUE(hung_observer.RunUntil("unresponsive", [&] {
+    return hung_observer.count("unresponsive") > 0;
+  }));
+  EXPECT_TRUE(hung->GetPrimaryMainFrame()->GetProcess()->IsUnresponsive());
+
+  // Another page, in a process of its own, loads and answers meanwhile.
+  std::unique_ptr<WebContents> fine = WebContents::Create();
+  PageObserver fine_observer(fine.get());
+  fine->GetController().LoadURL(WritePage("fine.html", "<title>fine</title>"));
+  ASSERT_TRUE(
+      fine_observer.RunUntil("fine", [&] { return fine_observer.loaded(); }));
+  EXPECT_EQ(u"fine", fine->GetTitle());
+  EXPECT_NE(hung->GetPrimaryMainFrame()->GetProcess(),
+            fine->GetPrimaryMainFrame()->GetProcess());
+  // Long enough for it to be reported too if it were.
+  base::RunLoop wait;
+  base::SequencedTaskRunner::GetCurrentDefault()->PostDelayedTask(
+      FROM_HERE, wait.QuitClosure(), base::Milliseconds(900));
+  wait.Run();
+  EXPECT_EQ(0, fine_observer.count("unresponsive"));
+  EXPECT_FALSE(hung->IsCrashed());
+
+  // A hung renderer is still alive; it ends (killed) when asked.
+  EXPECT_TRUE(hung->GetPrimaryMainFrame()->GetProcess()->Shutdown(0));
+  ASSERT_TRUE(
+      hung_observer.RunUntil("killed", [&] { return hung->IsCrashed(); }));
+  EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_WAS_KILLED,
+            hung->GetCrashedStatus());
+}
+
+TEST_F(RendererProcessesTest, ABadMessageEndsOnlyItsRenderer) {
+  std::unique_ptr<WebContents> good = WebContents::Create();
+  PageObserver good_observer(good.get());
+  good->GetController().LoadURL(WritePage("good.html", "<title>good</title>"));
+  ASSERT_TRUE(good_observer.RunUntil("good", [&] { return good_observer.loaded(); }));
+
+  // A renderer that sends garbage once it has its channel.
+  ASSERT_TRUE(test::UseMisbehavingRendererProgram(dir_.GetPath()));
+  base::test::ScopedLogCapture log;
+  std::unique_ptr<WebContents> bad = WebContents::Create();
+  PageObserver bad_observer(bad.get());
+  bad->GetController().LoadURL(WritePage("bad.html", "<title>bad</title>"));
+  ASSERT_TRUE(bad_observer.RunUntil("killed", [&] { return bad->IsCrashed(); }));
+  EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_WAS_KILLED, bad->GetCrashedStatus());
+  bool logged = false;
+  for (const auto& message : log.Take()) {
+    logged |= message.text.find("Terminating renderer for bad IPC message: ") !=
+              std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+
+  // The other renderer never noticed.
+  ASSERT_TRUE(test::UseRealRendererProgram());
+  good_observer.Clear();
+  good->GetController().LoadURL(WritePage("again.html", "<title>again</title>"));
+  ASSERT_TRUE(good_observer.RunUntil("again", [&] { return good_observer.loaded(); }));
+  EXPECT_EQ(u"again", good->GetTitle());
+  EXPECT_FALSE(good->IsCrashed());
+}
+
+}  // namespace
+}  // namespace content

@@ -1,0 +1,406 @@
+#include "content/browser/web_contents/web_contents_impl.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/logging.h"
+#include "base/no_destructor.h"
+#include "base/strings/utf_string_conversions.h"
+#include "content/browser/renderer_host/frame_tree_node.h"
+#include "content/browser/renderer_host/navigation_request.h"
+#include "content/browser/renderer_host/render_frame_host_impl.h"
+#include "content/browser/renderer_host/render_process_host_impl.h"
+#include "content/browser/site_instance_impl.h"
+#include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/web_contents_delegate.h"
+#include "content/public/browser/web_contents_observer.h"
+
+namespace content {
+
+namespace {
+
+std::vector<WebContentsImpl*>& AllPages() {
+  static base::NoDestructor<std::vector<WebContentsImpl*>> pages;
+  return *pages;
+}
+
+void ForEachNode(FrameTreeNode* node,
+                 const std::function<void(FrameTreeNode*)>& visit) {
+  visit(node);
+  // A visit may add frames; the ones present now are visited.
+  std::vector<FrameTreeNode*> children;
+  for (const std::unique_ptr<FrameTreeNode>& child : node->children())
+    children.push_back(child.get());
+  for (FrameTreeNode* child : children)
+    ForEachNode(child, visit);
+}
+
+}  // namespace
+
+WebContents::CreateParams::CreateParams() = default;
+WebContents::CreateParams::CreateParams(const CreateParams&) = default;
+WebContents::CreateParams& WebContents::CreateParams::operator=(
+    const CreateParams&) = default;
+WebContents::CreateParams::~CreateParams() = default;
+
+bool WebContentsDelegate::DidAddMessageToConsole(
+    WebContents* source,
+    int level,
+    const std::u16string& message,
+    int line_number,
+    const std::u16string& source_id) {
+  return false;
+}
+
+// static
+std::unique_ptr<WebContents> WebContents::Create(const CreateParams& params) {
+  return std::make_unique<WebContentsImpl>(params);
+}
+
+// static
+WebContents* WebContents::FromRenderFrameHost(RenderFrameHost* frame) {
+  if (!frame)
+    return nullptr;
+  return static_cast<RenderFrameHostImpl*>(frame)->web_contents();
+}
+
+// static
+WebContents* WebContents::FromFrameTreeNodeId(int frame_tree_node_id) {
+  FrameTreeNode* node = FrameTreeNode::FromFrameTreeNodeId(frame_tree_node_id);
+  return node ? node->web_contents() : nullptr;
+}
+
+// static
+std::vector<WebContents*> WebContents::GetAllWebContents() {
+  return std::vector<WebContents*>(AllPages().begin(), AllPages().end());
+}
+
+WebContentsObserver::WebContentsObserver(WebContents* web_contents) {
+  Observe(web_contents);
+}
+
+WebContentsObserver::~WebContentsObserver() {
+  Observe(nullptr);
+}
+
+void WebContentsObserver::Observe(WebContents* web_contents) {
+  if (web_contents == web_contents_)
+    return;
+  if (web_contents_)
+    web_contents_->RemoveObserver(this);
+  web_contents_ = web_contents;
+  if (web_contents_)
+    web_contents_->AddObserver(this);
+}
+
+void WebContentsObserver::ResetWebContents() {
+  web_contents_->RemoveObserver(this);
+  web_contents_ = nullptr;
+}
+
+WebContentsImpl::WebContentsImpl(const CreateParams& params) {
+  AllPages().push_back(this);
+  root_ = std::make_unique<FrameTreeNode>(this, nullptr, std::string());
+  scoped_refptr<SiteInstanceImpl> site_instance = SiteInstanceImpl::Create();
+  const int routing_id = site_instance->process()->GetNextRoutingID();
+  root_->SetCurrentFrameHost(std::make_unique<RenderFrameHostImpl>(
+      root_.get(), std::move(site_instance), routing_id));
+}
+
+WebContentsImpl::~WebContentsImpl() {
+  being_destroyed_ = true;
+  for (WebContentsObserver& observer : observers_)
+    observer.WebContentsDestroyed();
+  // The renderer lets go of the page's frames; what the observers are told
+  // of them comes before they stop observing.
+  root_->TakeNavigationRequest().reset();
+  root_->RemoveAllChildren();
+  root_->current_frame_host()->DeleteRenderFrame();
+  root_.reset();
+  for (WebContentsObserver& observer : observers_)
+    observer.ResetWebContents();
+  std::erase(AllPages(), this);
+}
+
+void WebContentsImpl::AddObserver(WebContentsObserver* observer) {
+  observers_.AddObserver(observer);
+}
+
+void WebContentsImpl::RemoveObserver(WebContentsObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+void WebContentsImpl::Navigate(FrameTreeNode* node,
+                               NavigationRequest::Params params) {
+  auto request = std::make_unique<NavigationRequest>(node, std::move(params));
+  NavigationRequest* started = request.get();
+  node->SetNavigationRequest(std::move(request));
+  UpdateLoadingState();
+  started->Start();
+}
+
+void WebContentsImpl::RenderFrameCreated(RenderFrameHostImpl* frame) {
+  if (frame->IsInPrimaryMainFrame())
+    crashed_ = false;
+  for (WebContentsObserver& observer : observers_)
+    observer.RenderFrameCreated(frame);
+}
+
+void WebContentsImpl::RenderFrameDeleted(RenderFrameHostImpl* frame) {
+  for (WebContentsObserver& observer : observers_)
+    observer.RenderFrameDeleted(frame);
+}
+
+void WebContentsImpl::DidStartNavigation(NavigationRequest* request) {
+  for (WebContentsObserver& observer : observers_)
+    observer.DidStartNavigation(request);
+}
+
+void WebContentsImpl::DidFinishNavigation(NavigationRequest* request) {
+  if (request->IsInMainFrame() && !request->HasCommitted())
+    controller_.DiscardNonCommittedEntries();
+  if (request->IsInMainFrame() && request->HasCommitted())
+    title_.clear();
+  for (WebContentsObserver& observer : observers_)
+    observer.DidFinishNavigation(request);
+}
+
+void WebContentsImpl::DidFailLoad(RenderFrameHostImpl* frame,
+                                  const GURL& url,
+                                  int net_error) {
+  for (WebContentsObserver& observer : observers_)
+    observer.DidFailLoad(frame, url, net_error);
+}
+
+void WebContentsImpl::DOMContentLoaded(RenderFrameHostImpl* frame) {
+  for (WebContentsObserver& observer : observers_)
+    observer.DOMContentLoaded(frame);
+}
+
+void WebContentsImpl::DidFinishLoad(RenderFrameHostImpl* frame,
+                                    const GURL& url) {
+  for (WebContentsObserver& observer : observers_)
+    observer.DidFinishLoad(frame, url);
+  if (frame->IsInPrimaryMainFrame() &&
+      frame == root_->current_frame_host()) {
+    for (WebContentsObserver& observer : observers_)
+      observer.DocumentOnLoadCompletedInPrimaryMainFrame();
+  }
+}
+
+void WebContentsImpl::TitleChanged(RenderFrameHostImpl* frame,
+                                   const std::u16string& title) {
+  // Only the page's own document names the page.
+  if (frame != root_->current_frame_host())
+    return;
+  title_ = title;
+  controller_.SetTitle(title);
+  NavigationEntry* entry = controller_.GetLastCommittedEntry();
+  for (WebContentsObserver& observer : observers_)
+    observer.TitleWasSet(entry);
+}
+
+void WebContentsImpl::DidAddMessageToConsole(
+    RenderFrameHostImpl* frame,
+    int level,
+    const std::u16string& message,
+    int line_number,
+    const std::u16string& source_id) {
+  for (WebContentsObserver& observer : observers_) {
+    observer.OnDidAddMessageToConsole(frame, level, message, line_number,
+                                      source_id);
+  }
+  if (delegate_ && delegate_->DidAddMessageToConsole(this, level, message,
+                                                     line_number, source_id)) {
+    return;
+  }
+  VLOG(1) << "CONSOLE(" << line_number << ") \""
+          << base::UTF16ToUTF8(message)
+          << "\", source: " << base::UTF16ToUTF8(source_id);
+}
+
+void WebContentsImpl::RenderProcessGone(
+    RenderProcessHostImpl* process,
+    const ChildProcessTerminationInfo& termination) {
+  base::WeakPtr<WebContentsImpl> self = GetWeakPtr();
+  // Frames of the process lose their renderer end; their sub-frames (in the
+  // same process) go altogether.
+  std::vector<FrameTreeNode*> affected;
+  ForEachNode(root_.get(), [&](FrameTreeNode* node) {
+    RenderFrameHostImpl* frame = node->current_frame_host();
+    if (frame && frame->process() == process) {
+      const bool ancestor_affected =
+          std::any_of(affected.begin(), affected.end(),
+                      [node](FrameTreeNode* other) {
+                        for (FrameTreeNode* up = node->parent(); up;
+                             up = up->parent()) {
+                          if (up == other)
+                            return true;
+                        }
+                        return false;
+                      });
+      if (!ancestor_affected)
+        affected.push_back(node);
+    }
+  });
+  for (FrameTreeNode* node : affected) {
+    node->TakeNavigationRequest().reset();
+    if (!self)
+      return;
+    node->RemoveAllChildren();
+    node->current_frame_host()->RenderProcessGone();
+    if (!self)
+      return;
+  }
+  const bool main_frame_gone =
+      root_->current_frame_host()->process() == process;
+  if (main_frame_gone) {
+    crashed_ = true;
+    crashed_status_ = termination.status;
+  }
+  for (WebContentsObserver& observer : observers_)
+    observer.RenderProcessGone(process, termination.status);
+  if (main_frame_gone && self) {
+    for (WebContentsObserver& observer : observers_)
+      observer.PrimaryMainFrameRenderProcessGone(termination.status);
+  }
+  if (self)
+    UpdateLoadingState();
+}
+
+void WebContentsImpl::RendererUnresponsive(
+    RenderProcessHostImpl* process,
+    base::RepeatingClosure hang_monitor_restarter) {
+  for (WebContentsObserver& observer : observers_)
+    observer.OnRendererUnresponsive(process);
+  if (delegate_)
+    delegate_->RendererUnresponsive(this, process, hang_monitor_restarter);
+}
+
+void WebContentsImpl::RendererResponsive(RenderProcessHostImpl* process) {
+  for (WebContentsObserver& observer : observers_)
+    observer.OnRendererResponsive(process);
+  if (delegate_)
+    delegate_->RendererResponsive(this, process);
+}
+
+bool WebContentsImpl::ComputeIsLoading() {
+  bool loading = false;
+  ForEachNode(root_.get(), [&](FrameTreeNode* node) {
+    if (node->navigation_request() ||
+        (node->current_frame_host() &&
+         node->current_frame_host()->IsDocumentLoading())) {
+      loading = true;
+    }
+  });
+  return loading;
+}
+
+void WebContentsImpl::UpdateLoadingState() {
+  if (being_destroyed_)
+    return;
+  const bool loading = ComputeIsLoading();
+  if (loading == is_loading_)
+    return;
+  is_loading_ = loading;
+  for (WebContentsObserver& observer : observers_) {
+    if (loading)
+      observer.DidStartLoading();
+    else
+      observer.DidStopLoading();
+  }
+}
+
+RenderFrameHost* WebContentsImpl::GetPrimaryMainFrame() {
+  return root_->current_frame_host();
+}
+
+void WebContentsImpl::ForEachRenderFrameHost(
+    const std::function<void(RenderFrameHost*)>& on_frame) {
+  ForEachNode(root_.get(), [&](FrameTreeNode* node) {
+    if (node->current_frame_host())
+      on_frame(node->current_frame_host());
+  });
+}
+
+NavigationController& WebContentsImpl::GetController() {
+  return controller_;
+}
+
+WebContentsDelegate* WebContentsImpl::GetDelegate() {
+  return delegate_;
+}
+
+void WebContentsImpl::SetDelegate(WebContentsDelegate* delegate) {
+  delegate_ = delegate;
+}
+
+const GURL& WebContentsImpl::GetLastCommittedURL() {
+  return root_->current_frame_host()->GetLastCommittedURL();
+}
+
+const GURL& WebContentsImpl::GetVisibleURL() {
+  if (NavigationEntry* pending = controller_.GetPendingEntry())
+    return pending->GetURL();
+  return GetLastCommittedURL();
+}
+
+const std::u16string& WebContentsImpl::GetTitle() {
+  if (NavigationEntry* entry = controller_.GetLastCommittedEntry()) {
+    title_ = entry->GetTitleForDisplay();
+    return title_;
+  }
+  static const base::NoDestructor<std::u16string> empty;
+  return *empty;
+}
+
+bool WebContentsImpl::IsLoading() {
+  return is_loading_;
+}
+
+bool WebContentsImpl::ShouldShowLoadingUI() {
+  return root_->navigation_request() != nullptr;
+}
+
+bool WebContentsImpl::IsWaitingForResponse() {
+  NavigationRequest* request = root_->navigation_request();
+  return request && request->waiting_for_response();
+}
+
+void WebContentsImpl::Stop() {
+  base::WeakPtr<WebContentsImpl> self = GetWeakPtr();
+  ForEachNode(root_.get(), [&](FrameTreeNode* node) {
+    if (self)
+      node->TakeNavigationRequest().reset();
+  });
+  if (self)
+    UpdateLoadingState();
+}
+
+bool WebContentsImpl::IsCrashed() {
+  return crashed_;
+}
+
+base::TerminationStatus WebContentsImpl::GetCrashedStatus() {
+  return crashed_ ? crashed_status_ : base::TERMINATION_STATUS_STILL_RUNNING;
+}
+
+const blink::web_pref::WebPreferences&
+WebContentsImpl::GetOrCreateWebPreferences() {
+  if (!web_preferences_) {
+    web_preferences_.emplace();
+    GetBrowserClient()->OverrideWebkitPrefs(this, &*web_preferences_);
+  }
+  return *web_preferences_;
+}
+
+void WebContentsImpl::OnWebPreferencesChanged() {
+  web_preferences_.reset();
+}
+
+bool WebContentsImpl::IsBeingDestroyed() {
+  return being_destroyed_;
+}
+
+}  // namespace content

@@ -1,0 +1,106 @@
+#ifndef CONTENT_BROWSER_WEB_CONTENTS_WEB_CONTENTS_IMPL_H_
+#define CONTENT_BROWSER_WEB_CONTENTS_WEB_CONTENTS_IMPL_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/functional/callback.h"
+#include "base/memory/weak_ptr.h"
+#include "base/observer_list.h"
+#include "blink/public/common/web_preferences/web_preferences.h"
+#include "content/browser/renderer_host/navigation_controller_impl.h"
+#include "content/browser/renderer_host/navigation_request.h"
+#include "content/public/browser/child_process_handle.h"
+#include "content/public/browser/web_contents.h"
+
+namespace content {
+
+class FrameTreeNode;
+class NavigationRequest;
+class RenderFrameHostImpl;
+class RenderProcessHostImpl;
+
+class WebContentsImpl : public WebContents {
+ public:
+  explicit WebContentsImpl(const CreateParams& params);
+  WebContentsImpl(const WebContentsImpl&) = delete;
+  WebContentsImpl& operator=(const WebContentsImpl&) = delete;
+  ~WebContentsImpl() override;
+
+  FrameTreeNode* root() const { return root_.get(); }
+  NavigationControllerImpl& controller() { return controller_; }
+  base::WeakPtr<WebContentsImpl> GetWeakPtr() {
+    return weak_factory_.GetWeakPtr();
+  }
+
+  // Starts a navigation of a frame of this page.
+  void Navigate(FrameTreeNode* node, NavigationRequest::Params params);
+
+  // From the frames, requests and processes of the page, for the observers.
+  void RenderFrameCreated(RenderFrameHostImpl* frame);
+  void RenderFrameDeleted(RenderFrameHostImpl* frame);
+  void DidStartNavigation(NavigationRequest* request);
+  void DidFinishNavigation(NavigationRequest* request);
+  void DidFailLoad(RenderFrameHostImpl* frame, const GURL& url, int net_error);
+  void DOMContentLoaded(RenderFrameHostImpl* frame);
+  void DidFinishLoad(RenderFrameHostImpl* frame, const GURL& url);
+  void TitleChanged(RenderFrameHostImpl* frame, const std::u16string& title);
+  void DidAddMessageToConsole(RenderFrameHostImpl* frame,
+                              int level,
+                              const std::u16string& message,
+                              int line_number,
+                              const std::u16string& source_id);
+  void RenderProcessGone(RenderProcessHostImpl* process,
+                         const ChildProcessTerminationInfo& termination);
+  void RendererUnresponsive(RenderProcessHostImpl* process,
+                            base::RepeatingClosure hang_monitor_restarter);
+  void RendererResponsive(RenderProcessHostImpl* process);
+  // Whether anything loads changed: tells DidStartLoading / DidStopLoading.
+  void UpdateLoadingState();
+
+  // WebContents:
+  RenderFrameHost* GetPrimaryMainFrame() override;
+  void ForEachRenderFrameHost(
+      const std::function<void(RenderFrameHost*)>& on_frame) override;
+  NavigationController& GetController() override;
+  WebContentsDelegate* GetDelegate() override;
+  void SetDelegate(WebContentsDelegate* delegate) override;
+  const GURL& GetLastCommittedURL() override;
+  const GURL& GetVisibleURL() override;
+  const std::u16string& GetTitle() override;
+  bool IsLoading() override;
+  bool ShouldShowLoadingUI() override;
+  bool IsWaitingForResponse() override;
+  void Stop() override;
+  bool IsCrashed() override;
+  base::TerminationStatus GetCrashedStatus() override;
+  const blink::web_pref::WebPreferences& GetOrCreateWebPreferences() override;
+  void OnWebPreferencesChanged() override;
+  bool IsBeingDestroyed() override;
+
+ protected:
+  void AddObserver(WebContentsObserver* observer) override;
+  void RemoveObserver(WebContentsObserver* observer) override;
+
+ private:
+  bool ComputeIsLoading();
+
+  base::ObserverList<WebContentsObserver> observers_;
+  WebContentsDelegate* delegate_ = nullptr;
+  NavigationControllerImpl controller_{this};
+  std::unique_ptr<FrameTreeNode> root_;
+  std::optional<blink::web_pref::WebPreferences> web_preferences_;
+  std::u16string title_;
+  bool is_loading_ = false;
+  bool crashed_ = false;
+  base::TerminationStatus crashed_status_ =
+      base::TERMINATION_STATUS_STILL_RUNNING;
+  bool being_destroyed_ = false;
+
+  base::WeakPtrFactory<WebContentsImpl> weak_factory_{this};
+};
+
+}  // namespace content
+
+#endif  // CONTENT_BROWSER_WEB_CONTENTS_WEB_CONTENTS_IMPL_H_

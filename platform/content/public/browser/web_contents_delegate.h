@@ -1,0 +1,38 @@
+#ifndef CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_DELEGATE_H_
+#define CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_DELEGATE_H_
+
+#include <string>
+
+#include "base/functional/callback.h"
+
+namespace content {
+
+class RenderProcessHost;
+class WebContents;
+
+// What a page asks of whoever shows it. Every method has a default.
+class WebContentsDelegate {
+ public:
+  // The page's renderer stopped answering; `hang_monitor_restarter` starts
+  // the wait over (for a "wait" answer to the user).
+  virtual void RendererUnresponsive(
+      WebContents* source,
+      RenderProcessHost* process,
+      base::RepeatingClosure hang_monitor_restarter) {}
+  virtual void RendererResponsive(WebContents* source,
+                                  RenderProcessHost* process) {}
+  // A console message of one of the page's frames; true keeps it from the
+  // log.
+  virtual bool DidAddMessageToConsole(WebContents* source,
+                                      int level,
+                                      const std::u16string& message,
+                                      int line_number,
+                                      const std::u16string& source_id);
+
+ protected:
+  virtual ~WebContentsDelegate() = default;
+};
+
+}  // namespace content
+
+#endif  // CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_DELEGATE_H_

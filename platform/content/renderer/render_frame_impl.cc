@@ -1,0 +1,449 @@
+#include "content/renderer/render_frame_impl.h"
+
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/logging.h"
+#include "base/no_destructor.h"
+#include "base/strings/string_util.h"
+#include "base/task/sequenced_task_runner.h"
+#include "base/time/time.h"
+#include "blink/public/web/web_local_frame.h"
+#include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/loader/frame_loader.h"
+#include "content/common/renderer.mojom.h"
+#include "content/public/renderer/content_renderer_client.h"
+#include "content/public/renderer/render_frame_observer.h"
+#include "content/renderer/render_thread_impl.h"
+#include "mojo/public/cpp/bindings/lib/multiplex_router.h"
+#include "net/base/mime_util.h"
+
+namespace content {
+
+namespace {
+
+// A page's frames, at most (the browser refuses more); an <iframe> beyond
+// it stays empty.
+constexpr int kMaxFramesPerPage = 1000;
+
+constexpr base::TimeDelta kAnimationFrameInterval = base::Milliseconds(16);
+
+std::map<int, RenderFrameImpl*>& FramesByRoutingId() {
+  static base::NoDestructor<std::map<int, RenderFrameImpl*>> frames;
+  return *frames;
+}
+
+// Whether a response of `mime_type` is shown as a document of its own
+// (markup, text or an image); others show an empty document.
+bool IsShownAsDocument(const std::string& mime_type) {
+  return mime_type.empty() || mime_type == "text/html" ||
+         mime_type == "application/xhtml+xml" ||
+         mime_type.compare(0, 6, "image/") == 0 ||
+         net::MimeTypeIsText(mime_type) || mime_type == "text/javascript" ||
+         mime_type == "application/wasm";
+}
+
+}  // namespace
+
+// static
+std::unique_ptr<RenderFrameImpl> RenderFrameImpl::CreateMainFrame(
+    RenderThreadImpl* thread,
+    mojom::CreateFrameParamsPtr params) {
+  std::unique_ptr<RenderFrameImpl> frame(new RenderFrameImpl(
+      thread, params->routing_id, nullptr, nullptr,
+      blink::web_pref::FromMojom(*params->web_preferences)));
+  frame->frame_receiver_.Bind(std::move(params->frame));
+  frame->frame_host_.Bind(std::move(params->frame_host));
+  frame->DidCreate();
+  return frame;
+}
+
+RenderFrameImpl::RenderFrameImpl(RenderThreadImpl* thread,
+                                 int routing_id,
+                                 RenderFrameImpl* parent,
+                                 blink::HTMLIFrameElement* owner,
+                                 const blink::web_pref::WebPreferences& prefs)
+    : thread_(thread),
+      routing_id_(routing_id),
+      parent_(parent),
+      owner_(owner),
+      prefs_(prefs) {
+  FramesByRoutingId()[routing_id_] = this;
+  local_frame_ = std::make_unique<blink::LocalFrame>(
+      thread_->GetIsolate(), this, parent ? parent->local_frame() : nullptr,
+      owner);
+  web_frame_ = std::make_unique<blink::WebLocalFrame>(local_frame_.get());
+}
+
+RenderFrameImpl::~RenderFrameImpl() {
+  // Sub-frames go first, without telling the browser: it drops its ends of
+  // a frame whose parent goes.
+  children_.clear();
+  for (RenderFrameObserver& observer : observers_)
+    observer.RenderFrameGone();
+  body_drainer_.reset();
+  v8::HandleScope scope(thread_->GetIsolate());
+  web_frame_.reset();
+  local_frame_.reset();
+  FramesByRoutingId().erase(routing_id_);
+}
+
+// static
+RenderFrameImpl* RenderFrameImpl::FromRoutingID(int routing_id) {
+  auto it = FramesByRoutingId().find(routing_id);
+  return it == FramesByRoutingId().end() ? nullptr : it->second;
+}
+
+// static
+RenderFrame* RenderFrame::FromRoutingID(int routing_id) {
+  return RenderFrameImpl::FromRoutingID(routing_id);
+}
+
+// static
+RenderFrame* RenderFrame::FromWebFrame(blink::WebLocalFrame* web_frame) {
+  if (!web_frame)
+    return nullptr;
+  for (const auto& [id, frame] : FramesByRoutingId()) {
+    if (frame->GetWebFrame() == web_frame)
+      return frame;
+  }
+  return nullptr;
+}
+
+void RenderFrameImpl::DidCreate() {
+  thread_->client()->RenderFrameCreated(this);
+}
+
+int RenderFrameImpl::GetRoutingID() {
+  return routing_id_;
+}
+
+bool RenderFrameImpl::IsMainFrame() {
+  return !parent_;
+}
+
+blink::WebLocalFrame* RenderFrameImpl::GetWebFrame() {
+  return web_frame_.get();
+}
+
+const blink::web_pref::WebPreferences& RenderFrameImpl::GetBlinkPreferences() {
+  return prefs_;
+}
+
+blink::AssociatedInterfaceRegistry*
+RenderFrameImpl::GetAssociatedInterfaceRegistry() {
+  return &associated_registry_;
+}
+
+blink::AssociatedInterfaceProvider*
+RenderFrameImpl::GetRemoteAssociatedInterfaces() {
+  return this;
+}
+
+void RenderFrameImpl::AddObserver(RenderFrameObserver* observer) {
+  observers_.AddObserver(observer);
+}
+
+void RenderFrameImpl::RemoveObserver(RenderFrameObserver* observer) {
+  observers_.RemoveObserver(observer);
+}
+
+void RenderFrameImpl::BindAssociatedInterface(
+    const std::string& name,
+    mojo::ScopedInterfaceEndpointHandle handle) {
+  if (associated_registry_.TryBindInterface(name, &handle))
+    return;
+  for (RenderFrameObserver& observer : observers_) {
+    if (observer.OnAssociatedInterfaceRequestForFrame(name, &handle))
+      return;
+  }
+  // Nobody serves it: the end closes, and the browser's remote sees a
+  // disconnect.
+}
+
+void RenderFrameImpl::GetInterface(const std::string& name,
+                                   mojo::ScopedInterfaceEndpointHandle handle) {
+  if (!thread_->host() || handle.router() != thread_->router())
+    return;
+  thread_->host()->GetAssociatedInterface(
+      routing_id_, name,
+      mojo::PendingAssociatedReceiver<blink::mojom::AssociatedInterface>(
+          std::move(handle)));
+}
+
+void RenderFrameImpl::CreateEndpointPair(
+    mojo::ScopedInterfaceEndpointHandle* local,
+    mojo::ScopedInterfaceEndpointHandle* remote) {
+  thread_->router()->CreateEndpointHandlePair(local, remote);
+}
+
+void RenderFrameImpl::CommitNavigation(
+    mojom::CommitNavigationParamsPtr params,
+    mojo::ScopedDataPipeConsumerHandle body,
+    mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources) {
+  fetcher_.SetFactory(std::move(subresources));
+  body_drainer_.reset();
+  pending_commit_.emplace();
+  pending_commit_->navigation_id = params->navigation_id;
+  pending_commit_->url = GURL(params->url);
+  pending_commit_->mime_type = params->response_head->mime_type;
+  pending_commit_->charset = params->response_head->charset;
+  if (!body.is_valid()) {
+    LoadDocument(std::string());
+    return;
+  }
+  // Read as it streams in, so the frame keeps answering meanwhile.
+  body_drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
+}
+
+void RenderFrameImpl::OnDataAvailable(const void* data, size_t num_bytes) {
+  pending_commit_->markup.append(static_cast<const char*>(data), num_bytes);
+}
+
+void RenderFrameImpl::OnDataComplete() {
+  std::string markup = std::move(pending_commit_->markup);
+  // Not from inside the drainer's callback.
+  base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(&RenderFrameImpl::LoadDocument,
+                                weak_factory_.GetWeakPtr(), std::move(markup)));
+}
+
+void RenderFrameImpl::LoadDocument(std::string body) {
+  if (!pending_commit_)
+    return;
+  PendingCommit commit = std::move(*pending_commit_);
+  pending_commit_.reset();
+  body_drainer_.reset();
+  committed_navigation_id_ = commit.navigation_id;
+  // The old document's frames go with it.
+  children_.clear();
+  blink::ResourceResponse response;
+  response.url = commit.url;
+  response.mime_type = base::ToLowerASCII(commit.mime_type);
+  response.charset = base::ToLowerASCII(commit.charset);
+  if (!IsShownAsDocument(response.mime_type)) {
+    response.mime_type = "text/html";
+    body.clear();
+  }
+  installing_committed_document_ = true;
+  local_frame_->Loader().CommitNavigation(response, body);
+}
+
+blink::ResourceFetcher* RenderFrameImpl::GetResourceFetcher() {
+  return &fetcher_;
+}
+
+void RenderFrameImpl::DidClearWindowObject() {
+  // The committed document and its window are in place; its markup comes
+  // next.
+  if (!installing_committed_document_)
+    return;
+  installing_committed_document_ = false;
+  has_committed_ = true;
+  web_frame_->SetOnInitialEmptyDocument(false);
+  frame_host_->DidCommitNavigation(committed_navigation_id_,
+                                   local_frame_->url().spec());
+  base::WeakPtr<RenderFrameImpl> self = weak_factory_.GetWeakPtr();
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidCommitProvisionalLoad();
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidClearWindowObject();
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidCreateDocumentElement();
+  if (self)
+    thread_->client()->RunScriptsAtDocumentStart(this);
+}
+
+void RenderFrameImpl::DidDispatchDOMContentLoadedEvent() {
+  if (!has_committed_)
+    return;
+  frame_host_->DidFinishDocumentLoad();
+  base::WeakPtr<RenderFrameImpl> self = weak_factory_.GetWeakPtr();
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidFinishDocumentLoad();
+  if (self)
+    thread_->client()->RunScriptsAtDocumentEnd(this);
+}
+
+void RenderFrameImpl::DidFinishLoad() {
+  if (!has_committed_)
+    return;
+  frame_host_->DidFinishLoad(local_frame_->url().spec());
+  base::WeakPtr<RenderFrameImpl> self = weak_factory_.GetWeakPtr();
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidFinishLoad();
+  if (!self)
+    return;
+  thread_->client()->RunScriptsAtDocumentIdle(this);
+  if (self && parent_)
+    parent_->SubFrameFinished(this);
+}
+
+void RenderFrameImpl::DidFailLoad(int net_error) {
+  // What came of the body is shown; the load ends all the same.
+  DidFinishLoad();
+}
+
+void RenderFrameImpl::NavigationFailed(int32_t net_error) {
+  if (parent_)
+    parent_->SubFrameFinished(this);
+}
+
+void RenderFrameImpl::SubFrameFinished(RenderFrameImpl* child) {
+  if (!child->parent_waits_)
+    return;
+  child->parent_waits_ = false;
+  // The <iframe> tells its document first.
+  v8::HandleScope scope(thread_->GetIsolate());
+  scoped_refptr<blink::Event> event = blink::Event::Create("load", false, false);
+  event->SetTrusted(true);
+  child->owner_->DispatchEvent(*event);
+  if (blink::DocumentLoader* loader = local_frame_->Loader().GetDocumentLoader())
+    loader->SubFrameDone();
+}
+
+void RenderFrameImpl::Delete() {
+  // The browser took the frame away (its page moved to another process, or
+  // closed); not from inside this frame's own message.
+  base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(&RenderThreadImpl::DeleteMainFrame,
+                     base::Unretained(thread_), routing_id_));
+}
+
+void RenderFrameImpl::AddConsoleMessage(blink::ConsoleLevel level,
+                                        const std::string& message,
+                                        int line,
+                                        const std::string& source) {
+  mojom::ConsoleMessageLevel mojo_level = mojom::ConsoleMessageLevel::kInfo;
+  switch (level) {
+    case blink::ConsoleLevel::kDebug:
+      mojo_level = mojom::ConsoleMessageLevel::kVerbose;
+      break;
+    case blink::ConsoleLevel::kInfo:
+      mojo_level = mojom::ConsoleMessageLevel::kInfo;
+      break;
+    case blink::ConsoleLevel::kWarning:
+      mojo_level = mojom::ConsoleMessageLevel::kWarning;
+      break;
+    case blink::ConsoleLevel::kError:
+      mojo_level = mojom::ConsoleMessageLevel::kError;
+      break;
+  }
+  frame_host_->DidAddMessageToConsole(mojo_level, message, line, source);
+}
+
+void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
+  frame_host_->BeginNavigation(url.spec(), replace);
+}
+
+void RenderFrameImpl::TitleChanged(const std::string& title) {
+  frame_host_->UpdateTitle(title);
+}
+
+bool RenderFrameImpl::CreatesChildFrames() const {
+  // Each has a frame host in the browser, which runs its navigations.
+  return true;
+}
+
+int RenderFrameImpl::CountFramesOfPage() {
+  RenderFrameImpl* root = this;
+  while (root->parent_)
+    root = root->parent_;
+  std::function<int(RenderFrameImpl*)> count = [&](RenderFrameImpl* frame) {
+    int total = 1;
+    for (const auto& [iframe, child] : frame->children_)
+      total += count(child.get());
+    return total;
+  };
+  return count(root);
+}
+
+void RenderFrameImpl::IFrameConnected(blink::HTMLIFrameElement& iframe) {
+  if (children_.count(&iframe) || CountFramesOfPage() >= kMaxFramesPerPage)
+    return;
+  const int routing_id = thread_->GenerateRoutingID();
+  std::unique_ptr<RenderFrameImpl> child(
+      new RenderFrameImpl(thread_, routing_id, this, &iframe, prefs_));
+  mojo::ScopedInterfaceEndpointHandle host_here;
+  mojo::ScopedInterfaceEndpointHandle host_there;
+  thread_->router()->CreateEndpointHandlePair(&host_here, &host_there);
+  child->frame_host_.Bind(
+      mojo::PendingAssociatedRemote<mojom::FrameHost>(std::move(host_here), 0));
+  mojo::ScopedInterfaceEndpointHandle frame_here;
+  mojo::ScopedInterfaceEndpointHandle frame_there;
+  thread_->router()->CreateEndpointHandlePair(&frame_here, &frame_there);
+  child->frame_receiver_.Bind(
+      mojo::PendingAssociatedReceiver<mojom::Frame>(std::move(frame_here)));
+  frame_host_->CreateChildFrame(
+      routing_id, iframe.getAttribute("name").value_or(""),
+      mojo::PendingAssociatedReceiver<mojom::FrameHost>(std::move(host_there)),
+      mojo::PendingAssociatedRemote<mojom::Frame>(std::move(frame_there), 0));
+  RenderFrameImpl* raw = child.get();
+  children_[&iframe] = std::move(child);
+  raw->DidCreate();
+
+  const std::string src = iframe.src();
+  const GURL url = src.empty() ? GURL() : GURL(src);
+  if (url.is_valid() && url.spec() != "about:blank") {
+    raw->parent_waits_ = true;
+    if (blink::DocumentLoader* loader =
+            local_frame_->Loader().GetDocumentLoader())
+      loader->AddPendingSubFrame();
+    raw->frame_host_->BeginNavigation(url.spec(), false);
+  }
+}
+
+void RenderFrameImpl::IFrameDisconnected(blink::HTMLIFrameElement& iframe) {
+  auto it = children_.find(&iframe);
+  if (it == children_.end())
+    return;
+  std::unique_ptr<RenderFrameImpl> child = std::move(it->second);
+  children_.erase(it);
+  const bool waited = child->parent_waits_;
+  child->frame_host_->Detach();
+  child.reset();
+  if (!waited)
+    return;
+  if (blink::DocumentLoader* loader = local_frame_->Loader().GetDocumentLoader())
+    loader->SubFrameDone();
+}
+
+void RenderFrameImpl::ScheduleAnimationFrame() {
+  // Frames are served on a timer until a painter drives them.
+  if (animation_frame_scheduled_)
+    return;
+  animation_frame_scheduled_ = true;
+  base::SequencedTaskRunner::GetCurrentDefault()->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(&RenderFrameImpl::ServiceAnimationFrame,
+                     weak_factory_.GetWeakPtr()),
+      kAnimationFrameInterval);
+}
+
+void RenderFrameImpl::ServiceAnimationFrame() {
+  animation_frame_scheduled_ = false;
+  v8::HandleScope scope(thread_->GetIsolate());
+  local_frame_->ServiceAnimationFrame(
+      base::TimeTicks::Now().since_origin().InMillisecondsF());
+}
+
+void RenderFrameImpl::DidCreateScriptContext(v8::Local<v8::Context> context,
+                                             int world_id) {
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidCreateScriptContext(context, world_id);
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidInstallConditionalFeatures(context, world_id);
+}
+
+void RenderFrameImpl::WillReleaseScriptContext(v8::Local<v8::Context> context,
+                                               int world_id) {
+  for (RenderFrameObserver& observer : observers_)
+    observer.WillReleaseScriptContext(context, world_id);
+}
+
+}  // namespace content

@@ -1,0 +1,176 @@
+#ifndef CONTENT_RENDERER_RENDER_FRAME_IMPL_H_
+#define CONTENT_RENDERER_RENDER_FRAME_IMPL_H_
+
+#include <stdint.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/memory/weak_ptr.h"
+#include "base/observer_list.h"
+#include "blink/public/common/associated_interfaces/associated_interface_provider.h"
+#include "blink/public/common/associated_interfaces/associated_interface_registry.h"
+#include "blink/public/common/web_preferences/web_preferences.h"
+#include "blink/renderer/core/frame/frame_client.h"
+#include "content/common/frame.mojom.h"
+#include "content/common/renderer.mojom.h"
+#include "content/public/renderer/render_frame.h"
+#include "content/renderer/resource_loading.h"
+#include "mojo/public/cpp/bindings/associated_receiver.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
+#include "mojo/public/cpp/system/data_pipe_drainer.h"
+
+namespace blink {
+class HTMLIFrameElement;
+class LocalFrame;
+class WebLocalFrame;
+}  // namespace blink
+
+namespace content {
+
+class RenderThreadImpl;
+
+// The renderer's end of one frame: its page-engine frame, the document
+// loading (the body the browser streams, the subresources through the
+// factory it gives), and the frame's interfaces. A main frame belongs to
+// the render thread; a sub-frame to its parent frame, for as long as its
+// <iframe> is in the parent's document.
+class RenderFrameImpl : public RenderFrame,
+                        public mojom::Frame,
+                        public blink::FrameClient,
+                        public blink::AssociatedInterfaceProvider,
+                        public mojo::DataPipeDrainer::Client {
+ public:
+  // A main frame the browser made.
+  static std::unique_ptr<RenderFrameImpl> CreateMainFrame(
+      RenderThreadImpl* thread,
+      mojom::CreateFrameParamsPtr params);
+
+  RenderFrameImpl(const RenderFrameImpl&) = delete;
+  RenderFrameImpl& operator=(const RenderFrameImpl&) = delete;
+  // Tells the observers (OnDestruct) and takes the page-engine frame down,
+  // sub-frames first.
+  ~RenderFrameImpl() override;
+
+  static RenderFrameImpl* FromRoutingID(int routing_id);
+
+  blink::LocalFrame* local_frame() const { return local_frame_.get(); }
+
+  // The browser asks this frame for an associated interface by name.
+  void BindAssociatedInterface(const std::string& name,
+                               mojo::ScopedInterfaceEndpointHandle handle);
+
+  // RenderFrame:
+  int GetRoutingID() override;
+  bool IsMainFrame() override;
+  blink::WebLocalFrame* GetWebFrame() override;
+  const blink::web_pref::WebPreferences& GetBlinkPreferences() override;
+  blink::AssociatedInterfaceRegistry* GetAssociatedInterfaceRegistry() override;
+  blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() override;
+
+  // mojom::Frame:
+  void CommitNavigation(
+      mojom::CommitNavigationParamsPtr params,
+      mojo::ScopedDataPipeConsumerHandle body,
+      mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources)
+      override;
+  void Delete() override;
+  void NavigationFailed(int32_t net_error) override;
+
+  // blink::FrameClient:
+  void AddConsoleMessage(blink::ConsoleLevel level,
+                         const std::string& message,
+                         int line,
+                         const std::string& source) override;
+  void NavigationRequested(const GURL& url, bool replace) override;
+  void TitleChanged(const std::string& title) override;
+  blink::ResourceFetcher* GetResourceFetcher() override;
+  void DidClearWindowObject() override;
+  void DidDispatchDOMContentLoadedEvent() override;
+  void DidFinishLoad() override;
+  void DidFailLoad(int net_error) override;
+  bool CreatesChildFrames() const override;
+  void IFrameConnected(blink::HTMLIFrameElement& iframe) override;
+  void IFrameDisconnected(blink::HTMLIFrameElement& iframe) override;
+  void ScheduleAnimationFrame() override;
+  void DidCreateScriptContext(v8::Local<v8::Context> context,
+                              int world_id) override;
+  void WillReleaseScriptContext(v8::Local<v8::Context> context,
+                                int world_id) override;
+
+  // blink::AssociatedInterfaceProvider:
+  void GetInterface(const std::string& name,
+                    mojo::ScopedInterfaceEndpointHandle handle) override;
+  void CreateEndpointPair(mojo::ScopedInterfaceEndpointHandle* local,
+                          mojo::ScopedInterfaceEndpointHandle* remote) override;
+  using blink::AssociatedInterfaceProvider::GetInterface;
+
+ protected:
+  // RenderFrame:
+  void AddObserver(RenderFrameObserver* observer) override;
+  void RemoveObserver(RenderFrameObserver* observer) override;
+
+ private:
+  RenderFrameImpl(RenderThreadImpl* thread,
+                  int routing_id,
+                  RenderFrameImpl* parent,
+                  blink::HTMLIFrameElement* owner,
+                  const blink::web_pref::WebPreferences& prefs);
+
+  // Once the frame is reachable: tells the embedder.
+  void DidCreate();
+  // mojo::DataPipeDrainer::Client (the committed document's body):
+  void OnDataAvailable(const void* data, size_t num_bytes) override;
+  void OnDataComplete() override;
+  void LoadDocument(std::string body);
+  // A sub-frame's navigation ended (loaded, or failed): the parent's load
+  // stops waiting for it.
+  void SubFrameFinished(RenderFrameImpl* child);
+  void ServiceAnimationFrame();
+  int CountFramesOfPage();
+
+  RenderThreadImpl* const thread_;
+  const int routing_id_;
+  RenderFrameImpl* const parent_;
+  blink::HTMLIFrameElement* const owner_;
+  blink::web_pref::WebPreferences prefs_;
+  std::unique_ptr<blink::LocalFrame> local_frame_;
+  std::unique_ptr<blink::WebLocalFrame> web_frame_;
+
+  mojo::AssociatedReceiver<mojom::Frame> frame_receiver_{this};
+  mojo::AssociatedRemote<mojom::FrameHost> frame_host_;
+  blink::AssociatedInterfaceRegistry associated_registry_;
+  base::ObserverList<RenderFrameObserver> observers_;
+
+  FrameResourceFetcher fetcher_;
+  // The commit whose body is being read.
+  struct PendingCommit {
+    int64_t navigation_id = 0;
+    GURL url;
+    std::string mime_type;
+    std::string charset;
+    std::string markup;
+  };
+  std::optional<PendingCommit> pending_commit_;
+  std::unique_ptr<mojo::DataPipeDrainer> body_drainer_;
+  int64_t committed_navigation_id_ = 0;
+  // The document being committed is being installed: the next
+  // DidClearWindowObject is its.
+  bool installing_committed_document_ = false;
+  // A navigation committed (the initial empty document reports nothing).
+  bool has_committed_ = false;
+  // A sub-frame whose parent's load waits for its navigation.
+  bool parent_waits_ = false;
+  bool animation_frame_scheduled_ = false;
+
+  std::map<blink::HTMLIFrameElement*, std::unique_ptr<RenderFrameImpl>>
+      children_;
+
+  base::WeakPtrFactory<RenderFrameImpl> weak_factory_{this};
+};
+
+}  // namespace content
+
+#endif  // CONTENT_RENDERER_RENDER_FRAME_IMPL_H_

@@ -1,0 +1,77 @@
+#include "content/renderer/renderer_main.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/command_line.h"
+#include "base/logging.h"
+#include "base/run_loop.h"
+#include "base/task/single_thread_task_executor.h"
+#include "blink/public/web/blink.h"
+#include "content/common/inherited_message_pipe.h"
+#include "content/public/common/content_switches.h"
+#include "content/public/renderer/content_renderer_client.h"
+#include "content/renderer/render_thread_impl.h"
+#include "content/renderer/uv_loop_pump.h"
+#include "gin/public/isolate_holder.h"
+#include "mojo/public/cpp/system/message_pipe.h"
+#include "node.h"
+#include "uv.h"
+
+namespace content {
+
+namespace {
+
+constexpr int kPlatformWorkerThreads = 2;
+
+}  // namespace
+
+int RunRendererProcess(ContentRendererClient* client,
+                       const base::CommandLine& command_line) {
+  // Started by hand, with no browser behind it: nothing to serve.
+  if (!command_line.HasSwitch(switches::kRendererChannel))
+    return 0;
+  mojo::ScopedMessagePipeHandle channel =
+      TakeInheritedMessagePipe(command_line, switches::kRendererChannel);
+  if (!channel.is_valid()) {
+    LOG(ERROR) << "renderer process without a usable channel";
+    return 1;
+  }
+  ContentRendererClient default_client;
+  if (!client)
+    client = &default_client;
+
+  base::SingleThreadTaskExecutor main_executor(base::MessagePumpType::UI);
+
+  // The script engine runs on Node's platform, so that Node environments
+  // made later for this isolate share it; the platform's tasks for the
+  // main thread come through libuv's default loop.
+  std::unique_ptr<node::MultiIsolatePlatform> platform =
+      node::MultiIsolatePlatform::Create(kPlatformWorkerThreads);
+  v8::V8::InitializePlatform(platform.get());
+  gin::IsolateHolder::Initialize(gin::IsolateHolder::kNonStrictMode, nullptr,
+                                 nullptr,
+                                 command_line.GetSwitchValueASCII("js-flags"));
+  uv_loop_t* loop = uv_default_loop();
+  UvLoopPump pump(loop);
+  auto holder = std::make_unique<gin::IsolateHolder>(platform.get(), loop);
+  v8::Isolate* isolate = holder->isolate();
+  int exit_code = 0;
+  {
+    v8::Locker locker(isolate);
+    v8::Isolate::Scope isolate_scope(isolate);
+    v8::HandleScope handle_scope(isolate);
+    blink::SetMainThreadIsolate(isolate);
+    {
+      RenderThreadImpl render_thread(client, std::move(channel), isolate);
+      client->RenderThreadStarted();
+      base::RunLoop run_loop;
+      // The loop runs until the process ends with its channel.
+      run_loop.Run();
+    }
+    blink::SetMainThreadIsolate(nullptr);
+  }
+  return exit_code;
+}
+
+}  // namespace content

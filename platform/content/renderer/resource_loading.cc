@@ -1,0 +1,205 @@
+#include "content/renderer/resource_loading.h"
+
+#include <string>
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/strings/string_util.h"
+#include "base/task/sequenced_task_runner.h"
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/system/data_pipe_drainer.h"
+#include "net/base/net_errors.h"
+
+namespace content {
+
+namespace {
+
+network::mojom::URLRequestPtr MakeRequest(const blink::ResourceRequest& request) {
+  auto mojo_request = std::make_unique<network::mojom::URLRequest>();
+  mojo_request->url = request.url.spec();
+  mojo_request->method = "GET";
+  mojo_request->destination =
+      static_cast<network::mojom::RequestDestination>(request.destination);
+  return mojo_request;
+}
+
+}  // namespace
+
+// One load: the client end on this thread, the body read as it comes and
+// handed over once the load completed.
+class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
+                                   public mojo::DataPipeDrainer::Client {
+ public:
+  Load(FrameResourceFetcher* owner, uint64_t id, const GURL& url,
+       blink::FetchClient* client)
+      : owner_(owner), id_(id), client_(client) {
+    response_.url = url;
+  }
+
+  mojo::PendingRemote<network::mojom::URLLoaderClient> BindClient() {
+    auto remote = receiver_.BindNewPipeAndPassRemote();
+    // A loader gone before completing fails the load.
+    receiver_.set_disconnect_handler(base::BindOnce(
+        [](Load* load) {
+          if (!load->completed_)
+            load->Fail(net::ERR_FAILED);
+        },
+        base::Unretained(this)));
+    return remote;
+  }
+  mojo::PendingReceiver<network::mojom::URLLoader> BindLoader() {
+    return loader_.BindNewPipeAndPassReceiver();
+  }
+
+  // Its client hears nothing more, from tasks already posted either.
+  void Cancel() {
+    cancelled_ = true;
+    weak_factory_.InvalidateWeakPtrs();
+  }
+
+  void Fail(int net_error) {
+    completed_ = true;
+    body_done_ = true;
+    net_error_ = net_error;
+    MaybeDone();
+  }
+
+  void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
+                         mojo::ScopedDataPipeConsumerHandle body) override {
+    has_response_ = true;
+    if (head) {
+      std::string type = head->mime_type;
+      response_.mime_type = base::ToLowerASCII(
+          base::TrimWhitespaceASCII(type.substr(0, type.find(';')),
+                                    base::TRIM_ALL));
+      response_.charset = base::ToLowerASCII(head->charset);
+      response_.content_length = head->content_length;
+    }
+    if (!body.is_valid()) {
+      body_done_ = true;
+      return;
+    }
+    drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
+  }
+
+  void OnComplete(
+      network::mojom::URLLoaderCompletionStatusPtr status) override {
+    completed_ = true;
+    net_error_ = status->error_code;
+    if (net_error_ != net::OK)
+      body_done_ = true;
+    MaybeDone();
+  }
+
+ private:
+  // mojo::DataPipeDrainer::Client:
+  void OnDataAvailable(const void* data, size_t num_bytes) override {
+    body_.append(static_cast<const char*>(data), num_bytes);
+  }
+  void OnDataComplete() override {
+    body_done_ = true;
+    MaybeDone();
+  }
+
+  void MaybeDone() {
+    if (!completed_ || !body_done_ || delivering_ || cancelled_)
+      return;
+    delivering_ = true;
+    // Not from inside a dispatch of this load's own ends, nor from inside
+    // Fetch.
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(&Load::Deliver, weak_factory_.GetWeakPtr()));
+  }
+
+  // The client may cancel (destroy this) from inside any of its calls.
+  void Deliver() {
+    base::WeakPtr<Load> self = weak_factory_.GetWeakPtr();
+    if (has_response_) {
+      client_->DidReceiveResponse(response_);
+      if (!self)
+        return;
+      if (net_error_ == net::OK && !body_.empty()) {
+        client_->DidReceiveData(body_);
+        if (!self)
+          return;
+      }
+    }
+    FrameResourceFetcher* owner = owner_;
+    uint64_t id = id_;
+    client_->DidFinishLoading(net_error_);
+    if (self)
+      owner->Done(id);
+  }
+
+  FrameResourceFetcher* const owner_;
+  const uint64_t id_;
+  blink::FetchClient* const client_;
+  mojo::Receiver<network::mojom::URLLoaderClient> receiver_{this};
+  mojo::Remote<network::mojom::URLLoader> loader_;
+  std::unique_ptr<mojo::DataPipeDrainer> drainer_;
+  blink::ResourceResponse response_;
+  std::string body_;
+  int net_error_ = net::OK;
+  bool has_response_ = false;
+  bool completed_ = false;
+  bool body_done_ = false;
+  bool delivering_ = false;
+  bool cancelled_ = false;
+  base::WeakPtrFactory<Load> weak_factory_{this};
+};
+
+// Destroying it cancels its load.
+class FrameResourceFetcher::Handle : public blink::FetchHandle {
+ public:
+  Handle(base::WeakPtr<FrameResourceFetcher> owner, uint64_t id)
+      : owner_(std::move(owner)), id_(id) {}
+  ~Handle() override {
+    if (owner_)
+      owner_->Done(id_);
+  }
+
+ private:
+  base::WeakPtr<FrameResourceFetcher> owner_;
+  const uint64_t id_;
+};
+
+FrameResourceFetcher::FrameResourceFetcher() = default;
+FrameResourceFetcher::~FrameResourceFetcher() = default;
+
+void FrameResourceFetcher::SetFactory(
+    mojo::PendingRemote<network::mojom::URLLoaderFactory> factory) {
+  factory_.reset();
+  loads_.clear();
+  if (factory.is_valid())
+    factory_.Bind(std::move(factory));
+}
+
+std::unique_ptr<blink::FetchHandle> FrameResourceFetcher::Fetch(
+    const blink::ResourceRequest& request,
+    blink::FetchClient* client) {
+  const uint64_t id = next_id_++;
+  auto load = std::make_unique<Load>(this, id, request.url, client);
+  Load* raw = load.get();
+  loads_[id] = std::move(load);
+  if (!factory_.is_bound() || !request.url.is_valid()) {
+    raw->Fail(request.url.is_valid() ? net::ERR_FAILED : net::ERR_INVALID_URL);
+  } else {
+    factory_->CreateLoaderAndStart(raw->BindLoader(), 0, 0,
+                                   MakeRequest(request), raw->BindClient());
+  }
+  return std::make_unique<Handle>(weak_factory_.GetWeakPtr(), id);
+}
+
+void FrameResourceFetcher::Done(uint64_t id) {
+  auto it = loads_.find(id);
+  if (it == loads_.end())
+    return;
+  it->second->Cancel();
+  // Destroyed after the current dispatch.
+  base::SequencedTaskRunner::GetCurrentDefault()->DeleteSoon(
+      FROM_HERE, std::move(it->second));
+  loads_.erase(it);
+}
+
+}  // namespace content

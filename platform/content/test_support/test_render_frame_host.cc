@@ -1,0 +1,59 @@
+#include "content/test_support/test_render_frame_host.h"
+
+namespace content {
+
+TestRenderFrameHost::TestRenderFrameHost(int process_id, int routing_id)
+    : RenderFrameHost(process_id, routing_id) {}
+
+TestRenderFrameHost::~TestRenderFrameHost() = default;
+
+int TestRenderFrameHost::GetFrameTreeNodeId() const {
+  return 0;
+}
+
+RenderProcessHost* TestRenderFrameHost::GetProcess() const {
+  return nullptr;
+}
+
+SiteInstance* TestRenderFrameHost::GetSiteInstance() const {
+  return nullptr;
+}
+
+RenderFrameHost* TestRenderFrameHost::GetParent() const {
+  return nullptr;
+}
+
+RenderFrameHost* TestRenderFrameHost::GetMainFrame() {
+  return this;
+}
+
+std::vector<RenderFrameHost*> TestRenderFrameHost::GetChildren() const {
+  return {};
+}
+
+bool TestRenderFrameHost::IsInPrimaryMainFrame() const {
+  return true;
+}
+
+const std::string& TestRenderFrameHost::GetFrameName() const {
+  return name_;
+}
+
+const GURL& TestRenderFrameHost::GetLastCommittedURL() const {
+  return url_;
+}
+
+const url::Origin& TestRenderFrameHost::GetLastCommittedOrigin() const {
+  return origin_;
+}
+
+bool TestRenderFrameHost::IsRenderFrameLive() const {
+  return false;
+}
+
+blink::AssociatedInterfaceProvider*
+TestRenderFrameHost::GetRemoteAssociatedInterfaces() {
+  return nullptr;
+}
+
+}  // namespace content

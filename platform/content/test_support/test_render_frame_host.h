@@ -1,0 +1,39 @@
+#ifndef CONTENT_TEST_SUPPORT_TEST_RENDER_FRAME_HOST_H_
+#define CONTENT_TEST_SUPPORT_TEST_RENDER_FRAME_HOST_H_
+
+#include <string>
+#include <vector>
+
+#include "content/public/browser/render_frame_host.h"
+
+namespace content {
+
+// A frame registered under its ids and nothing else: no page, process or
+// renderer; for tests of code that only finds frames by id.
+class TestRenderFrameHost : public RenderFrameHost {
+ public:
+  TestRenderFrameHost(int process_id, int routing_id);
+  ~TestRenderFrameHost() override;
+
+  int GetFrameTreeNodeId() const override;
+  RenderProcessHost* GetProcess() const override;
+  SiteInstance* GetSiteInstance() const override;
+  RenderFrameHost* GetParent() const override;
+  RenderFrameHost* GetMainFrame() override;
+  std::vector<RenderFrameHost*> GetChildren() const override;
+  bool IsInPrimaryMainFrame() const override;
+  const std::string& GetFrameName() const override;
+  const GURL& GetLastCommittedURL() const override;
+  const url::Origin& GetLastCommittedOrigin() const override;
+  bool IsRenderFrameLive() const override;
+  blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() override;
+
+ private:
+  std::string name_;
+  GURL url_;
+  url::Origin origin_;
+};
+
+}  // namespace content
+
+#endif  // CONTENT_TEST_SUPPORT_TEST_RENDER_FRAME_HOST_H_
