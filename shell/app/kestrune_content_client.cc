@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "base/command_line.h"
-#include "base/strings/string_split.h"
 #include "base/strings/utf_string_conversions.h"
 #include "content/public/common/content_plugin_info.h"
 #include "shell/common/process_util.h"
+#include "shell/common/scheme_switches.h"
 #include "ui/base/resource/resource_bundle.h"
 
 namespace kestrune {
@@ -25,16 +25,11 @@ constexpr char kPdfPluginExtension[] = "pdf";
 constexpr char kExtensionScheme[] = "chrome-extension";
 constexpr char kFileScheme[] = "file";
 
-// Appends the entries of a comma-separated switch, trimmed, empty ones
-// dropped.
+// Appends the entries of a comma-separated switch.
 void AppendSchemesFromSwitch(const base::CommandLine& command_line,
                              const char* switch_name,
                              std::vector<std::string>* list) {
-  std::vector<std::string> entries =
-      base::SplitString(command_line.GetSwitchValueASCII(switch_name), ",",
-                        base::TRIM_WHITESPACE, base::SPLIT_WANT_NONEMPTY);
-  list->reserve(list->size() + entries.size());
-  for (std::string& entry : entries)
+  for (std::string& entry : SchemesFromSwitch(command_line, switch_name))
     list->push_back(std::move(entry));
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
+#include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/common/application_info.h"
 
 namespace kestrune {
@@ -50,6 +51,12 @@ void KestruneBrowserClient::OverrideWebkitPrefs(
 
 bool KestruneBrowserClient::ShouldStartGpuProcess() {
   return true;
+}
+
+void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
+    int frame_tree_node_id,
+    NonNetworkURLLoaderFactoryMap* factories) {
+  (*factories)["file"] = CreateVyrkFileURLLoaderFactory();
 }
 
 }  // namespace kestrune

@@ -34,6 +34,11 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;
+  // file: documents and their file: subresources may come from inside
+  // app.vyrk archives.
+  void RegisterNonNetworkNavigationURLLoaderFactories(
+      int frame_tree_node_id,
+      NonNetworkURLLoaderFactoryMap* factories) override;
 
  private:
   std::string user_agent_override_;

@@ -32,6 +32,7 @@
 #include "shell/common/kestrune_paths.h"
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
+#include "ui/native_theme/native_theme.h"
 
 namespace kestrune {
 
@@ -185,6 +186,7 @@ void KestruneBrowserMainParts::PostEarlyInitialization() {
 
 void KestruneBrowserMainParts::ToolkitInitialized() {
   content::ObserveCursorThemeChanges();
+  ui::NativeTheme::OnToolkitInitialized();
   views_delegate_ = std::make_unique<KestruneViewsDelegate>();
   // Window menus may go to a global menu bar on X11; the session bus is
   // asked now, without waiting, so that the answer is in before the first

@@ -126,6 +126,7 @@ os_crypt::SelectedLinuxBackend ConfigureOSCrypt(
   const os_crypt::SelectedLinuxBackend selected = os_crypt::SelectBackend(
       config->store, use_backend, base::nix::GetDesktopEnvironment(env));
   OSCrypt::SetConfig(std::move(config));
+  OSCrypt::SetSelectedBackend(selected);
   return selected;
 }
 

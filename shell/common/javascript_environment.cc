@@ -16,6 +16,7 @@
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/microtasks_runner.h"
 #include "shell/common/node_includes.h"
+#include "shell/common/trace_log_tracing_controller.h"
 #include "shell/common/v8_flags.h"
 
 namespace kestrune {
@@ -48,10 +49,10 @@ JavascriptEnvironment::JavascriptEnvironment(uv_loop_t* event_loop,
   // not know the flag allows it anyway, and would only print an error.
   SetV8FlagIfKnown("--no-freeze-flags-after-init");
 
-  // Node's platform keeps its default tracing controller: there is no
-  // trace log here for V8's events to go to.
+  tracing_controller_ = std::make_unique<TraceLogTracingController>();
   owned_platform_ = node::MultiIsolatePlatform::Create(
-      NodePlatformWorkerThreadCount(base::SysInfo::NumberOfProcessors()));
+      NodePlatformWorkerThreadCount(base::SysInfo::NumberOfProcessors()),
+      tracing_controller_.get());
   platform_ = owned_platform_.get();
   v8::V8::InitializePlatform(platform_);
 
@@ -122,6 +123,7 @@ JavascriptEnvironment::~JavascriptEnvironment() {
   isolate_ = nullptr;
   owned_platform_.reset();
   platform_ = nullptr;
+  tracing_controller_.reset();
 }
 
 void JavascriptEnvironment::CreateMicrotasksRunner() {

@@ -18,6 +18,7 @@ class MultiIsolatePlatform;
 namespace kestrune {
 
 class MicrotasksRunner;
+class TraceLogTracingController;
 
 // The number of worker threads of Node's platform for a machine with
 // `number_of_processors` processors: a tenth of them, rounded up, and at
@@ -76,6 +77,9 @@ class JavascriptEnvironment {
  private:
   void CreateIsolate(uv_loop_t* event_loop, bool setup_wasm_streaming);
 
+  // The engine's trace events go through it; it outlives the platform
+  // that uses it.
+  std::unique_ptr<TraceLogTracingController> tracing_controller_;
   std::unique_ptr<node::MultiIsolatePlatform> owned_platform_;
   node::MultiIsolatePlatform* platform_ = nullptr;
   std::unique_ptr<gin::IsolateHolder> isolate_holder_;

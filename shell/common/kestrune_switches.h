@@ -16,6 +16,17 @@ inline constexpr char kEnableLogging[] = "enable-logging";
 inline constexpr char kLogFile[] = "log-file";
 inline constexpr char kLogLevel[] = "log-level";
 
+// Renderer switches: the application's privileged schemes, comma-separated,
+// one list per privilege.
+inline constexpr char kStandardSchemes[] = "standard-schemes";
+inline constexpr char kSecureSchemes[] = "secure-schemes";
+inline constexpr char kBypassCSPSchemes[] = "bypasscsp-schemes";
+inline constexpr char kCORSSchemes[] = "cors-schemes";
+inline constexpr char kFetchSchemes[] = "fetch-schemes";
+inline constexpr char kServiceWorkerSchemes[] = "service-worker-schemes";
+inline constexpr char kStreamingSchemes[] = "streaming-schemes";
+inline constexpr char kCodeCacheSchemes[] = "code-cache-schemes";
+
 inline constexpr char kOzonePlatformHint[] = "ozone-platform-hint";
 inline constexpr char kDesktopStartupId[] = "desktop-startup-id";
 

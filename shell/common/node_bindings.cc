@@ -51,6 +51,13 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_browser_utility_process) \
   V(kestrune_browser_message_port)    \
+  V(kestrune_browser_screen)          \
+  V(kestrune_browser_global_shortcut) \
+  V(kestrune_browser_desktop_capturer) \
+  V(kestrune_browser_power_monitor)   \
+  V(kestrune_browser_power_save_blocker) \
+  V(kestrune_browser_push_notifications) \
+  V(kestrune_browser_safe_storage)    \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \
@@ -60,7 +67,12 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_common_native_image)     \
   V(kestrune_common_shell)            \
   V(kestrune_common_clipboard)        \
-  V(kestrune_utility_parent_port)
+  V(kestrune_utility_parent_port)     \
+  V(kestrune_browser_native_theme)    \
+  V(kestrune_browser_system_preferences) \
+  V(kestrune_browser_content_tracing) \
+  V(kestrune_browser_auto_updater)    \
+  V(kestrune_browser_printing)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;
@@ -724,9 +736,10 @@ bool NodeBindings::AllowWasmCodeGenerationCallback(
     v8::Local<v8::String> source) {
   if (node::GetCurrentEnvironment(context))
     return node::AllowWasmCodeGenerationCallback(context, source);
-  // Only the page engine could allow it for a web context, and it is not
-  // part of this process.
-  return false;
+  // A page's context: the page engine decides, and it enforces no content
+  // security policy, which is all it would check. Elsewhere there are no
+  // web contexts to allow it for.
+  return IsRendererProcess();
 }
 
 // static
@@ -735,8 +748,13 @@ NodeBindings::ModifyCodeGenerationFromStringsCallback(
     v8::Local<v8::Context> context,
     v8::Local<v8::Value> source,
     bool is_code_like) {
+  // In a renderer the page engine's check comes first; it enforces no
+  // content security policy, so it allows, and a page's own contexts need
+  // nothing more.
   if (node::GetCurrentEnvironment(context))
     return node::ModifyCodeGenerationFromStrings(context, source, is_code_like);
+  if (IsRendererProcess())
+    return {true, {}};
   // Threads that run Node hold only Node contexts.
   LOG(ERROR) << "Code generation from strings asked for a context without a "
                 "Node environment";

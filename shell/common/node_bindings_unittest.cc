@@ -7,6 +7,7 @@
 #include "gin/test_support/v8_test.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "shell/common/process_util.h"
 #include "shell/common/test_support/node_test_environment.h"
 #include "shell/common/vyrk/test_support/scoped_log_capture.h"
 
@@ -217,6 +218,37 @@ TEST_F(NodeBindingsLinkedModuleTest, ReachableThroughLinkedBinding) {
   EXPECT_FALSE(AddLinkedModuleForTesting(
       BindingSet::kCommon, {"kestrune_common_test_late", &InitEcho}));
   EXPECT_EQ(capture.Take().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+using NodeBindingsCodeGenerationTest = gin::V8Test;
+
+// A context without Node: a page's in a renderer, where the page engine's
+// answer holds; nowhere else should there be one, and it gets nothing.
+TEST_F(NodeBindingsCodeGenerationTest, PageContextsFollowThePageEngine) {
+  struct Case {
+    const char* process_type;
+    bool allowed;
+  };
+  const Case cases[] = {{"renderer", true}, {"", false}, {"utility", false}};
+  v8::Local<v8::String> source =
+      v8::String::NewFromUtf8Literal(isolate(), "1 + 1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.process_type);
+    ScopedProcessTypeForTesting type(c.process_type);
+    EXPECT_EQ(c.allowed,
+              NodeBindings::AllowWasmCodeGenerationCallback(context(), source));
+    v8::ModifyCodeGenerationFromStringsResult result =
+        NodeBindings::ModifyCodeGenerationFromStringsCallback(context(), source,
+                                                              false);
+    EXPECT_EQ(c.allowed, result.codegen_allowed);
+    EXPECT_TRUE(result.modified_source.IsEmpty());
+  }
 }
 
 }  // namespace

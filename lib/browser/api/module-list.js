@@ -7,5 +7,17 @@ module.exports = [
   { name: 'clipboard', loader: () => require('./clipboard') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
+  { name: 'desktopCapturer', loader: () => require('./desktop-capturer') },
+  { name: 'globalShortcut', loader: () => require('./global-shortcut') },
+  { name: 'powerMonitor', loader: () => require('./power-monitor') },
+  { name: 'powerSaveBlocker', loader: () => require('./power-save-blocker') },
+  { name: 'pushNotifications', loader: () => require('./push-notifications') },
+  { name: 'safeStorage', loader: () => require('./safe-storage') },
+  { name: 'screen', loader: () => require('./screen') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },
+  // System services.
+  { name: 'nativeTheme', loader: () => require('./native-theme') },
+  { name: 'systemPreferences', loader: () => require('./system-preferences') },
+  { name: 'contentTracing', loader: () => require('./content-tracing') },
+  { name: 'autoUpdater', loader: () => require('./auto-updater') },
 ];

@@ -7,6 +7,7 @@
 #include "base/logging.h"
 #include "base/task/task_observer.h"
 #include "base/task/thread_loop_state.h"
+#include "base/trace_event/trace_event.h"
 
 namespace base {
 namespace internal {
@@ -324,7 +325,11 @@ void GLibTaskRunner::RunTask(QueuedTask& queued) {
   }
   --observer_iteration_depth_;
 
-  std::move(pending_task.task).Run();
+  {
+    TRACE_EVENT1("toplevel", "RunTask", "src_func",
+                 pending_task.posted_from.function_name());
+    std::move(pending_task.task).Run();
+  }
 
   ++observer_iteration_depth_;
   for (size_t i = 0; i < task_observers_.size(); ++i) {

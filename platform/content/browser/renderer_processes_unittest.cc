@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/base_paths.h"
+#include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
@@ -25,6 +26,7 @@
 #include "base/task/sequenced_task_runner.h"
 #include "base/test_support/scoped_log_capture.h"
 #include "base/time/time.h"
+#include "content/public/browser/content_browser_client.h"
 #include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/navigation_entry.h"
 #include "content/public/browser/navigation_handle.h"
@@ -34,6 +36,7 @@
 #include "content/public/browser/web_contents_observer.h"
 #include "content/test_support/browser_task_environment.h"
 #include "content/test_support/renderer_test_util.h"
+#include "content/test_support/scoped_content_browser_client.h"
 #include "gtest/gtest.h"
 #include "net/base/filename_util.h"
 #include "net/base/net_errors.h"
@@ -344,6 +347,91 @@ TEST_F(RendererProcessesTest, ABadMessageEndsOnlyItsRenderer) {
   ASSERT_TRUE(good_observer.RunUntil("again", [&] { return good_observer.loaded(); }));
   EXPECT_EQ(u"again", good->GetTitle());
   EXPECT_FALSE(good->IsCrashed());
+}
+
+
+// Gives renderers a small script heap, so that a page allocating without
+// end reaches its limit soon.
+class SmallHeapBrowserClient : public ContentBrowserClient {
+ public:
+  void AppendExtraCommandLineSwitches(base::CommandLine* command_line,
+                                      int child_process_id) override {
+    command_line->AppendSwitchASCII("js-flags", "--max-old-space-size=24");
+  }
+};
+
+TEST_F(RendererProcessesTest, HostilePagesEndAtMostTheirOwnRenderer) {
+  RenderProcessHost::SetHangMonitorTimeoutForTesting(base::Milliseconds(600),
+                                                     base::Milliseconds(100));
+  SmallHeapBrowserClient browser_client;
+  ScopedContentBrowserClient scoped_client(&browser_client);
+  auto nested = [](const char* tag) {
+    std::string markup;
+    for (int i = 0; i < 100000; ++i)
+      markup += std::string("<") + tag + ">";
+    return markup + "bottom";
+  };
+  enum class Outcome { kLoads, kHangs, kCrashes };
+  struct Case {
+    const char* title;
+    std::string body;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"deep inline nesting", nested("span"), Outcome::kLoads},
+      // Each nested block costs the HTML parser a scan of every open one:
+      // the renderer is busy for long, and the page's owner hears of it.
+      {"deep block nesting", nested("div"), Outcome::kHangs},
+      {"huge attribute",
+       "<p data-x=\"" + std::string(10 * 1024 * 1024, 'x') + "\">p</p>",
+       Outcome::kLoads},
+      {"malformed markup",
+       "</p><table><b><tr><td>a</b></i><<>>&#xD800;<!-- never closed",
+       Outcome::kLoads},
+      {"throwing script", "<script>throw new Error('x')</script>",
+       Outcome::kLoads},
+      {"endless allocation",
+       "<script>const keep = [];"
+       "for (;;) keep.push(new Array(100000).fill(keep.length));</script>",
+       Outcome::kCrashes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::unique_ptr<WebContents> page = WebContents::Create();
+    PageObserver observer(page.get());
+    page->GetController().LoadURL(WritePage(
+        "hostile.html", std::string("<title>") + c.title + "</title>" + c.body));
+    ASSERT_TRUE(observer.RunUntil("told", [&] {
+      return observer.loaded() || page->IsCrashed() ||
+             observer.count("unresponsive") > 0;
+    }));
+    switch (c.outcome) {
+      case Outcome::kLoads:
+        EXPECT_TRUE(observer.loaded());
+        EXPECT_EQ(base::UTF8ToUTF16(c.title), page->GetTitle());
+        break;
+      case Outcome::kHangs:
+        EXPECT_EQ(1, observer.count("unresponsive"));
+        EXPECT_FALSE(page->IsCrashed());
+        EXPECT_TRUE(page->GetPrimaryMainFrame()->GetProcess()->Shutdown(0));
+        ASSERT_TRUE(observer.RunUntil("ended", [&] { return page->IsCrashed(); }));
+        break;
+      case Outcome::kCrashes:
+        EXPECT_TRUE(page->IsCrashed());
+        EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_CRASHED,
+                  page->GetCrashedStatus());
+        EXPECT_EQ(1, observer.count(
+                         "main frame process gone " +
+                         std::to_string(base::TERMINATION_STATUS_PROCESS_CRASHED)));
+        break;
+    }
+  }
+  // The browser goes on serving pages.
+  std::unique_ptr<WebContents> after = WebContents::Create();
+  PageObserver observer(after.get());
+  after->GetController().LoadURL(WritePage("after.html", "<title>after</title>"));
+  ASSERT_TRUE(observer.RunUntil("after", [&] { return observer.loaded(); }));
+  EXPECT_EQ(u"after", after->GetTitle());
 }
 
 }  // namespace

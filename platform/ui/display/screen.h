@@ -4,17 +4,21 @@
 #include <vector>
 
 #include "ui/display/display.h"
+#include "ui/display/display_observer.h"
 #include "ui/gfx/geometry/point.h"
 #include "ui/gfx/geometry/rect.h"
 #include "ui/gfx/native_widget_types.h"
 
 namespace display {
 
-// The displays of the desktop. The process-wide instance reads GDK's
-// monitors of the default display each time it is asked, so it never goes
-// stale; without a display it reports one display of 0 by 0 pixels.
-// Display ids are the monitors' indexes in GDK's list. Geometry is in
-// GDK's (device-independent) units. UI thread only.
+// The displays of the desktop. On X11 the process-wide instance reads
+// RandR's monitors and outputs (ids made from each monitor's EDID block,
+// see DisplayIdForOutput); elsewhere GDK's monitors, whose ids are their
+// indexes in GDK's list. Without a display it reports one display of 0 by
+// 0 pixels. The list is read again each time it is asked for, except
+// while observers are registered: then it is kept and refreshed when the
+// server reports a change, and observers are told what changed. Geometry
+// is in GDK's (device-independent) units. UI thread only.
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -27,6 +31,14 @@ class Screen {
   virtual std::vector<Display> GetAllDisplays() const = 0;
   virtual Display GetPrimaryDisplay() const = 0;
   virtual gfx::Point GetCursorScreenPoint() = 0;
+  // Whether the windowing platform (a display connection) exists; without
+  // one the cursor has no position.
+  virtual bool HasDisplayConnection() const;
+  // Whether `id` is one of the panels built into the machine.
+  virtual bool IsInternalDisplayId(int64_t id) const;
+
+  virtual void AddObserver(DisplayObserver* observer) {}
+  virtual void RemoveObserver(DisplayObserver* observer) {}
 
   int GetNumDisplays() const {
     return static_cast<int>(GetAllDisplays().size());

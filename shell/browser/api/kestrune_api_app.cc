@@ -1140,14 +1140,9 @@ void Initialize(v8::Local<v8::Object> exports,
                 void* priv) {
   v8::Isolate* isolate = context->GetIsolate();
   // App objects are event emitters: without the emitter prototype there is
-  // nothing to build them on, and that is the caller's mistake, not fatal.
-  if (!gin_helper::internal::HasEventEmitterPrototype()) {
-    isolate->ThrowException(v8::Exception::Error(gin::StringToV8(
-        isolate,
-        "setEventEmitterPrototype() must be called before the app module is "
-        "loaded")));
+  // nothing to build them on.
+  if (!gin_helper::internal::CheckEventEmitterPrototype(isolate, "app"))
     return;
-  }
   gin_helper::Dictionary dict(isolate, exports);
   dict.Set("app", kestrune::api::App::Create(isolate));
 }

@@ -1,5 +1,7 @@
 #include "shell/common/gin_helper/event_emitter.h"
 
+#include <string>
+
 #include "base/check.h"
 #include "base/no_destructor.h"
 #include "gin/converter.h"
@@ -43,6 +45,16 @@ v8::Local<v8::Object> GetEventEmitterPrototype(v8::Isolate* isolate) {
 
 bool HasEventEmitterPrototype() {
   return !GetStoredPrototype().prototype.IsEmpty();
+}
+
+bool CheckEventEmitterPrototype(v8::Isolate* isolate,
+                                std::string_view module_name) {
+  if (HasEventEmitterPrototype())
+    return true;
+  isolate->ThrowException(v8::Exception::Error(gin::StringToV8(
+      isolate, "setEventEmitterPrototype() must be called before the " +
+                   std::string(module_name) + " module is loaded")));
+  return false;
 }
 
 void ClearEventEmitterPrototypeForTesting() {

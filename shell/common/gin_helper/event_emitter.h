@@ -27,6 +27,12 @@ void SetEventEmitterPrototype(v8::Isolate* isolate,
 // The stored prototype; calling this before one was set is fatal.
 v8::Local<v8::Object> GetEventEmitterPrototype(v8::Isolate* isolate);
 bool HasEventEmitterPrototype();
+// For the initializers of modules made of event emitters: false, with the
+// Error "setEventEmitterPrototype() must be called before the <module>
+// module is loaded" thrown, while no prototype is stored (the caller's
+// mistake, not a fatal one).
+bool CheckEventEmitterPrototype(v8::Isolate* isolate,
+                                std::string_view module_name);
 // Forgets the stored prototype; for tests, whose isolates end before the
 // process does. Call it while the prototype's isolate is alive.
 void ClearEventEmitterPrototypeForTesting();

@@ -13,6 +13,7 @@ const path = require('node:path');
 const readline = require('node:readline');
 const { app, clipboard, nativeImage } = require('kestrune');
 const { check, failNow } = require('../support/check');
+const { runOnPrivateX } = require('../support/private-x');
 
 const kBuffers = [undefined, 'selection'];
 const kLarge = Buffer.alloc(3 * 1024 * 1024);
@@ -255,9 +256,12 @@ const readFromSecondProcess = check(async () => {
   assert.strictEqual(await new Promise((resolve) => writer.on('exit', resolve)), 0);
 });
 
-app.whenReady().then(async () => {
+// The clipboard and the primary selection belong to the whole display, and
+// tests beside this one on the suite's display take the selection (a
+// dialog's selectable label does): run on a display of its own.
+runOnPrivateX(app, __dirname, async () => {
+  await app.whenReady();
   roundTrips();
   await secondProcessReads();
   await readFromSecondProcess();
-  app.exit(0);
-}).catch(failNow);
+}, failNow);

@@ -259,7 +259,14 @@ app.whenReady().then(() => server.listen(0, '127.0.0.1', check(async () => {
   assert.strictEqual(dumpRecord(lastPost.body, 'pid'), String(end.pid));
   dumps.push({ tag: 'after-upload-on', id: dumpRecord(lastPost.body, 'id') });
 
-  const reports = crashReporter.getUploadedReports();
+  // The uploader lists a report once the server's answer is in, which may
+  // be a moment after the server has seen the post.
+  const reportIdOf = (id) => `report-${posts.indexOf(postFor(id)) + 1}`;
+  const reports = await waitFor('the uploads listed', () => {
+    const listed = crashReporter.getUploadedReports();
+    return dumps.every(({ id }) => listed.some((report) => report.id === reportIdOf(id))) &&
+      listed;
+  });
   for (const { tag, id } of dumps) {
     const post = postFor(id);
     assert.ok(post, `${tag}: never posted`);

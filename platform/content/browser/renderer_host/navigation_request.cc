@@ -160,9 +160,17 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
       target->GetProcess()->GetID(), target->GetRoutingID(),
       url::Origin::Create(params_.url), &subresources);
   AddDefault(&subresources, "data", &CreateDataURLLoaderFactory);
-  // Local files only for local documents.
-  if (params_.url.SchemeIsFile())
+  // Local files only for local documents, read as the embedder reads
+  // local documents themselves.
+  if (params_.url.SchemeIsFile() && !subresources.count("file")) {
+    ContentBrowserClient::NonNetworkURLLoaderFactoryMap navigation;
+    GetBrowserClient()->RegisterNonNetworkNavigationURLLoaderFactories(
+        frame_tree_node_->frame_tree_node_id(), &navigation);
+    auto file = navigation.find("file");
+    if (file != navigation.end() && file->second.is_valid())
+      subresources["file"] = std::move(file->second);
     AddDefault(&subresources, "file", &CreateFileURLLoaderFactory);
+  }
   target->CommitNavigation(this, std::move(head), std::move(body),
                            CreateSchemeURLLoaderFactory(std::move(subresources)));
 }

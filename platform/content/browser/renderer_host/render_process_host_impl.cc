@@ -181,6 +181,8 @@ void RenderProcessHostImpl::Init() {
                                  switches::kRendererProcess);
   command_line.AppendSwitchASCII(switches::kRendererChannel,
                                  std::to_string(kRendererChannelDescriptor));
+  command_line.AppendSwitchASCII(switches::kRendererClientId,
+                                 std::to_string(id_));
   // (Tests drive a browser without a command line of its own.)
   if (base::CommandLine::InitializedForCurrentProcess()) {
     const base::CommandLine& browser_command_line =

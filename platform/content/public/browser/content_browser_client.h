@@ -75,7 +75,9 @@ class ContentBrowserClient {
 
   // Loader factories by scheme. The platform serves "about", "data" and
   // (for navigations, and for subresources of file: documents) "file"
-  // itself when the embedder registers nothing for them; network schemes
+  // itself when the embedder registers nothing for them; file: documents
+  // load their file: subresources through the embedder's navigation
+  // factory for "file" when it gives one; network schemes
   // fail with ERR_NOT_IMPLEMENTED until a network stack registers them.
   using NonNetworkURLLoaderFactoryMap =
       std::map<std::string,

@@ -106,6 +106,7 @@ class ContentClient {
 
  private:
   friend class ContentClientInitializer;
+  friend class ScopedContentBrowserClient;
 
   // Owned by the embedder (normally its main delegate).
   ContentBrowserClient* browser_ = nullptr;

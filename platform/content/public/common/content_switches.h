@@ -14,6 +14,8 @@ inline constexpr char kPpapiPluginProcess[] = "ppapi";
 
 // A renderer's channel to the browser: the descriptor it is on.
 inline constexpr char kRendererChannel[] = "kestrune-renderer-channel";
+// The renderer process host's id, which a renderer stamps on its ids.
+inline constexpr char kRendererClientId[] = "renderer-client-id";
 
 // A utility child's service, and the descriptor of its pipe.
 inline constexpr char kServiceName[] = "kestrune-service";

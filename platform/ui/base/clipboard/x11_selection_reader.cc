@@ -6,6 +6,8 @@
 #include <string.h>
 #include <time.h>
 
+#include "ui/base/x/xcb_reply.h"
+
 namespace ui {
 
 namespace {
@@ -19,25 +21,6 @@ int64_t NowMs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-template <typename T>
-struct FreeDeleter {
-  void operator()(T* p) const { free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
-
-// The reply of a request, or null on an error (which is dropped).
-template <typename Reply, typename Cookie>
-XcbReply<Reply> TakeReply(
-    Reply* (*get_reply)(xcb_connection_t*, Cookie, xcb_generic_error_t**),
-    xcb_connection_t* connection,
-    Cookie cookie) {
-  xcb_generic_error_t* error = nullptr;
-  XcbReply<Reply> reply(get_reply(connection, cookie, &error));
-  free(error);
-  return reply;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/strings/string_split.h"
+#include "ui/gfx/animation/animation.h"
 #include "ui/gfx/canvas.h"
 #include "ui/gfx/image/image_skia_rep.h"
 #include "ui/views/linux_ui/gtk_style.h"
@@ -119,6 +120,12 @@ void OnDecorationLayoutChanged(GtkSettings* settings,
 
 void OnThemeChanged(GtkSettings* settings, GParamSpec* pspec, gpointer data) {
   static_cast<LinuxUi*>(data)->NotifyNativeThemeUpdated();
+}
+
+void OnAnimationsChanged(GtkSettings* settings,
+                         GParamSpec* pspec,
+                         gpointer data) {
+  gfx::Animation::UpdatePrefersReducedMotion();
 }
 
 }  // namespace
@@ -288,6 +295,8 @@ LinuxUi::LinuxUi() {
                    G_CALLBACK(OnThemeChanged), this);
   g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
                    G_CALLBACK(OnThemeChanged), this);
+  g_signal_connect(settings, "notify::gtk-enable-animations",
+                   G_CALLBACK(OnAnimationsChanged), this);
 }
 
 LinuxUi::~LinuxUi() = default;
@@ -337,6 +346,15 @@ void LinuxUi::SetWindowButtonOrdering(const std::string& layout) {
                           : parse(all.substr(colon + 1));
   for (WindowButtonOrderObserver& observer : button_order_observers_)
     observer.OnWindowButtonOrderingChange();
+}
+
+bool LinuxUi::AnimationsEnabled() const {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings)
+    return true;
+  gboolean enabled = TRUE;
+  g_object_get(settings, "gtk-enable-animations", &enabled, nullptr);
+  return enabled;
 }
 
 void LinuxUi::AddNativeThemeObserver(NativeThemeObserver* observer) {

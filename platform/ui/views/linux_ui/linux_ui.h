@@ -131,6 +131,9 @@ class LinuxUi {
   // into the two lists and tells the observers.
   void SetWindowButtonOrdering(const std::string& layout);
 
+  // GTK's "gtk-enable-animations".
+  bool AnimationsEnabled() const;
+
   void AddNativeThemeObserver(NativeThemeObserver* observer);
   void RemoveNativeThemeObserver(NativeThemeObserver* observer);
   void NotifyNativeThemeUpdated();

@@ -1,0 +1,4 @@
+'use strict';
+
+// The `powerSaveBlocker` module: the native object, unchanged.
+module.exports = process._linkedBinding('kestrune_browser_power_save_blocker').powerSaveBlocker;

@@ -1,0 +1,48 @@
+#ifndef BASE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_LINUX_H_
+#define BASE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_LINUX_H_
+
+#include <memory>
+#include <optional>
+
+#include "base/memory/weak_ptr.h"
+#include "base/power_monitor/power_monitor.h"
+
+typedef struct _GVariant GVariant;
+
+namespace dbus {
+class NameOwnedSignals;
+}
+
+namespace base {
+
+// The power source from UPower on the system bus ("OnBattery" of
+// org.freedesktop.UPower), read when asked and followed through its
+// property changes while watched; changes are told to PowerMonitor by
+// tasks of the current thread. Without UPower the system counts as on mains
+// power. Linux reports no thermal state or speed limit here.
+class PowerMonitorDeviceSource : public PowerMonitorSource {
+ public:
+  PowerMonitorDeviceSource();
+  PowerMonitorDeviceSource(const PowerMonitorDeviceSource&) = delete;
+  PowerMonitorDeviceSource& operator=(const PowerMonitorDeviceSource&) = delete;
+  ~PowerMonitorDeviceSource() override;
+
+  // PowerMonitorSource:
+  bool IsOnBatteryPower() override;
+  PowerThermalObserver::DeviceThermalState GetCurrentThermalState() override;
+  void SetWatching(bool watching) override;
+
+ private:
+  void OnOwner(bool has_owner);
+  void OnSignal(GVariant* params);
+  void Update(bool on_battery);
+
+  // Known while watching, from the first answer on.
+  std::optional<bool> on_battery_;
+  std::unique_ptr<dbus::NameOwnedSignals> signals_;
+  WeakPtrFactory<PowerMonitorDeviceSource> weak_factory_{this};
+};
+
+}  // namespace base
+
+#endif  // BASE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_LINUX_H_
