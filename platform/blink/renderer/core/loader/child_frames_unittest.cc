@@ -169,6 +169,25 @@ TEST_F(ChildFramesTest, AFrameMayRemoveItselfWhileItsScriptRuns) {
   EXPECT_EQ(0u, frame().Children().size());
 }
 
+TEST_F(ChildFramesTest, FramesThatComeAndGoLeaveTheCollectorSound) {
+  // Windows a script touched and then replaced by their frame's document
+  // (the srcdoc), then frames removed, with full collections between:
+  // wrappers the collector took must not be released twice.
+  Open(Page("<body>"));
+  ASSERT_TRUE(RunUntilLoaded());
+  for (int round = 0; round < 10; ++round) {
+    Run("document.querySelectorAll('iframe').forEach((f) => f.remove());"
+        "for (let i = 0; i < 20; i++) {"
+        "  const f = document.createElement('iframe'); f.srcdoc = '<p>in';"
+        "  document.body.appendChild(f); f.contentWindow.x = i;"
+        "}");
+    RunUntilIdle();
+    isolate()->LowMemoryNotification();
+  }
+  EXPECT_EQ(20u, frame().Children().size());
+  EXPECT_EQ("in", Run("document.querySelector('iframe').contentDocument.body.textContent"));
+}
+
 TEST_F(ChildFramesTest, DocumentsAFrameLeftNoLongerReachIt) {
   fetcher().Serve(Url("one.html"), "<p>one");
   fetcher().Serve(Url("two.html"), "<p>two");
