@@ -130,8 +130,26 @@ void ImageLoader::PumpQueue() {
   while (!stopped_ && active_fetches_ < kMaxActiveFetches && !queued_.empty()) {
     std::string url = std::move(queued_.front());
     queued_.pop_front();
+    auto it = cache_.find(url);
+    if (it == cache_.end())
+      continue;
+    // Every element that asked has another source by now: not fetched (a
+    // script changing a src in a loop asks for one image, not thousands).
+    if (!IsWanted(*it->second)) {
+      cache_.erase(it);
+      continue;
+    }
     StartFetch(url);
   }
+}
+
+bool ImageLoader::IsWanted(const Entry& entry) const {
+  for (const auto& [image, generation] : entry.waiting) {
+    auto it = elements_.find(image);
+    if (it != elements_.end() && it->second->generation == generation)
+      return true;
+  }
+  return false;
 }
 
 void ImageLoader::StartFetch(const std::string& url) {

@@ -59,6 +59,8 @@ class ImageLoader {
 
   void StartFetch(const std::string& url);
   void PumpQueue();
+  // Some element still shows the entry's URL.
+  bool IsWanted(const Entry& entry) const;
   void OnFetched(const std::string& url, FetchResult result);
   void Finish(HTMLImageElement* image, uint64_t generation);
   void SettleDecodes(ElementLoad& load, bool ok);

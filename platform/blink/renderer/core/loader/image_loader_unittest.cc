@@ -117,6 +117,25 @@ TEST_F(ImageLoaderTest, ChangingSourceAndDetachedImages) {
   EXPECT_EQ("true 0", Run("img.removeAttribute('src'); img.complete + ' ' + img.naturalWidth"));
 }
 
+TEST_F(ImageLoaderTest, ASourceChangedWithoutEndFetchesWhatIsShown) {
+  fetcher().ServeGenerated([](const GURL& url) -> std::optional<FakeResourceFetcher::Fixture> {
+    FakeResourceFetcher::Fixture fixture;
+    fixture.body = LoaderTest::Png(std::stoi(url.path().substr(1)) % 50 + 1, 1);
+    return fixture;
+  });
+  Open(Page("<body><img id=i>"));
+  ASSERT_TRUE(RunUntilLoaded());
+  Run("const i = document.getElementById('i'); i.onload = () => L('load ' + i.naturalWidth);"
+      "for (let k = 0; k < 10000; k++) i.src = k + '.png';");
+  RunUntil([&] { return Log().find("load 50") != std::string::npos; });
+  RunUntilIdle();
+  // Those already under way when the loop began, then the last one only.
+  EXPECT_LE(fetcher().requests().size(),
+            ImageLoader::kMaxActiveFetches + 2);
+  EXPECT_EQ(1u, fetcher().RequestCount(Url("9999.png")));
+  EXPECT_EQ("load 50", Log().substr(Log().rfind("load ")));
+}
+
 TEST_F(ImageLoaderTest, ImagesThatClaimTooMuchFailWithoutTheMemory) {
   fetcher().Serve(Url("huge.png"), PngClaiming(60000, 60000));
   fetcher().Serve(Url("wide.png"), PngClaiming(40000, 1));
