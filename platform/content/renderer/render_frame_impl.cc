@@ -18,6 +18,7 @@
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_frame_observer.h"
+#include "content/renderer/frame_producer.h"
 #include "content/renderer/render_thread_impl.h"
 #include "mojo/public/cpp/bindings/lib/multiplex_router.h"
 #include "net/base/mime_util.h"
@@ -77,6 +78,17 @@ RenderFrameImpl::RenderFrameImpl(RenderThreadImpl* thread,
       thread_->GetIsolate(), this, parent ? parent->local_frame() : nullptr,
       owner);
   web_frame_ = std::make_unique<blink::WebLocalFrame>(local_frame_.get());
+  if (!parent) {
+    associated_registry_.AddInterface<blink::mojom::FrameWidgetConnector>(
+        base::BindRepeating(
+            [](RenderFrameImpl* frame,
+               mojo::PendingAssociatedReceiver<
+                   blink::mojom::FrameWidgetConnector> receiver) {
+              frame->widget_connector_receiver_.reset();
+              frame->widget_connector_receiver_.Bind(std::move(receiver));
+            },
+            this));
+  }
 }
 
 RenderFrameImpl::~RenderFrameImpl() {
@@ -87,6 +99,7 @@ RenderFrameImpl::~RenderFrameImpl() {
     observer.RenderFrameGone();
   body_drainer_.reset();
   v8::HandleScope scope(thread_->GetIsolate());
+  producer_.reset();
   web_frame_.reset();
   local_frame_.reset();
   FramesByRoutingId().erase(routing_id_);
@@ -413,7 +426,23 @@ void RenderFrameImpl::IFrameDisconnected(blink::HTMLIFrameElement& iframe) {
     loader->SubFrameDone();
 }
 
+void RenderFrameImpl::Connect(
+    mojo::PendingReceiver<blink::mojom::FrameWidget> widget,
+    mojo::PendingRemote<blink::mojom::FrameWidgetHost> host) {
+  producer_ = std::make_unique<FrameProducer>(*local_frame_, std::move(widget),
+                                              std::move(host));
+}
+
+void RenderFrameImpl::LayoutInvalidated() {
+  if (producer_)
+    producer_->ScheduleFrame();
+}
+
 void RenderFrameImpl::ScheduleAnimationFrame() {
+  if (producer_) {
+    producer_->ScheduleFrame();
+    return;
+  }
   // Frames are served on a timer until a painter drives them.
   if (animation_frame_scheduled_)
     return;

@@ -13,6 +13,7 @@
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/common/associated_interfaces/associated_interface_registry.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
+#include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "content/common/frame.mojom.h"
 #include "content/common/renderer.mojom.h"
@@ -30,6 +31,7 @@ class WebLocalFrame;
 
 namespace content {
 
+class FrameProducer;
 class RenderThreadImpl;
 
 // The renderer's end of one frame: its page-engine frame, the document
@@ -41,6 +43,7 @@ class RenderFrameImpl : public RenderFrame,
                         public mojom::Frame,
                         public blink::FrameClient,
                         public blink::AssociatedInterfaceProvider,
+                        public blink::mojom::FrameWidgetConnector,
                         public mojo::DataPipeDrainer::Client {
  public:
   // A main frame the browser made.
@@ -95,6 +98,7 @@ class RenderFrameImpl : public RenderFrame,
   void IFrameConnected(blink::HTMLIFrameElement& iframe) override;
   void IFrameDisconnected(blink::HTMLIFrameElement& iframe) override;
   void ScheduleAnimationFrame() override;
+  void LayoutInvalidated() override;
   void DidCreateScriptContext(v8::Local<v8::Context> context,
                               int world_id) override;
   void WillReleaseScriptContext(v8::Local<v8::Context> context,
@@ -106,6 +110,12 @@ class RenderFrameImpl : public RenderFrame,
   void CreateEndpointPair(mojo::ScopedInterfaceEndpointHandle* local,
                           mojo::ScopedInterfaceEndpointHandle* remote) override;
   using blink::AssociatedInterfaceProvider::GetInterface;
+
+  // blink::mojom::FrameWidgetConnector (main frames): the page's pixels
+  // and input go over these from now on.
+  void Connect(mojo::PendingReceiver<blink::mojom::FrameWidget> widget,
+               mojo::PendingRemote<blink::mojom::FrameWidgetHost> host)
+      override;
 
  protected:
   // RenderFrame:
@@ -138,6 +148,10 @@ class RenderFrameImpl : public RenderFrame,
   blink::web_pref::WebPreferences prefs_;
   std::unique_ptr<blink::LocalFrame> local_frame_;
   std::unique_ptr<blink::WebLocalFrame> web_frame_;
+  // A main frame's painter, once the browser shows the page.
+  std::unique_ptr<FrameProducer> producer_;
+  mojo::AssociatedReceiver<blink::mojom::FrameWidgetConnector>
+      widget_connector_receiver_{this};
 
   mojo::AssociatedReceiver<mojom::Frame> frame_receiver_{this};
   mojo::AssociatedRemote<mojom::FrameHost> frame_host_;

@@ -6,6 +6,7 @@
 #include "ui/events/event_constants.h"
 #include "ui/events/keycodes/keyboard_codes.h"
 #include "ui/gfx/geometry/point.h"
+#include "ui/gfx/geometry/vector2d.h"
 
 namespace ui {
 
@@ -93,6 +94,29 @@ class MouseEvent : public Event {
   gfx::Point root_location_;
   int changed_button_flags_;
   int click_count_;
+};
+
+// A turn of the wheel (or a swipe on a touchpad): `offset` is how far the
+// content moves, kWheelDelta per notch; positive is up and to the left.
+class MouseWheelEvent : public MouseEvent {
+ public:
+  static constexpr int kWheelDelta = 120;
+
+  MouseWheelEvent(const gfx::Vector2d& offset,
+                  const gfx::Point& location,
+                  const gfx::Point& root_location,
+                  int flags,
+                  uint32_t time_ms = 0)
+      : MouseEvent(EventType::kMouseWheel, location, root_location, flags, 0,
+                   time_ms, 0),
+        offset_(offset) {}
+
+  const gfx::Vector2d& offset() const { return offset_; }
+  int x_offset() const { return offset_.x(); }
+  int y_offset() const { return offset_.y(); }
+
+ private:
+  gfx::Vector2d offset_;
 };
 
 class KeyEvent : public Event {

@@ -474,6 +474,10 @@ void View::OnMouseMoved(const ui::MouseEvent& event) {}
 void View::OnMouseEntered(const ui::MouseEvent& event) {}
 void View::OnMouseExited(const ui::MouseEvent& event) {}
 
+bool View::OnMouseWheel(const ui::MouseWheelEvent& event) {
+  return false;
+}
+
 bool View::OnKeyPressed(const ui::KeyEvent& event) {
   return false;
 }

@@ -202,6 +202,8 @@ class View : public ViewTargeterDelegate, public ui::AcceleratorTarget {
   virtual void OnMouseMoved(const ui::MouseEvent& event);
   virtual void OnMouseEntered(const ui::MouseEvent& event);
   virtual void OnMouseExited(const ui::MouseEvent& event);
+  // Answer true when the view used the wheel (else its parent gets it).
+  virtual bool OnMouseWheel(const ui::MouseWheelEvent& event);
   virtual bool OnKeyPressed(const ui::KeyEvent& event);
   virtual bool OnKeyReleased(const ui::KeyEvent& event);
 

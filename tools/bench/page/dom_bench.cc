@@ -2,8 +2,9 @@
 //   dom_bench RUNS WORKLOAD.js   the DOM script workload (its phases as
 //                                "script-*"), the parse of a generated
 //                                100 KB page (gumbo alone, then gumbo with
-//                                the document built) and that page's
-//                                layout and first paint
+//                                the document built), that document's style
+//                                and layout and the painting of its first
+//                                frame
 //   dom_bench --page FILE        writes the generated page, for the peer
 // Prints each run's milliseconds of each phase, a "PHASE MS" line each.
 #include <cairo.h>
@@ -24,8 +25,8 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
-#include "blink/renderer/core/layout/layout_document.h"
 #include "gin/public/isolate_holder.h"
 #include "node.h"
 #include "uv.h"
@@ -81,22 +82,6 @@ void NowCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
 constexpr int kViewportWidth = 1024;
 constexpr int kViewportHeight = 768;
 
-// Lays `page` out at the viewport's size and paints the viewport, as a
-// window's first frame.
-void LayoutAndPaint(const std::string& page) {
-  blink::LayoutDocument layout;
-  layout.SetViewportSize(kViewportWidth, kViewportHeight);
-  layout.LoadHtml(page, "https://bench.test/");
-  layout.Layout();
-  cairo_surface_t* surface = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, kViewportWidth, kViewportHeight);
-  cairo_t* cr = cairo_create(surface);
-  layout.Paint(cr, litehtml::position(0, 0, kViewportWidth, kViewportHeight));
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,12 +131,26 @@ int main(int argc, char** argv) {
       frame->LoadHTMLString(page, GURL("https://bench.test/"));
       double parse = Now() - t;
       phases["parse-and-build"].push_back(parse);
+      // The first frame of that document: style, layout, and the painting
+      // of the viewport.
+      frame->View()->SetViewportSize(kViewportWidth, kViewportHeight);
       t = Now();
-      LayoutAndPaint(page);
+      frame->View()->UpdateLayout();
       double layout = Now() - t;
-      phases["layout-and-paint"].push_back(layout);
+      phases["style-and-layout"].push_back(layout);
+      cairo_surface_t* surface = cairo_image_surface_create(
+          CAIRO_FORMAT_ARGB32, kViewportWidth, kViewportHeight);
+      cairo_t* cr = cairo_create(surface);
+      t = Now();
+      frame->View()->Paint(cr,
+                           litehtml::position(0, 0, kViewportWidth, kViewportHeight));
+      cairo_surface_flush(surface);
+      double paint = Now() - t;
+      phases["paint"].push_back(paint);
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
       // What the page costs from its bytes to its first frame.
-      phases["page-to-pixels"].push_back(parse + layout);
+      phases["page-to-pixels"].push_back(parse + layout + paint);
       frame->LoadHTMLString("<body></body>", GURL("https://bench.test/"));
       blink::ScriptState* state = frame->GetScriptState(0);
       {

@@ -9,12 +9,14 @@
 #include "base/strings/utf_string_conversions.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/navigation_request.h"
+#include "content/browser/renderer_host/page_view.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/renderer_host/render_process_host_impl.h"
 #include "content/browser/site_instance_impl.h"
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
 
 namespace content {
 
@@ -110,6 +112,9 @@ WebContentsImpl::WebContentsImpl(const CreateParams& params) {
 
 WebContentsImpl::~WebContentsImpl() {
   being_destroyed_ = true;
+  // A window may still show the page's view.
+  if (page_view_ && page_view_->parent())
+    page_view_->parent()->RemoveChildView(page_view_.get());
   for (WebContentsObserver& observer : observers_)
     observer.WebContentsDestroyed();
   // The renderer lets go of the page's frames; what the observers are told
@@ -141,8 +146,10 @@ void WebContentsImpl::Navigate(FrameTreeNode* node,
 }
 
 void WebContentsImpl::RenderFrameCreated(RenderFrameHostImpl* frame) {
-  if (frame->IsInPrimaryMainFrame())
+  if (frame->IsInPrimaryMainFrame()) {
     crashed_ = false;
+    ConnectPageView();
+  }
   for (WebContentsObserver& observer : observers_)
     observer.RenderFrameCreated(frame);
 }
@@ -160,8 +167,11 @@ void WebContentsImpl::DidStartNavigation(NavigationRequest* request) {
 void WebContentsImpl::DidFinishNavigation(NavigationRequest* request) {
   if (request->IsInMainFrame() && !request->HasCommitted())
     controller_.DiscardNonCommittedEntries();
-  if (request->IsInMainFrame() && request->HasCommitted())
+  if (request->IsInMainFrame() && request->HasCommitted()) {
     title_.clear();
+    // A cross-site navigation moved the page to another renderer.
+    ConnectPageView();
+  }
   for (WebContentsObserver& observer : observers_)
     observer.DidFinishNavigation(request);
 }
@@ -322,6 +332,43 @@ void WebContentsImpl::ForEachRenderFrameHost(
     if (node->current_frame_host())
       on_frame(node->current_frame_host());
   });
+}
+
+views::View* WebContentsImpl::GetPageView() {
+  if (!page_view_) {
+    page_view_ = std::make_unique<PageView>();
+    // The page keeps its view: a widget showing it only borrows it.
+    page_view_->set_owned_by_client();
+    ConnectPageView();
+  }
+  return page_view_.get();
+}
+
+void WebContentsImpl::ConnectPageView() {
+  if (!page_view_ || being_destroyed_)
+    return;
+  RenderFrameHostImpl* frame = root_->current_frame_host();
+  if (!frame || !frame->IsRenderFrameLive())
+    return;
+  if (page_view_->is_connected() && page_view_frame_ == frame->GetGlobalId())
+    return;
+  page_view_frame_ = frame->GetGlobalId();
+  mojo::AssociatedRemote<blink::mojom::FrameWidgetConnector> connector;
+  frame->GetRemoteAssociatedInterfaces()->GetInterface(&connector);
+  mojo::PendingRemote<blink::mojom::FrameWidget> widget;
+  mojo::PendingRemote<blink::mojom::FrameWidgetHost> host;
+  auto widget_receiver = widget.InitWithNewPipeAndPassReceiver();
+  page_view_->Bind(std::move(widget), host.InitWithNewPipeAndPassReceiver());
+  connector->Connect(std::move(widget_receiver), std::move(host));
+  // What the page view finds wrong is the renderer's doing: it ends.
+  page_view_->set_bad_message_callback(base::BindRepeating(
+      [](GlobalRenderFrameHostId id, const std::string& reason) {
+        auto* frame =
+            static_cast<RenderFrameHostImpl*>(RenderFrameHost::FromID(id));
+        if (frame && frame->process())
+          frame->process()->ShutdownForBadMessage(reason);
+      },
+      page_view_frame_));
 }
 
 NavigationController& WebContentsImpl::GetController() {

@@ -12,12 +12,14 @@
 #include "content/browser/renderer_host/navigation_controller_impl.h"
 #include "content/browser/renderer_host/navigation_request.h"
 #include "content/public/browser/child_process_handle.h"
+#include "content/public/browser/global_routing_id.h"
 #include "content/public/browser/web_contents.h"
 
 namespace content {
 
 class FrameTreeNode;
 class NavigationRequest;
+class PageView;
 class RenderFrameHostImpl;
 class RenderProcessHostImpl;
 
@@ -64,6 +66,7 @@ class WebContentsImpl : public WebContents {
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;
+  views::View* GetPageView() override;
   WebContentsDelegate* GetDelegate() override;
   void SetDelegate(WebContentsDelegate* delegate) override;
   const GURL& GetLastCommittedURL() override;
@@ -85,11 +88,17 @@ class WebContentsImpl : public WebContents {
 
  private:
   bool ComputeIsLoading();
+  // Puts the page view on the primary main frame's renderer, once that
+  // frame is live and when it changed.
+  void ConnectPageView();
 
   base::ObserverList<WebContentsObserver> observers_;
   WebContentsDelegate* delegate_ = nullptr;
   NavigationControllerImpl controller_{this};
   std::unique_ptr<FrameTreeNode> root_;
+  std::unique_ptr<PageView> page_view_;
+  // The frame whose renderer the page view shows.
+  GlobalRenderFrameHostId page_view_frame_;
   std::optional<blink::web_pref::WebPreferences> web_preferences_;
   std::u16string title_;
   bool is_loading_ = false;

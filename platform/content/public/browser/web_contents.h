@@ -13,6 +13,10 @@ namespace blink::web_pref {
 struct WebPreferences;
 }
 
+namespace views {
+class View;
+}
+
 namespace content {
 
 class NavigationController;
@@ -55,6 +59,10 @@ class WebContents {
   virtual void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) = 0;
   virtual NavigationController& GetController() = 0;
+  // The view that shows the page in a window (owned by the page; add it
+  // to a widget's view tree to show it): it draws what the main frame's
+  // renderer paints and passes it the mouse and the keyboard.
+  virtual views::View* GetPageView() = 0;
 
   virtual WebContentsDelegate* GetDelegate() = 0;
   virtual void SetDelegate(WebContentsDelegate* delegate) = 0;

@@ -803,6 +803,30 @@ void DesktopWindowTreeHostLinux::DispatchInput(GdkEvent* gdk_event) {
       Deliver(&event);
       return;
     }
+    case GDK_SCROLL: {
+      const GdkEventScroll& e = gdk_event->scroll;
+      constexpr int kNotch = ui::MouseWheelEvent::kWheelDelta;
+      gfx::Vector2d offset;
+      switch (e.direction) {
+        case GDK_SCROLL_UP: offset = {0, kNotch}; break;
+        case GDK_SCROLL_DOWN: offset = {0, -kNotch}; break;
+        case GDK_SCROLL_LEFT: offset = {kNotch, 0}; break;
+        case GDK_SCROLL_RIGHT: offset = {-kNotch, 0}; break;
+        case GDK_SCROLL_SMOOTH:
+          // Deltas in notches, positive downwards and to the right.
+          offset = {static_cast<int>(-e.delta_x * kNotch),
+                    static_cast<int>(-e.delta_y * kNotch)};
+          break;
+      }
+      if (offset.IsZero())
+        return;
+      ui::MouseWheelEvent event(
+          offset, gfx::Point(static_cast<int>(e.x), static_cast<int>(e.y)),
+          gfx::Point(static_cast<int>(e.x_root), static_cast<int>(e.y_root)),
+          EventFlagsFromGdkState(e.state), e.time);
+      Deliver(&event);
+      return;
+    }
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE: {
       const GdkEventKey& e = gdk_event->key;
@@ -847,6 +871,7 @@ bool DesktopWindowTreeHostLinux::HandleGdkEvent(GdkEvent* event) {
     case GDK_LEAVE_NOTIFY:
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE:
+    case GDK_SCROLL:
       DispatchInput(event);
       return true;
     case GDK_2BUTTON_PRESS:

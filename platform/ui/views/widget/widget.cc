@@ -648,6 +648,23 @@ void Widget::OnMouseEvent(ui::MouseEvent* event) {
         event->SetHandled();
       }
       return;
+    case ui::EventType::kMouseWheel: {
+      const auto& wheel = static_cast<const ui::MouseWheelEvent&>(*event);
+      View* target = root_view_->GetEventHandlerForPoint(event->location());
+      for (View* view = target; view; view = view->parent()) {
+        if (!view->GetEnabled())
+          continue;
+        ui::MouseWheelEvent converted = wheel;
+        gfx::Point location = wheel.location();
+        View::ConvertPointFromWidget(view, &location);
+        converted.set_location(location);
+        if (view->OnMouseWheel(converted)) {
+          event->SetHandled();
+          return;
+        }
+      }
+      return;
+    }
     case ui::EventType::kMouseExited:
       if (View* view = mouse_move_handler_.view()) {
         mouse_move_handler_.SetView(nullptr);

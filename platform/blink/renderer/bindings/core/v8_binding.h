@@ -153,6 +153,12 @@ inline v8::Local<v8::Value> ToV8(v8::Isolate* isolate,
   return V8String(isolate, *v);
 }
 inline v8::Local<v8::Value> ToV8(v8::Isolate* isolate,
+                                 const std::optional<uint32_t>& v) {
+  if (!v)
+    return v8::Null(isolate);
+  return ToV8(isolate, *v);
+}
+inline v8::Local<v8::Value> ToV8(v8::Isolate* isolate,
                                  v8::Local<v8::Value> v) {
   return v.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : v;
 }

@@ -1,5 +1,7 @@
 #include "blink/renderer/core/css/css_style_declaration.h"
 
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/exception_state.h"
@@ -13,8 +15,28 @@ CSSStyleDeclaration::CSSStyleDeclaration(Element& element)
     Parse(*style);
 }
 
+CSSStyleDeclaration::CSSStyleDeclaration(Element& element, bool computed)
+    : element_(&element), computed_(computed) {}
+
+scoped_refptr<CSSStyleDeclaration> CSSStyleDeclaration::CreateComputed(
+    Element& element) {
+  return scoped_refptr<CSSStyleDeclaration>(
+      new CSSStyleDeclaration(element, true));
+}
+
 CSSStyleDeclaration::~CSSStyleDeclaration() {
-  element_->inline_style_ = nullptr;
+  if (!computed_)
+    element_->inline_style_ = nullptr;
+}
+
+bool CSSStyleDeclaration::RefuseChange(const std::string& property,
+                                       ExceptionState& es) const {
+  if (!computed_)
+    return false;
+  es.ThrowDOMException(DOMExceptionCode::kNoModificationAllowedError,
+                       "These styles are computed, and therefore the '" +
+                           property + "' property is read-only.");
+  return true;
 }
 
 void CSSStyleDeclaration::Trace(ScriptWrappableVisitor& visitor) const {
@@ -121,6 +143,8 @@ void CSSStyleDeclaration::Commit() {
 }
 
 std::string CSSStyleDeclaration::cssText() const {
+  if (computed_)
+    return std::string();
   std::string out;
   for (const Declaration& d : declarations_) {
     if (!out.empty())
@@ -134,15 +158,28 @@ std::string CSSStyleDeclaration::cssText() const {
 }
 
 void CSSStyleDeclaration::setCssText(const std::string& text) {
+  if (computed_)
+    return;
   Parse(text);
   Commit();
 }
 
 unsigned CSSStyleDeclaration::length() const {
+  if (computed_) {
+    DocumentLayout* layout = element_->GetDocument().Layout();
+    return layout ? static_cast<unsigned>(layout->ComputedProperties().size())
+                  : 0;
+  }
   return static_cast<unsigned>(declarations_.size());
 }
 
 std::string CSSStyleDeclaration::item(unsigned index) const {
+  if (computed_) {
+    DocumentLayout* layout = element_->GetDocument().Layout();
+    if (!layout || index >= layout->ComputedProperties().size())
+      return std::string();
+    return layout->ComputedProperties()[index];
+  }
   return index < declarations_.size() ? declarations_[index].name
                                       : std::string();
 }
@@ -150,6 +187,10 @@ std::string CSSStyleDeclaration::item(unsigned index) const {
 std::string CSSStyleDeclaration::getPropertyValue(
     const std::string& property) const {
   std::string name = NormalizeName(property);
+  if (computed_) {
+    DocumentLayout* layout = element_->GetDocument().Layout();
+    return layout ? layout->ComputedValue(*element_, name) : std::string();
+  }
   for (const Declaration& d : declarations_) {
     if (d.name == name)
       return d.value;
@@ -171,6 +212,8 @@ void CSSStyleDeclaration::setProperty(const std::string& property,
                                       const std::string& value,
                                       const std::string& priority,
                                       ExceptionState& es) {
+  if (RefuseChange(property, es))
+    return;
   std::string name = NormalizeName(property);
   if (!IsValidPropertyName(name))
     return;
@@ -199,6 +242,8 @@ void CSSStyleDeclaration::setProperty(const std::string& property,
 
 std::string CSSStyleDeclaration::removeProperty(const std::string& property,
                                                 ExceptionState& es) {
+  if (RefuseChange(property, es))
+    return std::string();
   std::string name = NormalizeName(property);
   for (auto it = declarations_.begin(); it != declarations_.end(); ++it) {
     if (it->name == name) {

@@ -16,9 +16,13 @@ class ExceptionState;
 // element.style: the declarations of the style attribute. Values are kept
 // as text (trimmed, parsed only enough to split declarations and read the
 // !important flag); the layout layer parses them for real.
+// getComputedStyle(): the same interface over the element's computed
+// style, read from the layout each time and refusing changes.
 class CSSStyleDeclaration final : public ScriptWrappable {
  public:
   explicit CSSStyleDeclaration(Element& element);
+  static scoped_refptr<CSSStyleDeclaration> CreateComputed(Element& element);
+  bool IsComputed() const { return computed_; }
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   void Trace(ScriptWrappableVisitor& visitor) const override;
 
@@ -51,9 +55,13 @@ class CSSStyleDeclaration final : public ScriptWrappable {
   void Commit();
   static std::vector<Declaration> ParseDeclarations(const std::string& text);
 
+  CSSStyleDeclaration(Element& element, bool computed);
+  bool RefuseChange(const std::string& property, ExceptionState& es) const;
+
   scoped_refptr<Element> element_;
   std::vector<Declaration> declarations_;
   bool updating_ = false;
+  const bool computed_ = false;
 };
 
 }  // namespace blink

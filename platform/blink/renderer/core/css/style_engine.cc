@@ -422,8 +422,7 @@ void StyleEngine::Stop() {
 }
 
 void StyleEngine::Changed() {
-  if (FrameClient* client = loader_.frame().client())
-    client->StyleSheetsChanged();
+  loader_.frame().StyleSheetsChanged();
 }
 
 }  // namespace blink

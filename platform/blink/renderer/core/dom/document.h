@@ -32,6 +32,7 @@ namespace blink {
 
 class Comment;
 class DocumentFragment;
+class DocumentLayout;
 class DocumentType;
 class Element;
 class Event;
@@ -68,6 +69,9 @@ class DocumentClient {
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
+  // The layout of the frame showing the document, for scripts' geometry
+  // queries; null when nothing lays it out.
+  virtual DocumentLayout* GetLayout() { return nullptr; }
 };
 
 class Document : public ContainerNode {
@@ -90,6 +94,9 @@ class Document : public ContainerNode {
   void GuardRelease();
 
   DocumentClient* client() const { return client_; }
+  DocumentLayout* Layout() const {
+    return client_ ? client_->GetLayout() : nullptr;
+  }
   void SetClient(DocumentClient* client) { client_ = client; }
   LocalDOMWindow* domWindow() const { return window_; }
   void SetDOMWindow(LocalDOMWindow* window) { window_ = window; }
@@ -160,6 +167,9 @@ class Document : public ContainerNode {
   void AdoptNode(Node& node);
 
   Element* getElementById(const std::string& id) const;
+  // Layout queries (see document_layout.h).
+  Element* elementFromPoint(double x, double y);
+  Element* scrollingElement();
   scoped_refptr<HTMLCollection> forms();
   scoped_refptr<HTMLCollection> images();
   scoped_refptr<HTMLCollection> links();

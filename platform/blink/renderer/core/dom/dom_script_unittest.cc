@@ -110,6 +110,12 @@ TEST_F(DOMScriptTest, FormsThroughScript) {
      document.getElementById('s').selectedIndex, document.getElementById('ta').value,
      document.getElementById('f').elements.length].join('|')
   )JS"));
+  // A select made by a fragment parse chooses its first option too.
+  EXPECT_EQ("0|a", Run(R"JS(
+    const holder = document.createElement('div');
+    holder.innerHTML = '<select><option>a<option>b</select>';
+    holder.firstChild.selectedIndex + '|' + holder.firstChild.value
+  )JS"));
   EXPECT_EQ("true|change", Run(R"JS(
     const c = document.getElementById('c');
     c.addEventListener('change', () => log.push('change'));

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/dom/node.h"
 
 namespace blink {
 
 class Attr;
+class DOMRect;
+class DOMRectList;
 class CustomElementDefinition;
 class CSSStyleDeclaration;
 class DocumentFragment;
@@ -205,6 +208,27 @@ class Element : public ContainerNode {
   // Inline style (CSSStyleDeclaration over the style attribute).
   scoped_refptr<CSSStyleDeclaration> style();
   scoped_refptr<DOMStringMap> dataset();
+
+  // Geometry, from the layout of the frame showing the document (zero
+  // when nothing lays it out). See document_layout.h.
+  scoped_refptr<DOMRect> getBoundingClientRect();
+  scoped_refptr<DOMRectList> getClientRects();
+  int32_t clientTop();
+  int32_t clientLeft();
+  int32_t clientWidth();
+  int32_t clientHeight();
+  int32_t scrollWidth();
+  int32_t scrollHeight();
+  double scrollTop();
+  void setScrollTop(double top);
+  double scrollLeft();
+  void setScrollLeft(double left);
+  void scrollTo(const ScrollToOptions& options);
+  void scrollTo(double x, double y);
+  void scrollBy(const ScrollToOptions& options);
+  void scrollBy(double x, double y);
+  void ScrollIntoView(ScrollAlignment block, ScrollAlignment inline_axis);
+  BoxMetrics LayoutMetrics();
 
   // Layout's box for this element.
   LayoutBoxBase* layout_box() const { return layout_box_.get(); }

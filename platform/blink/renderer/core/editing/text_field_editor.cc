@@ -104,6 +104,25 @@ void TextFieldEditor::MoveCaretTo(size_t offset, bool extend) {
   if (!extend) anchor_ = focus_;
 }
 
+void TextFieldEditor::SelectWordAt(size_t offset) {
+  offset = Clamp(offset);
+  // The character under the point: the one after it, or before at the end.
+  size_t probe = offset < value_.size() ? offset : PreviousChar(offset);
+  if (probe >= value_.size()) {
+    SetSelection(offset, offset);
+    return;
+  }
+  const bool word = IsWordChar(value_, probe);
+  size_t start = probe, end = NextChar(probe);
+  while (start > 0 && IsWordChar(value_, PreviousChar(start)) == word &&
+         value_[PreviousChar(start)] != '\n')
+    start = PreviousChar(start);
+  while (end < value_.size() && IsWordChar(value_, end) == word &&
+         value_[end] != '\n')
+    end = NextChar(end);
+  SetSelection(start, end);
+}
+
 TextFieldEditor::Edit TextFieldEditor::Replace(
     size_t start, size_t end, const std::string& text,
     const std::string& input_type) const {

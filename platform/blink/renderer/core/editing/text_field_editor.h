@@ -49,6 +49,13 @@ class TextFieldEditor {
   void SelectAll() { SetSelection(0, value_.size()); }
   // The caret to `offset`, extending the selection when `extend`.
   void MoveCaretTo(size_t offset, bool extend);
+  // Selects the word at `offset` (a double click), or the run of spaces
+  // and punctuation there.
+  void SelectWordAt(size_t offset);
+  // The anchor (where a selection started) and the focus (where it ends,
+  // the caret).
+  size_t anchor() const { return anchor_; }
+  size_t focus() const { return focus_; }
 
   // What a key does: an edit to offer, or nothing when it only moves the
   // caret (already done) or does nothing at all.

@@ -1,11 +1,14 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
+#include "blink/renderer/core/css/css_style_declaration.h"
+#include "blink/renderer/core/css/media_query_list.h"
 #include "blink/renderer/core/dom/custom_element.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/exception_state.h"
@@ -28,6 +31,8 @@ LocalDOMWindow::~LocalDOMWindow() {
     location_->WindowGone();
   if (history_)
     history_->WindowGone();
+  for (MediaQueryList* list : media_query_lists_)
+    list->WindowDestroyed();
 }
 
 scoped_refptr<LocalDOMWindow> LocalDOMWindow::Create(LocalFrame* frame) {
@@ -44,6 +49,11 @@ void LocalDOMWindow::Trace(ScriptWrappableVisitor& visitor) const {
     timer.action->Trace(visitor);
   for (const AnimationFrame& frame : animation_frames_)
     frame.action->Trace(visitor);
+  // A media query list lives on for its change listeners.
+  for (MediaQueryList* list : media_query_lists_) {
+    if (list->HasEventListeners())
+      visitor.Trace(list);
+  }
 }
 
 void LocalDOMWindow::FrameDestroyed() {
@@ -299,6 +309,96 @@ void LocalDOMWindow::PostMessageFrom(LocalDOMWindow* source,
           },
           scoped_refptr<LocalDOMWindow>(this), protect_source, source_origin,
           std::move(data)));
+}
+
+}  // namespace blink
+
+namespace blink {
+
+// --- layout ----------------------------------------------------------------------
+
+namespace {
+
+ViewportMetrics ViewportOf(const LocalDOMWindow& window) {
+  Document* document = window.document();
+  DocumentLayout* layout = document ? document->Layout() : nullptr;
+  return layout ? layout->Viewport() : ViewportMetrics();
+}
+
+double FiniteOrZero(double v) {
+  return std::isfinite(v) ? v : 0;
+}
+
+}  // namespace
+
+int32_t LocalDOMWindow::innerWidth() { return ViewportOf(*this).width; }
+int32_t LocalDOMWindow::innerHeight() { return ViewportOf(*this).height; }
+int32_t LocalDOMWindow::outerWidth() { return ViewportOf(*this).outer_width; }
+int32_t LocalDOMWindow::outerHeight() {
+  return ViewportOf(*this).outer_height;
+}
+double LocalDOMWindow::scrollX() { return ViewportOf(*this).scroll_x; }
+double LocalDOMWindow::scrollY() { return ViewportOf(*this).scroll_y; }
+double LocalDOMWindow::devicePixelRatio() {
+  Document* document = this->document();
+  return document && document->Layout()
+             ? ViewportOf(*this).device_pixel_ratio
+             : 1.0;
+}
+
+void LocalDOMWindow::scrollTo(const ScrollToOptions& options) {
+  DocumentLayout* layout = document_ ? document_->Layout() : nullptr;
+  if (!layout)
+    return;
+  std::optional<double> x, y;
+  if (options.left)
+    x = FiniteOrZero(*options.left);
+  if (options.top)
+    y = FiniteOrZero(*options.top);
+  layout->ScrollViewportTo(x, y);
+}
+
+void LocalDOMWindow::scrollTo(double x, double y) {
+  scrollTo(ScrollToOptions{x, y});
+}
+
+void LocalDOMWindow::scrollBy(const ScrollToOptions& options) {
+  ViewportMetrics v = ViewportOf(*this);
+  scrollTo(ScrollToOptions{
+      v.scroll_x + FiniteOrZero(options.left.value_or(0)),
+      v.scroll_y + FiniteOrZero(options.top.value_or(0))});
+}
+
+void LocalDOMWindow::scrollBy(double x, double y) {
+  scrollBy(ScrollToOptions{x, y});
+}
+
+scoped_refptr<CSSStyleDeclaration> LocalDOMWindow::getComputedStyle(
+    Element* element, const std::optional<std::string>& pseudo_element) {
+  return CSSStyleDeclaration::CreateComputed(*element);
+}
+
+scoped_refptr<MediaQueryList> LocalDOMWindow::matchMedia(
+    const std::string& query) {
+  return MediaQueryList::Create(*this, query);
+}
+
+void LocalDOMWindow::AddMediaQueryList(MediaQueryList* list) {
+  media_query_lists_.push_back(list);
+}
+
+void LocalDOMWindow::RemoveMediaQueryList(MediaQueryList* list) {
+  media_query_lists_.erase(
+      std::remove(media_query_lists_.begin(), media_query_lists_.end(), list),
+      media_query_lists_.end());
+}
+
+void LocalDOMWindow::EvaluateMediaQueryLists() {
+  // Listeners may make or drop lists: go over the ones there are now.
+  std::vector<scoped_refptr<MediaQueryList>> lists(media_query_lists_.begin(),
+                                                   media_query_lists_.end());
+  for (const auto& list : lists)
+    list->MediaChanged();
 }
 
 }  // namespace blink

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/events/event_target.h"
 
 namespace blink {
 
+class CSSStyleDeclaration;
 class CustomElementRegistry;
 class DOMWrapperWorld;
 class Document;
@@ -20,6 +22,7 @@ class ExceptionState;
 class History;
 class LocalFrame;
 class Location;
+class MediaQueryList;
 class MessageEvent;
 
 // Script run later on behalf of one world (a timer's handler, an
@@ -84,6 +87,26 @@ class LocalDOMWindow : public EventTarget {
   Element* frameElement() const;
   unsigned length() const;
 
+  // The viewport and what the layout says of it (see document_layout.h).
+  int32_t innerWidth();
+  int32_t innerHeight();
+  int32_t outerWidth();
+  int32_t outerHeight();
+  double scrollX();
+  double scrollY();
+  double devicePixelRatio();
+  void scrollTo(const ScrollToOptions& options);
+  void scrollTo(double x, double y);
+  void scrollBy(const ScrollToOptions& options);
+  void scrollBy(double x, double y);
+  scoped_refptr<CSSStyleDeclaration> getComputedStyle(
+      Element* element, const std::optional<std::string>& pseudo_element);
+  scoped_refptr<MediaQueryList> matchMedia(const std::string& query);
+  // The lists matchMedia made, evaluated again at each frame.
+  void AddMediaQueryList(MediaQueryList* list);
+  void RemoveMediaQueryList(MediaQueryList* list);
+  void EvaluateMediaQueryLists();
+
   // Queues a message for this window (postMessage from `source`, which may
   // be null). Dropped when `target_origin` does not match.
   void PostMessageFrom(LocalDOMWindow* source, std::vector<uint8_t> data,
@@ -123,6 +146,8 @@ class LocalDOMWindow : public EventTarget {
   int next_animation_frame_id_ = 1;
   std::string name_;
   bool close_requested_ = false;
+  // Not owned: each list removes itself when it goes.
+  std::vector<MediaQueryList*> media_query_lists_;
 };
 
 }  // namespace blink

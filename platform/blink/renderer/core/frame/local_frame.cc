@@ -14,8 +14,10 @@
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
+#include "blink/renderer/core/input/event_handler.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/frame_loader.h"
 
@@ -30,6 +32,8 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
   if (owner_)
     owner_->SetContentFrame(this);
   window_ = LocalDOMWindow::Create(this);
+  view_ = std::make_unique<LocalFrameView>(*this);
+  event_handler_ = std::make_unique<EventHandler>(*this);
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
   loader_ = std::make_unique<FrameLoader>(*this);
   loader_->LoadInitialEmptyDocument();
@@ -51,6 +55,8 @@ void LocalFrame::Detach() {
   for (LocalFrame* child : children)
     child->Detach();
   ReleaseContexts();
+  view_->Detach();
+  event_handler_->DocumentChanged();
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
@@ -105,6 +111,8 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
     origin_ = url::Origin::Create(url);
   }
   window_->SetDocument(std::move(document));
+  view_->DocumentChanged();
+  event_handler_->DocumentChanged();
 }
 
 Document* LocalFrame::CommitNewDocument(const GURL& url) {
@@ -339,18 +347,37 @@ void LocalFrame::ImageSourceChanged(HTMLImageElement& image) {
     loader->ImageSourceChanged(image);
 }
 
+void LocalFrame::StyleSheetsChanged() {
+  view_->StyleSheetsChanged();
+  if (client_)
+    client_->StyleSheetsChanged();
+}
+
 void LocalFrame::FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {
   if (client_)
     client_->FormSubmitted(form, submitter);
 }
 
 void LocalFrame::LayoutInvalidated() {
+  view_->SetNeedsLayout();
   if (client_)
     client_->LayoutInvalidated();
 }
 
+void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
+  event_handler_->FocusChanged(old_focus, new_focus);
+}
+
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {
   loader_->RequestNavigation(url, replace);
+}
+
+}  // namespace blink
+
+namespace blink {
+
+DocumentLayout* LocalFrame::GetLayout() {
+  return detached_ ? nullptr : view_.get();
 }
 
 }  // namespace blink

@@ -15,9 +15,12 @@
 //   telling FrameClient::DidCreateScriptContext; Detach() releases them
 //   with WillReleaseScriptContext. ExecuteScript runs source in a world and
 //   reports uncaught exceptions (error event, then the console).
-// - Layout/paint: FrameClient::LayoutInvalidated after DOM and style
-//   changes (Document::LayoutUpdated re-arms it); Node::NeedsStyleRecalc
-//   marks dirty subtrees; Element::SetLayoutBox keeps the box.
+// - Layout/paint: View() lays the document out (LocalFrameView, a mirror
+//   of the document in the layout engine built from Node::NeedsStyleRecalc
+//   marks, each element's box in its layout slot). FrameClient::
+//   LayoutInvalidated after DOM and style changes asks the host for a
+//   frame (Document::LayoutUpdated re-arms it), where the host runs
+//   LocalFrameView::UpdateLayout and paints.
 //   FrameClient::ScheduleAnimationFrame asks for a frame; the painter then
 //   calls ServiceAnimationFrame(now) to run requestAnimationFrame callbacks
 //   (of child frames too). Style sheets: DocumentLoader::From(document)->
@@ -53,10 +56,12 @@
 namespace blink {
 
 class DocumentParserClient;
+class EventHandler;
 class FrameClient;
 class FrameLoader;
 class HTMLIFrameElement;
 class LocalDOMWindow;
+class LocalFrameView;
 class ScriptState;
 
 class LocalFrame : public DocumentClient {
@@ -74,6 +79,10 @@ class LocalFrame : public DocumentClient {
   FrameClient* client() const { return client_; }
   Document* GetDocument() const;
   LocalDOMWindow* DomWindow() const { return window_.get(); }
+  // The layout and painting of the frame's document.
+  LocalFrameView* View() const { return view_.get(); }
+  // The user's mouse, wheel and keyboard input to the document.
+  EventHandler& GetEventHandler() const { return *event_handler_; }
   const GURL& url() const;
   const url::Origin& origin() const { return origin_; }
 
@@ -118,6 +127,10 @@ class LocalFrame : public DocumentClient {
   const std::vector<LocalFrame*>& Children() const { return children_; }
   HTMLIFrameElement* Owner() const { return owner_; }
 
+  // The document's style sheets changed (StyleEngine): the view restyles
+  // and the client hears of it.
+  void StyleSheetsChanged();
+
   // DocumentClient
   void TitleChanged(const std::string& title) override;
   void ScriptInserted(HTMLScriptElement& script) override;
@@ -128,7 +141,9 @@ class LocalFrame : public DocumentClient {
   void ImageSourceChanged(HTMLImageElement& image) override;
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override;
   void LayoutInvalidated() override;
+  void FocusChanged(Element* old_focus, Element* new_focus) override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  DocumentLayout* GetLayout() override;
 
  private:
   void InstallDocument(scoped_refptr<Document> document);
@@ -141,6 +156,8 @@ class LocalFrame : public DocumentClient {
   HTMLIFrameElement* owner_;
   std::vector<LocalFrame*> children_;
   scoped_refptr<LocalDOMWindow> window_;
+  std::unique_ptr<LocalFrameView> view_;
+  std::unique_ptr<EventHandler> event_handler_;
   url::Origin origin_;
   std::map<int, std::unique_ptr<ScriptState>> script_states_;
   std::map<int, std::string> world_names_;

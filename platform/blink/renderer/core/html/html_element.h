@@ -32,6 +32,13 @@ class HTMLElement : public Element {
   void setInnerText(const std::string& text);
   bool hidden() const { return FastHasAttribute("hidden"); }
 
+  // Offsets from the layout (see document_layout.h).
+  Element* offsetParent();
+  int32_t offsetTop();
+  int32_t offsetLeft();
+  int32_t offsetWidth();
+  int32_t offsetHeight();
+
   // The form this element belongs to (listed elements).
   HTMLFormElement* FormOwner() const;
 

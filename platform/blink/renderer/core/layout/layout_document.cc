@@ -156,8 +156,14 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
   author_css_.sort_selectors();
 }
 
+void LayoutDocument::ClearStyleSheets() {
+  author_css_.clear();
+}
+
 void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
   if (!el || !document_) return;
+  // Parents before children: each takes what it inherits from the one
+  // above, styled already.
   std::vector<litehtml::element::ptr> subtree;
   std::vector<litehtml::element::ptr> stack{el};
   while (!stack.empty()) {
@@ -165,10 +171,11 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     stack.pop_back();
     subtree.push_back(e);
     if (LayoutBox* box = LayoutBox::From(e.get())) box->ClearUsedStyles();
-    for (size_t i = 0; i < e->get_children_count(); ++i)
+    for (size_t i = e->get_children_count(); i-- > 0;)
       stack.push_back(e->get_child(static_cast<int>(i)));
   }
-  // Defaults, the page's sheets, then style attributes over both.
+  // Defaults, the page's sheets (both reach every element below), then
+  // style attributes over both.
   el->apply_stylesheet(context_.master_css());
   el->apply_stylesheet(author_css_);
   for (const auto& e : subtree) {
@@ -176,7 +183,8 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     if (const char* style = e->get_attr("style"))
       e->add_style(style, container_.base_url());
   }
-  el->parse_styles(true);
+  // The engine's own parsing of styles does not go into the children.
+  for (const auto& e : subtree) e->parse_styles(true);
 }
 
 void LayoutDocument::CreateEmpty(const std::string& base_url) {
@@ -186,9 +194,15 @@ void LayoutDocument::CreateEmpty(const std::string& base_url) {
 }
 
 litehtml::element::ptr LayoutDocument::CreateElement(
-    const std::string& tag, const litehtml::string_map& attributes) {
+    const std::string& tag, const litehtml::string_map& attributes,
+    bool inert) {
   if (!document_) return nullptr;
-  return document_->create_element(tag.c_str(), attributes);
+  if (!inert) return document_->create_element(tag.c_str(), attributes);
+  litehtml::element::ptr el = CreateLayoutTag("", document_);
+  el->set_tagName(tag.c_str());
+  for (const auto& [name, value] : attributes)
+    el->set_attr(name.c_str(), value.c_str());
+  return el;
 }
 
 litehtml::elements_vector LayoutDocument::CreateText(const std::string& text) {
@@ -227,14 +241,59 @@ bool LayoutDocument::InsertChildren(const litehtml::element::ptr& parent,
     } else {
       child->parse_styles(false);
     }
-    child->init();
   }
+  InitAfterChange(parent);
   return true;
+}
+
+void LayoutDocument::InitAfterChange(const litehtml::element::ptr& el) {
+  for (auto e = el; e; e = e->parent()) {
+    litehtml::style_display d = e->get_display();
+    if (d == litehtml::display_table || d == litehtml::display_inline_table) {
+      e->init();
+      return;
+    }
+  }
+  el->init();
 }
 
 void LayoutDocument::RemoveChild(const litehtml::element::ptr& parent,
                                  const litehtml::element::ptr& child) {
   if (parent && child) parent->removeChild(child);
+}
+
+void LayoutDocument::SetChildren(const litehtml::element::ptr& parent,
+                                 const litehtml::elements_vector& children) {
+  auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
+  if (!tag) return;
+  tag->children() = children;
+  for (const auto& child : children) {
+    if (child->parent() != parent)
+      if (LayoutBox* box = LayoutBox::From(child.get())) box->ResetPlacement();
+    child->parent(parent);
+    if (!LayoutBox::From(child.get())) child->parse_styles(false);
+  }
+}
+
+bool LayoutDocument::UpdatePseudoClassStyles() {
+  if (!document_) return false;
+  // The outermost elements whose match changed: styling one styles its
+  // subtree.
+  std::vector<litehtml::element::ptr> changed;
+  std::vector<litehtml::element::ptr> stack{document_->root()};
+  while (!stack.empty()) {
+    litehtml::element::ptr el = stack.back();
+    stack.pop_back();
+    LayoutBox* box = LayoutBox::From(el.get());
+    if (box && box->PseudoClassMatchChanged()) {
+      changed.push_back(el);
+      continue;
+    }
+    for (size_t i = el->get_children_count(); i-- > 0;)
+      stack.push_back(el->get_child(static_cast<int>(i)));
+  }
+  for (const auto& el : changed) Restyle(el);
+  return !changed.empty();
 }
 
 void LayoutDocument::SetAttribute(const litehtml::element::ptr& el,
@@ -251,12 +310,21 @@ void LayoutDocument::SetAttribute(const litehtml::element::ptr& el,
   Restyle(el);
 }
 
-bool LayoutDocument::ScrollAt(int x, int y, int dx, int dy) {
-  for (auto el = HitTest(x, y); el; el = el->parent()) {
+bool LayoutDocument::ScrollAt(int x, int y, int dx, int dy,
+                              litehtml::element::ptr* scrolled) {
+  return ScrollFrom(HitTest(x, y), dx, dy, scrolled);
+}
+
+bool LayoutDocument::ScrollFrom(const litehtml::element::ptr& from, int dx,
+                                int dy, litehtml::element::ptr* scrolled) {
+  if (scrolled) scrolled->reset();
+  for (auto el = from; el; el = el->parent()) {
     LayoutBox* box = LayoutBox::From(el.get());
     if (!box || !box->IsScrollContainer()) continue;
-    if (box->SetScroll(box->scroll_left() + dx, box->scroll_top() + dy))
+    if (box->SetScroll(box->scroll_left() + dx, box->scroll_top() + dy)) {
+      if (scrolled) *scrolled = el;
       return true;
+    }
   }
   return SetScroll(scroll_x_ + dx, scroll_y_ + dy);
 }
@@ -323,20 +391,60 @@ litehtml::element::ptr LayoutDocument::HitTest(int x, int y) const {
   return ElementOf(found ? found : r);
 }
 
-litehtml::position LayoutDocument::BorderBox(
-    const litehtml::element& el) const {
-  int x = 0, y = 0;
+namespace {
+
+// Where the children of `el`'s parent chain place `el` from: the origin
+// of its parent's content box in document coordinates.
+void OriginOf(const litehtml::element& el, bool scrolled, int scroll_x,
+              int scroll_y, int* x, int* y, bool* fixed) {
+  *x = *y = 0;
   std::vector<litehtml::element::ptr> chain;
   for (auto p = el.parent(); p; p = p->parent()) chain.push_back(p);
-  bool fixed = IsFixed(el);
+  *fixed = IsFixed(el);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    ChildOrigin(**it, &x, &y);
-    fixed = fixed || IsFixed(**it);
+    const litehtml::position& pos = (*it)->get_position();
+    *x += pos.x;
+    *y += pos.y;
+    if (LayoutBox* box = LayoutBox::From(it->get()); box && scrolled) {
+      *x -= box->scroll_left();
+      *y -= box->scroll_top();
+    }
+    *fixed = *fixed || IsFixed(**it);
   }
-  if (fixed) {
-    x += scroll_x_;
-    y += scroll_y_;
+  if (*fixed && scrolled) {
+    *x += scroll_x;
+    *y += scroll_y;
   }
+}
+
+}  // namespace
+
+std::vector<litehtml::position> LayoutDocument::Fragments(
+    const litehtml::element& el) const {
+  int x, y;
+  bool fixed;
+  OriginOf(el, true, scroll_x_, scroll_y_, &x, &y, &fixed);
+  auto& self = const_cast<litehtml::element&>(el);
+  std::vector<litehtml::position> out;
+  if (IsInline(self) && LayoutBox::From(&el)) {
+    litehtml::position::vector boxes;
+    self.get_inline_boxes(boxes);
+    for (litehtml::position b : boxes) {
+      b.x += x;
+      b.y += y;
+      out.push_back(b);
+    }
+    if (!out.empty()) return out;
+  }
+  out.push_back(BorderBoxAt(self, x, y));
+  return out;
+}
+
+litehtml::position LayoutDocument::BorderBox(const litehtml::element& el,
+                                             bool scrolled) const {
+  int x, y;
+  bool fixed;
+  OriginOf(el, scrolled, scroll_x_, scroll_y_, &x, &y, &fixed);
   auto& self = const_cast<litehtml::element&>(el);
   if (IsInline(self) && LayoutBox::From(&el)) {
     // An inline box is the union of its fragments on the lines.

@@ -29,6 +29,8 @@ class LayoutDocument {
   // Adds an author style sheet (a <style> or a linked sheet's text).
   void AddStyleSheet(const std::string& css, const std::string& base_url,
                      const std::string& media = "");
+  // Forgets the author style sheets (before adding them again in order).
+  void ClearStyleSheets();
   // Styles `el` and its subtree afresh, for changed classes, ids,
   // attributes or style sheets. Layout must follow.
   void Restyle(const litehtml::element::ptr& el);
@@ -38,8 +40,11 @@ class LayoutDocument {
   // root stands for the model's root element.
   void CreateEmpty(const std::string& base_url = "");
   // A new element of ours for `tag` (lower case), not yet in the tree.
+  // An `inert` one keeps the tag's name for selectors but none of the
+  // engine's behaviour for it (a <style> whose sheet the model reads).
   litehtml::element::ptr CreateElement(const std::string& tag,
-                                       const litehtml::string_map& attributes);
+                                       const litehtml::string_map& attributes,
+                                       bool inert = false);
   // The engine's elements for one text node: a word or a run of spaces
   // each, as lines break only between them.
   litehtml::elements_vector CreateText(const std::string& text);
@@ -51,6 +56,17 @@ class LayoutDocument {
                       const litehtml::elements_vector& children);
   void RemoveChild(const litehtml::element::ptr& parent,
                    const litehtml::element::ptr& child);
+  // Replaces the children of `parent` by `children` (in that order),
+  // without styling them. Text pieces take their parent's style.
+  void SetChildren(const litehtml::element::ptr& parent,
+                   const litehtml::elements_vector& children);
+  // After the children of `el` changed, or its display did: the engine
+  // builds a table's grid once, so the table around `el` (or `el`
+  // itself) is set up again.
+  void InitAfterChange(const litehtml::element::ptr& el);
+  // Styles afresh the elements whose matching depends on a pseudo-class
+  // that changed (after set_pseudo_class). Returns whether any did.
+  bool UpdatePseudoClassStyles();
   // Sets (or, with null `value`, removes) an attribute; a class, id or
   // style change restyles the element's subtree.
   void SetAttribute(const litehtml::element::ptr& el, const std::string& name,
@@ -60,8 +76,13 @@ class LayoutDocument {
 
   // Scrolls by (dx, dy) the innermost scroll container under the viewport
   // point that can still move that way, then the document. Returns
-  // whether anything moved.
-  bool ScrollAt(int x, int y, int dx, int dy);
+  // whether anything moved; `scrolled` (when given) is set to the
+  // container that did, null for the document.
+  bool ScrollAt(int x, int y, int dx, int dy,
+                litehtml::element::ptr* scrolled = nullptr);
+  // The same from the element `from` outwards.
+  bool ScrollFrom(const litehtml::element::ptr& from, int dx, int dy,
+                  litehtml::element::ptr* scrolled = nullptr);
 
   void SetViewportSize(int width, int height);
   int viewport_width() const { return container_.viewport_width(); }
@@ -87,12 +108,21 @@ class LayoutDocument {
 
   // The border box of `el` in document coordinates (scroll offsets of
   // the boxes around it taken into account; fixed boxes move with the
-  // document's scroll offset).
-  litehtml::position BorderBox(const litehtml::element& el) const;
+  // document's scroll offset). Without `scrolled`, where layout put it:
+  // as if nothing around it were scrolled.
+  litehtml::position BorderBox(const litehtml::element& el,
+                               bool scrolled = true) const;
+  // The border boxes of the line fragments of an inline `el`, or its
+  // border box, in document coordinates.
+  std::vector<litehtml::position> Fragments(const litehtml::element& el) const;
 
   litehtml::document* document() const { return document_.get(); }
+  const std::shared_ptr<litehtml::document>& shared_document() const {
+    return document_;
+  }
   litehtml::element::ptr root() const;
   PageContainer* container() { return &container_; }
+  const PageContainer* container() const { return &container_; }
   litehtml::context* context() { return &context_; }
 
  private:

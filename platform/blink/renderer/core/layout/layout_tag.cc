@@ -158,7 +158,11 @@ template <class Base>
 class LayoutTag final : public Base, public LayoutBox {
  public:
   explicit LayoutTag(const std::shared_ptr<litehtml::document>& doc)
-      : Base(doc) {}
+      : Base(doc) {
+    // The engine takes a display of inline text for "not styled yet" and
+    // does not style such children along with their parent.
+    this->m_display = litehtml::display_inline;
+  }
 
   litehtml::element* AsElement() override { return this; }
 
@@ -171,6 +175,30 @@ class LayoutTag final : public Base, public LayoutBox {
     const char* classes = this->get_attr("class");
     litehtml::split_string(classes ? classes : "", this->m_class_values,
                            " \t\r\n\f");
+    // The engine reads them into the style once, when the element is
+    // parsed; its own reading goes on into the children, kept out here.
+    litehtml::elements_vector children;
+    children.swap(this->m_children);
+    Base::parse_attributes();
+    children.swap(this->m_children);
+  }
+
+  bool PseudoClassMatchChanged() override {
+    for (const auto& used : this->m_used_styles) {
+      if (!used->m_selector->is_media_valid()) continue;
+      bool matches = this->select(*used->m_selector, true) !=
+                     litehtml::select_no_match;
+      if (matches != used->m_used) return true;
+    }
+    return false;
+  }
+
+  void apply_stylesheet(const litehtml::css& stylesheet) override {
+    // Anonymous boxes are no elements of the page: no selector matches
+    // them (the text inside takes no styles of its own either).
+    const char* tag = this->get_tagName();
+    if (tag && !std::strcmp(tag, kAnonymousFlexItemTag)) return;
+    Base::apply_stylesheet(stylesheet);
   }
 
   void RemoveAttribute(const std::string& name) override {
@@ -178,6 +206,82 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void SetForcedWidth(int width) override { forced_width_ = width; }
+
+  size_t OffsetOnAdjacentLine(size_t offset, bool down) override {
+    std::string value = ControlValue();
+    offset = std::min(offset, value.size());
+    if (control_kind_ != ControlKind::kTextArea) return offset;
+    litehtml::font_metrics fm;
+    litehtml::uint_ptr font = this->get_font(&fm);
+    PangoLayout* layout =
+        Container()->CreateTextLayout(value, font, this->m_pos.width);
+    PangoRectangle caret;
+    pango_layout_index_to_pos(layout, static_cast<int>(offset), &caret);
+    int width = 0, height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    // The middle of the line above or below, at the caret's x.
+    const int y = down ? caret.y + caret.height + caret.height / 2
+                       : caret.y - caret.height / 2;
+    size_t result;
+    if (y < 0) {
+      result = 0;  // Up on the first line: its start.
+    } else if (y >= height) {
+      result = value.size();  // Down on the last line: its end.
+    } else {
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(layout, caret.x, y, &index, &trailing);
+      result = std::min<size_t>(std::max(index, 0), value.size());
+      for (; trailing > 0 && result < value.size(); --trailing)
+        result = g_utf8_next_char(value.c_str() + result) - value.c_str();
+    }
+    g_object_unref(layout);
+    return std::min(result, value.size());
+  }
+
+  size_t TextOffsetAt(int x, int y) override {
+    std::string value = ControlValue();
+    litehtml::font_metrics fm;
+    litehtml::uint_ptr font = this->get_font(&fm);
+    if (control_kind_ == ControlKind::kTextArea) {
+      PangoLayout* layout =
+          Container()->CreateTextLayout(value, font, this->m_pos.width);
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(layout, (x + scroll_left_) * PANGO_SCALE,
+                               (y + scroll_top_) * PANGO_SCALE, &index,
+                               &trailing);
+      g_object_unref(layout);
+      size_t offset = std::min<size_t>(std::max(index, 0), value.size());
+      // Past the middle of a character: after it.
+      for (; trailing > 0 && offset < value.size(); --trailing)
+        offset = g_utf8_next_char(value.c_str() + offset) - value.c_str();
+      return std::min(offset, value.size());
+    }
+    if (control_kind_ != ControlKind::kTextField &&
+        control_kind_ != ControlKind::kPassword) {
+      return 0;
+    }
+    size_t start, end;
+    Selection(value, &start, &end);
+    std::string shown = Shown(control_kind_, value, &start, &end);
+    PageContainer* container = Container();
+    // Where the painter put the text: shifted left to keep the caret in
+    // view.
+    bool focused = control_state_ && control_state_->ControlFocused();
+    int caret_x = container->TextWidth(shown.substr(0, end), font);
+    int shift = focused ? std::max(0, caret_x - this->m_pos.width + 1) : 0;
+    size_t shown_offset = container->OffsetAtX(shown, font, x + shift);
+    if (control_kind_ != ControlKind::kPassword) return shown_offset;
+    // A bullet per character: the same number of characters of the value.
+    size_t chars = Utf8Chars(shown, shown_offset);
+    const char* p = value.c_str();
+    for (size_t i = 0; i < chars && *p; ++i) p = g_utf8_next_char(p);
+    return static_cast<size_t>(p - value.c_str());
+  }
+
+  void ResetPlacement() override {
+    this->m_pos = litehtml::position();
+    this->m_box = nullptr;
+  }
 
   void SetForcedHeight(int height) override {
     litehtml::position& pos = this->m_pos;
@@ -197,6 +301,7 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void parse_styles(bool is_reparse) override {
+    const litehtml::style_display old_display = this->m_display;
     Base::parse_styles(is_reparse);
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
@@ -223,6 +328,11 @@ class LayoutTag final : public Base, public LayoutBox {
     }
     overflow_ = this->m_overflow;
     control_kind_ = ControlKindFor(*this);
+    // The engine places inline boxes by their lines and leaves their own
+    // position and line box as they were: one laid out as a block before
+    // must not keep that block's place for what it contains.
+    if (this->m_display != old_display) ResetPlacement();
+    if (!flex_) UnwrapTextRuns();
   }
 
   int render(int x, int y, int max_width, bool second_pass) override {
@@ -369,6 +479,31 @@ class LayoutTag final : public Base, public LayoutBox {
           child->get_child(static_cast<int>(i))->parse_styles(false);
       }
     }
+  }
+
+  // Gives back the text of anonymous items to a box that is no longer a
+  // flex container.
+  void UnwrapTextRuns() {
+    auto& kids = this->m_children;
+    auto is_anonymous = [](const litehtml::element::ptr& child) {
+      const char* tag = child->get_tagName();
+      return tag && !std::strcmp(tag, kAnonymousFlexItemTag);
+    };
+    if (std::none_of(kids.begin(), kids.end(), is_anonymous)) return;
+    litehtml::elements_vector out;
+    for (auto& child : kids) {
+      if (!is_anonymous(child)) {
+        out.push_back(child);
+        continue;
+      }
+      for (size_t i = 0; i < child->get_children_count(); ++i) {
+        litehtml::element::ptr text = child->get_child(static_cast<int>(i));
+        text->parent(this->shared_from_this());
+        text->parse_styles(false);
+        out.push_back(text);
+      }
+    }
+    kids.swap(out);
   }
 
   int RenderFlex(int x, int y, int max_width, bool second_pass) {

@@ -73,8 +73,14 @@ class LayoutBox {
   int client_height() const;
 
   // Forgets the selectors matched so far, so the next styling matches the
-  // element afresh (after its class, id or attributes changed).
+  // element afresh (after its class, id or attributes changed). The
+  // presentational attributes (an image's width, a cell's align...) are
+  // read again, below the style sheets.
   virtual void ClearUsedStyles() = 0;
+  // Whether a selector this element matched, or came close to matching
+  // but for a pseudo-class, matches differently now (after :hover,
+  // :focus, :active... changed somewhere).
+  virtual bool PseudoClassMatchChanged() = 0;
   virtual void RemoveAttribute(const std::string& name) = 0;
   // The flex container above sets the height it gives the item (the item
   // lays its content out again only when it is a flex container itself).
@@ -82,6 +88,17 @@ class LayoutBox {
   // A width < 0 lets the item's own width apply; kContentWidth lays it
   // out as if its width were auto (to find its content's smallest size).
   virtual void SetForcedWidth(int width) = 0;
+  // Forgets where the last layout put the box (it moved, or its display
+  // changed).
+  virtual void ResetPlacement() = 0;
+  // For a text control: the byte offset into its value nearest to the
+  // point (x, y), given from the top left corner of its content box, as
+  // the control paints its value now.
+  virtual size_t TextOffsetAt(int x, int y) = 0;
+  // For a textarea: the offset the caret at `offset` moves to on the
+  // line above (or below) as the value wraps now, keeping its x; the
+  // start (end) from the first (last) line. Other controls keep it.
+  virtual size_t OffsetOnAdjacentLine(size_t offset, bool down) = 0;
   static constexpr int kContentWidth = -2;
 
  protected:

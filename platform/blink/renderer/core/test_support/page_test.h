@@ -55,7 +55,13 @@ class TestFrameClient : public FrameClient {
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override {
     ++submissions;
   }
-  void ScheduleAnimationFrame() override { ++animation_frame_requests; }
+  void ScheduleAnimationFrame() override {
+    ++animation_frame_requests;
+    if (frame_wanted) frame_wanted();
+  }
+  void LayoutInvalidated() override {
+    if (frame_wanted) frame_wanted();
+  }
   void DidCreateScriptContext(v8::Local<v8::Context>, int world_id) override {
     contexts.push_back("created:" + std::to_string(world_id));
   }
@@ -93,6 +99,8 @@ class TestFrameClient : public FrameClient {
   std::vector<std::string> loads;
   ResourceFetcher* fetcher = nullptr;
   bool leave_answer = true;
+  // Called when the frame asks for a frame (a painter's cue).
+  std::function<void()> frame_wanted;
   bool confirm_answer = false;
   std::optional<std::string> prompt_answer;
 };

@@ -2,7 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <cairo.h>
@@ -271,14 +273,32 @@ std::optional<SkColor> X11Probe::GetPixel(XID window, int x, int y) {
                         pixel & 0xFF);
 }
 
-bool X11Probe::SaveScreenshot(XID window, const std::string& png_path) {
+std::vector<uint32_t> X11Probe::GetPixels(XID window, const gfx::Rect& rect) {
   ScopedIgnoreErrors ignore_errors(display_);
+  std::vector<uint32_t> pixels;
+  if (!display_ || rect.IsEmpty())
+    return pixels;
+  XImage* image = XGetImage(display_, window, rect.x(), rect.y(),
+                            rect.width(), rect.height(), AllPlanes, ZPixmap);
+  if (!image)
+    return pixels;
+  pixels.reserve(static_cast<size_t>(rect.width()) * rect.height());
+  for (int y = 0; y < rect.height(); ++y) {
+    for (int x = 0; x < rect.width(); ++x)
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) &
+                       0xFFFFFF);
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+bool X11Probe::SaveScreenshot(XID window, const std::string& png_path) {
   const std::optional<gfx::Rect> bounds = GetBounds(window);
   if (!bounds || bounds->IsEmpty())
     return false;
-  XImage* image = XGetImage(display_, window, 0, 0, bounds->width(),
-                            bounds->height(), AllPlanes, ZPixmap);
-  if (!image)
+  const std::vector<uint32_t> pixels =
+      GetPixels(window, gfx::Rect(bounds->size()));
+  if (pixels.empty())
     return false;
   cairo_surface_t* surface = cairo_image_surface_create(
       CAIRO_FORMAT_RGB24, bounds->width(), bounds->height());
@@ -287,14 +307,35 @@ bool X11Probe::SaveScreenshot(XID window, const std::string& png_path) {
   for (int y = 0; y < bounds->height(); ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(data + y * stride);
     for (int x = 0; x < bounds->width(); ++x)
-      row[x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+      row[x] = pixels[static_cast<size_t>(y) * bounds->width() + x];
   }
   cairo_surface_mark_dirty(surface);
-  XDestroyImage(image);
   const bool ok = cairo_surface_write_to_png(surface, png_path.c_str()) ==
                   CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   return ok;
+}
+
+void X11Probe::TypeText(const std::string& text) {
+  if (!display_)
+    return;
+  ScopedIgnoreErrors ignore_errors(display_);
+  for (char c : text) {
+    const KeySym keysym = static_cast<unsigned char>(c);  // Latin-1
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (!code)
+      continue;
+    // Upper case by its key with Shift, as the user types it.
+    const bool shift = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym;
+    const KeyCode shift_code = XKeysymToKeycode(display_, XK_Shift_L);
+    if (shift)
+      XTestFakeKeyEvent(display_, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shift)
+      XTestFakeKeyEvent(display_, shift_code, False, CurrentTime);
+  }
+  XFlush(display_);
 }
 
 }  // namespace ui::test

@@ -71,10 +71,16 @@ class X11Probe {
   // Moves the pointer to `x`, `y` on the screen and clicks `button`
   // there, as the user would (XTest).
   void Click(int x, int y, unsigned button);
+  // Types printable ASCII `text` on the keyboard (XTest), to whatever
+  // window has the focus.
+  void TypeText(const std::string& text);
 
   // The colour of one pixel of the window, read from the server; the alpha
   // is 255.
   std::optional<SkColor> GetPixel(XID window, int x, int y);
+  // The pixels (0xRRGGBB) of `rect` of the window, row by row; empty when
+  // they cannot be read.
+  std::vector<uint32_t> GetPixels(XID window, const gfx::Rect& rect);
   // The window's pixels as a PNG file.
   bool SaveScreenshot(XID window, const std::string& png_path);
 

@@ -203,9 +203,59 @@ void CreateElementImpl(const v8::FunctionCallbackInfo<v8::Value>& info,
   bindings::SetReturn(info, element);
 }
 
+// An alignment of scrollIntoView's options: `member` of the dictionary,
+// `fallback` when absent.
+bool ReadAlignment(const ArgContext& ac, v8::Local<v8::Value> dict,
+                   const char* member, ScrollAlignment fallback,
+                   ScrollAlignment* out) {
+  ArgContext c = ac;
+  c.dictionary = "ScrollIntoViewOptions";
+  c.member = member;
+  v8::Local<v8::Value> v;
+  if (!bindings::DictionaryGet(c, dict, member, &v))
+    return false;
+  *out = fallback;
+  if (v->IsUndefined())
+    return true;
+  std::string value;
+  if (!bindings::ToEnum(c, v, {"start", "center", "end", "nearest"},
+                        "ScrollLogicalPosition", &value))
+    return false;
+  *out = value == "start"    ? ScrollAlignment::kStart
+         : value == "center" ? ScrollAlignment::kCenter
+         : value == "end"    ? ScrollAlignment::kEnd
+                             : ScrollAlignment::kNearest;
+  return true;
+}
+
 }  // namespace
 
 namespace custom {
+
+// scrollIntoView(alignToTop) and scrollIntoView({block, inline}).
+void Element_scrollIntoView_Method(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
+                                    "Element", "scrollIntoView"};
+  v8::Isolate* isolate = info.GetIsolate();
+  Element* impl = bindings::ToImpl<Element>(info.Holder());
+  if (!impl)
+    return bindings::ThrowIllegalInvocation(isolate);
+  ScrollAlignment block = ScrollAlignment::kStart;
+  ScrollAlignment inline_axis = ScrollAlignment::kNearest;
+  v8::Local<v8::Value> arg =
+      info.Length() > 0 ? info[0] : v8::Undefined(isolate).As<v8::Value>();
+  if (arg->IsObject()) {
+    ArgContext ac{isolate, &ctx, 1};
+    if (!ReadAlignment(ac, arg, "block", ScrollAlignment::kStart, &block) ||
+        !ReadAlignment(ac, arg, "inline", ScrollAlignment::kNearest,
+                       &inline_axis))
+      return;
+  } else if (!arg->IsUndefined() && !arg->BooleanValue(isolate)) {
+    block = ScrollAlignment::kEnd;
+  }
+  impl->ScrollIntoView(block, inline_axis);
+}
 
 void DOMException_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!bindings::CheckConstructCall(info, "DOMException"))

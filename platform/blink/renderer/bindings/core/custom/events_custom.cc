@@ -113,9 +113,50 @@ void ChangeListener(const v8::FunctionCallbackInfo<v8::Value>& info,
     impl->removeEventListener(type, listener.get(), options.capture);
 }
 
+// MediaQueryList's addListener(callback) (add) and removeListener: the
+// callback as a listener of its change events.
+void ChangeMediaListener(const v8::FunctionCallbackInfo<v8::Value>& info,
+                         bool add) {
+  static const ExceptionContext add_ctx{ExceptionContext::Kind::kOperation,
+                                        "MediaQueryList", "addListener"};
+  static const ExceptionContext remove_ctx{
+      ExceptionContext::Kind::kOperation, "MediaQueryList", "removeListener"};
+  v8::Isolate* isolate = info.GetIsolate();
+  EventTarget* impl = bindings::ToImpl<EventTarget>(info.Holder());
+  if (!impl)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (info.Length() < 1) {
+    bindings::ThrowNotEnoughArguments(isolate, add ? add_ctx : remove_ctx, 1,
+                                      0);
+    return;
+  }
+  if (info[0]->IsNullOrUndefined())
+    return;
+  ArgContext ac{isolate, add ? &add_ctx : &remove_ctx, 1};
+  v8::Local<v8::Object> callback;
+  if (!bindings::ToObject(ac, info[0], &callback))
+    return;
+  scoped_refptr<JSEventListener> listener =
+      JSEventListener::Create(isolate, CurrentWorld(isolate), callback);
+  if (add)
+    impl->addEventListener("change", std::move(listener), false);
+  else
+    impl->removeEventListener("change", listener.get(), false);
+}
+
 }  // namespace
 
 namespace custom {
+
+void MediaQueryList_addListener_Method(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ChangeMediaListener(info, true);
+}
+
+void MediaQueryList_removeListener_Method(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ChangeMediaListener(info, false);
+}
 
 void EventTarget_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!bindings::CheckConstructCall(info, "EventTarget"))

@@ -1,6 +1,7 @@
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
@@ -162,21 +163,162 @@ std::string HTMLFormControlElement::name() const {
   return v ? *v : std::string();
 }
 
-void HTMLFormControlElement::DispatchInputEvent(const std::string& input_type) {
+void HTMLFormControlElement::DispatchInputEvent(
+    const std::string& input_type, const std::optional<std::string>& data) {
   scoped_refptr<HTMLFormControlElement> protect(this);
   InputEventInit init;
   init.bubbles = true;
   init.composed = true;
   init.input_type = input_type;
+  init.data = data;
   scoped_refptr<InputEvent> input = InputEvent::Create("input", init);
   input->SetTrusted(true);
   DispatchEvent(*input);
+}
+
+void HTMLFormControlElement::ApplyUserEdit(
+    const std::string& value, size_t caret, const std::string& input_type,
+    const std::optional<std::string>& data) {
+  scoped_refptr<HTMLFormControlElement> protect(this);
+  SetValueForUser(value);
+  SetSelectionOffsets(caret, caret);
+  edited_ = true;
+  DispatchInputEvent(input_type, data);
+}
+
+void HTMLFormControlElement::CommitUserEdits() {
+  if (!edited_)
+    return;
+  edited_ = false;
+  FireSimpleEvent(*this, "change", true, false);
 }
 
 void HTMLFormControlElement::DispatchInputAndChange() {
   scoped_refptr<HTMLFormControlElement> protect(this);
   DispatchInputEvent("");
   FireSimpleEvent(*this, "change", true, false);
+}
+
+// --- text selection ----------------------------------------------------------------
+
+namespace {
+
+// `offset` clamped to `text` and moved back onto a character boundary.
+size_t OnCharacter(const std::string& text, size_t offset) {
+  offset = std::min(offset, text.size());
+  while (offset > 0 && offset < text.size() &&
+         (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80)
+    --offset;
+  return offset;
+}
+
+}  // namespace
+
+size_t HTMLFormControlElement::SelectionStartOffset() const {
+  return OnCharacter(TextControlValue(), selection_start_);
+}
+
+size_t HTMLFormControlElement::SelectionEndOffset() const {
+  std::string value = TextControlValue();
+  return std::max(OnCharacter(value, selection_end_),
+                  OnCharacter(value, selection_start_));
+}
+
+void HTMLFormControlElement::SetSelectionOffsets(size_t start, size_t end,
+                                                 bool backward) {
+  std::string value = TextControlValue();
+  start = OnCharacter(value, start);
+  end = OnCharacter(value, end);
+  if (start > end) std::swap(start, end);
+  if (start == selection_start_ && end == selection_end_ &&
+      backward == selection_backward_)
+    return;
+  selection_start_ = start;
+  selection_end_ = end;
+  selection_backward_ = backward && start != end;
+  // The painter shows the caret and the selection.
+  SetNeedsStyleRecalc();
+}
+
+void HTMLFormControlElement::CaretToEnd() {
+  size_t end = TextControlValue().size();
+  SetSelectionOffsets(end, end);
+}
+
+std::optional<uint32_t> HTMLFormControlElement::selectionStart() const {
+  if (!IsTextControl()) return std::nullopt;
+  return static_cast<uint32_t>(
+      Utf16Length(TextControlValue().substr(0, SelectionStartOffset())));
+}
+
+std::optional<uint32_t> HTMLFormControlElement::selectionEnd() const {
+  if (!IsTextControl()) return std::nullopt;
+  return static_cast<uint32_t>(
+      Utf16Length(TextControlValue().substr(0, SelectionEndOffset())));
+}
+
+std::optional<std::string> HTMLFormControlElement::selectionDirection() const {
+  if (!IsTextControl()) return std::nullopt;
+  return std::string(selection_backward_ ? "backward" : "forward");
+}
+
+namespace {
+
+bool CheckTextControl(const HTMLFormControlElement& control,
+                      ExceptionState& es) {
+  if (control.IsTextControl()) return true;
+  es.ThrowDOMException(DOMExceptionCode::kInvalidStateError,
+                       "The input element's type does not support "
+                       "selection.");
+  return false;
+}
+
+}  // namespace
+
+void HTMLFormControlElement::SetSelectionFromScript(uint32_t start,
+                                                    uint32_t end,
+                                                    bool backward) {
+  std::string value = TextControlValue();
+  size_t length = Utf16Length(value);
+  size_t e = std::min<size_t>(end, length);
+  size_t s = std::min<size_t>(start, e);
+  SetSelectionOffsets(Utf8OffsetOfUtf16(value, s), Utf8OffsetOfUtf16(value, e),
+                      backward);
+}
+
+void HTMLFormControlElement::setSelectionStart(std::optional<uint32_t> start,
+                                               ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  uint32_t s = start.value_or(0);
+  uint32_t e = std::max(s, selectionEnd().value_or(0));
+  SetSelectionFromScript(s, e, selection_backward_);
+}
+
+void HTMLFormControlElement::setSelectionEnd(std::optional<uint32_t> end,
+                                             ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  uint32_t e = end.value_or(0);
+  SetSelectionFromScript(std::min(selectionStart().value_or(0), e), e,
+                         selection_backward_);
+}
+
+void HTMLFormControlElement::setSelectionDirection(
+    const std::optional<std::string>& direction, ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  SetSelectionOffsets(selection_start_, selection_end_,
+                      direction && *direction == "backward");
+}
+
+void HTMLFormControlElement::setSelectionRange(
+    uint32_t start, uint32_t end, const std::optional<std::string>& direction,
+    ExceptionState& es) {
+  if (!CheckTextControl(*this, es)) return;
+  SetSelectionFromScript(start, end, direction && *direction == "backward");
+}
+
+void HTMLFormControlElement::select() {
+  if (!IsTextControl()) return;
+  SetSelectionOffsets(0, TextControlValue().size());
 }
 
 // --- input -------------------------------------------------------------------------
@@ -298,11 +440,14 @@ std::string HTMLInputElement::value() const {
 
 void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
   switch (GetValueMode()) {
-    case ValueMode::kValue:
+    case ValueMode::kValue: {
+      std::string old = this->value();
       value_ = Sanitize(value);
       dirty_value_ = true;
+      if (value_ != old) CaretToEnd();
       SetNeedsStyleRecalc();
       break;
+    }
     case ValueMode::kDefault:
     case ValueMode::kDefaultOn:
       SetAttributeInternal("value", value);
@@ -322,6 +467,34 @@ void HTMLInputElement::SetValueFromUser(const std::string& value) {
   dirty_value_ = true;
   SetNeedsStyleRecalc();
   DispatchInputEvent("insertText");
+}
+
+void HTMLInputElement::SetValueForUser(const std::string& value) {
+  value_ = Sanitize(value);
+  dirty_value_ = true;
+  SetNeedsStyleRecalc();
+}
+
+namespace {
+
+int ParseMaxLength(const Element& element) {
+  const std::string* v = element.FastGetAttribute("maxlength");
+  if (!v)
+    return -1;
+  char* end = nullptr;
+  long n = strtol(v->c_str(), &end, 10);
+  return end != v->c_str() && n >= 0 && n <= INT32_MAX ? static_cast<int>(n)
+                                                        : -1;
+}
+
+}  // namespace
+
+int HTMLInputElement::MaxLength() const {
+  return ParseMaxLength(*this);
+}
+
+int HTMLTextAreaElement::MaxLength() const {
+  return ParseMaxLength(*this);
 }
 
 std::string HTMLInputElement::defaultValue() const {
@@ -463,13 +636,21 @@ void HTMLTextAreaElement::setValue(const std::string& value) {
       out.push_back(value[i]);
     }
   }
+  bool changed = out != this->value();
   value_ = out;
   dirty_value_ = true;
+  if (changed) CaretToEnd();
   SetNeedsStyleRecalc();
 }
 
 unsigned HTMLTextAreaElement::textLength() const {
   return static_cast<unsigned>(Utf16Length(value()));
+}
+
+void HTMLTextAreaElement::SetValueForUser(const std::string& value) {
+  value_ = value;
+  dirty_value_ = true;
+  SetNeedsStyleRecalc();
 }
 
 void HTMLTextAreaElement::SetValueFromUser(const std::string& value) {

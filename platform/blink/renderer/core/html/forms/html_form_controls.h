@@ -46,10 +46,56 @@ class HTMLFormControlElement : public HTMLElement {
   // Restores the control's default state (form.reset()).
   virtual void Reset() {}
 
+  // Text controls (inputs of text types, textareas): the caret and the
+  // selection, as UTF-8 byte offsets into the value (start <= end, on
+  // character boundaries); the caret is at the end unless backward.
+  virtual bool IsTextControl() const { return false; }
+  virtual std::string TextControlValue() const { return std::string(); }
+  size_t SelectionStartOffset() const;
+  size_t SelectionEndOffset() const;
+  bool SelectionIsBackward() const { return selection_backward_; }
+  void SetSelectionOffsets(size_t start, size_t end, bool backward = false);
+
+  // The same for scripts, in UTF-16 code units; null for controls that
+  // are not text controls (and setting throws there).
+  std::optional<uint32_t> selectionStart() const;
+  void setSelectionStart(std::optional<uint32_t> start, ExceptionState& es);
+  std::optional<uint32_t> selectionEnd() const;
+  void setSelectionEnd(std::optional<uint32_t> end, ExceptionState& es);
+  std::optional<std::string> selectionDirection() const;
+  void setSelectionDirection(const std::optional<std::string>& direction,
+                             ExceptionState& es);
+  void setSelectionRange(uint32_t start, uint32_t end,
+                         const std::optional<std::string>& direction,
+                         ExceptionState& es);
+  void select();
+
+  // An edit of the user's (typing, deleting) that the page did not refuse:
+  // the new value, the caret, and the input event saying what it was.
+  void ApplyUserEdit(const std::string& value, size_t caret,
+                     const std::string& input_type,
+                     const std::optional<std::string>& data);
+  // The user's edits are committed (focus left, Enter): change fires when
+  // there were some since the last time.
+  void CommitUserEdits();
+
  protected:
   using HTMLElement::HTMLElement;
-  void DispatchInputEvent(const std::string& input_type);
+  void DispatchInputEvent(
+      const std::string& input_type,
+      const std::optional<std::string>& data = std::nullopt);
   void DispatchInputAndChange();
+  // The caret goes to the end of a value a script or a reset set.
+  void CaretToEnd();
+  // Sets the value as the user's, with no event.
+  virtual void SetValueForUser(const std::string& value) {}
+
+ private:
+  bool edited_ = false;
+  void SetSelectionFromScript(uint32_t start, uint32_t end, bool backward);
+  size_t selection_start_ = 0;
+  size_t selection_end_ = 0;
+  bool selection_backward_ = false;
 };
 
 class HTMLInputElement final : public HTMLFormControlElement {
@@ -72,12 +118,16 @@ class HTMLInputElement final : public HTMLFormControlElement {
   bool IsChecked() const override;
   bool IsCheckable() const;
   bool IsTextField() const;
+  bool IsTextControl() const override { return IsTextField(); }
+  std::string TextControlValue() const override { return value(); }
   bool indeterminate() const { return indeterminate_; }
   void setIndeterminate(bool v) { indeterminate_ = v; }
   // Typing from the input layer: sets the value as the user's and fires
   // input (not change).
   void SetValueFromUser(const std::string& value);
   void Reset() override;
+  // The maxlength attribute, -1 when absent or invalid.
+  int MaxLength() const;
 
   bool HasActivationBehavior() const override { return true; }
   void LegacyPreActivationBehavior() override;
@@ -89,6 +139,7 @@ class HTMLInputElement final : public HTMLFormControlElement {
 
  protected:
   void CloneNonAttributeState(const Element& source) override;
+  void SetValueForUser(const std::string& value) override;
 
  private:
   enum class ValueMode { kValue, kDefault, kDefaultOn, kFilename };
@@ -118,10 +169,14 @@ class HTMLTextAreaElement final : public HTMLFormControlElement {
   void setDefaultValue(const std::string& value) { setTextContent(value); }
   unsigned textLength() const;
   void SetValueFromUser(const std::string& value);
+  bool IsTextControl() const override { return true; }
+  std::string TextControlValue() const override { return value(); }
   void Reset() override;
+  int MaxLength() const;
 
  protected:
   void CloneNonAttributeState(const Element& source) override;
+  void SetValueForUser(const std::string& value) override;
 
  private:
   std::string value_;

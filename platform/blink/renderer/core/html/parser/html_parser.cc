@@ -15,6 +15,7 @@
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
 #include "blink/renderer/core/dom/post_connection_steps.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 
 namespace blink {
@@ -173,6 +174,10 @@ class TreeBuilder {
           PostConnectionSteps::Scope steps;
           static_cast<Node*>(ended)->ChildrenChanged();
         }
+        // Fragments tell no one either: a select of one chooses its option
+        // once its options are all there.
+        if (ended && fragment_ && ended->HasTagName("select"))
+          static_cast<HTMLSelectElement*>(ended)->ResetSelectedness();
         if (ended && ended->HasTagName("script") && !fragment_) {
           // The parser keeps its own references to open elements, so the
           // script may move or remove anything meanwhile.

@@ -1,0 +1,171 @@
+#include "blink/renderer/core/frame/local_frame_view.h"
+
+#include <algorithm>
+
+#include "blink/renderer/core/css/style_engine.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/loader/document_loader.h"
+
+namespace blink {
+
+LocalFrameView::LocalFrameView(LocalFrame& frame)
+    : frame_(frame), layout_(this), mirror_(layout_, this) {}
+
+LocalFrameView::~LocalFrameView() = default;
+
+void LocalFrameView::DocumentChanged() {
+  mirror_.SetDocument(frame_.GetDocument());
+  needs_layout_ = true;
+}
+
+void LocalFrameView::Detach() {
+  mirror_.SetDocument(nullptr);
+  detached_ = true;
+}
+
+void LocalFrameView::StyleSheetsChanged() {
+  mirror_.StyleSheetsChanged();
+  needs_layout_ = true;
+}
+
+void LocalFrameView::SetViewportSize(int width, int height) {
+  if (width == viewport_width() && height == viewport_height()) return;
+  layout_.SetViewportSize(width, height);
+  needs_layout_ = true;
+  ScheduleFrame();
+}
+
+void LocalFrameView::SetOuterSize(int width, int height) {
+  outer_width_ = width;
+  outer_height_ = height;
+}
+
+void LocalFrameView::SetPrefersDarkColorScheme(bool dark) {
+  if (dark == prefers_dark_) return;
+  prefers_dark_ = dark;
+  ScheduleFrame();
+}
+
+void LocalFrameView::ScheduleFrame() {
+  if (FrameClient* client = frame_.client()) client->ScheduleAnimationFrame();
+}
+
+void LocalFrameView::SetDeviceScaleFactor(float scale) {
+  if (scale == device_scale_factor()) return;
+  layout_.container()->SetDeviceScaleFactor(scale);
+  needs_layout_ = true;
+}
+
+bool LocalFrameView::UpdateLayout() {
+  if (!needs_layout_) return false;
+  needs_layout_ = false;
+  if (!detached_ && mirror_.document() != frame_.GetDocument())
+    mirror_.SetDocument(frame_.GetDocument());
+  mirror_.Update();
+  // The whole document: laying out is cheap next to styling.
+  layout_.Layout();
+  needs_paint_ = true;
+  if (Document* document = mirror_.document()) document->LayoutUpdated();
+  return true;
+}
+
+void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
+  layout_.Paint(cr, clip);
+  needs_paint_ = false;
+}
+
+void LocalFrameView::ScrollHappened(Element* element) {
+  needs_paint_ = true;
+  if (element) {
+    if (std::find(scrolled_elements_.begin(), scrolled_elements_.end(),
+                  element) == scrolled_elements_.end())
+      scrolled_elements_.emplace_back(element);
+  } else {
+    viewport_scrolled_ = true;
+  }
+  ScheduleFrame();
+}
+
+void LocalFrameView::DispatchFrameEvents() {
+  LocalDOMWindow* window = frame_.DomWindow();
+  Document* document = frame_.GetDocument();
+  if (!window || !document) return;
+  if (reported_width_ < 0) {
+    // The first size is no resize.
+    reported_width_ = viewport_width();
+    reported_height_ = viewport_height();
+  } else if (reported_width_ != viewport_width() ||
+             reported_height_ != viewport_height()) {
+    reported_width_ = viewport_width();
+    reported_height_ = viewport_height();
+    scoped_refptr<Event> resize = Event::Create("resize", false, false);
+    resize->SetTrusted(true);
+    window->DispatchEvent(*resize);
+  }
+  std::vector<scoped_refptr<Element>> scrolled;
+  scrolled.swap(scrolled_elements_);
+  for (const auto& element : scrolled) {
+    if (!element->isConnected()) continue;
+    scoped_refptr<Event> scroll = Event::Create("scroll", false, false);
+    scroll->SetTrusted(true);
+    element->DispatchEvent(*scroll);
+  }
+  if (viewport_scrolled_) {
+    viewport_scrolled_ = false;
+    // The document's scroll event goes on to the window.
+    scoped_refptr<Event> scroll = Event::Create("scroll", true, false);
+    scroll->SetTrusted(true);
+    document->DispatchEvent(*scroll);
+  }
+  window->EvaluateMediaQueryLists();
+}
+
+Element* LocalFrameView::HitTest(int x, int y) {
+  UpdateLayout();
+  if (litehtml::element::ptr hit = layout_.HitTest(x, y)) {
+    if (Element* element = LayoutMirror::ElementOf(hit.get()))
+      return element;
+  }
+  Document* document = mirror_.document();
+  return document ? document->documentElement() : nullptr;
+}
+
+std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
+    Document& document) {
+  std::vector<Sheet> sheets;
+  // A loaded document's sheets, as its loader fetched them (with their
+  // imports), in document order.
+  if (DocumentLoader* loader = DocumentLoader::From(document);
+      loader && !loader->IsBare()) {
+    for (const ActiveStyleSheet& sheet :
+         loader->GetStyleEngine().ActiveStyleSheets()) {
+      sheets.push_back({sheet.text, sheet.base_url.spec(), sheet.media});
+    }
+    return sheets;
+  }
+  for (Node* n = document.firstChild(); n; n = n->NextInPreOrder(&document)) {
+    if (!n->IsElementNode()) continue;
+    auto* element = static_cast<Element*>(n);
+    if (element->HasTagName("style")) {
+      const std::string* media = element->FastGetAttribute("media");
+      sheets.push_back({element->DescendantTextContent(), document.url().spec(),
+                        media ? *media : std::string()});
+    } else if (element->HasTagName("link") &&
+               static_cast<HTMLLinkElement*>(element)->IsStyleSheet()) {
+      std::string url = static_cast<HTMLLinkElement*>(element)->href();
+      std::string text;
+      if (url.empty() || !FetchResource(url, &text)) continue;
+      const std::string* media = element->FastGetAttribute("media");
+      sheets.push_back({std::move(text), url, media ? *media : std::string()});
+    }
+  }
+  return sheets;
+}
+
+}  // namespace blink

@@ -1,0 +1,146 @@
+#ifndef BLINK_RENDERER_CORE_FRAME_LOCAL_FRAME_VIEW_H_
+#define BLINK_RENDERER_CORE_FRAME_LOCAL_FRAME_VIEW_H_
+
+#include <cairo.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/dom/document_layout.h"
+#include "blink/renderer/core/layout/layout_document.h"
+#include "blink/renderer/core/layout/layout_mirror.h"
+#include "blink/renderer/core/layout/page_container.h"
+
+namespace blink {
+
+class Document;
+class Element;
+class LocalFrame;
+
+// What a frame's document looks like: the layout of its document (kept in
+// step with the document model by a LayoutMirror), the viewport it is laid
+// out in, its painting and hit testing. Layout runs lazily: changes of the
+// model only mark it, and UpdateLayout() (a frame, or a script asking for
+// geometry) brings it up to date.
+class LocalFrameView : public LayoutMirror::Client,
+                       public PageContainerClient,
+                       public DocumentLayout {
+ public:
+  explicit LocalFrameView(LocalFrame& frame);
+  LocalFrameView(const LocalFrameView&) = delete;
+  LocalFrameView& operator=(const LocalFrameView&) = delete;
+  ~LocalFrameView() override;
+
+  LocalFrame& frame() const { return frame_; }
+  Document* document() const { return mirror_.document(); }
+
+  // The frame shows a new document; Detach() lets go of it for good.
+  void DocumentChanged();
+  void Detach();
+  // Something of the document changed; layout is due.
+  void SetNeedsLayout() { needs_layout_ = true; }
+  bool NeedsLayout() const { return needs_layout_; }
+  void StyleSheetsChanged();
+
+  // The viewport in CSS pixels, and how many device pixels one is.
+  void SetViewportSize(int width, int height);
+  int viewport_width() const { return layout_.viewport_width(); }
+  int viewport_height() const { return layout_.viewport_height(); }
+  void SetDeviceScaleFactor(float scale);
+  float device_scale_factor() const {
+    return layout_.container()->device_scale_factor();
+  }
+
+  // The size of the window around the viewport (window.outerWidth...).
+  void SetOuterSize(int width, int height);
+  // The user's colour scheme (prefers-color-scheme).
+  void SetPrefersDarkColorScheme(bool dark);
+
+  // Brings style and layout up to date. Returns whether it ran.
+  bool UpdateLayout();
+
+  // What a frame does before its animation frame callbacks: the resize
+  // event when the viewport changed, the scroll events of what scrolled,
+  // the change events of media query lists whose answer changed.
+  void DispatchFrameEvents();
+  // Something scrolled (null: the viewport); its scroll event goes at
+  // the next frame.
+  void ScrollHappened(Element* element);
+
+  // Whether something painted changed since the last Paint.
+  bool NeedsPaint() const { return needs_paint_ || needs_layout_; }
+  void SetNeedsPaint() { needs_paint_ = true; }
+  // Paints the part of the viewport inside `clip` (viewport coordinates)
+  // on `cr`, whose origin is the viewport's top left corner. Layout must
+  // be up to date.
+  void Paint(cairo_t* cr, const litehtml::position& clip);
+
+  // The element under a viewport point (the document element when no
+  // other is), after layout.
+  Element* HitTest(int x, int y);
+  // Whether the element has a box (it and its ancestors are displayed).
+  bool IsRendered(const Element& element);
+  // The user scrolls by (dx, dy) from `from` outwards: the innermost
+  // scroll container that can still move that way, else the document.
+  // Returns whether anything moved; its scroll event goes at the next
+  // frame.
+  bool ScrollForUser(Element* from, int dx, int dy);
+  // For a text control: the byte offset into its value nearest to the
+  // viewport point, as the control shows its value; none when it has no
+  // box.
+  std::optional<size_t> TextOffsetAt(const Element& control, int x, int y);
+  // For a textarea: where the caret at `offset` goes by the Up (Down) key;
+  // none when it has no box.
+  std::optional<size_t> OffsetOnAdjacentLine(const Element& control,
+                                             size_t offset, bool down);
+
+  LayoutDocument& layout() { return layout_; }
+  LayoutMirror& mirror() { return mirror_; }
+
+  // LayoutMirror::Client:
+  std::vector<Sheet> CollectStyleSheets(Document& document) override;
+
+  // DocumentLayout:
+  std::vector<LayoutRect> ClientRects(const Element& element) override;
+  BoxMetrics Metrics(const Element& element) override;
+  void ScrollElementTo(Element& element, std::optional<double> left,
+                       std::optional<double> top) override;
+  void ScrollIntoView(Element& element, ScrollAlignment block,
+                      ScrollAlignment inline_axis) override;
+  Element* ElementFromPoint(double x, double y) override;
+  std::string ComputedValue(const Element& element,
+                            const std::string& property) override;
+  const std::vector<std::string>& ComputedProperties() override;
+  ViewportMetrics Viewport() override;
+  void ScrollViewportTo(std::optional<double> x,
+                        std::optional<double> y) override;
+  bool MatchMedia(const std::string& query) override;
+
+ private:
+  // The box of a laid out element (null when it, or an ancestor, is not
+  // displayed), after layout.
+  litehtml::element::ptr RenderedBox(const Element& element);
+  void ScheduleFrame();
+
+  LocalFrame& frame_;
+  LayoutDocument layout_;
+  LayoutMirror mirror_;
+  bool needs_layout_ = true;
+  bool needs_paint_ = true;
+  bool detached_ = false;
+  int outer_width_ = 0;
+  int outer_height_ = 0;
+  bool prefers_dark_ = false;
+  // The viewport size the page last heard of (its resize event).
+  int reported_width_ = -1;
+  int reported_height_ = -1;
+  std::vector<scoped_refptr<Element>> scrolled_elements_;
+  bool viewport_scrolled_ = false;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_FRAME_LOCAL_FRAME_VIEW_H_

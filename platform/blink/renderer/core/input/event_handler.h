@@ -1,0 +1,90 @@
+#ifndef BLINK_RENDERER_CORE_INPUT_EVENT_HANDLER_H_
+#define BLINK_RENDERER_CORE_INPUT_EVENT_HANDLER_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "base/memory/scoped_refptr.h"
+
+namespace blink {
+
+class Element;
+class HTMLFormControlElement;
+class LocalFrame;
+class WebKeyboardEvent;
+class WebMouseEvent;
+class WebMouseWheelEvent;
+
+// What the user does with the mouse, the wheel and the keyboard, made into
+// the page's events and their default actions: hit testing against the
+// layout, :hover and :active, focus (by click and by Tab in tabindex
+// order), clicks on links, buttons, checkboxes and radios, text entry
+// with caret and selection in inputs and textareas (offered to the page
+// as beforeinput first), choosing in a select with the keys, and
+// scrolling with the wheel and the keys.
+class EventHandler {
+ public:
+  explicit EventHandler(LocalFrame& frame);
+  EventHandler(const EventHandler&) = delete;
+  EventHandler& operator=(const EventHandler&) = delete;
+  ~EventHandler();
+
+  // Each returns whether the page cancelled the event (preventDefault).
+  bool HandleMouseMove(const WebMouseEvent& event);
+  bool HandleMousePress(const WebMouseEvent& event);
+  bool HandleMouseRelease(const WebMouseEvent& event);
+  // The pointer left the page.
+  void HandleMouseLeave(const WebMouseEvent& event);
+  bool HandleWheel(const WebMouseWheelEvent& event);
+  bool HandleKeyEvent(const WebKeyboardEvent& event);
+  // Text committed by an input method (or typed): goes to the focused
+  // text control.
+  void InsertText(const std::string& text);
+
+  // Moves focus to the next (or previous) element in tabindex order,
+  // wrapping around. Returns whether an element got focus.
+  bool AdvanceFocus(bool forward);
+  // The document's focus moved (by the user or a script).
+  void FocusChanged(Element* old_focus, Element* new_focus);
+  // The frame shows another document.
+  void DocumentChanged();
+
+ private:
+  Element* HitTest(const WebMouseEvent& event);
+  bool DispatchMouseEvent(const std::string& type, const WebMouseEvent& event,
+                          Element* target, Element* related, bool bubbles,
+                          bool cancelable, int detail);
+  void UpdateHover(const WebMouseEvent& event, Element* target);
+  // Focus for the user: commits the edits of the control losing it.
+  void FocusForUser(Element* element, bool from_keyboard);
+  // Text controls.
+  HTMLFormControlElement* FocusedTextControl();
+  size_t TextOffsetAt(HTMLFormControlElement& control, double x, double y);
+  bool EditKey(HTMLFormControlElement& control, const std::string& key,
+               int modifiers);
+  void InsertTextInto(HTMLFormControlElement& control, const std::string& text,
+                      const std::string& input_type);
+  bool DefaultKeyAction(const std::string& key, int modifiers,
+                        Element* target);
+  void ImplicitSubmission(HTMLFormControlElement& control);
+  void ClickFromKeyboard(Element& element);
+  bool ScrollByKeys(const std::string& key, Element* target);
+
+  LocalFrame& frame_;
+  scoped_refptr<Element> hovered_;
+  // The target of the last press, for the click after its release.
+  scoped_refptr<Element> pressed_;
+  int pressed_button_ = -1;
+  // A text control a press started a selection in (extended by drags).
+  scoped_refptr<HTMLFormControlElement> selecting_in_;
+  size_t selection_anchor_ = 0;
+  // A keydown the page cancelled: its keypress and text do not happen.
+  bool suppress_key_press_ = false;
+  // Space pressed on a button-like element clicks it when released.
+  scoped_refptr<Element> space_pressed_on_;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_INPUT_EVENT_HANDLER_H_

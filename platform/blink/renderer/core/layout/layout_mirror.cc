@@ -1,0 +1,393 @@
+#include "blink/renderer/core/layout/layout_mirror.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+#include <utility>
+
+#include "blink/renderer/core/dom/character_data.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
+#include "blink/renderer/core/layout/layout_tag.h"
+
+namespace blink {
+
+namespace {
+
+// Every build of every mirror gets its own number, so a slot made for
+// another document's layout is never taken for one of ours.
+uint64_t NextBuildId() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
+
+// Elements whose children are not laid out: their content is data (a
+// script, a sheet, a template), or what is painted is the control's value.
+bool LaysOutChildren(const Element& element) {
+  return !(element.HasTagName("script") || element.HasTagName("style") ||
+           element.HasTagName("template") || element.HasTagName("textarea") ||
+           element.HasTagName("iframe") || element.HasTagName("noscript"));
+}
+
+// Elements mirrored without the engine's behaviour for their tag.
+bool IsInert(const Element& element) {
+  return element.HasTagName("script") || element.HasTagName("style");
+}
+
+enum PseudoClass : unsigned {
+  kHover = 1 << 0,
+  kActive = 1 << 1,
+  kFocus = 1 << 2,
+  kFocusWithin = 1 << 3,
+  kFocusVisible = 1 << 4,
+  kChecked = 1 << 5,
+  kDisabled = 1 << 6,
+};
+
+constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
+    {kHover, "hover"},           {kActive, "active"},
+    {kFocus, "focus"},           {kFocusWithin, "focus-within"},
+    {kFocusVisible, "focus-visible"}, {kChecked, "checked"},
+    {kDisabled, "disabled"},
+};
+
+unsigned PseudoClassesOf(const Element& element) {
+  unsigned flags = element.state_flags();
+  unsigned out = 0;
+  if (flags & kStateHover) out |= kHover;
+  if (flags & kStateActive) out |= kActive;
+  if (flags & kStateFocus) out |= kFocus;
+  if (flags & kStateFocusWithin) out |= kFocusWithin;
+  if (flags & kStateFocusVisible) out |= kFocusVisible;
+  if (element.IsChecked()) out |= kChecked;
+  if (element.IsDisabledFormControl()) out |= kDisabled;
+  return out;
+}
+
+bool IsAttached(const litehtml::element::ptr& box,
+                const litehtml::element::ptr& root) {
+  for (auto e = box; e; e = e->parent()) {
+    if (e == root) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The layout slot of an element: its litehtml element, what was last given
+// to it, and the live state of a form control for the painter.
+class LayoutMirror::Slot final : public LayoutBoxBase,
+                                 public FormControlState {
+ public:
+  Slot(uint64_t build, Element& element, litehtml::element::ptr box)
+      : build_id(build), element_(&element), box(std::move(box)) {
+    if (LayoutBox* layout_box = LayoutBox::From(this->box.get())) {
+      layout_box->set_dom_element(&element);
+      layout_box->set_control_state(this);
+    }
+  }
+
+  ~Slot() override {
+    // The box may outlive the element a little (its parent lets go of it
+    // at the next update): it no longer stands for anything.
+    if (LayoutBox* layout_box = LayoutBox::From(box.get())) {
+      layout_box->set_dom_element(nullptr);
+      layout_box->set_control_state(nullptr);
+    }
+  }
+
+  // FormControlState:
+  std::string ControlValue() const override {
+    if (element_->HasTagName("input"))
+      return static_cast<HTMLInputElement*>(element_)->value();
+    if (element_->HasTagName("textarea"))
+      return static_cast<HTMLTextAreaElement*>(element_)->value();
+    return std::string();
+  }
+  bool ControlChecked() const override { return element_->IsChecked(); }
+  bool ControlFocused() const override { return element_->IsFocused(); }
+  size_t ControlSelectionStart() const override {
+    if (auto* control = TextControl()) return control->SelectionStartOffset();
+    return 0;
+  }
+  size_t ControlSelectionEnd() const override {
+    if (auto* control = TextControl()) return control->SelectionEndOffset();
+    return 0;
+  }
+  int ControlSelectedIndex() const override {
+    if (element_->HasTagName("select"))
+      return static_cast<HTMLSelectElement*>(element_)->selectedIndex();
+    return -1;
+  }
+
+  const uint64_t build_id;
+  Element* const element_;
+  const litehtml::element::ptr box;
+  // Made since the last update: everything about it is still to be done.
+  bool fresh = true;
+  std::vector<std::pair<std::string, std::string>> attributes;
+  unsigned pseudo_classes = 0;
+  // The pieces made for each text child, to be kept while its text stays.
+  struct TextRun {
+    const Node* node;
+    std::string data;
+    litehtml::elements_vector pieces;
+  };
+  std::vector<TextRun> runs;
+  // The children as last given to the box.
+  litehtml::elements_vector children;
+
+ private:
+  HTMLFormControlElement* TextControl() const {
+    if (element_->HasTagName("input") || element_->HasTagName("textarea"))
+      return static_cast<HTMLFormControlElement*>(element_);
+    return nullptr;
+  }
+};
+
+LayoutMirror::LayoutMirror(LayoutDocument& layout, Client* client)
+    : layout_(layout), client_(client) {}
+
+LayoutMirror::~LayoutMirror() {
+  ReleaseSlots();
+}
+
+void LayoutMirror::SetDocument(Document* document) {
+  if (document == document_.get()) return;
+  ReleaseSlots();
+  document_ = document;
+  needs_rebuild_ = true;
+}
+
+LayoutMirror::Slot* LayoutMirror::SlotOf(const Element& element) const {
+  auto* slot = dynamic_cast<Slot*>(element.layout_box());
+  return slot && slot->build_id == build_id_ ? slot : nullptr;
+}
+
+LayoutMirror::Slot* LayoutMirror::CreateSlot(Element& element) {
+  litehtml::string_map attributes;
+  for (const Attribute& a : element.attributes_vector())
+    attributes[a.QualifiedName()] = a.value;
+  litehtml::element::ptr box =
+      layout_.CreateElement(element.localName(), attributes, IsInert(element));
+  auto slot = std::make_unique<Slot>(build_id_, element, box);
+  Slot* raw = slot.get();
+  for (const Attribute& a : element.attributes_vector())
+    raw->attributes.emplace_back(a.QualifiedName(), a.value);
+  element.SetLayoutBox(std::move(slot));
+  return raw;
+}
+
+void LayoutMirror::ReleaseSlots() {
+  if (!document_) return;
+  for (Node* n = document_.get(); n; n = n->NextInPreOrder(document_.get())) {
+    if (n->IsElementNode() && SlotOf(*static_cast<Element*>(n)))
+      static_cast<Element*>(n)->SetLayoutBox(nullptr);
+  }
+  root_element_ = nullptr;
+}
+
+void LayoutMirror::Rebuild() {
+  ReleaseSlots();
+  build_id_ = NextBuildId();
+  layout_.CreateEmpty(document_->url().spec());
+  root_element_ = document_->documentElement();
+  needs_rebuild_ = false;
+  sheets_dirty_ = true;
+  if (!root_element_) return;
+  // The engine's root element stands for the model's.
+  litehtml::element::ptr root = layout_.root();
+  root->set_tagName(root_element_->localName().c_str());
+  auto slot = std::make_unique<Slot>(build_id_, *root_element_, root);
+  root_element_->SetLayoutBox(std::move(slot));
+}
+
+litehtml::element::ptr LayoutMirror::BoxOf(const Element& element) const {
+  if (!element.isConnected() || &element.GetDocument() != document_.get())
+    return nullptr;
+  Slot* slot = SlotOf(element);
+  if (!slot || !IsAttached(slot->box, layout_.root())) return nullptr;
+  return slot->box;
+}
+
+Element* LayoutMirror::ElementOf(const litehtml::element* el) {
+  LayoutBox* box = LayoutBox::From(el);
+  return box ? box->dom_element() : nullptr;
+}
+
+bool LayoutMirror::SyncAttributes(Element& element, Slot& slot) {
+  std::vector<std::pair<std::string, std::string>> now;
+  for (const Attribute& a : element.attributes_vector())
+    now.emplace_back(a.QualifiedName(), a.value);
+  if (now == slot.attributes) return false;
+  LayoutBox* box = LayoutBox::From(slot.box.get());
+  for (const auto& [name, value] : slot.attributes) {
+    bool kept = std::any_of(now.begin(), now.end(),
+                            [&](const auto& a) { return a.first == name; });
+    if (!kept && box) box->RemoveAttribute(name);
+  }
+  for (const auto& [name, value] : now) slot.box->set_attr(name.c_str(), value.c_str());
+  slot.attributes = std::move(now);
+  return true;
+}
+
+bool LayoutMirror::SyncPseudoClasses(Element& element, Slot& slot) {
+  unsigned now = PseudoClassesOf(element);
+  if (now == slot.pseudo_classes) return false;
+  for (const auto& [flag, name] : kPseudoClasses) {
+    if ((now & flag) != (slot.pseudo_classes & flag))
+      slot.box->set_pseudo_class(name, (now & flag) != 0);
+  }
+  slot.pseudo_classes = now;
+  return true;
+}
+
+bool LayoutMirror::SyncChildren(Element& element, Slot& slot,
+                                std::vector<litehtml::element::ptr>* restyle) {
+  litehtml::elements_vector wanted;
+  std::vector<Slot::TextRun> runs;
+  size_t next_run = 0;
+  for (Node* child = element.firstChild(); child; child = child->nextSibling()) {
+    if (child->IsElementNode()) {
+      auto& child_element = static_cast<Element&>(*child);
+      Slot* child_slot = SlotOf(child_element);
+      if (!child_slot) {
+        child_slot = CreateSlot(child_element);
+        restyle->push_back(child_slot->box);
+      } else if (child_slot->box->parent() != slot.box) {
+        // Moved here: what it inherits and matches may differ.
+        restyle->push_back(child_slot->box);
+      }
+      wanted.push_back(child_slot->box);
+    } else if (child->IsTextNode()) {
+      // Adjacent text nodes read as one text, as a parse of the document
+      // would give (a word split between them stays one word).
+      Slot::TextRun run{child, static_cast<Text*>(child)->data(), {}};
+      while (child->nextSibling() && child->nextSibling()->IsTextNode()) {
+        child = child->nextSibling();
+        run.data += static_cast<Text*>(child)->data();
+      }
+      // Text keeps its order: look on from the last run taken.
+      for (size_t i = next_run; i < slot.runs.size(); ++i) {
+        if (slot.runs[i].node == run.node && slot.runs[i].data == run.data) {
+          run.pieces = std::move(slot.runs[i].pieces);
+          next_run = i + 1;
+          break;
+        }
+      }
+      if (run.pieces.empty()) run.pieces = layout_.CreateText(run.data);
+      wanted.insert(wanted.end(), run.pieces.begin(), run.pieces.end());
+      runs.push_back(std::move(run));
+    }
+  }
+  slot.runs = std::move(runs);
+  if (wanted == slot.children) return false;
+  layout_.SetChildren(slot.box, wanted);
+  slot.children = std::move(wanted);
+  return true;
+}
+
+bool LayoutMirror::Update() {
+  restyled_count_ = 0;
+  if (!document_) return false;
+  bool changed = false;
+  if (needs_rebuild_ || document_->documentElement() != root_element_) {
+    Rebuild();
+    changed = true;
+  }
+  if (!root_element_) return changed;
+
+  std::vector<litehtml::element::ptr> restyle;
+  if (sheets_dirty_) {
+    sheets_dirty_ = false;
+    layout_.ClearStyleSheets();
+    if (client_) {
+      for (const Client::Sheet& sheet : client_->CollectStyleSheets(*document_))
+        layout_.AddStyleSheet(sheet.text, sheet.base_url, sheet.media);
+    }
+    restyle.push_back(layout_.root());
+    changed = true;
+  }
+
+  // :focus-within marks the focused element and its ancestors.
+  Element* focused = document_->FocusedElement();
+  if (focused && !focused->isConnected()) focused = nullptr;
+  if (focused != focus_within_.get()) {
+    for (Element* e = focus_within_.get(); e; e = e->parentElement())
+      e->SetStateFlag(kStateFocusWithin, false);
+    focus_within_ = focused;
+    for (Element* e = focused; e; e = e->parentElement())
+      e->SetStateFlag(kStateFocusWithin, true);
+  }
+
+  std::vector<litehtml::element::ptr> structure_changed;
+  bool pseudo_changed = false;
+  struct Item {
+    Element* element;
+    int depth;
+  };
+  std::vector<Item> stack{{root_element_, 0}};
+  while (!stack.empty()) {
+    auto [element, depth] = stack.back();
+    stack.pop_back();
+    Slot* slot = SlotOf(*element);
+    if (!slot) continue;
+    const bool self = element->NeedsStyleRecalc() || slot->fresh;
+    const bool below = element->ChildNeedsStyleRecalc() || slot->fresh;
+    element->ClearNeedsStyleRecalc();
+    if (self) {
+      changed = true;
+      // A fresh element is styled with its new subtree.
+      if (SyncAttributes(*element, *slot) && !slot->fresh)
+        restyle.push_back(slot->box);
+      if (SyncPseudoClasses(*element, *slot) && !slot->fresh)
+        pseudo_changed = true;
+    }
+    slot->fresh = false;
+    if (!below && !self) continue;
+    if (!LaysOutChildren(*element) ||
+        depth + 1 >= LayoutDocument::kMaxDepth) {
+      continue;
+    }
+    if (SyncChildren(*element, *slot, &restyle)) {
+      structure_changed.push_back(slot->box);
+      changed = true;
+    }
+    for (Node* child = element->lastChild(); child;
+         child = child->previousSibling()) {
+      if (!child->IsElementNode()) continue;
+      auto* child_element = static_cast<Element*>(child);
+      Slot* child_slot = SlotOf(*child_element);
+      if (child_slot &&
+          (child_slot->fresh || child_element->NeedsStyleRecalc() ||
+           child_element->ChildNeedsStyleRecalc())) {
+        stack.push_back({child_element, depth + 1});
+      }
+    }
+  }
+
+  // Style the outermost of the elements to style (each takes its
+  // subtree), then set up what changed shape.
+  std::unordered_set<const litehtml::element*> marked;
+  for (const auto& el : restyle) marked.insert(el.get());
+  for (const auto& el : restyle) {
+    bool inside_another = false;
+    for (auto p = el->parent(); p && !inside_another; p = p->parent())
+      inside_another = marked.count(p.get()) > 0;
+    if (inside_another || !IsAttached(el, layout_.root())) continue;
+    layout_.Restyle(el);
+    ++restyled_count_;
+    // Its display may have changed, which its parent's setup depends on.
+    structure_changed.push_back(el->parent() ? el->parent() : el);
+  }
+  if (pseudo_changed && layout_.UpdatePseudoClassStyles()) changed = true;
+  std::unordered_set<const litehtml::element*> initialized;
+  for (const auto& el : structure_changed) {
+    if (initialized.insert(el.get()).second && IsAttached(el, layout_.root()))
+      layout_.InitAfterChange(el);
+  }
+  return changed;
+}
+
+}  // namespace blink

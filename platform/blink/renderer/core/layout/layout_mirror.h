@@ -1,0 +1,94 @@
+#ifndef BLINK_RENDERER_CORE_LAYOUT_LAYOUT_MIRROR_H_
+#define BLINK_RENDERER_CORE_LAYOUT_LAYOUT_MIRROR_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <litehtml/litehtml.h>
+
+#include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/layout/layout_document.h"
+
+namespace blink {
+
+class Document;
+class Element;
+class Node;
+
+// Keeps a LayoutDocument in step with a document of the model: one of our
+// litehtml elements per element (held by the element's layout slot) and
+// the words and spaces of each text node, created, moved, removed and
+// restyled from the model's dirty marks when Update() runs. Only what
+// changed is styled again: new and moved subtrees, elements whose
+// attributes changed, and elements whose pseudo-class matches changed
+// (:hover, :focus, :active, :checked, :disabled...).
+class LayoutMirror {
+ public:
+  // What the mirror needs of the world: the author style sheets of the
+  // document, in document order.
+  class Client {
+   public:
+    struct Sheet {
+      std::string text;
+      std::string base_url;
+      std::string media;
+    };
+    virtual ~Client() = default;
+    virtual std::vector<Sheet> CollectStyleSheets(Document& document) = 0;
+  };
+
+  LayoutMirror(LayoutDocument& layout, Client* client);
+  LayoutMirror(const LayoutMirror&) = delete;
+  LayoutMirror& operator=(const LayoutMirror&) = delete;
+  // Gives back the layout slots of the document's elements.
+  ~LayoutMirror();
+
+  // Mirrors `document` from now on (null: none); built at the next Update.
+  void SetDocument(Document* document);
+  Document* document() const { return document_.get(); }
+  // The style sheets changed (read again at the next Update).
+  void StyleSheetsChanged() { sheets_dirty_ = true; }
+  // Brings the layout tree up to date. Returns whether anything changed.
+  bool Update();
+
+  // The litehtml element of `element` (null when it is not laid out:
+  // not in the document, or nested too deep).
+  litehtml::element::ptr BoxOf(const Element& element) const;
+  // The model's element for a litehtml element of ours, or null.
+  static Element* ElementOf(const litehtml::element* el);
+
+  // How many subtrees the last Update styled afresh (an element with all
+  // below it counts once).
+  size_t restyled_subtrees() const { return restyled_count_; }
+
+ private:
+  class Slot;
+  Slot* SlotOf(const Element& element) const;
+  Slot* CreateSlot(Element& element);
+  void Rebuild();
+  void ReleaseSlots();
+  bool SyncAttributes(Element& element, Slot& slot);
+  bool SyncPseudoClasses(Element& element, Slot& slot);
+  bool SyncChildren(Element& element, Slot& slot,
+                    std::vector<litehtml::element::ptr>* restyle);
+
+  LayoutDocument& layout_;
+  Client* client_;
+  // Held, so that its tree outlives the slots made for it.
+  scoped_refptr<Document> document_;
+  // Which build of the layout tree a slot belongs to: slots of an earlier
+  // one (another document, a replaced root) are made afresh.
+  uint64_t build_id_ = 0;
+  Element* root_element_ = nullptr;
+  bool needs_rebuild_ = true;
+  bool sheets_dirty_ = true;
+  size_t restyled_count_ = 0;
+  // The element whose ancestors match :focus-within.
+  scoped_refptr<Element> focus_within_;
+};
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_LAYOUT_LAYOUT_MIRROR_H_

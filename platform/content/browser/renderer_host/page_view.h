@@ -1,0 +1,119 @@
+#ifndef CONTENT_BROWSER_RENDERER_HOST_PAGE_VIEW_H_
+#define CONTENT_BROWSER_RENDERER_HOST_PAGE_VIEW_H_
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/functional/callback.h"
+#include "base/memory/weak_ptr.h"
+#include "blink/public/mojom/widget/frame_widget.mojom.h"
+#include "mojo/public/cpp/bindings/pending_receiver.h"
+#include "mojo/public/cpp/bindings/pending_remote.h"
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "ui/views/view.h"
+
+namespace content {
+
+class SharedFrameBuffer;
+
+// The view in a window that shows a page: it draws the latest frame the
+// page's renderer painted and sends it the view's size and the mouse,
+// wheel and keyboard input the view gets. What the renderer sends is
+// checked; a renderer that sends what no renderer should (buffers that
+// are not sealed memory files, sizes that do not fit them, frames in
+// buffers it was not given back) is cut off and reported.
+class PageView : public views::View, public blink::mojom::FrameWidgetHost {
+ public:
+  // How far the content moves for one notch of the wheel, in pixels.
+  static constexpr int kPixelsPerWheelNotch = 53;
+  // Input events the renderer may leave unanswered before mouse moves are
+  // held back (only the latest is kept), so that a page that lags or hangs
+  // does not make the browser queue every move of the pointer.
+  static constexpr int kMaxUnansweredInput = 8;
+
+  PageView();
+  PageView(const PageView&) = delete;
+  PageView& operator=(const PageView&) = delete;
+  ~PageView() override;
+
+  // Shows the page of the renderer's widget from now on.
+  void Bind(mojo::PendingRemote<blink::mojom::FrameWidget> widget,
+            mojo::PendingReceiver<blink::mojom::FrameWidgetHost> host);
+  bool is_bound() const { return widget_.is_bound(); }
+  // Bound, and the renderer's end still there.
+  bool is_connected() const { return widget_.is_connected(); }
+  // Told why, after a bad message cut the renderer off.
+  void set_bad_message_callback(
+      base::RepeatingCallback<void(const std::string&)> callback) {
+    bad_message_callback_ = std::move(callback);
+  }
+  // Told each time a new frame is shown.
+  void set_frame_callback(base::RepeatingClosure callback) {
+    frame_callback_ = std::move(callback);
+  }
+
+  // The frame shown now: its sequence number (0 for none) and pixels
+  // (ARGB32, premultiplied, `shown_stride()` bytes a row).
+  uint64_t shown_sequence() const { return shown_sequence_; }
+  int shown_width() const { return width_; }
+  int shown_height() const { return height_; }
+  int shown_stride() const { return stride_; }
+  const uint8_t* shown_pixels() const;
+
+  // views::View:
+  const char* GetClassName() const override;
+  bool OnMousePressed(const ui::MouseEvent& event) override;
+  bool OnMouseDragged(const ui::MouseEvent& event) override;
+  void OnMouseReleased(const ui::MouseEvent& event) override;
+  void OnMouseMoved(const ui::MouseEvent& event) override;
+  void OnMouseEntered(const ui::MouseEvent& event) override;
+  void OnMouseExited(const ui::MouseEvent& event) override;
+  bool OnMouseWheel(const ui::MouseWheelEvent& event) override;
+  bool OnKeyPressed(const ui::KeyEvent& event) override;
+  bool OnKeyReleased(const ui::KeyEvent& event) override;
+
+  // blink::mojom::FrameWidgetHost:
+  void SetBuffers(uint32_t buffer_set, int32_t width, int32_t height,
+                  int32_t stride,
+                  std::vector<mojo::ScopedHandle> buffers) override;
+  void FrameReady(uint32_t buffer_set, uint32_t index, uint64_t sequence,
+                  std::vector<blink::mojom::DamageRectPtr> damage) override;
+
+ protected:
+  void OnBoundsChanged(const gfx::Rect& previous_bounds) override;
+  void OnPaint(gfx::Canvas* canvas) override;
+
+ private:
+  void SendMouse(int type, const ui::MouseEvent& event, int button);
+  // Sends `event`, or holds it back when it is a move and the renderer
+  // is behind.
+  void SendInput(blink::mojom::InputEventPtr event, bool is_move);
+  void InputAnswered();
+  void SendKey(int type, const ui::KeyEvent& event);
+  void BadMessage(const std::string& reason);
+
+  mojo::Remote<blink::mojom::FrameWidget> widget_;
+  mojo::Receiver<blink::mojom::FrameWidgetHost> receiver_{this};
+  base::RepeatingCallback<void(const std::string&)> bad_message_callback_;
+  base::RepeatingClosure frame_callback_;
+
+  // The renderer's current buffers and the one shown (-1: none).
+  std::vector<std::unique_ptr<SharedFrameBuffer>> buffers_;
+  uint32_t buffer_set_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int stride_ = 0;
+  int shown_index_ = -1;
+  uint64_t shown_sequence_ = 0;
+  int unanswered_input_ = 0;
+  blink::mojom::InputEventPtr held_move_;
+  base::WeakPtrFactory<PageView> weak_factory_{this};
+};
+
+}  // namespace content
+
+#endif  // CONTENT_BROWSER_RENDERER_HOST_PAGE_VIEW_H_

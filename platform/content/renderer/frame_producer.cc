@@ -1,0 +1,144 @@
+#include "content/renderer/frame_producer.h"
+
+#include <cairo.h>
+
+#include <utility>
+#include <vector>
+
+#include "base/functional/bind.h"
+#include "base/logging.h"
+#include "base/task/single_thread_task_runner.h"
+#include "blink/public/common/input/web_input_event.h"
+#include "content/common/input_event_conversion.h"
+#include "content/common/shared_frame_buffer.h"
+#include "mojo/public/cpp/system/platform_handle.h"
+
+namespace content {
+
+namespace {
+
+constexpr int kMaxDimension = 8192;
+
+}  // namespace
+
+FrameProducer::FrameProducer(
+    blink::LocalFrame& frame,
+    mojo::PendingReceiver<blink::mojom::FrameWidget> receiver,
+    mojo::PendingRemote<blink::mojom::FrameWidgetHost> host)
+    : widget_(frame) {
+  receiver_.Bind(std::move(receiver));
+  host_.Bind(std::move(host));
+}
+
+FrameProducer::~FrameProducer() = default;
+
+void FrameProducer::ScheduleFrame() {
+  if (frame_posted_ || waiting_for_buffer_) return;
+  frame_posted_ = true;
+  const base::TimeDelta wait =
+      last_frame_.is_null()
+          ? base::TimeDelta()
+          : std::max(base::TimeDelta(),
+                     last_frame_ + kFrameInterval - base::TimeTicks::Now());
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(&FrameProducer::ProduceFrame, weak_factory_.GetWeakPtr()),
+      wait);
+}
+
+void FrameProducer::Resize(int32_t width, int32_t height,
+                           float device_scale_factor) {
+  if (width <= 0 || height <= 0 || width > kMaxDimension ||
+      height > kMaxDimension) {
+    LOG(ERROR) << "frame size refused: " << width << "x" << height;
+    return;
+  }
+  if (width == widget_.width() && height == widget_.height() &&
+      device_scale_factor == widget_.device_scale_factor())
+    return;
+  const bool size_changed =
+      width != widget_.width() || height != widget_.height();
+  widget_.Resize(width, height, device_scale_factor);
+  if (size_changed) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    std::vector<mojo::ScopedHandle> handles;
+    for (auto& buffer : buffers_) {
+      buffer = SharedFrameBuffer::Create(static_cast<size_t>(stride) * height);
+      if (!buffer) {
+        // No memory for pixels: the page goes on without them.
+        for (auto& b : buffers_) b.reset();
+        return;
+      }
+      handles.push_back(mojo::WrapPlatformFile(buffer->Duplicate()));
+    }
+    stride_ = stride;
+    ++buffer_set_;
+    for (bool& lent : lent_) lent = false;
+    waiting_for_buffer_ = false;
+    host_->SetBuffers(buffer_set_, width, height, stride, std::move(handles));
+  }
+  needs_full_frame_ = true;
+  ScheduleFrame();
+}
+
+void FrameProducer::HandleInputEvent(blink::mojom::InputEventPtr event,
+                                     HandleInputEventCallback callback) {
+  std::unique_ptr<blink::WebInputEvent> web_event =
+      event ? InputEventFromMojom(*event) : nullptr;
+  if (web_event) widget_.HandleInputEvent(*web_event);
+  std::move(callback).Run();
+  // Whatever the event changed (scrolling changes the pixels without
+  // touching the document) shows in the next frame.
+  ScheduleFrame();
+}
+
+void FrameProducer::ReturnBuffer(uint32_t buffer_set, uint32_t index) {
+  if (buffer_set != buffer_set_ || index >= kBufferCount) return;
+  lent_[index] = false;
+  if (waiting_for_buffer_) {
+    waiting_for_buffer_ = false;
+    ScheduleFrame();
+  }
+}
+
+void FrameProducer::ProduceFrame() {
+  frame_posted_ = false;
+  last_frame_ = base::TimeTicks::Now();
+  // The page's frame runs (animation frame callbacks, resize and scroll
+  // events) even while nothing shows it.
+  const bool changed =
+      widget_.BeginMainFrame((last_frame_ - base::TimeTicks()).InMillisecondsF());
+  if (!buffers_[0] || (!changed && !needs_full_frame_)) return;
+  int free_index = -1;
+  for (int i = 0; i < kBufferCount; ++i) {
+    if (!lent_[i]) {
+      free_index = i;
+      break;
+    }
+  }
+  if (free_index < 0) {
+    waiting_for_buffer_ = true;
+    return;
+  }
+  SharedFrameBuffer& buffer = *buffers_[free_index];
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      buffer.data(), CAIRO_FORMAT_ARGB32, widget_.width(), widget_.height(),
+      stride_);
+  cairo_t* cr = cairo_create(surface);
+  widget_.Paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  needs_full_frame_ = false;
+  lent_[free_index] = true;
+  // The whole viewport is painted each time, so that is what changed.
+  std::vector<blink::mojom::DamageRectPtr> damage;
+  auto rect = std::make_unique<blink::mojom::DamageRect>();
+  rect->width = widget_.width();
+  rect->height = widget_.height();
+  damage.push_back(std::move(rect));
+  host_->FrameReady(buffer_set_, static_cast<uint32_t>(free_index),
+                    ++sequence_, std::move(damage));
+}
+
+}  // namespace content

@@ -1,0 +1,86 @@
+#ifndef CONTENT_RENDERER_FRAME_PRODUCER_H_
+#define CONTENT_RENDERER_FRAME_PRODUCER_H_
+
+#include <stdint.h>
+
+#include <memory>
+
+#include "base/memory/weak_ptr.h"
+#include "base/time/time.h"
+#include "blink/public/mojom/widget/frame_widget.mojom.h"
+#include "blink/renderer/core/frame/web_frame_widget.h"
+#include "mojo/public/cpp/bindings/pending_receiver.h"
+#include "mojo/public/cpp/bindings/pending_remote.h"
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/remote.h"
+
+namespace blink {
+class LocalFrame;
+}
+
+namespace content {
+
+class SharedFrameBuffer;
+
+// The renderer's end of a page's pixels, without a compositor: at most one
+// frame per display interval, it runs the frame's lifecycle and, when the
+// page looks different, paints the whole viewport into one of two shared
+// buffers that the browser does not hold, then hands that buffer over.
+// With both buffers held it waits for one to come back. Input from the
+// browser goes to the page on the way.
+class FrameProducer : public blink::mojom::FrameWidget {
+ public:
+  // The shortest time between two frames.
+  static constexpr base::TimeDelta kFrameInterval = base::Milliseconds(16);
+
+  FrameProducer(blink::LocalFrame& frame,
+                mojo::PendingReceiver<blink::mojom::FrameWidget> receiver,
+                mojo::PendingRemote<blink::mojom::FrameWidgetHost> host);
+  FrameProducer(const FrameProducer&) = delete;
+  FrameProducer& operator=(const FrameProducer&) = delete;
+  ~FrameProducer() override;
+
+  // The page wants a frame (its frame client was told LayoutInvalidated or
+  // ScheduleAnimationFrame).
+  void ScheduleFrame();
+
+  blink::WebFrameWidget& widget() { return widget_; }
+  // The browser's end went away.
+  void set_disconnect_handler(base::OnceClosure handler) {
+    receiver_.set_disconnect_handler(std::move(handler));
+  }
+  uint64_t frames_sent() const { return sequence_; }
+
+  // blink::mojom::FrameWidget:
+  void Resize(int32_t width, int32_t height,
+              float device_scale_factor) override;
+  void HandleInputEvent(blink::mojom::InputEventPtr event,
+                        HandleInputEventCallback callback) override;
+  void ReturnBuffer(uint32_t buffer_set, uint32_t index) override;
+
+ private:
+  static constexpr int kBufferCount = 2;
+
+  void ProduceFrame();
+
+  blink::WebFrameWidget widget_;
+  mojo::Receiver<blink::mojom::FrameWidget> receiver_{this};
+  mojo::Remote<blink::mojom::FrameWidgetHost> host_;
+  std::unique_ptr<SharedFrameBuffer> buffers_[kBufferCount];
+  // Buffers the browser holds.
+  bool lent_[kBufferCount] = {};
+  uint32_t buffer_set_ = 0;
+  int stride_ = 0;
+  uint64_t sequence_ = 0;
+  // The next frame is posted, or waits for a buffer to come back.
+  bool frame_posted_ = false;
+  bool waiting_for_buffer_ = false;
+  // A new buffer set gets a frame even when the page did not change.
+  bool needs_full_frame_ = false;
+  base::TimeTicks last_frame_;
+  base::WeakPtrFactory<FrameProducer> weak_factory_{this};
+};
+
+}  // namespace content
+
+#endif  // CONTENT_RENDERER_FRAME_PRODUCER_H_
