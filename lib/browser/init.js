@@ -25,13 +25,13 @@ initCommon(process, apiExports);
 process._linkedBinding('kestrune_browser_event_emitter')
   .setEventEmitterPrototype(EventEmitter.prototype);
 
-// The error box arrives with the dialog module; until then the report goes
-// where the user of a terminal sees it.
+// An error box once the application is ready; before that the box's
+// text goes to standard error.
 function reportUncaughtException(error) {
   const title = 'A JavaScript error occurred in the main process';
   const stack = error && error.stack;
   const detail = stack || `${error && error.name}: ${error && error.message}`;
-  console.error(`${title}\nUncaught Exception:\n${detail}`);
+  apiExports.dialog.showErrorBox(title, `Uncaught Exception:\n${detail}`);
 }
 
 // An uncaught error is reported, not fatal, unless the application listens
@@ -129,6 +129,9 @@ function start() {
   app.on('window-all-closed', () => {
     if (app.listenerCount('window-all-closed') === 1) app.quit();
   });
+
+  app.once('will-finish-launching',
+    require('./default-menu').setDefaultApplicationMenu);
 
   takeAppCodeLoaded();
   // The start waits for a module's top-level code before "ready"; code that

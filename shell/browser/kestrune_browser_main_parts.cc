@@ -25,6 +25,7 @@
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
+#include "shell/browser/ui/gtk_runtime_symbols.h"
 #include "shell/browser/ui/views/kestrune_views_delegate.h"
 #include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
@@ -33,6 +34,7 @@
 #include "shell/common/logging.h"
 #include "shell/common/resource_bundle_loader.h"
 #include "ui/native_theme/native_theme.h"
+#include "ui/views/linux_ui/gtk_libraries.h"
 
 namespace kestrune {
 
@@ -188,6 +190,16 @@ void KestruneBrowserMainParts::ToolkitInitialized() {
   content::ObserveCursorThemeChanges();
   ui::NativeTheme::OnToolkitInitialized();
   views_delegate_ = std::make_unique<KestruneViewsDelegate>();
+
+  // The native file chooser is used only when GTK has all of it; the
+  // gdk-pixbuf calls of dialogs and menus must be there.
+  gtk_symbols::LoadGtkFileChooserNativeSymbols(ui::GetGtkLibraryHandle());
+  if (!gtk_symbols::IsGtkFileChooserNativeLoaded())
+    gtk_symbols::UnloadGtkFileChooserNativeSymbols();
+  gtk_symbols::LoadGdkPixbufSymbols(ui::GetGdkPixbufLibraryHandle());
+  CHECK(gtk_symbols::IsGdkPixbufLoaded())
+      << "gdk-pixbuf lacks the functions images are shown with";
+
   // Window menus may go to a global menu bar on X11; the session bus is
   // asked now, without waiting, so that the answer is in before the first
   // menu is set.

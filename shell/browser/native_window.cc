@@ -227,6 +227,8 @@ gfx::Point NativeWindow::GetPosition() const {
   return GetBounds().origin();
 }
 
+void NativeWindow::SetMenu(KestruneMenuModel* menu_model) {}
+
 void NativeWindow::SetContentSize(const gfx::Size& size, bool animate) {
   SetSize(ContentBoundsToWindowBounds(gfx::Rect(size)).size(), animate);
 }

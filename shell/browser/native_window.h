@@ -33,6 +33,8 @@ class Widget;
 
 namespace kestrune {
 
+class KestruneMenuModel;
+
 // Something a window asks whether a point is in a draggable region of its
 // page (the browser window itself, the browser views attached to it).
 class DragRegionSource {
@@ -214,6 +216,10 @@ class NativeWindow : public base::SupportsUserData,
   virtual void SetBackgroundMaterial(const std::string& material);
 
   // Slot group 6.
+  // Shows `menu_model` (not owned; null: no menu) in the window's menu bar
+  // or exports it to the desktop's global menu, and makes its accelerators
+  // work in the window.
+  virtual void SetMenu(KestruneMenuModel* menu_model);
   virtual void SetAutoHideMenuBar(bool auto_hide) = 0;
   virtual bool IsMenuBarAutoHide() const = 0;
   virtual void SetMenuBarVisibility(bool visible) = 0;

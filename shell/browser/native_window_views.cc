@@ -11,6 +11,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_desktop_window_tree_host_linux.h"
 #include "shell/browser/ui/views/client_frame_view_linux.h"
+#include "shell/browser/ui/views/global_menu_bar_x11.h"
 #include "shell/browser/ui/views/frameless_view.h"
 #include "shell/browser/ui/views/native_frame_view.h"
 #include "shell/browser/ui/x/event_disabler.h"
@@ -178,6 +179,9 @@ NativeWindowViews::NativeWindowViews(const gin_helper::Dictionary& options,
 }
 
 NativeWindowViews::~NativeWindowViews() {
+  // The menu's objects reach into the widget.
+  global_menu_bar_.reset();
+  root_view_.SetMenu(nullptr);
   // The native window goes while this window can still hear of it (its
   // delete callback reports the window closed).
   if (!widget_gone_)
@@ -247,6 +251,8 @@ void NativeWindowViews::Show() {
     state = ui::WindowShowState::kFullscreen;
   widget()->ShowNativeWidget(state);
   widget()->Activate();
+  if (global_menu_bar_)
+    global_menu_bar_->OnWindowMapped();
   NotifyWindowShow();
   // Window managers may drop the level a window had before it was mapped.
   // (The normal level needs no telling: it is what every window has.)
@@ -256,6 +262,8 @@ void NativeWindowViews::Show() {
 
 void NativeWindowViews::ShowInactive() {
   widget()->ShowInactive();
+  if (global_menu_bar_)
+    global_menu_bar_->OnWindowMapped();
   NotifyWindowShow();
 }
 
@@ -267,6 +275,8 @@ void NativeWindowViews::Hide() {
     static_cast<NativeWindowViews*>(parent())->RemoveModalChild();
   }
   widget()->Hide();
+  if (global_menu_bar_)
+    global_menu_bar_->OnWindowUnmapped();
   NotifyWindowHide();
 }
 
@@ -664,6 +674,45 @@ bool NativeWindowViews::IsVisibleOnAllWorkspaces() const {
   return desktop && desktop->size() == 1 && (*desktop)[0] == kAllDesktops;
 }
 
+void NativeWindowViews::SetMenu(KestruneMenuModel* menu_model) {
+  // Leaving the global menu: the in-window bar, if any, stays as it was.
+  if (!menu_model && global_menu_bar_) {
+    global_menu_bar_.reset();
+    root_view_.UnregisterMenuAccelerators();
+    return;
+  }
+
+  // A registrar shows menus outside the windows; without one, or without
+  // the library to export them, the window shows its own bar.
+  if (menu_model && ui::IsX11() && !widget_gone_ &&
+      GlobalMenuRegistrarPresent()) {
+    if (!global_menu_bar_)
+      global_menu_bar_ = std::make_unique<GlobalMenuBarX11>(this);
+    if (global_menu_bar_->HasServer()) {
+      root_view_.InstallMenuAccelerators(menu_model);
+      global_menu_bar_->SetModel(menu_model);
+      return;
+    }
+  }
+
+  const gfx::Size content_size = GetContentSize();
+  if (!use_content_size_ || !has_frame() || root_view_.IsMenuBarAutoHide()) {
+    root_view_.SetMenu(menu_model);
+    return;
+  }
+  const bool had_menu = root_view_.HasMenu();
+  root_view_.SetMenu(menu_model);
+  if (had_menu == root_view_.HasMenu())
+    return;
+  // The bar came or went: the content area keeps its size and its limits,
+  // and the window grows or shrinks around the bar. (The window's limits
+  // follow from the content's with the bar counted, so the content limits
+  // are given again, unchanged, for the window manager to hear of the new
+  // window limits.)
+  SetContentSizeConstraints(GetContentSizeConstraints());
+  SetContentSize(content_size, false);
+}
+
 void NativeWindowViews::SetAutoHideMenuBar(bool auto_hide) {
   root_view_.SetAutoHideMenuBar(auto_hide);
 }
@@ -779,6 +828,12 @@ void NativeWindowViews::OnWidgetMove() {
   NotifyWindowMove();
 }
 
+void NativeWindowViews::OnUnhandledKeyEvent(const ui::KeyEvent& event) {
+  if (widget_gone_)
+    return;
+  root_view_.HandleKeyEvent(event);
+}
+
 void NativeWindowViews::OnWidgetActivationChanged(views::Widget* changed,
                                                   bool active) {
   if (changed != widget())
@@ -824,6 +879,9 @@ void NativeWindowViews::OnMouseEvent(ui::MouseEvent* event) {
 }
 
 void NativeWindowViews::OnDeleteDelegate() {
+  // The menu is not shown any more; nothing of it may outlive the close.
+  global_menu_bar_.reset();
+  root_view_.SetMenu(nullptr);
   if (is_modal() && parent()) {
     auto* parent_window = static_cast<NativeWindowViews*>(parent());
     if (counted_as_modal_child_) {

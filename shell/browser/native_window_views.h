@@ -13,6 +13,7 @@
 namespace kestrune {
 
 class EventDisabler;
+class GlobalMenuBarX11;
 class KestruneDesktopWindowTreeHostLinux;
 
 // The window on the views toolkit, for X11 and Wayland: one widget with
@@ -108,6 +109,7 @@ class NativeWindowViews : public NativeWindow,
       bool visible_on_full_screen = false,
       bool skip_transform_process_type = false) override;
   bool IsVisibleOnAllWorkspaces() const override;
+  void SetMenu(KestruneMenuModel* menu_model) override;
   void SetAutoHideMenuBar(bool auto_hide) override;
   bool IsMenuBarAutoHide() const override;
   void SetMenuBarVisibility(bool visible) override;
@@ -134,8 +136,10 @@ class NativeWindowViews : public NativeWindow,
   std::unique_ptr<views::NonClientFrameView> CreateNonClientFrameView(
       views::Widget* widget) override;
   void OnWidgetMove() override;
+  void OnUnhandledKeyEvent(const ui::KeyEvent& event) override;
 
   RootView* root_view() { return &root_view_; }
+  GlobalMenuBarX11* global_menu_bar() const { return global_menu_bar_.get(); }
   KestruneDesktopWindowTreeHostLinux* tree_host() const;
   int modal_child_count() const { return modal_child_count_; }
 
@@ -161,6 +165,7 @@ class NativeWindowViews : public NativeWindow,
   ui::XID GetX11Window() const;
 
   RootView root_view_;
+  std::unique_ptr<GlobalMenuBarX11> global_menu_bar_;
   views::View* initial_focus_view_ = nullptr;
   gfx::SizeConstraints saved_content_constraints_;
   std::unique_ptr<EventDisabler> input_blocker_;

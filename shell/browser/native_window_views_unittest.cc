@@ -88,8 +88,10 @@ TEST_F(NativeWindowViewsTest, WindowManagerPropertiesOfAWindow) {
   const std::optional<gfx::Rect> bounds = probe_.GetBounds(xid);
   ASSERT_TRUE(bounds);
   EXPECT_EQ(bounds->size(), gfx::Size(320, 240));
-  // The window reports where the window manager put it.
-  EXPECT_EQ(window->GetBounds(), *bounds);
+  // The window reports where the window manager put it, once the
+  // manager's configure notice has arrived.
+  EXPECT_TRUE(RunUntil([&] { return window->GetBounds() == *bounds; }))
+      << window->GetBounds().ToString() << " against " << bounds->ToString();
 }
 
 TEST_F(NativeWindowViewsTest, ChildWindowsAreDialogsAndModalOnesSayIt) {
@@ -406,7 +408,9 @@ TEST_F(NativeWindowViewsTest, RequestsOnAHiddenWindow) {
   window->Hide();
   EXPECT_FALSE(window->IsVisible());
   EXPECT_TRUE(RunUntil([&] { return !probe_.IsMapped(Xid(window.get())); }));
-  EXPECT_EQ(events.events().back(), "hide");
+  // A late configure notice of the maximizing may still bring a resize.
+  EXPECT_EQ(events.EventsWithout({"move", "resize", "focus", "blur"}).back(),
+            "hide");
 }
 
 TEST_F(NativeWindowViewsTest, ResizeIsReportedButAMoveIsNoResize) {

@@ -47,6 +47,9 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
 #define KESTRUNE_LINKED_MODULES(V)    \
   V(kestrune_browser_event_emitter)   \
   V(kestrune_browser_app)             \
+  V(kestrune_browser_base_window)     \
+  V(kestrune_browser_dialog)          \
+  V(kestrune_browser_menu)            \
   V(kestrune_browser_crash_reporter)  \
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_browser_utility_process) \

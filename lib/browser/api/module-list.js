@@ -4,9 +4,14 @@
 // them. Each is loaded on first access only.
 module.exports = [
   { name: 'app', loader: () => require('./app') },
+  { name: 'BaseWindow', loader: () => require('./base-window') },
   { name: 'clipboard', loader: () => require('./clipboard') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
+  { name: 'dialog', loader: () => require('./dialog') },
+  { name: 'Menu', loader: () => require('./menu') },
+  { name: 'MenuItem', loader: () => require('./menu-item') },
   { name: 'MessageChannelMain', loader: () => require('./message-channel') },
+  { name: 'ShareMenu', loader: () => require('./share-menu') },
   { name: 'desktopCapturer', loader: () => require('./desktop-capturer') },
   { name: 'globalShortcut', loader: () => require('./global-shortcut') },
   { name: 'powerMonitor', loader: () => require('./power-monitor') },

@@ -13,6 +13,12 @@ bool ConvertAcceleratorFromJS(v8::Isolate* isolate,
                               v8::Local<v8::Value> value,
                               ui::Accelerator* out);
 
+// The event object that menu and tray click handlers receive for an
+// activation with `event_flags`: {shiftKey, ctrlKey, altKey, metaKey,
+// triggeredByAccelerator}, the last true unless a mouse button took part.
+v8::Local<v8::Object> CreateEventFromFlags(v8::Isolate* isolate,
+                                           int event_flags);
+
 }  // namespace kestrune
 
 namespace gin {

@@ -182,5 +182,39 @@ TEST_F(AcceleratorConverterTest, Ordering) {
   }
 }
 
+TEST_F(AcceleratorConverterTest, EventFromFlags) {
+  struct Case {
+    int flags;
+    const char* json;
+  } cases[] = {
+      {0,
+       R"({"shiftKey":false,"ctrlKey":false,"altKey":false,"metaKey":false,)"
+       R"("triggeredByAccelerator":true})"},
+      {kShift | kCtrl | kAlt | kCmd,
+       R"({"shiftKey":true,"ctrlKey":true,"altKey":true,"metaKey":true,)"
+       R"("triggeredByAccelerator":true})"},
+      // Any mouse button makes it a click.
+      {ui::EF_LEFT_MOUSE_BUTTON | kCtrl,
+       R"({"shiftKey":false,"ctrlKey":true,"altKey":false,"metaKey":false,)"
+       R"("triggeredByAccelerator":false})"},
+      {ui::EF_FORWARD_MOUSE_BUTTON,
+       R"({"shiftKey":false,"ctrlKey":false,"altKey":false,"metaKey":false,)"
+       R"("triggeredByAccelerator":false})"},
+      // Lock keys are no modifiers of the event.
+      {ui::EF_CAPS_LOCK_ON | kAltGr,
+       R"({"shiftKey":false,"ctrlKey":false,"altKey":false,"metaKey":false,)"
+       R"("triggeredByAccelerator":true})"},
+  };
+  for (const Case& c : cases) {
+    v8::HandleScope handle_scope(isolate());
+    v8::Local<v8::Object> event = CreateEventFromFlags(isolate(), c.flags);
+    EXPECT_EQ(gin::V8ToString(
+                  isolate(),
+                  v8::JSON::Stringify(context(), event).ToLocalChecked()),
+              c.json)
+        << c.flags;
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -209,6 +209,13 @@ class TrackableObject : public TrackableObjectBase, public EventEmitter<T> {
   // object afterwards (usually through GetDestroyClosure()).
   void MarkDestroyed() { WrappableBase::MarkDestroyed(); }
 
+  // Takes this object out of the class's map at once (a window that
+  // closed), before it is deleted.
+  void RemoveFromWeakMap() {
+    if (weak_map_)
+      weak_map_->Remove(weak_map_id_);
+  }
+
   // Classes that wrap a platform object store their id on it first
   // (StoreIdAsUserData), then call this.
   void InitWithWrapper(v8::Isolate* isolate,

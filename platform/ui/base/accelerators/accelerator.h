@@ -2,6 +2,7 @@
 #define UI_BASE_ACCELERATORS_ACCELERATOR_H_
 
 #include <optional>
+#include <string>
 
 #include "ui/events/event_constants.h"
 #include "ui/events/keycodes/keyboard_codes.h"
@@ -35,6 +36,10 @@ class Accelerator {
   // The character the key gives with Shift, when the accelerator was named
   // by it; not compared.
   std::optional<char16_t> shifted_char;
+
+  // The text menus show for the shortcut, such as "Ctrl+Shift+Q" (Ctrl,
+  // Alt, Shift, Super, then the key); empty without a key.
+  std::u16string GetShortcutText() const;
 
   // Ordered by key state, key code, then the interesting modifier flags.
   bool operator<(const Accelerator& other) const;

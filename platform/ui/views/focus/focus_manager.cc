@@ -14,11 +14,39 @@ void FocusManager::SetFocusedView(View* view) {
   if (view == focused_view_)
     return;
   View* previous = focused_view_;
+  // A listener may remove itself (or others) while it is told.
+  std::vector<FocusChangeListener*> listeners = focus_change_listeners_;
+  for (FocusChangeListener* listener : listeners) {
+    if (std::find(focus_change_listeners_.begin(),
+                  focus_change_listeners_.end(),
+                  listener) != focus_change_listeners_.end()) {
+      listener->OnWillChangeFocus(previous, view);
+    }
+  }
   focused_view_ = view;
   if (previous)
     previous->Blur();
   if (focused_view_)
     focused_view_->Focus();
+  listeners = focus_change_listeners_;
+  for (FocusChangeListener* listener : listeners) {
+    if (std::find(focus_change_listeners_.begin(),
+                  focus_change_listeners_.end(),
+                  listener) != focus_change_listeners_.end()) {
+      listener->OnDidChangeFocus(previous, focused_view_);
+    }
+  }
+}
+
+void FocusManager::AddFocusChangeListener(FocusChangeListener* listener) {
+  if (std::find(focus_change_listeners_.begin(), focus_change_listeners_.end(),
+                listener) == focus_change_listeners_.end()) {
+    focus_change_listeners_.push_back(listener);
+  }
+}
+
+void FocusManager::RemoveFocusChangeListener(FocusChangeListener* listener) {
+  std::erase(focus_change_listeners_, listener);
 }
 
 void FocusManager::ViewRemoved(View* view) {

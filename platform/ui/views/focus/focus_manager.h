@@ -13,6 +13,16 @@ namespace views {
 class View;
 class Widget;
 
+// Hears every change of a widget's focused view.
+class FocusChangeListener {
+ public:
+  virtual void OnWillChangeFocus(View* focused_before, View* focused_now) {}
+  virtual void OnDidChangeFocus(View* focused_before, View* focused_now) {}
+
+ protected:
+  virtual ~FocusChangeListener() = default;
+};
+
 // The keyboard focus of one widget and the shortcuts registered with it.
 // A key press is offered to the shortcuts first; only when none takes it
 // does it reach the focused view.
@@ -32,6 +42,9 @@ class FocusManager {
   void ClearFocus() { SetFocusedView(nullptr); }
   // `view` is leaving the tree: the focus goes when it is in `view`.
   void ViewRemoved(View* view);
+
+  void AddFocusChangeListener(FocusChangeListener* listener);
+  void RemoveFocusChangeListener(FocusChangeListener* listener);
 
   // A target registered twice for the same shortcut is asked once. High-
   // priority targets are asked before normal ones; among equals the last
@@ -58,6 +71,7 @@ class FocusManager {
 
   Widget* const widget_;
   View* focused_view_ = nullptr;
+  std::vector<FocusChangeListener*> focus_change_listeners_;
   std::map<ui::Accelerator, std::vector<Registration>> accelerators_;
 };
 

@@ -40,6 +40,18 @@ int GtkMinHeight(GtkStyleContext* context);
 int GtkBorderRadius(GtkStyleContext* context);
 SkColor GtkForegroundColor(GtkStyleContext* context);
 
+// A style context for a CSS selector path of GTK widget types, such as
+// "GtkMenuBar#menubar GtkMenuItem#menuitem:disabled GtkLabel": each part is
+// a widget type with an optional "#name", ".class"es and ":state"s
+// (disabled, hover, active, selected, focus). It lies in a window with the
+// background class, as every widget does. The caller owns the result.
+GtkStyleContext* CreateSelectorStyleContext(const std::string& selector);
+// The text colour and the background colour (as GTK paints it, opaque)
+// of a selector; a background the theme leaves transparent reads as the
+// window's.
+SkColor GetFgColor(const std::string& selector);
+SkColor GetBgColor(const std::string& selector);
+
 }  // namespace ui
 
 #endif  // UI_VIEWS_LINUX_UI_GTK_STYLE_H_

@@ -495,7 +495,23 @@ void DesktopWindowTreeHostLinux::Deactivate() {
 }
 
 bool DesktopWindowTreeHostLinux::IsActive() const {
-  return window_ && !destroyed_ && gtk_window_is_active(window_);
+  if (!window_ || destroyed_)
+    return false;
+  if (menus_shown_ > 0 && reported_active_)
+    return true;
+  return gtk_window_is_active(window_);
+}
+
+void DesktopWindowTreeHostLinux::SetMenuShown(bool shown) {
+  if (shown) {
+    ++menus_shown_;
+    return;
+  }
+  // No re-reading here: the server hands the focus back to the window
+  // (or on to another one) after the menu's grab ends, and GTK reports
+  // that change when it comes.
+  if (menus_shown_ > 0)
+    --menus_shown_;
 }
 
 void DesktopWindowTreeHostLinux::Maximize() {
@@ -831,10 +847,20 @@ void DesktopWindowTreeHostLinux::DispatchInput(GdkEvent* gdk_event) {
     case GDK_KEY_RELEASE: {
       const GdkEventKey& e = gdk_event->key;
       const gunichar character = gdk_keyval_to_unicode(e.keyval);
+      const ui::KeyboardCode key_code = KeyboardCodeFromGdkKeyval(e.keyval);
+      // X11's state is that before the event: a modifier key's press does
+      // not have its own flag yet, its release still has it. Both do here.
+      int flags = EventFlagsFromGdkState(e.state);
+      if (key_code == ui::VKEY_SHIFT)
+        flags |= ui::EF_SHIFT_DOWN;
+      else if (key_code == ui::VKEY_CONTROL)
+        flags |= ui::EF_CONTROL_DOWN;
+      else if (key_code == ui::VKEY_MENU)
+        flags |= ui::EF_ALT_DOWN;
       ui::KeyEvent event(
           gdk_event->type == GDK_KEY_PRESS ? ui::EventType::kKeyPressed
                                            : ui::EventType::kKeyReleased,
-          KeyboardCodeFromGdkKeyval(e.keyval), EventFlagsFromGdkState(e.state),
+          key_code, flags,
           character <= 0xFFFF ? static_cast<char16_t>(character) : char16_t(0),
           e.time);
       Deliver(&event);
@@ -910,8 +936,16 @@ void DesktopWindowTreeHostLinux::HandleConfigure(
 }
 
 void DesktopWindowTreeHostLinux::HandleActiveChanged() {
-  if (!destroyed_)
-    widget_->OnNativeWidgetActivationChanged(gtk_window_is_active(window_));
+  if (destroyed_)
+    return;
+  const bool active = gtk_window_is_active(window_);
+  // A menu of the window took the focus: no change for the window.
+  if (!active && menus_shown_ > 0)
+    return;
+  if (active == reported_active_)
+    return;
+  reported_active_ = active;
+  widget_->OnNativeWidgetActivationChanged(active);
 }
 
 void DesktopWindowTreeHostLinux::HandleDraw(cairo_t* cr) {

@@ -102,6 +102,10 @@ class DesktopWindowTreeHostLinux {
   float GetDeviceScaleFactor() const { return 1.0f; }
 
   // Input. ------------------------------------------------------------------
+  // A menu of this window is shown (or no longer). GTK moves the focus to
+  // a shown menu; the window counts as active meanwhile all the same.
+  void SetMenuShown(bool shown);
+
   // Rewriters see every event first; one that discards it ends it.
   void AddEventRewriter(ui::EventRewriter* rewriter);
   void RemoveEventRewriter(ui::EventRewriter* rewriter);
@@ -188,6 +192,9 @@ class DesktopWindowTreeHostLinux {
   gfx::SizeF aspect_ratio_;
   int shadow_elevation_ = 0;
   bool can_activate_ = true;
+  // Menus shown over the window, and the activation last reported.
+  int menus_shown_ = 0;
+  bool reported_active_ = false;
   std::string cursor_name_;
   std::vector<ui::EventRewriter*> rewriters_;
   // The size hints last given to GTK (and the window manager).

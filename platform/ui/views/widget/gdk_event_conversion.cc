@@ -150,6 +150,140 @@ ui::KeyboardCode KeyboardCodeFromGdkKeyval(unsigned keyval) {
   }
 }
 
+unsigned GdkKeyvalFromKeyboardCode(ui::KeyboardCode key_code, bool shift) {
+  const int code = static_cast<int>(key_code);
+  if (code >= ui::VKEY_A && code <= ui::VKEY_Z)
+    return (shift ? GDK_KEY_A : GDK_KEY_a) + static_cast<unsigned>(code - ui::VKEY_A);
+  if (code >= ui::VKEY_NUMPAD0 && code <= ui::VKEY_NUMPAD9)
+    return GDK_KEY_KP_0 + static_cast<unsigned>(code - ui::VKEY_NUMPAD0);
+  if (code >= ui::VKEY_F1 && code <= ui::VKEY_F24)
+    return GDK_KEY_F1 + static_cast<unsigned>(code - ui::VKEY_F1);
+  if (code >= ui::VKEY_0 && code <= ui::VKEY_9) {
+    if (!shift)
+      return GDK_KEY_0 + static_cast<unsigned>(code - ui::VKEY_0);
+    static constexpr unsigned kShiftedDigits[] = {
+        GDK_KEY_parenright, GDK_KEY_exclam,      GDK_KEY_at,
+        GDK_KEY_numbersign, GDK_KEY_dollar,      GDK_KEY_percent,
+        GDK_KEY_asciicircum, GDK_KEY_ampersand,  GDK_KEY_asterisk,
+        GDK_KEY_parenleft};
+    return kShiftedDigits[code - ui::VKEY_0];
+  }
+  switch (key_code) {
+    case ui::VKEY_BACK:
+      return GDK_KEY_BackSpace;
+    case ui::VKEY_TAB:
+      return shift ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab;
+    case ui::VKEY_RETURN:
+      return GDK_KEY_Return;
+    case ui::VKEY_SHIFT:
+      return GDK_KEY_Shift_L;
+    case ui::VKEY_CONTROL:
+      return GDK_KEY_Control_L;
+    case ui::VKEY_MENU:
+      return GDK_KEY_Alt_L;
+    case ui::VKEY_ALTGR:
+      return GDK_KEY_ISO_Level3_Shift;
+    case ui::VKEY_CAPITAL:
+      return GDK_KEY_Caps_Lock;
+    case ui::VKEY_ESCAPE:
+      return GDK_KEY_Escape;
+    case ui::VKEY_SPACE:
+      return GDK_KEY_space;
+    case ui::VKEY_PRIOR:
+      return GDK_KEY_Page_Up;
+    case ui::VKEY_NEXT:
+      return GDK_KEY_Page_Down;
+    case ui::VKEY_END:
+      return GDK_KEY_End;
+    case ui::VKEY_HOME:
+      return GDK_KEY_Home;
+    case ui::VKEY_LEFT:
+      return GDK_KEY_Left;
+    case ui::VKEY_UP:
+      return GDK_KEY_Up;
+    case ui::VKEY_RIGHT:
+      return GDK_KEY_Right;
+    case ui::VKEY_DOWN:
+      return GDK_KEY_Down;
+    case ui::VKEY_SNAPSHOT:
+      return GDK_KEY_Print;
+    case ui::VKEY_INSERT:
+      return GDK_KEY_Insert;
+    case ui::VKEY_DELETE:
+      return GDK_KEY_Delete;
+    case ui::VKEY_LWIN:
+      return GDK_KEY_Super_L;
+    case ui::VKEY_MULTIPLY:
+      return GDK_KEY_KP_Multiply;
+    case ui::VKEY_ADD:
+      return GDK_KEY_KP_Add;
+    case ui::VKEY_SUBTRACT:
+      return GDK_KEY_KP_Subtract;
+    case ui::VKEY_DECIMAL:
+      return GDK_KEY_KP_Decimal;
+    case ui::VKEY_DIVIDE:
+      return GDK_KEY_KP_Divide;
+    case ui::VKEY_NUMLOCK:
+      return GDK_KEY_Num_Lock;
+    case ui::VKEY_SCROLL:
+      return GDK_KEY_Scroll_Lock;
+    case ui::VKEY_VOLUME_MUTE:
+      return GDK_KEY_AudioMute;
+    case ui::VKEY_VOLUME_DOWN:
+      return GDK_KEY_AudioLowerVolume;
+    case ui::VKEY_VOLUME_UP:
+      return GDK_KEY_AudioRaiseVolume;
+    case ui::VKEY_MEDIA_NEXT_TRACK:
+      return GDK_KEY_AudioNext;
+    case ui::VKEY_MEDIA_PREV_TRACK:
+      return GDK_KEY_AudioPrev;
+    case ui::VKEY_MEDIA_STOP:
+      return GDK_KEY_AudioStop;
+    case ui::VKEY_MEDIA_PLAY_PAUSE:
+      return GDK_KEY_AudioPlay;
+    case ui::VKEY_OEM_1:
+      return shift ? GDK_KEY_colon : GDK_KEY_semicolon;
+    case ui::VKEY_OEM_PLUS:
+      return shift ? GDK_KEY_plus : GDK_KEY_equal;
+    case ui::VKEY_OEM_COMMA:
+      return shift ? GDK_KEY_less : GDK_KEY_comma;
+    case ui::VKEY_OEM_MINUS:
+      return shift ? GDK_KEY_underscore : GDK_KEY_minus;
+    case ui::VKEY_OEM_PERIOD:
+      return shift ? GDK_KEY_greater : GDK_KEY_period;
+    case ui::VKEY_OEM_2:
+      return shift ? GDK_KEY_question : GDK_KEY_slash;
+    case ui::VKEY_OEM_3:
+      return shift ? GDK_KEY_asciitilde : GDK_KEY_grave;
+    case ui::VKEY_OEM_4:
+      return shift ? GDK_KEY_braceleft : GDK_KEY_bracketleft;
+    case ui::VKEY_OEM_5:
+      return shift ? GDK_KEY_bar : GDK_KEY_backslash;
+    case ui::VKEY_OEM_6:
+      return shift ? GDK_KEY_braceright : GDK_KEY_bracketright;
+    case ui::VKEY_OEM_7:
+      return shift ? GDK_KEY_quotedbl : GDK_KEY_apostrophe;
+    default:
+      // Browser back and forward.
+      if (code == 0xA6)
+        return GDK_KEY_Back;
+      if (code == 0xA7)
+        return GDK_KEY_Forward;
+      return 0;
+  }
+}
+
+unsigned GdkModifiersFromEventFlags(int flags) {
+  unsigned mask = 0;
+  if (flags & ui::EF_SHIFT_DOWN)
+    mask |= GDK_SHIFT_MASK;
+  if (flags & ui::EF_CONTROL_DOWN)
+    mask |= GDK_CONTROL_MASK;
+  if (flags & ui::EF_ALT_DOWN)
+    mask |= GDK_MOD1_MASK;
+  return mask;
+}
+
 int EventFlagsFromGdkState(unsigned state) {
   int flags = ui::EF_NONE;
   if (state & GDK_SHIFT_MASK)

@@ -102,4 +102,10 @@ void DetachHostGtkWindow(GtkWindow* window) {
     reinterpret_cast<HostGtkWindow*>(window)->host = nullptr;
 }
 
+DesktopWindowTreeHostLinux* GetHostOfGtkWindow(GtkWindow* window) {
+  if (!window || !G_TYPE_CHECK_INSTANCE_TYPE(window, host_gtk_window_get_type()))
+    return nullptr;
+  return reinterpret_cast<HostGtkWindow*>(window)->host;
+}
+
 }  // namespace views

@@ -14,6 +14,9 @@ class DesktopWindowTreeHostLinux;
 GtkWindow* CreateHostGtkWindow(DesktopWindowTreeHostLinux* host, bool popup);
 // The window's host is going: nothing reaches it any more.
 void DetachHostGtkWindow(GtkWindow* window);
+// The host of a window made by CreateHostGtkWindow; null for any other
+// window and once detached.
+DesktopWindowTreeHostLinux* GetHostOfGtkWindow(GtkWindow* window);
 
 }  // namespace views
 

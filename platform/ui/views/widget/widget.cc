@@ -678,8 +678,14 @@ void Widget::OnMouseEvent(ui::MouseEvent* event) {
 }
 
 void Widget::OnKeyEvent(ui::KeyEvent* event) {
-  if (focus_manager_ && !IsClosed() && focus_manager_->OnKeyEvent(*event))
+  if (!focus_manager_ || IsClosed())
+    return;
+  if (focus_manager_->OnKeyEvent(*event)) {
     event->SetHandled();
+    return;
+  }
+  if (widget_delegate_ && !IsClosed())
+    widget_delegate_->OnUnhandledKeyEvent(*event);
 }
 
 }  // namespace views

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/functional/callback.h"
+#include "ui/events/event.h"
 #include "ui/gfx/geometry/point.h"
 
 namespace views {
@@ -58,6 +59,9 @@ class WidgetDelegate {
   virtual ClientView* CreateClientView(Widget* widget);
   virtual std::unique_ptr<NonClientFrameView> CreateNonClientFrameView(
       Widget* widget);
+
+  // A key event that neither the shortcuts nor the focused view took.
+  virtual void OnUnhandledKeyEvent(const ui::KeyEvent& event) {}
 
   // The widget moved on the screen.
   virtual void OnWidgetMove() {}

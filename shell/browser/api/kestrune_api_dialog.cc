@@ -1,0 +1,116 @@
+// The dialog module's binding: each function takes the settings object
+// that the module's script checked and hands it to the GTK dialogs.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/files/file_path.h"
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/task/single_thread_task_runner.h"
+#include "gin/arguments.h"
+#include "gin/converter_base.h"
+#include "shell/browser/ui/file_dialog.h"
+#include "shell/browser/ui/message_box.h"
+#include "shell/common/gin_converters/file_dialog_converter.h"
+#include "shell/common/gin_converters/message_box_converter.h"
+#include "shell/common/gin_helper/dictionary.h"
+#include "shell/common/gin_helper/promise.h"
+#include "shell/common/gin_helper/promise_dictionary.h"
+#include "shell/common/node_bindings.h"
+
+namespace {
+
+using kestrune::MessageBoxSettings;
+using kestrune::file_dialog::DialogSettings;
+
+int ShowMessageBoxSync(const MessageBoxSettings& settings) {
+  return kestrune::ShowMessageBoxSync(settings);
+}
+
+void ResolveMessageBox(gin_helper::Promise<gin_helper::Dictionary> promise,
+                       int response,
+                       bool checkbox_checked) {
+  gin_helper::ResolveWithNewObject(
+      std::move(promise), [&](gin_helper::Dictionary& dict) {
+        dict.Set("response", response);
+        dict.Set("checkboxChecked", checkbox_checked);
+      });
+}
+
+// The box answers from a GTK signal, outside any task; the promise is
+// settled in a task of its own, after which its reactions run (they wait
+// for the checkpoint that follows a task).
+void ResolveMessageBoxSoon(gin_helper::Promise<gin_helper::Dictionary> promise,
+                           int response,
+                           bool checkbox_checked) {
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(&ResolveMessageBox, std::move(promise),
+                                response, checkbox_checked));
+}
+
+v8::Local<v8::Promise> ShowMessageBox(const MessageBoxSettings& settings,
+                                      gin::Arguments* args) {
+  gin_helper::Promise<gin_helper::Dictionary> promise(args->isolate());
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  kestrune::ShowMessageBox(
+      settings, base::BindOnce(&ResolveMessageBoxSoon, std::move(promise)));
+  return handle;
+}
+
+void CloseMessageBox(int32_t id) {
+  kestrune::CloseMessageBox(id);
+}
+
+void ShowErrorBox(const std::u16string& title, const std::u16string& content) {
+  kestrune::ShowErrorBox(title, content);
+}
+
+void ShowOpenDialogSync(const DialogSettings& settings, gin::Arguments* args) {
+  std::vector<base::FilePath> paths;
+  if (kestrune::file_dialog::ShowOpenDialogSync(settings, &paths))
+    args->Return(paths);
+}
+
+v8::Local<v8::Promise> ShowOpenDialog(const DialogSettings& settings,
+                                      gin::Arguments* args) {
+  gin_helper::Promise<gin_helper::Dictionary> promise(args->isolate());
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  kestrune::file_dialog::ShowOpenDialog(settings, std::move(promise));
+  return handle;
+}
+
+void ShowSaveDialogSync(const DialogSettings& settings, gin::Arguments* args) {
+  base::FilePath path;
+  if (kestrune::file_dialog::ShowSaveDialogSync(settings, &path))
+    args->Return(path);
+}
+
+v8::Local<v8::Promise> ShowSaveDialog(const DialogSettings& settings,
+                                      gin::Arguments* args) {
+  gin_helper::Promise<gin_helper::Dictionary> promise(args->isolate());
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  kestrune::file_dialog::ShowSaveDialog(settings, std::move(promise));
+  return handle;
+}
+
+void Initialize(v8::Local<v8::Object> exports,
+                v8::Local<v8::Value> unused,
+                v8::Local<v8::Context> context,
+                void* priv) {
+  v8::Isolate* isolate = context->GetIsolate();
+  gin_helper::Dictionary dict(isolate, exports);
+  dict.SetMethod("showMessageBoxSync", &ShowMessageBoxSync);
+  dict.SetMethod("showMessageBox", &ShowMessageBox);
+  dict.SetMethod("_closeMessageBox", &CloseMessageBox);
+  dict.SetMethod("showErrorBox", &ShowErrorBox);
+  dict.SetMethod("showOpenDialogSync", &ShowOpenDialogSync);
+  dict.SetMethod("showOpenDialog", &ShowOpenDialog);
+  dict.SetMethod("showSaveDialogSync", &ShowSaveDialogSync);
+  dict.SetMethod("showSaveDialog", &ShowSaveDialog);
+}
+
+}  // namespace
+
+KESTRUNE_LINKED_MODULE_CONTEXT_AWARE(kestrune_browser_dialog, Initialize)

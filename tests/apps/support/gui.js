@@ -1,0 +1,85 @@
+'use strict';
+
+// Shared by the application tests that drive windows and menus under
+// Xvfb: waiting for what happens on screen, and input through xdotool.
+const { execFileSync } = require('node:child_process');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const xdotool = (...args) => execFileSync('xdotool', args.map(String));
+
+// How long a wait may take before it counts as a failure: long enough for
+// a suite that starts many processes at once on a loaded machine.
+const kLimitMs = 15000;
+
+// Waits for `predicate` to hold, failing after kLimitMs.
+async function waitFor(predicate, what) {
+  for (let i = 0; i < kLimitMs / 50; i++) {
+    if (predicate()) return;
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// `promise`, or a failure after kLimitMs.
+function withTimeout(promise, what) {
+  let timer;
+  const timeout = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)),
+      kLimitMs);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// Resolves with the arguments of the next `name` event of `emitter`.
+function nextEvent(emitter, name) {
+  return new Promise((resolve) => emitter.once(name, (...args) => resolve(args)));
+}
+
+// Runs the async checks of `main` once the application is ready, then
+// quits. Windows come and go meanwhile: closing the last one must not
+// quit, and a quit before the checks ended is a failure.
+function runWhenReady(main) {
+  const { app } = require('kestrune');
+  const { failNow } = require('./check');
+  let finished = false;
+  app.on('window-all-closed', () => {});
+  app.on('quit', () => {
+    if (!finished) failNow(new Error('quit before the checks ended'));
+  });
+  app.whenReady().then(() => main()).then(() => {
+    finished = true;
+    app.quit();
+  }).catch(failNow);
+}
+
+// The pixels of the top-level window titled `title`, read with xwd (as
+// the X server holds them, without the window manager's frame):
+// { width, height, rgb(x, y) -> [r, g, b] }.
+function captureWindow(title) {
+  const id = execFileSync('xdotool', ['search', '--name', `^${title}$`])
+    .toString().trim().split('\n')[0];
+  const xwd = execFileSync('xwd', ['-silent', '-id', id]);
+  const field = (i) => xwd.readUInt32BE(i * 4);
+  const [headerSize, , format, , width, height] = [0, 1, 2, 3, 4, 5].map(field);
+  const byteOrder = field(7);
+  const bitsPerPixel = field(11);
+  const bytesPerLine = field(12);
+  const colors = field(19);
+  // Only what the tests' display gives: 24-bit colour, 32 bits a pixel.
+  if (format !== 2 || bitsPerPixel !== 32) {
+    throw new Error(`unexpected xwd picture (format ${format}, ${bitsPerPixel} bits)`);
+  }
+  const start = headerSize + colors * 12;
+  const rgb = (x, y) => {
+    const pixel = byteOrder === 0 ?
+      xwd.readUInt32LE(start + y * bytesPerLine + x * 4) :
+      xwd.readUInt32BE(start + y * bytesPerLine + x * 4);
+    return [(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff];
+  };
+  return { width, height, rgb };
+}
+
+module.exports = {
+  sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, captureWindow,
+};

@@ -1,0 +1,74 @@
+// The peer of the menu benchmark: a plain GTK 3 program that builds a
+// GtkMenu of ITEMS items and pops it up over its window until the server
+// maps it, ROUNDS times, printing the microseconds of each round.
+//   gtk_menu WATCHER ROUNDS ITEMS
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static long long NowNs(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+static void Pump(void) {
+  while (gtk_events_pending())
+    gtk_main_iteration_do(FALSE);
+}
+
+int main(int argc, char** argv) {
+  if (argc < 4)
+    return 2;
+  const char* watcher = argv[1];
+  const int rounds = atoi(argv[2]);
+  const int items = atoi(argv[3]);
+  gtk_init(&argc, &argv);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+  gtk_widget_show(window);
+  for (int i = 0; i < 100 && !gtk_widget_get_mapped(window); ++i) {
+    Pump();
+    g_usleep(10000);
+  }
+  g_usleep(300000);
+  Pump();
+  for (int round = 0; round < rounds; ++round) {
+    FILE* watch = popen(watcher, "r");
+    char line[64];
+    if (!watch || !fgets(line, sizeof(line), watch))
+      return 1;
+    const long long start = NowNs();
+    GtkWidget* menu = gtk_menu_new();
+    for (int i = 0; i < items; ++i) {
+      char label[32];
+      snprintf(label, sizeof(label), "Item %d", i);
+      GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
+      gtk_widget_show(item);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    GdkRectangle rect = {0, 0, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gtk_widget_get_window(window),
+                           &rect, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, NULL);
+    struct pollfd fd = {fileno(watch), POLLIN, 0};
+    while (poll(&fd, 1, 0) == 0) {
+      gtk_main_iteration_do(FALSE);
+      poll(&fd, 1, 1);
+    }
+    if (!fgets(line, sizeof(line), watch))
+      return 1;
+    printf("%lld\n", (atoll(line) - start) / 1000);
+    fflush(stdout);
+    pclose(watch);
+    gtk_menu_popdown(GTK_MENU(menu));
+    gtk_widget_destroy(menu);
+    Pump();
+    g_usleep(100000);
+    Pump();
+  }
+  return 0;
+}
