@@ -167,5 +167,26 @@ TEST_F(StyleEngineTest, ImportURLs) {
   }
 }
 
+TEST_F(StyleEngineTest, TheLayoutUsesTheFetchedSheetsAsTheyArrive) {
+  FakeResourceFetcher::Fixture late;
+  late.body = "@import url(wide.css); #box { height: 20px }";
+  late.hold = true;
+  fetcher().Serve(Url("late.css"), late);
+  fetcher().Serve(Url("wide.css"), "#box { width: 123px }");
+  Open(Page("<link rel=stylesheet href=late.css><div id=box></div>"));
+  RunUntilIdle();
+  const char kSize[] =
+      "(() => { const r = document.getElementById('box').getBoundingClientRect();"
+      "return r.width + 'x' + r.height; })()";
+  // Not there yet: a block of no height as wide as the page.
+  std::string before = Run(kSize);
+  EXPECT_EQ("x0", before.substr(before.find('x'))) << before;
+  EXPECT_NE("123x0", before);
+  fetcher().Release(Url("late.css"));
+  ASSERT_TRUE(RunUntilLoaded());
+  // The sheet came through the fetcher, its import too: the layout has both.
+  EXPECT_EQ("123x20", Run(kSize));
+}
+
 }  // namespace
 }  // namespace blink

@@ -136,6 +136,21 @@ Element* LocalFrameView::HitTest(int x, int y) {
   return document ? document->documentElement() : nullptr;
 }
 
+void LocalFrameView::OnImportCss(const std::string& url, std::string* text) {
+  Document* doc = document();
+  DocumentLoader* loader = doc ? DocumentLoader::From(*doc) : nullptr;
+  if (!loader || loader->IsBare()) {
+    PageContainerClient::OnImportCss(url, text);
+    return;
+  }
+  const std::string* imported =
+      loader->GetStyleEngine().ImportedStyleSheet(GURL(url));
+  if (imported)
+    *text = *imported;
+  else
+    text->clear();
+}
+
 std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
     Document& document) {
   std::vector<Sheet> sheets;
