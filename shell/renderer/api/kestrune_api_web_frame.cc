@@ -41,12 +41,19 @@ void GetWebPreference(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const std::string name = *v8::String::Utf8Value(isolate, info[0]);
   const blink::web_pref::WebPreferences& prefs =
       render_frame->GetBlinkPreferences();
-  if (name == "nodeIntegration")
+  if (name == "isWebView") {
+    // A window opened by a page is never the guest of a <webview>.
+    info.GetReturnValue().Set(!render_frame->GetWebFrame()->Opener() &&
+                              prefs.is_webview);
+  } else if (name == "hiddenPage") {
+    info.GetReturnValue().Set(prefs.hidden_page);
+  } else if (name == "nodeIntegration") {
     info.GetReturnValue().Set(prefs.node_integration);
-  else if (name == "webviewTag")
+  } else if (name == "webviewTag") {
     info.GetReturnValue().Set(prefs.webview_tag);
-  else
+  } else {
     info.GetReturnValue().SetNull();
+  }
 }
 
 void Initialize(v8::Local<v8::Object> exports,

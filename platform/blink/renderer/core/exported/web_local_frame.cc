@@ -5,6 +5,7 @@
 #include "base/no_destructor.h"
 #include "blink/public/web/blink.h"
 #include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/loader/document_loader.h"
 
@@ -144,7 +145,8 @@ void WebLocalFrame::RequestExecuteV8Function(v8::Local<v8::Context> context,
 }
 
 void WebLocalFrame::SetDefersLoading(LoaderFreezeMode mode) {
-  if (DocumentLoader* loader = frame_->GetDocumentLoader())
+  Document* document = frame_->GetDocument();
+  if (DocumentLoader* loader = document ? DocumentLoader::From(*document) : nullptr)
     loader->SetDefersLoading(mode == LoaderFreezeMode::kStrict);
 }
 
