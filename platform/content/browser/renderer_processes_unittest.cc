@@ -401,9 +401,13 @@ TEST_F(RendererProcessesTest, HostilePagesEndAtMostTheirOwnRenderer) {
     PageObserver observer(page.get());
     page->GetController().LoadURL(WritePage(
         "hostile.html", std::string("<title>") + c.title + "</title>" + c.body));
+    // A page that only loads slowly may miss a heartbeat on a loaded
+    // machine; it is told apart by loading in the end, so only the hang case
+    // stops at the first unresponsive notice.
     ASSERT_TRUE(observer.RunUntil("told", [&] {
       return observer.loaded() || page->IsCrashed() ||
-             observer.count("unresponsive") > 0;
+             (c.outcome == Outcome::kHangs &&
+              observer.count("unresponsive") > 0);
     }));
     switch (c.outcome) {
       case Outcome::kLoads:
