@@ -1,9 +1,28 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include "base/command_line.h"
+#include "base/environment.h"
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
+#include "base/logging.h"
+#include "base/path_service.h"
+#include "blink/public/common/web_preferences/web_preferences.h"
+#include "chrome/common/chrome_paths.h"
+#include "components/crash/core/common/crash_key.h"
+#include "crash/crashpad.h"
+#include "content/public/common/content_paths.h"
+#include "content/public/common/content_switches.h"
+#include "shell/browser/api/kestrune_api_app.h"
+#include "shell/common/kestrune_crash_reporter_client.h"
+#include "shell/common/kestrune_switches.h"
+#include "shell/common/thread_restrictions.h"
+
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
+#include "shell/browser/web_contents_preferences.h"
 #include "shell/common/application_info.h"
+#include "ui/native_theme/native_theme.h"
 
 namespace kestrune {
 
@@ -43,10 +62,113 @@ KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
 }
 
+namespace {
+
+// The browser's own switches that utilities and renderers get as they are:
+// the application's privileged schemes and its sandbox choice.
+constexpr const char* kSwitchesCopiedToUtilitiesAndRenderers[] = {
+    switches::kStandardSchemes,      switches::kEnableSandbox,
+    switches::kSecureSchemes,        switches::kBypassCSPSchemes,
+    switches::kCORSSchemes,          switches::kFetchSchemes,
+    switches::kServiceWorkerSchemes, switches::kStreamingSchemes,
+    switches::kCodeCacheSchemes,
+};
+
+// A child must run this very executable: a different program on the
+// command line means the launch is being redirected, which is fatal.
+void CheckChildProgram(const base::CommandLine& command_line) {
+  ScopedAllowBlockingForKestrune allow_blocking;
+  static crash_reporter::CrashKeyString<256> child_exe_key(
+      "ChildProcess-child_process_exe");
+  static crash_reporter::CrashKeyString<256> program_key(
+      "ChildProcess-program");
+  const base::FilePath program =
+      base::MakeAbsoluteFilePath(command_line.GetProgram());
+  const base::FilePath child_exe =
+      base::PathService::CheckedGet(content::CHILD_PROCESS_EXE);
+  child_exe_key.Set(child_exe.value());
+  program_key.Set(program.value());
+  CHECK(program == child_exe)
+      << "child process program " << program.value() << " is not "
+      << child_exe.value();
+  child_exe_key.Clear();
+  program_key.Clear();
+}
+
+}  // namespace
+
+void KestruneBrowserClient::AppendExtraCommandLineSwitches(
+    base::CommandLine* command_line,
+    int child_process_id) {
+  CheckChildProgram(*command_line);
+  const std::string type =
+      command_line->GetSwitchValueASCII(switches::kProcessType);
+  const bool zygote = type == switches::kZygoteProcess;
+  if (!zygote) {
+    // Only once the application started crash reporting: the id lives in
+    // the crash-dumps directory, which an application that never reports
+    // crashes should not find in its user data.
+    if (crash_reporter::IsCrashpadInitialized()) {
+      command_line->AppendSwitchASCII(
+          "enable-crash-reporter",
+          crash_reporter::GetClientId() + ",no_channel");
+    }
+    base::FilePath user_data_dir;
+    if (base::PathService::Get(chrome::DIR_USER_DATA, &user_data_dir))
+      command_line->AppendSwitchPath(switches::kUserDataDir, user_data_dir);
+  }
+  const bool renderer = type == switches::kRendererProcess;
+  if (!renderer && type != switches::kUtilityProcess)
+    return;
+  // (Tests drive a browser without a command line of its own.)
+  if (base::CommandLine::InitializedForCurrentProcess()) {
+    const base::CommandLine& browser_command_line =
+        *base::CommandLine::ForCurrentProcess();
+    for (const char* name : kSwitchesCopiedToUtilitiesAndRenderers) {
+      if (browser_command_line.HasSwitch(name)) {
+        command_line->AppendSwitchNative(
+            name, browser_command_line.GetSwitchValueNative(name));
+      }
+    }
+  }
+  if (!renderer)
+    return;
+  if (api::App* app = api::App::Get())
+    command_line->AppendSwitchPath("app-path", app->GetAppPath());
+  if (base::Environment::Create()->HasVar("KESTRUNE_PROFILE_INIT_SCRIPTS"))
+    command_line->AppendSwitch("profile-kestrune-init");
+  // The page's own choices: sandbox, Node in workers, feature lists.
+  if (WebContentsPreferences* prefs = WebContentsPreferences::From(
+          WebContentsPreferences::WebContentsFromProcessId(child_process_id))) {
+    prefs->AppendCommandLineSwitches(command_line, /*is_subframe=*/false);
+  }
+}
+
 void KestruneBrowserClient::OverrideWebkitPrefs(
     content::WebContents* web_contents,
     blink::web_pref::WebPreferences* prefs) {
+  // What every page gets, then the platform's fonts, then the page's own
+  // preferences over both.
+  prefs->javascript_enabled = true;
+  prefs->web_security_enabled = true;
+  prefs->plugins_enabled = true;
+  prefs->dom_paste_enabled = true;
+  prefs->allow_scripts_to_close_windows = true;
+  prefs->javascript_can_access_clipboard = true;
+  prefs->local_storage_enabled = true;
+  prefs->databases_enabled = true;
+  prefs->allow_universal_access_from_file_urls = true;
+  prefs->allow_file_access_from_file_urls = true;
+  prefs->webgl1_enabled = true;
+  prefs->webgl2_enabled = true;
+  prefs->allow_running_insecure_content = false;
+  prefs->default_minimum_page_scale_factor = 1.f;
+  prefs->default_maximum_page_scale_factor = 1.f;
+  prefs->prefers_dark_color_scheme =
+      ui::NativeTheme::GetInstanceForNativeUi()->ShouldUseDarkColors();
   SetFontDefaults(prefs);
+  if (WebContentsPreferences* page = WebContentsPreferences::From(web_contents))
+    page->OverrideWebkitPrefs(prefs);
 }
 
 bool KestruneBrowserClient::ShouldStartGpuProcess() {

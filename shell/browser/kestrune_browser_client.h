@@ -29,8 +29,13 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   // content::ContentBrowserClient:
   std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
       bool is_integration_test) override;
-  // The platform's default fonts first; the page's own preferences are
-  // applied over them later, by whoever adjusts them per page.
+  // What every child learns from the browser: its user-data directory, the
+  // crash reporter's client id, and for utilities and renderers the
+  // application's privileged schemes and sandbox choice.
+  void AppendExtraCommandLineSwitches(base::CommandLine* command_line,
+                                      int child_process_id) override;
+  // The framework's fixed values and the platform's default fonts, then
+  // the page's own preferences over them.
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;

@@ -75,7 +75,7 @@ std::string DefaultWindowTitle() {
 NativeWindow::NativeWindow(const gin_helper::Dictionary& options,
                            NativeWindow* parent)
     : widget_(std::make_unique<views::Widget>()),
-      parent_(parent),
+      parent_(parent ? parent->GetWeakPtr() : nullptr),
       window_id_(++g_next_window_id) {
   options.Get("frame", &has_frame_);
   options.Get("transparent", &transparent_);
@@ -340,7 +340,7 @@ bool NativeWindow::IsDocumentEdited() const {
 }
 
 void NativeWindow::SetParentWindow(NativeWindow* parent) {
-  parent_ = parent;
+  parent_ = parent ? parent->GetWeakPtr() : nullptr;
 }
 
 void NativeWindow::SetVibrancy(const std::string& type) {

@@ -242,6 +242,8 @@ class NativeWindow : public base::SupportsUserData,
 
   // Not virtual. ------------------------------------------------------------
   void SetAccessibleTitle(const std::string& title);
+  // Empty when never set (GetAccessibleWindowTitle falls back to the title).
+  const std::u16string& accessible_title() const { return accessible_title_; }
   std::u16string GetAccessibleWindowTitle() const override;
 
   void AddDragRegionSource(DragRegionSource* source);
@@ -286,7 +288,8 @@ class NativeWindow : public base::SupportsUserData,
   bool IsTransparent() const { return transparent_; }
   bool enable_larger_than_screen() const { return enable_larger_than_screen_; }
   bool is_modal() const { return is_modal_; }
-  NativeWindow* parent() const { return parent_; }
+  // Null once the parent window is gone.
+  NativeWindow* parent() const { return parent_.get(); }
   views::View* content_view() const { return content_view_; }
   int32_t window_id() const { return window_id_; }
   TitleBarStyle title_bar_style() const { return title_bar_style_; }
@@ -352,7 +355,8 @@ class NativeWindow : public base::SupportsUserData,
   double aspect_ratio_ = 0.0;
   gfx::Size aspect_ratio_extra_size_;
 
-  NativeWindow* parent_ = nullptr;
+  // Weak: a child may outlive its parent.
+  base::WeakPtr<NativeWindow> parent_;
   bool is_modal_ = false;
 
   std::vector<DragRegionSource*> drag_region_sources_;

@@ -48,6 +48,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_event_emitter)   \
   V(kestrune_browser_app)             \
   V(kestrune_browser_base_window)     \
+  V(kestrune_browser_view)            \
+  V(kestrune_browser_image_view)      \
   V(kestrune_browser_dialog)          \
   V(kestrune_browser_menu)            \
   V(kestrune_browser_crash_reporter)  \

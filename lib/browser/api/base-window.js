@@ -1,8 +1,8 @@
 'use strict';
 
 // BaseWindow: the native class of binding "kestrune_browser_base_window",
-// made an event emitter, with the application menu and the focused-window
-// lookup.
+// made an event emitter, with the application menu, the accessor
+// properties and the focused-window lookup.
 
 const { EventEmitter } = require('events');
 const { BaseWindow } = process._linkedBinding('kestrune_browser_base_window');
@@ -15,20 +15,33 @@ BaseWindow.prototype._init = function () {
   if (applicationMenu) this.setMenu(applicationMenu);
 };
 
-Object.defineProperty(BaseWindow.prototype, 'autoHideMenuBar', {
-  get: function () { return this.isMenuBarAutoHide(); },
-  set: function (autoHide) { this.setAutoHideMenuBar(autoHide); },
-});
-
-Object.defineProperty(BaseWindow.prototype, 'menuBarVisible', {
-  get: function () { return this.isMenuBarVisible(); },
-  set: function (visible) { this.setMenuBarVisibility(visible); },
-});
-
-Object.defineProperty(BaseWindow.prototype, 'title', {
-  get: function () { return this.getTitle(); },
-  set: function (title) { this.setTitle(title); },
-});
+// Each property calls its methods through `this`, so that a subclass that
+// replaces a method changes the property as well.
+const accessors = [
+  ['autoHideMenuBar', 'isMenuBarAutoHide', 'setAutoHideMenuBar'],
+  ['visibleOnAllWorkspaces', 'isVisibleOnAllWorkspaces', 'setVisibleOnAllWorkspaces'],
+  ['fullScreen', 'isFullScreen', 'setFullScreen'],
+  ['simpleFullScreen', 'isSimpleFullScreen', 'setSimpleFullScreen'],
+  ['focusable', 'isFocusable', 'setFocusable'],
+  ['kiosk', 'isKiosk', 'setKiosk'],
+  ['documentEdited', 'isDocumentEdited', 'setDocumentEdited'],
+  ['shadow', 'hasShadow', 'setHasShadow'],
+  ['representedFilename', 'getRepresentedFilename', 'setRepresentedFilename'],
+  ['minimizable', 'isMinimizable', 'setMinimizable'],
+  ['title', 'getTitle', 'setTitle'],
+  ['maximizable', 'isMaximizable', 'setMaximizable'],
+  ['resizable', 'isResizable', 'setResizable'],
+  ['menuBarVisible', 'isMenuBarVisible', 'setMenuBarVisibility'],
+  ['fullScreenable', 'isFullScreenable', 'setFullScreenable'],
+  ['closable', 'isClosable', 'setClosable'],
+  ['movable', 'isMovable', 'setMovable'],
+];
+for (const [name, getter, setter] of accessors) {
+  Object.defineProperty(BaseWindow.prototype, name, {
+    get: function () { return this[getter](); },
+    set: function (value) { this[setter](value); },
+  });
+}
 
 BaseWindow.getFocusedWindow = () =>
   BaseWindow.getAllWindows().find((window) => window.isFocused());

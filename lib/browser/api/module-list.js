@@ -25,4 +25,8 @@ module.exports = [
   { name: 'systemPreferences', loader: () => require('./system-preferences') },
   { name: 'contentTracing', loader: () => require('./content-tracing') },
   { name: 'autoUpdater', loader: () => require('./auto-updater') },
+  // Windows and their views.
+  { name: 'BaseWindow', loader: () => require('./base-window') },
+  { name: 'ImageView', loader: () => require('./views/image-view') },
+  { name: 'View', loader: () => require('./view') },
 ];

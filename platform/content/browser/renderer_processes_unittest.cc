@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,6 +100,58 @@ TEST_F(RendererProcessesTest, APageLoadsInARendererAndReportsItsLife) {
                 "finish load " + url.spec(), "onload completed"}),
             observer.log(PageObserver::kLifecycle));
   EXPECT_FALSE(page->IsLoading());
+}
+
+TEST_F(RendererProcessesTest, SubresourcesComeThroughTheBrowsersLoaders) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  WritePage("s.css", "p { color: red }");
+  WritePage("d.js", "console.log('defer')");
+  WritePage("m.js", "import { v } from './dep.js'; console.log('module ' + v);");
+  WritePage("dep.js", "console.log('dep'); export const v = 7;");
+  WritePage("child.html", "<p>child");
+  // 2x3 pixels.
+  WritePage("pic.png", std::string(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00"
+      "\x00\x00\x02\x00\x00\x00\x03\x08\x02\x00\x00\x00\x36\x88\x49\xd6\x00"
+      "\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x44\x0c\x28"
+      "\x14\x00\x44\xd0\x05\xfb\xa4\xcf\xde\x80\x00\x00\x00\x00\x49\x45\x4e"
+      "\x44\xae\x42\x60\x82", 73));
+  const GURL url = WritePage(
+      "page.html",
+      "<!DOCTYPE html><link rel=stylesheet href=s.css onload=\"console.log('css')\">"
+      "<script>console.log('after css')</script>"
+      "<script src=missing.js onerror=\"console.log('missing error')\"></script>"
+      "<script defer src=d.js></script><script type=module src=m.js></script>"
+      "<img src=pic.png onload=\"console.log('img ' + this.naturalWidth + 'x' + "
+      "this.naturalHeight)\">"
+      "<iframe src=child.html onload=\"console.log('iframe load')\"></iframe>"
+      "<script>addEventListener('load', () => console.log('load'))</script>");
+  page->GetController().LoadURL(url);
+  ASSERT_TRUE(observer.RunUntil("loaded", [&] { return observer.loaded(); }));
+
+  std::vector<std::string> console;
+  for (const std::string& line : observer.log(PageObserver::kLifecycle)) {
+    if (line.rfind("console ", 0) == 0 && line.find("Failed to load") == std::string::npos)
+      console.push_back(line.substr(8));
+  }
+  // The style sheet holds the script after it back; the deferred and the
+  // module scripts run in order once parsing ended; the image and the
+  // frame load when they are in, and the window's load waits for them.
+  ASSERT_EQ(9u, console.size()) << base::JoinString(console, " | ");
+  std::vector<std::string> scripts, subresources;
+  for (size_t i = 0; i + 1 < console.size(); ++i) {
+    (console[i] == "img 2x3" || console[i] == "iframe load" ? subresources
+                                                              : scripts)
+        .push_back(console[i]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"css", "after css", "missing error",
+                                      "defer", "dep", "module 7"}),
+            scripts)
+      << base::JoinString(console, " | ");
+  std::sort(subresources.begin(), subresources.end());
+  EXPECT_EQ((std::vector<std::string>{"iframe load", "img 2x3"}), subresources);
+  EXPECT_EQ("load", console.back());
 }
 
 TEST_F(RendererProcessesTest, FailedNavigationsReportTheNetError) {

@@ -17,11 +17,13 @@
 #include "base/synchronization/condition_variable.h"
 #include "base/synchronization/lock.h"
 #include "base/time/time.h"
+#include "content/public/common/content_paths.h"
 #include "content/browser/browser_child_process_host_impl.h"
 #include "content/browser/child_process_launcher.h"
 #include "content/browser/service_process_host_impl.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
+#include "content/public/browser/content_browser_client.h"
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/common/process_type.h"
@@ -175,7 +177,7 @@ void LaunchOnIOThread(std::unique_ptr<BrowserChildLaunch> job,
   info.display_name = job->display_name;
   info.handle = handle;
   info.process_type = job->process_type;
-  info.id = GenerateChildProcessUniqueId();
+  info.id = job->id ? job->id : GenerateChildProcessUniqueId();
   {
     base::AutoLock lock(launches.lock);
     launches.unreported.push_back(info);
@@ -225,6 +227,7 @@ void ServiceProcessHost::Launch(mojo::GenericPendingReceiver receiver,
   // Whatever its environment, the child must not try to set up a sandbox.
   if (sandbox == SandboxType::kNoSandbox)
     job->argv.push_back(std::string("--") + switches::kNoSandbox);
+  job->id = AppendEmbedderSwitches(&job->argv);
   for (std::string& extra : options.extra_switches) {
     // Extra switches come from the application (a utility script's
     // execArgv): they may not replace the child's own, nor end the switch
@@ -260,6 +263,15 @@ BrowserChildLaunch::BrowserChildLaunch(BrowserChildLaunch&&) = default;
 BrowserChildLaunch& BrowserChildLaunch::operator=(BrowserChildLaunch&&) =
     default;
 BrowserChildLaunch::~BrowserChildLaunch() = default;
+
+int AppendEmbedderSwitches(std::vector<std::string>* argv) {
+  DCHECK_CURRENTLY_ON(BrowserThread::UI);
+  const int id = GenerateChildProcessUniqueId();
+  base::CommandLine command_line(*argv);
+  GetBrowserClient()->AppendExtraCommandLineSwitches(&command_line, id);
+  *argv = command_line.argv();
+  return id;
+}
 
 bool LaunchBrowserChildProcess(std::unique_ptr<BrowserChildLaunch> launch) {
   DCHECK_CURRENTLY_ON(BrowserThread::UI);
@@ -312,6 +324,7 @@ void ServiceProcessHost::RemoveObserver(Observer* observer) {
 void ServiceProcessHost::SetChildProgramForTesting(
     const base::FilePath& program) {
   ChildProgramOverride() = program;
+  SetChildProcessExeForTesting(program);
 }
 
 }  // namespace content

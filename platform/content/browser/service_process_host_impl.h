@@ -22,6 +22,8 @@ struct BrowserChildLaunch {
   ~BrowserChildLaunch();
 
   std::vector<std::string> argv;
+  // The id observers and the embedder know the child by.
+  int id = 0;
   base::LaunchOptions options;
   // Closed once the child has its copies (or the launch failed).
   std::vector<base::ScopedFD> owned_fds;
@@ -35,6 +37,10 @@ struct BrowserChildLaunch {
   // UI thread, once it has ended (after the observers were told).
   base::OnceCallback<void(const ChildProcessTerminationInfo&)> ended_callback;
 };
+
+// UI thread: a new child id, and the embedder's switches for the child
+// added to `argv` (which must hold only the program and switches).
+int AppendEmbedderSwitches(std::vector<std::string>* argv);
 
 // UI thread: starts the child on the IO thread. It is reaped the moment it
 // ends; ServiceProcessHost and BrowserChildProcess observers hear of it.

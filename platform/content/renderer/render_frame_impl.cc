@@ -6,13 +6,15 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/no_destructor.h"
-#include "base/strings/escape.h"
+#include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
 #include "base/time/time.h"
 #include "blink/public/web/web_local_frame.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/loader/frame_loader.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_frame_observer.h"
@@ -36,27 +38,14 @@ std::map<int, RenderFrameImpl*>& FramesByRoutingId() {
   return *frames;
 }
 
-// What a response of `mime_type` looks like as a document.
-std::string MarkupFor(const std::string& mime_type,
-                      const GURL& url,
-                      std::string body) {
-  if (mime_type.empty() || mime_type == "text/html" ||
-      mime_type == "application/xhtml+xml") {
-    // A byte-order mark is not part of the text.
-    if (body.compare(0, 3, "\xEF\xBB\xBF") == 0)
-      body.erase(0, 3);
-    return body;
-  }
-  if (mime_type.compare(0, 6, "image/") == 0) {
-    return "<body style=\"margin:0\"><img src=\"" +
-           base::EscapeForHTML(url.spec()) + "\"></body>";
-  }
-  if (net::MimeTypeIsText(mime_type) || mime_type == "text/javascript" ||
-      mime_type == "application/wasm") {
-    return "<pre style=\"word-wrap: break-word; white-space: pre-wrap;\">" +
-           base::EscapeForHTML(body) + "</pre>";
-  }
-  return std::string();
+// Whether a response of `mime_type` is shown as a document of its own
+// (markup, text or an image); others show an empty document.
+bool IsShownAsDocument(const std::string& mime_type) {
+  return mime_type.empty() || mime_type == "text/html" ||
+         mime_type == "application/xhtml+xml" ||
+         mime_type.compare(0, 6, "image/") == 0 ||
+         net::MimeTypeIsText(mime_type) || mime_type == "text/javascript" ||
+         mime_type == "application/wasm";
 }
 
 }  // namespace
@@ -108,7 +97,6 @@ RenderFrameImpl::~RenderFrameImpl() {
   children_.clear();
   for (RenderFrameObserver& observer : observers_)
     observer.RenderFrameGone();
-  document_loader_.reset();
   body_drainer_.reset();
   v8::HandleScope scope(thread_->GetIsolate());
   producer_.reset();
@@ -216,6 +204,7 @@ void RenderFrameImpl::CommitNavigation(
   pending_commit_->navigation_id = params->navigation_id;
   pending_commit_->url = GURL(params->url);
   pending_commit_->mime_type = params->response_head->mime_type;
+  pending_commit_->charset = params->response_head->charset;
   if (!body.is_valid()) {
     LoadDocument(std::string());
     return;
@@ -245,13 +234,29 @@ void RenderFrameImpl::LoadDocument(std::string body) {
   committed_navigation_id_ = commit.navigation_id;
   // The old document's frames go with it.
   children_.clear();
-  document_loader_ =
-      std::make_unique<blink::DocumentLoader>(local_frame_.get(), &fetcher_, this);
-  document_loader_->Load(MarkupFor(commit.mime_type, commit.url, std::move(body)),
-                         commit.url);
+  blink::ResourceResponse response;
+  response.url = commit.url;
+  response.mime_type = base::ToLowerASCII(commit.mime_type);
+  response.charset = base::ToLowerASCII(commit.charset);
+  if (!IsShownAsDocument(response.mime_type)) {
+    response.mime_type = "text/html";
+    body.clear();
+  }
+  installing_committed_document_ = true;
+  local_frame_->Loader().CommitNavigation(response, body);
 }
 
-void RenderFrameImpl::DidInstallDocument() {
+blink::ResourceFetcher* RenderFrameImpl::GetResourceFetcher() {
+  return &fetcher_;
+}
+
+void RenderFrameImpl::DidClearWindowObject() {
+  // The committed document and its window are in place; its markup comes
+  // next.
+  if (!installing_committed_document_)
+    return;
+  installing_committed_document_ = false;
+  has_committed_ = true;
   web_frame_->SetOnInitialEmptyDocument(false);
   frame_host_->DidCommitNavigation(committed_navigation_id_,
                                    local_frame_->url().spec());
@@ -266,7 +271,9 @@ void RenderFrameImpl::DidInstallDocument() {
     thread_->client()->RunScriptsAtDocumentStart(this);
 }
 
-void RenderFrameImpl::DidFinishDocumentLoad() {
+void RenderFrameImpl::DidDispatchDOMContentLoadedEvent() {
+  if (!has_committed_)
+    return;
   frame_host_->DidFinishDocumentLoad();
   base::WeakPtr<RenderFrameImpl> self = weak_factory_.GetWeakPtr();
   for (RenderFrameObserver& observer : observers_)
@@ -276,6 +283,8 @@ void RenderFrameImpl::DidFinishDocumentLoad() {
 }
 
 void RenderFrameImpl::DidFinishLoad() {
+  if (!has_committed_)
+    return;
   frame_host_->DidFinishLoad(local_frame_->url().spec());
   base::WeakPtr<RenderFrameImpl> self = weak_factory_.GetWeakPtr();
   for (RenderFrameObserver& observer : observers_)
@@ -285,6 +294,11 @@ void RenderFrameImpl::DidFinishLoad() {
   thread_->client()->RunScriptsAtDocumentIdle(this);
   if (self && parent_)
     parent_->SubFrameFinished(this);
+}
+
+void RenderFrameImpl::DidFailLoad(int net_error) {
+  // What came of the body is shown; the load ends all the same.
+  DidFinishLoad();
 }
 
 void RenderFrameImpl::NavigationFailed(int32_t net_error) {
@@ -301,8 +315,8 @@ void RenderFrameImpl::SubFrameFinished(RenderFrameImpl* child) {
   scoped_refptr<blink::Event> event = blink::Event::Create("load", false, false);
   event->SetTrusted(true);
   child->owner_->DispatchEvent(*event);
-  if (document_loader_)
-    document_loader_->SubFrameDone();
+  if (blink::DocumentLoader* loader = local_frame_->Loader().GetDocumentLoader())
+    loader->SubFrameDone();
 }
 
 void RenderFrameImpl::Delete() {
@@ -344,9 +358,9 @@ void RenderFrameImpl::TitleChanged(const std::string& title) {
   frame_host_->UpdateTitle(title);
 }
 
-void RenderFrameImpl::ScriptInserted(blink::HTMLScriptElement& script) {
-  if (document_loader_)
-    document_loader_->ScriptInserted(script);
+bool RenderFrameImpl::CreatesChildFrames() const {
+  // Each has a frame host in the browser, which runs its navigations.
+  return true;
 }
 
 int RenderFrameImpl::CountFramesOfPage() {
@@ -390,8 +404,9 @@ void RenderFrameImpl::IFrameConnected(blink::HTMLIFrameElement& iframe) {
   const GURL url = src.empty() ? GURL() : GURL(src);
   if (url.is_valid() && url.spec() != "about:blank") {
     raw->parent_waits_ = true;
-    if (document_loader_)
-      document_loader_->AddPendingSubFrame();
+    if (blink::DocumentLoader* loader =
+            local_frame_->Loader().GetDocumentLoader())
+      loader->AddPendingSubFrame();
     raw->frame_host_->BeginNavigation(url.spec(), false);
   }
 }
@@ -405,8 +420,10 @@ void RenderFrameImpl::IFrameDisconnected(blink::HTMLIFrameElement& iframe) {
   const bool waited = child->parent_waits_;
   child->frame_host_->Detach();
   child.reset();
-  if (waited && document_loader_)
-    document_loader_->SubFrameDone();
+  if (!waited)
+    return;
+  if (blink::DocumentLoader* loader = local_frame_->Loader().GetDocumentLoader())
+    loader->SubFrameDone();
 }
 
 void RenderFrameImpl::Connect(

@@ -15,7 +15,6 @@
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
-#include "blink/renderer/core/loader/document_loader.h"
 #include "content/common/frame.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
@@ -43,7 +42,6 @@ class RenderThreadImpl;
 class RenderFrameImpl : public RenderFrame,
                         public mojom::Frame,
                         public blink::FrameClient,
-                        public blink::DocumentLoaderClient,
                         public blink::AssociatedInterfaceProvider,
                         public blink::mojom::FrameWidgetConnector,
                         public mojo::DataPipeDrainer::Client {
@@ -91,7 +89,12 @@ class RenderFrameImpl : public RenderFrame,
                          const std::string& source) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void TitleChanged(const std::string& title) override;
-  void ScriptInserted(blink::HTMLScriptElement& script) override;
+  blink::ResourceFetcher* GetResourceFetcher() override;
+  void DidClearWindowObject() override;
+  void DidDispatchDOMContentLoadedEvent() override;
+  void DidFinishLoad() override;
+  void DidFailLoad(int net_error) override;
+  bool CreatesChildFrames() const override;
   void IFrameConnected(blink::HTMLIFrameElement& iframe) override;
   void IFrameDisconnected(blink::HTMLIFrameElement& iframe) override;
   void ScheduleAnimationFrame() override;
@@ -100,11 +103,6 @@ class RenderFrameImpl : public RenderFrame,
                               int world_id) override;
   void WillReleaseScriptContext(v8::Local<v8::Context> context,
                                 int world_id) override;
-
-  // blink::DocumentLoaderClient:
-  void DidInstallDocument() override;
-  void DidFinishDocumentLoad() override;
-  void DidFinishLoad() override;
 
   // blink::AssociatedInterfaceProvider:
   void GetInterface(const std::string& name,
@@ -161,17 +159,22 @@ class RenderFrameImpl : public RenderFrame,
   base::ObserverList<RenderFrameObserver> observers_;
 
   FrameResourceFetcher fetcher_;
-  std::unique_ptr<blink::DocumentLoader> document_loader_;
   // The commit whose body is being read.
   struct PendingCommit {
     int64_t navigation_id = 0;
     GURL url;
     std::string mime_type;
+    std::string charset;
     std::string markup;
   };
   std::optional<PendingCommit> pending_commit_;
   std::unique_ptr<mojo::DataPipeDrainer> body_drainer_;
   int64_t committed_navigation_id_ = 0;
+  // The document being committed is being installed: the next
+  // DidClearWindowObject is its.
+  bool installing_committed_document_ = false;
+  // A navigation committed (the initial empty document reports nothing).
+  bool has_committed_ = false;
   // A sub-frame whose parent's load waits for its navigation.
   bool parent_waits_ = false;
   bool animation_frame_scheduled_ = false;

@@ -1,17 +1,13 @@
 #include "content/renderer/resource_loading.h"
 
-#include <poll.h>
-
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "base/functional/bind.h"
 #include "base/location.h"
+#include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
-#include "mojo/public/cpp/bindings/lib/validation_context.h"
 #include "mojo/public/cpp/bindings/receiver.h"
-#include "mojo/public/cpp/system/lib/message_transport.h"
-#include "mojo/public/cpp/system/message_pipe.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "net/base/net_errors.h"
 
@@ -19,78 +15,35 @@ namespace content {
 
 namespace {
 
-network::mojom::URLRequestPtr MakeRequest(
-    const GURL& url,
-    network::mojom::RequestDestination destination) {
-  auto request = std::make_unique<network::mojom::URLRequest>();
-  request->url = url.spec();
-  request->method = "GET";
-  request->destination = destination;
-  return request;
+network::mojom::URLRequestPtr MakeRequest(const blink::ResourceRequest& request) {
+  auto mojo_request = std::make_unique<network::mojom::URLRequest>();
+  mojo_request->url = request.url.spec();
+  mojo_request->method = "GET";
+  mojo_request->destination =
+      static_cast<network::mojom::RequestDestination>(request.destination);
+  return mojo_request;
 }
-
-// Takes what a loader client is told.
-class Collector : public network::mojom::URLLoaderClient {
- public:
-  void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
-                         mojo::ScopedDataPipeConsumerHandle body) override {
-    got_response = true;
-    if (head)
-      resource.mime_type = head->mime_type;
-    this->body = std::move(body);
-  }
-  void OnComplete(
-      network::mojom::URLLoaderCompletionStatusPtr status) override {
-    completed = true;
-    resource.error = status->error_code;
-  }
-
-  blink::FetchedResource resource;
-  mojo::ScopedDataPipeConsumerHandle body;
-  bool got_response = false;
-  bool completed = false;
-};
 
 }  // namespace
 
-bool ReadWholeBody(mojo::ScopedDataPipeConsumerHandle body,
-                   std::string* contents) {
-  for (;;) {
-    char buffer[16384];
-    uint32_t num_bytes = sizeof(buffer);
-    const MojoResult result =
-        body->ReadData(buffer, &num_bytes, MOJO_READ_DATA_FLAG_NONE);
-    if (result == MOJO_RESULT_OK) {
-      contents->append(buffer, num_bytes);
-      continue;
-    }
-    if (result == MOJO_RESULT_FAILED_PRECONDITION)
-      return true;
-    if (result != MOJO_RESULT_SHOULD_WAIT)
-      return false;
-    mojo::internal::WaitForDescriptor(body.get().value(), POLLIN);
-  }
-}
-
-// One asynchronous load: the client end on this thread, the body read as
-// it comes.
+// One load: the client end on this thread, the body read as it comes and
+// handed over once the load completed.
 class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
                                    public mojo::DataPipeDrainer::Client {
  public:
-  Load(FrameResourceFetcher* owner, Callback callback)
-      : owner_(owner), callback_(std::move(callback)) {}
+  Load(FrameResourceFetcher* owner, uint64_t id, const GURL& url,
+       blink::FetchClient* client)
+      : owner_(owner), id_(id), client_(client) {
+    response_.url = url;
+  }
 
   mojo::PendingRemote<network::mojom::URLLoaderClient> BindClient() {
     auto remote = receiver_.BindNewPipeAndPassRemote();
     // A loader gone before completing fails the load.
     receiver_.set_disconnect_handler(base::BindOnce(
         [](Load* load) {
-          if (!load->completed_) {
-            load->collector_.resource.error = net::ERR_FAILED;
-            load->completed_ = true;
-            load->body_done_ = true;
-            load->MaybeDone();
-          }
+          if (!load->completed_)
+            load->Fail(net::ERR_FAILED);
         },
         base::Unretained(this)));
     return remote;
@@ -99,9 +52,30 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
     return loader_.BindNewPipeAndPassReceiver();
   }
 
+  // Its client hears nothing more, from tasks already posted either.
+  void Cancel() {
+    cancelled_ = true;
+    weak_factory_.InvalidateWeakPtrs();
+  }
+
+  void Fail(int net_error) {
+    completed_ = true;
+    body_done_ = true;
+    net_error_ = net_error;
+    MaybeDone();
+  }
+
   void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
                          mojo::ScopedDataPipeConsumerHandle body) override {
-    collector_.OnReceiveResponse(std::move(head), mojo::ScopedDataPipeConsumerHandle());
+    has_response_ = true;
+    if (head) {
+      std::string type = head->mime_type;
+      response_.mime_type = base::ToLowerASCII(
+          base::TrimWhitespaceASCII(type.substr(0, type.find(';')),
+                                    base::TRIM_ALL));
+      response_.charset = base::ToLowerASCII(head->charset);
+      response_.content_length = head->content_length;
+    }
     if (!body.is_valid()) {
       body_done_ = true;
       return;
@@ -112,8 +86,8 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   void OnComplete(
       network::mojom::URLLoaderCompletionStatusPtr status) override {
     completed_ = true;
-    collector_.resource.error = status->error_code;
-    if (status->error_code != net::OK)
+    net_error_ = status->error_code;
+    if (net_error_ != net::OK)
       body_done_ = true;
     MaybeDone();
   }
@@ -121,7 +95,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
  private:
   // mojo::DataPipeDrainer::Client:
   void OnDataAvailable(const void* data, size_t num_bytes) override {
-    collector_.resource.body.append(static_cast<const char*>(data), num_bytes);
+    body_.append(static_cast<const char*>(data), num_bytes);
   }
   void OnDataComplete() override {
     body_done_ = true;
@@ -129,23 +103,65 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   }
 
   void MaybeDone() {
-    if (!completed_ || !body_done_ || !callback_)
+    if (!completed_ || !body_done_ || delivering_ || cancelled_)
       return;
-    // Not from inside a dispatch of this load's own ends.
+    delivering_ = true;
+    // Not from inside a dispatch of this load's own ends, nor from inside
+    // Fetch.
     base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
-        FROM_HERE, base::BindOnce(std::move(callback_),
-                                  std::move(collector_.resource)));
-    owner_->Done(this);
+        FROM_HERE, base::BindOnce(&Load::Deliver, weak_factory_.GetWeakPtr()));
+  }
+
+  // The client may cancel (destroy this) from inside any of its calls.
+  void Deliver() {
+    base::WeakPtr<Load> self = weak_factory_.GetWeakPtr();
+    if (has_response_) {
+      client_->DidReceiveResponse(response_);
+      if (!self)
+        return;
+      if (net_error_ == net::OK && !body_.empty()) {
+        client_->DidReceiveData(body_);
+        if (!self)
+          return;
+      }
+    }
+    FrameResourceFetcher* owner = owner_;
+    uint64_t id = id_;
+    client_->DidFinishLoading(net_error_);
+    if (self)
+      owner->Done(id);
   }
 
   FrameResourceFetcher* const owner_;
-  Callback callback_;
+  const uint64_t id_;
+  blink::FetchClient* const client_;
   mojo::Receiver<network::mojom::URLLoaderClient> receiver_{this};
   mojo::Remote<network::mojom::URLLoader> loader_;
   std::unique_ptr<mojo::DataPipeDrainer> drainer_;
-  Collector collector_;
+  blink::ResourceResponse response_;
+  std::string body_;
+  int net_error_ = net::OK;
+  bool has_response_ = false;
   bool completed_ = false;
   bool body_done_ = false;
+  bool delivering_ = false;
+  bool cancelled_ = false;
+  base::WeakPtrFactory<Load> weak_factory_{this};
+};
+
+// Destroying it cancels its load.
+class FrameResourceFetcher::Handle : public blink::FetchHandle {
+ public:
+  Handle(base::WeakPtr<FrameResourceFetcher> owner, uint64_t id)
+      : owner_(std::move(owner)), id_(id) {}
+  ~Handle() override {
+    if (owner_)
+      owner_->Done(id_);
+  }
+
+ private:
+  base::WeakPtr<FrameResourceFetcher> owner_;
+  const uint64_t id_;
 };
 
 FrameResourceFetcher::FrameResourceFetcher() = default;
@@ -159,90 +175,31 @@ void FrameResourceFetcher::SetFactory(
     factory_.Bind(std::move(factory));
 }
 
-void FrameResourceFetcher::Fetch(const GURL& url,
-                                 network::mojom::RequestDestination destination,
-                                 Callback callback) {
-  if (!factory_.is_bound() || !url.is_valid()) {
-    blink::FetchedResource failed;
-    failed.error = url.is_valid() ? net::ERR_FAILED : net::ERR_INVALID_URL;
-    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
-        FROM_HERE, base::BindOnce(std::move(callback), std::move(failed)));
-    return;
-  }
-  auto load = std::make_unique<Load>(this, std::move(callback));
-  factory_->CreateLoaderAndStart(load->BindLoader(), 0, 0,
-                                 MakeRequest(url, destination),
-                                 load->BindClient());
+std::unique_ptr<blink::FetchHandle> FrameResourceFetcher::Fetch(
+    const blink::ResourceRequest& request,
+    blink::FetchClient* client) {
+  const uint64_t id = next_id_++;
+  auto load = std::make_unique<Load>(this, id, request.url, client);
   Load* raw = load.get();
-  loads_[raw] = std::move(load);
+  loads_[id] = std::move(load);
+  if (!factory_.is_bound() || !request.url.is_valid()) {
+    raw->Fail(request.url.is_valid() ? net::ERR_FAILED : net::ERR_INVALID_URL);
+  } else {
+    factory_->CreateLoaderAndStart(raw->BindLoader(), 0, 0,
+                                   MakeRequest(request), raw->BindClient());
+  }
+  return std::make_unique<Handle>(weak_factory_.GetWeakPtr(), id);
 }
 
-void FrameResourceFetcher::Done(Load* load) {
-  auto it = loads_.find(load);
+void FrameResourceFetcher::Done(uint64_t id) {
+  auto it = loads_.find(id);
   if (it == loads_.end())
     return;
+  it->second->Cancel();
   // Destroyed after the current dispatch.
   base::SequencedTaskRunner::GetCurrentDefault()->DeleteSoon(
       FROM_HERE, std::move(it->second));
   loads_.erase(it);
-}
-
-blink::FetchedResource FrameResourceFetcher::FetchSynchronously(
-    const GURL& url,
-    network::mojom::RequestDestination destination) {
-  blink::FetchedResource failed;
-  failed.error = net::ERR_FAILED;
-  if (!factory_.is_bound())
-    return failed;
-  if (!url.is_valid()) {
-    failed.error = net::ERR_INVALID_URL;
-    return failed;
-  }
-  // The client end is read here, by hand, so that nothing else of the
-  // thread runs while the parser waits.
-  mojo::MessagePipe client_pipe;
-  mojo::MessagePipe loader_pipe;
-  factory_->CreateLoaderAndStart(
-      mojo::PendingReceiver<network::mojom::URLLoader>(
-          std::move(loader_pipe.handle1)),
-      0, 0, MakeRequest(url, destination),
-      mojo::PendingRemote<network::mojom::URLLoaderClient>(
-          std::move(client_pipe.handle1), 0));
-  Collector collector;
-  network::mojom::URLLoaderClientStub stub;
-  stub.set_sink(&collector);
-  while (!collector.completed) {
-    std::vector<uint8_t> bytes;
-    std::vector<mojo::ScopedHandle> handles;
-    const MojoResult result =
-        mojo::ReadMessageRaw(client_pipe.handle0.get(), &bytes, &handles);
-    if (result == MOJO_RESULT_SHOULD_WAIT) {
-      mojo::internal::WaitForDescriptor(client_pipe.handle0.get().value(),
-                                        POLLIN);
-      continue;
-    }
-    if (result != MOJO_RESULT_OK)
-      return failed;
-    std::string error;
-    mojo::Message message = mojo::Message::CreateFromReceivedData(
-        std::move(bytes), std::move(handles), &error);
-    if (message.IsNull())
-      return failed;
-    mojo::internal::ValidationContext context(
-        message.payload(), message.payload_num_bytes(),
-        message.handles().size(), &message,
-        network::mojom::URLLoaderClient::Name_);
-    if (!network::mojom::URLLoaderClient::ValidateRequest_(&message,
-                                                            &context) ||
-        !stub.Accept(&message)) {
-      return failed;
-    }
-    if (collector.body.is_valid() &&
-        !ReadWholeBody(std::move(collector.body), &collector.resource.body)) {
-      return failed;
-    }
-  }
-  return std::move(collector.resource);
 }
 
 }  // namespace content

@@ -70,6 +70,9 @@ class App : public gin::Wrappable<App>,
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
+  // The application's directory (also told to renderers).
+  base::FilePath GetAppPath();
+
   // gin::Wrappable:
   gin::ObjectTemplateBuilder GetObjectTemplateBuilder(
       v8::Isolate* isolate) override;
@@ -136,7 +139,6 @@ class App : public gin::Wrappable<App>,
   bool Relaunch(gin::Arguments* args);
 
   // Paths.
-  base::FilePath GetAppPath();
   void SetAppPath(gin::Arguments* args);
   base::FilePath GetPath(gin::Arguments* args, const std::string& name);
   void SetPath(gin::Arguments* args,

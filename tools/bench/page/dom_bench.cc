@@ -1,11 +1,12 @@
-// The page engine's DOM workload, timed in-process: create and append
-// 10,000 elements with attributes, querySelectorAll, textContent and
-// 10,000 event dispatches from a page script, and the parse of a generated
-// 100 KB page (gumbo alone, then gumbo with the document built), its style
-// and layout and its painting at 800 x 600.
-//   dom_bench [RUNS]
-// Prints the median of each phase in milliseconds. The comparison with a
-// browser engine comes with the renderer (tools/bench/page/run).
+// The page engine's side of tools/bench/page/run, timed in-process:
+//   dom_bench RUNS WORKLOAD.js   the DOM script workload (its phases as
+//                                "script-*"), the parse of a generated
+//                                100 KB page (gumbo alone, then gumbo with
+//                                the document built), that document's style
+//                                and layout and the painting of its first
+//                                frame
+//   dom_bench --page FILE        writes the generated page, for the peer
+// Prints each run's milliseconds of each phase, a "PHASE MS" line each.
 #include <cairo.h>
 #include <gumbo.h>
 
@@ -38,39 +39,18 @@ double Now() {
       .count();
 }
 
-const char kWorkload[] = R"JS((() => {
-  const timings = {};
-  let t = performanceNow();
-  const list = document.createElement('div');
-  document.body.appendChild(list);
-  for (let i = 0; i < 10000; i++) {
-    const el = document.createElement('div');
-    el.setAttribute('data-i', String(i));
-    el.className = 'item c' + (i % 10);
-    el.id = 'e' + i;
-    list.appendChild(el);
-  }
-  timings.create = performanceNow() - t;
-  t = performanceNow();
-  let found = document.querySelectorAll('.c3').length;
-  found += document.querySelectorAll('div.item[data-i$="7"]').length;
-  found += document.querySelectorAll('body > div > div:nth-child(2n+1)').length;
-  timings.query = performanceNow() - t;
-  t = performanceNow();
-  const items = list.children;
-  for (let i = 0; i < items.length; i++) items[i].textContent = 'item ' + i;
-  const textLength = document.body.textContent.length;
-  timings.text = performanceNow() - t;
-  t = performanceNow();
-  let count = 0;
-  document.body.addEventListener('ping', () => { count++; });
-  for (let i = 0; i < items.length; i++)
-    items[i].dispatchEvent(new Event('ping', {bubbles: true}));
-  timings.events = performanceNow() - t;
-  if (found !== 1000 + 1000 + 5000 || count !== 10000 || textLength < 10000)
-    throw new Error('wrong results: ' + [found, count, textLength]);
-  return JSON.stringify(timings);
-})())JS";
+std::string ReadFile(const char* path) {
+  std::string text;
+  FILE* f = fopen(path, "rb");
+  if (!f)
+    return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+    text.append(buffer, n);
+  fclose(f);
+  return text;
+}
 
 std::string GeneratedPage(size_t target) {
   std::string page = "<!DOCTYPE html><html><head><title>bench</title></head><body>";
@@ -98,15 +78,33 @@ void NowCallback(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(Now());
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+// The window both engines lay the page out in.
+constexpr int kViewportWidth = 1024;
+constexpr int kViewportHeight = 768;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  if (argc == 3 && strcmp(argv[1], "--page") == 0) {
+    FILE* f = fopen(argv[2], "wb");
+    std::string page = GeneratedPage(100 * 1024);
+    if (!f || fwrite(page.data(), 1, page.size(), f) != page.size() ||
+        fclose(f) != 0) {
+      fprintf(stderr, "dom_bench: cannot write %s\n", argv[2]);
+      return 1;
+    }
+    return 0;
+  }
+  if (argc != 3) {
+    fprintf(stderr, "usage: dom_bench RUNS WORKLOAD.js | dom_bench --page FILE\n");
+    return 2;
+  }
+  int runs = std::max(1, atoi(argv[1]));
+  std::string workload = ReadFile(argv[2]);
+  if (workload.empty()) {
+    fprintf(stderr, "dom_bench: cannot read %s\n", argv[2]);
+    return 2;
+  }
   std::unique_ptr<node::MultiIsolatePlatform> platform =
       node::MultiIsolatePlatform::Create(2);
   v8::V8::InitializePlatform(platform.get());
@@ -131,22 +129,28 @@ int main(int argc, char** argv) {
       auto frame = std::make_unique<blink::LocalFrame>(isolate, &client);
       t = Now();
       frame->LoadHTMLString(page, GURL("https://bench.test/"));
-      phases["parse-and-build"].push_back(Now() - t);
+      double parse = Now() - t;
+      phases["parse-and-build"].push_back(parse);
       // The first frame of that document: style, layout, and the painting
-      // of an 800 x 600 viewport.
-      frame->View()->SetViewportSize(800, 600);
+      // of the viewport.
+      frame->View()->SetViewportSize(kViewportWidth, kViewportHeight);
       t = Now();
       frame->View()->UpdateLayout();
-      phases["style-and-layout"].push_back(Now() - t);
-      cairo_surface_t* surface =
-          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+      double layout = Now() - t;
+      phases["style-and-layout"].push_back(layout);
+      cairo_surface_t* surface = cairo_image_surface_create(
+          CAIRO_FORMAT_ARGB32, kViewportWidth, kViewportHeight);
       cairo_t* cr = cairo_create(surface);
       t = Now();
-      frame->View()->Paint(cr, litehtml::position(0, 0, 800, 600));
+      frame->View()->Paint(cr,
+                           litehtml::position(0, 0, kViewportWidth, kViewportHeight));
       cairo_surface_flush(surface);
-      phases["paint-800x600"].push_back(Now() - t);
+      double paint = Now() - t;
+      phases["paint"].push_back(paint);
       cairo_destroy(cr);
       cairo_surface_destroy(surface);
+      // What the page costs from its bytes to its first frame.
+      phases["page-to-pixels"].push_back(parse + layout + paint);
       frame->LoadHTMLString("<body></body>", GURL("https://bench.test/"));
       blink::ScriptState* state = frame->GetScriptState(0);
       {
@@ -158,28 +162,32 @@ int main(int argc, char** argv) {
             .Check();
       }
       v8::Local<v8::Value> result;
-      if (!frame->ExecuteScript(0, kWorkload, "bench.js").ToLocal(&result)) {
+      if (!frame->ExecuteScript(0, workload, "dom_workload.js").ToLocal(&result)) {
         fprintf(stderr, "dom_bench: the workload failed\n");
         return 1;
       }
       v8::String::Utf8Value json(isolate, result);
       // {"create":1.2,"query":...}
       std::string text = *json;
+      double total = 0;
       for (const char* key : {"create", "query", "text", "events"}) {
         size_t at = text.find(std::string("\"") + key + "\":");
-        if (at != std::string::npos)
-          phases[std::string("script-") + key].push_back(
-              atof(text.c_str() + at + strlen(key) + 3));
+        if (at == std::string::npos)
+          continue;
+        double ms = atof(text.c_str() + at + strlen(key) + 3);
+        phases[std::string("script-") + key].push_back(ms);
+        total += ms;
       }
+      phases["script-total"].push_back(total);
       frame.reset();
     }
     blink::V8PerIsolateData::Dispose(isolate);
   }
   uv_run(&loop, UV_RUN_NOWAIT);
   uv_loop_close(&loop);
-  for (const auto& [name, values] : phases)
-    printf("%-20s %8.2f ms\n", name.c_str(), Median(values));
-  printf("parse overhead      %8.2fx gumbo alone\n",
-         Median(phases["parse-and-build"]) / Median(phases["parse-gumbo-only"]));
+  for (const auto& [name, values] : phases) {
+    for (double ms : values)
+      printf("%s %.3f\n", name.c_str(), ms);
+  }
   return 0;
 }

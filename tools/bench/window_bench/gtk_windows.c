@@ -1,5 +1,5 @@
 /* The peer of tools/bench/window: the same windows with GTK 3 alone.
- *   gtk_windows time COUNT | memory COUNT   (as kestrune_windows.cc) */
+ *   gtk_windows time COUNT | memory COUNT   (as the bench's app/main.js) */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,20 +17,21 @@ static long resident_kilobytes(void) {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-static gboolean on_mapped(GtkWidget* widget, GdkEvent* event, gpointer data) {
+static gboolean on_focused(GtkWidget* widget, GdkEvent* event, gpointer data) {
   *(gboolean*)data = TRUE;
   return FALSE;
 }
 
-/* Shown until the X server has mapped it: the map notification came. */
+/* Shown until the window manager has mapped and focused it (what a main
+ * script sees of a window: its focus event). */
 static GtkWidget* open_window(void) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gboolean mapped = FALSE;
+  gboolean focused = FALSE;
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gulong handler =
-      g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), &mapped);
+  gulong handler = g_signal_connect(window, "focus-in-event",
+                                    G_CALLBACK(on_focused), &focused);
   gtk_widget_show(window);
-  while (!mapped)
+  while (!focused)
     g_main_context_iteration(NULL, TRUE);
   g_signal_handler_disconnect(window, handler);
   return window;

@@ -76,6 +76,7 @@ void GpuProcessHost::Launch() {
                   std::string("--") + switches::kNoSandbox,
                   std::string("--") + switches::kGpuChannel + "=" +
                       std::to_string(kGpuChannelDescriptor)};
+  launch->id = AppendEmbedderSwitches(&launch->argv);
   launch->options.fds_to_remap.emplace_back(child_end.get(),
                                             kGpuChannelDescriptor);
   launch->owned_fds.push_back(std::move(child_end));

@@ -1,3 +1,4 @@
+#include "content/public/common/content_paths.h"
 #include "content/browser/renderer_host/render_process_host_impl.h"
 
 #include <signal.h>
@@ -89,6 +90,7 @@ std::vector<RenderProcessHost*> RenderProcessHost::GetAllHosts() {
 void RenderProcessHost::SetRendererProgramForTesting(
     const base::FilePath& program) {
   RendererProgramOverride() = program;
+  SetChildProcessExeForTesting(program);
 }
 
 // static

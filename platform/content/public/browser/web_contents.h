@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/process/kill.h"
+#include "base/supports_user_data.h"
 #include "url/gurl.h"
 
 namespace blink::web_pref {
@@ -29,8 +30,9 @@ class WebContentsObserver;
 // history. The main frame's document runs in one renderer process; a
 // navigation of the main frame to another site moves the page to a new
 // process, while same-site navigations and sub-frames stay in it. UI thread
-// only.
-class WebContents {
+// only. Other layers attach their per-page records as user data (see
+// WebContentsUserData); they are destroyed with the page.
+class WebContents : public base::SupportsUserData {
  public:
   struct CreateParams {
     CreateParams();

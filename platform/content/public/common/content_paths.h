@@ -3,6 +3,10 @@
 
 // Path keys of the content layer, served through base::PathService once
 // RegisterPathProvider() has run (the content main does so).
+namespace base {
+class FilePath;
+}
+
 namespace content {
 
 inline constexpr int PATH_START = 4000;
@@ -15,6 +19,11 @@ inline constexpr int PATH_END = 4001;
 // Registers the provider for [PATH_START, PATH_END). Calling it again does
 // nothing.
 void RegisterPathProvider();
+
+// Tests that start children from another program than themselves: from now
+// on CHILD_PROCESS_EXE is `program` with its links resolved (back to this
+// executable for an empty one).
+void SetChildProcessExeForTesting(const base::FilePath& program);
 
 }  // namespace content
 

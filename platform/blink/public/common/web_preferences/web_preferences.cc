@@ -52,11 +52,35 @@ WebPreferences::~WebPreferences() = default;
   V(images_enabled)                \
   V(plugins_enabled)               \
   V(web_security_enabled)          \
+  V(default_encoding)              \
+  V(dom_paste_enabled)             \
+  V(javascript_can_access_clipboard) \
+  V(allow_scripts_to_close_windows) \
+  V(local_storage_enabled)         \
+  V(databases_enabled)             \
+  V(allow_universal_access_from_file_urls) \
+  V(allow_file_access_from_file_urls) \
+  V(webgl1_enabled)                \
+  V(webgl2_enabled)                \
+  V(allow_running_insecure_content) \
+  V(text_areas_are_resizable)      \
+  V(prefers_dark_color_scheme)     \
+  V(default_minimum_page_scale_factor) \
+  V(default_maximum_page_scale_factor) \
+  V(autoplay_policy)               \
+  V(animation_policy)              \
   V(context_isolation)             \
+  V(is_webview)                    \
+  V(hidden_page)                   \
+  V(offscreen)                     \
+  V(node_integration)              \
+  V(node_integration_in_worker)    \
   V(node_integration_in_sub_frames) \
   V(webview_tag)                   \
   V(spellcheck)                    \
-  V(enable_websql)
+  V(enable_plugins)                \
+  V(enable_websql)                 \
+  V(v8_cache_options)
 
 mojom::WebPreferencesPtr ToMojom(const WebPreferences& prefs) {
   auto out = std::make_unique<mojom::WebPreferences>();

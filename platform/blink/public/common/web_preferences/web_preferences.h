@@ -35,15 +35,44 @@ struct WebPreferences {
   bool images_enabled = true;
   bool plugins_enabled = false;
   bool web_security_enabled = true;
+  // Empty: the engine's default.
+  std::string default_encoding;
+  bool dom_paste_enabled = false;
+  bool javascript_can_access_clipboard = false;
+  bool allow_scripts_to_close_windows = false;
+  bool local_storage_enabled = true;
+  bool databases_enabled = true;
+  bool allow_universal_access_from_file_urls = false;
+  bool allow_file_access_from_file_urls = false;
+  bool webgl1_enabled = true;
+  bool webgl2_enabled = true;
+  bool allow_running_insecure_content = false;
+  bool text_areas_are_resizable = true;
+  bool prefers_dark_color_scheme = false;
+  float default_minimum_page_scale_factor = 1.f;
+  float default_maximum_page_scale_factor = 4.f;
+  mojom::AutoplayPolicy autoplay_policy =
+      mojom::AutoplayPolicy::kNoUserGestureRequired;
+  mojom::ImageAnimationPolicy animation_policy =
+      mojom::ImageAnimationPolicy::kAnimate;
 
   // The framework's own: whether preloads run in an isolated world, whether
-  // sub-frames get the framework's environment, whether <webview> works,
-  // spell-checking, and Web SQL.
+  // the page is a <webview> guest, hidden in its window or drawn offscreen,
+  // where Node runs, whether sub-frames get the framework's environment,
+  // whether <webview> works, spell-checking, plug-ins, Web SQL and script
+  // caching.
   bool context_isolation = false;
+  bool is_webview = false;
+  bool hidden_page = false;
+  bool offscreen = false;
+  bool node_integration = false;
+  bool node_integration_in_worker = false;
   bool node_integration_in_sub_frames = false;
   bool webview_tag = false;
   bool spellcheck = false;
+  bool enable_plugins = false;
   bool enable_websql = false;
+  mojom::V8CacheOptions v8_cache_options = mojom::V8CacheOptions::kDefault;
 };
 
 mojom::WebPreferencesPtr ToMojom(const WebPreferences& prefs);

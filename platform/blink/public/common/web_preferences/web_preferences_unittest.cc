@@ -28,6 +28,30 @@ TEST(WebPreferencesTest, EveryFieldSurvivesTheWayToTheRendererAndBack) {
   prefs.webview_tag = true;
   prefs.spellcheck = true;
   prefs.enable_websql = true;
+  prefs.default_encoding = "Shift_JIS";
+  prefs.dom_paste_enabled = true;
+  prefs.javascript_can_access_clipboard = true;
+  prefs.allow_scripts_to_close_windows = true;
+  prefs.local_storage_enabled = false;
+  prefs.databases_enabled = false;
+  prefs.allow_universal_access_from_file_urls = true;
+  prefs.allow_file_access_from_file_urls = true;
+  prefs.webgl1_enabled = false;
+  prefs.webgl2_enabled = false;
+  prefs.allow_running_insecure_content = true;
+  prefs.text_areas_are_resizable = false;
+  prefs.prefers_dark_color_scheme = true;
+  prefs.default_minimum_page_scale_factor = 0.5f;
+  prefs.default_maximum_page_scale_factor = 2.5f;
+  prefs.autoplay_policy = mojom::AutoplayPolicy::kDocumentUserActivationRequired;
+  prefs.animation_policy = mojom::ImageAnimationPolicy::kNoAnimation;
+  prefs.is_webview = true;
+  prefs.hidden_page = true;
+  prefs.offscreen = true;
+  prefs.node_integration = true;
+  prefs.node_integration_in_worker = true;
+  prefs.enable_plugins = true;
+  prefs.v8_cache_options = mojom::V8CacheOptions::kBypassHeatCheckAndEagerCompile;
 
   const WebPreferences back = FromMojom(*ToMojom(prefs));
   EXPECT_EQ(prefs.standard_font_family_map, back.standard_font_family_map);
@@ -49,6 +73,32 @@ TEST(WebPreferencesTest, EveryFieldSurvivesTheWayToTheRendererAndBack) {
   EXPECT_TRUE(back.webview_tag);
   EXPECT_TRUE(back.spellcheck);
   EXPECT_TRUE(back.enable_websql);
+  EXPECT_EQ("Shift_JIS", back.default_encoding);
+  EXPECT_TRUE(back.dom_paste_enabled);
+  EXPECT_TRUE(back.javascript_can_access_clipboard);
+  EXPECT_TRUE(back.allow_scripts_to_close_windows);
+  EXPECT_FALSE(back.local_storage_enabled);
+  EXPECT_FALSE(back.databases_enabled);
+  EXPECT_TRUE(back.allow_universal_access_from_file_urls);
+  EXPECT_TRUE(back.allow_file_access_from_file_urls);
+  EXPECT_FALSE(back.webgl1_enabled);
+  EXPECT_FALSE(back.webgl2_enabled);
+  EXPECT_TRUE(back.allow_running_insecure_content);
+  EXPECT_FALSE(back.text_areas_are_resizable);
+  EXPECT_TRUE(back.prefers_dark_color_scheme);
+  EXPECT_EQ(0.5f, back.default_minimum_page_scale_factor);
+  EXPECT_EQ(2.5f, back.default_maximum_page_scale_factor);
+  EXPECT_EQ(mojom::AutoplayPolicy::kDocumentUserActivationRequired,
+            back.autoplay_policy);
+  EXPECT_EQ(mojom::ImageAnimationPolicy::kNoAnimation, back.animation_policy);
+  EXPECT_TRUE(back.is_webview);
+  EXPECT_TRUE(back.hidden_page);
+  EXPECT_TRUE(back.offscreen);
+  EXPECT_TRUE(back.node_integration);
+  EXPECT_TRUE(back.node_integration_in_worker);
+  EXPECT_TRUE(back.enable_plugins);
+  EXPECT_EQ(mojom::V8CacheOptions::kBypassHeatCheckAndEagerCompile,
+            back.v8_cache_options);
 }
 
 }  // namespace

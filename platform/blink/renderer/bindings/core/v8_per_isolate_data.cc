@@ -13,6 +13,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
 #include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/script/modulator.h"
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/bindings/core/wrapper_tracer.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -86,6 +87,7 @@ V8PerIsolateData::V8PerIsolateData(v8::Isolate* isolate)
       templates_(kWrapperTypeInfoCount),
       tracer_(std::make_unique<WrapperTracer>(isolate)) {
   InstallStackTraceFormatting(isolate);
+  Modulator::InstallIsolateHooks(isolate);
   Element::SetHandlerAttributeHook(&HandlerAttributeChanged);
   MutationObserver::SetMicrotaskScheduler(MicrotaskScheduler(isolate));
   CustomElement::SetMicrotaskScheduler(MicrotaskScheduler(isolate));

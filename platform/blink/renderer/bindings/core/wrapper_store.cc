@@ -37,7 +37,10 @@ void ReleaseEntry(WrapperEntry* entry) {
   ScriptWrappable* object = DetachFromObject(entry);
   if (entry->world)
     entry->world->RemoveWrapper(entry);
-  entry->traced.Reset();
+  // Once the wrapper was collected the engine has dropped its traced
+  // handle (and may have reused it): it must not be touched again.
+  if (!entry->collected)
+    entry->traced.Reset();
   entry->weak.Reset();
   delete entry;
   // Last: may free the object and, through it, other wrapped objects.

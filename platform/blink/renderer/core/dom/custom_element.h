@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/dom/post_connection_steps.h"
 #include "blink/renderer/platform/bindings/script_wrappable.h"
 
 namespace blink {
@@ -131,12 +132,17 @@ class CustomElement {
   static void TryToUpgrade(Element& element);
 
   // The bindings wrap each DOM call that can cause reactions in a scope.
+  // It is also the scope of the call's post-connection steps, which run
+  // after the reactions.
   class ReactionsScope {
    public:
     ReactionsScope();
     ReactionsScope(const ReactionsScope&) = delete;
     ReactionsScope& operator=(const ReactionsScope&) = delete;
     ~ReactionsScope();
+
+   private:
+    PostConnectionSteps::Scope post_connection_steps_;
   };
 
   // No reactions while a document's tree is taken down.

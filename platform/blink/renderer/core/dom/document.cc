@@ -70,8 +70,34 @@ std::string Document::URL() const {
   return url_.is_empty() ? "about:blank" : url_.spec();
 }
 
-const GURL& Document::BaseURL() const {
-  return url_;
+GURL Document::BaseURL() const {
+  const GURL& fallback = fallback_base_url_.is_valid() ? fallback_base_url_
+                                                       : url_;
+  // Looked for again only when a <base> changed; the href is resolved each
+  // time, since history moves the URL without a tree change.
+  if (base_href_dirty_) {
+    base_href_dirty_ = false;
+    base_href_.reset();
+    for (Node* n = firstChild(); n; n = n->NextInPreOrder(this)) {
+      if (!n->IsElementNode())
+        continue;
+      auto* e = static_cast<Element*>(n);
+      if (e->IsHTMLNamespace() && e->HasTagName("base")) {
+        if (const std::string* href = e->FastGetAttribute("href")) {
+          base_href_ = *href;
+          break;
+        }
+      }
+    }
+  }
+  if (base_href_) {
+    GURL base = ResolveURL(fallback, *base_href_);
+    // data: and javascript: bases are refused, as in browsers.
+    if (base.is_valid() && !base.SchemeIs("data") &&
+        !base.SchemeIs("javascript"))
+      return base;
+  }
+  return fallback;
 }
 
 GURL Document::CompleteURL(const std::string& relative) const {

@@ -4,11 +4,11 @@
 // The document of a frame: the root of its node tree.
 //
 // Engine API for the layers built on it:
-// - Loader: a LocalFrame owns its Document; the loader feeds markup with
-//   LocalFrame::LoadHTMLString (see local_frame.h), which parses with
-//   HTMLDocumentParser and calls DocumentParserClient::ScriptEnded at each
-//   </script>, so scripts run where they stand. SetReadyState() moves
-//   "loading" -> "interactive" -> "complete" and fires readystatechange.
+// - Loader: a LocalFrame owns its Document; its FrameLoader commits each
+//   document and its DocumentLoader (core/loader/) parses it with
+//   HTMLDocumentParser, running scripts at each </script>, so they run
+//   where they stand. SetReadyState() moves "loading" -> "interactive" ->
+//   "complete" and fires readystatechange. BaseURL() follows <base href>.
 // - Layout/paint: DocumentClient::LayoutInvalidated() is called (once per
 //   change burst) whenever the tree, an attribute or inline style changed;
 //   Node::NeedsStyleRecalc()/ChildNeedsStyleRecalc() mark the dirty
@@ -17,7 +17,8 @@
 // - Input: SetHoverElement/SetActiveElement/SetFocusedElement set the
 //   interaction state selectors see (:hover, :active, :focus).
 // - Frame: DocumentClient receives title changes, inserted scripts,
-//   iframes, style sheet changes and form submissions.
+//   iframes, style sheet owners, image sources and form submissions; the
+//   frame hands what loads to its DocumentLoader.
 
 #include <memory>
 #include <optional>
@@ -41,6 +42,7 @@ class HTMLElement;
 class HTMLFormElement;
 class HTMLHeadElement;
 class HTMLIFrameElement;
+class HTMLImageElement;
 class HTMLScriptElement;
 class LocalDOMWindow;
 class Text;
@@ -54,8 +56,12 @@ class DocumentClient {
   virtual void ScriptInserted(HTMLScriptElement& script) {}
   virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
   virtual void IFrameDisconnected(HTMLIFrameElement& iframe) {}
-  // A <style> or <link rel=stylesheet> changed.
-  virtual void StyleSheetsChanged() {}
+  // A connected iframe's src or srcdoc changed.
+  virtual void IFrameSourceChanged(HTMLIFrameElement& iframe) {}
+  // A <style> or <link rel=stylesheet> was inserted, removed or changed.
+  virtual void StyleSheetOwnerChanged(Element& owner) {}
+  // An <img>'s src changed.
+  virtual void ImageSourceChanged(HTMLImageElement& image) {}
   // A form was submitted (after its submit event was not cancelled).
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // Something visible changed; layout should run at the next frame.
@@ -99,15 +105,23 @@ class Document : public ContainerNode {
   void SetURL(const GURL& url) { url_ = url; }
   std::string URL() const;
   GURL CompleteURL(const std::string& relative) const;
-  const GURL& BaseURL() const;
+  // The href of the first <base href> (resolved against the fallback), or
+  // the fallback: the URL, or for about:blank and about:srcdoc documents
+  // the base URL of the document that made them (set by the loader).
+  GURL BaseURL() const;
+  void SetFallbackBaseURL(const GURL& url) { fallback_base_url_ = url; }
+  // A <base> was inserted, removed or given another href.
+  void BaseElementChanged() { base_href_dirty_ = true; }
 
   bool IsHTMLDocument() const { return true; }
   std::string compatMode() const {
     return quirks_mode_ ? "BackCompat" : "CSS1Compat";
   }
   void SetQuirksMode(bool quirks) { quirks_mode_ = quirks; }
-  std::string characterSet() const { return "UTF-8"; }
-  std::string contentType() const { return "text/html"; }
+  const std::string& characterSet() const { return character_set_; }
+  void SetCharacterSet(const std::string& name) { character_set_ = name; }
+  const std::string& contentType() const { return content_type_; }
+  void SetContentType(const std::string& type) { content_type_ = type; }
 
   DocumentType* doctype() const;
   Element* documentElement() const;
@@ -202,6 +216,11 @@ class Document : public ContainerNode {
   DocumentClient* client_ = nullptr;
   LocalDOMWindow* window_ = nullptr;
   GURL url_;
+  GURL fallback_base_url_;
+  std::string character_set_ = "UTF-8";
+  std::string content_type_ = "text/html";
+  mutable bool base_href_dirty_ = false;
+  mutable std::optional<std::string> base_href_;
   bool quirks_mode_ = false;
   ReadyState ready_state_ = ReadyState::kLoading;
   int guard_count_ = 0;

@@ -617,6 +617,8 @@ ShadowRoot* Element::attachShadow(const std::string& mode,
   shadow_root_ = ShadowRoot::Create(
       *this, mode == "closed" ? ShadowRoot::Mode::kClosed
                               : ShadowRoot::Mode::kOpen);
+  // The shadow tree of a host in the document is in the document too.
+  shadow_root_->connected_ = connected_;
   SetNeedsStyleRecalc();
   return shadow_root_.get();
 }

@@ -409,5 +409,21 @@ TEST_F(DOMTest, DetachedSubtreesAreFreedWithTheirLastReference) {
   EXPECT_EQ("in shadow", held->textContent().value());
 }
 
+TEST_F(DOMTest, ShadowTreesAreConnectedWithTheirHost) {
+  IgnoreException es;
+  scoped_refptr<Element> host = Make("div");
+  body()->appendChild(host.get(), es);
+  // Attached to a host already in the document.
+  ShadowRoot* shadow = host->attachShadow("open", es);
+  ASSERT_TRUE(shadow);
+  EXPECT_TRUE(shadow->isConnected());
+  scoped_refptr<Element> inside = Make("p");
+  shadow->appendChild(inside.get(), es);
+  EXPECT_TRUE(inside->isConnected());
+  host->remove();
+  EXPECT_FALSE(shadow->isConnected());
+  EXPECT_FALSE(inside->isConnected());
+}
+
 }  // namespace
 }  // namespace blink

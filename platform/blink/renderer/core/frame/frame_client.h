@@ -12,8 +12,8 @@ namespace blink {
 class HTMLElement;
 class HTMLFormElement;
 class HTMLIFrameElement;
-class HTMLScriptElement;
 class LocalFrame;
+class ResourceFetcher;
 
 enum class ConsoleLevel { kDebug, kInfo, kWarning, kError };
 
@@ -40,11 +40,10 @@ class FrameClient {
   virtual void TitleChanged(const std::string& title) {}
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
-  // A script element inserted outside the parser: the loader runs it.
-  virtual void ScriptInserted(HTMLScriptElement& script) {}
+  // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:
+  // one was added, removed, finished loading or had its text changed. It
+  // may come in the middle of a DOM change: note it, read the sheets later.
   virtual void StyleSheetsChanged() {}
-  virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
-  virtual void IFrameDisconnected(HTMLIFrameElement& iframe) {}
   // The document or its style changed: layout should run before the next
   // paint.
   virtual void LayoutInvalidated() {}
@@ -55,6 +54,43 @@ class FrameClient {
                                       int world_id) {}
   virtual void WillReleaseScriptContext(v8::Local<v8::Context> context,
                                         int world_id) {}
+
+  // Loading (see core/loader/frame_loader.h).
+  // Where the frame's subresources and child frames come from; null: every
+  // load fails with ERR_NOT_IMPLEMENTED. A child frame whose client gives
+  // none uses its parent's.
+  virtual ResourceFetcher* GetResourceFetcher() { return nullptr; }
+  // A new document and window replaced the old ones (before any script of
+  // the document ran).
+  virtual void DidClearWindowObject() {}
+  // The parser inserted the document element: the document's scripts come
+  // next (document start).
+  virtual void DidCreateDocumentElement() {}
+  // After DOMContentLoaded's listeners ran (document end).
+  virtual void DidDispatchDOMContentLoadedEvent() {}
+  // After the window's load (and pageshow) listeners ran.
+  virtual void DidFinishLoad() {}
+  // The document's load ended with a net error: the navigation's body
+  // broke off, or a child frame's document could not be fetched.
+  virtual void DidFailLoad(int net_error) {}
+  // beforeunload was cancelled or given a return value: whether to leave
+  // anyway (the browser's dialog answers later; leaving is the default).
+  virtual bool RunBeforeUnloadConfirm(bool is_reload) { return true; }
+  // A child frame is made for `owner`: the client it reports to (kept
+  // until ChildFrameDetached with it), or null for one that hands the
+  // child's console messages, dialogs and fetches to this client and runs
+  // the child's navigations in the frame.
+  virtual FrameClient* CreateChildFrameClient(HTMLIFrameElement& owner) {
+    return nullptr;
+  }
+  virtual void ChildFrameDetached(FrameClient* child_client) {}
+  // A host that makes the frames of the document's iframes itself (true)
+  // hears of each iframe that joins or leaves the document instead, and
+  // tells the document's loader of their loads
+  // (DocumentLoader::AddPendingSubFrame).
+  virtual bool CreatesChildFrames() const { return false; }
+  virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
+  virtual void IFrameDisconnected(HTMLIFrameElement& iframe) {}
 };
 
 }  // namespace blink

@@ -18,6 +18,8 @@
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "blink/renderer/core/input/event_handler.h"
+#include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/loader/frame_loader.h"
 
 namespace blink {
 
@@ -32,8 +34,9 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
   window_ = LocalDOMWindow::Create(this);
   view_ = std::make_unique<LocalFrameView>(*this);
   event_handler_ = std::make_unique<EventHandler>(*this);
-  InstallDocument(Document::CreateHTML(GURL("about:blank")));
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
+  loader_ = std::make_unique<FrameLoader>(*this);
+  loader_->LoadInitialEmptyDocument();
 }
 
 LocalFrame::~LocalFrame() {
@@ -44,6 +47,9 @@ void LocalFrame::Detach() {
   if (detached_)
     return;
   detached_ = true;
+  // The loader first: it owns the frames of the document's iframes and
+  // holds script values of its contexts.
+  loader_->Detach();
   // Children first: their contexts may refer to ours.
   std::vector<LocalFrame*> children = children_;
   for (LocalFrame* child : children)
@@ -55,6 +61,8 @@ void LocalFrame::Detach() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this),
                    siblings.end());
+    // A detached frame may outlive its parent (until a task frees it).
+    parent_ = nullptr;
   }
   if (owner_)
     owner_->SetContentFrame(nullptr);
@@ -91,34 +99,46 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
     old->SetClient(nullptr);
   document->SetClient(this);
   const GURL& url = document->url();
-  // about:blank documents of child frames take their parent's origin.
-  if ((url.is_empty() || url.spec() == "about:blank") && parent_)
+  // about:blank and srcdoc documents of child frames take their parent's
+  // origin, and its base URL.
+  bool inherits = url.is_empty() || url.spec() == "about:blank" ||
+                  url.spec() == "about:srcdoc";
+  if (inherits && parent_) {
     origin_ = parent_->origin();
-  else
+    if (Document* parent_document = parent_->GetDocument())
+      document->SetFallbackBaseURL(parent_document->BaseURL());
+  } else {
     origin_ = url::Origin::Create(url);
+  }
   window_->SetDocument(std::move(document));
   view_->DocumentChanged();
   event_handler_->DocumentChanged();
 }
 
+Document* LocalFrame::CommitNewDocument(const GURL& url) {
+  if (detached_)
+    return nullptr;
+  if (Document* old = GetDocument()) {
+    // Scripts may keep the old document: what they do to it no longer
+    // reaches this frame (which may be gone by then).
+    old->SetClient(nullptr);
+    ReleaseContexts();
+    // A new document gets a new window (its globals start afresh).
+    V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);
+    data.RemoveRoot(window_.get());
+    window_->FrameDestroyed();
+    window_ = LocalDOMWindow::Create(this);
+    data.AddRoot(window_.get());
+    main_world_token_.Reset();
+  }
+  InstallDocument(Document::CreateHTML(url));
+  return GetDocument();
+}
+
 void LocalFrame::LoadHTMLString(std::string_view markup, const GURL& url,
                                 DocumentParserClient* parser_client) {
-  if (detached_)
-    return;
-  ReleaseContexts();
-  // The old document may outlive this frame in scripts' hands: it must
-  // not call it any more.
-  if (Document* old = GetDocument())
-    old->SetClient(nullptr);
-  // A new document gets a new window (its globals start afresh).
-  V8PerIsolateData& data = V8PerIsolateData::Ensure(isolate_);
-  data.RemoveRoot(window_.get());
-  window_->FrameDestroyed();
-  window_ = LocalDOMWindow::Create(this);
-  data.AddRoot(window_.get());
-  main_world_token_.Reset();
-  InstallDocument(Document::CreateHTML(url));
-  HTMLParser::ParseDocument(markup, *GetDocument(), parser_client);
+  if (!detached_)
+    loader_->LoadBare(markup, url, parser_client);
 }
 
 ScriptState* LocalFrame::ExistingScriptState(int world_id) const {
@@ -191,7 +211,8 @@ void LocalFrame::ReleaseContexts() {
 v8::MaybeLocal<v8::Value> LocalFrame::ExecuteScript(int world_id,
                                                     const std::string& source,
                                                     const std::string& url,
-                                                    int start_line) {
+                                                    int start_line,
+                                                    const GURL& base_url) {
   ScriptState* state = GetScriptState(world_id);
   if (!state)
     return v8::MaybeLocal<v8::Value>();
@@ -200,8 +221,15 @@ v8::MaybeLocal<v8::Value> LocalFrame::ExecuteScript(int world_id,
   v8::Local<v8::Context> context = state->context();
   v8::Context::Scope context_scope(context);
   v8::TryCatch try_catch(isolate_);
+  // import() in the script resolves against the base URL it carries.
+  v8::Local<v8::PrimitiveArray> options;
+  if (base_url.is_valid()) {
+    options = v8::PrimitiveArray::New(isolate_, 1);
+    options->Set(isolate_, 0, bindings::V8String(isolate_, base_url.spec()));
+  }
   v8::ScriptOrigin origin(isolate_, bindings::V8String(isolate_, url),
-                          start_line - 1, 0);
+                          start_line - 1, 0, false, -1, v8::Local<v8::Value>(),
+                          false, false, false, options);
   v8::Local<v8::Script> script;
   v8::Local<v8::Value> result;
   bool ok = v8::Script::Compile(context, bindings::V8String(isolate_, source),
@@ -266,8 +294,14 @@ void LocalFrame::ReportException(v8::Local<v8::Context> context,
 }
 
 void LocalFrame::ServiceAnimationFrame(double timestamp_ms) {
-  if (!detached_)
-    window_->ServiceAnimationFrame(timestamp_ms);
+  if (detached_)
+    return;
+  window_->ServiceAnimationFrame(timestamp_ms);
+  std::vector<LocalFrame*> children = children_;
+  for (LocalFrame* child : children) {
+    if (std::find(children_.begin(), children_.end(), child) != children_.end())
+      child->ServiceAnimationFrame(timestamp_ms);
+  }
 }
 
 // --- DocumentClient ----------------------------------------------------------------
@@ -278,18 +312,39 @@ void LocalFrame::TitleChanged(const std::string& title) {
 }
 
 void LocalFrame::ScriptInserted(HTMLScriptElement& script) {
-  if (client_)
-    client_->ScriptInserted(script);
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->ScriptInserted(script);
 }
 
 void LocalFrame::IFrameConnected(HTMLIFrameElement& iframe) {
-  if (client_)
+  if (client_ && client_->CreatesChildFrames())
     client_->IFrameConnected(iframe);
+  else if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->IFrameConnected(iframe);
 }
 
 void LocalFrame::IFrameDisconnected(HTMLIFrameElement& iframe) {
-  if (client_)
+  if (client_ && client_->CreatesChildFrames())
     client_->IFrameDisconnected(iframe);
+  else if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->IFrameDisconnected(iframe);
+}
+
+void LocalFrame::IFrameSourceChanged(HTMLIFrameElement& iframe) {
+  if (client_ && client_->CreatesChildFrames())
+    return;
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->IFrameSourceChanged(iframe);
+}
+
+void LocalFrame::StyleSheetOwnerChanged(Element& owner) {
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->StyleSheetOwnerChanged(owner);
+}
+
+void LocalFrame::ImageSourceChanged(HTMLImageElement& image) {
+  if (DocumentLoader* loader = loader_->GetDocumentLoader())
+    loader->ImageSourceChanged(image);
 }
 
 void LocalFrame::StyleSheetsChanged() {
@@ -314,8 +369,7 @@ void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
 }
 
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {
-  if (client_)
-    client_->NavigationRequested(url, replace);
+  loader_->RequestNavigation(url, replace);
 }
 
 }  // namespace blink

@@ -4,14 +4,12 @@
 // The page engine's frame: a document, its window, and one script context
 // per world. What the layers above build on:
 //
-// - Loader: LoadHTMLString(markup, url, parser_client) makes a new
-//   Document (and window) and parses it in document order; the
-//   DocumentParserClient's ScriptEnded runs each parser-inserted script
-//   with ExecuteScript (world 0) before later nodes exist, with
-//   Document::SetCurrentScript around it. Document::SetReadyState fires
-//   readystatechange; DOMContentLoaded and load are ordinary events the
-//   loader dispatches at the document and the window.
-//   FrameClient::ScriptInserted reports scripts inserted later by script.
+// - Loader: Loader() (core/loader/frame_loader.h) commits navigations:
+//   each makes a new Document and window (CommitNewDocument), parses it,
+//   runs its scripts, loads its subresources and child frames and fires
+//   its lifecycle events. LoadHTMLString(markup, url, parser_client) is the
+//   bare path: the document is parsed at once and nothing is fetched or
+//   fired; only `parser_client` sees the scripts.
 // - Worlds: GetScriptState(world_id) makes the world's context on first use
 //   (0 main world; others isolated, e.g. 999 with SetIsolatedWorldInfo),
 //   telling FrameClient::DidCreateScriptContext; Detach() releases them
@@ -24,7 +22,10 @@
 //   frame (Document::LayoutUpdated re-arms it), where the host runs
 //   LocalFrameView::UpdateLayout and paints.
 //   FrameClient::ScheduleAnimationFrame asks for a frame; the painter then
-//   calls ServiceAnimationFrame(now) to run requestAnimationFrame callbacks.
+//   calls ServiceAnimationFrame(now) to run requestAnimationFrame callbacks
+//   (of child frames too). Style sheets: DocumentLoader::From(document)->
+//   GetStyleEngine().ActiveStyleSheets(), with FrameClient::
+//   StyleSheetsChanged; images: HTMLImageElement::CachedImage().
 // - Timers, postMessage, history traversal and port messages run on the
 //   thread's base::SingleThreadTaskRunner; microtasks (promises, mutation
 //   records, custom element reactions) run after each outermost script.
@@ -33,10 +34,12 @@
 // - Input: Document::SetHoverElement/SetActiveElement/SetFocusedElement and
 //   EventTarget::DispatchEvent of trusted UI events.
 // - Frame client: console, dialogs, close, navigation requests, title,
-//   form submission (FrameClient).
+//   form submission, the resource fetcher and the load lifecycle
+//   (FrameClient).
 // - Frames: a child frame is made with its parent and owner <iframe>
-//   (HTMLIFrameElement::SetContentFrame links them); windows of frames of
-//   other origins refuse property access with SecurityError.
+//   (HTMLIFrameElement::SetContentFrame links them), by the loader for the
+//   iframes of loaded documents; windows of frames of other origins refuse
+//   property access with SecurityError.
 
 #include <map>
 #include <memory>
@@ -55,6 +58,7 @@ namespace blink {
 class DocumentParserClient;
 class EventHandler;
 class FrameClient;
+class FrameLoader;
 class HTMLIFrameElement;
 class LocalDOMWindow;
 class LocalFrameView;
@@ -82,9 +86,15 @@ class LocalFrame : public DocumentClient {
   const GURL& url() const;
   const url::Origin& origin() const { return origin_; }
 
-  // A new document from markup (the old one and its contexts go).
+  FrameLoader& Loader() const { return *loader_; }
+  // A new document from markup (the old one and its contexts go), parsed
+  // at once; nothing of it is fetched and no script runs but through
+  // `parser_client`.
   void LoadHTMLString(std::string_view markup, const GURL& url,
                       DocumentParserClient* parser_client = nullptr);
+  // For the loader: an empty document at `url` with a new window (the old
+  // document's contexts go).
+  Document* CommitNewDocument(const GURL& url);
   // Tears down contexts and the document; the frame stays an empty shell.
   void Detach();
   bool IsDetached() const { return detached_; }
@@ -95,11 +105,13 @@ class LocalFrame : public DocumentClient {
   // The human-readable name and origin of an isolated world's contexts.
   void SetIsolatedWorldInfo(int world_id, const std::string& name);
   // Runs `source` in the world; uncaught exceptions are reported. Returns
-  // the completion value (empty when it threw).
+  // the completion value (empty when it threw). `base_url` is what import()
+  // in the script resolves against (its URL when not given).
   v8::MaybeLocal<v8::Value> ExecuteScript(int world_id,
                                           const std::string& source,
                                           const std::string& url = "",
-                                          int start_line = 1);
+                                          int start_line = 1,
+                                          const GURL& base_url = GURL());
   // Reports an uncaught exception of `context` (error event at its world's
   // window, then the console unless the event was cancelled).
   void ReportException(v8::Local<v8::Context> context,
@@ -115,12 +127,18 @@ class LocalFrame : public DocumentClient {
   const std::vector<LocalFrame*>& Children() const { return children_; }
   HTMLIFrameElement* Owner() const { return owner_; }
 
+  // The document's style sheets changed (StyleEngine): the view restyles
+  // and the client hears of it.
+  void StyleSheetsChanged();
+
   // DocumentClient
   void TitleChanged(const std::string& title) override;
   void ScriptInserted(HTMLScriptElement& script) override;
   void IFrameConnected(HTMLIFrameElement& iframe) override;
   void IFrameDisconnected(HTMLIFrameElement& iframe) override;
-  void StyleSheetsChanged() override;
+  void IFrameSourceChanged(HTMLIFrameElement& iframe) override;
+  void StyleSheetOwnerChanged(Element& owner) override;
+  void ImageSourceChanged(HTMLImageElement& image) override;
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override;
   void LayoutInvalidated() override;
   void FocusChanged(Element* old_focus, Element* new_focus) override;
@@ -143,6 +161,7 @@ class LocalFrame : public DocumentClient {
   url::Origin origin_;
   std::map<int, std::unique_ptr<ScriptState>> script_states_;
   std::map<int, std::string> world_names_;
+  std::unique_ptr<FrameLoader> loader_;
   v8::Global<v8::Value> main_world_token_;
   bool detached_ = false;
   bool reporting_exception_ = false;

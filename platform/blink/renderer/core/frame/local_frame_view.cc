@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "blink/renderer/core/css/style_engine.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/events/event.h"
@@ -9,6 +10,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/loader/document_loader.h"
 
 namespace blink {
 
@@ -134,9 +136,34 @@ Element* LocalFrameView::HitTest(int x, int y) {
   return document ? document->documentElement() : nullptr;
 }
 
+void LocalFrameView::OnImportCss(const std::string& url, std::string* text) {
+  Document* doc = document();
+  DocumentLoader* loader = doc ? DocumentLoader::From(*doc) : nullptr;
+  if (!loader || loader->IsBare()) {
+    PageContainerClient::OnImportCss(url, text);
+    return;
+  }
+  const std::string* imported =
+      loader->GetStyleEngine().ImportedStyleSheet(GURL(url));
+  if (imported)
+    *text = *imported;
+  else
+    text->clear();
+}
+
 std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
     Document& document) {
   std::vector<Sheet> sheets;
+  // A loaded document's sheets, as its loader fetched them (with their
+  // imports), in document order.
+  if (DocumentLoader* loader = DocumentLoader::From(document);
+      loader && !loader->IsBare()) {
+    for (const ActiveStyleSheet& sheet :
+         loader->GetStyleEngine().ActiveStyleSheets()) {
+      sheets.push_back({sheet.text, sheet.base_url.spec(), sheet.media});
+    }
+    return sheets;
+  }
   for (Node* n = document.firstChild(); n; n = n->NextInPreOrder(&document)) {
     if (!n->IsElementNode()) continue;
     auto* element = static_cast<Element*>(n);

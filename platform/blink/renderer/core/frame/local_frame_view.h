@@ -102,6 +102,9 @@ class LocalFrameView : public LayoutMirror::Client,
 
   // LayoutMirror::Client:
   std::vector<Sheet> CollectStyleSheets(Document& document) override;
+  // PageContainerClient: a loaded document's imports are the texts its
+  // loader fetched.
+  void OnImportCss(const std::string& url, std::string* text) override;
 
   // DocumentLayout:
   std::vector<LayoutRect> ClientRects(const Element& element) override;

@@ -9,6 +9,7 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
+#include "blink/renderer/core/loader/resource/image_resource_content.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
 
 namespace blink {
@@ -125,43 +126,88 @@ void HTMLTitleElement::RemovedFrom(ContainerNode& insertion_point) {
     insertion_point.GetDocument().TitleElementChanged();
 }
 
-void HTMLScriptElement::InsertedInto(ContainerNode& insertion_point) {
+void HTMLBaseElement::AttributeChanged(
+    const std::string& name, const std::string& ns,
+    const std::optional<std::string>& old_value,
+    const std::optional<std::string>& value) {
+  HTMLElement::AttributeChanged(name, ns, old_value, value);
+  if (ns.empty() && name == "href" && isConnected())
+    GetDocument().BaseElementChanged();
+}
+
+void HTMLBaseElement::InsertedInto(ContainerNode& insertion_point) {
   HTMLElement::InsertedInto(insertion_point);
+  if (isConnected())
+    GetDocument().BaseElementChanged();
+}
+
+void HTMLBaseElement::RemovedFrom(ContainerNode& insertion_point) {
+  HTMLElement::RemovedFrom(insertion_point);
+  if (insertion_point.isConnected())
+    insertion_point.GetDocument().BaseElementChanged();
+}
+
+void HTMLScriptElement::MaybeStart() {
   if (!isConnected() || parser_inserted_ || already_started_)
     return;
   if (DocumentClient* client = GetDocument().client())
     client->ScriptInserted(*this);
 }
 
+void HTMLScriptElement::InsertedInto(ContainerNode& insertion_point) {
+  HTMLElement::InsertedInto(insertion_point);
+  MaybeStart();
+}
+
 void HTMLScriptElement::ChildrenChanged() {
   // A connected script without source that gets text runs then.
-  if (!isConnected() || parser_inserted_ || already_started_ ||
-      !firstChild())
+  if (firstChild())
+    MaybeStart();
+}
+
+void HTMLScriptElement::setAsync(bool value) {
+  force_async_ = false;
+  if (value)
+    SetAttributeInternal("async", "");
+  else
+    removeAttribute("async");
+}
+
+void HTMLScriptElement::AttributeChanged(
+    const std::string& name, const std::string& ns,
+    const std::optional<std::string>& old_value,
+    const std::optional<std::string>& value) {
+  HTMLElement::AttributeChanged(name, ns, old_value, value);
+  if (!ns.empty())
     return;
-  if (DocumentClient* client = GetDocument().client())
-    client->ScriptInserted(*this);
+  if (name == "async" && value)
+    force_async_ = false;
+  // A connected script without source that gets one runs then.
+  if (name == "src" && value && !old_value)
+    MaybeStart();
 }
 
 void HTMLScriptElement::CloneNonAttributeState(const Element& source) {
-  already_started_ =
-      static_cast<const HTMLScriptElement&>(source).already_started_;
+  const auto& script = static_cast<const HTMLScriptElement&>(source);
+  already_started_ = script.already_started_;
+  force_async_ = script.force_async_;
 }
 
 void HTMLStyleElement::InsertedInto(ContainerNode& insertion_point) {
   HTMLElement::InsertedInto(insertion_point);
   if (isConnected() && GetDocument().client())
-    GetDocument().client()->StyleSheetsChanged();
+    GetDocument().client()->StyleSheetOwnerChanged(*this);
 }
 
 void HTMLStyleElement::RemovedFrom(ContainerNode& insertion_point) {
   HTMLElement::RemovedFrom(insertion_point);
   if (insertion_point.isConnected() && GetDocument().client())
-    GetDocument().client()->StyleSheetsChanged();
+    GetDocument().client()->StyleSheetOwnerChanged(*this);
 }
 
 void HTMLStyleElement::ChildrenChanged() {
   if (isConnected() && GetDocument().client())
-    GetDocument().client()->StyleSheetsChanged();
+    GetDocument().client()->StyleSheetOwnerChanged(*this);
 }
 
 std::string HTMLLinkElement::href() const {
@@ -188,22 +234,22 @@ void HTMLLinkElement::AttributeChanged(
     const std::optional<std::string>& old_value,
     const std::optional<std::string>& value) {
   HTMLElement::AttributeChanged(name, ns, old_value, value);
-  if (ns.empty() && (name == "href" || name == "rel") && isConnected() &&
-      GetDocument().client())
-    GetDocument().client()->StyleSheetsChanged();
+  if (ns.empty() && (name == "href" || name == "rel" || name == "media") &&
+      isConnected() && GetDocument().client())
+    GetDocument().client()->StyleSheetOwnerChanged(*this);
 }
 
 void HTMLLinkElement::InsertedInto(ContainerNode& insertion_point) {
   HTMLElement::InsertedInto(insertion_point);
   if (isConnected() && IsStyleSheet() && GetDocument().client())
-    GetDocument().client()->StyleSheetsChanged();
+    GetDocument().client()->StyleSheetOwnerChanged(*this);
 }
 
 void HTMLLinkElement::RemovedFrom(ContainerNode& insertion_point) {
   HTMLElement::RemovedFrom(insertion_point);
   if (insertion_point.isConnected() && IsStyleSheet() &&
       GetDocument().client())
-    GetDocument().client()->StyleSheetsChanged();
+    GetDocument().client()->StyleSheetOwnerChanged(*this);
 }
 
 // --- img / a -------------------------------------------------------------------
@@ -220,8 +266,29 @@ std::string ResolvedURLAttribute(const Element& e, const char* name) {
 
 }  // namespace
 
+HTMLImageElement::HTMLImageElement(Document& document)
+    : HTMLElement(document, "img") {}
+
+HTMLImageElement::~HTMLImageElement() = default;
+
 std::string HTMLImageElement::src() const {
   return ResolvedURLAttribute(*this, "src");
+}
+
+void HTMLImageElement::SetCachedImage(
+    scoped_refptr<ImageResourceContent> image) {
+  image_ = std::move(image);
+}
+
+void HTMLImageElement::AttributeChanged(
+    const std::string& name, const std::string& ns,
+    const std::optional<std::string>& old_value,
+    const std::optional<std::string>& value) {
+  HTMLElement::AttributeChanged(name, ns, old_value, value);
+  // Images load when their source is set, in the document or not.
+  if (ns.empty() && name == "src" && old_value != value)
+    if (DocumentClient* client = GetDocument().client())
+      client->ImageSourceChanged(*this);
 }
 
 std::string HTMLAnchorElement::href() const {
@@ -290,6 +357,16 @@ std::string HTMLIFrameElement::src() const {
   return ResolvedURLAttribute(*this, "src");
 }
 
+void HTMLIFrameElement::AttributeChanged(
+    const std::string& name, const std::string& ns,
+    const std::optional<std::string>& old_value,
+    const std::optional<std::string>& value) {
+  HTMLElement::AttributeChanged(name, ns, old_value, value);
+  if (ns.empty() && (name == "src" || name == "srcdoc") && isConnected())
+    if (DocumentClient* client = GetDocument().client())
+      client->IFrameSourceChanged(*this);
+}
+
 void HTMLIFrameElement::InsertedInto(ContainerNode& insertion_point) {
   HTMLElement::InsertedInto(insertion_point);
   if (isConnected() && GetDocument().client())
@@ -315,6 +392,8 @@ scoped_refptr<Element> CreateHTMLElementForTag(Document& document,
     case 'b':
       if (name == "body")
         e = new HTMLBodyElement(document);
+      else if (name == "base")
+        e = new HTMLBaseElement(document);
       else if (name == "button")
         e = new HTMLButtonElement(document);
       break;

@@ -11,6 +11,7 @@ namespace blink {
 class DocumentFragment;
 class HTMLCollection;
 class HTMLFormElement;
+class ImageResourceContent;
 class LocalFrame;
 
 // An element in the HTML namespace. Elements without behaviour of their
@@ -82,6 +83,20 @@ class HTMLTitleElement final : public HTMLElement {
   void RemovedFrom(ContainerNode& insertion_point) override;
 };
 
+// <base>: the document reads the first one's href as its base URL.
+class HTMLBaseElement final : public HTMLElement {
+ public:
+  explicit HTMLBaseElement(Document& document)
+      : HTMLElement(document, "base") {}
+  void AttributeChanged(const std::string& name, const std::string& ns,
+                        const std::optional<std::string>& old_value,
+                        const std::optional<std::string>& value) override;
+
+ protected:
+  void InsertedInto(ContainerNode& insertion_point) override;
+  void RemovedFrom(ContainerNode& insertion_point) override;
+};
+
 class HTMLScriptElement final : public HTMLElement {
  public:
   explicit HTMLScriptElement(Document& document)
@@ -95,6 +110,17 @@ class HTMLScriptElement final : public HTMLElement {
   void SetParserInserted(bool value) { parser_inserted_ = value; }
   bool already_started() const { return already_started_; }
   void SetAlreadyStarted(bool value) { already_started_ = value; }
+  // The line of the page its text starts on (for messages).
+  int parser_start_line() const { return parser_start_line_; }
+  void SetParserStartLine(int line) { parser_start_line_ = line; }
+  // Scripts made by script run as soon as they can unless `async` was set
+  // to false (or the attribute added); the parser's never are.
+  bool async() const { return force_async_ || FastHasAttribute("async"); }
+  void setAsync(bool value);
+  bool force_async() const { return force_async_; }
+  void AttributeChanged(const std::string& name, const std::string& ns,
+                        const std::optional<std::string>& old_value,
+                        const std::optional<std::string>& value) override;
 
  protected:
   void InsertedInto(ContainerNode& insertion_point) override;
@@ -102,8 +128,12 @@ class HTMLScriptElement final : public HTMLElement {
   void CloneNonAttributeState(const Element& source) override;
 
  private:
+  void MaybeStart();
+
   bool parser_inserted_ = false;
   bool already_started_ = false;
+  bool force_async_ = true;
+  int parser_start_line_ = 1;
 };
 
 class HTMLStyleElement final : public HTMLElement {
@@ -136,8 +166,7 @@ class HTMLLinkElement final : public HTMLElement {
 
 class HTMLImageElement final : public HTMLElement {
  public:
-  explicit HTMLImageElement(Document& document)
-      : HTMLElement(document, "img") {}
+  explicit HTMLImageElement(Document& document);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   std::string src() const;
   // Set by the image loader once decoded.
@@ -149,11 +178,21 @@ class HTMLImageElement final : public HTMLElement {
   }
   bool complete() const { return complete_; }
   void SetComplete(bool value) { complete_ = value; }
+  // The decoded image the element shows (null while loading, or broken).
+  ImageResourceContent* CachedImage() const { return image_.get(); }
+  void SetCachedImage(scoped_refptr<ImageResourceContent> image);
+  void AttributeChanged(const std::string& name, const std::string& ns,
+                        const std::optional<std::string>& old_value,
+                        const std::optional<std::string>& value) override;
+
+ protected:
+  ~HTMLImageElement() override;
 
  private:
   unsigned natural_width_ = 0;
   unsigned natural_height_ = 0;
   bool complete_ = true;
+  scoped_refptr<ImageResourceContent> image_;
 };
 
 class HTMLAnchorElement final : public HTMLElement {
@@ -195,6 +234,9 @@ class HTMLIFrameElement final : public HTMLElement {
   // The frame showing this element's document; set by the frame layer.
   LocalFrame* content_frame() const { return content_frame_; }
   void SetContentFrame(LocalFrame* frame) { content_frame_ = frame; }
+  void AttributeChanged(const std::string& name, const std::string& ns,
+                        const std::optional<std::string>& old_value,
+                        const std::optional<std::string>& value) override;
 
  protected:
   void InsertedInto(ContainerNode& insertion_point) override;

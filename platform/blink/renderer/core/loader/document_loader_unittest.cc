@@ -1,242 +1,178 @@
 #include "blink/renderer/core/loader/document_loader.h"
 
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "base/functional/bind.h"
-#include "base/location.h"
-#include "base/task/sequenced_task_runner.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/local_frame.h"
-#include "blink/renderer/core/test_support/page_test.h"
+#include "blink/renderer/core/loader/frame_loader.h"
+#include "blink/renderer/core/loader/test_support/loader_test.h"
 #include "gtest/gtest.h"
 
 namespace blink {
 namespace {
 
-using network::mojom::RequestDestination;
+using Fixture = FakeResourceFetcher::Fixture;
 
-constexpr int kNotFound = -6;  // the net error of a missing file
+Fixture Held(const std::string& body) {
+  Fixture fixture;
+  fixture.body = body;
+  fixture.hold = true;
+  return fixture;
+}
 
-// Serves resources from a table. Asynchronous fetches wait until the test
-// releases them, in the order it chooses.
-class FakeFetcher : public ResourceFetcher {
- public:
-  void Serve(const std::string& url, std::string body,
-             std::string mime_type = "text/javascript") {
-    resources_[GURL(url)] = {0, std::move(mime_type), std::move(body)};
-  }
+Fixture Served(const std::string& body) {
+  Fixture fixture;
+  fixture.body = body;
+  return fixture;
+}
 
-  void Fetch(const GURL& url, RequestDestination destination,
-             Callback callback) override {
-    requests.push_back(url.spec());
-    waiting_.emplace_back(url, std::move(callback));
-  }
-  FetchedResource FetchSynchronously(const GURL& url,
-                                     RequestDestination destination) override {
-    requests.push_back("sync " + url.spec());
-    return Lookup(url);
-  }
-
-  // Answers the waiting fetch of `url` (in a later task, as a loader
-  // does); false when none waits.
-  bool Release(const std::string& url) {
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-      if (it->first != GURL(url))
-        continue;
-      base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
-          FROM_HERE, base::BindOnce(std::move(it->second), Lookup(it->first)));
-      waiting_.erase(it);
-      return true;
-    }
-    return false;
-  }
-  size_t waiting() const { return waiting_.size(); }
-
-  std::vector<std::string> requests;
-
- private:
-  FetchedResource Lookup(const GURL& url) const {
-    auto it = resources_.find(url);
-    if (it == resources_.end())
-      return {kNotFound, {}, {}};
-    return it->second;
-  }
-
-  std::map<GURL, FetchedResource> resources_;
-  std::vector<std::pair<GURL, Callback>> waiting_;
+struct LifecycleCase {
+  const char* name;
+  std::vector<std::pair<std::string, Fixture>> fixtures;
+  std::string body;
+  // Held URLs, released one at a time in this order once the page ran
+  // what it could.
+  std::vector<std::string> releases;
+  const char* expected;
 };
 
-class RecordingLoaderClient : public DocumentLoaderClient {
- public:
-  void DidInstallDocument() override { steps.push_back("installed"); }
-  void DidFinishDocumentLoad() override { steps.push_back("document loaded"); }
-  void DidFinishLoad() override { steps.push_back("loaded"); }
-  std::vector<std::string> steps;
-};
+void PrintTo(const LifecycleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class DocumentLoaderTest : public PageTest {
- protected:
-  void StartLoad(const std::string& markup) {
-    loader_ = std::make_unique<DocumentLoader>(&frame(), &fetcher_, &client_);
-    client().script_inserted = [this](HTMLScriptElement& script) {
-      loader_->ScriptInserted(script);
-    };
-    loader_->Load(markup, GURL("https://example.test/page.html"));
+class LifecycleOrderTest : public LoaderTest,
+                           public testing::WithParamInterface<LifecycleCase> {};
+
+TEST_P(LifecycleOrderTest, EventsComeInOrder) {
+  const LifecycleCase& c = GetParam();
+  for (const auto& [url, fixture] : c.fixtures)
+    fetcher().Serve(Url(url), fixture);
+  Open(Page(c.body));
+  for (const std::string& url : c.releases) {
+    ASSERT_TRUE(fetcher().Release(Url(url))) << url << " was never asked for";
+    RunUntilIdle();
   }
-  void TearDown() override {
-    client().script_inserted = nullptr;
-    loader_.reset();
-    PageTest::TearDown();
-  }
-  std::string Log() { return Run("String(window.log)"); }
-
-  FakeFetcher fetcher_;
-  RecordingLoaderClient client_;
-  std::unique_ptr<DocumentLoader> loader_;
-};
-
-// A page that logs each step of its load.
-constexpr char kLifecyclePage[] = R"HTML(<!DOCTYPE html>
-<script>
-  window.log = ['inline ' + document.readyState];
-  document.addEventListener('readystatechange',
-      () => log.push('state ' + document.readyState));
-  document.addEventListener('DOMContentLoaded', () => log.push('dcl'));
-  addEventListener('load', () => log.push('load'));
-</script>
-<script src="sync.js"></script>
-<script defer src="defer1.js"></script>
-<script defer src="defer2.js"></script>
-<script async src="async.js"></script>
-<script>log.push('last inline, sync ran: ' + window.syncRan)</script>
-<p id="end">end</p>
-)HTML";
-
-TEST_F(DocumentLoaderTest, ScriptsRunInTheirOrderAroundTheLifecycleEvents) {
-  fetcher_.Serve("https://example.test/sync.js",
-                 "window.syncRan = !!document; log.push('sync, end parsed: ' + "
-                 "!!document.getElementById('end'))");
-  fetcher_.Serve("https://example.test/defer1.js",
-                 "log.push('defer1 ' + document.readyState)");
-  fetcher_.Serve("https://example.test/defer2.js", "log.push('defer2')");
-  fetcher_.Serve("https://example.test/async.js", "log.push('async')");
-  StartLoad(kLifecyclePage);
-  EXPECT_EQ((std::vector<std::string>{"installed"}), client_.steps);
-  EXPECT_EQ(
-      "inline loading,sync, end parsed: false,last inline, sync ran: true,"
-      "state interactive",
-      Log());
-  // The second deferred script arrives first: it still waits for the
-  // first. The async one runs as it comes, between them.
-  ASSERT_TRUE(fetcher_.Release("https://example.test/defer2.js"));
-  RunTasksFor(1);
-  EXPECT_EQ(
-      "inline loading,sync, end parsed: false,last inline, sync ran: true,"
-      "state interactive",
-      Log());
-  ASSERT_TRUE(fetcher_.Release("https://example.test/async.js"));
-  RunTasksFor(1);
-  EXPECT_EQ((std::vector<std::string>{"installed"}), client_.steps);
-  ASSERT_TRUE(fetcher_.Release("https://example.test/defer1.js"));
-  RunTasksFor(1);
-  EXPECT_EQ(
-      "inline loading,sync, end parsed: false,last inline, sync ran: true,"
-      "state interactive,async,defer1 interactive,defer2,dcl,state complete,"
-      "load",
-      Log());
-  EXPECT_EQ((std::vector<std::string>{"installed", "document loaded", "loaded"}),
-            client_.steps);
-  EXPECT_TRUE(loader_->IsLoadComplete());
-  EXPECT_EQ((std::vector<std::string>{
-                "sync https://example.test/sync.js",
-                "https://example.test/defer1.js",
-                "https://example.test/defer2.js",
-                "https://example.test/async.js"}),
-            fetcher_.requests);
+  ASSERT_TRUE(RunUntilLoaded()) << Log() << "\n" << Console();
+  EXPECT_EQ(c.expected, Log()) << Console();
+  EXPECT_EQ("clear-window document-element dom-content-loaded finish",
+            Loads());
 }
 
-TEST_F(DocumentLoaderTest, FailingAndThrowingScriptsDoNotStopTheLoad) {
-  fetcher_.Serve("https://example.test/throws.js",
-                 "log.push('throws'); throw new Error('bad script')");
-  StartLoad(R"HTML(<script>
-      window.log = [];
-      addEventListener('load', () => log.push('load'));
-    </script>
-    <script src="missing.js" onerror="log.push('error missing')"
-            onload="log.push('load missing')"></script>
-    <script src="throws.js" onload="log.push('load throws')"></script>
-    <script>log.push('after')</script>
-    <script type="text/template">log.push('not a script')</script>
-    <script type="module">log.push('module')</script>)HTML");
-  RunTasksFor(1);
-  // A script that throws still counts as loaded; the page hears its
-  // exception on the console.
-  EXPECT_EQ("error missing,throws,load throws,after,load", Log());
-  bool reported = false;
-  for (const auto& message : client().console) {
-    if (message.message.find("bad script") != std::string::npos &&
-        message.source == "https://example.test/throws.js")
-      reported = true;
-  }
-  EXPECT_TRUE(reported);
-}
-
-TEST_F(DocumentLoaderTest, TheLoadEventWaitsForStylesheetsImagesAndInsertedScripts) {
-  fetcher_.Serve("https://example.test/style.css", "p { color: red }",
-                 "text/css");
-  fetcher_.Serve("https://example.test/image.png", "PNG", "image/png");
-  fetcher_.Serve("https://example.test/added.js", "log.push('added ran')");
-  StartLoad(R"HTML(<link rel="stylesheet" href="style.css">
-    <img src="image.png"><img src="image.png">
-    <script>
-      window.log = [];
-      addEventListener('load', () => log.push('load'));
-      document.addEventListener('DOMContentLoaded', () => log.push('dcl'));
-      const s = document.createElement('script');
-      s.src = 'added.js';
-      s.onload = () => log.push('added load');
-      document.head.append(s);
-      const inline = document.createElement('script');
-      inline.textContent = "log.push('inline added')";
-      document.head.append(inline);
-    </script>)HTML");
-  RunTasksFor(1);
-  EXPECT_EQ("inline added,dcl", Log());
-  // One fetch for the image, however often it stands.
-  EXPECT_EQ(3u, fetcher_.waiting());
-  ASSERT_TRUE(fetcher_.Release("https://example.test/added.js"));
-  ASSERT_TRUE(fetcher_.Release("https://example.test/style.css"));
-  RunTasksFor(1);
-  EXPECT_EQ("inline added,dcl,added ran,added load", Log());
-  EXPECT_FALSE(loader_->IsLoadComplete());
-  ASSERT_TRUE(fetcher_.Release("https://example.test/image.png"));
-  RunTasksFor(1);
-  EXPECT_EQ("inline added,dcl,added ran,added load,load", Log());
-  ASSERT_NE(nullptr,
-            loader_->CachedResource(GURL("https://example.test/style.css")));
-  EXPECT_EQ("p { color: red }",
-            loader_->CachedResource(GURL("https://example.test/style.css"))->body);
-  EXPECT_EQ("image/png",
-            loader_->CachedResource(GURL("https://example.test/image.png"))
-                ->mime_type);
-}
-
-TEST_F(DocumentLoaderTest, ADocumentReplacedWhileLoadingHearsNothingMore) {
-  fetcher_.Serve("https://example.test/never.js", "log.push('never')");
-  StartLoad(R"HTML(<script>
-      window.log = ['first'];
-    </script>
-    <script defer src="never.js"></script>)HTML");
-  // Another document takes the frame before the deferred script arrives.
-  frame().LoadHTMLString("<p>other</p>", GURL("https://example.test/other"));
-  ASSERT_TRUE(fetcher_.Release("https://example.test/never.js"));
-  RunTasksFor(1);
-  EXPECT_EQ("undefined", Log());
-  EXPECT_EQ((std::vector<std::string>{"installed"}), client_.steps);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Loader, LifecycleOrderTest,
+    testing::Values(
+        LifecycleCase{"Inline",
+                      {},
+                      "<script>L('inline1')</script><p><script>L('inline2')</script>",
+                      {},
+                      "inline1 inline2 readystate:interactive DOMContentLoaded "
+                      "readystate:complete load pageshow"},
+        // A src script blocks the parser: when it runs, the script after it
+        // does not exist yet.
+        LifecycleCase{"SrcBlocksTheParser",
+                      {{"a.js", Held("L('a sees ' + document.scripts.length)")}},
+                      "<script src=a.js></script><script>L('after')</script>",
+                      {"a.js"},
+                      "a sees 2 after readystate:interactive DOMContentLoaded "
+                      "readystate:complete load pageshow"},
+        // Deferred scripts run after parsing in document order, whichever
+        // came first, before DOMContentLoaded.
+        LifecycleCase{"DeferInOrder",
+                      {{"d1.js", Held("L('d1')")}, {"d2.js", Held("L('d2')")}},
+                      "<script defer src=d1.js></script><script defer src=d2.js>"
+                      "</script><script>L('inline')</script>",
+                      {"d2.js", "d1.js"},
+                      "inline readystate:interactive d1 d2 DOMContentLoaded "
+                      "readystate:complete load pageshow"},
+        // Async scripts run as they come in and hold the load event back.
+        LifecycleCase{"AsyncInArrivalOrder",
+                      {{"a1.js", Held("L('a1')")}, {"a2.js", Held("L('a2')")}},
+                      "<script async src=a1.js></script><script async src=a2.js>"
+                      "</script>",
+                      {"a2.js", "a1.js"},
+                      "readystate:interactive DOMContentLoaded a2 a1 "
+                      "readystate:complete load pageshow"},
+        // Module scripts are deferred; their imports come first.
+        LifecycleCase{"ModuleIsDeferred",
+                      {{"m.js", Served("import {x} from './dep.js'; L('module ' + x)")},
+                       {"dep.js", Served("export const x = 1; L('dep')")}},
+                      "<script type=module src=m.js></script>"
+                      "<script type=module>L('inline module')</script>"
+                      "<script>L('classic')</script>",
+                      {},
+                      "classic readystate:interactive dep module 1 inline module "
+                      "DOMContentLoaded readystate:complete load pageshow"},
+        // An async module runs when it is in, not after parsing.
+        LifecycleCase{"AsyncModule",
+                      {{"am.js", Held("L('async module')")},
+                       {"d.js", Served("L('defer')")}},
+                      "<script type=module async src=am.js></script>"
+                      "<script defer src=d.js></script>",
+                      {"am.js"},
+                      "readystate:interactive defer DOMContentLoaded async "
+                      "module readystate:complete load pageshow"},
+        // Deferred scripts wait for the style sheets before them too.
+        LifecycleCase{"DeferWaitsForStyleSheets",
+                      {{"s.css", Held("p {}")}, {"d.js", Served("L('defer')")}},
+                      "<link rel=stylesheet href=s.css onload=\"L('css')\">"
+                      "<script defer src=d.js></script>",
+                      {"s.css"},
+                      "readystate:interactive css defer DOMContentLoaded "
+                      "readystate:complete load pageshow"},
+        // import() does not hold the load event back.
+        LifecycleCase{"DynamicImportAfterLoad",
+                      {{"dyn.js", Held("export const v = 2; L('dyn')")}},
+                      "<script>import('./dyn.js').then((ns) => L('imported ' + "
+                      "ns.v))</script>",
+                      {"dyn.js"},
+                      "readystate:interactive DOMContentLoaded readystate:complete "
+                      "load pageshow dyn imported 2"},
+        // A style sheet still loading blocks the scripts after it, not the
+        // ones before.
+        LifecycleCase{"ScriptBlockingStyleSheet",
+                      {{"s.css", Held("p { color: red }")}},
+                      "<script>L('before')</script><link rel=stylesheet href=s.css "
+                      "onload=\"L('css')\"><script>L('after')</script>",
+                      {"s.css"},
+                      "before css after readystate:interactive DOMContentLoaded "
+                      "readystate:complete load pageshow"},
+        // Images hold load back; a missing one fires error.
+        LifecycleCase{"ImageLoadAndError",
+                      {{"ok.png", Held(LoaderTest::Png(3, 2))}},
+                      "<img src=ok.png onload=\"L('img load ' + this.naturalWidth)\">"
+                      "<img src=missing.png onerror=\"L('img error ' + this.complete)\">",
+                      {"ok.png"},
+                      "readystate:interactive img error true DOMContentLoaded "
+                      "img load 3 readystate:complete load pageshow"},
+        // DOMContentLoaded does not wait for a slow image; load does.
+        LifecycleCase{"SlowImage",
+                      {{"slow.png", [] {
+                          Fixture slow = Served(LoaderTest::Png(2, 2));
+                          slow.delay_ms = 50;
+                          return slow;
+                        }()}},
+                      "<img src=slow.png onload=\"L('img load')\"><script>"
+                      "document.addEventListener('DOMContentLoaded', () => "
+                      "L('complete at DOMContentLoaded ' + document.images[0].complete))"
+                      "</script>",
+                      {},
+                      "readystate:interactive DOMContentLoaded complete at "
+                      "DOMContentLoaded false img load readystate:complete load "
+                      "pageshow"},
+        // The child's document loads (its own load first), then the
+        // iframe's load, then the parent's.
+        LifecycleCase{"IFrameLoad",
+                      {{"child.html",
+                        Held("<script>top.L('child script'); addEventListener("
+                             "'load', () => top.L('child load'))</script>")}},
+                      "<iframe src=child.html onload=\"L('iframe load')\"></iframe>",
+                      {"child.html"},
+                      "readystate:interactive DOMContentLoaded child script child "
+                      "load iframe load readystate:complete load pageshow"}),
+    [](const testing::TestParamInfo<LifecycleCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace blink

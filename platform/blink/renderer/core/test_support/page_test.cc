@@ -81,3 +81,20 @@ void PageTest::RunTasksFor(int ms) {
 }
 
 }  // namespace blink
+
+namespace blink {
+
+bool PageTest::RunUntil(const std::function<bool()>& done, int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    task_environment_.RunUntilIdle();
+    if (done())
+      return true;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace blink

@@ -62,15 +62,28 @@ class TestFrameClient : public FrameClient {
   void LayoutInvalidated() override {
     if (frame_wanted) frame_wanted();
   }
-  void ScriptInserted(HTMLScriptElement& script) override {
-    if (script_inserted)
-      script_inserted(script);
-  }
   void DidCreateScriptContext(v8::Local<v8::Context>, int world_id) override {
     contexts.push_back("created:" + std::to_string(world_id));
   }
   void WillReleaseScriptContext(v8::Local<v8::Context>, int world_id) override {
     contexts.push_back("released:" + std::to_string(world_id));
+  }
+  ResourceFetcher* GetResourceFetcher() override { return fetcher; }
+  void StyleSheetsChanged() override { ++style_sheet_changes; }
+  void DidClearWindowObject() override { loads.push_back("clear-window"); }
+  void DidCreateDocumentElement() override {
+    loads.push_back("document-element");
+  }
+  void DidDispatchDOMContentLoadedEvent() override {
+    loads.push_back("dom-content-loaded");
+  }
+  void DidFinishLoad() override { loads.push_back("finish"); }
+  void DidFailLoad(int net_error) override {
+    loads.push_back("fail:" + std::to_string(net_error));
+  }
+  bool RunBeforeUnloadConfirm(bool is_reload) override {
+    dialogs.push_back(is_reload ? "beforeunload:reload" : "beforeunload");
+    return leave_answer;
   }
 
   std::vector<ConsoleMessage> console;
@@ -81,12 +94,15 @@ class TestFrameClient : public FrameClient {
   int close_requests = 0;
   int submissions = 0;
   int animation_frame_requests = 0;
+  int style_sheet_changes = 0;
+  // Load lifecycle notifications, in order.
+  std::vector<std::string> loads;
+  ResourceFetcher* fetcher = nullptr;
+  bool leave_answer = true;
   // Called when the frame asks for a frame (a painter's cue).
   std::function<void()> frame_wanted;
   bool confirm_answer = false;
   std::optional<std::string> prompt_answer;
-  // Where script-inserted script elements go (a document loader), if set.
-  std::function<void(HTMLScriptElement&)> script_inserted;
 };
 
 // An isolate (on Node's platform, as the other V8 tests) and a frame
@@ -117,6 +133,8 @@ class PageTest : public testing::Test {
   // Runs the main thread's tasks that are due, repeatedly for `ms`
   // milliseconds (timers that come due meanwhile run too).
   void RunTasksFor(int ms);
+  // Runs tasks until `done` holds (true) or `timeout_ms` passed (false).
+  bool RunUntil(const std::function<bool()>& done, int timeout_ms = 5000);
 
  private:
   base::test::SingleThreadTaskEnvironment task_environment_;

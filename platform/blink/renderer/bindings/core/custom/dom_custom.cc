@@ -294,20 +294,12 @@ void Document_defaultView_Getter(
   bindings::SetReturn(info, document->domWindow());
 }
 
-void Document_visibilityState_Getter(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  info.GetReturnValue().Set(bindings::V8AtomicString(info.GetIsolate(), "visible"));
-}
-
-void Document_hidden_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  info.GetReturnValue().Set(false);
-}
-
 void Node_baseURI_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
   Node* node = bindings::ToImpl<Node>(info.Holder());
   if (!node)
     return bindings::ThrowIllegalInvocation(info.GetIsolate());
-  bindings::SetReturn(info, node->GetDocument().URL());
+  GURL base = node->GetDocument().BaseURL();
+  bindings::SetReturn(info, base.is_valid() ? base.spec() : node->GetDocument().URL());
 }
 
 void MutationObserver_Constructor(

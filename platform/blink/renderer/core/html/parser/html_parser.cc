@@ -14,6 +14,7 @@
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
+#include "blink/renderer/core/dom/post_connection_steps.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 
@@ -151,27 +152,28 @@ class TreeBuilder {
               bool fragment)
       : document_(document), client_(client), fragment_(fragment) {}
 
-  // Inserts the children of `source` into `target`, depth first.
-  void Build(const GumboVector& source_children, ContainerNode& target) {
-    struct Frame {
-      const GumboVector* children;
-      unsigned index;
-      ContainerNode* parent;
-      // The element whose end this frame is (scripts), or null.
-      Element* element;
-      int depth;
-    };
-    std::vector<Frame> stack;
-    stack.push_back({&source_children, 0, &target, nullptr, 0});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
+  // Starts inserting the children of `source` into `target`, depth first.
+  void Begin(const GumboVector& source_children, ContainerNode& target) {
+    stack_.push_back({&source_children, 0, &target, nullptr, 0});
+  }
+
+  // Inserts nodes until the end (true) or until a script's end asked the
+  // parser to pause (false; Run() goes on from there).
+  bool Run() {
+    pause_requested_ = false;
+    while (!stack_.empty()) {
+      Frame& frame = stack_.back();
       if (frame.index >= frame.children->length) {
         Element* ended = frame.element;
-        stack.pop_back();
-        // Insertions above told no one; the element hears of its children
-        // once, when it ends (a title then reports the document's title).
-        if (ended && !fragment_ && ended->firstChild())
+        stack_.pop_back();
+        // The parser inserts without telling each parent; an element hears
+        // once, at its end, that its children changed (a <style> its text,
+        // a <title> the document's title).
+        if (ended && !fragment_ && ended->firstChild()) {
+          scoped_refptr<Element> protect(ended);
+          PostConnectionSteps::Scope steps;
           static_cast<Node*>(ended)->ChildrenChanged();
+        }
         // Fragments tell no one either: a select of one chooses its option
         // once its options are all there.
         if (ended && fragment_ && ended->HasTagName("select"))
@@ -182,9 +184,14 @@ class TreeBuilder {
           scoped_refptr<Element> protect(ended);
           if (client_)
             client_->ScriptEnded(*static_cast<HTMLScriptElement*>(ended));
+          if (pause_requested_)
+            return false;
         }
         continue;
       }
+      // A pause asked for from elsewhere (the loader stopped).
+      if (pause_requested_)
+        return false;
       auto* node =
           static_cast<const GumboNode*>(frame.children->data[frame.index++]);
       ContainerNode* parent = frame.parent;
@@ -203,19 +210,30 @@ class TreeBuilder {
           const GumboElement& source = node->v.element;
           scoped_refptr<Element> element = document_.CreateElementNS(
               NamespaceURI(source.tag_namespace), TagName(source), "");
-          element->ParserSetAttributes(Attributes(source));
           if (element->HasTagName("script")) {
             auto* script = static_cast<HTMLScriptElement*>(element.get());
             script->SetParserInserted(true);
             if (fragment_)
               script->SetAlreadyStarted(true);
+            const GumboNode* text =
+                source.children.length
+                    ? static_cast<const GumboNode*>(source.children.data[0])
+                    : nullptr;
+            script->SetParserStartLine(
+                text && text->type == GUMBO_NODE_TEXT
+                    ? static_cast<int>(text->v.text.start_pos.line)
+                    : static_cast<int>(source.start_pos.line));
           }
+          element->ParserSetAttributes(Attributes(source));
           Element* raw = element.get();
           // Past the depth limit, nodes become siblings at the limit.
           ContainerNode* child_parent = raw;
           if (raw->HasTagName("template"))
             child_parent = static_cast<HTMLTemplateElement*>(raw)->content();
+          bool document_element = !fragment_ && parent == &document_;
           Insert(*parent, std::move(element));
+          if (document_element && client_)
+            client_->DidCreateDocumentElement();
           int child_depth = depth + 1;
           ContainerNode* next_parent = child_parent;
           if (child_depth > HTMLParser::kMaxTreeDepth &&
@@ -224,7 +242,7 @@ class TreeBuilder {
             child_depth = depth;
           }
           open_.emplace_back(raw);
-          stack.push_back(
+          stack_.push_back(
               {&source.children, 0, next_parent, raw, child_depth});
           break;
         }
@@ -232,16 +250,31 @@ class TreeBuilder {
           break;
       }
     }
+    return true;
   }
 
+  void RequestPause() { pause_requested_ = true; }
+  bool Finished() const { return stack_.empty(); }
+
  private:
+  struct Frame {
+    const GumboVector* children;
+    unsigned index;
+    ContainerNode* parent;
+    // The element whose end this frame is (scripts), or null.
+    Element* element;
+    int depth;
+  };
+
   void Insert(ContainerNode& parent, scoped_refptr<Node> node) {
+    // What the insertion asks for (an iframe's frame) is done before the
+    // parser goes on.
+    PostConnectionSteps::Scope steps;
     Node* raw = node.get();
     parent.InsertChildBefore(std::move(node), nullptr, true);
     if (!fragment_)
       MutationObserver::QueueChildList(parent, {raw}, {},
                                        raw->previousSibling(), nullptr);
-    parent_changed_ = &parent;
   }
 
   void AppendText(ContainerNode& parent, const char* text) {
@@ -260,7 +293,8 @@ class TreeBuilder {
   Document& document_;
   DocumentParserClient* client_;
   bool fragment_;
-  ContainerNode* parent_changed_ = nullptr;
+  bool pause_requested_ = false;
+  std::vector<Frame> stack_;
   // Every element the parser made stays alive until it finishes.
   std::vector<scoped_refptr<Element>> open_;
 };
@@ -283,23 +317,61 @@ GumboNamespaceEnum ContextNamespace(const Element& context) {
 
 }  // namespace
 
+struct HTMLDocumentParser::State {
+  std::unique_ptr<GumboParse> parse;
+  std::unique_ptr<TreeBuilder> builder;
+};
+
+HTMLDocumentParser::HTMLDocumentParser(std::string_view markup,
+                                       Document& document,
+                                       DocumentParserClient* client)
+    : document_(&document), state_(std::make_unique<State>()) {
+  state_->parse = RunGumbo(markup, GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
+  state_->builder = std::make_unique<TreeBuilder>(document, client, false);
+}
+
+HTMLDocumentParser::~HTMLDocumentParser() = default;
+
+bool HTMLDocumentParser::Pump() {
+  if (finished_ || running_)
+    return finished_;
+  scoped_refptr<Document> protect(document_);
+  running_ = true;
+  if (!started_) {
+    started_ = true;
+    document_->RemoveAllChildren();
+    const GumboDocument& source =
+        state_->parse->output->document->v.document;
+    document_->SetQuirksMode(source.doc_type_quirks_mode ==
+                             GUMBO_DOCTYPE_QUIRKS);
+    if (source.has_doctype) {
+      document_->InsertChildBefore(
+          DocumentType::Create(*document_, source.name,
+                               source.public_identifier,
+                               source.system_identifier),
+          nullptr, true);
+    }
+    state_->builder->Begin(source.children, *document_);
+  }
+  finished_ = state_->builder->Run();
+  running_ = false;
+  if (finished_)
+    state_.reset();
+  return finished_;
+}
+
+void HTMLDocumentParser::PauseAfterScript() {
+  if (state_)
+    state_->builder->RequestPause();
+}
+
 void HTMLParser::ParseDocument(std::string_view markup, Document& document,
                                DocumentParserClient* client) {
-  scoped_refptr<Document> protect(&document);
-  std::unique_ptr<GumboParse> parse =
-      RunGumbo(markup, GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
-  document.RemoveAllChildren();
-  const GumboDocument& source = parse->output->document->v.document;
-  document.SetQuirksMode(source.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS);
-  TreeBuilder builder(document, client, false);
-  if (source.has_doctype) {
-    document.InsertChildBefore(
-        DocumentType::Create(document, source.name, source.public_identifier,
-                             source.system_identifier),
-        nullptr, true);
+  HTMLDocumentParser parser(markup, document, client);
+  // Without a client nothing asks for a pause; with one, a pause request
+  // here is ignored: the whole document is inserted.
+  while (!parser.Pump()) {
   }
-  builder.Build(source.children, document);
-
 }
 
 scoped_refptr<DocumentFragment> HTMLParser::ParseFragment(
@@ -315,8 +387,10 @@ scoped_refptr<DocumentFragment> HTMLParser::ParseFragment(
   const GumboNode* root = parse->output->root;
   TreeBuilder builder(document, nullptr, true);
   if (root && (root->type == GUMBO_NODE_ELEMENT ||
-               root->type == GUMBO_NODE_TEMPLATE))
-    builder.Build(root->v.element.children, *fragment);
+               root->type == GUMBO_NODE_TEMPLATE)) {
+    builder.Begin(root->v.element.children, *fragment);
+    builder.Run();
+  }
   return fragment;
 }
 

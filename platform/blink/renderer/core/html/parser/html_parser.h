@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_HTML_PARSER_HTML_PARSER_H_
 #define BLINK_RENDERER_CORE_HTML_PARSER_HTML_PARSER_H_
 
+#include <memory>
 #include <string_view>
 
 #include "base/memory/scoped_refptr.h"
@@ -21,6 +22,37 @@ class DocumentParserClient {
   // inserting into the elements it had open even if the script moved or
   // removed them, as the HTML parser does.
   virtual void ScriptEnded(HTMLScriptElement& script) {}
+  // The parser inserted the document element (before anything inside it).
+  virtual void DidCreateDocumentElement() {}
+};
+
+// One document's parse that can stop after a script and go on later (a
+// script that must be fetched first): ScriptEnded calls PauseAfterScript,
+// and the loader calls Pump again once it has run the script.
+class HTMLDocumentParser {
+ public:
+  HTMLDocumentParser(std::string_view markup, Document& document,
+                     DocumentParserClient* client);
+  HTMLDocumentParser(const HTMLDocumentParser&) = delete;
+  HTMLDocumentParser& operator=(const HTMLDocumentParser&) = delete;
+  ~HTMLDocumentParser();
+
+  // Inserts nodes until the end (true) or a pause (false). The first call
+  // replaces the document's children. Calls from inside a script the
+  // parser runs do nothing.
+  bool Pump();
+  // Stops at the end of the current script (or node).
+  void PauseAfterScript();
+  bool IsFinished() const { return finished_; }
+  bool IsRunning() const { return running_; }
+
+ private:
+  struct State;
+  scoped_refptr<Document> document_;
+  std::unique_ptr<State> state_;
+  bool started_ = false;
+  bool running_ = false;
+  bool finished_ = false;
 };
 
 // HTML parsing with gumbo (the HTML5 parsing algorithm). gumbo builds its
