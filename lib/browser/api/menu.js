@@ -76,6 +76,23 @@ Menu.prototype._shouldRegisterAcceleratorForCommandId = function (id) {
     this.commandsMap[id].registerAccelerator : false;
 };
 
+// Every item's state in one answer, for a menu about to show: pairs of
+// command id and bits (visible 1, enabled 2, checked 4, accelerator set 8),
+// read as the questions above read them.
+Menu.prototype._getItemStates = function () {
+  const states = [];
+  for (const { commandId } of this.items) {
+    const item = this.commandsMap[commandId];
+    if (!item) continue;
+    states.push(commandId,
+      (item.visible ? 1 : 0) | (item.enabled ? 2 : 0) |
+      ((item.type === 'checkbox' || item.type === 'radio') &&
+        item.getCheckStatus() ? 4 : 0) |
+      (item.accelerator != null ? 8 : 0));
+  }
+  return states;
+};
+
 Menu.prototype._executeCommand = function (event, id) {
   const command = this.commandsMap[id];
   if (!command) return;

@@ -20,6 +20,12 @@ gin::WrapperInfo Menu::kWrapperInfo = {gin::kEmbedderNativeGin};
 
 namespace {
 
+// The bits of an item's state in the answer of "_getItemStates".
+constexpr int kStateVisible = 1 << 0;
+constexpr int kStateEnabled = 1 << 1;
+constexpr int kStateChecked = 1 << 2;
+constexpr int kStateHasAccelerator = 1 << 3;
+
 void ThrowIndexError(v8::Isolate* isolate) {
   isolate->ThrowException(v8::Exception::RangeError(
       gin::StringToV8(isolate, "Menu item index out of range")));
@@ -125,15 +131,63 @@ bool Menu::AskBool(const char* method, int command_id) const {
   return answer;
 }
 
+std::optional<int> Menu::SnapshotStateOf(int command_id) const {
+  if (state_query_runs_ == 0)
+    return std::nullopt;
+  auto it = state_snapshot_.find(command_id);
+  if (it == state_snapshot_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void Menu::WillQueryItemStates() {
+  if (state_query_runs_++ > 0)
+    return;
+  state_snapshot_.clear();
+  InSelfContext([&](v8::Local<v8::Object> self) {
+    v8::Local<v8::Value> answer =
+        gin_helper::CallMethod(isolate_, self, "_getItemStates");
+    if (!answer->IsArray())
+      return;
+    // Pairs of command id and state bits; anything else is skipped, and
+    // its item asked about one question at a time.
+    v8::Local<v8::Array> states = answer.As<v8::Array>();
+    v8::Local<v8::Context> context = isolate_->GetCurrentContext();
+    const uint32_t length = states->Length();
+    state_snapshot_.reserve(length / 2);
+    for (uint32_t i = 0; i + 1 < length; i += 2) {
+      v8::Local<v8::Value> id, bits;
+      if (!states->Get(context, i).ToLocal(&id) ||
+          !states->Get(context, i + 1).ToLocal(&bits)) {
+        break;
+      }
+      if (id->IsInt32() && bits->IsInt32())
+        state_snapshot_.emplace(id.As<v8::Int32>()->Value(),
+                                bits.As<v8::Int32>()->Value());
+    }
+  });
+}
+
+void Menu::DidQueryItemStates() {
+  if (state_query_runs_ > 0 && --state_query_runs_ == 0)
+    state_snapshot_.clear();
+}
+
 bool Menu::IsCommandIdChecked(int command_id) const {
+  if (std::optional<int> state = SnapshotStateOf(command_id))
+    return *state & kStateChecked;
   return AskBool("_isCommandIdChecked", command_id);
 }
 
 bool Menu::IsCommandIdEnabled(int command_id) const {
+  if (std::optional<int> state = SnapshotStateOf(command_id))
+    return *state & kStateEnabled;
   return AskBool("_isCommandIdEnabled", command_id);
 }
 
 bool Menu::IsCommandIdVisible(int command_id) const {
+  if (std::optional<int> state = SnapshotStateOf(command_id))
+    return *state & kStateVisible;
   return AskBool("_isCommandIdVisible", command_id);
 }
 
@@ -149,6 +203,12 @@ bool Menu::GetAcceleratorForCommandIdWithParams(
     int command_id,
     bool use_default_accelerator,
     ui::Accelerator* accelerator) const {
+  // Most items set none: the script is asked only about those that do.
+  if (!use_default_accelerator) {
+    std::optional<int> state = SnapshotStateOf(command_id);
+    if (state && !(*state & kStateHasAccelerator))
+      return false;
+  }
   bool found = false;
   InSelfContext([&](v8::Local<v8::Object> self) {
     v8::Local<v8::Value> value =

@@ -2,7 +2,9 @@
 #define SHELL_BROWSER_API_KESTRUNE_API_MENU_H_
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/functional/callback.h"
@@ -80,6 +82,8 @@ class Menu : public gin::Wrappable<Menu>,
   bool ShouldRegisterAcceleratorForCommandId(int command_id) const override;
   void ExecuteCommand(int command_id, int event_flags) override;
   void OnMenuWillShow(ui::SimpleMenuModel* source) override;
+  void WillQueryItemStates() override;
+  void DidQueryItemStates() override;
 
   // KestruneMenuModel::Observer:
   void OnMenuWillClose() override;
@@ -93,6 +97,9 @@ class Menu : public gin::Wrappable<Menu>,
   // Calls `method` of this menu's JavaScript object; the answer's
   // truthiness, false without an object or when it threw.
   bool AskBool(const char* method, int command_id) const;
+  // The state bits of `command_id` taken for the current run of state
+  // queries; none outside a run or for an item the script did not list.
+  std::optional<int> SnapshotStateOf(int command_id) const;
 
   void InsertItemAt(int index, int command_id, const std::u16string& label);
   void InsertCheckItemAt(int index,
@@ -133,6 +140,10 @@ class Menu : public gin::Wrappable<Menu>,
   // menu's model points to.
   std::vector<v8::Global<v8::Object>> submenus_;
   bool release_submenus_when_closed_ = false;
+  // A run of state queries asks the script once for every item's state
+  // rather than once per item and question; runs may nest.
+  int state_query_runs_ = 0;
+  std::unordered_map<int, int> state_snapshot_;
 };
 
 }  // namespace kestrune::api

@@ -93,4 +93,14 @@ void KestruneMenuModel::MenuWillClose() {
     observer.OnMenuWillClose();
 }
 
+void KestruneMenuModel::WillQueryItemStates() {
+  if (delegate_)
+    delegate_->WillQueryItemStates();
+}
+
+void KestruneMenuModel::DidQueryItemStates() {
+  if (delegate_)
+    delegate_->DidQueryItemStates();
+}
+
 }  // namespace kestrune

@@ -35,6 +35,9 @@ class KestruneMenuModel : public ui::SimpleMenuModel {
     virtual bool ShouldRegisterAcceleratorForCommandId(
         int command_id) const = 0;
     virtual bool ShouldCommandIdWorkWhenHidden(int command_id) const = 0;
+    // Around a run of state queries of a shown menu's items.
+    virtual void WillQueryItemStates() {}
+    virtual void DidQueryItemStates() {}
   };
 
   class Observer : public base::CheckedObserver {
@@ -74,6 +77,8 @@ class KestruneMenuModel : public ui::SimpleMenuModel {
   std::u16string GetSecondaryLabelAt(size_t index) const override;
   void MenuWillShow() override;
   void MenuWillClose() override;
+  void WillQueryItemStates() override;
+  void DidQueryItemStates() override;
 
   base::WeakPtr<KestruneMenuModel> GetWeakPtr() {
     return weak_factory_.GetWeakPtr();

@@ -55,6 +55,11 @@ class MenuModel {
   // The menu (or submenu) is about to be shown / has been hidden.
   virtual void MenuWillShow() {}
   virtual void MenuWillClose() {}
+  // Bracket a run of state queries (enabled, visible, checked,
+  // accelerator) of a shown menu, during which nothing else changes the
+  // items: a model whose answers are costly may take them all at once.
+  virtual void WillQueryItemStates() {}
+  virtual void DidQueryItemStates() {}
 
   // The position of the item with `command_id` in this model (not its
   // submenus).

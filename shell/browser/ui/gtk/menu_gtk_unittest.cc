@@ -15,14 +15,7 @@
 namespace kestrune {
 namespace {
 
-std::vector<GtkWidget*> Children(GtkWidget* menu) {
-  std::vector<GtkWidget*> children;
-  GList* list = gtk_container_get_children(GTK_CONTAINER(menu));
-  for (GList* item = list; item; item = item->next)
-    children.push_back(GTK_WIDGET(item->data));
-  g_list_free(list);
-  return children;
-}
+using test::GtkMenuChildren;
 
 GtkWidget* LabelOf(GtkWidget* item) {
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
@@ -54,7 +47,8 @@ TEST_F(MenuGtkTest, Labels) {
   for (size_t i = 0; i < std::size(cases); ++i)
     model.InsertItemAt(i, static_cast<int>(i + 1), cases[i].label);
   MenuGtk menu(&model);
-  const std::vector<GtkWidget*> items = Children(GTK_WIDGET(menu.GetGtkMenu()));
+  const std::vector<GtkWidget*> items =
+      GtkMenuChildren(GTK_WIDGET(menu.GetGtkMenu()));
   ASSERT_EQ(items.size(), std::size(cases));
   for (size_t i = 0; i < items.size(); ++i) {
     GtkWidget* label = LabelOf(items[i]);
@@ -82,13 +76,14 @@ TEST_F(MenuGtkTest, RadioGroupsAndRefresh) {
   delegate_.hidden = {4};
   MenuGtk menu(&model);
 
-  const std::vector<GtkWidget*> items = Children(GTK_WIDGET(menu.GetGtkMenu()));
+  const std::vector<GtkWidget*> items =
+      GtkMenuChildren(GTK_WIDGET(menu.GetGtkMenu()));
   ASSERT_EQ(items.size(), 5u);
   GSList* group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(items[0]));
   EXPECT_EQ(group, gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(items[1])));
   // The same group id in a submenu is another group.
   GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(items[4]));
-  GtkWidget* three = Children(sub)[0];
+  GtkWidget* three = GtkMenuChildren(sub)[0];
   EXPECT_NE(group, gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(three)));
   // Building the submenu told its model it shows, once.
   EXPECT_EQ(delegate_.log, std::vector<std::string>{"show"});
@@ -133,7 +128,8 @@ TEST_F(MenuGtkTest, AcceleratorsShownOnX11) {
   delegate_.accelerators[3] = ui::Accelerator(
       static_cast<ui::KeyboardCode>('K'), ui::EF_COMMAND_DOWN | ui::EF_ALT_DOWN);
   MenuGtk menu(&model);
-  const std::vector<GtkWidget*> items = Children(GTK_WIDGET(menu.GetGtkMenu()));
+  const std::vector<GtkWidget*> items =
+      GtkMenuChildren(GTK_WIDGET(menu.GetGtkMenu()));
   auto accel = [](GtkWidget* item) {
     guint key = 0;
     GdkModifierType mods = static_cast<GdkModifierType>(0);

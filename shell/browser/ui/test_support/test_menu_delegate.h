@@ -1,6 +1,9 @@
 #ifndef SHELL_BROWSER_UI_TEST_SUPPORT_TEST_MENU_DELEGATE_H_
 #define SHELL_BROWSER_UI_TEST_SUPPORT_TEST_MENU_DELEGATE_H_
 
+#include <gtk/gtk.h>
+
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -10,6 +13,9 @@
 #include "shell/browser/ui/kestrune_menu_model.h"
 
 namespace kestrune::test {
+
+// The items of a GtkMenu, in order.
+std::vector<GtkWidget*> GtkMenuChildren(GtkWidget* menu);
 
 // A menu model's delegate whose answers a test sets by command id, and
 // which records what it is told ("show", "closed", and every command run
@@ -27,6 +33,14 @@ class TestMenuDelegate : public KestruneMenuModel::Delegate {
   std::set<int> unregistered;
   std::vector<std::pair<int, int>> executed;
   std::vector<std::string> log;
+  // The runs of state queries opened, those still open, and the state
+  // queries (checked, enabled, visible, accelerator) asked inside and
+  // outside a run; `on_query` runs at each of those queries.
+  int query_runs = 0;
+  int open_query_runs = 0;
+  mutable int queries_in_runs = 0;
+  mutable int queries_outside_runs = 0;
+  std::function<void()> on_query;
 
   bool IsCommandIdChecked(int id) const override;
   bool IsCommandIdEnabled(int id) const override;
@@ -40,6 +54,11 @@ class TestMenuDelegate : public KestruneMenuModel::Delegate {
   void ExecuteCommand(int id, int flags) override;
   void OnMenuWillShow(ui::SimpleMenuModel* source) override;
   void MenuClosed(ui::SimpleMenuModel* source) override;
+  void WillQueryItemStates() override;
+  void DidQueryItemStates() override;
+
+ private:
+  void Queried() const;
 };
 
 }  // namespace kestrune::test

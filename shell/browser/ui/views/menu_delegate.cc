@@ -158,4 +158,12 @@ void MenuDelegate::WillHideMenu(views::MenuItemView* menu) {
   adapter_->WillHideMenu(menu);
 }
 
+void MenuDelegate::WillRefreshMenu(views::MenuItemView* menu) {
+  adapter_->WillRefreshMenu(menu);
+}
+
+void MenuDelegate::DidRefreshMenu(views::MenuItemView* menu) {
+  adapter_->DidRefreshMenu(menu);
+}
+
 }  // namespace kestrune

@@ -76,6 +76,8 @@ class MenuDelegate : public views::MenuDelegate {
       views::MenuButtonController** button_controller) override;
   void WillShowMenu(views::MenuItemView* menu) override;
   void WillHideMenu(views::MenuItemView* menu) override;
+  void WillRefreshMenu(views::MenuItemView* menu) override;
+  void DidRefreshMenu(views::MenuItemView* menu) override;
 
  private:
   void CancelRunner();

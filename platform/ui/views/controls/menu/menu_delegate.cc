@@ -56,6 +56,10 @@ void MenuDelegate::WillShowMenu(MenuItemView* menu) {}
 
 void MenuDelegate::WillHideMenu(MenuItemView* menu) {}
 
+void MenuDelegate::WillRefreshMenu(MenuItemView* menu) {}
+
+void MenuDelegate::DidRefreshMenu(MenuItemView* menu) {}
+
 int MenuDelegate::GetMaxWidthForMenu(MenuItemView* menu) {
   return 800;
 }

@@ -45,6 +45,9 @@ class MenuDelegate {
   // hidden them.
   virtual void WillShowMenu(MenuItemView* menu);
   virtual void WillHideMenu(MenuItemView* menu);
+  // Around the state queries of the items of `menu` before it shows.
+  virtual void WillRefreshMenu(MenuItemView* menu);
+  virtual void DidRefreshMenu(MenuItemView* menu);
   virtual int GetMaxWidthForMenu(MenuItemView* menu);
 };
 

@@ -1,5 +1,8 @@
 #include "ui/views/controls/menu/menu_model_adapter.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "ui/base/models/menu_model.h"
 #include "ui/events/event_constants.h"
 #include "ui/views/controls/menu/menu_item_view.h"
@@ -12,7 +15,11 @@ MenuModelAdapter::MenuModelAdapter(
     : menu_model_(menu_model),
       on_menu_closed_callback_(std::move(on_menu_closed_callback)) {}
 
-MenuModelAdapter::~MenuModelAdapter() = default;
+MenuModelAdapter::~MenuModelAdapter() {
+  std::vector<ui::MenuModel*> querying = std::move(querying_);
+  for (auto it = querying.rbegin(); it != querying.rend(); ++it)
+    (*it)->DidQueryItemStates();
+}
 
 void MenuModelAdapter::BuildMenu(MenuItemView* menu) {
   menu_map_.clear();
@@ -153,6 +160,25 @@ void MenuModelAdapter::WillHideMenu(MenuItemView* menu) {
   auto it = menu_map_.find(menu);
   if (it != menu_map_.end())
     it->second->MenuWillClose();
+}
+
+void MenuModelAdapter::WillRefreshMenu(MenuItemView* menu) {
+  auto it = menu_map_.find(menu);
+  if (it == menu_map_.end())
+    return;
+  querying_.push_back(it->second);
+  it->second->WillQueryItemStates();
+}
+
+void MenuModelAdapter::DidRefreshMenu(MenuItemView* menu) {
+  auto it = menu_map_.find(menu);
+  if (it == menu_map_.end())
+    return;
+  auto querying = std::find(querying_.rbegin(), querying_.rend(), it->second);
+  if (querying == querying_.rend())
+    return;
+  querying_.erase(std::next(querying).base());
+  it->second->DidQueryItemStates();
 }
 
 }  // namespace views

@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 #include <memory>
 
 #include "base/functional/callback.h"
@@ -50,6 +51,8 @@ class MenuModelAdapter : public MenuDelegate {
   void OnMenuClosed(MenuItemView* menu) override;
   void WillShowMenu(MenuItemView* menu) override;
   void WillHideMenu(MenuItemView* menu) override;
+  void WillRefreshMenu(MenuItemView* menu) override;
+  void DidRefreshMenu(MenuItemView* menu) override;
 
  protected:
   // The model and index holding `id`; false when none does.
@@ -66,6 +69,9 @@ class MenuModelAdapter : public MenuDelegate {
   // shown menu find their item without walking the model tree. Checked at
   // every use, as the model may change meanwhile.
   mutable std::unordered_map<int, std::pair<ui::MenuModel*, size_t>> places_;
+  // The models told of a run of state queries not yet told of its end: a
+  // runner that goes mid-run (script may end it) still ends the run.
+  std::vector<ui::MenuModel*> querying_;
 };
 
 }  // namespace views

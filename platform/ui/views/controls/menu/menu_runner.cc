@@ -226,6 +226,10 @@ GtkWidget* MenuRunner::BuildGtkMenu(MenuItemView* parent) {
 void MenuRunner::RefreshMenu(MenuItemView* parent, GtkWidget* menu) {
   MenuDelegate* delegate = root_->GetDelegate();
   base::WeakPtr<MenuRunner> weak = weak_factory_.GetWeakPtr();
+  // The delegate may answer the queries below from one snapshot.
+  delegate->WillRefreshMenu(parent);
+  if (!weak)
+    return;
   GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
   for (GList* child = children; child; child = child->next) {
     GtkWidget* widget = GTK_WIDGET(child->data);
@@ -284,6 +288,8 @@ void MenuRunner::RefreshMenu(MenuItemView* parent, GtkWidget* menu) {
     }
   }
   g_list_free(children);
+  if (weak)
+    delegate->DidRefreshMenu(parent);
 }
 
 void MenuRunner::RunMenuAt(Widget* parent,
