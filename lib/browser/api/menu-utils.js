@@ -71,7 +71,9 @@ function mergeGroups(groups) {
           .map((id) => groupIndexWithId(groups, id, index))
           .find((found) => found !== -1);
         if (target !== undefined) {
-          groups[target].push(...groups[index]);
+          // Item by item: spreading a large group into one call overflows
+          // the engine's argument limit.
+          for (const moved of groups[index]) groups[target].push(moved);
           groups.splice(index, 1);
           merged = true;
           break;
@@ -137,7 +139,7 @@ function sortMenuItems(items) {
       result.push(nextBoundary < boundaries.length ?
         boundaries[nextBoundary++] : { type: 'separator' });
     }
-    result.push(...group);
+    for (const item of group) result.push(item);
   });
   return result;
 }

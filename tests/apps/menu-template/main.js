@@ -98,6 +98,19 @@ function checkOrdering() {
   assert.deepStrictEqual(labels(nested.items[0].submenu), ['q', 'p']);
 }
 
+// A template far larger than the engine's limit on arguments of one call
+// sorts and builds like a small one.
+function checkHugeTemplate() {
+  const count = 150000;
+  const template = [{ label: 'last', id: 'last' }];
+  for (let i = 0; i < count; i++) template.push({ label: `item ${i}`, before: ['last'] });
+  const menu = Menu.buildFromTemplate(template);
+  assert.strictEqual(menu.items.length, count + 1);
+  assert.strictEqual(menu.items[0].label, 'item 0');
+  assert.strictEqual(menu.items[count - 1].label, `item ${count - 1}`);
+  assert.strictEqual(menu.items[count].label, 'last');
+}
+
 function checkRoles() {
   const menu = Menu.buildFromTemplate([
     { role: 'selectAll' }, { role: 'copy' }, { role: 'zoomIn' },
@@ -262,6 +275,7 @@ function checkMenuEvents() {
 app.whenReady().then(check(() => {
   checkDefaultMenu();
   checkOrdering();
+  checkHugeTemplate();
   checkRoles();
   checkRadioGroups();
   checkItemsAndErrors();
