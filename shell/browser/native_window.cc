@@ -311,16 +311,17 @@ gfx::Size NativeWindow::GetContentMaximumSize() const {
 }
 
 void NativeWindow::SetSheetOffset(double offset_x, double offset_y) {
-  sheet_offset_x_ = offset_x;
-  sheet_offset_y_ = offset_y;
+  RarelySet& state = MutableRarelySet();
+  state.sheet_offset_x = offset_x;
+  state.sheet_offset_y = offset_y;
 }
 
 double NativeWindow::GetSheetOffsetX() const {
-  return sheet_offset_x_;
+  return rarely_set().sheet_offset_x;
 }
 
 double NativeWindow::GetSheetOffsetY() const {
-  return sheet_offset_y_;
+  return rarely_set().sheet_offset_y;
 }
 
 bool NativeWindow::IsTabletMode() const {
@@ -344,17 +345,31 @@ void NativeWindow::SetParentWindow(NativeWindow* parent) {
 }
 
 void NativeWindow::SetVibrancy(const std::string& type) {
-  vibrancy_ = type;
+  MutableRarelySet().vibrancy = type;
+}
+
+const std::string& NativeWindow::vibrancy() const {
+  return rarely_set().vibrancy;
 }
 
 void NativeWindow::SetBackgroundMaterial(const std::string& material) {
-  background_material_ = material;
+  MutableRarelySet().background_material = material;
+}
+
+const std::string& NativeWindow::background_material() const {
+  return rarely_set().background_material;
 }
 
 void NativeWindow::SetAspectRatio(double aspect_ratio,
                                   const gfx::Size& extra_size) {
   aspect_ratio_ = aspect_ratio;
-  aspect_ratio_extra_size_ = extra_size;
+  // Nothing to keep for the common plain ratio.
+  if (rarely_set_ || extra_size != gfx::Size())
+    MutableRarelySet().aspect_ratio_extra_size = extra_size;
+}
+
+gfx::Size NativeWindow::aspect_ratio_extra_size() const {
+  return rarely_set().aspect_ratio_extra_size;
 }
 
 void NativeWindow::PreviewFile(const std::string& path,
@@ -363,21 +378,36 @@ void NativeWindow::PreviewFile(const std::string& path,
 void NativeWindow::CloseFilePreview() {}
 
 std::optional<gfx::Rect> NativeWindow::GetWindowControlsOverlayRect() {
-  return window_controls_overlay_rect_;
+  return rarely_set().window_controls_overlay_rect;
 }
 
 void NativeWindow::SetWindowControlsOverlayRect(const gfx::Rect& overlay_rect) {
-  window_controls_overlay_rect_ = overlay_rect;
+  MutableRarelySet().window_controls_overlay_rect = overlay_rect;
 }
 
 void NativeWindow::SetAccessibleTitle(const std::string& title) {
-  accessible_title_ = base::UTF8ToUTF16(title);
+  MutableRarelySet().accessible_title = base::UTF8ToUTF16(title);
+}
+
+const std::u16string& NativeWindow::accessible_title() const {
+  return rarely_set().accessible_title;
 }
 
 std::u16string NativeWindow::GetAccessibleWindowTitle() const {
-  if (!accessible_title_.empty())
-    return accessible_title_;
+  if (!accessible_title().empty())
+    return accessible_title();
   return views::WidgetDelegate::GetAccessibleWindowTitle();
+}
+
+const NativeWindow::RarelySet& NativeWindow::rarely_set() const {
+  static const base::NoDestructor<RarelySet> defaults;
+  return rarely_set_ ? *rarely_set_ : *defaults;
+}
+
+NativeWindow::RarelySet& NativeWindow::MutableRarelySet() {
+  if (!rarely_set_)
+    rarely_set_ = std::make_unique<RarelySet>();
+  return *rarely_set_;
 }
 
 void NativeWindow::AddDragRegionSource(DragRegionSource* source) {

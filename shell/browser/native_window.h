@@ -243,7 +243,7 @@ class NativeWindow : public base::SupportsUserData,
   // Not virtual. ------------------------------------------------------------
   void SetAccessibleTitle(const std::string& title);
   // Empty when never set (GetAccessibleWindowTitle falls back to the title).
-  const std::u16string& accessible_title() const { return accessible_title_; }
+  const std::u16string& accessible_title() const;
   std::u16string GetAccessibleWindowTitle() const override;
 
   void AddDragRegionSource(DragRegionSource* source);
@@ -305,11 +305,9 @@ class NativeWindow : public base::SupportsUserData,
     fullscreen_transition_type_ = type;
   }
   double aspect_ratio() const { return aspect_ratio_; }
-  gfx::Size aspect_ratio_extra_size() const { return aspect_ratio_extra_size_; }
-  const std::string& vibrancy() const { return vibrancy_; }
-  const std::string& background_material() const {
-    return background_material_;
-  }
+  gfx::Size aspect_ratio_extra_size() const;
+  const std::string& vibrancy() const;
+  const std::string& background_material() const;
 
  protected:
   NativeWindow(const gin_helper::Dictionary& options, NativeWindow* parent);
@@ -318,6 +316,21 @@ class NativeWindow : public base::SupportsUserData,
   views::Widget* widget() const { return widget_.get(); }
 
  private:
+  // State that few windows ever set, allocated by the first setter: most
+  // windows never pay for it.
+  struct RarelySet {
+    double sheet_offset_x = 0.0;
+    double sheet_offset_y = 0.0;
+    gfx::Size aspect_ratio_extra_size;
+    std::u16string accessible_title;
+    std::string vibrancy;
+    std::string background_material;
+    gfx::Rect window_controls_overlay_rect;
+  };
+  // The state, or its defaults when never set.
+  const RarelySet& rarely_set() const;
+  RarelySet& MutableRarelySet();
+
   // Calls `notify` for every observer; an empty list is not iterated
   // (iterating costs an allocation, and most windows have few observers).
   template <typename Notify>
@@ -350,10 +363,7 @@ class NativeWindow : public base::SupportsUserData,
   bool is_closed_ = false;
   bool asking_to_close_ = false;
 
-  double sheet_offset_x_ = 0.0;
-  double sheet_offset_y_ = 0.0;
   double aspect_ratio_ = 0.0;
-  gfx::Size aspect_ratio_extra_size_;
 
   // Weak: a child may outlive its parent.
   base::WeakPtr<NativeWindow> parent_;
@@ -362,10 +372,7 @@ class NativeWindow : public base::SupportsUserData,
   std::vector<DragRegionSource*> drag_region_sources_;
   base::ObserverList<NativeWindowObserver> observers_;
   std::set<BackgroundThrottlingSource*> background_throttling_sources_;
-  std::u16string accessible_title_;
-  std::string vibrancy_;
-  std::string background_material_;
-  gfx::Rect window_controls_overlay_rect_;
+  std::unique_ptr<RarelySet> rarely_set_;
 
   const int32_t window_id_;
 

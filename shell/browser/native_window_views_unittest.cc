@@ -155,6 +155,49 @@ TEST_F(NativeWindowViewsTest, WindowIdsFollowEachOther) {
   EXPECT_EQ(second->window_id(), first->window_id() + 1);
 }
 
+// State few windows set reads as its defaults until set, then as set, and
+// setting it on one window leaves the others' alone.
+TEST_F(NativeWindowViewsTest, RarelySetStateIsPerWindow) {
+  std::unique_ptr<NativeWindow> changed = Create("{show: false}");
+  std::unique_ptr<NativeWindow> untouched = Create("{show: false}");
+  const auto expect_defaults = [](NativeWindow* window) {
+    EXPECT_EQ(window->GetSheetOffsetX(), 0.0);
+    EXPECT_EQ(window->GetSheetOffsetY(), 0.0);
+    EXPECT_EQ(window->vibrancy(), "");
+    EXPECT_EQ(window->background_material(), "");
+    EXPECT_EQ(window->accessible_title(), u"");
+    EXPECT_EQ(window->aspect_ratio_extra_size(), gfx::Size());
+    EXPECT_EQ(window->GetWindowControlsOverlayRect(), gfx::Rect());
+  };
+  expect_defaults(changed.get());
+
+  // A plain ratio keeps nothing; a later one with an extra size does.
+  changed->SetAspectRatio(1.5, gfx::Size());
+  EXPECT_EQ(changed->aspect_ratio_extra_size(), gfx::Size());
+  changed->SetSheetOffset(3.5, -2);
+  changed->SetVibrancy("sidebar");
+  changed->SetBackgroundMaterial("mica");
+  changed->SetAccessibleTitle("Zugänglich");
+  changed->SetAspectRatio(2.0, gfx::Size(10, 0));
+  changed->SetWindowControlsOverlayRect(gfx::Rect(1, 2, 30, 40));
+
+  EXPECT_EQ(changed->GetSheetOffsetX(), 3.5);
+  EXPECT_EQ(changed->GetSheetOffsetY(), -2.0);
+  EXPECT_EQ(changed->vibrancy(), "sidebar");
+  EXPECT_EQ(changed->background_material(), "mica");
+  EXPECT_EQ(changed->accessible_title(), u"Zugänglich");
+  EXPECT_EQ(changed->GetAccessibleWindowTitle(), u"Zugänglich");
+  EXPECT_EQ(changed->aspect_ratio(), 2.0);
+  EXPECT_EQ(changed->aspect_ratio_extra_size(), gfx::Size(10, 0));
+  EXPECT_EQ(changed->GetWindowControlsOverlayRect(), gfx::Rect(1, 2, 30, 40));
+  // Back to a plain ratio: the extra size is gone again.
+  changed->SetAspectRatio(2.0, gfx::Size());
+  EXPECT_EQ(changed->aspect_ratio_extra_size(), gfx::Size());
+
+  expect_defaults(untouched.get());
+  expect_defaults(Create("{show: false}").get());
+}
+
 // Size limits as the window manager enforces them when another client
 // asks for a size outside them.
 struct ConstraintCase {
