@@ -154,6 +154,25 @@ TEST_F(RendererProcessesTest, SubresourcesComeThroughTheBrowsersLoaders) {
   EXPECT_EQ("load", console.back());
 }
 
+TEST_F(RendererProcessesTest, ReloadLoadsThePageAgainInPlace) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  const GURL url = WritePage(
+      "page.html",
+      "<!DOCTYPE html><script>console.log('ran');"
+      "addEventListener('load', () => {"
+      "  console.log('load'); setTimeout(() => location.reload(), 0); });"
+      "</script>");
+  page->GetController().LoadURL(url);
+  ASSERT_TRUE(observer.RunUntil(
+      "loaded twice", [&] { return observer.count("console load") >= 2; }));
+  EXPECT_GE(observer.count("console ran"), 2);
+  EXPECT_GE(observer.count("start " + url.spec()), 2);
+  // The same document again, in place of its history entry.
+  EXPECT_EQ(url, page->GetLastCommittedURL());
+  EXPECT_EQ(1, page->GetController().GetEntryCount());
+}
+
 TEST_F(RendererProcessesTest, FailedNavigationsReportTheNetError) {
   std::unique_ptr<WebContents> page = WebContents::Create();
   PageObserver observer(page.get());

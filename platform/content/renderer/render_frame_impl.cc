@@ -354,6 +354,11 @@ void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
   frame_host_->BeginNavigation(url.spec(), replace);
 }
 
+void RenderFrameImpl::ReloadRequested() {
+  // The document again, in place of its own history entry.
+  frame_host_->BeginNavigation(local_frame_->url().spec(), true);
+}
+
 void RenderFrameImpl::TitleChanged(const std::string& title) {
   frame_host_->UpdateTitle(title);
 }

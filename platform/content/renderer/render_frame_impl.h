@@ -88,6 +88,7 @@ class RenderFrameImpl : public RenderFrame,
                          int line,
                          const std::string& source) override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  void ReloadRequested() override;
   void TitleChanged(const std::string& title) override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;

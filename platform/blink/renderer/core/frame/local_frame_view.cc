@@ -11,6 +11,8 @@
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/loader/image_loader.h"
+#include "blink/renderer/core/loader/resource/image_resource_content.h"
 
 namespace blink {
 
@@ -32,6 +34,11 @@ void LocalFrameView::Detach() {
 void LocalFrameView::StyleSheetsChanged() {
   mirror_.StyleSheetsChanged();
   needs_layout_ = true;
+}
+
+void LocalFrameView::ImagesChanged() {
+  needs_layout_ = true;
+  ScheduleFrame();
 }
 
 void LocalFrameView::SetViewportSize(int width, int height) {
@@ -149,6 +156,19 @@ void LocalFrameView::OnImportCss(const std::string& url, std::string* text) {
     *text = *imported;
   else
     text->clear();
+}
+
+cairo_surface_t* LocalFrameView::FetchedImage(const std::string& url) {
+  Document* doc = document();
+  DocumentLoader* loader = doc ? DocumentLoader::From(*doc) : nullptr;
+  if (!loader || loader->IsBare())
+    return nullptr;
+  GURL image_url(url);
+  ImageLoader& images = loader->GetImageLoader();
+  if (ImageResourceContent* image = images.ImageForURL(image_url))
+    return image->surface();
+  images.FetchForLayout(image_url);
+  return nullptr;
 }
 
 std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(

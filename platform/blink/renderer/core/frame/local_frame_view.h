@@ -44,6 +44,8 @@ class LocalFrameView : public LayoutMirror::Client,
   void SetNeedsLayout() { needs_layout_ = true; }
   bool NeedsLayout() const { return needs_layout_; }
   void StyleSheetsChanged();
+  // An image the document shows was decoded: sizes and pixels change.
+  void ImagesChanged();
 
   // The viewport in CSS pixels, and how many device pixels one is.
   void SetViewportSize(int width, int height);
@@ -105,6 +107,9 @@ class LocalFrameView : public LayoutMirror::Client,
   // PageContainerClient: a loaded document's imports are the texts its
   // loader fetched.
   void OnImportCss(const std::string& url, std::string* text) override;
+  // ... and its images the ones its loader fetched and decoded (a
+  // background not fetched yet is asked for).
+  cairo_surface_t* FetchedImage(const std::string& url) override;
 
   // DocumentLayout:
   std::vector<LayoutRect> ClientRects(const Element& element) override;

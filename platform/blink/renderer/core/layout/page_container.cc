@@ -106,18 +106,6 @@ bool PageContainerClient::FetchResource(const std::string& url,
     *bytes = base64 ? Base64Decode(payload) : payload;
     return true;
   }
-  if (url.rfind("file:", 0) == 0) {
-    gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
-    if (!path) return false;
-    gchar* contents = nullptr;
-    gsize length = 0;
-    bool ok = g_file_get_contents(path, &contents, &length, nullptr);
-    g_free(path);
-    if (!ok) return false;
-    bytes->assign(contents, length);
-    g_free(contents);
-    return true;
-  }
   return false;
 }
 
@@ -331,8 +319,8 @@ void PageContainer::draw_list_marker(litehtml::uint_ptr hdc,
   ApplyClips(cr);
   if (!marker.image.empty()) {
     std::string url = ResolveUrl(marker.image, marker.baseurl);
-    if (Image* image = FindImage(url)) {
-      cairo_set_source_surface(cr, image->surface, marker.pos.x, marker.pos.y);
+    if (cairo_surface_t* image = FindImage(url).surface) {
+      cairo_set_source_surface(cr, image, marker.pos.x, marker.pos.y);
       cairo_paint(cr);
       cairo_restore(cr);
       return;
@@ -420,22 +408,24 @@ bool PageContainer::AddImage(const std::string& url, const std::string& bytes) {
   return image.surface != nullptr;
 }
 
-PageContainer::Image* PageContainer::FindImage(const std::string& url) {
+PageContainer::Image PageContainer::FindImage(const std::string& url) {
+  if (cairo_surface_t* fetched = client_->FetchedImage(url)) {
+    return {fetched, cairo_image_surface_get_width(fetched),
+            cairo_image_surface_get_height(fetched)};
+  }
   auto it = images_.find(url);
-  if (it == images_.end() || !it->second.surface) return nullptr;
-  return &it->second;
+  return it == images_.end() ? Image() : it->second;
 }
 
 cairo_surface_t* PageContainer::GetImage(const std::string& url) {
-  Image* image = FindImage(url);
-  return image ? image->surface : nullptr;
+  return FindImage(url).surface;
 }
 
 void PageContainer::load_image(const litehtml::tchar_t* src,
                                const litehtml::tchar_t* baseurl,
                                bool redraw_on_ready) {
   std::string url = ResolveUrl(src ? src : "", baseurl);
-  if (url.empty() || images_.count(url)) return;
+  if (url.empty() || images_.count(url) || client_->FetchedImage(url)) return;
   std::string bytes;
   if (client_->FetchResource(url, &bytes)) {
     AddImage(url, bytes);
@@ -447,9 +437,9 @@ void PageContainer::load_image(const litehtml::tchar_t* src,
 void PageContainer::get_image_size(const litehtml::tchar_t* src,
                                    const litehtml::tchar_t* baseurl,
                                    litehtml::size& sz) {
-  Image* image = FindImage(ResolveUrl(src ? src : "", baseurl));
-  sz.width = image ? image->width : 0;
-  sz.height = image ? image->height : 0;
+  Image image = FindImage(ResolveUrl(src ? src : "", baseurl));
+  sz.width = image.width;
+  sz.height = image.height;
 }
 
 void SetSourceColor(cairo_t* cr, const litehtml::web_color& c) {
@@ -503,16 +493,16 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc,
     SetSourceColor(cr, bg.color);
     cairo_paint(cr);
   }
-  Image* image =
-      bg.image.empty() ? nullptr
-                       : FindImage(ResolveUrl(bg.image, bg.baseurl.c_str()));
-  if (image && bg.image_size.width > 0 && bg.image_size.height > 0) {
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image->surface);
+  Image image = bg.image.empty()
+                    ? Image()
+                    : FindImage(ResolveUrl(bg.image, bg.baseurl.c_str()));
+  if (image.surface && bg.image_size.width > 0 && bg.image_size.height > 0) {
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface);
     cairo_matrix_t m;
     cairo_matrix_init_scale(&m,
-                            static_cast<double>(image->width) /
+                            static_cast<double>(image.width) /
                                 bg.image_size.width,
-                            static_cast<double>(image->height) /
+                            static_cast<double>(image.height) /
                                 bg.image_size.height);
     cairo_matrix_translate(&m, -bg.position_x, -bg.position_y);
     cairo_pattern_set_matrix(pattern, &m);
@@ -698,7 +688,14 @@ void PageContainer::transform_text(litehtml::tstring& text,
 void PageContainer::import_css(litehtml::tstring& text,
                                const litehtml::tstring& url,
                                litehtml::tstring& baseurl) {
-  std::string resolved = ResolveUrl(url, baseurl.c_str());
+  // The engine unwraps url(...) but hands a bare string import over with
+  // its quotes.
+  std::string target = url;
+  if (target.size() >= 2 && (target.front() == '"' || target.front() == '\'') &&
+      target.back() == target.front()) {
+    target = target.substr(1, target.size() - 2);
+  }
+  std::string resolved = ResolveUrl(target, baseurl.c_str());
   client_->OnImportCss(resolved, &text);
   baseurl = resolved;
 }

@@ -37,9 +37,16 @@ struct PageFont {
 class PageContainerClient {
  public:
   virtual ~PageContainerClient() = default;
-  // Bytes of the resource at `url` if they are at hand now; the default
-  // reads file: URLs and decodes data: URLs.
+  // Bytes of the resource at `url` if they are at hand now without a load;
+  // the default decodes data: URLs. Layout never opens files or sockets:
+  // whatever else a page shows comes from its loader.
   virtual bool FetchResource(const std::string& url, std::string* bytes);
+  // The decoded image of `url` its document already fetched (not owned;
+  // null when there is none yet). Asked at every layout and paint, so an
+  // image that arrives later shows from the next one on.
+  virtual cairo_surface_t* FetchedImage(const std::string& url) {
+    return nullptr;
+  }
   virtual void OnTitle(const std::string& title) {}
   virtual void OnAnchorClick(const std::string& url) {}
   virtual void OnCursor(const std::string& cursor) {}
@@ -148,7 +155,8 @@ class PageContainer : public litehtml::document_container {
   };
 
   PangoLayout* LayoutFor(PageFont* font, const std::string& text);
-  Image* FindImage(const std::string& url);
+  // The image of `url`, the client's first (surface null when none).
+  Image FindImage(const std::string& url);
 
   PageContainerClient* client_;
   std::unique_ptr<PageContainerClient> default_client_;

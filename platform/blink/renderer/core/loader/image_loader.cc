@@ -6,6 +6,8 @@
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
@@ -18,6 +20,8 @@ struct ImageLoader::Entry {
   enum class State { kQueued, kLoading, kDone };
   GURL url;
   State state = State::kQueued;
+  // Wanted by layout itself, whatever the elements show.
+  bool for_layout = false;
   // Null once done: the image could not be fetched or decoded.
   scoped_refptr<ImageResourceContent> image;
   std::unique_ptr<BufferedResourceLoader> fetch;
@@ -144,6 +148,8 @@ void ImageLoader::PumpQueue() {
 }
 
 bool ImageLoader::IsWanted(const Entry& entry) const {
+  if (entry.for_layout)
+    return true;
   for (const auto& [image, generation] : entry.waiting) {
     auto it = elements_.find(image);
     if (it != elements_.end() && it->second->generation == generation)
@@ -184,10 +190,14 @@ void ImageLoader::OnFetched(const std::string& url, FetchResult result) {
     std::string error;
     entry.image = ImageResourceContent::Decode(
         result.body, result.response.mime_type, entry.url, &error);
-    if (!entry.image)
+    if (entry.image) {
+      if (LocalFrameView* view = loader_.frame().View())
+        view->ImagesChanged();
+    } else {
       loader_.AddConsoleError("Image from '" + entry.url.spec() +
                                   "' could not be decoded: " + error + ".",
                               entry.url.spec());
+    }
   }
   std::vector<std::pair<HTMLImageElement*, uint64_t>> waiting =
       std::move(entry.waiting);
@@ -248,6 +258,20 @@ void ImageLoader::Decode(HTMLImageElement& image, ScriptState* state,
 ImageResourceContent* ImageLoader::ImageForURL(const GURL& url) const {
   auto it = cache_.find(url.spec());
   return it == cache_.end() ? nullptr : it->second->image.get();
+}
+
+void ImageLoader::FetchForLayout(const GURL& url) {
+  if (stopped_ || !url.is_valid())
+    return;
+  std::unique_ptr<Entry>& entry = cache_[url.spec()];
+  // Known, loading or failed already: an element's load, or an earlier ask.
+  if (entry)
+    return;
+  entry = std::make_unique<Entry>();
+  entry->url = url;
+  entry->for_layout = true;
+  queued_.push_back(url.spec());
+  PumpQueue();
 }
 
 void ImageLoader::Stop() {

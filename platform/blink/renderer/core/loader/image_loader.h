@@ -46,6 +46,9 @@ class ImageLoader {
               v8::Local<v8::Promise::Resolver> resolver);
   // The decoded image of `url` in this document, if one is.
   ImageResourceContent* ImageForURL(const GURL& url) const;
+  // Layout needs the image of `url` (a CSS background): fetched once like
+  // an element's, without events. Decoded images relayout the frame.
+  void FetchForLayout(const GURL& url);
   // Decodes `bytes` as the image of `url`, as if fetched (an image
   // document's body: it is not fetched again).
   void AddFetchedImage(const GURL& url, const FetchResult& result);

@@ -5,8 +5,13 @@
 #include <chrono>
 #include <string>
 
+#include "base/files/file_path.h"
+#include "base/files/scoped_temp_dir.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/loader/frame_loader.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
 #include "blink/renderer/core/loader/test_support/loader_test.h"
 #include "gtest/gtest.h"
@@ -38,7 +43,72 @@ std::string PngClaiming(uint32_t width, uint32_t height) {
   return png;
 }
 
+// Lays the frame out, paints its viewport and returns the pixel at (x, y)
+// as 0xRRGGBB.
+uint32_t PaintedPixel(LocalFrameView& view, int x, int y) {
+  view.UpdateLayout();
+  int w = view.viewport_width(), h = view.viewport_height();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  view.Paint(cr, litehtml::position(0, 0, w, h));
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* row = cairo_image_surface_get_data(surface) +
+                             y * cairo_image_surface_get_stride(surface);
+  uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x] & 0xffffffu;
+  cairo_surface_destroy(surface);
+  return pixel;
+}
+
 using ImageLoaderTest = LoaderTest;
+
+// A page shows the images its loader fetched: the <img> and the CSS
+// background are painted from what the fetcher served, even on a file:
+// page whose files on disk hold other pictures, and a late image shows
+// once it is in.
+TEST_F(ImageLoaderTest, LayoutPaintsWhatTheFetcherServed) {
+  base::ScopedTempDir dir;
+  ASSERT_TRUE(dir.CreateUniqueTempDir());
+  const std::string base = "file://" + dir.GetPath().value() + "/";
+  // Green on disk, red from the fetcher.
+  cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+  cairo_t* cr = cairo_create(green);
+  cairo_set_source_rgb(cr, 0, 1, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  for (const char* name : {"pic.png", "bg.png"}) {
+    ASSERT_EQ(CAIRO_STATUS_SUCCESS,
+              cairo_surface_write_to_png(
+                  green, dir.GetPath().Append(name).value().c_str()));
+  }
+  cairo_surface_destroy(green);
+  FakeResourceFetcher::Fixture held;
+  held.body = Png(8, 8);
+  held.hold = true;
+  fetcher().Serve(base + "pic.png", held);
+  fetcher().Serve(base + "bg.png", Png(4, 4));
+  fetcher().Serve(base + "page.html",
+                  "<body style='margin:0'>"
+                  "<img src=pic.png style='display:block;width:40px;height:40px'>"
+                  "<div style='width:40px;height:40px;"
+                  "background-image:url(bg.png)'></div>",
+                  "text/html");
+  frame().Loader().StartNavigation(GURL(base + "page.html"));
+  RunUntilIdle();
+  LocalFrameView& view = *frame().View();
+  EXPECT_EQ(0xffffffu, PaintedPixel(view, 20, 20));
+  // The background is fetched once layout asks for it.
+  ASSERT_TRUE(RunUntil([&] { return Loader() && Loader()->GetImageLoader().ImageForURL(GURL(base + "bg.png")); }));
+  EXPECT_TRUE(view.NeedsLayout());
+  EXPECT_EQ(0xff0000u, PaintedPixel(view, 20, 60));
+  ASSERT_TRUE(fetcher().Release(base + "pic.png"));
+  ASSERT_TRUE(RunUntilLoaded());
+  EXPECT_TRUE(view.NeedsLayout());
+  EXPECT_EQ(0xff0000u, PaintedPixel(view, 20, 20));
+  EXPECT_EQ(0xff0000u, PaintedPixel(view, 20, 60));
+  EXPECT_EQ(1u, fetcher().RequestCount(base + "pic.png"));
+  EXPECT_EQ(1u, fetcher().RequestCount(base + "bg.png"));
+}
 
 TEST_F(ImageLoaderTest, ImagesLoadDecodeAndReportTheirState) {
   FakeResourceFetcher::Fixture held;
