@@ -58,13 +58,19 @@ int main(int argc, char** argv) {
     printf("%ld\n", (long)(g_get_monotonic_time() - start));
     return 0;
   }
-  long before = resident_kilobytes();
-  GtkWidget** windows = calloc((size_t)count, sizeof(GtkWidget*));
+  /* A first COUNT windows stay open before the reading, as in the main
+   * script: what is measured is what each further window adds, not the
+   * one-time costs (allocator arenas, code compiled on first use). */
+  GtkWidget** windows = calloc((size_t)count * 2, sizeof(GtkWidget*));
   for (int i = 0; i < count; ++i)
     windows[i] = open_window();
   drain();
+  long before = resident_kilobytes();
+  for (int i = count; i < count * 2; ++i)
+    windows[i] = open_window();
+  drain();
   printf("%ld\n", resident_kilobytes() - before);
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count * 2; ++i)
     gtk_widget_destroy(windows[i]);
   free(windows);
   return 0;

@@ -44,8 +44,13 @@ app.whenReady().then(async () => {
     for (let i = 0; i < count; i++) (await open()).destroy();
     console.log(String((process.hrtime.bigint() - start) / 1000n));
   } else {
-    const before = residentKilobytes();
+    // A first COUNT windows stay open before the reading, as in the peer:
+    // what is measured is what each further window adds, not the one-time
+    // costs (allocator arenas, code compiled on first use).
     const windows = [];
+    for (let i = 0; i < count; i++) windows.push(await open());
+    await drain();
+    const before = residentKilobytes();
     for (let i = 0; i < count; i++) windows.push(await open());
     await drain();
     console.log(String(residentKilobytes() - before));
