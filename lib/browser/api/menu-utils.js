@@ -59,6 +59,16 @@ function groupIndexWithId(groups, id, except) {
     index !== except && group.some((item) => item.id === id));
 }
 
+// The index of the first group other than `index` holding one of `ids`, in
+// the order of `ids`, or -1.
+function firstGroupWithId(groups, ids, index) {
+  for (const id of ids) {
+    const other = groupIndexWithId(groups, id, index);
+    if (other !== -1) return other;
+  }
+  return -1;
+}
+
 // Moves a group into the group that its `before` or `after` ids point to,
 // until no group points into another.
 function mergeGroups(groups) {
@@ -66,11 +76,9 @@ function mergeGroups(groups) {
     let merged = false;
     for (let index = 0; index < groups.length && !merged; index++) {
       for (const item of groups[index]) {
-        const ids = [...idList(item.before), ...idList(item.after)];
-        const target = ids
-          .map((id) => groupIndexWithId(groups, id, index))
-          .find((found) => found !== -1);
-        if (target !== undefined) {
+        const target = firstGroupWithId(groups,
+          [...idList(item.before), ...idList(item.after)], index);
+        if (target !== -1) {
           // Item by item: spreading a large group into one call overflows
           // the engine's argument limit.
           for (const moved of groups[index]) groups[target].push(moved);
@@ -105,25 +113,16 @@ function sortGroups(groups) {
   const edges = new Map();
   groups.forEach((group, index) => {
     for (const item of group) {
-      let resolved = false;
-      for (const id of idList(item.beforeGroupContaining)) {
-        const other = groupIndexWithId(groups, id, index);
-        if (other !== -1) {
-          addEdge(edges, other, index);
-          resolved = true;
-          break;
-        }
+      const before = firstGroupWithId(groups, idList(item.beforeGroupContaining), index);
+      if (before !== -1) {
+        addEdge(edges, before, index);
+        return;
       }
-      if (resolved) return;
-      for (const id of idList(item.afterGroupContaining)) {
-        const other = groupIndexWithId(groups, id, index);
-        if (other !== -1) {
-          addEdge(edges, index, other);
-          resolved = true;
-          break;
-        }
+      const after = firstGroupWithId(groups, idList(item.afterGroupContaining), index);
+      if (after !== -1) {
+        addEdge(edges, index, after);
+        return;
       }
-      if (resolved) return;
     }
   });
   return topologicalOrder(groups.length, edges).map((index) => groups[index]);
