@@ -6,7 +6,7 @@
 const assert = require('node:assert');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { webContents } = require('kestrune');
+const { app, webContents } = require('kestrune');
 const { runWhenReady, nextEvent, waitFor, withTimeout } = require('../support/gui');
 
 const pages = path.join(__dirname, 'pages');
@@ -164,6 +164,37 @@ async function failuresReject() {
   assert.deepStrictEqual([error.errno, error.code, error.url], [-2, 'ERR_FAILED', fileUrl('index.html')]);
 }
 
+async function stopsAndCrashes() {
+  await withPage(async (contents) => {
+    // A load stopped before it finished fails with the URL it was given.
+    const loading = contents.loadFile('pages/index.html');
+    assert.deepStrictEqual([contents.isLoading(), contents.isLoadingMainFrame()], [true, true]);
+    contents.stop();
+    const error = await rejection(loading, 'a stopped load');
+    assert.deepStrictEqual([error.errno, error.code, error.url], [-2, 'ERR_FAILED', fileUrl('index.html')]);
+    assert.deepStrictEqual([contents.isLoading(), contents.getURL()], [false, '']);
+
+    // A renderer that goes away is told on the page, on the app, and
+    // through the deprecated crashed event.
+    await withTimeout(contents.loadFile('pages/index.html'), 'index');
+    const told = [];
+    const onApp = (event, gone, details) => told.push(['app', gone === contents, details]);
+    app.on('render-process-gone', onApp);
+    contents.on('crashed', (event, killed) => told.push(['crashed', killed]));
+    const gone = nextEvent(contents, 'render-process-gone');
+    contents.forcefullyCrashRenderer();
+    const [, details] = await withTimeout(gone, 'the renderer to go');
+    app.removeListener('render-process-gone', onApp);
+    assert.strictEqual(details.reason, 'crashed');
+    assert.ok(Number.isInteger(details.exitCode));
+    assert.deepStrictEqual(told, [['crashed', false], ['app', true, details]]);
+    assert.strictEqual(contents.isCrashed(), true);
+    // The page loads again in a new renderer.
+    await withTimeout(contents.loadFile('pages/second.html'), 'a load after the crash');
+    assert.deepStrictEqual([contents.isCrashed(), contents.getTitle()], [false, 'Second']);
+  });
+}
+
 async function movesThroughHistory() {
   await withPage(async (contents) => {
     await withTimeout(contents.loadFile('pages/index.html'), 'index');
@@ -205,4 +236,5 @@ runWhenReady(async () => {
   await loadsAndTellsTheSteps();
   await failuresReject();
   await movesThroughHistory();
+  await stopsAndCrashes();
 });

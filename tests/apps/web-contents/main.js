@@ -120,6 +120,41 @@ async function checkRows() {
   if (failures.length) throw new Error(`${failures.length} rows failed:\n${failures.join('\n')}`);
 }
 
+// The prototype's own entries, in the order they are installed.
+const PROTOTYPE = [
+  'isDestroyed', 'destroy', 'close', 'getBackgroundThrottling', 'setBackgroundThrottling',
+  'getProcessId', 'getOSProcessId', 'equal', '_loadURL', 'reload', 'reloadIgnoringCache',
+  'getURL', 'getTitle', 'isLoading', 'isLoadingMainFrame', 'isWaitingForResponse', 'stop',
+  'canGoBack', 'goBack', 'canGoForward', 'goForward', 'canGoToOffset', 'goToOffset',
+  'canGoToIndex', 'goToIndex', 'getActiveIndex', 'clearHistory', 'length', 'isCrashed',
+  'forcefullyCrashRenderer', 'setIgnoreMenuShortcuts', 'focus', 'isFocused', 'isOffscreen',
+  'getType', '_getPreloadPaths', 'getLastWebPreferences', 'getOwnerBrowserWindow',
+  'showDefinitionForSelection', 'setImageAnimationPolicy', '_getProcessMemoryInfo', 'id',
+  'mainFrame',
+];
+
+function checkPrototypeAndSetUp() {
+  const contents = webContents.create();
+  const prototype = Object.getPrototypeOf(contents);
+  const native = Object.getOwnPropertyNames(prototype).filter((name) => PROTOTYPE.includes(name));
+  assert.deepStrictEqual(native, PROTOTYPE);
+  for (const name of ['id', 'mainFrame']) {
+    const descriptor = Object.getOwnPropertyDescriptor(prototype, name);
+    assert.ok(descriptor.get && !descriptor.set, `${name} is a getter only`);
+  }
+  for (const name of ['loadURL', 'loadFile', '_init']) {
+    assert.strictEqual(typeof prototype[name], 'function', name);
+  }
+  assert.ok(contents instanceof require('events').EventEmitter, 'pages are event emitters');
+  contents.destroy();
+
+  // The page's own preload script is the one its renderer asks for.
+  const withPreload = webContents.create({ preload: '/p.js' });
+  const preloadPaths = withPreload._getPreloadPaths();
+  withPreload.destroy();
+  assert.deepStrictEqual(preloadPaths, ['/p.js']);
+}
+
 async function checkIdsAndLookups() {
   const created = [];
   app.on('web-contents-created', (event, contents) => created.push([event.sender === contents, event.defaultPrevented, contents]));
@@ -277,6 +312,7 @@ async function checkMessageEvents() {
 }
 
 runWhenReady(async () => {
+  checkPrototypeAndSetUp();
   await checkRows();
   await checkKinds();
   await checkIdsAndLookups();
