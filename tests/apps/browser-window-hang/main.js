@@ -1,0 +1,25 @@
+'use strict';
+
+// A window whose page stops answering says "unresponsive" once, and
+// "responsive" when the page answers again.
+const assert = require('node:assert');
+const path = require('node:path');
+const { BrowserWindow } = require('kestrune');
+const { waitFor, withTimeout, nextEvent, runWhenReady } = require('../support/gui');
+
+runWhenReady(async () => {
+  const win = new BrowserWindow({ show: false, width: 200, height: 150 });
+  const events = [];
+  win.on('unresponsive', () => events.push('unresponsive'));
+  win.on('responsive', () => events.push('responsive'));
+  await withTimeout(win.loadFile(path.join(__dirname, 'busy.html')), 'busy.html loaded');
+  // The hang detector waits 10 seconds; the page is busy for 13.
+  const responsive = nextEvent(win, 'responsive');
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no responsive after the hang')), 40000);
+    responsive.then(() => { clearTimeout(timer); resolve(); });
+  });
+  assert.deepStrictEqual(events, ['unresponsive', 'responsive']);
+  await waitFor(() => win.getTitle() === 'done', 'the page finished its work');
+  win.destroy();
+});
