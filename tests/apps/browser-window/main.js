@@ -109,12 +109,16 @@ async function mainRoad() {
   await waitFor(() => win.getTitle() === 'first title', 'the title of the page');
 
   // The page in the window, as people see it.
-  await expectPixels(win, 'page', [[10, 10], [190, 90], [300, 50], [300, 250]], [RED, RED, WHITE, WHITE]);
+  await expectPixels(win, 'page', [[10, 10], [190, 90], [300, 120], [300, 250]], [RED, RED, WHITE, WHITE]);
 
   // A click on the box reaches the page's listener.
   click(win, 100, 50);
   await waitFor(() => win.getTitle() === 'clicked', 'the click changed the title');
   await expectPixels(win, 'clicked', [[10, 10]], [GREEN]);
+  // Keys typed into the window reach the page's focused field.
+  click(win, 260, 30);
+  xdotool('type', '--delay', '30', 'hi');
+  await waitFor(() => win.getTitle() === 'typed hi', 'typing reached the field');
 
   // One first paint, one ready-to-show: later frames and the frame inside
   // add none.
@@ -122,11 +126,12 @@ async function mainRoad() {
   assert.strictEqual(readyToShow, 1);
 
   // A listener that prevents the title change keeps the window's title.
+  const kept = win.getTitle();
   win.once('page-title-updated', (event) => event.preventDefault());
   await withTimeout(win.loadFile(page('second.html')), 'second.html loaded');
   await expectPixels(win, 'second', [[10, 10]], [YELLOW]);
   await sleep(200);
-  assert.strictEqual(win.getTitle(), 'clicked');
+  assert.strictEqual(win.getTitle(), kept);
   return win;
 }
 
@@ -137,6 +142,7 @@ async function lifetime(win) {
   win.close();
   await withTimeout(closed, 'closed');
   assert.ok(contents.isDestroyed());
+  assert.throws(() => contents.getURL(), { message: 'Object has been destroyed' });
   assert.throws(() => win.getTitle(), { name: 'TypeError', message: 'Object has been destroyed' });
   assert.ok(!BrowserWindow.getAllWindows().includes(win));
 
