@@ -143,6 +143,25 @@ TEST_F(NodePagesTest, NodeIsThereAgainAfterTheFrameNavigates) {
   EXPECT_FALSE(page_->IsCrashed());
 }
 
+TEST_F(NodePagesTest, ARendererRegistersTheCommonAndRendererModulesOnly) {
+  browser_client_.node_integration = true;
+  const char* const kModules[] = {
+      "kestrune_renderer_ipc",       "kestrune_renderer_web_frame",
+      "kestrune_renderer_crash_reporter", "kestrune_common_clipboard",
+      "kestrune_common_v8_util",     "kestrune_browser_app",
+      "kestrune_browser_base_window", "kestrune_browser_event_emitter",
+      "kestrune_utility_parent_port",
+  };
+  std::string list;
+  for (const char* name : kModules)
+    list += std::string(list.empty() ? "" : ", ") + "'" + name + "'";
+  const std::u16string title = LoadAndGetTitle(
+      "<script>document.title = [" + list + "].map(name => {"
+      "  try { return typeof process._linkedBinding(name); }"
+      "  catch { return 'none'; } }).join(' ');</script>");
+  EXPECT_EQ(u"object object object object object none none none none", title);
+}
+
 TEST_F(NodePagesTest, APageLoadsOnlyContextAwareAddons) {
   // The older style of addon is refused before any of its code but its
   // registration runs, and refused again when asked again (the library
