@@ -693,9 +693,12 @@ NodeBindings::EnvironmentHandle NodeBindings::CreateEnvironment(
   node::SetIsolateUpForNode(isolate, IsolateSettingsFor(kind_));
   if (kind_ == ProcessKind::kRenderer || kind_ == ProcessKind::kWorker) {
     // Node's own listener ends the process on an exception that escapes
-    // into the page: the isolate may have got it when it was made.
-    if (v8::MessageCallback node_listener = NodeMessageListener())
-      isolate->RemoveMessageListeners(node_listener);
+    // into the page: the isolate may have got it when it was made. The
+    // renderer's start-up script takes over what it did.
+    if (kind_ == ProcessKind::kRenderer) {
+      if (v8::MessageCallback node_listener = NodeMessageListener())
+        isolate->RemoveMessageListeners(node_listener);
+    }
     // Once per isolate, however many environments it holds.
     isolate->RemoveMessageListeners(&NodeBindings::MessageListener);
     isolate->AddMessageListenerWithErrorLevel(&NodeBindings::MessageListener,
