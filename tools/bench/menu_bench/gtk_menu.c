@@ -61,11 +61,13 @@ int main(int argc, char** argv) {
   }
   g_usleep(300000);
   Pump();
+  char command[4096];
+  snprintf(command, sizeof(command), "'%s' %d", watcher, rounds);
+  FILE* watch = popen(command, "r");
+  char line[64];
+  if (!watch || !ReadLine(fileno(watch), line, sizeof(line)))
+    return 1;
   for (int round = 0; round < rounds; ++round) {
-    FILE* watch = popen(watcher, "r");
-    char line[64];
-    if (!watch || !ReadLine(fileno(watch), line, sizeof(line)))
-      return 1;
     const long long start = NowNs();
     const long long cpu_start = CpuNs();
     GtkWidget* menu = gtk_menu_new();
@@ -101,12 +103,12 @@ int main(int argc, char** argv) {
            grabbed ? (grabbed - start) / 1000 : (mapped - start) / 1000,
            cpu / 1000);
     fflush(stdout);
-    pclose(watch);
     gtk_menu_popdown(GTK_MENU(menu));
     gtk_widget_destroy(menu);
     Pump();
     g_usleep(100000);
     Pump();
   }
+  pclose(watch);
   return 0;
 }

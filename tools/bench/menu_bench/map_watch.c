@@ -1,19 +1,26 @@
-// Watches the screen for a pop-up menu being mapped. Prints "ready" once it
-// watches, then a line for each override-redirect window mapped, with the
-// time of the server's notice on CLOCK_MONOTONIC in nanoseconds:
+// Watches the screen for pop-up menus being mapped:
+//   map_watch MENUS
+// Prints "ready" once it watches, then a line for each override-redirect
+// window mapped, with the time of the server's notice on CLOCK_MONOTONIC in
+// nanoseconds:
 //   grab NS   an input-only window: GTK maps one to hold the pointer grab
 //             as it starts to pop a menu up, before measuring the menu
-//   menu NS   a window that shows something: the menu itself; then exits.
-// Both sides of the menu benchmark time their pop-up with it.
+//   menu NS   a window that shows something: the menu itself
+// and exits after MENUS menus. Both sides of the menu benchmark time their
+// pop-ups with it, started once before their first round: a process that
+// forks (rather than spawns) pays for the pages it then writes, and would
+// pay that inside the rounds.
 #include <X11/Xlib.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <time.h>
 
 static int IgnoreErrors(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+  int menus = argc > 1 ? atoi(argv[1]) : 1;
   Display* display = XOpenDisplay(NULL);
   if (!display)
     return 1;
@@ -37,7 +44,7 @@ int main(void) {
                       attributes.class == InputOutput;
     printf("%s %lld\n", shows ? "menu" : "grab", ns);
     fflush(stdout);
-    if (shows)
+    if (shows && --menus <= 0)
       return 0;
   }
 }

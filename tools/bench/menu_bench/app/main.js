@@ -16,7 +16,8 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The watcher's lines, one at a time.
 function startWatcher() {
-  const child = spawn(watcher, [], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(watcher, [String(rounds)],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
   const lines = readline.createInterface({ input: child.stdout });
   const queue = [];
   const waiting = [];
@@ -37,9 +38,9 @@ app.whenReady().then(async () => {
   for (let i = 0; i < 100 && !win.isFocused(); i++) await sleep(10);
   await sleep(300);
   const template = Array.from({ length: items }, (_, i) => ({ label: `Item ${i}` }));
+  const nextLine = startWatcher();
+  await nextLine();  // "ready"
   for (let round = 0; round < rounds; round++) {
-    const nextLine = startWatcher();
-    await nextLine();  // "ready"
     const cpuStart = process.cpuUsage();
     const start = process.hrtime.bigint();
     const menu = Menu.buildFromTemplate(template);
