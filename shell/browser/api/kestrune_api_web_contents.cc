@@ -275,7 +275,6 @@ gin::Handle<WebContents> WebContents::New(
   auto* object = new WebContents(isolate, std::move(contents), raw, type);
   ReadTruthiness(options, "backgroundThrottling",
                  &object->background_throttling_);
-  ReadTruthiness(options, "devTools", &object->devtools_enabled_);
   object->InitWithOptions(isolate, options);
   return Wrap(isolate, object, /*run_init=*/true);
 }
@@ -763,7 +762,6 @@ void WebContents::LoadURL(const GURL& url,
   params.transition_type = kTypedFromAddressBar;
   params.override_user_agent = content::NavigationController::UA_OVERRIDE_TRUE;
 
-  base::WeakPtr<WebContents> self = weak_factory_.GetWeakPtr();
   content::NavigationController& controller = web_contents()->GetController();
   if (controller.IsNavigatingToPendingEntry()) {
     // A load asked for from inside another load's start.
