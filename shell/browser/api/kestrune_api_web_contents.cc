@@ -275,7 +275,6 @@ gin::Handle<WebContents> WebContents::New(
   auto* object = new WebContents(isolate, std::move(contents), raw, type);
   ReadTruthiness(options, "backgroundThrottling",
                  &object->background_throttling_);
-  ReadTruthiness(options, "devTools", &object->devtools_enabled_);
   object->InitWithOptions(isolate, options);
   return Wrap(isolate, object, /*run_init=*/true);
 }
@@ -445,8 +444,14 @@ void WebContents::DeleteThisIfAlive() {
 void WebContents::WebContentsDestroyed() {
   content::WebContents* contents = web_contents();
   GetRegistry().by_id.erase(id_);
-  if (contents && FrameMessageDelegate::From(contents) == this)
-    FrameMessageDelegate::Set(contents, nullptr);
+  if (contents) {
+    // Lookups through the page (fromFrame, converters) no longer find this
+    // object, also while the page's last events run.
+    if (From(contents) == this)
+      contents->SetUserData(kLinkKey, nullptr);
+    if (FrameMessageDelegate::From(contents) == this)
+      FrameMessageDelegate::Set(contents, nullptr);
+  }
   Observe(nullptr);
   v8::HandleScope handle_scope(isolate_);
   v8::Local<v8::Object> wrapper;
@@ -763,7 +768,6 @@ void WebContents::LoadURL(const GURL& url,
   params.transition_type = kTypedFromAddressBar;
   params.override_user_agent = content::NavigationController::UA_OVERRIDE_TRUE;
 
-  base::WeakPtr<WebContents> self = weak_factory_.GetWeakPtr();
   content::NavigationController& controller = web_contents()->GetController();
   if (controller.IsNavigatingToPendingEntry()) {
     // A load asked for from inside another load's start.

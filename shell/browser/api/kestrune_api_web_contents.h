@@ -241,7 +241,6 @@ class WebContents : public gin::Wrappable<WebContents>,
   Type type_;
   const int32_t id_;
   bool background_throttling_ = true;
-  bool devtools_enabled_ = true;
   base::WeakPtr<NativeWindow> owner_window_;
   // The page, when this object owns it; reset first thing on deletion.
   std::unique_ptr<content::WebContents> owned_contents_;
