@@ -108,7 +108,9 @@ const target = findAppArgument(process.argv);
 if (target) {
   loadApplication(target);
 } else {
-  // Also for whoever started it from a terminal.
-  process.stdout.write(kUsage);
-  app.whenReady().then(showAboutWindow);
+  app.whenReady().then(() => {
+    // Also for whoever started it from a terminal.
+    process.stdout.write(kUsage);
+    showAboutWindow();
+  });
 }

@@ -19,9 +19,9 @@ run() {
   set -e
 }
 
-# Runs the default application (no application path): it prints its usage
-# text and stays with its window until it is asked to end (SIGTERM). Sets
-# rc like run; fails when the usage text does not come.
+# Runs the default application (no application path): once ready it prints
+# its usage text and stays with its window until it is asked to end
+# (SIGTERM). Sets rc like run; fails when the usage text does not come.
 run_default() {
   set +e
   "${EXE:-$KESTRUNE_EXE}" --user-data-dir="$tmp/user-data" >"$tmp/out" 2>"$tmp/err" &
@@ -31,7 +31,6 @@ run_default() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  sleep 0.5
   kill -0 "$pid" 2>/dev/null || { wait "$pid"; fail "the default application ended by itself ($?)"; }
   kill -TERM "$pid"
   wait "$pid"
