@@ -309,11 +309,13 @@ async function checkMessageEvents() {
     });
     contents.on('-ipc-invoke', (event, internal, channel, args) => {
       seen.push(['invoke', internal, channel, args]);
-      event._replyChannel.sendReply({ result: args[0] * 2 });
+      if (channel === 'invoke') event._replyChannel.sendReply({ result: args[0] * 2 });
     });
-    const results = new Promise((resolve) => contents.on('-ipc-message', (event, internal, channel, args) => {
-      if (channel === 'results') resolve(args);
+    const message = (name) => new Promise((resolve) => contents.on('-ipc-message', (event, internal, channel, args) => {
+      if (channel === name) resolve(args);
     }));
+    const results = message('results');
+    const unanswered = message('unanswered');
     await withTimeout(contents.loadFile(path.join(__dirname, 'messages.html')), 'the messages page');
     assert.deepStrictEqual(await withTimeout(results, 'the results'), ['question answered', 42]);
     const frame = contents.mainFrame;
@@ -326,6 +328,18 @@ async function checkMessageEvents() {
       ['invoke', false, 'invoke', [21]],
     ]);
     assert.ok(Number.isInteger(seen[0][4]) && seen[0][4] > 0, `frameId ${seen[0][4]}`);
+
+    // A request nobody answers is answered once its event is collected, so
+    // the page does not wait for ever.
+    v8.setFlagsFromString('--expose-gc');
+    const gc = vm.runInNewContext('gc');
+    let answer;
+    unanswered.then((args) => { answer = args; });
+    for (let i = 0; i < 50 && !answer; i++) {
+      gc();
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.deepStrictEqual(answer, ["Error invoking remote method 'unanswered': reply was never sent"]);
   } finally {
     contents.destroy();
   }
