@@ -75,6 +75,8 @@ async function lookups() {
   win.setContentView(view);
 
   const browserView = new BrowserView();
+  assert.strictEqual(contents.getType(), 'window');
+  assert.strictEqual(browserView.webContents.getType(), 'browserView');
   assert.strictEqual(BrowserWindow.fromBrowserView(browserView), null);
   win.addBrowserView(browserView);
   assert.strictEqual(BrowserWindow.fromBrowserView(browserView), win);
@@ -94,7 +96,11 @@ async function mainRoad() {
   const created = nextEvent(app, 'browser-window-created');
   const win = new BrowserWindow({ show: false, x: 40, y: 40, width: 400, height: 300, useContentSize: true });
   win.removeMenu();
+  // The page hears it first, its window after.
+  const order = [];
+  win.webContents.on('ready-to-show', () => order.push('page'));
   win.on('ready-to-show', () => {
+    order.push('window');
     readyToShow++;
     win.show();
   });
@@ -124,6 +130,7 @@ async function mainRoad() {
   // add none.
   await sleep(500);
   assert.strictEqual(readyToShow, 1);
+  assert.deepStrictEqual(order, ['page', 'window']);
 
   // A listener that prevents the title change keeps the window's title.
   const kept = win.getTitle();
