@@ -132,6 +132,13 @@ async function mainRoad() {
   assert.strictEqual(readyToShow, 1);
   assert.deepStrictEqual(order, ['page', 'window']);
 
+  // The page's view takes and gives up the window's keyboard focus.
+  assert.strictEqual(win.isWebViewFocused(), true);
+  win.blurWebView();
+  assert.strictEqual(win.isWebViewFocused(), false);
+  win.focusOnWebView();
+  assert.strictEqual(win.isWebViewFocused(), true);
+
   // A listener that prevents the title change keeps the window's title.
   const kept = win.getTitle();
   win.once('page-title-updated', (event) => event.preventDefault());
