@@ -7,7 +7,7 @@
 // creation errors, and window and page ending together.
 const assert = require('node:assert');
 const path = require('node:path');
-const { app, BaseWindow, BrowserWindow, BrowserView, View, WebContentsView } = require('kestrune');
+const { app, BaseWindow, BrowserWindow, BrowserView, View, WebContentsView, webContents } = require('kestrune');
 const { waitFor, sleep, nextEvent, withTimeout, runWhenReady, xdotool } = require('../support/gui');
 const { expectPixels } = require('../support/pixels');
 
@@ -86,8 +86,15 @@ async function lookups() {
   win.setBounds({ width: 320 });
   assert.deepStrictEqual(win.getBounds(), { x: 30, y: 40, width: 320, height: 200 });
 
+  // A page made before its window becomes the window's page.
+  const made = webContents.create({});
+  const adopting = new BrowserWindow({ show: false, webContents: made });
+  assert.strictEqual(adopting.webContents, made);
+  assert.strictEqual(BrowserWindow.fromWebContents(made), adopting);
+
   win.destroy();
   base.destroy();
+  adopting.destroy();
 }
 
 async function mainRoad() {
