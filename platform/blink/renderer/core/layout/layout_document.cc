@@ -128,6 +128,7 @@ void LayoutDocument::LoadHtml(const std::string& html,
   document_ = litehtml::document::createFromUTF8(html.c_str(), &container_,
                                                  &context_);
   author_css_.clear();
+  author_index_.reset();
   // The engine keeps the sheets it parsed to itself: parse them again for
   // restyling.
   std::vector<litehtml::element::ptr> stack{document_->root()};
@@ -154,10 +155,20 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
   }
   author_css_.parse_stylesheet(css.c_str(), base_url.c_str(), document_, list);
   author_css_.sort_selectors();
+  author_index_.reset();
+  // The engine evaluates media queries only when the viewport changes:
+  // the sheet's @media rules hold from its first styling on.
+  litehtml::media_features features;
+  container_.get_media_features(features);
+  for (const auto& selector : author_css_.selectors()) {
+    if (selector->m_media_query)
+      selector->m_media_query->apply_media_features(features);
+  }
 }
 
 void LayoutDocument::ClearStyleSheets() {
   author_css_.clear();
+  author_index_.reset();
 }
 
 void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
@@ -176,8 +187,18 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
   }
   // Defaults, the page's sheets (both reach every element below), then
   // style attributes over both.
-  el->apply_stylesheet(context_.master_css());
-  el->apply_stylesheet(author_css_);
+  if (!master_index_)
+    master_index_ = std::make_unique<SelectorIndex>(context_.master_css());
+  if (!author_index_)
+    author_index_ = std::make_unique<SelectorIndex>(author_css_);
+  {
+    SelectorIndex::Scope scope(master_index_.get());
+    el->apply_stylesheet(context_.master_css());
+  }
+  {
+    SelectorIndex::Scope scope(author_index_.get());
+    el->apply_stylesheet(author_css_);
+  }
   for (const auto& e : subtree) {
     if (!LayoutBox::From(e.get())) continue;
     if (const char* style = e->get_attr("style"))

@@ -10,6 +10,7 @@
 #include <litehtml/litehtml.h>
 
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/core/layout/selector_index.h"
 
 namespace blink {
 
@@ -130,6 +131,9 @@ class LayoutDocument {
   litehtml::context context_;
   std::shared_ptr<litehtml::document> document_;
   litehtml::css author_css_;
+  // Made when styling first needs them, after the sheets change.
+  std::unique_ptr<SelectorIndex> master_index_;
+  std::unique_ptr<SelectorIndex> author_index_;
   int scroll_x_ = 0;
   int scroll_y_ = 0;
 };
