@@ -284,15 +284,16 @@ void LayoutDocument::RemoveChild(const litehtml::element::ptr& parent,
 }
 
 void LayoutDocument::SetChildren(const litehtml::element::ptr& parent,
-                                 const litehtml::elements_vector& children) {
+                                 const litehtml::elements_vector& children,
+                                 bool style_text) {
   auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
   if (!tag) return;
   tag->children() = children;
   for (const auto& child : children) {
-    if (child->parent() != parent)
-      if (LayoutBox* box = LayoutBox::From(child.get())) box->ResetPlacement();
+    LayoutBox* box = LayoutBox::From(child.get());
+    if (child->parent() != parent && box) box->ResetPlacement();
     child->parent(parent);
-    if (!LayoutBox::From(child.get())) child->parse_styles(false);
+    if (!box && style_text) child->parse_styles(false);
   }
 }
 

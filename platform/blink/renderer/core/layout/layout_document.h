@@ -58,9 +58,11 @@ class LayoutDocument {
   void RemoveChild(const litehtml::element::ptr& parent,
                    const litehtml::element::ptr& child);
   // Replaces the children of `parent` by `children` (in that order),
-  // without styling them. Text pieces take their parent's style.
+  // without styling them. Text pieces take their parent's style, unless
+  // `style_text` is false (the parent is styled with its subtree next).
   void SetChildren(const litehtml::element::ptr& parent,
-                   const litehtml::elements_vector& children);
+                   const litehtml::elements_vector& children,
+                   bool style_text = true);
   // After the children of `el` changed, or its display did: the engine
   // builds a table's grid once, so the table around `el` (or `el`
   // itself) is set up again.
