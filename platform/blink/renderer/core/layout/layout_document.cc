@@ -176,14 +176,18 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
   // Parents before children: each takes what it inherits from the one
   // above, styled already.
   std::vector<litehtml::element::ptr> subtree;
+  std::vector<litehtml::element*> boxes;
   std::vector<litehtml::element::ptr> stack{el};
   while (!stack.empty()) {
     litehtml::element::ptr e = stack.back();
     stack.pop_back();
-    subtree.push_back(e);
-    if (LayoutBox* box = LayoutBox::From(e.get())) box->ClearUsedStyles();
+    if (LayoutBox* box = LayoutBox::From(e.get())) {
+      box->ClearUsedStyles();
+      boxes.push_back(e.get());
+    }
     for (size_t i = e->get_children_count(); i-- > 0;)
       stack.push_back(e->get_child(static_cast<int>(i)));
+    subtree.push_back(std::move(e));
   }
   // Defaults, the page's sheets (both reach every element below), then
   // style attributes over both.
@@ -199,8 +203,7 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     SelectorIndex::Scope scope(author_index_.get());
     el->apply_stylesheet(author_css_);
   }
-  for (const auto& e : subtree) {
-    if (!LayoutBox::From(e.get())) continue;
+  for (litehtml::element* e : boxes) {
     if (const char* style = e->get_attr("style"))
       e->add_style(style, container_.base_url());
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_base.h>
@@ -16,9 +17,11 @@
 #include <litehtml/el_link.h>
 #include <litehtml/el_para.h>
 #include <litehtml/el_script.h>
+#include <litehtml/el_space.h>
 #include <litehtml/el_style.h>
 #include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
+#include <litehtml/el_text.h>
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
@@ -937,8 +940,13 @@ const std::string* StyleTextOf(const litehtml::element& el) {
 }
 
 LayoutBox* LayoutBox::From(const litehtml::element* el) {
-  return el ? dynamic_cast<LayoutBox*>(const_cast<litehtml::element*>(el))
-            : nullptr;
+  if (!el) return nullptr;
+  // Most elements of a page are its words and spaces: tell them without
+  // searching the class hierarchy.
+  const std::type_info& type = typeid(*el);
+  if (type == typeid(litehtml::el_text) || type == typeid(litehtml::el_space))
+    return nullptr;
+  return dynamic_cast<LayoutBox*>(const_cast<litehtml::element*>(el));
 }
 
 std::shared_ptr<litehtml::element> CreateLayoutTag(
