@@ -176,21 +176,16 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
   // Parents before children: each takes what it inherits from the one
   // above, styled already.
   std::vector<litehtml::element::ptr> subtree;
-  std::vector<litehtml::element*> boxes;
   std::vector<litehtml::element::ptr> stack{el};
   while (!stack.empty()) {
     litehtml::element::ptr e = stack.back();
     stack.pop_back();
-    if (LayoutBox* box = LayoutBox::From(e.get())) {
-      box->ClearUsedStyles();
-      boxes.push_back(e.get());
-    }
+    if (LayoutBox* box = LayoutBox::From(e.get())) box->ClearUsedStyles();
     for (size_t i = e->get_children_count(); i-- > 0;)
       stack.push_back(e->get_child(static_cast<int>(i)));
     subtree.push_back(std::move(e));
   }
-  // Defaults, the page's sheets (both reach every element below), then
-  // style attributes over both.
+  // Defaults and the page's sheets, both reaching every element below.
   if (!master_index_)
     master_index_ = std::make_unique<SelectorIndex>(context_.master_css());
   if (!author_index_)
@@ -203,11 +198,8 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     SelectorIndex::Scope scope(author_index_.get());
     el->apply_stylesheet(author_css_);
   }
-  for (litehtml::element* e : boxes) {
-    if (const char* style = e->get_attr("style"))
-      e->add_style(style, container_.base_url());
-  }
-  // The engine's own parsing of styles does not go into the children.
+  // The engine's own parsing of styles reads each element's style
+  // attribute over both; it does not go into the children.
   for (const auto& e : subtree) e->parse_styles(true);
 }
 

@@ -548,12 +548,15 @@ TEST(RestyleTest, RestyledPageIsStyledAsParsed) {
        "div p{margin-top:2px} [class|=en]{color:blue}",
        "<div title=t>a<p id=p>b</p></div><ul><li>1</li><li>2</li></ul>"
        "<input type=checkbox id=c><span class=en-us>u</span>", false},
-      {"cascade order, importance and shorthands",
+      {"cascade order, importance, shorthands and style attributes",
        "p{color:red !important} #q{color:blue} .w{margin:1px 2px;"
        "margin-left:9px} .w{font:italic bold 12px serif}"
        ".bg{background:#00ff00 url(x.png) no-repeat}"
        ".k{border:2px dashed #123456} .k{border-left-width:5px}",
-       "<p id=q class='w bg k'>text</p><div class=k id=k2>k</div>", false},
+       "<p id=q class='w bg k'>text</p><div class=k id=k2>k</div>"
+       "<p id=st class=w style='color:blue;padding-left:2px'>over</p>"
+       "<div class=k style='border-left-width:1px;color:green'>attr</div>",
+       false},
       {"custom properties, pseudo-elements and media",
        ":root{--gap:7px} .v{padding-left:var(--gap)}"
        ".m::before{content:'pre';color:red} .m::after{content:'post'}"
