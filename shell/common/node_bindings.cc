@@ -80,7 +80,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_system_preferences) \
   V(kestrune_browser_content_tracing) \
   V(kestrune_browser_auto_updater)    \
-  V(kestrune_browser_printing)
+  V(kestrune_browser_printing)       \
+  V(kestrune_browser_web_contents)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

@@ -286,6 +286,11 @@ TEST_F(ContentConverterTest, StopFindAction) {
 
 TEST_F(ContentConverterTest, WebContents) {
   v8::HandleScope scope(isolate());
+  // Page objects are event emitters; this one records what they emit.
+  v8::Local<v8::Value> emitter = RunScript(
+      "({ emit(name) { (this.events = this.events || []).push(name); } })");
+  gin_helper::internal::SetEventEmitterPrototype(isolate(),
+                                                 emitter.As<v8::Object>());
   EXPECT_TRUE(ConvertWebContentsToJS(isolate(), nullptr)->IsNull());
 
   std::unique_ptr<content::WebContents> contents =
@@ -325,6 +330,9 @@ TEST_F(ContentConverterTest, WebContents) {
       "<exception: TypeError: Error processing argument at index 0, "
       "conversion failure from object>",
       RunScriptToString("take(a)"));
+  // A page the framework did not make has no will-destroy of its own.
+  EXPECT_EQ("destroyed", RunScriptToString("a.events.join()"));
+  gin_helper::internal::ClearEventEmitterPrototypeForTesting();
 }
 
 TEST_F(ContentConverterTest, FramesAndTokens) {
