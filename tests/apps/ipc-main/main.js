@@ -165,6 +165,18 @@ async function internalMessagesStayInTheFramework(contents) {
   ]);
 }
 
+async function theFrameworkAnswersItsOwnRequests(contents) {
+  const heard = [];
+  ipcMain.on('BROWSER_CLIPBOARD_SYNC', () => heard.push('application'));
+  assert.deepStrictEqual(await run(contents, 'framework'), {
+    memory: true,
+    clipboardError: 'Invalid method: noSuchMethod',
+    clipboard: 'function',
+    nodeIntegration: true,
+  });
+  assert.deepStrictEqual(heard, []);
+}
+
 async function sendingToFrames(contents) {
   const frame = contents.mainFrame;
   assert.strictEqual(webFrameMain.fromId(frame.processId, frame.routingId), frame);
@@ -270,6 +282,7 @@ runWhenReady(async () => {
   await handlersTakeTurnsAndSayWhatWentWrong(contents);
   await syncAnswersMayComeLate(contents, other);
   await internalMessagesStayInTheFramework(contents);
+  await theFrameworkAnswersItsOwnRequests(contents);
   await sendingToFrames(contents);
   contents.destroy();
   other.destroy();

@@ -67,6 +67,18 @@ const scenarios = {
   async early() {
     return { early: window.early, preloadSaw: window.preloadSaw };
   },
+  async framework() {
+    const memory = await process.getProcessMemoryInfo();
+    const [clipboardError] = ipc.sendSync(true, 'BROWSER_CLIPBOARD_SYNC', ['noSuchMethod']);
+    const { result: preferences } =
+      await ipc.invoke(true, 'BROWSER_GET_LAST_WEB_PREFERENCES', []);
+    return {
+      memory: memory.residentSet > 0 && memory.private > 0,
+      clipboardError: clipboardError.message,
+      clipboard: typeof require('kestrune').clipboard.readText,
+      nodeIntegration: preferences.nodeIntegration,
+    };
+  },
   async forge() {
     setTimeout(() => process._linkedBinding('kestrune_renderer_ipc').sendMalformedMessage(), 0);
     return 'forging';
