@@ -211,6 +211,31 @@ async function sendingToFrames(contents) {
   assert.notStrictEqual(frame.ipc, contents.ipc);
 }
 
+// A cross-site navigation moves the frame to another renderer: its object
+// stays the same, sends reach the new document, and it tells dom-ready.
+async function theFrameObjectFollowsItsFrameAcrossProcesses() {
+  const contents = nodePage();
+  try {
+    await open(contents);
+    const frame = contents.mainFrame;
+    const before = [frame.processId, frame.osProcessId];
+    const domReady = nextEvent(frame, 'dom-ready');
+    const page = "<script>const { ipcRenderer } = require('kestrune');" +
+      "ipcRenderer.on('ping', (event, n) => ipcRenderer.send('pong', n + 1));</script>";
+    await withTimeout(contents.loadURL(`data:text/html,${encodeURIComponent(page)}`), 'data page');
+    await withTimeout(domReady, 'dom-ready');
+    assert.strictEqual(contents.mainFrame, frame);
+    assert.notDeepStrictEqual([frame.processId, frame.osProcessId], before);
+    const pong = nextMessage(contents, 'pong');
+    frame.send('ping', 1);
+    const [event, n] = await withTimeout(pong, 'pong');
+    assert.strictEqual(n, 2);
+    assert.strictEqual(event.senderFrame, frame);
+  } finally {
+    contents.destroy();
+  }
+}
+
 async function earlyMessagesWaitForTheDocument() {
   // The preload listens before the document exists.
   const contents = webContents.create({
@@ -286,6 +311,7 @@ runWhenReady(async () => {
   await sendingToFrames(contents);
   contents.destroy();
   other.destroy();
+  await theFrameObjectFollowsItsFrameAcrossProcesses();
   await earlyMessagesWaitForTheDocument();
   await aFailingPreloadIsReported();
   await aForgedMessageEndsOnlyItsRenderer();
