@@ -100,7 +100,6 @@ function run(appCodeLoaded) {
   initCommon(process, require('./api/exports/kestrune'));
 
   const { ipcRendererInternal } = require('./ipc-renderer-internal');
-  const { invokeSync } = require('./ipc-renderer-internal-utils');
   process.getProcessMemoryInfo = () =>
     ipcRendererInternal.invoke('BROWSER_GET_PROCESS_MEMORY_INFO');
 
@@ -159,12 +158,14 @@ function run(appCodeLoaded) {
 
   // The application's preload scripts, CommonJS ones first; the page's
   // body waits for them all.
+  // A page made natively, without a main-process object, is answered null:
+  // it has no preloads.
+  const reply = ipcRendererInternal.sendSync('BROWSER_NONSANDBOX_LOAD');
   let preloadPaths = [];
-  try {
-    ({ preloadPaths } = invokeSync('BROWSER_NONSANDBOX_LOAD'));
-  } catch (error) {
-    // A page without its main-process object gets no answer to go by.
-    console.error('Unable to get the preload scripts:', error);
+  if (Array.isArray(reply) && reply[0]) {
+    console.error('Unable to get the preload scripts:', reply[0]);
+  } else if (Array.isArray(reply)) {
+    ({ preloadPaths } = reply[1]);
   }
   const reportPreloadError = (preloadPath, error) => {
     console.error(`Unable to load preload script: ${preloadPath}`);
