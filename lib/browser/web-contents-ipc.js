@@ -69,6 +69,8 @@ function setupIpc(contents) {
       sendInvokeError(event, channel, new Error(`No handler registered for '${channel}'`));
       return;
     }
+    // A result that cannot be cloned makes sendReply throw: the page then
+    // hears that error now rather than only once the event is collected.
     try {
       const result = await owner._invokeHandlers.get(channel)(event, ...args);
       event._replyChannel.sendReply({ result });

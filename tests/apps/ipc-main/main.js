@@ -91,6 +91,8 @@ async function handlersTakeTurnsAndSayWhatWentWrong(contents) {
   ipcMain.handle('throws', () => { throw new Error('boom'); });
   ipcMain.handle('rejects', () => Promise.reject(new TypeError('late boom')));
   ipcMain.handle('args', (event, ...args) => args);
+  // An answer that cannot be cloned is an error answer, at once.
+  ipcMain.handle('unclonable', () => () => {});
 
   assert.throws(() => ipcMain.handle('main-only', () => {}),
     { name: 'Error', message: "Attempted to register a second handler for 'main-only'" });
@@ -116,13 +118,14 @@ async function handlersTakeTurnsAndSayWhatWentWrong(contents) {
     throws: { error: "Error invoking remote method 'throws': Error: boom" },
     rejects: { error: "Error invoking remote method 'rejects': TypeError: late boom" },
     args: { result: [1, 'b', [3]] },
+    unclonable: { error: "Error invoking remote method 'unclonable': Error: An object could not be cloned." },
   });
 
   // After removeHandler the channel takes a handler again.
   ipcMain.removeHandler('main-only');
   ipcMain.removeHandler('never-registered');
   ipcMain.handle('main-only', () => 'again');
-  for (const channel of ['all-three', 'contents-and-main', 'main-only', 'throws', 'rejects', 'args']) {
+  for (const channel of ['all-three', 'contents-and-main', 'main-only', 'throws', 'rejects', 'args', 'unclonable']) {
     ipcMain.removeHandler(channel);
   }
 }

@@ -46,6 +46,7 @@ const scenarios = {
       throws: await outcome(ipcRenderer.invoke('throws')),
       rejects: await outcome(ipcRenderer.invoke('rejects')),
       args: await outcome(ipcRenderer.invoke('args', 1, 'b', [3])),
+      unclonable: await outcome(ipcRenderer.invoke('unclonable')),
     };
   },
   async sync() {
