@@ -34,4 +34,7 @@ module.exports = [
   { name: 'WebContentsView', loader: () => require('./web-contents-view') },
   // Pages.
   { name: 'webContents', loader: () => require('./web-contents') },
+  // Pages' messages and frames.
+  { name: 'ipcMain', loader: () => require('./ipc-main') },
+  { name: 'webFrameMain', loader: () => require('./web-frame-main') },
 ];

@@ -23,8 +23,13 @@ class ContentConverterTest : public gin::V8Test {
     gin::V8Test::SetUp();
     api::RegisterWrapperLookups();
     ui::TestClipboard::CreateForCurrentThread();
+    // Frame objects are event emitters.
+    v8::HandleScope handle_scope(isolate());
+    gin_helper::internal::SetEventEmitterPrototype(
+        isolate(), v8::Object::New(isolate()));
   }
   void TearDown() override {
+    gin_helper::internal::ClearEventEmitterPrototypeForTesting();
     ui::Clipboard::SetClipboardForCurrentThread(nullptr);
     gin::V8Test::TearDown();
   }

@@ -300,17 +300,22 @@ async function checkMessageEvents() {
   try {
     const seen = [];
     contents.on('-ipc-message', (event, internal, channel, args) => {
+      if (internal) return;  // the framework's own requests
       seen.push(['message', internal, channel, args, event.frameId, event.processId, '_replyChannel' in event]);
     });
     contents.on('-ipc-message-sync', (event, internal, channel, args) => {
+      if (internal) return;  // the framework's own requests
       seen.push(['sync', internal, channel, args]);
       assert.strictEqual(event._replyChannel.sendReply(`${args[0]} answered`), true);
       assert.strictEqual(event._replyChannel.sendReply('twice'), false, 'a reply goes once');
     });
     contents.on('-ipc-invoke', (event, internal, channel, args) => {
+      if (internal) return;  // the framework's own requests
       seen.push(['invoke', internal, channel, args]);
-      if (channel === 'invoke') event._replyChannel.sendReply({ result: args[0] * 2 });
     });
+    // Invocations are answered by their handler; one handler never answers.
+    contents.ipc.handle('invoke', (event, n) => n * 2);
+    contents.ipc.handle('unanswered', () => new Promise(() => {}));
     const message = (name) => new Promise((resolve) => contents.on('-ipc-message', (event, internal, channel, args) => {
       if (channel === name) resolve(args);
     }));
