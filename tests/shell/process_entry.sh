@@ -92,7 +92,11 @@ if [ "$(id -u)" -eq 0 ]; then
   }
   ( unset KESTRUNE_DISABLE_SANDBOX; run --type=utility --user-data-dir="$tmp/refused-data"; refused "utility"
     run --user-data-dir="$tmp/refused-data"; refused "browser"
-    run --type=renderer --no-sandbox --enable-sandbox; refused "--no-sandbox --enable-sandbox"
+    # A sandboxed page's renderer of a browser run with --no-sandbox.
+    run --type=renderer --no-sandbox --enable-sandbox
+    ! grep -qF "$refusal" "$tmp/err" ||
+      fail "a sandboxed page's renderer of an unsandboxed browser was refused"
+    run --type=renderer --enable-sandbox; refused "renderer --enable-sandbox"
     run --type=utility --no-sandbox
     [ "$rc" -eq 0 ] || fail "--no-sandbox as root exited $rc"
     KESTRUNE_DISABLE_SANDBOX= run --type=utility
