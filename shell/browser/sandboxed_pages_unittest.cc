@@ -256,6 +256,16 @@ TEST_F(SandboxedPagesTest, AFailingPreloadIsReportedAndTheNextOneStillRuns) {
   EXPECT_FALSE(page_->IsCrashed());
 }
 
+TEST_F(SandboxedPagesTest, APageWhoseBrowserEndAnswersNothingStillLoads) {
+  // The preloads' synchronous request gets a null reply instead of
+  // blocking the renderer; the page runs without them.
+  FrameMessageDelegate::Set(page_.get(), nullptr);
+  Load("<title>start</title><script>"
+       "document.title = 'ran|' + typeof window.api;</script>");
+  EXPECT_EQ("ran|undefined", Title());
+  EXPECT_FALSE(page_->IsCrashed());
+}
+
 // The page of the security check: from what a sandboxed preload exposed,
 // it tries to reach Node, the preload's scope and the framework's
 // internals through members, prototypes, accessors, constructor chains,

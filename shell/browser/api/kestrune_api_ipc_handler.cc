@@ -113,7 +113,11 @@ void KestruneApiIPCHandlerImpl::MessageSync(bool internal,
   if (FrameMessageDelegate* target = delegate()) {
     target->MessageSync(internal, channel, std::move(arguments),
                         std::move(callback), sender());
+    return;
   }
+  // The page waits for this answer: nobody to give it one is a null reply,
+  // not a renderer blocked for good.
+  std::move(callback).Run(mojo::CloneableMessage());
 }
 
 void KestruneApiIPCHandlerImpl::MessageHost(const std::string& channel,
