@@ -60,6 +60,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_renderer_context_bridge) \
   V(kestrune_browser_utility_process) \
   V(kestrune_browser_message_port)    \
+  V(kestrune_browser_web_frame_main)  \
   V(kestrune_browser_screen)          \
   V(kestrune_browser_global_shortcut) \
   V(kestrune_browser_desktop_capturer) \
@@ -81,7 +82,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_system_preferences) \
   V(kestrune_browser_content_tracing) \
   V(kestrune_browser_auto_updater)    \
-  V(kestrune_browser_printing)
+  V(kestrune_browser_printing)       \
+  V(kestrune_browser_web_contents)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

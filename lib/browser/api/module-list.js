@@ -29,4 +29,6 @@ module.exports = [
   { name: 'BaseWindow', loader: () => require('./base-window') },
   { name: 'ImageView', loader: () => require('./views/image-view') },
   { name: 'View', loader: () => require('./view') },
+  // Pages.
+  { name: 'webContents', loader: () => require('./web-contents') },
 ];

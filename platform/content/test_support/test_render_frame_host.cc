@@ -2,13 +2,19 @@
 
 namespace content {
 
+namespace {
+// Below the ids of real frames, which count up from 1.
+int g_last_test_frame_tree_node_id = 0;
+}  // namespace
+
 TestRenderFrameHost::TestRenderFrameHost(int process_id, int routing_id)
-    : RenderFrameHost(process_id, routing_id) {}
+    : RenderFrameHost(process_id, routing_id),
+      frame_tree_node_id_(--g_last_test_frame_tree_node_id) {}
 
 TestRenderFrameHost::~TestRenderFrameHost() = default;
 
 int TestRenderFrameHost::GetFrameTreeNodeId() const {
-  return 0;
+  return frame_tree_node_id_;
 }
 
 RenderProcessHost* TestRenderFrameHost::GetProcess() const {

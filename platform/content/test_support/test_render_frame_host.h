@@ -9,7 +9,8 @@
 namespace content {
 
 // A frame registered under its ids and nothing else: no page, process or
-// renderer; for tests of code that only finds frames by id.
+// renderer; for tests of code that only finds frames by id. Each has a
+// frame-tree node id of its own.
 class TestRenderFrameHost : public RenderFrameHost {
  public:
   TestRenderFrameHost(int process_id, int routing_id);
@@ -29,6 +30,7 @@ class TestRenderFrameHost : public RenderFrameHost {
   blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() override;
 
  private:
+  const int frame_tree_node_id_;
   std::string name_;
   GURL url_;
   url::Origin origin_;

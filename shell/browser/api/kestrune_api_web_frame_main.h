@@ -1,45 +1,112 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_WEB_FRAME_MAIN_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_WEB_FRAME_MAIN_H_
 
+#include <string>
+#include <vector>
+
+#include "base/memory/weak_ptr.h"
 #include "content/public/browser/global_routing_id.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
+#include "shell/common/api/api.mojom.h"
+#include "shell/common/gin_helper/constructible.h"
+#include "shell/common/gin_helper/event_emitter.h"
 #include "v8.h"
 
 namespace content {
 class RenderFrameHost;
 }
 
+namespace gin {
+class Arguments;
+}
+
 namespace kestrune::api {
 
-// The script object of one frame ("WebFrameMain"). It names its frame by
-// id, so it never keeps the frame alive and finds out by itself when the
-// frame is gone. So far it is only the identity that converters hand out;
-// the frame's script methods come with the frame module.
-class WebFrameMain : public gin::Wrappable<WebFrameMain> {
+// The script object of one frame of a page ("WebFrameMain"). It is keyed
+// by the frame's place in its page (its frame-tree node), so one object
+// follows the frame when a cross-site navigation gives it a host in
+// another process. Once the frame's host is gone the object stays usable:
+// its accessors throw instead of touching a dead frame. UI thread only.
+class WebFrameMain : public gin::Wrappable<WebFrameMain>,
+                     public gin_helper::EventEmitterMixin<WebFrameMain>,
+                     public gin_helper::Constructible<WebFrameMain>,
+                     public gin_helper::Pinnable<WebFrameMain> {
  public:
   static gin::WrapperInfo kWrapperInfo;
 
   WebFrameMain(const WebFrameMain&) = delete;
   WebFrameMain& operator=(const WebFrameMain&) = delete;
 
-  // The object of `frame` in `isolate`, made and registered when there is
-  // none yet; empty for a null frame.
+  // The object of `frame`, made (and kept alive until the frame leaves its
+  // page) when there is none yet; empty for a null frame.
   static gin::Handle<WebFrameMain> From(v8::Isolate* isolate,
                                         content::RenderFrameHost* frame);
+  // The existing object of that frame-tree node or host, or null.
+  static WebFrameMain* FromFrameTreeNodeId(int frame_tree_node_id);
+  static WebFrameMain* FromRenderFrameHost(content::RenderFrameHost* frame);
 
-  // The frame; null once it is gone.
+  // Constructible: script cannot make a frame object of its own.
+  static gin::Handle<WebFrameMain> New(gin::Arguments* args);
+  static void FillObjectTemplate(v8::Isolate* isolate,
+                                 v8::Local<v8::ObjectTemplate> prototype);
+  static const char* GetClassName() { return "WebFrameMain"; }
+
+  // The frame's current host; null once it is disposed or gone.
   content::RenderFrameHost* render_frame_host() const;
+  int frame_tree_node_id() const { return frame_tree_node_id_; }
+
+  // What the page's frame tracking tells the object.
+  void RenderFrameCreated();
+  void UpdateRenderFrameHost(content::RenderFrameHost* frame);
+  void MarkRenderFrameDisposed(content::RenderFrameHost* frame);
+  void DOMContentLoaded();
+  // The frame left its page: out of the lookups, no longer kept alive.
+  void Destroyed();
 
   // gin::Wrappable:
   const char* GetTypeName() override;
 
  private:
-  WebFrameMain(v8::Isolate* isolate, content::GlobalRenderFrameHostId id);
+  struct PendingMessage;
+
+  WebFrameMain(v8::Isolate* isolate, content::RenderFrameHost* frame);
   ~WebFrameMain() override;
 
+  // Throws the disposed error and answers false when the host is gone.
+  bool CheckRenderFrame() const;
+  void MaybeSetupMojoConnection();
+  void TeardownMojoConnection();
+  void SendOrQueue(PendingMessage message);
+
+  void Send(v8::Isolate* isolate,
+            bool internal,
+            const std::string& channel,
+            v8::Local<v8::Value> args);
+  void PostMessage(gin::Arguments* args);
+
+  int FrameTreeNodeID() const;
+  std::string Name() const;
+  int OSProcessID() const;
+  int ProcessID() const;
+  int RoutingID() const;
+  std::string URL() const;
+  std::string Origin() const;
+  v8::Local<v8::Value> Top(v8::Isolate* isolate) const;
+  v8::Local<v8::Value> Parent(v8::Isolate* isolate) const;
+  std::vector<content::RenderFrameHost*> Frames() const;
+  std::vector<content::RenderFrameHost*> FramesInSubtree() const;
+
   v8::Isolate* const isolate_;
-  const content::GlobalRenderFrameHostId id_;
+  const int frame_tree_node_id_;
+  content::GlobalRenderFrameHostId host_id_;
+  bool render_frame_disposed_ = false;
+  mojo::AssociatedRemote<mojom::KestruneRenderer> renderer_;
+  // Sent before the frame's renderer end existed; they go, in order, once
+  // it does. A host change drops them with the connection.
+  std::vector<PendingMessage> pending_;
+  base::WeakPtrFactory<WebFrameMain> weak_factory_{this};
 };
 
 }  // namespace kestrune::api

@@ -40,6 +40,7 @@ FrameTreeNode::~FrameTreeNode() {
     web_contents_->RenderFrameDeleted(current_frame_host_.get());
   current_frame_host_.reset();
   Nodes().erase(id_);
+  web_contents_->FrameDeleted(id_);
 }
 
 // static

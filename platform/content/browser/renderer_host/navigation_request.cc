@@ -186,6 +186,8 @@ void NavigationRequest::DidCommit(RenderFrameHostImpl* frame_host) {
   if (speculative_frame_host_) {
     std::unique_ptr<RenderFrameHostImpl> old =
         frame_tree_node_->SetCurrentFrameHost(std::move(speculative_frame_host_));
+    page->RenderFrameHostChanged(old.get(),
+                                 frame_tree_node_->current_frame_host());
     old->DeleteRenderFrame();
     old.reset();
   }

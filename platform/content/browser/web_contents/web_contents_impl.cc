@@ -159,6 +159,17 @@ void WebContentsImpl::RenderFrameDeleted(RenderFrameHostImpl* frame) {
     observer.RenderFrameDeleted(frame);
 }
 
+void WebContentsImpl::RenderFrameHostChanged(RenderFrameHostImpl* old_host,
+                                             RenderFrameHostImpl* new_host) {
+  for (WebContentsObserver& observer : observers_)
+    observer.RenderFrameHostChanged(old_host, new_host);
+}
+
+void WebContentsImpl::FrameDeleted(int frame_tree_node_id) {
+  for (WebContentsObserver& observer : observers_)
+    observer.FrameDeleted(frame_tree_node_id);
+}
+
 void WebContentsImpl::DidStartNavigation(NavigationRequest* request) {
   for (WebContentsObserver& observer : observers_)
     observer.DidStartNavigation(request);

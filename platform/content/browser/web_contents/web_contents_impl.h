@@ -42,6 +42,9 @@ class WebContentsImpl : public WebContents {
   // From the frames, requests and processes of the page, for the observers.
   void RenderFrameCreated(RenderFrameHostImpl* frame);
   void RenderFrameDeleted(RenderFrameHostImpl* frame);
+  void RenderFrameHostChanged(RenderFrameHostImpl* old_host,
+                              RenderFrameHostImpl* new_host);
+  void FrameDeleted(int frame_tree_node_id);
   void DidStartNavigation(NavigationRequest* request);
   void DidFinishNavigation(NavigationRequest* request);
   void DidFailLoad(RenderFrameHostImpl* frame, const GURL& url, int net_error);

@@ -26,6 +26,12 @@ class WebContentsObserver : public base::CheckedObserver {
   // its process ended).
   virtual void RenderFrameCreated(RenderFrameHost* render_frame_host) {}
   virtual void RenderFrameDeleted(RenderFrameHost* render_frame_host) {}
+  // A frame's place in the page is shown by another host now (a cross-site
+  // navigation moved it to another process); `old_host` goes right after.
+  virtual void RenderFrameHostChanged(RenderFrameHost* old_host,
+                                      RenderFrameHost* new_host) {}
+  // A frame left the page for good (its host went just before).
+  virtual void FrameDeleted(int frame_tree_node_id) {}
 
   // The process of the page's main frame ended; RenderProcessGone is told
   // too, for every process of the page that ended.
