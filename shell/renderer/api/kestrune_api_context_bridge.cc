@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/feature_list.h"
+#include "base/trace_event/trace_event.h"
 #include "blink/public/common/features.h"
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_node_handles.h"
@@ -146,6 +147,7 @@ v8::MaybeLocal<v8::Object> CreateProxyForAPI(
 // A proxy function's body: copies the arguments into the world of the
 // function it stands for, calls it there, and copies the result back.
 void ProxyFunctionWrapper(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  TRACE_EVENT0("kestrune", "ContextBridge::ProxyFunctionWrapper");
   v8::Isolate* isolate = info.GetIsolate();
   v8::Local<v8::Context> calling_context = isolate->GetCurrentContext();
   if (!info.Data()->IsObject())
@@ -697,6 +699,9 @@ void ExposeAPIInWorld(v8::Isolate* isolate,
                       int32_t world_id,
                       const std::string& key,
                       v8::Local<v8::Value> api) {
+  const std::string world_id_text = std::to_string(world_id);
+  TRACE_EVENT2("kestrune", "ContextBridge::ExposeAPIInWorld", "key",
+               key.c_str(), "worldId", world_id_text.c_str());
   v8::Local<v8::Context> calling_context = isolate->GetCurrentContext();
   blink::WebLocalFrame* frame = FrameOfContext(calling_context);
   gin_helper::ErrorThrower thrower(isolate);
@@ -899,6 +904,7 @@ v8::MaybeLocal<v8::Value> PassValueToOtherContext(
     bool support_dynamic_properties,
     int recursion_depth,
     BridgeErrorTarget error_target) {
+  TRACE_EVENT0("kestrune", "ContextBridge::PassValueToOtherContext");
   v8::Local<v8::Context> error_context =
       error_target == BridgeErrorTarget::kSource ? source_context
                                                  : destination_context;
