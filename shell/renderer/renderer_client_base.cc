@@ -21,7 +21,7 @@
 #include "shell/renderer/api/context_bridge/object_cache.h"
 #include "shell/renderer/api/kestrune_api_context_bridge.h"
 #include "shell/renderer/renderer_ipc_service.h"
-#include "shell/renderer/world_ids.h"
+#include "shell/common/world_ids.h"
 #include "url/gurl.h"
 #include "url/url_util.h"
 #include "v8.h"

@@ -20,7 +20,7 @@
 #include "shell/common/node_includes.h"
 #include "shell/common/v8_value_serializer.h"
 #include "shell/renderer/api/context_bridge/object_cache.h"
-#include "shell/renderer/world_ids.h"
+#include "shell/common/world_ids.h"
 
 namespace kestrune::api {
 

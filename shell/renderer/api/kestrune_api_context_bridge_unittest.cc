@@ -11,7 +11,7 @@
 #include "blink/renderer/core/test_support/page_test.h"
 #include "gtest/gtest.h"
 #include "shell/common/test_support/context_bridge_probe.h"
-#include "shell/renderer/world_ids.h"
+#include "shell/common/world_ids.h"
 
 namespace kestrune::api {
 namespace {
