@@ -19,8 +19,8 @@
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
 #include "shell/common/v8_value_serializer.h"
-#include "shell/renderer/api/context_bridge/object_cache.h"
 #include "shell/common/world_ids.h"
+#include "shell/renderer/api/context_bridge/object_cache.h"
 
 namespace kestrune::api {
 
