@@ -25,6 +25,9 @@ initCommon(process, apiExports);
 process._linkedBinding('kestrune_browser_event_emitter')
   .setEventEmitterPrototype(EventEmitter.prototype);
 
+// The framework's own requests of pages.
+require('./rpc-server');
+
 // An error box once the application is ready; before that the box's
 // text goes to standard error.
 function reportUncaughtException(error) {

@@ -76,7 +76,7 @@ function setUpIsolateHooks() {
     });
 }
 
-function run() {
+function run(appCodeLoaded) {
   wordAddonRefusal();
   setUpIsolateHooks();
   const Module = require('module');
@@ -98,6 +98,10 @@ function run() {
   process.argv.splice(1, 1);
 
   initCommon(process, require('./api/exports/kestrune'));
+
+  const { ipcRendererInternal } = require('./ipc-renderer-internal');
+  process.getProcessMemoryInfo = () =>
+    ipcRendererInternal.invoke('BROWSER_GET_PROCESS_MEMORY_INFO');
 
   const { mainFrame } = process._linkedBinding('kestrune_renderer_web_frame');
   const nodeIntegration = mainFrame.getWebPreference('nodeIntegration') === true;
@@ -150,10 +154,50 @@ function run() {
     });
   }
 
-  const appCodeLoaded = process.appCodeLoaded;
   delete process.appCodeLoaded;
-  // No preload scripts run yet (see the README), so nothing is awaited.
-  appCodeLoaded();
+
+  // The application's preload scripts, CommonJS ones first; the page's
+  // body waits for them all.
+  // A page made natively, without a main-process object, is answered null:
+  // it has no preloads.
+  const reply = ipcRendererInternal.sendSync('BROWSER_NONSANDBOX_LOAD');
+  let preloadPaths = [];
+  if (Array.isArray(reply) && reply[0]) {
+    console.error('Unable to get the preload scripts:', reply[0]);
+  } else if (Array.isArray(reply)) {
+    ({ preloadPaths } = reply[1]);
+  }
+  const reportPreloadError = (preloadPath, error) => {
+    console.error(`Unable to load preload script: ${preloadPath}`);
+    console.error(error);
+    ipcRendererInternal.send('BROWSER_PRELOAD_ERROR', preloadPath, error);
+  };
+  const modules = [];
+  for (const preloadPath of preloadPaths) {
+    if (path.extname(preloadPath) === '.mjs') {
+      modules.push(preloadPath);
+      continue;
+    }
+    try {
+      Module._load(preloadPath);
+    } catch (error) {
+      reportPreloadError(preloadPath, error);
+    }
+  }
+  if (modules.length === 0) {
+    appCodeLoaded();
+    return;
+  }
+  const { pathToFileURL } = require('url');
+  (async () => {
+    for (const preloadPath of modules) {
+      try {
+        await import(pathToFileURL(preloadPath).href);
+      } catch (error) {
+        reportPreloadError(preloadPath, error);
+      }
+    }
+  })().finally(appCodeLoaded);
 }
 
 if (process.argv.includes('--profile-kestrune-init')) {
@@ -163,12 +207,19 @@ if (process.argv.includes('--profile-kestrune-init')) {
 }
 
 function guarded() {
+  const release = process.appCodeLoaded;
+  let released = false;
+  const appCodeLoaded = () => {
+    if (released) return;
+    released = true;
+    release();
+  };
   try {
-    run();
+    run(appCodeLoaded);
   } catch (error) {
     console.error('Kestrune renderer.bundle script failed to run');
     console.error(error);
     // The document must not wait forever for code that failed.
-    if (typeof process.appCodeLoaded === 'function') process.appCodeLoaded();
+    appCodeLoaded();
   }
 }

@@ -2,11 +2,14 @@
 
 const { ipcRendererInternal } = require('./ipc-renderer-internal');
 
-// Requests the main process answers synchronously with [error, result].
-function invokeSync(command, ...args) {
-  const [error, result] = ipcRendererInternal.sendSync(command, ...args);
+// A synchronous request on a framework channel: the result of a
+// [null, result] answer, or the error of an [error] one.
+exports.invokeSync = function (channel, ...args) {
+  const reply = ipcRendererInternal.sendSync(channel, ...args);
+  if (!Array.isArray(reply)) {
+    throw new Error(`Invalid reply to ${channel}: ${reply && reply.error}`);
+  }
+  const [error, result] = reply;
   if (error) throw error;
   return result;
-}
-
-module.exports = { invokeSync };
+};

@@ -42,8 +42,9 @@ class NodeIntegratedBrowserClient : public KestruneBrowserClient {
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override {
     KestruneBrowserClient::OverrideWebkitPrefs(web_contents, prefs);
-    prefs->node_integration = true;
+    prefs->node_integration = node_integration;
   }
+  bool node_integration = true;
 };
 
 // Writes down each message; "stash" keeps its bytes, which later answer
@@ -75,6 +76,11 @@ class RecordingDelegate : public FrameMessageDelegate {
                    mojo::CloneableMessage arguments,
                    MessageSyncCallback callback,
                    content::RenderFrameHost* sender) override {
+    // Every page's start asks for its preload scripts: answered as none.
+    if (internal && channel == "BROWSER_NONSANDBOX_LOAD") {
+      std::move(callback).Run(std::move(arguments));
+      return;
+    }
     Record("sync", internal, channel, sender);
     std::move(callback).Run(std::move(arguments));
   }
@@ -205,6 +211,33 @@ TEST_F(PageIpcTest, AForgedMessageEndsOnlyItsOwnRenderer) {
       "message", [&] { return delegate_.log.size() == 2; }));
   EXPECT_EQ("message after main", delegate_.log[1]);
   EXPECT_FALSE(page_->IsCrashed());
+}
+
+TEST_F(PageIpcTest, OnlyPagesWithApplicationCodeMayUseTheClipboardRequest) {
+  // The request of a page with Node reaches the browser; the page asks
+  // again on each "again" message.
+  Load("const { ipc } = process._linkedBinding('kestrune_renderer_ipc');"
+       "const ask = () => ipc.sendSync(true, 'BROWSER_CLIPBOARD_SYNC',"
+       "  ['readText']);"
+       "ask();"
+       "require('kestrune').ipcRenderer.on('again', ask);"
+       "ipc.send(false, 'no-arguments', []);");
+  ASSERT_TRUE(observer_->RunUntil(
+      "request", [&] { return delegate_.log.size() == 2; }));
+  EXPECT_EQ("sync internal BROWSER_CLIPBOARD_SYNC main", delegate_.log[0]);
+
+  // The same request from a renderer whose page runs no application code
+  // (it claims a Node the page does not have) is forged: only it ends.
+  browser_client_.node_integration = false;
+  page_->OnWebPreferencesChanged();
+  mojo::AssociatedRemote<mojom::KestruneRenderer> renderer;
+  page_->GetPrimaryMainFrame()->GetRemoteAssociatedInterfaces()->GetInterface(
+      &renderer);
+  renderer->Message(false, "again", Copy(delegate_.last));
+  ASSERT_TRUE(observer_->RunUntil("crashed", [&] { return page_->IsCrashed(); }));
+  EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_WAS_KILLED,
+            page_->GetCrashedStatus());
+  EXPECT_EQ(2u, delegate_.log.size());
 }
 
 }  // namespace

@@ -31,4 +31,7 @@ module.exports = [
   { name: 'View', loader: () => require('./view') },
   // Pages.
   { name: 'webContents', loader: () => require('./web-contents') },
+  // Pages' messages and frames.
+  { name: 'ipcMain', loader: () => require('./ipc-main') },
+  { name: 'webFrameMain', loader: () => require('./web-frame-main') },
 ];

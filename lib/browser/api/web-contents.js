@@ -12,6 +12,11 @@ const { app } = process._linkedBinding('kestrune_browser_app');
 const binding = process._linkedBinding('kestrune_browser_web_contents');
 const { WebContents } = binding;
 
+// Pages' framework messages: sending into the page, and the events that
+// become ipcMain and `ipc` events.
+const webContentsIpc = require('../web-contents-ipc');
+webContentsIpc.addSendMethods(WebContents.prototype);
+
 const SANDBOX_DEFAULT_MESSAGE =
   'The default sandbox option for windows without nodeIntegration is changing. ' +
   'Presently, by default, when a window has a preload script, it defaults to ' +
@@ -110,6 +115,8 @@ WebContents.prototype._init = function () {
   });
 
   this._windowOpenHandler = null;
+
+  webContentsIpc.setupIpc(this);
 
   deprecate.event(this, 'crashed', 'render-process-gone',
     (event, details) => [event, details.reason === 'killed']);

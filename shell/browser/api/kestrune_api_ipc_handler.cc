@@ -7,10 +7,27 @@
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/web_contents.h"
+#include "mojo/public/cpp/bindings/message.h"
+#include "shell/browser/web_contents_preferences.h"
 
 namespace kestrune {
 
 namespace {
+
+// The internal request that runs the browser's clipboard for a page.
+constexpr char kClipboardChannel[] = "BROWSER_CLIPBOARD_SYNC";
+
+// Whether the application's code runs in `web_contents`' pages: Node or a
+// preload script. Only that code has the framework's clipboard; the
+// request from any other page is forged.
+bool RunsApplicationCode(content::WebContents* web_contents) {
+  if (web_contents->GetOrCreateWebPreferences().node_integration)
+    return true;
+  WebContentsPreferences* preferences =
+      WebContentsPreferences::From(web_contents);
+  base::FilePath preload;
+  return preferences && preferences->GetPreloadPath(&preload);
+}
 
 std::map<content::WebContents*, FrameMessageDelegate*>& Delegates() {
   static base::NoDestructor<std::map<content::WebContents*, FrameMessageDelegate*>>
@@ -110,14 +127,21 @@ void KestruneApiIPCHandlerImpl::MessageSync(bool internal,
                                             const std::string& channel,
                                             mojo::CloneableMessage arguments,
                                             MessageSyncCallback callback) {
-  if (FrameMessageDelegate* target = delegate()) {
-    target->MessageSync(internal, channel, std::move(arguments),
-                        std::move(callback), sender());
+  if (internal && channel == kClipboardChannel && web_contents() &&
+      !RunsApplicationCode(web_contents())) {
+    mojo::ReportBadMessage(
+        "clipboard request from a page that runs no application code");
     return;
   }
-  // The page waits for this answer: nobody to give it one is a null reply,
-  // not a renderer blocked for good.
-  std::move(callback).Run(mojo::CloneableMessage());
+  FrameMessageDelegate* target = delegate();
+  if (!target) {
+    // The frame waits for the answer: a page without a script object
+    // (only pages made natively) gets an empty one rather than none.
+    std::move(callback).Run(mojo::CloneableMessage());
+    return;
+  }
+  target->MessageSync(internal, channel, std::move(arguments),
+                      std::move(callback), sender());
 }
 
 void KestruneApiIPCHandlerImpl::MessageHost(const std::string& channel,

@@ -248,6 +248,7 @@ void WebFrameMain::DOMContentLoaded() {
 void WebFrameMain::Destroyed() {
   render_frame_disposed_ = true;
   TeardownMojoConnection();
+  pending_.clear();
   auto it = FrameMap().find(frame_tree_node_id_);
   if (it != FrameMap().end() && it->second == this)
     FrameMap().erase(it);
@@ -273,8 +274,8 @@ void WebFrameMain::MaybeSetupMojoConnection() {
 }
 
 void WebFrameMain::TeardownMojoConnection() {
+  // What waits here never entered a pipe: it goes to the next host.
   renderer_.reset();
-  pending_.clear();
 }
 
 void WebFrameMain::SendOrQueue(PendingMessage message) {

@@ -104,7 +104,7 @@ class WebFrameMain : public gin::Wrappable<WebFrameMain>,
   bool render_frame_disposed_ = false;
   mojo::AssociatedRemote<mojom::KestruneRenderer> renderer_;
   // Sent before the frame's renderer end existed; they go, in order, once
-  // it does. A host change drops them with the connection.
+  // it does, also when a navigation gave the frame another host meanwhile.
   std::vector<PendingMessage> pending_;
   base::WeakPtrFactory<WebFrameMain> weak_factory_{this};
 };

@@ -1,0 +1,4 @@
+'use strict';
+
+window.beforeFailing = true;
+throw new Error('preload fails');
