@@ -25,7 +25,7 @@ async function thePreloadsAPIReachesThePage() {
   const contents = webContents.create({ preload: path.join(__dirname, 'preload.js') });
   try {
     const reports = collectReports(contents,
-      ['facts', 'double', 'described', 'callback', 'proxy']);
+      ['facts', 'double', 'received', 'described', 'callback', 'proxy']);
     await withTimeout(contents.loadFile(path.join(__dirname, 'page.html')), 'load');
     const got = await withTimeout(reports, 'reports');
     assert.deepStrictEqual(got.facts, {
@@ -34,6 +34,16 @@ async function thePreloadsAPIReachesThePage() {
       pageHasNode: ['undefined', 'undefined', 'undefined'],
     });
     assert.strictEqual(got.double, 42);
+    assert.deepStrictEqual(got.received, {
+      date: 86400000,
+      bytes: [1, 2, 255],
+      map: true,
+      nested: true,
+      error: [true, 'typed'],
+      later: [true, 1, 'inner'],
+      thrown: [true, 'from preload'],
+      fn: true,
+    });
     const own = (kind, json) => ({ kind, ownWorld: true, json });
     assert.deepStrictEqual(got.described, {
       number: { kind: '[object Number]', ownWorld: true, json: '4.5' },

@@ -11,6 +11,22 @@
   });
   api.report('double', await api.double(21));
 
+  // The preload's values, as this world gets them.
+  const v = api.values;
+  const later = await api.later();
+  let thrown;
+  try { api.fails(); } catch (error) { thrown = error; }
+  api.report('received', {
+    date: v.date instanceof Date && v.date.getTime(),
+    bytes: v.bytes instanceof Uint8Array && Array.from(v.bytes),
+    map: v.map instanceof Map && v.map.get('k') instanceof Set,
+    nested: v.nested.list instanceof Array && Object.getPrototypeOf(v.nested) === Object.prototype,
+    error: [v.error.constructor === Error, v.error.message],
+    later: [later instanceof Object, later.n, later.f()],
+    thrown: [thrown.constructor === Error, thrown.message],
+    fn: api.double.constructor === Function,
+  });
+
   // Values of the page's world, as the preload's world sees them.
   const table = {
     number: 4.5,

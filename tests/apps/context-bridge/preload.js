@@ -21,5 +21,15 @@ contextBridge.exposeInMainWorld('api', {
     json: (() => { try { return JSON.stringify(value); } catch (e) { return null; } })(),
   }),
   callBack: (fn, arg) => fn(arg),
+  // Values of this world, as the page's world gets them.
+  values: {
+    date: new Date(86400000),
+    bytes: new Uint8Array([1, 2, 255]),
+    map: new Map([['k', new Set([1])]]),
+    nested: { list: [1, { x: 1 }] },
+    error: new TypeError('typed'),
+  },
+  later: () => Promise.resolve({ n: 1, f: () => 'inner' }),
+  fails: () => { throw new RangeError('from preload'); },
   report: (name, result) => ipcRenderer.send('report', name, result),
 });
