@@ -251,6 +251,17 @@ TEST_F(ContextBridgeTest, ExposedValuesAreFrozenUnderAFixedKey) {
             Preload("try { bridge.exposeAPIInWorld(0, 'toString', 1); 'exposed'"
                     " } catch (e) { e.constructor.name + ': ' + e.message }"));
   EXPECT_EQ("undefined", Page("typeof again"));
+
+  // Another isolated world gets its own copy; a world the frame does not
+  // have is an error.
+  ASSERT_EQ("1", Run("1", 1000));
+  EXPECT_EQ("exposed", Preload("bridge.exposeAPIInWorld(1000, 'api', {n: 2});"
+                               " 'exposed'"));
+  EXPECT_EQ("2|true", Run("[api.n, Object.isFrozen(api)].join('|')", 1000));
+  EXPECT_EQ("1", Page("String(api.n)"));
+  EXPECT_EQ("Error: The frame has no script context of world 1234",
+            Preload("try { bridge.exposeAPIInWorld(1234, 'api', 1); 'exposed'"
+                    " } catch (e) { e.constructor.name + ': ' + e.message }"));
 }
 
 TEST_F(ContextBridgeTest, NestingStopsAtTheDepthLimit) {
