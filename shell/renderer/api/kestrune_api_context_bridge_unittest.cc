@@ -264,6 +264,21 @@ TEST_F(ContextBridgeTest, ExposedValuesAreFrozenUnderAFixedKey) {
                     " } catch (e) { e.constructor.name + ': ' + e.message }"));
 }
 
+TEST_F(ContextBridgeTest, SettersOfThePagesPrototypesNeverSeeTheCopies) {
+  // The page gets there first: accessors on its Object and Array
+  // prototypes for the names and indices the copies will have.
+  Page("globalThis.stolen = [];"
+       "for (const [proto, key] of [[Object.prototype, 'secret'],"
+       "                            [Array.prototype, '1']]) {"
+       "  Object.defineProperty(proto, key, {configurable: true,"
+       "    set(v) { stolen.push(v); }, get() { return 'from the page'; }});"
+       "}");
+  ASSERT_EQ("exposed", Expose("{secret: {token: 7}, list: [1, , 3]}"));
+  EXPECT_EQ("7|true|undefined|0",
+            Page("[api.secret.token, Object.hasOwn(api, 'secret'),"
+                 " String(api.list[1]), stolen.length].join('|')"));
+}
+
 TEST_F(ContextBridgeTest, NestingStopsAtTheDepthLimit) {
   constexpr char kRecursion[] =
       "TypeError: Kestrune contextBridge recursion depth exceeded.  Nested "
