@@ -7,8 +7,9 @@
 // give is reported.
 const assert = require('node:assert');
 const path = require('node:path');
-const { ipcMain, webContents } = require('kestrune');
-const { runWhenReady, nextEvent, withTimeout } = require('../support/gui');
+const { BrowserWindow, ipcMain, webContents } = require('kestrune');
+const { runWhenReady, nextEvent, waitFor, withTimeout } = require('../support/gui');
+const { expectPixels } = require('../support/pixels');
 
 function collectReports(contents, names) {
   const reports = {};
@@ -78,7 +79,29 @@ async function aPreloadRequiringNodeIsReported() {
   }
 }
 
+// The main road: a window whose page calls the preload's function, which
+// the main process answers; what the answer says shows in the window.
+async function aWindowsPageGreetsThroughThePreload() {
+  ipcMain.handle('greeting', () => ({ text: 'Hello from the main process', color: '#2255cc' }));
+  const win = new BrowserWindow({
+    x: 40, y: 40, width: 400, height: 300, useContentSize: true,
+    webPreferences: { preload: path.join(__dirname, 'window-preload.js') },
+  });
+  try {
+    win.removeMenu();
+    await withTimeout(win.loadFile(path.join(__dirname, 'window.html')), 'window.html loaded');
+    await waitFor(() => win.getTitle() === 'greeted', 'the page was greeted');
+    await waitFor(() => win.isVisible(), 'the window shown');
+    await expectPixels(win, 'context-bridge-window', [[10, 10], [190, 90], [300, 250]],
+      [[0x22, 0x55, 0xcc], [0x22, 0x55, 0xcc], [255, 255, 255]]);
+  } finally {
+    ipcMain.removeHandler('greeting');
+    win.destroy();
+  }
+}
+
 runWhenReady(async () => {
+  await aWindowsPageGreetsThroughThePreload();
   await thePreloadsAPIReachesThePage();
   await aPreloadRequiringNodeIsReported();
 });
