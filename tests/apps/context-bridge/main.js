@@ -65,17 +65,26 @@ async function thePreloadsAPIReachesThePage() {
   }
 }
 
-async function aPreloadRequiringNodeIsReported() {
-  const preload = path.join(__dirname, 'failing-preload.js');
-  const contents = webContents.create({ preload });
-  try {
-    const reported = nextEvent(contents, 'preload-error');
-    await withTimeout(contents.loadFile(path.join(__dirname, 'page.html')), 'load');
-    const [, preloadPath, error] = await withTimeout(reported, 'preload-error');
-    assert.strictEqual(preloadPath, preload);
-    assert.strictEqual(error.message, 'module not found: fs');
-  } finally {
-    contents.destroy();
+// A failing preload is reported on its page, which goes on without it.
+async function failingPreloadsAreReported() {
+  const cases = [
+    { preload: 'failing-preload.js', options: {}, message: 'module not found: fs' },
+    // Without context isolation there is no other world to bridge to.
+    { preload: 'preload.js', options: { contextIsolation: false },
+      message: 'contextBridge API can only be used when contextIsolation is enabled' },
+  ];
+  for (const { preload, options, message } of cases) {
+    const preloadPath = path.join(__dirname, preload);
+    const contents = webContents.create({ ...options, preload: preloadPath });
+    try {
+      const reported = nextEvent(contents, 'preload-error');
+      await withTimeout(contents.loadFile(path.join(__dirname, 'page.html')), 'load');
+      const [, reportedPath, error] = await withTimeout(reported, 'preload-error');
+      assert.strictEqual(reportedPath, preloadPath);
+      assert.strictEqual(error.message, message);
+    } finally {
+      contents.destroy();
+    }
   }
 }
 
@@ -103,5 +112,5 @@ async function aWindowsPageGreetsThroughThePreload() {
 runWhenReady(async () => {
   await aWindowsPageGreetsThroughThePreload();
   await thePreloadsAPIReachesThePage();
-  await aPreloadRequiringNodeIsReported();
+  await failingPreloadsAreReported();
 });
