@@ -8,6 +8,7 @@
 #include <climits>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <utility>
 
 #include "base/base_paths.h"
@@ -61,6 +62,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_renderer_crash_reporter) \
   V(kestrune_renderer_web_frame)      \
   V(kestrune_renderer_ipc)            \
+  V(kestrune_renderer_context_bridge) \
   V(kestrune_browser_utility_process) \
   V(kestrune_browser_message_port)    \
   V(kestrune_browser_web_frame_main)  \
@@ -191,6 +193,15 @@ struct TestModules {
   std::deque<std::string> storage;
   std::vector<std::string_view> names[4];
 };
+
+// The records given to Node, by name, for lookups without a Node
+// environment (sandboxed renderers). Written once, before any lookup.
+std::map<std::string, const node::node_module*, std::less<>>&
+RegisteredModules() {
+  static auto* const modules =
+      new std::map<std::string, const node::node_module*, std::less<>>;
+  return *modules;
+}
 
 TestModules& GetTestModules() {
   static TestModules* const test_modules = new TestModules;
@@ -404,7 +415,16 @@ void NodeBindings::RegisterBuiltinBindings() {
         nullptr,
     };
     node_module_register(record);
+    RegisteredModules()[record->nm_modname] = record;
   }
+}
+
+// static
+const node::node_module* NodeBindings::GetLinkedModule(std::string_view name) {
+  if (!g_builtin_bindings_registered)
+    return nullptr;
+  auto it = RegisteredModules().find(name);
+  return it == RegisteredModules().end() ? nullptr : it->second;
 }
 
 std::vector<std::string> NodeBindings::BuildNodeArgs() const {

@@ -142,6 +142,9 @@ class NodeBindings {
   // once per process, before Node is initialised (Node takes linked modules
   // only then); later calls do nothing.
   static void RegisterBuiltinBindings();
+  // The linked module of that name RegisterBuiltinBindings gave Node, or
+  // null (also before registration).
+  static const node::node_module* GetLinkedModule(std::string_view name);
 
   // The arguments Node initialises with in this process: BuildNodeArgs on
   // the current command line, this kind and the Node inspector fuse.

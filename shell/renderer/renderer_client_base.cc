@@ -18,6 +18,8 @@
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/node_util.h"
 #include "shell/common/scheme_switches.h"
+#include "shell/renderer/api/context_bridge/object_cache.h"
+#include "shell/renderer/api/kestrune_api_context_bridge.h"
 #include "shell/renderer/renderer_ipc_service.h"
 #include "shell/common/world_ids.h"
 #include "url/gurl.h"
@@ -241,11 +243,18 @@ void BaseRendererClient::SetupMainWorldOverrides(
                          HiddenKey(isolate, kGuestViewInternalKey))
             .ToLocal(&guest_view_internal) &&
         !guest_view_internal->IsUndefined()) {
-      // The webview internals come from the isolated world; copying them
-      // into this world belongs to the context bridge, which is not built
-      // yet, so the bundle runs without them.
-      LOG(WARNING) << "guestViewInternal is not passed to the main world: "
-                      "no context bridge";
+      // A failed copy leaves it off; the bundle runs without it.
+      api::context_bridge::ObjectCache object_cache;
+      v8::TryCatch try_catch(isolate);
+      v8::Local<v8::Value> copy;
+      if (api::PassValueToOtherContext(
+              isolated_context, context, guest_view_internal,
+              isolated_context->Global(), &object_cache, false, 0,
+              api::BridgeErrorTarget::kDestination)
+              .ToLocal(&copy)) {
+        std::ignore = isolated_api->Set(
+            context, V8String(isolate, "guestViewInternal"), copy);
+      }
     }
   }
 

@@ -459,6 +459,57 @@ TEST_F(RendererClientBaseTest, OnlyWebViewPagesRunTheIsolatedWorldBundle) {
   }
 }
 
+// An isolated-world bundle that writes down what it got of the webview
+// internals.
+const JsBundle* GuestViewInternalBundleLookup(std::string_view id) {
+  static const char kSource[] =
+      "const internal = isolatedApi.guestViewInternal;"
+      "window.got = [typeof internal, internal && internal.call(),"
+      "  internal && Object.getPrototypeOf(internal) === Object.prototype,"
+      "  internal && internal.call.constructor === Function].join('|');";
+  static const JsBundle kBundle = {"kestrune/js2c/isolated_bundle", kSource,
+                                   sizeof(kSource) - 1};
+  return id == kBundle.id ? &kBundle : nullptr;
+}
+
+TEST_F(RendererClientBaseTest, TheWebViewInternalsReachTheMainWorldAsCopies) {
+  util::ScopedJsBundleLookupForTesting lookup(&GuestViewInternalBundleLookup);
+  blink::web_pref::WebPreferences prefs = Prefs(true, false);
+  prefs.webview_tag = true;
+  FakeRenderFrame frame(isolate(), true, prefs);
+  // Stores the internals in the isolated world as its set-up does.
+  class Client : public BaseRendererClient {
+    void DidCreateScriptContext(v8::Local<v8::Context> context,
+                                content::RenderFrame*) override {
+      v8::Isolate* isolate = context->GetIsolate();
+      v8::Context::Scope scope(context);
+      v8::Local<v8::Value> internal =
+          v8::Script::Compile(
+              context, v8::String::NewFromUtf8Literal(
+                           isolate,
+                           "globalThis.isolatedOnly = 1;"
+                           "({call: () => 'isolated ' + typeof isolatedOnly})"))
+              .ToLocalChecked()
+              ->Run(context)
+              .ToLocalChecked();
+      context->Global()
+          ->SetPrivate(context,
+                       v8::Private::ForApi(
+                           isolate, v8::String::NewFromUtf8Literal(
+                                        isolate, "guestViewInternal")),
+                       internal)
+          .Check();
+    }
+    void WillReleaseScriptContext(v8::Local<v8::Context>,
+                                  content::RenderFrame*) override {}
+  } client;
+  new FrameSetupObserver(&frame, &client);
+  frame.Load("file:///a.html");
+  // The page world's own object, whose function runs in the isolated one.
+  EXPECT_EQ("object|isolated number|true|true", frame.Run("window.got"));
+  EXPECT_EQ("undefined", frame.Run("typeof isolatedOnly"));
+}
+
 // Sets the hidden ipcNative of `context`'s global to an object whose
 // onMessage records its calls in `window.calls`.
 void InstallIpcNative(v8::Isolate* isolate, v8::Local<v8::Context> context) {

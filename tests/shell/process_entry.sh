@@ -98,6 +98,7 @@ if [ "$(id -u)" -eq 0 ]; then
     # for: its "enable-sandbox" only keeps Node from its pages.
     run --type=renderer --no-sandbox --enable-sandbox
     [ "$rc" -eq 0 ] || fail "a renderer of a browser without the sandbox exited $rc"
+    run --type=renderer --enable-sandbox; refused "renderer --enable-sandbox"
     run --type=utility --no-sandbox
     [ "$rc" -eq 0 ] || fail "--no-sandbox as root exited $rc"
     KESTRUNE_DISABLE_SANDBOX= run --type=utility

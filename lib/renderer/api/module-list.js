@@ -4,6 +4,7 @@
 // loaded on first access only.
 module.exports = [
   { name: 'clipboard', loader: () => require('./clipboard') },
+  { name: 'contextBridge', loader: () => require('./context-bridge') },
   { name: 'crashReporter', loader: () => require('./crash-reporter') },
   { name: 'ipcRenderer', loader: () => require('./ipc-renderer') },
 ];

@@ -9,6 +9,7 @@
 //
 //   TRACE_EVENT0("toplevel", "RunTask");          // the enclosing scope
 //   TRACE_EVENT1("toplevel", "RunTask", "src", function_name);
+//   TRACE_EVENT2("kestrune", "Expose", "key", key, "worldId", id_text);
 //   TRACE_EVENT_INSTANT0("browser", "Quit");
 //
 // Category and name must be string literals (or live as long as the
@@ -31,6 +32,24 @@ class ScopedTraceEvent {
     handle_ = TraceLog::GetInstance()->AddTraceEvent(
         TRACE_EVENT_PHASE_COMPLETE, category_enabled, name, 0, 0,
         arg_name ? 1 : 0, &arg_name, &type, &value, nullptr);
+  }
+  // Two string arguments.
+  ScopedTraceEvent(const unsigned char* category_enabled,
+                   const char* name,
+                   const char* arg1_name,
+                   const char* arg1_value,
+                   const char* arg2_name,
+                   const char* arg2_value) {
+    if (!*category_enabled)
+      return;
+    const char* names[] = {arg1_name, arg2_name};
+    const unsigned char types[] = {TRACE_VALUE_TYPE_COPY_STRING,
+                                   TRACE_VALUE_TYPE_COPY_STRING};
+    const uint64_t values[] = {reinterpret_cast<uintptr_t>(arg1_value),
+                               reinterpret_cast<uintptr_t>(arg2_value)};
+    handle_ = TraceLog::GetInstance()->AddTraceEvent(
+        TRACE_EVENT_PHASE_COMPLETE, category_enabled, name, 0, 0, 2, names,
+        types, values, nullptr);
   }
   ScopedTraceEvent(const ScopedTraceEvent&) = delete;
   ScopedTraceEvent& operator=(const ScopedTraceEvent&) = delete;
@@ -75,6 +94,13 @@ inline void AddInstantEvent(const unsigned char* category_enabled,
   ::base::trace_event::internal::ScopedTraceEvent INTERNAL_TRACE_CONCAT(  \
       trace_event_scope_, __LINE__)(INTERNAL_TRACE_CATEGORY_ENABLED(category), \
                                     name, arg_name, arg_value)
+
+#define TRACE_EVENT2(category, name, arg1_name, arg1_value, arg2_name,  \
+                     arg2_value)                                          \
+  ::base::trace_event::internal::ScopedTraceEvent INTERNAL_TRACE_CONCAT(  \
+      trace_event_scope_, __LINE__)(INTERNAL_TRACE_CATEGORY_ENABLED(category), \
+                                    name, arg1_name, arg1_value, arg2_name, \
+                                    arg2_value)
 
 #define TRACE_EVENT_INSTANT0(category, name)                               \
   ::base::trace_event::internal::AddInstantEvent(                          \

@@ -602,6 +602,24 @@ v8::Local<v8::Object> WebContents::MakeEventWithReply(
   return object;
 }
 
+bool WebContents::HasListeners(v8::Local<v8::Context> context,
+                               const char* name) {
+  v8::Local<v8::Object> wrapper;
+  if (!GetWrapper(isolate_).ToLocal(&wrapper))
+    return false;
+  v8::TryCatch try_catch(isolate_);
+  v8::Local<v8::Value> count_function;
+  v8::Local<v8::Value> argv[] = {gin::StringToV8(isolate_, name)};
+  v8::Local<v8::Value> count;
+  return wrapper->Get(context, gin::StringToV8(isolate_, "listenerCount"))
+             .ToLocal(&count_function) &&
+         count_function->IsFunction() &&
+         count_function.As<v8::Function>()
+             ->Call(context, wrapper, 1, argv)
+             .ToLocal(&count) &&
+         count->IsNumber() && count.As<v8::Number>()->Value() > 0;
+}
+
 bool WebContents::EmitWithSender(
     std::string_view name,
     content::RenderFrameHost* frame,
@@ -689,6 +707,13 @@ void WebContents::MessageSync(bool internal,
                               MessageSyncCallback callback,
                               content::RenderFrameHost* sender) {
   KESTRUNE_MESSAGE_SCOPE();
+  // The page's renderer waits for the answer: with nobody listening it is
+  // given at once, not when the unanswered event is collected.
+  if (!HasListeners(context, "-ipc-message-sync")) {
+    std::move(callback).Run(
+        ErrorReply(isolate_, "No handler for the synchronous message"));
+    return;
+  }
   EmitWithSender("-ipc-message-sync", sender, std::move(callback),
                  {gin::ConvertToV8(isolate_, internal),
                   gin::ConvertToV8(isolate_, channel),

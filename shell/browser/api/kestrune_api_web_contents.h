@@ -174,6 +174,8 @@ class WebContents : public gin::Wrappable<WebContents>,
   void InitWithOptions(v8::Isolate* isolate,
                        const gin_helper::Dictionary& options);
   void DeleteThisIfAlive();
+  // Whether the script object has listeners for event `name`.
+  bool HasListeners(v8::Local<v8::Context> context, const char* name);
   // Emits a framework message event (`-ipc-message`, `-ipc-invoke`,
   // `-ipc-message-sync`, `-ipc-ports`, `ipc-message-host`): `args` after an
   // event object carrying the sender frame's `frameId` and `processId`

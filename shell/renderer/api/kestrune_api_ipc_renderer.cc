@@ -170,11 +170,15 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
               std::optional<node::CallbackScope> callback_scope;
               if (node::GetCurrentEnvironment(context))
                 callback_scope.emplace(isolate, resolver, node::async_context{0, 0});
-              gin_helper::MicrotasksScope microtasks(
-                  isolate, context->GetMicrotaskQueue(), false,
-                  v8::MicrotasksScope::kRunMicrotasks);
-              std::ignore = resolver->Resolve(
-                  context, DeserializeV8Value(isolate, result));
+              {
+                gin_helper::MicrotasksScope microtasks(
+                    isolate, context->GetMicrotaskQueue(), false,
+                    v8::MicrotasksScope::kRunMicrotasks);
+                std::ignore = resolver->Resolve(
+                    context, DeserializeV8Value(isolate, result));
+              }
+              // Outside the microtasks scope: inside it the checkpoint
+              // would do nothing.
               if (!callback_scope)
                 isolate->PerformMicrotaskCheckpoint();
             },

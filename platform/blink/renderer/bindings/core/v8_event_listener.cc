@@ -79,7 +79,28 @@ void JSEventListener::Trace(ScriptWrappableVisitor& visitor) const {
   visitor.Trace(callback_);
 }
 
+// Runs the microtasks a listener queued once the engine's dispatch of it
+// is over, unless script was running around the dispatch (then that
+// script's own end runs them). Made before the listener's context is
+// entered, so that it sees whether one was.
+class CheckpointWhenOutermost {
+ public:
+  explicit CheckpointWhenOutermost(v8::Isolate* isolate)
+      : isolate_(isolate), outermost_(!isolate->InContext()) {}
+  CheckpointWhenOutermost(const CheckpointWhenOutermost&) = delete;
+  CheckpointWhenOutermost& operator=(const CheckpointWhenOutermost&) = delete;
+  ~CheckpointWhenOutermost() {
+    if (outermost_ && !isolate_->IsExecutionTerminating())
+      isolate_->PerformMicrotaskCheckpoint();
+  }
+
+ private:
+  v8::Isolate* const isolate_;
+  const bool outermost_;
+};
+
 void JSEventListener::Invoke(Event& event, EventTarget& current_target) {
+  CheckpointWhenOutermost checkpoint(isolate_);
   if (callback_.IsEmpty())
     return;
   v8::HandleScope scope(isolate_);
@@ -203,6 +224,7 @@ v8::Local<v8::Value> JSEventHandler::GetFunction(EventTarget& target) {
 }
 
 void JSEventHandler::Invoke(Event& event, EventTarget& current_target) {
+  CheckpointWhenOutermost checkpoint(isolate_);
   v8::HandleScope scope(isolate_);
   v8::Local<v8::Value> fn = GetFunction(current_target);
   if (fn.IsEmpty() || !fn->IsFunction())

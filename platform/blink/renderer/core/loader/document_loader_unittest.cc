@@ -174,5 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+using ListenerMicrotasksTest = LoaderTest;
+
+TEST_F(ListenerMicrotasksTest, WhatAListenerQueuesRunsBeforeTheNextEvent) {
+  // The engine dispatches load and pageshow with no script around them:
+  // the microtasks a listener queued run when it returns, not whenever
+  // script next runs.
+  Open(Page("<script>addEventListener('load', async () => {"
+            " await null; L('after-await'); });</script>"));
+  ASSERT_TRUE(RunUntilLoaded()) << Log() << "\n" << Console();
+  const std::string log = Log();
+  const size_t after_await = log.find("after-await");
+  ASSERT_NE(std::string::npos, after_await) << log;
+  EXPECT_LT(after_await, log.find("pageshow")) << log;
+}
+
 }  // namespace
 }  // namespace blink

@@ -1,0 +1,4 @@
+'use strict';
+
+// Sandboxed preloads get only the framework's modules.
+require('fs');
