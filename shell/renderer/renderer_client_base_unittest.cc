@@ -610,7 +610,7 @@ TEST_F(RendererClientBaseTest, MessagesToALoadedPage) {
                                 "but it was missing"));
 
   // Still serving. A port message carries its one value as the argument
-  // list; one whose ports cannot reach the page is refused whole.
+  // list, and its channels as the page's ports.
   InstallIpcNative(isolate(), context);
   auto port_message = [&](const char* value, bool with_port) {
     mojo::TransferableMessage message;
@@ -623,12 +623,12 @@ TEST_F(RendererClientBaseTest, MessagesToALoadedPage) {
     return message;
   };
   remote->Message(false, "later", Serialized(isolate(), context, "['ok']"));
-  remote->ReceivePortMessage("with-port", port_message("'lost'", true));
+  remote->ReceivePortMessage("with-port", port_message("'carried'", true));
   remote->ReceivePortMessage("plain", port_message("({a: [1]})", false));
   base::RunLoop().RunUntilIdle();
-  EXPECT_EQ("false later 0 [\"ok\"]|false plain 0 [{\"a\":[1]}]",
+  EXPECT_EQ("false later 0 [\"ok\"]|false with-port 1 [\"carried\"]|"
+            "false plain 0 [{\"a\":[1]}]",
             frame.Run("calls.join('|')"));
-  EXPECT_EQ(1, CountLogged(log, "pages cannot receive message ports"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/renderer/renderer_ipc_service.h"
 
 #include <utility>
+#include <vector>
 
 #include "base/files/file.h"
 #include "base/functional/bind.h"
@@ -8,6 +9,7 @@
 #include "base/logging.h"
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_local_frame.h"
+#include "blink/public/web/web_message_port.h"
 #include "content/public/renderer/render_frame.h"
 #include "mojo/public/cpp/system/platform_handle.h"
 #include "shell/common/gin_converters/blink_converter.h"
@@ -102,24 +104,32 @@ void RendererIpcService::Message(bool internal,
 
 void RendererIpcService::ReceivePortMessage(const std::string& channel,
                                             mojo::TransferableMessage message) {
-  // Pages have no message ports that a pipe can enter yet: a message that
-  // transfers some is refused whole rather than delivered without them.
-  if (!message.ports.empty()) {
-    LOG(ERROR) << "dropping a message with " << message.ports.size()
-               << " port(s) on channel " << channel
-               << ": pages cannot receive message ports";
-    return;
-  }
-  DeliverToPage(false, channel, [&](v8::Isolate* isolate) {
-    v8::Local<v8::Value> value[] = {DeserializeV8Value(isolate, message)};
-    return v8::Array::New(isolate, value, 1).As<v8::Value>();
-  });
+  DeliverToPage(
+      false, channel,
+      [&](v8::Isolate* isolate) {
+        v8::Local<v8::Value> value[] = {DeserializeV8Value(isolate, message)};
+        return v8::Array::New(isolate, value, 1).As<v8::Value>();
+      },
+      [&](v8::Local<v8::Context> context) {
+        // The channels become the page's own ports, in the world that
+        // hears the message.
+        std::vector<v8::Local<v8::Value>> ports;
+        for (mojo::MessagePortDescriptor& port : message.ports) {
+          ports.push_back(
+              blink::WebMessagePortConverter::EntangleAndInjectMessagePortChannel(
+                  context, std::move(port)));
+        }
+        return v8::Array::New(context->GetIsolate(), ports.data(), ports.size())
+            .As<v8::Value>();
+      });
 }
 
 void RendererIpcService::DeliverToPage(
     bool internal,
     const std::string& channel,
-    const std::function<v8::Local<v8::Value>(v8::Isolate*)>& make_args) {
+    const std::function<v8::Local<v8::Value>(v8::Isolate*)>& make_args,
+    const std::function<v8::Local<v8::Value>(v8::Local<v8::Context>)>&
+        make_ports) {
   blink::WebLocalFrame* frame = render_frame()->GetWebFrame();
   if (!frame)
     return;
@@ -130,8 +140,9 @@ void RendererIpcService::DeliverToPage(
   if (context.IsEmpty())
     return;
   v8::Context::Scope context_scope(context);
-  EmitIPCEvent(context, internal, channel, v8::Array::New(isolate),
-               make_args(isolate));
+  v8::Local<v8::Value> ports =
+      make_ports ? make_ports(context) : v8::Array::New(isolate).As<v8::Value>();
+  EmitIPCEvent(context, internal, channel, ports, make_args(isolate));
 }
 
 void RendererIpcService::TakeHeapSnapshot(mojo::ScopedHandle file,

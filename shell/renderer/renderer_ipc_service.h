@@ -55,7 +55,9 @@ class RendererIpcService : public mojom::KestruneRenderer,
   void DeliverToPage(
       bool internal,
       const std::string& channel,
-      const std::function<v8::Local<v8::Value>(v8::Isolate*)>& make_args);
+      const std::function<v8::Local<v8::Value>(v8::Isolate*)>& make_args,
+      const std::function<v8::Local<v8::Value>(v8::Local<v8::Context>)>&
+          make_ports = nullptr);
   // Hands one message to the page's hidden ipcNative.onMessage in `context`.
   void EmitIPCEvent(v8::Local<v8::Context> context,
                     bool internal,

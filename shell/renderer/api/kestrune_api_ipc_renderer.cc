@@ -6,12 +6,14 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/web/web_local_frame.h"
+#include "blink/public/web/web_message_port.h"
 #include "content/public/renderer/render_frame.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "gin/arguments.h"
@@ -196,19 +198,53 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
     }
     if (!CheckBound(isolate))
       return;
+    // Every port is checked before any is taken: on an error all stay
+    // usable.
+    std::vector<v8::Local<v8::Value>> ports;
     v8::Local<v8::Value> transfer;
     if (args->GetNext(&transfer) && !transfer->IsUndefined()) {
-      // Pages have no message ports of their own yet, so only an empty
-      // list can be transferred.
-      if (!transfer->IsArray() || transfer.As<v8::Array>()->Length() != 0) {
+      if (!transfer->IsArray()) {
         gin_helper::ErrorThrower(isolate).ThrowTypeError(
             "Invalid value for transfer");
+        return;
+      }
+      v8::Local<v8::Context> context = isolate->GetCurrentContext();
+      v8::Local<v8::Array> array = transfer.As<v8::Array>();
+      for (uint32_t i = 0; i < array->Length(); ++i) {
+        v8::Local<v8::Value> element;
+        if (!array->Get(context, i).ToLocal(&element))
+          return;
+        if (!blink::WebMessagePortConverter::IsEntangledPort(element) ||
+            std::find(ports.begin(), ports.end(), element) != ports.end()) {
+          gin_helper::ErrorThrower(isolate).ThrowTypeError(
+              "Invalid value for transfer");
+          return;
+        }
+        ports.push_back(element);
+      }
+      if (ports.size() > mojo::kMaxTransferredPorts) {
+        gin_helper::ErrorThrower(isolate).ThrowError(
+            "Too many ports to transfer in one message.");
         return;
       }
     }
     mojo::TransferableMessage message;
     if (!SerializeV8Value(isolate, value, &message))
       return;
+    // The serializer ran the value's getters: they may have closed or sent
+    // a port away.
+    for (v8::Local<v8::Value> port : ports) {
+      if (!blink::WebMessagePortConverter::IsEntangledPort(port)) {
+        gin_helper::ErrorThrower(isolate).ThrowTypeError(
+            "Invalid value for transfer");
+        return;
+      }
+    }
+    for (v8::Local<v8::Value> port : ports) {
+      message.ports.push_back(
+          blink::WebMessagePortConverter::DisentangleAndExtractMessagePortChannel(
+              port));
+    }
     remote_->ReceivePortMessage(channel, std::move(message));
   }
 
@@ -221,14 +257,19 @@ gin::WrapperInfo IPCRenderer::kWrapperInfo = {gin::kEmbedderNativeGin};
 // Set in the environment of tests that play a hostile page.
 constexpr char kTestHooksVariable[] = "KESTRUNE_TEST_RENDERER_HOOKS";
 
+// The frame of the hook's caller, if any.
+content::RenderFrame* CallingFrame(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+  blink::WebLocalFrame* frame = blink::WebLocalFrame::FrameForContext(context);
+  return frame ? content::RenderFrame::FromWebFrame(frame) : nullptr;
+}
+
 // Test hook: sends on a new end of the frame's interface a message without
 // its parameters, as a compromised renderer could; the browser must refuse
 // it.
 void SendMalformedMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
-  blink::WebLocalFrame* frame = blink::WebLocalFrame::FrameForContext(context);
-  content::RenderFrame* render_frame =
-      frame ? content::RenderFrame::FromWebFrame(frame) : nullptr;
+  content::RenderFrame* render_frame = CallingFrame(info);
   if (!render_frame)
     return;
   blink::AssociatedInterfaceProvider* provider =
@@ -242,6 +283,24 @@ void SendMalformedMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
       nullptr);
   mojo::Message message(mojom::internal::kKestruneApiIPC_Message_Name, 0);
   client.Accept(&message);
+}
+
+// Test hook: a port message whose transferred port has neither pipe nor
+// identity, as a compromised renderer could send; the browser must refuse
+// it.
+void SendMalformedPortTransfer(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  content::RenderFrame* render_frame = CallingFrame(info);
+  if (!render_frame)
+    return;
+  mojo::AssociatedRemote<mojom::KestruneApiIPC> remote;
+  render_frame->GetRemoteAssociatedInterfaces()->GetInterface(&remote);
+  mojo::TransferableMessage message;
+  if (!SerializeV8Value(info.GetIsolate(), v8::Null(info.GetIsolate()),
+                        &message))
+    return;
+  message.ports.emplace_back();
+  remote->ReceivePortMessage("forged-port", std::move(message));
 }
 
 void Initialize(v8::Local<v8::Object> exports,
@@ -263,13 +322,15 @@ void Initialize(v8::Local<v8::Object> exports,
             IPCRenderer::Create(isolate, render_frame).ToV8())
       .Check();
   if (getenv(kTestHooksVariable)) {
-    v8::Local<v8::Function> hook;
-    if (v8::Function::New(context, &SendMalformedMessage).ToLocal(&hook)) {
-      exports
-          ->Set(context,
-                v8::String::NewFromUtf8Literal(isolate, "sendMalformedMessage"),
-                hook)
-          .Check();
+    const std::pair<const char*, v8::FunctionCallback> hooks[] = {
+        {"sendMalformedMessage", &SendMalformedMessage},
+        {"sendMalformedPortTransfer", &SendMalformedPortTransfer},
+    };
+    for (const auto& [name, callback] : hooks) {
+      v8::Local<v8::Function> hook;
+      if (v8::Function::New(context, callback).ToLocal(&hook)) {
+        exports->Set(context, gin::StringToV8(isolate, name), hook).Check();
+      }
     }
   }
 }

@@ -2,68 +2,58 @@
 #define BLINK_RENDERER_CORE_MESSAGING_MESSAGE_PORT_H_
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
 #include "blink/renderer/core/events/event_target.h"
+#include "mojo/public/cpp/bindings/connector.h"
+#include "mojo/public/cpp/bindings/message.h"
+#include "mojo/public/cpp/bindings/message_port_descriptor.h"
 
 namespace blink {
 
 class ExceptionState;
-class MessagePort;
 
-// The two ends of a channel within this process. Each port holds the
-// channel; the channel points back at the ports (a port that goes
-// unregisters), so a port nothing reaches can be freed.
-struct MessageChannelCore {
-  void AddRef() const { ++refs; }
-  void Release() const {
-    if (--refs == 0)
-      delete this;
-  }
-  mutable int refs = 0;
-  MessagePort* ends[2] = {nullptr, nullptr};
-};
-
-// One end of a message channel. Messages are serialized values (V8's
-// format), delivered in a later task once the port is started.
-class MessagePort final : public EventTarget {
+// One end of a message channel: the end of a message pipe, so that its
+// peer can be a port of this page, of another renderer or of the main
+// process alike. Messages carry the embedder's cloneable-message stream and
+// the channels of the ports they transfer; they wait in the pipe until the
+// port is started, then are dispatched one per task. A started, entangled
+// port stays alive for script (its listeners keep hearing) until it or its
+// peer closes.
+class MessagePort final : public EventTarget, public mojo::MessageReceiver {
  public:
+  // A port on `channel`, not started.
+  static scoped_refptr<MessagePort> Create(mojo::MessagePortDescriptor channel);
   static void CreatePair(scoped_refptr<MessagePort>* first,
                          scoped_refptr<MessagePort>* second);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
-  void Trace(ScriptWrappableVisitor& visitor) const override;
 
-  // Sends to the other end; `ports` move with the message.
+  // Sends to the other end; `ports` move with the message. `data` is in
+  // the page's structured-clone format.
   void PostMessage(std::vector<uint8_t> data,
                    std::vector<scoped_refptr<MessagePort>> ports,
                    ExceptionState& es);
   void start();
   void close();
-  bool IsEntangled() const { return channel_ && !closed_; }
-  MessagePort* Peer() const;
-  // A new port taking this one's place in its channel (a transfer); this
-  // one is left closed.
-  scoped_refptr<MessagePort> Transfer();
+  bool IsEntangled() const { return !closed_ && connector_ != nullptr; }
+  // Hands the channel over (a transfer): this port is left closed.
+  mojo::MessagePortDescriptor Disentangle();
+
+  // mojo::MessageReceiver
+  bool Accept(mojo::Message* message) override;
 
  private:
-  struct Message {
-    std::vector<uint8_t> data;
-    std::vector<scoped_refptr<MessagePort>> ports;
-  };
-  MessagePort(scoped_refptr<MessageChannelCore> channel, int end);
+  explicit MessagePort(mojo::MessagePortDescriptor channel);
   ~MessagePort() override;
-  void Enqueue(Message message);
-  void ScheduleDelivery();
-  void Deliver();
+  void UpdateKeepAlive();
 
-  scoped_refptr<MessageChannelCore> channel_;
-  int end_;
+  std::unique_ptr<mojo::Connector> connector_;
+  mojo::MessagePortDescriptor channel_;
   bool started_ = false;
   bool closed_ = false;
-  bool delivery_scheduled_ = false;
-  std::deque<Message> queue_;
+  bool kept_alive_ = false;
 };
 
 class MessageChannel final : public ScriptWrappable {
