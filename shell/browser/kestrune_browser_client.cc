@@ -20,6 +20,7 @@
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
+#include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/browser/partition_prefs.h"
 #include "shell/browser/web_contents_preferences.h"
@@ -74,6 +75,20 @@ KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
 void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost(
     content::RenderFrameHost& render_frame_host,
     blink::AssociatedInterfaceRegistry& associated_registry) {
+  // Every frame reports its first paint and draggable areas.
+  associated_registry.AddInterface<mojom::KestruneWebContentsUtility>(
+      base::BindRepeating(
+          [](content::GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<mojom::KestruneWebContentsUtility>
+                 receiver) {
+            if (content::RenderFrameHost* frame_host =
+                    content::RenderFrameHost::FromID(frame_id)) {
+              KestruneWebContentsUtilityHandlerImpl::Create(
+                  frame_host, std::move(receiver));
+            }
+          },
+          render_frame_host.GetGlobalId()));
+
   // Frames that may not talk to the application get no receiver; what
   // they send on the interface is dropped with its pipe.
   if (!KestruneApiIPCHandlerImpl::ShouldBind(&render_frame_host))

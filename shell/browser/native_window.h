@@ -34,6 +34,7 @@ class Widget;
 namespace kestrune {
 
 class KestruneMenuModel;
+class NativeBrowserView;
 
 // Something a window asks whether a point is in a draggable region of its
 // page (the browser window itself, the browser views attached to it).
@@ -202,6 +203,11 @@ class NativeWindow : public base::SupportsUserData,
   virtual gfx::NativeWindow GetNativeWindow() const = 0;
   virtual gfx::AcceleratedWidget GetAcceleratedWidget() const = 0;
   // The text form of the window's desktop media id ("window:<handle>:0").
+  // Browser views stacked over the content view, the last one on top.
+  // Each does nothing for a null view or a window without content view.
+  virtual void AddBrowserView(NativeBrowserView* view) = 0;
+  virtual void RemoveBrowserView(NativeBrowserView* view) = 0;
+  virtual void SetTopBrowserView(NativeBrowserView* view) = 0;
   virtual std::string GetMediaSourceId() const = 0;
   virtual gfx::AcceleratedWidget GetNativeWindowHandle() const = 0;
   virtual void SetProgressBar(double progress, ProgressState state) = 0;
@@ -313,6 +319,13 @@ class NativeWindow : public base::SupportsUserData,
   NativeWindow(const gin_helper::Dictionary& options, NativeWindow* parent);
 
   void set_content_view(views::View* view) { content_view_ = view; }
+  // The attached browser views, bottom first.
+  const std::vector<NativeBrowserView*>& browser_views() const {
+    return rarely_set().browser_views;
+  }
+  std::vector<NativeBrowserView*>& mutable_browser_views() {
+    return MutableRarelySet().browser_views;
+  }
   views::Widget* widget() const { return widget_.get(); }
 
  private:
@@ -326,6 +339,7 @@ class NativeWindow : public base::SupportsUserData,
     std::string vibrancy;
     std::string background_material;
     gfx::Rect window_controls_overlay_rect;
+    std::vector<NativeBrowserView*> browser_views;
   };
   // The state, or its defaults when never set.
   const RarelySet& rarely_set() const;

@@ -10,6 +10,7 @@
 #include "content/public/browser/desktop_media_id.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_desktop_window_tree_host_linux.h"
+#include "shell/browser/native_browser_view.h"
 #include "shell/browser/ui/views/client_frame_view_linux.h"
 #include "shell/browser/ui/views/global_menu_bar_x11.h"
 #include "shell/browser/ui/views/frameless_view.h"
@@ -17,6 +18,7 @@
 #include "shell/browser/ui/x/event_disabler.h"
 #include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/browser/window_list.h"
+#include "ui/views/view_observer.h"
 #include "shell/common/application_info.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/platform_util.h"
@@ -199,7 +201,34 @@ ui::XID NativeWindowViews::GetX11Window() const {
   return ui::IsX11() ? GetAcceleratedWidget() : 0;
 }
 
+class NativeWindowViews::ContentViewWatcher : public views::ViewObserver {
+ public:
+  ContentViewWatcher(NativeWindowViews* window, views::View* view)
+      : window_(window), view_(view) {
+    view_->AddObserver(this);
+  }
+  ~ContentViewWatcher() override {
+    if (view_)
+      view_->RemoveObserver(this);
+  }
+
+ private:
+  void OnViewIsDeleting(views::View* view) override {
+    view_->RemoveObserver(this);
+    view_ = nullptr;
+    if (window_->content_view() == view) {
+      window_->set_content_view(nullptr);
+      if (window_->initial_focus_view_ == view)
+        window_->initial_focus_view_ = nullptr;
+    }
+  }
+
+  NativeWindowViews* const window_;
+  views::View* view_;
+};
+
 void NativeWindowViews::SetContentView(views::View* view) {
+  content_view_watcher_.reset();
   if (views::View* old_view = content_view()) {
     root_view_.RemoveChildView(old_view);
     if (!old_view->owned_by_client())
@@ -207,10 +236,41 @@ void NativeWindowViews::SetContentView(views::View* view) {
   }
   set_content_view(view);
   initial_focus_view_ = view;
+  if (view && view->owned_by_client())
+    content_view_watcher_ = std::make_unique<ContentViewWatcher>(this, view);
   if (view)
     root_view_.AddChildView(view);
   root_view_.InvalidateLayout();
   root_view_.LayoutIfNeeded();
+}
+
+void NativeWindowViews::AddBrowserView(NativeBrowserView* view) {
+  if (!view || !content_view())
+    return;
+  mutable_browser_views().push_back(view);
+  if (views::View* page_view = view->GetPageView())
+    content_view()->AddChildView(page_view);
+}
+
+void NativeWindowViews::RemoveBrowserView(NativeBrowserView* view) {
+  if (!view || !content_view())
+    return;
+  if (views::View* page_view = view->GetPageView())
+    content_view()->RemoveChildView(page_view);
+  std::erase(mutable_browser_views(), view);
+}
+
+void NativeWindowViews::SetTopBrowserView(NativeBrowserView* view) {
+  if (!view || !content_view())
+    return;
+  std::vector<NativeBrowserView*>& views = mutable_browser_views();
+  std::erase(views, view);
+  views.push_back(view);
+  views::View* page_view = view->GetPageView();
+  if (page_view && page_view->parent() == content_view()) {
+    content_view()->ReorderChildView(page_view,
+                                     content_view()->children().size() - 1);
+  }
 }
 
 void NativeWindowViews::Close() {
@@ -856,6 +916,16 @@ void NativeWindowViews::OnWidgetBoundsChanged(views::Widget* changed,
   // A pure move is no resize.
   if (new_size == last_widget_size_)
     return;
+  if (!browser_views().empty()) {
+    const int width_delta = new_size.width() - last_widget_size_.width();
+    const int height_delta = new_size.height() - last_widget_size_.height();
+    // A resize listener may attach or detach views meanwhile.
+    const std::vector<NativeBrowserView*> views = browser_views();
+    for (NativeBrowserView* view : views) {
+      view->CaptureResizeProportions(last_widget_size_);
+      view->FollowWindowResize(GetBounds(), width_delta, height_delta);
+    }
+  }
   NotifyWindowResize();
   last_widget_size_ = new_size;
 }

@@ -99,6 +99,9 @@ class NativeWindowViews : public NativeWindow,
   gfx::NativeView GetNativeView() const override;
   gfx::NativeWindow GetNativeWindow() const override;
   gfx::AcceleratedWidget GetAcceleratedWidget() const override;
+  void AddBrowserView(NativeBrowserView* view) override;
+  void RemoveBrowserView(NativeBrowserView* view) override;
+  void SetTopBrowserView(NativeBrowserView* view) override;
   std::string GetMediaSourceId() const override;
   gfx::AcceleratedWidget GetNativeWindowHandle() const override;
   void SetProgressBar(double progress, ProgressState state) override;
@@ -164,7 +167,11 @@ class NativeWindowViews : public NativeWindow,
   // The X11 window, 0 elsewhere.
   ui::XID GetX11Window() const;
 
+  // Forgets a content view that its owner (a page) deletes while shown.
+  class ContentViewWatcher;
+
   RootView root_view_;
+  std::unique_ptr<ContentViewWatcher> content_view_watcher_;
   std::unique_ptr<GlobalMenuBarX11> global_menu_bar_;
   views::View* initial_focus_view_ = nullptr;
   gfx::SizeConstraints saved_content_constraints_;

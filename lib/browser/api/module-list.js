@@ -29,4 +29,7 @@ module.exports = [
   { name: 'BaseWindow', loader: () => require('./base-window') },
   { name: 'ImageView', loader: () => require('./views/image-view') },
   { name: 'View', loader: () => require('./view') },
+  { name: 'BrowserView', loader: () => require('./browser-view') },
+  { name: 'BrowserWindow', loader: () => require('./browser-window') },
+  { name: 'WebContentsView', loader: () => require('./web-contents-view') },
 ];

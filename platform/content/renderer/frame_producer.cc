@@ -139,6 +139,8 @@ void FrameProducer::ProduceFrame() {
   damage.push_back(std::move(rect));
   host_->FrameReady(buffer_set_, static_cast<uint32_t>(free_index),
                     ++sequence_, std::move(damage));
+  if (frame_sent_callback_)
+    frame_sent_callback_.Run();
 }
 
 }  // namespace content

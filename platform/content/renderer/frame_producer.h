@@ -50,6 +50,10 @@ class FrameProducer : public blink::mojom::FrameWidget {
     receiver_.set_disconnect_handler(std::move(handler));
   }
   uint64_t frames_sent() const { return sequence_; }
+  // Runs after each frame handed to the browser.
+  void set_frame_sent_callback(base::RepeatingClosure callback) {
+    frame_sent_callback_ = std::move(callback);
+  }
 
   // blink::mojom::FrameWidget:
   void Resize(int32_t width, int32_t height,
@@ -67,6 +71,7 @@ class FrameProducer : public blink::mojom::FrameWidget {
   mojo::Receiver<blink::mojom::FrameWidget> receiver_{this};
   mojo::Remote<blink::mojom::FrameWidgetHost> host_;
   std::unique_ptr<SharedFrameBuffer> buffers_[kBufferCount];
+  base::RepeatingClosure frame_sent_callback_;
   // Buffers the browser holds.
   bool lent_[kBufferCount] = {};
   uint32_t buffer_set_ = 0;

@@ -10,6 +10,7 @@
 #include "base/task/sequenced_task_runner.h"
 #include "base/time/time.h"
 #include "blink/public/web/web_local_frame.h"
+#include "blink/public/web/web_meaningful_layout.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/html/html_element.h"
@@ -257,6 +258,7 @@ void RenderFrameImpl::DidClearWindowObject() {
     return;
   installing_committed_document_ = false;
   has_committed_ = true;
+  awaiting_first_paint_ = true;
   web_frame_->SetOnInitialEmptyDocument(false);
   frame_host_->DidCommitNavigation(committed_navigation_id_,
                                    local_frame_->url().spec());
@@ -436,6 +438,18 @@ void RenderFrameImpl::Connect(
     mojo::PendingRemote<blink::mojom::FrameWidgetHost> host) {
   producer_ = std::make_unique<FrameProducer>(*local_frame_, std::move(widget),
                                               std::move(host));
+  producer_->set_frame_sent_callback(base::BindRepeating(
+      &RenderFrameImpl::DidSendFrame, weak_factory_.GetWeakPtr()));
+}
+
+void RenderFrameImpl::DidSendFrame() {
+  // The first frame of a committed document is its first paint with
+  // something on it; the initial empty document's frames do not count.
+  if (!awaiting_first_paint_)
+    return;
+  awaiting_first_paint_ = false;
+  for (RenderFrameObserver& observer : observers_)
+    observer.DidMeaningfulLayout(blink::WebMeaningfulLayout::kVisuallyNonEmpty);
 }
 
 void RenderFrameImpl::LayoutInvalidated() {

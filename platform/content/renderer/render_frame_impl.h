@@ -117,6 +117,8 @@ class RenderFrameImpl : public RenderFrame,
   void Connect(mojo::PendingReceiver<blink::mojom::FrameWidget> widget,
                mojo::PendingRemote<blink::mojom::FrameWidgetHost> host)
       override;
+  // A frame of the page reached the browser.
+  void DidSendFrame();
 
  protected:
   // RenderFrame:
@@ -176,6 +178,8 @@ class RenderFrameImpl : public RenderFrame,
   bool installing_committed_document_ = false;
   // A navigation committed (the initial empty document reports nothing).
   bool has_committed_ = false;
+  // From each commit until that document's first frame reached the browser.
+  bool awaiting_first_paint_ = false;
   // A sub-frame whose parent's load waits for its navigation.
   bool parent_waits_ = false;
   bool animation_frame_scheduled_ = false;

@@ -12,8 +12,10 @@
 #include "base/task/single_thread_task_runner.h"
 #include "gin/converter.h"
 #include "node_buffer.h"
+#include "shell/browser/api/kestrune_api_browser_view.h"
 #include "shell/browser/api/kestrune_api_menu.h"
 #include "shell/browser/api/kestrune_api_view.h"
+#include "shell/browser/native_browser_view.h"
 #include "shell/browser/native_window.h"
 #include "shell/browser/native_window_views.h"
 #include "shell/common/api/kestrune_api_native_image.h"
@@ -270,6 +272,7 @@ void BaseWindow::OnWindowClosed() {
   Emit("closed");
   // The menu's model is no longer shown.
   menu_.Reset();
+  DetachBrowserViews();
   DetachFromParent();
   if (base::SingleThreadTaskRunner::HasCurrentDefault()) {
     base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
@@ -407,8 +410,136 @@ void BaseWindow::OnSystemContextMenu(int x, int y, bool* prevent_default) {
 // Methods --------------------------------------------------------------------
 
 void BaseWindow::SetContentView(View* view) {
+  DetachBrowserViews();
   content_view_.Reset(isolate(), view->GetWrapper());
   window_->SetContentView(view->view());
+}
+
+// Browser views ---------------------------------------------------------------
+
+namespace {
+
+BrowserView* BrowserViewFrom(v8::Isolate* isolate,
+                             const v8::Global<v8::Object>& handle) {
+  BrowserView* view = nullptr;
+  if (handle.IsEmpty() ||
+      !gin::ConvertFromV8(isolate, handle.Get(isolate).As<v8::Value>(),
+                          &view)) {
+    return nullptr;
+  }
+  return view;
+}
+
+}  // namespace
+
+void BaseWindow::AddBrowserView(BrowserView* view) {
+  v8::Isolate* isolate = this->isolate();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> wrapper;
+  if (!view->GetWrapper(isolate).ToLocal(&wrapper))
+    return;
+  for (const v8::Global<v8::Object>& handle : browser_views_) {
+    if (handle == wrapper)
+      return;
+  }
+  // A view shows in one window at a time.
+  if (BaseWindow* owner = view->owner_window(); owner && owner != this) {
+    owner->RemoveBrowserView(view);
+    view->SetOwnerWindow(nullptr);
+  }
+  const gfx::Rect bounds = view->GetBounds();
+  window_->AddBrowserView(view->view());
+  window_->AddDragRegionSource(view);
+  view->SetOwnerWindow(this);
+  browser_views_.emplace_back(isolate, wrapper);
+  if (bounds.width() && bounds.height())
+    view->SetBounds(bounds);
+}
+
+void BaseWindow::RemoveBrowserView(BrowserView* view) {
+  v8::Isolate* isolate = this->isolate();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> wrapper;
+  if (!view->GetWrapper(isolate).ToLocal(&wrapper))
+    return;
+  auto it = std::find(browser_views_.begin(), browser_views_.end(), wrapper);
+  if (it == browser_views_.end())
+    return;
+  window_->RemoveDragRegionSource(view);
+  window_->RemoveBrowserView(view->view());
+  view->SetOwnerWindow(nullptr);
+  browser_views_.erase(it);
+}
+
+void BaseWindow::DetachBrowserViews() {
+  if (browser_views_.empty())
+    return;
+  v8::Isolate* isolate = this->isolate();
+  v8::HandleScope handle_scope(isolate);
+  std::vector<v8::Global<v8::Object>> views = std::move(browser_views_);
+  browser_views_.clear();
+  for (v8::Global<v8::Object>& handle : views) {
+    if (BrowserView* view = BrowserViewFrom(isolate, handle)) {
+      view->SetOwnerWindow(nullptr);
+      window_->RemoveBrowserView(view->view());
+      window_->RemoveDragRegionSource(view);
+    }
+    handle.Reset();
+  }
+}
+
+void BaseWindow::SetBrowserView(v8::Local<v8::Value> value) {
+  DetachBrowserViews();
+  BrowserView* view = nullptr;
+  if (gin::ConvertFromV8(isolate(), value, &view) && view)
+    AddBrowserView(view);
+}
+
+void BaseWindow::AddBrowserViewFromScript(BrowserView* view) {
+  AddBrowserView(view);
+}
+
+void BaseWindow::RemoveBrowserViewFromScript(BrowserView* view) {
+  RemoveBrowserView(view);
+}
+
+void BaseWindow::SetTopBrowserView(BrowserView* view,
+                                   gin_helper::Arguments* args) {
+  v8::HandleScope handle_scope(isolate());
+  v8::Local<v8::Object> wrapper;
+  auto it = browser_views_.end();
+  if (view->GetWrapper(isolate()).ToLocal(&wrapper))
+    it = std::find(browser_views_.begin(), browser_views_.end(), wrapper);
+  BaseWindow* owner = view->owner_window();
+  if (it == browser_views_.end() || (owner && owner != this)) {
+    args->ThrowError("Given BrowserView is not attached to the window");
+    return;
+  }
+  v8::Global<v8::Object> handle = std::move(*it);
+  browser_views_.erase(it);
+  browser_views_.push_back(std::move(handle));
+  window_->SetTopBrowserView(view->view());
+}
+
+v8::Local<v8::Value> BaseWindow::GetBrowserView(
+    gin_helper::Arguments* args) const {
+  if (browser_views_.empty())
+    return v8::Null(isolate());
+  if (browser_views_.size() > 1) {
+    args->ThrowError(
+        "BrowserWindow have multiple BrowserViews, Use getBrowserViews() "
+        "instead");
+    return v8::Undefined(isolate());
+  }
+  return browser_views_.front().Get(isolate());
+}
+
+std::vector<v8::Local<v8::Object>> BaseWindow::GetBrowserViews() const {
+  std::vector<v8::Local<v8::Object>> views;
+  views.reserve(browser_views_.size());
+  for (const v8::Global<v8::Object>& handle : browser_views_)
+    views.push_back(handle.Get(isolate()));
+  return views;
 }
 
 void BaseWindow::Close() {
@@ -1032,6 +1163,10 @@ void BaseWindow::BuildPrototype(v8::Isolate* isolate,
       .SetMethod("setMenu", &BaseWindow::SetMenu)
       .SetMethod("removeMenu", &BaseWindow::RemoveMenu)
       .SetMethod("setParentWindow", &BaseWindow::SetParentWindow)
+      .SetMethod("setBrowserView", &BaseWindow::SetBrowserView)
+      .SetMethod("addBrowserView", &BaseWindow::AddBrowserViewFromScript)
+      .SetMethod("removeBrowserView", &BaseWindow::RemoveBrowserViewFromScript)
+      .SetMethod("setTopBrowserView", &BaseWindow::SetTopBrowserView)
       .SetMethod("getMediaSourceId", &BaseWindow::GetMediaSourceId)
       .SetMethod("getNativeWindowHandle", &BaseWindow::GetNativeWindowHandle)
       .SetMethod("setProgressBar", &BaseWindow::SetProgressBar)
@@ -1057,6 +1192,8 @@ void BaseWindow::BuildPrototype(v8::Isolate* isolate,
       .SetMethod("getContentView", &BaseWindow::GetContentView)
       .SetMethod("getParentWindow", &BaseWindow::GetParentWindow)
       .SetMethod("getChildWindows", &BaseWindow::GetChildWindows)
+      .SetMethod("getBrowserView", &BaseWindow::GetBrowserView)
+      .SetMethod("getBrowserViews", &BaseWindow::GetBrowserViews)
       .SetMethod("isModal", &BaseWindow::IsModal)
       .SetMethod("setThumbarButtons",
                  [](gin_helper::Arguments*) { return false; })

@@ -27,6 +27,7 @@ class NativeWindow;
 
 namespace api {
 
+class BrowserView;
 class View;
 
 // A number argument that must be finite (see the converter below).
@@ -63,6 +64,15 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
                              v8::Local<v8::FunctionTemplate> templ);
 
   NativeWindow* window() const { return window_.get(); }
+  // Invalid once the window closed.
+  base::WeakPtr<BaseWindow> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
+
+  // Browser views attached to the window, the last one on top.
+  void AddBrowserView(BrowserView* view);
+  // A view that is not attached is ignored.
+  void RemoveBrowserView(BrowserView* view);
+  // Detaches every attached view.
+  void DetachBrowserViews();
 
   // Records the id on the window, binds `wrapper` (running its _init),
   // enters this window among its parent's children and keeps the wrapper
@@ -111,6 +121,11 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
   void OnNewWindowForTab() override;
   void OnSystemContextMenu(int x, int y, bool* prevent_default) override;
 
+  std::vector<v8::Local<v8::Object>> GetChildWindows() const;
+
+  // Detaches the browser views and shows `view` as the window's content.
+  void SetContentView(View* view);
+
   // Closes the native window now, without a close event.
   virtual void CloseImmediately();
   virtual void Focus();
@@ -125,7 +140,12 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
   void RemoveChildWindow(int32_t child_id);
 
   // The script methods, in prototype order.
-  void SetContentView(View* view);
+  void SetBrowserView(v8::Local<v8::Value> value);
+  void AddBrowserViewFromScript(BrowserView* view);
+  void RemoveBrowserViewFromScript(BrowserView* view);
+  void SetTopBrowserView(BrowserView* view, gin_helper::Arguments* args);
+  v8::Local<v8::Value> GetBrowserView(gin_helper::Arguments* args) const;
+  std::vector<v8::Local<v8::Object>> GetBrowserViews() const;
   void Close();
   bool IsFocused() const;
   void Show();
@@ -223,7 +243,6 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
   void CloseFilePreview();
   v8::Local<v8::Value> GetContentView() const;
   v8::Local<v8::Value> GetParentWindow() const;
-  std::vector<v8::Local<v8::Object>> GetChildWindows() const;
   bool IsModal() const;
   void SetIcon(v8::Isolate* isolate, v8::Local<v8::Value> icon);
   int32_t GetID() const { return weak_map_id(); }
@@ -231,6 +250,7 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
   void SetAccessibleTitle(const std::string& title);
 
   v8::Global<v8::Value> content_view_;
+  std::vector<v8::Global<v8::Object>> browser_views_;
   // The menu shown; its model is what the window points to.
   v8::Global<v8::Object> menu_;
   v8::Global<v8::Value> parent_window_;

@@ -30,6 +30,7 @@ class View : public gin_helper::Wrappable<View> {
   View& operator=(const View&) = delete;
   ~View() override;
 
+  // Null once a view owned elsewhere is gone.
   views::View* view() const { return view_; }
 
  protected:
@@ -38,6 +39,8 @@ class View : public gin_helper::Wrappable<View> {
 
   // Subclasses wrapping a view owned elsewhere (a page's) clear this.
   void set_delete_view(bool delete_view) { delete_view_ = delete_view; }
+  // For a view that went with its owner: the object wraps nothing now.
+  void ForgetView() { view_ = nullptr; }
 
  private:
   bool delete_view_ = true;

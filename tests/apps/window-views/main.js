@@ -4,38 +4,10 @@
 // window's background colour, an ImageView shows its native image centred
 // over it, and setImage(null) clears the image again.
 const assert = require('node:assert');
-const path = require('node:path');
-const { execFileSync } = require('node:child_process');
 const { BaseWindow, View, ImageView, nativeImage } = require('kestrune');
 const { encode } = require('../support/png');
 const { sleep, waitFor, runWhenReady } = require('../support/gui');
-
-const GRAB = path.join(__dirname, '..', 'support', 'grab.py');
-const shots = process.env.KESTRUNE_TEST_TMP || require('node:os').tmpdir();
-
-// The [r, g, b] of `points` (content coordinates) of `win`'s content area.
-function grab(win, name, points) {
-  const { x, y, width, height } = win.getContentBounds();
-  const out = execFileSync(GRAB, [path.join(shots, `${name}.png`),
-    x, y, width, height, ...points.map(([px, py]) => `${px},${py}`)].map(String));
-  return JSON.parse(out.toString());
-}
-
-const near = (actual, expected) =>
-  actual.every((channel, i) => Math.abs(channel - expected[i]) <= 8);
-
-// Polls until the content shows `expected` at every point.
-async function expectPixels(win, name, points, expected) {
-  let seen = [];
-  try {
-    await waitFor(() => {
-      seen = grab(win, name, points);
-      return seen.every((pixel, i) => near(pixel, expected[i]));
-    }, name);
-  } catch {
-    assert.fail(`${name}: saw ${JSON.stringify(seen)}, expected ${JSON.stringify(expected)}`);
-  }
-}
+const { expectPixels, grabScreen } = require('../support/pixels');
 
 // A 64 by 64 image: red left half, green right half.
 const image = nativeImage.createFromBuffer(
@@ -70,7 +42,7 @@ runWhenReady(async () => {
     [[5, 5], [cx - 20, cy], [cx + 20, cy], [cx, cy - 40]], [YELLOW, [255, 0, 0], [0, 160, 0], YELLOW]);
 
   // Both windows with their frames, for people to look at.
-  execFileSync(GRAB, [path.join(shots, 'both.png'), 0, 0, 660, 300].map(String));
+  grabScreen('both', 0, 0, 660, 300);
 
   imageView.setImage(null);
   await expectPixels(pictured, 'image-cleared', [[cx - 20, cy], [cx + 20, cy]], [YELLOW, YELLOW]);

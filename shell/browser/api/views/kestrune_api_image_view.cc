@@ -1,6 +1,5 @@
 #include "shell/browser/api/views/kestrune_api_image_view.h"
 
-#include "gin/per_isolate_data.h"
 #include "gin/public/wrapper_info.h"
 #include "shell/common/gin_converters/image_converter.h"
 #include "shell/common/gin_helper/arguments.h"
@@ -64,15 +63,9 @@ void ImageView::BuildPrototype(v8::Isolate* isolate,
 // static
 v8::Local<v8::FunctionTemplate> ImageView::GetConstructor(
     v8::Isolate* isolate) {
-  gin::PerIsolateData* data = gin::PerIsolateData::From(isolate);
-  v8::Local<v8::FunctionTemplate> templ =
-      data->GetFunctionTemplate(&kImageViewWrapperInfo);
-  if (templ.IsEmpty()) {
-    templ = gin_helper::CreateConstructor(isolate, &ImageView::New);
-    BuildPrototype(isolate, templ);
-    data->SetFunctionTemplate(&kImageViewWrapperInfo, templ);
-  }
-  return templ;
+  return gin_helper::GetOrCreateConstructor(isolate, &kImageViewWrapperInfo,
+                                            &ImageView::New,
+                                            &ImageView::BuildPrototype);
 }
 
 void ImageView::SetImage(const gfx::Image& image) {

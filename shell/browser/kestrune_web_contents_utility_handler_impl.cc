@@ -1,0 +1,144 @@
+#include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
+
+#include <utility>
+
+#include "content/public/browser/render_frame_host.h"
+#include "content/public/browser/web_contents.h"
+#include "shell/browser/api/kestrune_api_browser_window.h"
+#include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/browser/native_window.h"
+#include "shell/common/gin_helper/event_emitter.h"
+#include "v8.h"
+
+namespace kestrune {
+
+namespace {
+
+// A page's region, kept on the page so that it goes with it.
+const char kDraggableRegionKey[] = "DraggableRegion";
+
+struct RegionData : base::SupportsUserData::Data {
+  explicit RegionData(DraggableRegion region) : region(std::move(region)) {}
+  DraggableRegion region;
+};
+
+// `name` on the page's script object, when it has one that emits.
+void EmitOnPage(content::WebContents* web_contents, std::string_view name) {
+  api::WebContents* object = api::WebContents::From(web_contents);
+  v8::Isolate* isolate = v8::Isolate::TryGetCurrent();
+  if (!object || !isolate || !isolate->InContext())
+    return;
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Object> wrapper;
+  if (!object->GetWrapper(isolate).ToLocal(&wrapper))
+    return;
+  v8::Local<v8::Value> emit;
+  if (!wrapper
+           ->Get(isolate->GetCurrentContext(), gin::StringToV8(isolate, "emit"))
+           .ToLocal(&emit) ||
+      !emit->IsFunction()) {
+    return;
+  }
+  gin_helper::EmitWithEvent(isolate, wrapper, name);
+}
+
+}  // namespace
+
+DraggableRegion::DraggableRegion(std::vector<mojom::DraggableRegionPtr> records)
+    : records_(std::move(records)) {}
+DraggableRegion::DraggableRegion(DraggableRegion&&) = default;
+DraggableRegion& DraggableRegion::operator=(DraggableRegion&&) = default;
+DraggableRegion::~DraggableRegion() = default;
+
+bool DraggableRegion::Contains(const gfx::Point& point) const {
+  // Adding and cutting out in list order leaves a point where the last
+  // record that covers it put it.
+  for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
+    if (*it && (*it)->bounds.Contains(point))
+      return (*it)->draggable;
+  }
+  return false;
+}
+
+// static
+const DraggableRegion* DraggableRegion::From(
+    content::WebContents* web_contents) {
+  auto* data = static_cast<RegionData*>(
+      web_contents ? web_contents->GetUserData(kDraggableRegionKey) : nullptr);
+  return data ? &data->region : nullptr;
+}
+
+// static
+void KestruneWebContentsUtilityHandlerImpl::Create(
+    content::RenderFrameHost* frame_host,
+    mojo::PendingAssociatedReceiver<mojom::KestruneWebContentsUtility>
+        receiver) {
+  if (!receiver.is_valid() ||
+      !content::WebContents::FromRenderFrameHost(frame_host)) {
+    return;
+  }
+  new KestruneWebContentsUtilityHandlerImpl(frame_host, std::move(receiver));
+}
+
+KestruneWebContentsUtilityHandlerImpl::KestruneWebContentsUtilityHandlerImpl(
+    content::RenderFrameHost* frame_host,
+    mojo::PendingAssociatedReceiver<mojom::KestruneWebContentsUtility> receiver)
+    : content::WebContentsObserver(
+          content::WebContents::FromRenderFrameHost(frame_host)),
+      frame_id_(frame_host->GetGlobalId()) {
+  receiver_.Bind(std::move(receiver));
+  receiver_.set_disconnect_handler(base::BindOnce(
+      [](KestruneWebContentsUtilityHandlerImpl* self) { delete self; },
+      base::Unretained(this)));
+}
+
+KestruneWebContentsUtilityHandlerImpl::
+    ~KestruneWebContentsUtilityHandlerImpl() = default;
+
+void KestruneWebContentsUtilityHandlerImpl::WebContentsDestroyed() {
+  delete this;
+}
+
+void KestruneWebContentsUtilityHandlerImpl::NotifyFirstNonEmptyLayout() {
+  // Only the page's own first paint makes it ready: a frame inside it, or
+  // one already gone, says nothing about the page.
+  content::RenderFrameHost* sender =
+      content::RenderFrameHost::FromID(frame_id_);
+  if (!sender || sender != web_contents()->GetPrimaryMainFrame())
+    return;
+  EmitOnPage(web_contents(), "ready-to-show");
+  // Then its window's turn, when the page is a window's own.
+  if (api::BrowserWindow* window =
+          api::BrowserWindow::FromPage(web_contents())) {
+    window->OnPageReadyToShow();
+  }
+}
+
+void KestruneWebContentsUtilityHandlerImpl::UpdateDraggableRegions(
+    std::vector<mojom::DraggableRegionPtr> regions) {
+  // A framed window is dragged by its frame: its page keeps what it had.
+  if (NativeWindowRelay* relay =
+          NativeWindowRelay::FromWebContents(web_contents())) {
+    if (NativeWindow* window = relay->GetNativeWindow();
+        window && window->has_frame()) {
+      return;
+    }
+  }
+  web_contents()->SetUserData(
+      kDraggableRegionKey,
+      std::make_unique<RegionData>(DraggableRegion(std::move(regions))));
+}
+
+void KestruneWebContentsUtilityHandlerImpl::SetTemporaryZoomLevel(
+    double level) {
+  // Pages have no zoom controller yet: nothing to set.
+}
+
+void KestruneWebContentsUtilityHandlerImpl::DoGetZoomLevel(
+    DoGetZoomLevelCallback callback) {
+  // Without a zoom controller every page is at the default level, 0; the
+  // renderer waits for this answer, so it gets one.
+  std::move(callback).Run(0.0);
+}
+
+}  // namespace kestrune
