@@ -14,7 +14,6 @@
 
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
-#include "content/browser/renderer_host/page_view.h"
 #include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/render_frame_host.h"
@@ -22,12 +21,14 @@
 #include "content/public/browser/web_contents.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "content/test_support/browser_task_environment.h"
+#include "content/test_support/page_view_test_util.h"
 #include "content/test_support/renderer_test_util.h"
 #include "gtest/gtest.h"
 #include "net/base/filename_util.h"
 #include "ui/events/event.h"
 #include "ui/events/event_constants.h"
 #include "ui/gfx/geometry/rect.h"
+#include "ui/views/view.h"
 
 namespace kestrune {
 namespace {
@@ -88,7 +89,13 @@ class WebContentsZoomControllerTest : public testing::Test {
     std::unique_ptr<content::WebContents> contents;
     std::unique_ptr<PageObserver> observer;
     WebContentsZoomController* zoom = nullptr;
-    content::PageView* view = nullptr;
+    views::View* view = nullptr;
+    content::test::ShownFrame shown() const {
+      return content::test::GetShownFrame(contents.get());
+    }
+    double zoom_factor() const {
+      return content::test::GetShownZoomFactor(contents.get());
+    }
   };
 
   // A page shown in a view of 400x200 pixels, loaded from `url`.
@@ -97,8 +104,7 @@ class WebContentsZoomControllerTest : public testing::Test {
     page->observer = std::make_unique<PageObserver>(page->contents.get());
     page->zoom = WebContentsZoomController::GetOrCreate(page->contents.get());
     page->zoom->SetDefaultZoomFactor(default_factor);
-    page->view =
-        static_cast<content::PageView*>(page->contents->GetPageView());
+    page->view = page->contents->GetPageView();
     page->view->SetBoundsRect(gfx::Rect(0, 0, 400, 200));
     Load(page, url);
   }
@@ -112,24 +118,21 @@ class WebContentsZoomControllerTest : public testing::Test {
 
   // Whether the renderer's latest frame is red at (x, y).
   bool RedAt(Page* page, int x, int y) {
-    const uint8_t* pixels = page->view->shown_pixels();
-    if (!pixels || x >= page->view->shown_width() ||
-        y >= page->view->shown_height()) {
-      return false;
-    }
+    const content::test::ShownFrame frame = page->shown();
+    if (!frame.pixels || x >= frame.width || y >= frame.height) return false;
     uint32_t p;
-    memcpy(&p, pixels + y * page->view->shown_stride() + x * 4, 4);
+    memcpy(&p, frame.pixels + y * frame.stride + x * 4, 4);
     return ((p >> 16) & 0xff) > 200 && ((p >> 8) & 0xff) < 50;
   }
 
   // Writes what the page shows to a PNG, for a person to look at.
   void SaveShown(Page* page, const char* name) {
     const char* dir = getenv("KESTRUNE_TEST_SCREENSHOT_DIR");
-    if (!dir || !page->view->shown_pixels()) return;
+    const content::test::ShownFrame frame = page->shown();
+    if (!dir || !frame.pixels) return;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        const_cast<uint8_t*>(page->view->shown_pixels()), CAIRO_FORMAT_ARGB32,
-        page->view->shown_width(), page->view->shown_height(),
-        page->view->shown_stride());
+        const_cast<uint8_t*>(frame.pixels), CAIRO_FORMAT_ARGB32, frame.width,
+        frame.height, frame.stride);
     cairo_surface_write_to_png(surface,
                                (std::string(dir) + "/" + name).c_str());
     cairo_surface_destroy(surface);
@@ -138,7 +141,7 @@ class WebContentsZoomControllerTest : public testing::Test {
   // Waits until the page shows a frame in which (x, y) is red or not.
   bool ShowsRedAt(Page* page, int x, int y, bool red) {
     return page->observer->RunUntil("a frame with the zoom", [&] {
-      return page->view->shown_sequence() > 0 && RedAt(page, x, y) == red;
+      return page->shown().sequence > 0 && RedAt(page, x, y) == red;
     });
   }
 
@@ -161,8 +164,8 @@ TEST_F(WebContentsZoomControllerTest, AHostsLevelZoomsEveryPageOfTheHost) {
   EXPECT_NEAR(3.802, first.zoom->GetZoomLevel(), 0.001);
   EXPECT_NEAR(3.802, second.zoom->GetZoomLevel(), 0.001);
   EXPECT_NEAR(0, other.zoom->GetZoomLevel(), 0.001);
-  EXPECT_NEAR(2.0, second.view->zoom_factor(), 0.001);
-  EXPECT_NEAR(1.0, other.view->zoom_factor(), 0.001);
+  EXPECT_NEAR(2.0, second.zoom_factor(), 0.001);
+  EXPECT_NEAR(1.0, other.zoom_factor(), 0.001);
   // Both pages of the host are drawn twice as large; the other is not.
   EXPECT_TRUE(ShowsRedAt(&first, 150, 20, true));
   EXPECT_TRUE(ShowsRedAt(&second, 150, 80, true));
@@ -219,7 +222,7 @@ TEST_F(WebContentsZoomControllerTest, ModesDecideWhereALevelGoes) {
                                     "file", HostZoomMap::GetHostOrSpec(
                                                 Url("a.html"))));
     EXPECT_NEAR(c.neighbour_level, neighbour.zoom->GetZoomLevel(), 0.001);
-    EXPECT_NEAR(c.view_factor, page.view->zoom_factor(), 0.001);
+    EXPECT_NEAR(c.view_factor, page.zoom_factor(), 0.001);
     EXPECT_EQ(c.changes, recorder.changes);
     // Setting the same level again in manual mode tells nobody.
     if (c.mode == Mode::kManual) {
@@ -233,7 +236,7 @@ TEST_F(WebContentsZoomControllerTest, ModesDecideWhereALevelGoes) {
     if (c.mode == Mode::kDisabled) {
       EXPECT_EQ(Mode::kDisabled, page.zoom->zoom_mode());
       EXPECT_FALSE(page.zoom->SetZoomLevel(2.0));
-      EXPECT_NEAR(1.0, page.view->zoom_factor(), 0.001);
+      EXPECT_NEAR(1.0, page.zoom_factor(), 0.001);
     } else {
       EXPECT_EQ(Mode::kDefault, page.zoom->zoom_mode());
       EXPECT_FALSE(page.zoom->UsesTemporaryZoomLevel());
