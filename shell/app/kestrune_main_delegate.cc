@@ -112,8 +112,15 @@ std::optional<int> KestruneMainDelegate::BasicStartupComplete() {
   RegisterPathProvider();
 
   // The sandbox cannot work for root; refuse rather than run unprotected
-  // without the user having said so.
-  if (getuid() == 0 && IsSandboxEnabled(*command_line)) {
+  // without the user having said so. A child's sandbox is its browser's: a
+  // browser that runs without one (as root it must) passes "no-sandbox" to
+  // its children, so a child that has it was not promised one, and its own
+  // "enable-sandbox" (a page that must not have Node) is no claim to one.
+  const bool child_of_unsandboxed_browser =
+      !command_line->GetSwitchValueASCII(switches::kProcessType).empty() &&
+      command_line->HasSwitch(switches::kNoSandbox);
+  if (getuid() == 0 && IsSandboxEnabled(*command_line) &&
+      !child_of_unsandboxed_browser) {
     LOG(FATAL) << "Running as root without --" << switches::kNoSandbox
                << " is not supported. See " << kRunningAsRootDoc;
   }

@@ -82,7 +82,8 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_printing)        \
   V(kestrune_browser_window)          \
   V(kestrune_browser_web_contents_view) \
-  V(kestrune_browser_browser_view)
+  V(kestrune_browser_browser_view)    \
+  V(kestrune_browser_web_contents)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

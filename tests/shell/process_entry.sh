@@ -92,12 +92,16 @@ if [ "$(id -u)" -eq 0 ]; then
   }
   ( unset KESTRUNE_DISABLE_SANDBOX; run --type=utility --user-data-dir="$tmp/refused-data"; refused "utility"
     run --user-data-dir="$tmp/refused-data"; refused "browser"
-    run --type=renderer --no-sandbox --enable-sandbox; refused "--no-sandbox --enable-sandbox"
+    run --no-sandbox --enable-sandbox; refused "--no-sandbox --enable-sandbox"
+    # A child told "no-sandbox" by its browser has no sandbox to be refused
+    # for: its "enable-sandbox" only keeps Node from its pages.
+    run --type=renderer --no-sandbox --enable-sandbox
+    [ "$rc" -eq 0 ] || fail "a renderer of a browser without the sandbox exited $rc"
     run --type=utility --no-sandbox
     [ "$rc" -eq 0 ] || fail "--no-sandbox as root exited $rc"
     KESTRUNE_DISABLE_SANDBOX= run --type=utility
     [ "$rc" -eq 0 ] || fail "KESTRUNE_DISABLE_SANDBOX= as root exited $rc"
-    KESTRUNE_DISABLE_SANDBOX= run --type=utility --enable-sandbox; refused "KESTRUNE_DISABLE_SANDBOX with --enable-sandbox" )
+    KESTRUNE_DISABLE_SANDBOX= run --enable-sandbox; refused "KESTRUNE_DISABLE_SANDBOX with --enable-sandbox" )
 else
   echo "process_entry: not root, root refusal not checked"
 fi

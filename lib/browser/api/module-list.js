@@ -32,4 +32,6 @@ module.exports = [
   { name: 'BrowserView', loader: () => require('./browser-view') },
   { name: 'BrowserWindow', loader: () => require('./browser-window') },
   { name: 'WebContentsView', loader: () => require('./web-contents-view') },
+  // Pages.
+  { name: 'webContents', loader: () => require('./web-contents') },
 ];

@@ -46,6 +46,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/relauncher.h"
+#include "shell/common/gin_converters/content_converter.h"
 #include "shell/common/application_info.h"
 #include "shell/common/desktop_name_variable.h"
 #include "shell/common/gin_converters/image_converter.h"
@@ -115,27 +116,6 @@ constexpr EnumNameEntry<net::SecureDnsMode> kSecureDnsModes[] = {
 };
 static_assert(IsSortedEnumTable(kSecureDnsModes));
 
-std::string TerminationReasonName(base::TerminationStatus status) {
-  switch (status) {
-    case base::TERMINATION_STATUS_NORMAL_TERMINATION:
-      return "clean-exit";
-    case base::TERMINATION_STATUS_ABNORMAL_TERMINATION:
-      return "abnormal-exit";
-    case base::TERMINATION_STATUS_PROCESS_WAS_KILLED:
-      return "killed";
-    case base::TERMINATION_STATUS_PROCESS_CRASHED:
-      return "crashed";
-    case base::TERMINATION_STATUS_STILL_RUNNING:
-      return "still-running";
-    case base::TERMINATION_STATUS_LAUNCH_FAILED:
-      return "launch-failed";
-    case base::TERMINATION_STATUS_OOM:
-      return "oom";
-    case base::TERMINATION_STATUS_MAX_ENUM:
-      break;
-  }
-  return std::string();
-}
 
 }  // namespace
 
@@ -388,7 +368,7 @@ void App::ChildProcessGone(const content::ChildProcessData& data,
   v8::HandleScope handle_scope(isolate_);
   gin_helper::Dictionary details = gin_helper::Dictionary::CreateEmpty(isolate_);
   details.Set("type", content::GetProcessTypeNameInEnglish(data.process_type));
-  details.Set("reason", TerminationReasonName(info.status));
+  details.Set("reason", TerminationStatusName(info.status));
   details.Set("exitCode", info.exit_code);
   details.Set("serviceName", data.metrics_name);
   if (!data.name.empty())

@@ -1,46 +1,267 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_WEB_CONTENTS_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_WEB_CONTENTS_H_
 
+#include <stdint.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/memory/weak_ptr.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
+#include "shell/browser/api/kestrune_api_ipc_handler.h"
+#include "shell/browser/native_window.h"
+#include "shell/common/gin_helper/cleaned_up_at_exit.h"
+#include "shell/common/gin_helper/constructible.h"
+#include "shell/common/gin_helper/event_emitter.h"
 #include "v8.h"
 
 namespace content {
 class WebContents;
 }
 
+namespace gin {
+class Arguments;
+}
+
+namespace gin_helper {
+class Arguments;
+class Dictionary;
+class ErrorThrower;
+}  // namespace gin_helper
+
+namespace kestrune {
+class WebContentsZoomController;
+}
+
 namespace kestrune::api {
 
-// The script object of one page ("WebContents"). It goes away with its
-// page: once the page is destroyed the script object no longer unwraps. So
-// far it is only the identity that converters hand out; the page's script
-// methods come with the web contents module.
+class WebFrameMain;
+
+// The script object of one page ("WebContents", binding module
+// "kestrune_browser_web_contents"). Attached one to one to its engine
+// contents, which it owns unless it adopted one the engine made; numbered
+// by a process-wide id from 1 that is never reused. It turns the page's
+// engine callbacks and framework messages into events on its JavaScript
+// object. Once the page is gone the JavaScript object reads as destroyed:
+// every method but isDestroyed() throws "Object has been destroyed".
+// UI thread only.
 class WebContents : public gin::Wrappable<WebContents>,
-                    public content::WebContentsObserver {
+                    public gin_helper::EventEmitterMixin<WebContents>,
+                    public gin_helper::Constructible<WebContents>,
+                    public gin_helper::Pinnable<WebContents>,
+                    public gin_helper::CleanedUpAtExit,
+                    public content::WebContentsObserver,
+                    public BackgroundThrottlingSource,
+                    public FrameMessageDelegate {
  public:
+  enum class Type : int32_t {
+    kBackgroundPage = 0,
+    kBrowserWindow = 1,
+    kBrowserView = 2,
+    kRemote = 3,
+    kWebView = 4,
+    kOffScreen = 5,
+  };
+
   static gin::WrapperInfo kWrapperInfo;
 
   WebContents(const WebContents&) = delete;
   WebContents& operator=(const WebContents&) = delete;
 
-  // The object attached to `web_contents`, or null.
-  static WebContents* From(content::WebContents* web_contents);
-  // The object of `web_contents`, made and attached when there is none yet;
-  // empty for null.
+  // The constructor's native half: a page made from `options` (its
+  // webPreferences-style object), then its `_init` run.
+  static gin::Handle<WebContents> New(gin::Arguments* args);
+  static gin::Handle<WebContents> New(v8::Isolate* isolate,
+                                      const gin_helper::Dictionary& options);
+  // What windows and views call for their page: the hidden `webContents`
+  // of `web_preferences` when it holds one (its preferences merged with
+  // these, no `_init`), else a new page made from them.
+  static gin::Handle<WebContents> CreateFromWebPreferences(
+      v8::Isolate* isolate,
+      const gin_helper::Dictionary& web_preferences);
+  // The object of `web_contents`; for a page the framework did not make, a
+  // new "remote" one (its `_init` run). Empty for null.
   static gin::Handle<WebContents> FromOrCreate(
       v8::Isolate* isolate,
       content::WebContents* web_contents);
+  // Takes `web_contents` (a page the engine made for a page's window.open)
+  // as a page of kind `type`.
+  static gin::Handle<WebContents> CreateAndTake(
+      v8::Isolate* isolate,
+      std::unique_ptr<content::WebContents> web_contents,
+      Type type);
+
+  // The object attached to `web_contents`, or null.
+  static WebContents* From(content::WebContents* web_contents);
+  // The object registered under `id`, or null.
+  static WebContents* FromID(int32_t id);
+  // Every registered object, in no defined order.
+  static std::vector<WebContents*> GetAll();
+
+  // The prototype of the JavaScript class.
+  static void FillObjectTemplate(v8::Isolate* isolate,
+                                 v8::Local<v8::ObjectTemplate> prototype);
+  static const char* GetClassName() { return "WebContents"; }
+
+  int32_t ID() const { return id_; }
+  Type type() const { return type_; }
+  bool IsOffScreen() const { return type_ == Type::kOffScreen; }
+
+  // The window that shows this page (its effects: focus, throttling).
+  void SetOwnerWindow(NativeWindow* owner_window);
+  NativeWindow* owner_window() const { return owner_window_.get(); }
+
+  // Deletes this object (and the page it owns): now during shutdown and
+  // for webview guests, else from a posted task, so that destroying from
+  // inside one of the object's own event handlers is safe.
+  void Destroy();
 
   // gin::Wrappable:
   const char* GetTypeName() override;
 
+  // BackgroundThrottlingSource:
+  bool GetBackgroundThrottling() const override;
+
+ protected:
   // content::WebContentsObserver:
   void WebContentsDestroyed() override;
+  void DidStartLoading() override;
+  void DidStopLoading() override;
+  void DidStartNavigation(content::NavigationHandle* handle) override;
+  void DidFinishNavigation(content::NavigationHandle* handle) override;
+  void DOMContentLoaded(content::RenderFrameHost* frame) override;
+  void DidFinishLoad(content::RenderFrameHost* frame,
+                     const GURL& validated_url) override;
+  void TitleWasSet(content::NavigationEntry* entry) override;
+  void PrimaryMainFrameRenderProcessGone(
+      base::TerminationStatus status) override;
+
+  // FrameMessageDelegate:
+  void Message(bool internal,
+               const std::string& channel,
+               mojo::CloneableMessage arguments,
+               content::RenderFrameHost* sender) override;
+  void Invoke(bool internal,
+              const std::string& channel,
+              mojo::CloneableMessage arguments,
+              InvokeCallback callback,
+              content::RenderFrameHost* sender) override;
+  void ReceivePostMessage(const std::string& channel,
+                          mojo::TransferableMessage message,
+                          content::RenderFrameHost* sender) override;
+  void MessageSync(bool internal,
+                   const std::string& channel,
+                   mojo::CloneableMessage arguments,
+                   MessageSyncCallback callback,
+                   content::RenderFrameHost* sender) override;
+  void MessageHost(const std::string& channel,
+                   mojo::CloneableMessage arguments,
+                   content::RenderFrameHost* sender) override;
 
  private:
-  explicit WebContents(content::WebContents* web_contents);
+  class UserDataLink;
+
+  // A page of `type` around `web_contents`: owned unless `type` is remote.
+  WebContents(v8::Isolate* isolate,
+              std::unique_ptr<content::WebContents> owned,
+              content::WebContents* web_contents,
+              Type type);
   ~WebContents() override;
+
+  static gin::Handle<WebContents> Wrap(v8::Isolate* isolate,
+                                       WebContents* object,
+                                       bool run_init);
+  void InitWithOptions(v8::Isolate* isolate,
+                       const gin_helper::Dictionary& options);
+  void DeleteThisIfAlive();
+  // Emits a framework message event (`-ipc-message`, `-ipc-invoke`,
+  // `-ipc-message-sync`, `-ipc-ports`, `ipc-message-host`): `args` after an
+  // event object carrying the sender frame's `frameId` and `processId`
+  // (when the frame is known) and, given a reply callback, a
+  // `_replyChannel`. Without a JavaScript object any more the reply is
+  // answered at once with the error "WebContents was destroyed" and nothing
+  // is emitted. Returns whether a handler called preventDefault().
+  bool EmitWithSender(std::string_view name,
+                      content::RenderFrameHost* frame,
+                      InvokeCallback callback,
+                      std::initializer_list<v8::Local<v8::Value>> args);
+  v8::Local<v8::Object> MakeEventWithReply(v8::Isolate* isolate,
+                                           content::RenderFrameHost* frame,
+                                           InvokeCallback callback);
+
+  // Emits a navigation event with the navigation's properties set on the
+  // event object.
+  void EmitNavigationEvent(const char* name,
+                           content::NavigationHandle* handle);
+
+  // Script methods.
+  void Close(gin_helper::Arguments* args);
+  void SetBackgroundThrottling(bool allowed);
+  int32_t GetProcessID() const;
+  int32_t GetOSProcessID() const;
+  bool Equal(WebContents* other) const;
+  void LoadURL(const GURL& url, const gin_helper::Dictionary& options);
+  void Reload();
+  void ReloadIgnoringCache();
+  std::string GetURL();
+  std::u16string GetTitle();
+  bool IsLoading();
+  bool IsLoadingMainFrame();
+  bool IsWaitingForResponse();
+  void Stop();
+  bool CanGoBack();
+  void GoBack();
+  bool CanGoForward();
+  void GoForward();
+  bool CanGoToOffset(int32_t offset);
+  void GoToOffset(int32_t offset);
+  bool CanGoToIndex(int32_t index);
+  void GoToIndex(int32_t index);
+  int32_t GetActiveIndex();
+  void ClearHistory();
+  int32_t GetHistoryLength();
+  bool IsCrashed();
+  void ForcefullyCrashRenderer();
+  void SetIgnoreMenuShortcuts(bool ignore);
+  void Focus();
+  bool IsFocused();
+  bool IsOffScreenMethod() const { return IsOffScreen(); }
+  // There is no dictionary panel on this platform.
+  void ShowDefinition() {}
+  std::string GetTypeString() const;
+  std::vector<std::string> GetPreloadPaths() const;
+  v8::Local<v8::Value> GetLastWebPreferences(v8::Isolate* isolate) const;
+  v8::Local<v8::Value> GetOwnerBrowserWindow(v8::Isolate* isolate) const;
+  void SetImageAnimationPolicy(const std::string& policy);
+  v8::Local<v8::Promise> GetProcessMemoryInfo(v8::Isolate* isolate);
+  int32_t GetID() const { return id_; }
+  content::RenderFrameHost* MainFrame();
+
+  // Zoom (kestrune_api_web_contents_zoom.cc): the page's zoom controller,
+  // its default factor from the options' `zoomFactor`.
+  void InitZoomController(const gin_helper::Dictionary& options);
+  WebContentsZoomController* ZoomController() const;
+  void SetZoomLevel(double level);
+  double GetZoomLevel() const;
+  void SetZoomFactor(gin_helper::ErrorThrower thrower, double factor);
+  double GetZoomFactor() const;
+
+  v8::Isolate* const isolate_;
+  Type type_;
+  const int32_t id_;
+  bool background_throttling_ = true;
+  base::WeakPtr<NativeWindow> owner_window_;
+  // The page, when this object owns it; reset first thing on deletion.
+  std::unique_ptr<content::WebContents> owned_contents_;
+  // Deletion of this object has begun.
+  bool deleting_ = false;
+
+  base::WeakPtrFactory<WebContents> weak_factory_{this};
 };
 
 }  // namespace kestrune::api

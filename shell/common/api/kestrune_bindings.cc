@@ -21,6 +21,7 @@
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/promise.h"
 #include "shell/common/heap_snapshot.h"
+#include "shell/common/process_memory.h"
 #include "shell/common/process_util.h"
 #include "shell/common/thread_restrictions.h"
 #include "shell/common/uv_loop_activator.h"
@@ -33,58 +34,6 @@ namespace {
 // Sizes cross to JavaScript in kilobytes.
 constexpr uint64_t ToKB(uint64_t bytes) {
   return bytes >> 10;
-}
-
-// The operating system's view of this process's memory, in kilobytes.
-struct OsMemoryDump {
-  uint64_t resident_set_kb = 0;
-  uint64_t private_footprint_kb = 0;
-  uint64_t shared_footprint_kb = 0;
-};
-
-// Reads "<key>:   <n> kB" from the text of /proc/<pid>/status.
-std::optional<uint64_t> ReadStatusKB(std::string_view status,
-                                     std::string_view key) {
-  size_t pos = 0;
-  while (pos < status.size()) {
-    size_t end = status.find('\n', pos);
-    if (end == std::string_view::npos)
-      end = status.size();
-    std::string_view line = status.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.size() <= key.size() || line.substr(0, key.size()) != key ||
-        line[key.size()] != ':') {
-      continue;
-    }
-    std::string value(line.substr(key.size() + 1));
-    char* parse_end = nullptr;
-    const unsigned long long kb = strtoull(value.c_str(), &parse_end, 10);
-    if (parse_end == value.c_str())
-      return std::nullopt;
-    return kb;
-  }
-  return std::nullopt;
-}
-
-// The private footprint is what would be freed if the process went away:
-// its anonymous resident pages plus what it has in swap. The rest of the
-// resident set (file-backed and shared-memory pages) is shared footprint.
-std::optional<OsMemoryDump> DumpCurrentProcessMemory() {
-  ScopedAllowBlockingForKestrune allow_blocking;
-  std::string status;
-  if (!base::ReadFileToString(base::FilePath("/proc/self/status"), &status))
-    return std::nullopt;
-  const std::optional<uint64_t> rss = ReadStatusKB(status, "VmRSS");
-  const std::optional<uint64_t> anon = ReadStatusKB(status, "RssAnon");
-  if (!rss || !anon)
-    return std::nullopt;
-  OsMemoryDump dump;
-  dump.resident_set_kb = *rss;
-  dump.private_footprint_kb =
-      *anon + ReadStatusKB(status, "VmSwap").value_or(0);
-  dump.shared_footprint_kb = ReadStatusKB(status, "RssFile").value_or(0) +
-                             ReadStatusKB(status, "RssShmem").value_or(0);
-  return dump;
 }
 
 [[noreturn]] void Crash() {

@@ -17,6 +17,28 @@
 
 namespace kestrune {
 
+std::string TerminationStatusName(base::TerminationStatus status) {
+  switch (status) {
+    case base::TERMINATION_STATUS_NORMAL_TERMINATION:
+      return "clean-exit";
+    case base::TERMINATION_STATUS_ABNORMAL_TERMINATION:
+      return "abnormal-exit";
+    case base::TERMINATION_STATUS_PROCESS_WAS_KILLED:
+      return "killed";
+    case base::TERMINATION_STATUS_PROCESS_CRASHED:
+      return "crashed";
+    case base::TERMINATION_STATUS_STILL_RUNNING:
+      return "still-running";
+    case base::TERMINATION_STATUS_LAUNCH_FAILED:
+      return "launch-failed";
+    case base::TERMINATION_STATUS_OOM:
+      return "oom";
+    case base::TERMINATION_STATUS_MAX_ENUM:
+      break;
+  }
+  return std::string();
+}
+
 namespace {
 
 // Permission names by value; nullptr for values without one.

@@ -1,8 +1,10 @@
 #ifndef SHELL_COMMON_GIN_CONVERTERS_CONTENT_CONVERTER_H_
 #define SHELL_COMMON_GIN_CONVERTERS_CONTENT_CONVERTER_H_
 
+#include <string>
 #include <utility>
 
+#include "base/process/kill.h"
 #include "blink/public/common/permissions/permission_utils.h"
 #include "blink/public/mojom/permissions/permission_status.h"
 #include "content/public/browser/context_menu_params.h"
@@ -22,6 +24,11 @@ class WebContents;
 // event handlers or read from their answers. None throws.
 
 namespace kestrune {
+
+// How a child process ended, by name: "clean-exit", "abnormal-exit",
+// "killed", "crashed", "still-running", "launch-failed", "oom"; empty for
+// any other value.
+std::string TerminationStatusName(base::TerminationStatus status);
 
 // The record a "context-menu" handler receives. Its "frame" is read lazily
 // (undefined once the frame is gone) and is not enumerable.

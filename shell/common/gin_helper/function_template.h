@@ -21,6 +21,11 @@ enum CreateFunctionTemplateFlags {
   // The first native parameter is the call's holder. Set automatically for
   // member functions.
   HolderIsFirstArgument = 1 << 0,
+  // The binding layer's own argument reader: a live receiver of another
+  // class throws the argument error for index -1 (instead of "Illegal
+  // invocation"), and every parameter is read even after one failed, so the
+  // error that reaches the caller is the last failure's.
+  ReadEveryArgument = 1 << 1,
 };
 
 // Keeps a bound native callback alive for as long as the JavaScript
@@ -128,6 +133,20 @@ bool ReadArgument(Arguments* args,
   return false;
 }
 
+// The ReadEveryArgument reading: each failure throws at once (the holder's
+// without moving the reader), later ones replacing the earlier error.
+template <size_t I, typename Tuple>
+bool ReadArgumentOrThrow(Arguments* args, int flags, Tuple& values) {
+  bool holder_failed = false;
+  if (ReadArgument<I>(args, flags, values, &holder_failed))
+    return true;
+  if (holder_failed)
+    args->ThrowError();
+  else
+    args->ThrowConversionError();
+  return false;
+}
+
 template <typename Traits, typename F, typename... A, size_t... I>
 void InvokeCallback(Arguments* args,
                     F& callback,
@@ -142,7 +161,14 @@ void InvokeCallback(Arguments* args,
   std::tuple<std::remove_cv_t<std::remove_reference_t<A>>...> values;
   (void)values;
   bool holder_failed = false;
-  bool ok = (ReadArgument<I>(args, flags, values, &holder_failed) && ...);
+  bool ok = true;
+  if (flags & ReadEveryArgument) {
+    ((ok = ReadArgumentOrThrow<I>(args, flags, values) && ok), ...);
+    if (!ok)
+      return;
+  } else {
+    ok = (ReadArgument<I>(args, flags, values, &holder_failed) && ...);
+  }
   if (!ok) {
     if (holder_failed)
       ThrowIllegalInvocation(args);

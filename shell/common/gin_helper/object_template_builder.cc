@@ -6,8 +6,9 @@ namespace gin_helper {
 
 ObjectTemplateBuilder::ObjectTemplateBuilder(
     v8::Isolate* isolate,
-    v8::Local<v8::ObjectTemplate> templ)
-    : isolate_(isolate), template_(templ) {}
+    v8::Local<v8::ObjectTemplate> templ,
+    int flags)
+    : isolate_(isolate), template_(templ), flags_(flags) {}
 
 ObjectTemplateBuilder::ObjectTemplateBuilder(
     const ObjectTemplateBuilder& other) = default;

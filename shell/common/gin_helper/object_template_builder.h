@@ -14,8 +14,10 @@ namespace gin_helper {
 // names are internalized strings; no special attributes are set.
 class ObjectTemplateBuilder {
  public:
+  // `flags` (CreateFunctionTemplateFlags) go to every function it makes.
   ObjectTemplateBuilder(v8::Isolate* isolate,
-                        v8::Local<v8::ObjectTemplate> templ);
+                        v8::Local<v8::ObjectTemplate> templ,
+                        int flags = 0);
   ObjectTemplateBuilder(const ObjectTemplateBuilder& other);
   ObjectTemplateBuilder& operator=(const ObjectTemplateBuilder& other);
   ~ObjectTemplateBuilder();
@@ -29,13 +31,14 @@ class ObjectTemplateBuilder {
   template <typename F>
   ObjectTemplateBuilder& SetMethod(std::string_view name, const F& callback) {
     return SetImpl(name,
-                   gin_helper::CreateFunctionTemplate(isolate_, callback));
+                   gin_helper::CreateFunctionTemplate(isolate_, callback, flags_));
   }
 
   template <typename G>
   ObjectTemplateBuilder& SetProperty(std::string_view name, const G& getter) {
     return SetPropertyImpl(name,
-                           gin_helper::CreateFunctionTemplate(isolate_, getter),
+                           gin_helper::CreateFunctionTemplate(isolate_, getter,
+                                                              flags_),
                            v8::Local<v8::FunctionTemplate>());
   }
 
@@ -44,8 +47,8 @@ class ObjectTemplateBuilder {
                                      const G& getter,
                                      const S& setter) {
     return SetPropertyImpl(
-        name, gin_helper::CreateFunctionTemplate(isolate_, getter),
-        gin_helper::CreateFunctionTemplate(isolate_, setter));
+        name, gin_helper::CreateFunctionTemplate(isolate_, getter, flags_),
+        gin_helper::CreateFunctionTemplate(isolate_, setter, flags_));
   }
 
   // Returns the template and leaves the builder empty.
@@ -63,6 +66,7 @@ class ObjectTemplateBuilder {
  private:
   v8::Isolate* isolate_;
   v8::Local<v8::ObjectTemplate> template_;
+  int flags_ = 0;
 };
 
 }  // namespace gin_helper

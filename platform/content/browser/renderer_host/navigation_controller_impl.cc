@@ -66,7 +66,14 @@ void NavigationControllerImpl::Navigate(const GURL& url,
   params.renderer_initiated = renderer_initiated;
   params.replace = replace;
   params.history_index = history_index;
+  const bool was_in_navigate = in_navigate_;
+  in_navigate_ = true;
   web_contents_->Navigate(web_contents_->root(), std::move(params));
+  in_navigate_ = was_in_navigate;
+}
+
+bool NavigationControllerImpl::IsNavigatingToPendingEntry() {
+  return in_navigate_;
 }
 
 void NavigationControllerImpl::DidCommitMainFrame(

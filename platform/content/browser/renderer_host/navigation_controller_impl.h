@@ -71,6 +71,7 @@ class NavigationControllerImpl : public NavigationController {
   void GoToIndex(int index) override;
   void GoToOffset(int offset) override;
   bool CanPruneAllButLastCommitted() override;
+  bool IsNavigatingToPendingEntry() override;
   void PruneAllButLastCommitted() override;
 
  private:
@@ -86,6 +87,7 @@ class NavigationControllerImpl : public NavigationController {
   std::unique_ptr<NavigationEntryImpl> pending_entry_;
   // The index a history navigation under way lands on.
   int pending_index_ = -1;
+  bool in_navigate_ = false;
 };
 
 }  // namespace content

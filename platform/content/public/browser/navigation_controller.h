@@ -51,6 +51,9 @@ class NavigationController {
 
   // The entry of the navigation under way, if any.
   virtual NavigationEntry* GetPendingEntry() = 0;
+  // Whether a navigation to the pending entry is being started right now
+  // (its start is being told to observers).
+  virtual bool IsNavigatingToPendingEntry() = 0;
   // Cancels the pending entry (a navigation under way goes on).
   virtual void DiscardNonCommittedEntries() = 0;
   virtual NavigationEntry* GetLastCommittedEntry() = 0;

@@ -1,0 +1,176 @@
+'use strict';
+
+// webContents: the native WebContents class of binding
+// "kestrune_browser_web_contents" with what is simpler in script: the
+// set-up of every new page object (_init), the loading promises and the
+// lookups.
+const path = require('path');
+const url = require('url');
+const deprecate = require('../../common/deprecate');
+const { app } = process._linkedBinding('kestrune_browser_app');
+
+const binding = process._linkedBinding('kestrune_browser_web_contents');
+const { WebContents } = binding;
+
+const SANDBOX_DEFAULT_MESSAGE =
+  'The default sandbox option for windows without nodeIntegration is changing. ' +
+  'Presently, by default, when a window has a preload script, it defaults to ' +
+  'being unsandboxed. In Kestrune 20, this default will be changing, and all ' +
+  'windows that have nodeIntegration: false (which is the default) will be ' +
+  'sandboxed by default. If your preload script doesn\'t use Node, no action is ' +
+  'needed. If your preload script does use Node, either refactor it to move Node ' +
+  'usage to the main process, or specify sandbox: false in your WebPreferences.';
+
+// The longest part of a URL an error message shows.
+const MAX_URL_IN_MESSAGE = 2048;
+
+WebContents.prototype.loadURL = function (loadUrl, options) {
+  const promise = new Promise((resolve, reject) => {
+    let navigationStarted = false;
+    let browserInitiatedInPageNavigation = false;
+    let listeners = [];
+    const removeListeners = () => {
+      for (const [name, listener] of listeners) this.removeListener(name, listener);
+    };
+    const rejectAndCleanup = (errorCode, errorDescription, failedUrl) => {
+      const shown = typeof failedUrl === 'string'
+        ? failedUrl.substr(0, MAX_URL_IN_MESSAGE)
+        : failedUrl;
+      const error = new Error(`${errorDescription} (${errorCode}) loading '${shown}'`);
+      Object.assign(error, { errno: errorCode, code: errorDescription, url: failedUrl });
+      removeListeners();
+      reject(error);
+    };
+    const finishListener = () => {
+      removeListeners();
+      resolve();
+    };
+    const failListener = (event, errorCode, errorDescription, validatedURL, isMainFrame) => {
+      if (isMainFrame) rejectAndCleanup(errorCode, errorDescription, validatedURL);
+    };
+    const navigationListener = (event, navigationUrl, isSameDocument, isMainFrame) => {
+      if (!isMainFrame) return;
+      if (navigationStarted && !isSameDocument) {
+        // Another main-frame load replaced this one.
+        rejectAndCleanup(-3, 'ERR_ABORTED', navigationUrl);
+        return;
+      }
+      browserInitiatedInPageNavigation = navigationStarted && isSameDocument;
+      navigationStarted = true;
+    };
+    const stopLoadingListener = () => {
+      rejectAndCleanup(-2, 'ERR_FAILED', loadUrl);
+    };
+    const finishListenerWhenUserInitiatedNavigation = () => {
+      if (!browserInitiatedInPageNavigation) finishListener();
+    };
+    listeners = [
+      ['did-finish-load', finishListener],
+      ['did-fail-load', failListener],
+      ['did-navigate-in-page', finishListenerWhenUserInitiatedNavigation],
+      ['did-start-navigation', navigationListener],
+      ['did-stop-loading', stopLoadingListener],
+      ['destroyed', stopLoadingListener],
+    ];
+    for (const [name, listener] of listeners) this.on(name, listener);
+  });
+  // A rejection nobody waits for is not an unhandled one; callers still
+  // see it through the promise returned.
+  promise.catch(() => {});
+  this._loadURL(loadUrl, options ?? {});
+  return promise;
+};
+
+WebContents.prototype.loadFile = function (filePath, options = {}) {
+  if (typeof filePath !== 'string') {
+    throw new TypeError('Must pass filePath as a string');
+  }
+  const { query, search, hash } = options;
+  return this.loadURL(url.format({
+    protocol: 'file',
+    slashes: true,
+    pathname: path.resolve(app.getAppPath(), filePath),
+    query,
+    search,
+    hash,
+  }));
+};
+
+WebContents.prototype._init = function () {
+  const prefs = this.getLastWebPreferences() || {};
+  if (!prefs.nodeIntegration && prefs.preload != null && prefs.sandbox == null) {
+    deprecate.log(SANDBOX_DEFAULT_MESSAGE);
+  }
+
+  Object.defineProperty(this, 'id', {
+    value: this.id,
+    writable: false,
+    enumerable: true,
+    configurable: false,
+  });
+
+  this._windowOpenHandler = null;
+
+  deprecate.event(this, 'crashed', 'render-process-gone',
+    (event, details) => [event, details.reason === 'killed']);
+
+  this.on('render-process-gone', (event, details) => {
+    app.emit('render-process-gone', event, this, details);
+    if (process.env.KESTRUNE_ENABLE_LOGGING || app.commandLine.hasSwitch('enable-logging')) {
+      console.info(`Renderer process ${details.reason} - see docs/debugging.md for potential debugging information.`);
+    }
+  });
+
+  this.on('devtools-reload-page', function () {
+    this.reload();
+  });
+
+  const event = {
+    sender: this,
+    preventDefault() {},
+    get defaultPrevented() { return false; },
+  };
+  app.emit('web-contents-created', event, this);
+
+  Object.defineProperty(this, 'zoomLevel', {
+    get: () => this.getZoomLevel(),
+    set: (level) => this.setZoomLevel(level),
+    enumerable: true,
+    configurable: true,
+  });
+  Object.defineProperty(this, 'zoomFactor', {
+    get: () => this.getZoomFactor(),
+    set: (factor) => this.setZoomFactor(factor),
+    enumerable: true,
+    configurable: true,
+  });
+  Object.defineProperty(this, 'backgroundThrottling', {
+    get: () => this.getBackgroundThrottling(),
+    set: (allowed) => this.setBackgroundThrottling(allowed),
+    enumerable: true,
+    configurable: true,
+  });
+};
+
+function create(options = {}) {
+  return new WebContents(options);
+}
+
+function getFocusedWebContents() {
+  let focused = null;
+  for (const contents of binding.getAllWebContents()) {
+    if (!contents.isFocused()) continue;
+    if (focused === null) focused = contents;
+    // A focused webview is what has the focus, not its focused embedder.
+    if (contents.getType() === 'webview') return contents;
+  }
+  return focused;
+}
+
+module.exports = {
+  create,
+  fromId: binding.fromId,
+  fromFrame: binding.fromFrame,
+  getAllWebContents: binding.getAllWebContents,
+  getFocusedWebContents,
+};
