@@ -220,7 +220,9 @@ WebContents::WebContents(v8::Isolate* isolate,
       isolate_(isolate),
       type_(type),
       id_(RegisterId(this)),
-      owned_contents_(std::move(owned)) {}
+      owned_contents_(std::move(owned)) {
+  InitEvents();
+}
 
 WebContents::~WebContents() {
   deleting_ = true;
@@ -447,6 +449,7 @@ void WebContents::WebContentsDestroyed() {
   GetRegistry().by_id.erase(id_);
   if (contents && FrameMessageDelegate::From(contents) == this)
     FrameMessageDelegate::Set(contents, nullptr);
+  ResetEvents();
   Observe(nullptr);
   v8::HandleScope handle_scope(isolate_);
   v8::Local<v8::Object> wrapper;
@@ -554,16 +557,6 @@ void WebContents::DidFinishLoad(content::RenderFrameHost* frame,
   // A handler may have destroyed the page.
   if (is_main_frame && self && web_contents())
     Emit("did-finish-load");
-}
-
-void WebContents::TitleWasSet(content::NavigationEntry* entry) {
-  std::u16string title;
-  bool explicit_set = false;
-  if (entry) {
-    explicit_set = !entry->GetTitle().empty();
-    title = entry->GetTitleForDisplay();
-  }
-  Emit("page-title-updated", title, explicit_set);
 }
 
 void WebContents::PrimaryMainFrameRenderProcessGone(
