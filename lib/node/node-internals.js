@@ -106,6 +106,11 @@ module.exports = {
   esmResolver: () => optional('internal/modules/esm/resolve'),
   // The ES-module loader that imports a main script.
   esmLoader: () => nativeRequire('internal/process/esm_loader').esmLoader,
+  // What readies the ES-module loader's callbacks in an environment, or
+  // null.
+  esmUtils: () => optional('internal/modules/esm/utils'),
+  // The async-context stack of the current environment.
+  asyncHooks: () => nativeRequire('internal/async_hooks'),
   // Node's module behind child_process, or null.
   childProcess: () => optional('internal/child_process'),
 };

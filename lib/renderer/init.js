@@ -9,7 +9,76 @@ const { markBundle } = require('../common/bundle');
 
 markBundle('renderer_init');
 
+// Node refuses addons without a per-context initialiser in renderers (see
+// the "--force-context-aware" option the renderer starts Node with); this
+// says why in the framework's words, as a plain Error.
+function wordAddonRefusal() {
+  const dlopen = process.dlopen;
+  process.dlopen = function (module, filename, ...rest) {
+    try {
+      return Reflect.apply(dlopen, this, [module, filename, ...rest]);
+    } catch (error) {
+      if (error?.code !== 'ERR_NON_CONTEXT_AWARE_DISABLED') throw error;
+      throw new Error('Loading non-context-aware native module in renderer: ' +
+        `'${filename}'. See docs/context-aware-addons.md.`);
+    }
+  };
+}
+
+// What the renderer's isolate hooks call in this context (see
+// NodeBindings in shell/common/node_bindings.h): the unwinding of Node's
+// async-context stack after an exception reached the page, which Node's
+// own uncaught-exception handling does elsewhere, and Node's ES-module
+// loader for import() (used in the framework's isolated world only).
+function setUpIsolateHooks() {
+  const internals = require('../node/node-internals');
+  const { pathToFileURL } = require('url');
+  const path = require('path');
+  const v8Util = process._linkedBinding('kestrune_common_v8_util');
+  const {
+    afterHooksExist, executionAsyncId, emitAfter, popAsyncContext,
+    hasAsyncIdStack, clearAsyncIdStack,
+  } = internals.asyncHooks();
+  v8Util.setHiddenValue(globalThis, 'unwindAsyncContexts', (error) => {
+    if (afterHooksExist()) {
+      while (hasAsyncIdStack()) {
+        const asyncId = executionAsyncId();
+        if (asyncId === 0) popAsyncContext(0);
+        else emitAfter(asyncId);
+      }
+    }
+    clearAsyncIdStack();
+    // Nobody else hears of it: the page's own error handling never saw it.
+    if (process.listenerCount('uncaughtException') > 0) {
+      process.emit('uncaughtException', error);
+    } else {
+      console.error(`Uncaught ${error?.stack ?? error}`);
+    }
+  });
+
+  const esmUtils = internals.esmUtils();
+  if (!esmUtils) return;
+  esmUtils.initializeESM();
+  // Imports resolve against the importing script as Node's loaders
+  // name it: a file's path, a module's URL; code of no file against the
+  // working directory.
+  v8Util.setHiddenValue(globalThis, 'nodeImportModule',
+    (specifier, referrer, attributes) => {
+      let parentURL;
+      if (typeof referrer === 'string' && path.isAbsolute(referrer)) {
+        parentURL = pathToFileURL(referrer).href;
+      } else if (typeof referrer === 'string' && URL.canParse(referrer)) {
+        parentURL = referrer;
+      } else {
+        parentURL = pathToFileURL(path.join(process.cwd(), '/')).href;
+      }
+      return internals.esmLoader().import(specifier, parentURL, attributes);
+    });
+}
+
 function run() {
+  wordAddonRefusal();
+  setUpIsolateHooks();
   const Module = require('module');
   const path = require('path');
   const { fileURLToPath } = require('url');

@@ -143,5 +143,112 @@ TEST_F(NodePagesTest, NodeIsThereAgainAfterTheFrameNavigates) {
   EXPECT_FALSE(page_->IsCrashed());
 }
 
+TEST_F(NodePagesTest, ARendererRegistersTheCommonAndRendererModulesOnly) {
+  browser_client_.node_integration = true;
+  const char* const kModules[] = {
+      "kestrune_renderer_ipc",       "kestrune_renderer_web_frame",
+      "kestrune_renderer_crash_reporter", "kestrune_common_clipboard",
+      "kestrune_common_v8_util",     "kestrune_browser_app",
+      "kestrune_browser_base_window", "kestrune_browser_event_emitter",
+      "kestrune_utility_parent_port",
+  };
+  std::string list;
+  for (const char* name : kModules)
+    list += std::string(list.empty() ? "" : ", ") + "'" + name + "'";
+  const std::u16string title = LoadAndGetTitle(
+      "<script>document.title = [" + list + "].map(name => {"
+      "  try { return typeof process._linkedBinding(name); }"
+      "  catch { return 'none'; } }).join(' ');</script>");
+  EXPECT_EQ(u"object object object object object none none none none", title);
+}
+
+TEST_F(NodePagesTest, APageLoadsOnlyContextAwareAddons) {
+  // The older style of addon is refused before any of its code but its
+  // registration runs, and refused again when asked again (the library
+  // was closed, not left half loaded); the refusal is a plain Error.
+  browser_client_.node_integration = true;
+  const std::u16string title = LoadAndGetTitle(
+      std::string("<script>const load = (file) => {"
+                  "  try { return require(file).style; }"
+                  "  catch (e) { return `${e.constructor.name}:${e.code}:"
+                  "${e.message}`; } };"
+                  "document.title = [load('") +
+      KESTRUNE_TEST_ADDON_CONTEXT_AWARE + "'), load('" +
+      KESTRUNE_TEST_ADDON_LEGACY + "'), load('" + KESTRUNE_TEST_ADDON_LEGACY +
+      "')].join('|');</script>");
+  const std::string refusal =
+      std::string("Error:undefined:Loading non-context-aware native module in "
+                  "renderer: '") +
+      KESTRUNE_TEST_ADDON_LEGACY + "'. See docs/context-aware-addons.md.";
+  EXPECT_EQ("context-aware|" + refusal + "|" + refusal,
+            base::UTF16ToUTF8(title));
+  EXPECT_FALSE(page_->IsCrashed());
+}
+
+TEST_F(NodePagesTest, ImportInThePagesOwnWorldIsThePageEnginesEvenWithNode) {
+  // Node's module loader serves only the framework's isolated world: in
+  // the page's world import() resolves against the document as on the
+  // web, import.meta is the engine's, and Node's built-in modules are no
+  // modules there.
+  browser_client_.node_integration = true;
+  ASSERT_TRUE(base::WriteFile(dir_.GetPath().Append("mod.js"),
+                              "export const url = import.meta.url;"));
+  const std::u16string title = LoadAndGetTitle(
+      "<script>Promise.all(["
+      "  import('./mod.js').then(m => m.url === new URL('mod.js',"
+      "    location.href).href),"
+      "  import('fs').then(() => 'served by Node', e => e.constructor.name),"
+      "]).then(parts => { document.title = parts.join('|'); });</script>");
+  ASSERT_TRUE(observer_->RunUntil("title", [&] {
+    return page_->GetTitle().find(u'|') != std::u16string::npos;
+  }));
+  EXPECT_EQ(u"true|TypeError", page_->GetTitle());
+  EXPECT_FALSE(page_->IsCrashed());
+}
+
+TEST_F(NodePagesTest, AnExceptionThrownInANodeCallbackLeavesNodeWorking) {
+  // The exception goes to the process's uncaughtException listeners, else
+  // to the console; the callbacks Node was in are left as Node's own
+  // uncaught-exception handling leaves them, their "after" hooks run, and
+  // Node's next callbacks run as usual.
+  browser_client_.node_integration = true;
+  struct Case {
+    bool after_hook;
+    bool listener;
+    const char16_t* title;
+  } cases[] = {
+      {false, false, u"done false true none"},
+      {true, false, u"done true true none"},
+      {true, true, u"done true true thrown in a callback"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "after hook " << c.after_hook
+                                    << ", listener " << c.listener);
+    LoadAndGetTitle(
+        std::string("<script>const hooks = require('async_hooks');"
+                    "const afters = []; let thrownIn = -1; let heard = 'none';") +
+        (c.after_hook ? "hooks.createHook({ after(id) { afters.push(id); } })"
+                        ".enable();"
+                      : "") +
+        (c.listener ? "process.on('uncaughtException', e => heard = e.message);"
+                    : "") +
+        "setImmediate(() => { thrownIn = hooks.executionAsyncId();"
+        "  throw new Error('thrown in a callback'); });"
+        "setTimeout(() => require('fs').readFile(__filename, (error) => {"
+        "  document.title = ['done', afters.includes(thrownIn),"
+        "    !error && hooks.executionAsyncId() > 0, heard].join(' ');"
+        "}), 100);</script>");
+    ASSERT_TRUE(observer_->RunUntil("title", [&] {
+      return page_->GetTitle().find(u"done") == 0 || page_->IsCrashed();
+    }));
+    EXPECT_EQ(c.title, page_->GetTitle());
+    int reported = 0;
+    for (const std::string& line : observer_->log(PageObserver::kLifecycle))
+      reported += line.rfind("console Uncaught Error: thrown in a callback", 0) == 0;
+    EXPECT_EQ(c.listener ? 0 : 1, reported);
+    EXPECT_FALSE(page_->IsCrashed());
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

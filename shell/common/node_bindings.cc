@@ -1,5 +1,6 @@
 #include "shell/common/node_bindings.h"
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -17,18 +18,22 @@
 #include "base/logging.h"
 #include "base/path_service.h"
 #include "base/threading/platform_thread.h"
+#include "blink/public/web/blink.h"
+#include "blink/public/web/web_local_frame.h"
 #include "content/public/common/content_switches.h"
 #include "shell/common/crash_keys.h"
 #include "shell/common/fuses.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/event.h"
 #include "shell/common/gin_helper/event_emitter_caller.h"
+#include "shell/common/gin_helper/microtasks_scope.h"
 #include "shell/common/kestrune_command_line.h"
 #include "shell/common/kestrune_version.h"
 #include "shell/common/node_options.h"
 #include "shell/common/node_util.h"
 #include "shell/common/packaged_app.h"
 #include "shell/common/process_util.h"
+#include "shell/common/world_ids.h"
 
 namespace node {
 // Node's own decision on eval and new Function() for a Node context: the
@@ -422,6 +427,11 @@ std::vector<std::string> NodeBindings::BuildNodeArgs(
     args.push_back("--unhandled-rejections=warn-with-error-code");
   if (kind == ProcessKind::kRenderer || kind == ProcessKind::kWorker)
     args.push_back("--no-experimental-fetch");
+  // An addon that keeps one set of state per process cannot serve the many
+  // contexts of a renderer: Node refuses to load it in every environment
+  // of this process, and the renderer's start-up script words the refusal.
+  if (kind == ProcessKind::kRenderer)
+    args.push_back("--force-context-aware");
   for (const std::string& arg : argv) {
     const std::string_view key = std::string_view(arg).substr(0, arg.find('='));
     if ((node_cli_inspect_enabled &&
@@ -438,6 +448,17 @@ std::vector<std::string> NodeBindings::BuildNodeArgs(
 namespace {
 
 constexpr char kChromeVersion[] = KESTRUNE_ENGINE_VERSION_STRING;
+
+// Node's message listener, which Node exports but declares in no public
+// header; null should this Node not have it.
+v8::MessageCallback NodeMessageListener() {
+  static const v8::MessageCallback listener =
+      reinterpret_cast<v8::MessageCallback>(dlsym(
+          RTLD_DEFAULT,
+          "_ZN4node6errors25PerIsolateMessageListenerEN2v85LocalINS1_7MessageEEE"
+          "NS2_INS1_5ValueEEE"));
+  return listener;
+}
 
 bool ShouldNotAbortOnUncaughtException(v8::Isolate* isolate) {
   return false;
@@ -674,6 +695,21 @@ NodeBindings::EnvironmentHandle NodeBindings::CreateEnvironment(
   }
 
   node::SetIsolateUpForNode(isolate, IsolateSettingsFor(kind_));
+  if (kind_ == ProcessKind::kRenderer || kind_ == ProcessKind::kWorker) {
+    // Node's own listener ends the process on an exception that escapes
+    // into the page: the isolate may have got it when it was made. The
+    // renderer's start-up script takes over what it did.
+    if (kind_ == ProcessKind::kRenderer) {
+      if (v8::MessageCallback node_listener = NodeMessageListener())
+        isolate->RemoveMessageListeners(node_listener);
+    }
+    // Once per isolate, however many environments it holds.
+    isolate->RemoveMessageListeners(&NodeBindings::MessageListener);
+    isolate->AddMessageListenerWithErrorLevel(&NodeBindings::MessageListener,
+                                              v8::Isolate::kMessageError);
+  }
+  if (kind_ == ProcessKind::kRenderer)
+    InstallModuleHooks(isolate);
 
   v8::Local<v8::Object> process;
   {
@@ -724,6 +760,10 @@ void NodeBindings::LoadEnvironment(node::Environment* env) {
   // browser must not wait for it.
   if (main_threw && kind == ProcessKind::kBrowser)
     MarkAppCodeLoaded();
+  // The start-up script readied Node's module loader for this context,
+  // which makes the isolate's module hooks Node's alone.
+  if (kind == ProcessKind::kRenderer)
+    InstallModuleHooks(isolate);
   if (process.IsEmpty())
     return;
   v8::Context::Scope context_scope(process->GetCreationContextChecked());
@@ -770,6 +810,164 @@ NodeBindings::ModifyCodeGenerationFromStringsCallback(
   LOG(ERROR) << "Code generation from strings asked for a context without a "
                 "Node environment";
   return {false, {}};
+}
+
+namespace {
+
+// What the renderer's start-up script leaves on the global object of each
+// context it runs in (see lib/renderer/init.js).
+constexpr char kUnwindAsyncContextsKey[] = "unwindAsyncContexts";
+constexpr char kNodeImportKey[] = "nodeImportModule";
+
+v8::Local<v8::Value> GlobalHiddenValue(v8::Local<v8::Context> context,
+                                       const char* name) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::Local<v8::Private> key = v8::Private::ForApi(isolate, V8String(isolate, name));
+  v8::Local<v8::Value> value;
+  if (!context->Global()->GetPrivate(context, key).ToLocal(&value))
+    return v8::Undefined(isolate);
+  return value;
+}
+
+// Node's module loader serves the Node contexts of a frame's isolated world
+// only; see HostImportModuleDynamically().
+bool NodeServesModulesOf(v8::Local<v8::Context> context) {
+  if (!node::GetCurrentEnvironment(context))
+    return false;
+  blink::WebLocalFrame* frame = blink::WebLocalFrame::FrameForContext(context);
+  return frame && frame->GetScriptContextFromWorldId(context->GetIsolate(),
+                                                     kIsolatedWorldId) ==
+                      context;
+}
+
+v8::MaybeLocal<v8::Promise> RejectedImport(v8::Local<v8::Context> context,
+                                           const char* message) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
+    return {};
+  resolver
+      ->Reject(context, v8::Exception::TypeError(V8String(isolate, message)))
+      .Check();
+  return resolver->GetPromise();
+}
+
+// Node's own set-up of import.meta for the modules of its loader, which
+// Node exports but declares in no public header.
+using ImportMetaCallback = void (*)(v8::Local<v8::Context>,
+                                    v8::Local<v8::Module>,
+                                    v8::Local<v8::Object>);
+ImportMetaCallback NodeImportMetaCallback() {
+  static const ImportMetaCallback callback =
+      reinterpret_cast<ImportMetaCallback>(dlsym(
+          RTLD_DEFAULT,
+          "_ZN4node6loader10ModuleWrap38HostInitializeImportMetaObjectCallbackEN"
+          "2v85LocalINS2_7ContextEEENS3_INS2_6ModuleEEENS3_INS2_6ObjectEEE"));
+  return callback;
+}
+
+}  // namespace
+
+// static
+void NodeBindings::InstallModuleHooks(v8::Isolate* isolate) {
+  isolate->SetHostImportModuleDynamicallyCallback(
+      &NodeBindings::HostImportModuleDynamically);
+  isolate->SetHostInitializeImportMetaObjectCallback(
+      &NodeBindings::HostInitializeImportMetaObject);
+}
+
+// static
+void NodeBindings::MessageListener(v8::Local<v8::Message> message,
+                                   v8::Local<v8::Value> data) {
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  if (context.IsEmpty() || !node::GetCurrentEnvironment(context))
+    return;
+  v8::Local<v8::Value> unwind =
+      GlobalHiddenValue(context, kUnwindAsyncContextsKey);
+  if (!unwind->IsFunction())
+    return;
+  gin_helper::MicrotasksScope microtasks(
+      isolate, context->GetMicrotaskQueue(), true,
+      v8::MicrotasksScope::kDoNotRunMicrotasks);
+  v8::TryCatch try_catch(isolate);
+  // V8 hands over the exception as the listener's data.
+  v8::Local<v8::Value> exception = data;
+  if (exception.IsEmpty())
+    exception = v8::Undefined(isolate);
+  unwind.As<v8::Function>()
+      ->Call(context, v8::Undefined(isolate), 1, &exception)
+      .IsEmpty();
+}
+
+// static
+v8::MaybeLocal<v8::Promise> NodeBindings::HostImportModuleDynamically(
+    v8::Local<v8::Context> context,
+    v8::Local<v8::Data> host_defined_options,
+    v8::Local<v8::Value> resource_name,
+    v8::Local<v8::String> specifier,
+    v8::Local<v8::FixedArray> import_assertions) {
+  if (!NodeServesModulesOf(context)) {
+    return blink::HostImportModuleDynamically(context, host_defined_options,
+                                              resource_name, specifier,
+                                              import_assertions);
+  }
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::EscapableHandleScope scope(isolate);
+  v8::Local<v8::Value> import = GlobalHiddenValue(context, kNodeImportKey);
+  if (!import->IsFunction()) {
+    v8::Local<v8::Promise> rejected;
+    if (!RejectedImport(context,
+                        "Cannot import module: this context's Node.js module "
+                        "loader is not ready.")
+             .ToLocal(&rejected))
+      return {};
+    return scope.Escape(rejected);
+  }
+  // Dynamic imports come with their attributes as key, value pairs.
+  v8::Local<v8::Object> attributes = v8::Object::New(
+      isolate, v8::Null(isolate), nullptr, nullptr, 0);
+  if (!import_assertions.IsEmpty()) {
+    for (int i = 0; i + 1 < import_assertions->Length(); i += 2) {
+      attributes
+          ->CreateDataProperty(
+              context,
+              import_assertions->Get(context, i).As<v8::Value>().As<v8::Name>(),
+              import_assertions->Get(context, i + 1).As<v8::Value>())
+          .Check();
+    }
+  }
+  v8::Local<v8::Value> args[] = {specifier, resource_name, attributes};
+  v8::Local<v8::Value> result;
+  if (!import.As<v8::Function>()
+           ->Call(context, v8::Undefined(isolate), 3, args)
+           .ToLocal(&result))
+    return {};
+  if (!result->IsPromise()) {
+    v8::Local<v8::Promise> rejected;
+    if (!RejectedImport(context, "Cannot import module: no promise came back.")
+             .ToLocal(&rejected))
+      return {};
+    return scope.Escape(rejected);
+  }
+  return scope.Escape(result.As<v8::Promise>());
+}
+
+// static
+void NodeBindings::HostInitializeImportMetaObject(
+    v8::Local<v8::Context> context,
+    v8::Local<v8::Module> module,
+    v8::Local<v8::Object> meta) {
+  if (!NodeServesModulesOf(context)) {
+    blink::HostInitializeImportMetaObject(context, module, meta);
+    return;
+  }
+  // Node's set-up calls the function the start-up script registered along
+  // with the import function, and cannot do without it.
+  ImportMetaCallback node_callback = NodeImportMetaCallback();
+  if (node_callback && GlobalHiddenValue(context, kNodeImportKey)->IsFunction())
+    node_callback(context, module, meta);
 }
 
 // --- Loop integration ------------------------------------------------------

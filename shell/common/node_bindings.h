@@ -147,12 +147,14 @@ class NodeBindings {
   // the current command line, this kind and the Node inspector fuse.
   std::vector<std::string> BuildNodeArgs() const;
 
-  // "kestrune", then the elements of `argv` (the program included) that
-  // Node may see, unchanged: the inspector switches ("--inspect", ...; only
-  // when `node_cli_inspect_enabled`), "--dns-result-order",
-  // "--no-deprecation", "--throw-deprecation", "--trace-deprecation",
-  // "--trace-warnings" and "--", matched on the text before '='; renderer
-  // and worker kinds end with "--no-experimental-fetch".
+  // "kestrune", the kind's own options (browser and renderer
+  // "--unhandled-rejections=warn-with-error-code", renderer and worker
+  // "--no-experimental-fetch", renderer "--force-context-aware"), then the
+  // elements of `argv` (the program included) that Node may see, unchanged:
+  // the inspector switches ("--inspect", ...; only when
+  // `node_cli_inspect_enabled`), "--dns-result-order", "--no-deprecation",
+  // "--throw-deprecation", "--trace-deprecation", "--trace-warnings" and
+  // "--", matched on the text before '='.
   static std::vector<std::string> BuildNodeArgs(
       const std::vector<std::string>& argv,
       ProcessKind kind,
@@ -221,6 +223,33 @@ class NodeBindings {
   ModifyCodeGenerationFromStringsCallback(v8::Local<v8::Context> context,
                                           v8::Local<v8::Value> source,
                                           bool is_code_like);
+
+  // Renderer and worker environments, which go without Node's own message
+  // listener (that one would end the renderer): an exception that escapes
+  // a callback of Node unwinds the environment's async-context stack the
+  // way Node's own uncaught-exception handling would (the "after" hooks of
+  // the contexts it leaves, then an empty stack), and goes to the process's
+  // "uncaughtException" listeners, else to the console. Without the
+  // unwinding, the next callback Node makes finds the stack corrupted and
+  // ends the renderer.
+  static void MessageListener(v8::Local<v8::Message> message,
+                              v8::Local<v8::Value> data);
+
+  // The renderer's import() and import.meta, which one isolate serves for
+  // the engine's contexts and Node's: Node's ES-module loader serves the
+  // Node contexts of a frame's isolated world (where the framework's own
+  // scripts run); every other context, a page's own world with Node
+  // integration included, gets the engine's. Other kinds of process leave
+  // both hooks to Node, which registers its loader in their environments.
+  static v8::MaybeLocal<v8::Promise> HostImportModuleDynamically(
+      v8::Local<v8::Context> context,
+      v8::Local<v8::Data> host_defined_options,
+      v8::Local<v8::Value> resource_name,
+      v8::Local<v8::String> specifier,
+      v8::Local<v8::FixedArray> import_assertions);
+  static void HostInitializeImportMetaObject(v8::Local<v8::Context> context,
+                                             v8::Local<v8::Module> module,
+                                             v8::Local<v8::Object> meta);
 
   // --- Loop integration ---
 
@@ -302,6 +331,10 @@ class NodeBindings {
   void StopEmbedThread();
 
  private:
+  // Makes HostImportModuleDynamically() and HostInitializeImportMetaObject()
+  // the isolate's hooks.
+  static void InstallModuleHooks(v8::Isolate* isolate);
+
   static void EmbedThreadMain(void* arg);
 
   // When libuv next needs to run, as libuv sees it now (owning thread).

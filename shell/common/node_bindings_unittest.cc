@@ -56,7 +56,8 @@ TEST(NodeBindingsArgsTest, PassesOnlyNodeSwitches) {
       // reads no option.
       {ProcessKind::kRenderer,
        false,
-       {"kestrune", kRejections, "--no-experimental-fetch", "--trace-warnings",
+       {"kestrune", kRejections, "--no-experimental-fetch",
+        "--force-context-aware", "--trace-warnings",
         "--dns-result-order=ipv4first", "--"}},
       {ProcessKind::kWorker,
        true,

@@ -196,6 +196,19 @@ TEST_F(NodeEnvironmentTest, LinkedBindingsOfTheBrowser) {
               HasSubstr("<exception: "));
 }
 
+TEST_F(NodeEnvironmentTest, TheBrowserLoadsAddonsOfBothStyles) {
+  // Only renderers refuse addons without a per-context initialiser.
+  Start(ProcessKind::kBrowser);
+  EXPECT_EQ(Run(std::string("const load = (file) => {"
+                            "  const module = { exports: {} };"
+                            "  process.dlopen(module, file);"
+                            "  return module.exports.style; };"
+                            "load('") +
+                KESTRUNE_TEST_ADDON_CONTEXT_AWARE + "') + '|' + load('" +
+                KESTRUNE_TEST_ADDON_LEGACY + "')"),
+            "context-aware|legacy");
+}
+
 // --- node_init ---------------------------------------------------------------
 
 TEST_F(NodeEnvironmentTest, ForkedChildrenRunAsNode) {

@@ -10,7 +10,7 @@
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/gin_helper/microtasks_scope.h"
 #include "shell/renderer/renderer_client_base.h"
-#include "shell/renderer/world_ids.h"
+#include "shell/common/world_ids.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 

@@ -19,7 +19,7 @@
 #include "shell/common/node_util.h"
 #include "shell/common/scheme_switches.h"
 #include "shell/renderer/renderer_ipc_service.h"
-#include "shell/renderer/world_ids.h"
+#include "shell/common/world_ids.h"
 #include "url/gurl.h"
 #include "url/url_util.h"
 #include "v8.h"

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/base64.h"
 #include "base/base_paths.h"
 #include "base/command_line.h"
 #include "base/files/file_path.h"
@@ -155,22 +156,72 @@ TEST_F(RendererProcessesTest, SubresourcesComeThroughTheBrowsersLoaders) {
 }
 
 TEST_F(RendererProcessesTest, ReloadLoadsThePageAgainInPlace) {
-  std::unique_ptr<WebContents> page = WebContents::Create();
-  PageObserver observer(page.get());
-  const GURL url = WritePage(
-      "page.html",
+  // A data: top frame may reload what it shows, though it may not navigate
+  // to another data: URL.
+  const std::string html =
       "<!DOCTYPE html><script>console.log('ran');"
       "addEventListener('load', () => {"
       "  console.log('load'); setTimeout(() => location.reload(), 0); });"
-      "</script>");
+      "</script>";
+  const GURL urls[] = {WritePage("page.html", html),
+                       GURL("data:text/html;base64," + base::Base64Encode(html))};
+  for (const GURL& url : urls) {
+    SCOPED_TRACE(url.scheme());
+    std::unique_ptr<WebContents> page = WebContents::Create();
+    PageObserver observer(page.get());
+    page->GetController().LoadURL(url);
+    ASSERT_TRUE(observer.RunUntil(
+        "loaded twice", [&] { return observer.count("console load") >= 2; }));
+    EXPECT_GE(observer.count("console ran"), 2);
+    EXPECT_GE(observer.count("start " + url.spec()), 2);
+    // The same document again, in place of its history entry.
+    EXPECT_EQ(url, page->GetLastCommittedURL());
+    EXPECT_EQ(1, page->GetController().GetEntryCount());
+  }
+}
+
+TEST_F(RendererProcessesTest, ADataTopFrameMayNotNavigateToAnotherDataURL) {
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  const GURL url(
+      "data:text/html;base64," +
+      base::Base64Encode("<script>addEventListener('load', () => {"
+                         "  location.href = 'data:text/html,other';"
+                         "  setTimeout(() => console.log('stayed'), 200); });"
+                         "</script>"));
   page->GetController().LoadURL(url);
   ASSERT_TRUE(observer.RunUntil(
-      "loaded twice", [&] { return observer.count("console load") >= 2; }));
-  EXPECT_GE(observer.count("console ran"), 2);
-  EXPECT_GE(observer.count("start " + url.spec()), 2);
-  // The same document again, in place of its history entry.
+      "stayed", [&] { return observer.count("console stayed") >= 1; }));
   EXPECT_EQ(url, page->GetLastCommittedURL());
-  EXPECT_EQ(1, page->GetController().GetEntryCount());
+  EXPECT_EQ(0, observer.count("start data:text/html,other"));
+}
+
+TEST_F(RendererProcessesTest, AnIframeShowsItsSrcdoc) {
+  // srcdoc wins over src; the document is about:srcdoc, its frame's load
+  // event fires once it has loaded, and the window's load waits for it.
+  std::unique_ptr<WebContents> page = WebContents::Create();
+  PageObserver observer(page.get());
+  WritePage("child.html", "<script>console.log('src loaded')</script>");
+  const GURL url = WritePage(
+      "page.html",
+      "<!DOCTYPE html><iframe src=child.html srcdoc=\"<p id=p>inside</p>"
+      "<script>console.log('srcdoc ' + document.getElementById('p')"
+      ".textContent + ' ' + location.href)</script>\""
+      " onload=\"console.log('iframe load')\"></iframe>"
+      "<script>addEventListener('load', () => console.log('load'))</script>");
+  page->GetController().LoadURL(url);
+  ASSERT_TRUE(observer.RunUntil("loaded", [&] { return observer.loaded(); }));
+  ASSERT_TRUE(observer.RunUntil(
+      "window load", [&] { return observer.count("console load") >= 1; }));
+  std::vector<std::string> console;
+  for (const std::string& line : observer.log(PageObserver::kLifecycle)) {
+    if (line.rfind("console ", 0) == 0)
+      console.push_back(line.substr(8));
+  }
+  EXPECT_EQ((std::vector<std::string>{"srcdoc inside about:srcdoc",
+                                      "iframe load", "load"}),
+            console)
+      << base::JoinString(console, " | ");
 }
 
 TEST_F(RendererProcessesTest, FailedNavigationsReportTheNetError) {

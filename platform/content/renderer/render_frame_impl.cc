@@ -34,6 +34,8 @@ constexpr int kMaxFramesPerPage = 1000;
 
 constexpr base::TimeDelta kAnimationFrameInterval = base::Milliseconds(16);
 
+constexpr char kAboutSrcdoc[] = "about:srcdoc";
+
 std::map<int, RenderFrameImpl*>& FramesByRoutingId() {
   static base::NoDestructor<std::map<int, RenderFrameImpl*>> frames;
   return *frames;
@@ -239,7 +241,12 @@ void RenderFrameImpl::LoadDocument(std::string body) {
   response.url = commit.url;
   response.mime_type = base::ToLowerASCII(commit.mime_type);
   response.charset = base::ToLowerASCII(commit.charset);
-  if (!IsShownAsDocument(response.mime_type)) {
+  if (commit.url == GURL(kAboutSrcdoc) && owner_) {
+    const std::string* srcdoc = owner_->FastGetAttribute("srcdoc");
+    body = srcdoc ? *srcdoc : std::string();
+    response.mime_type = "text/html";
+    response.charset.clear();
+  } else if (!IsShownAsDocument(response.mime_type)) {
     response.mime_type = "text/html";
     body.clear();
   }
@@ -407,8 +414,12 @@ void RenderFrameImpl::IFrameConnected(blink::HTMLIFrameElement& iframe) {
   children_[&iframe] = std::move(child);
   raw->DidCreate();
 
+  // A srcdoc document wins over src; its markup comes from the element
+  // when the browser commits it (see LoadDocument()).
   const std::string src = iframe.src();
-  const GURL url = src.empty() ? GURL() : GURL(src);
+  const GURL url = iframe.FastGetAttribute("srcdoc") ? GURL(kAboutSrcdoc)
+                   : src.empty()                     ? GURL()
+                                                     : GURL(src);
   if (url.is_valid() && url.spec() != "about:blank") {
     raw->parent_waits_ = true;
     if (blink::DocumentLoader* loader =

@@ -447,8 +447,14 @@ void WebContents::DeleteThisIfAlive() {
 void WebContents::WebContentsDestroyed() {
   content::WebContents* contents = web_contents();
   GetRegistry().by_id.erase(id_);
-  if (contents && FrameMessageDelegate::From(contents) == this)
-    FrameMessageDelegate::Set(contents, nullptr);
+  if (contents) {
+    // Lookups through the page (fromFrame, converters) no longer find this
+    // object, also while the page's last events run.
+    if (From(contents) == this)
+      contents->SetUserData(kLinkKey, nullptr);
+    if (FrameMessageDelegate::From(contents) == this)
+      FrameMessageDelegate::Set(contents, nullptr);
+  }
   ResetEvents();
   Observe(nullptr);
   v8::HandleScope handle_scope(isolate_);

@@ -73,6 +73,41 @@ TEST_F(GinHelperFunctionTemplateTest, ArgumentsReaderDoesNotSkipFailures) {
                               "}"));
 }
 
+TEST_F(GinHelperFunctionTemplateTest, ReadEveryArgumentReportsTheLastFailure) {
+  // Every parameter is read; the error of the last one that failed is
+  // what the caller gets, and the callback never runs on a failure.
+  int calls = 0;
+  Install(
+      "pair",
+      [&calls](int32_t a, const std::string& b) {
+        ++calls;
+        return b + std::to_string(a);
+      },
+      ReadEveryArgument);
+  struct {
+    const char* call;
+    const char* expected;
+  } cases[] = {
+      {"pair(1, 'x')", "x1"},
+      {"pair('1', 'x')",
+       "<exception: TypeError: Error processing argument at index 0, "
+       "conversion failure from string>"},
+      {"pair(1, 2)",
+       "<exception: TypeError: Error processing argument at index 1, "
+       "conversion failure from number>"},
+      {"pair('1', 2)",
+       "<exception: TypeError: Error processing argument at index 1, "
+       "conversion failure from number>"},
+      {"pair('1')", "<exception: TypeError: Insufficient number of arguments.>"},
+      {"pair()", "<exception: TypeError: Insufficient number of arguments.>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(c.expected, RunScriptToString(c.call));
+  }
+  EXPECT_EQ(1, calls);
+}
+
 TEST_F(GinHelperFunctionTemplateTest, InjectedParameters) {
   Install("inject", [](v8::Isolate* isolate, ErrorThrower thrower,
                        int32_t value, gin::Arguments* args) {

@@ -6,6 +6,8 @@
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
+const v8 = require('node:v8');
+const vm = require('node:vm');
 const { app, webContents, BaseWindow } = require('kestrune');
 const { runWhenReady, nextEvent, withTimeout } = require('../support/gui');
 
@@ -158,7 +160,8 @@ function checkPrototypeAndSetUp() {
 
 async function checkIdsAndLookups() {
   const created = [];
-  app.on('web-contents-created', (event, contents) => created.push([event.sender === contents, event.defaultPrevented, contents]));
+  const onCreated = (event, contents) => created.push([event.sender === contents, event.defaultPrevented, contents]);
+  app.on('web-contents-created', onCreated);
   const first = webContents.create();
   const second = webContents.create({});
   assert.ok(Number.isInteger(first.id) && first.id > 0);
@@ -171,6 +174,8 @@ async function checkIdsAndLookups() {
   assert.ok(all.includes(first) && all.includes(second));
   assert.deepStrictEqual(created.slice(-2), [[true, false, first], [true, false, second]],
     'web-contents-created names each new page as its sender');
+  app.removeListener('web-contents-created', onCreated);
+  created.length = 0;
   assert.strictEqual(webContents.fromFrame(first.mainFrame), first, 'fromFrame of the main frame');
   assert.strictEqual(webContents.fromFrame({}), undefined);
   assert.strictEqual(webContents.getFocusedWebContents(), null, 'no page has the focus');
@@ -179,18 +184,33 @@ async function checkIdsAndLookups() {
   // destroyed and its id is gone for good.
   const events = [];
   const id = first.id;
+  const frame = first.mainFrame;
   first.on('will-destroy', () => events.push(['will-destroy', first.isDestroyed()]));
-  first.on('destroyed', () => events.push(['destroyed', first.isDestroyed(), webContents.fromId(id)]));
+  first.on('destroyed', () => events.push(['destroyed', first.isDestroyed(), webContents.fromId(id),
+    webContents.fromFrame(frame)]));
   first.destroy();
   assert.deepStrictEqual(events, [], 'destroy() is deferred');
   await withTimeout(nextEvent(first, 'destroyed'), 'destroyed');
-  assert.deepStrictEqual(events, [['will-destroy', false], ['destroyed', true, undefined]]);
+  assert.deepStrictEqual(events, [['will-destroy', false], ['destroyed', true, undefined, undefined]]);
   assert.strictEqual(first.isDestroyed(), true);
   assert.throws(() => first.getURL(), { name: 'TypeError', message: 'Object has been destroyed' });
   assert.throws(() => first.id = 5, TypeError, 'the own id stays');
   assert.strictEqual(first.id, id, 'the id stays readable');
   assert.throws(() => first.mainFrame, { message: 'Object has been destroyed' });
   assert.ok(!webContents.getAllWebContents().includes(first));
+  assert.strictEqual(webContents.fromFrame(frame), undefined, 'the frame of a destroyed page');
+  second.destroy();
+
+  // A page that no script holds any more goes with its object, quietly.
+  v8.setFlagsFromString('--expose-gc');
+  const gc = vm.runInNewContext('gc');
+  let dropped = [webContents.create(), webContents.create()].map((contents) => contents.id);
+  for (let i = 0; i < 5 && dropped.some((droppedId) => webContents.fromId(droppedId)); i++) {
+    gc();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  assert.deepStrictEqual(dropped.map((droppedId) => webContents.fromId(droppedId)), [undefined, undefined]);
+  dropped = null;
   assert.throws(() => first.destroy(), { message: 'Object has been destroyed' });
 }
 
@@ -290,11 +310,13 @@ async function checkMessageEvents() {
     });
     contents.on('-ipc-invoke', (event, internal, channel, args) => {
       seen.push(['invoke', internal, channel, args]);
-      event._replyChannel.sendReply({ result: args[0] * 2 });
+      if (channel === 'invoke') event._replyChannel.sendReply({ result: args[0] * 2 });
     });
-    const results = new Promise((resolve) => contents.on('-ipc-message', (event, internal, channel, args) => {
-      if (channel === 'results') resolve(args);
+    const message = (name) => new Promise((resolve) => contents.on('-ipc-message', (event, internal, channel, args) => {
+      if (channel === name) resolve(args);
     }));
+    const results = message('results');
+    const unanswered = message('unanswered');
     await withTimeout(contents.loadFile(path.join(__dirname, 'messages.html')), 'the messages page');
     assert.deepStrictEqual(await withTimeout(results, 'the results'), ['question answered', 42]);
     const frame = contents.mainFrame;
@@ -307,6 +329,18 @@ async function checkMessageEvents() {
       ['invoke', false, 'invoke', [21]],
     ]);
     assert.ok(Number.isInteger(seen[0][4]) && seen[0][4] > 0, `frameId ${seen[0][4]}`);
+
+    // A request nobody answers is answered once its event is collected, so
+    // the page does not wait for ever.
+    v8.setFlagsFromString('--expose-gc');
+    const gc = vm.runInNewContext('gc');
+    let answer;
+    unanswered.then((args) => { answer = args; });
+    for (let i = 0; i < 50 && !answer; i++) {
+      gc();
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.deepStrictEqual(answer, ["Error invoking remote method 'unanswered': reply was never sent"]);
   } finally {
     contents.destroy();
   }

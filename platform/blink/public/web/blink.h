@@ -31,6 +31,18 @@ void SetIsolatedWorldInfo(int world_id, const IsolatedWorldInfo& info);
 // The info set for `world_id`, or null.
 const IsolatedWorldInfo* GetIsolatedWorldInfo(int world_id);
 
+// The engine's own import() and import.meta for the contexts of its
+// frames (a context of no live frame rejects the import), for an embedder
+// that installs the isolate's hooks itself and routes some contexts
+// elsewhere.
+v8::MaybeLocal<v8::Promise> HostImportModuleDynamically(
+    v8::Local<v8::Context> context, v8::Local<v8::Data> host_defined_options,
+    v8::Local<v8::Value> resource_name, v8::Local<v8::String> specifier,
+    v8::Local<v8::FixedArray> import_assertions);
+void HostInitializeImportMetaObject(v8::Local<v8::Context> context,
+                                    v8::Local<v8::Module> module,
+                                    v8::Local<v8::Object> meta);
+
 }  // namespace blink
 
 #endif  // BLINK_PUBLIC_WEB_BLINK_H_

@@ -305,7 +305,10 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
     NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
     return;
   }
-  if (frame_tree_node_->IsMainFrame() && target.SchemeIs("data")) {
+  // Reloading the data: document the frame already shows is no navigation
+  // to a data: URL.
+  const bool reload = replace && target == last_committed_url_;
+  if (frame_tree_node_->IsMainFrame() && target.SchemeIs("data") && !reload) {
     LOG(WARNING) << "Not allowed to navigate the top frame to a data URL";
     NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
     return;

@@ -32,6 +32,22 @@ ui::MenuModel* ModelOf(GtkWidget* widget) {
       g_object_get_data(G_OBJECT(widget), kModelKey));
 }
 
+// Refreshes the items of `menu`, asking their model for all their states
+// in one run: its delegate may answer them from one snapshot.
+void RefreshItemsOf(GtkWidget* menu, gpointer block_activation) {
+  ui::MenuModel* model = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* child = children; child && !model; child = child->next)
+    model = ModelOf(GTK_WIDGET(child->data));
+  g_list_free(children);
+  if (model)
+    model->WillQueryItemStates();
+  gtk_container_foreach(GTK_CONTAINER(menu), &SetMenuItemInfo,
+                        block_activation);
+  if (model)
+    model->DidQueryItemStates();
+}
+
 GtkWidget* ImageOfIcon(const gfx::Image& icon) {
   if (icon.IsEmpty())
     return nullptr;
@@ -92,6 +108,9 @@ void BuildSubmenuFromModel(ui::MenuModel* model,
                            bool* block_activation,
                            std::vector<ui::ScopedGSignal>* signals) {
   std::map<int, GtkWidget*> radio_groups;
+  // The items' states are asked in one run, closed while a submenu's
+  // script runs: it may change them.
+  model->WillQueryItemStates();
   for (size_t i = 0; i < model->GetItemCount(); ++i) {
     const std::string label = ConvertLabel(model->GetLabelAt(i));
     GtkWidget* item = nullptr;
@@ -126,10 +145,12 @@ void BuildSubmenuFromModel(ui::MenuModel* model,
                               block_activation, signals);
       }
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
-      gtk_container_foreach(GTK_CONTAINER(submenu), &SetMenuItemInfo,
-                            block_activation);
-      if (submenu_model)
+      RefreshItemsOf(submenu, block_activation);
+      if (submenu_model) {
+        model->DidQueryItemStates();
         submenu_model->MenuWillShow();
+        model->WillQueryItemStates();
+      }
     }
 
     // Shortcuts are drawn only where the display takes direct X11 calls.
@@ -149,6 +170,7 @@ void BuildSubmenuFromModel(ui::MenuModel* model,
     g_object_set_data(G_OBJECT(item), kModelKey, model);
     AppendItemToGtkMenu(model, i, menu, item, callback, signals);
   }
+  model->DidQueryItemStates();
 }
 
 bool GetMenuIdOfItem(GtkWidget* widget, size_t* index) {
@@ -198,10 +220,8 @@ void SetMenuItemInfo(GtkWidget* widget, gpointer block_activation_ptr) {
       gtk_widget_hide(widget);
     }
 
-    if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget))) {
-      gtk_container_foreach(GTK_CONTAINER(submenu), &SetMenuItemInfo,
-                            block_activation_ptr);
-    }
+    if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget)))
+      RefreshItemsOf(submenu, block_activation_ptr);
   }
 }
 
@@ -244,8 +264,7 @@ MenuGtk::~MenuGtk() {
 }
 
 void MenuGtk::Refresh() {
-  gtk_container_foreach(GTK_CONTAINER(menu_), &gtk_menu::SetMenuItemInfo,
-                        &block_activation_);
+  gtk_menu::RefreshItemsOf(menu_, &block_activation_);
 }
 
 void MenuGtk::OnItemActivate(GtkWidget* widget) {

@@ -114,6 +114,47 @@ TEST_F(MenuGtkTest, RadioGroupsAndRefresh) {
             (std::vector<std::pair<int, int>>{{4, 0}, {2, 0}}));
 }
 
+// Building and refreshing ask each menu's states in runs, so that the
+// script may answer them at once; a submenu's script runs outside them.
+TEST_F(MenuGtkTest, StatesAskedInRuns) {
+  KestruneMenuModel model(&delegate_);
+  KestruneMenuModel submenu(&delegate_);
+  model.InsertCheckItemAt(0, 1, u"Check");
+  model.InsertSubMenuAt(1, 2, u"Sub", &submenu);
+  model.InsertItemAt(2, 3, u"After");
+  submenu.InsertCheckItemAt(0, 4, u"Inner");
+  delegate_.checked = {1, 4};
+  delegate_.hidden = {3};
+  MenuGtk menu(&model);
+  EXPECT_EQ(delegate_.queries_outside_runs, 0);
+  EXPECT_GT(delegate_.queries_in_runs, 0);
+  EXPECT_EQ(delegate_.open_query_runs, 0);
+  EXPECT_EQ(delegate_.open_query_runs_at_show, std::vector<int>{0});
+
+  const std::vector<GtkWidget*> items =
+      GtkMenuChildren(GTK_WIDGET(menu.GetGtkMenu()));
+  ASSERT_EQ(items.size(), 3u);
+  GtkWidget* inner =
+      GtkMenuChildren(gtk_menu_item_get_submenu(GTK_MENU_ITEM(items[1])))[0];
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(items[0])));
+  EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(inner)));
+  EXPECT_FALSE(gtk_widget_get_visible(items[2]));
+
+  // A refresh: the menu's run and the submenu's, both closed.
+  const int runs = delegate_.query_runs;
+  const int asked = delegate_.queries_in_runs;
+  delegate_.checked = {};
+  delegate_.disabled = {4};
+  menu.Refresh();
+  EXPECT_EQ(delegate_.query_runs, runs + 2);
+  EXPECT_GT(delegate_.queries_in_runs, asked);
+  EXPECT_EQ(delegate_.queries_outside_runs, 0);
+  EXPECT_EQ(delegate_.open_query_runs, 0);
+  EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(items[0])));
+  EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(inner)));
+  EXPECT_FALSE(gtk_widget_get_sensitive(inner));
+}
+
 TEST_F(MenuGtkTest, AcceleratorsShownOnX11) {
   KestruneMenuModel model(&delegate_);
   model.InsertItemAt(0, 1, u"Save");

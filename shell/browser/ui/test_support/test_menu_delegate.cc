@@ -62,6 +62,7 @@ void TestMenuDelegate::ExecuteCommand(int id, int flags) {
 
 void TestMenuDelegate::OnMenuWillShow(ui::SimpleMenuModel* source) {
   log.push_back("show");
+  open_query_runs_at_show.push_back(open_query_runs);
 }
 
 void TestMenuDelegate::MenuClosed(ui::SimpleMenuModel* source) {

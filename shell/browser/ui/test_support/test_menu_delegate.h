@@ -41,6 +41,8 @@ class TestMenuDelegate : public KestruneMenuModel::Delegate {
   mutable int queries_in_runs = 0;
   mutable int queries_outside_runs = 0;
   std::function<void()> on_query;
+  // The runs open at each "show".
+  std::vector<int> open_query_runs_at_show;
 
   bool IsCommandIdChecked(int id) const override;
   bool IsCommandIdEnabled(int id) const override;

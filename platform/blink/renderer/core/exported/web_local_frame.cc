@@ -8,6 +8,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/script/modulator.h"
 
 namespace blink {
 
@@ -52,6 +53,21 @@ void SetIsolatedWorldInfo(int world_id, const IsolatedWorldInfo& info) {
 const IsolatedWorldInfo* GetIsolatedWorldInfo(int world_id) {
   auto it = WorldInfos().find(world_id);
   return it == WorldInfos().end() ? nullptr : &it->second;
+}
+
+v8::MaybeLocal<v8::Promise> HostImportModuleDynamically(
+    v8::Local<v8::Context> context, v8::Local<v8::Data> host_defined_options,
+    v8::Local<v8::Value> resource_name, v8::Local<v8::String> specifier,
+    v8::Local<v8::FixedArray> import_assertions) {
+  return Modulator::HostImportModuleDynamically(
+      context, host_defined_options, resource_name, specifier,
+      import_assertions);
+}
+
+void HostInitializeImportMetaObject(v8::Local<v8::Context> context,
+                                    v8::Local<v8::Module> module,
+                                    v8::Local<v8::Object> meta) {
+  Modulator::HostInitializeImportMetaObject(context, module, meta);
 }
 
 WebLocalFrame::WebLocalFrame(LocalFrame* frame) : frame_(frame) {

@@ -1,5 +1,5 @@
-#ifndef SHELL_RENDERER_WORLD_IDS_H_
-#define SHELL_RENDERER_WORLD_IDS_H_
+#ifndef SHELL_COMMON_WORLD_IDS_H_
+#define SHELL_COMMON_WORLD_IDS_H_
 
 namespace kestrune {
 
@@ -10,4 +10,4 @@ inline constexpr int kIsolatedWorldId = 999;
 
 }  // namespace kestrune
 
-#endif  // SHELL_RENDERER_WORLD_IDS_H_
+#endif  // SHELL_COMMON_WORLD_IDS_H_
