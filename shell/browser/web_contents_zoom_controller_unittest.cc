@@ -9,10 +9,12 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/files/file_util.h"
+#include "base/functional/bind.h"
 #include "base/files/scoped_temp_dir.h"
 #include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/navigation_controller.h"
@@ -24,7 +26,10 @@
 #include "content/test_support/page_view_test_util.h"
 #include "content/test_support/renderer_test_util.h"
 #include "gtest/gtest.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
 #include "net/base/filename_util.h"
+#include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
+#include "shell/common/api/api.mojom.h"
 #include "ui/events/event.h"
 #include "ui/events/event_constants.h"
 #include "ui/gfx/geometry/rect.h"
@@ -291,6 +296,34 @@ TEST_F(WebContentsZoomControllerTest, APageWithoutALiveRendererCannotZoom) {
   EXPECT_TRUE(page.zoom->UsesTemporaryZoomLevel());
   EXPECT_NEAR(-2.0, page.zoom->GetZoomLevel(), 0.001);
   EXPECT_TRUE(HostZoomMap::GetDefault()->host_levels().empty());
+}
+
+// A page's renderer zooms it for now through the frame's utility
+// interface: nothing is kept for the host, and it reads its level back.
+TEST_F(WebContentsZoomControllerTest, TheRendererSetsOnlyATemporaryLevel) {
+  Page page, neighbour;
+  ASSERT_NO_FATAL_FAILURE(Open(&page, Url("a.html")));
+  ASSERT_NO_FATAL_FAILURE(Open(&neighbour, Url("a.html")));
+  mojo::AssociatedRemote<mojom::KestruneWebContentsUtility> utility;
+  KestruneWebContentsUtilityHandlerImpl::Create(
+      page.contents->GetPrimaryMainFrame(),
+      utility.BindNewEndpointAndPassDedicatedReceiver());
+
+  // What the renderer may send that is no level changes nothing.
+  utility->SetTemporaryZoomLevel(std::nan(""));
+  utility->SetTemporaryZoomLevel(HUGE_VAL);
+  utility->SetTemporaryZoomLevel(2.0);
+  std::optional<double> level;
+  utility->DoGetZoomLevel(base::BindOnce(
+      [](std::optional<double>* out, double answer) { *out = answer; },
+      &level));
+  ASSERT_TRUE(page.observer->RunUntil("the level", [&] { return level.has_value(); }));
+  EXPECT_NEAR(2.0, *level, 0.001);
+  EXPECT_TRUE(page.zoom->UsesTemporaryZoomLevel());
+  EXPECT_NEAR(1.44, page.zoom_factor(), 0.001);
+  EXPECT_TRUE(HostZoomMap::GetDefault()->host_levels().empty());
+  EXPECT_NEAR(0, neighbour.zoom->GetZoomLevel(), 0.001);
+  EXPECT_TRUE(ShowsRedAt(&page, 130, 20, true));
 }
 
 // Ctrl with the wheel asks whoever shows the page to zoom; the page does not
