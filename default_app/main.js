@@ -1,13 +1,14 @@
 'use strict';
 
 // The application that runs when no other is installed: it runs the
-// application whose path is given on the command line, or explains how to.
+// application whose path is given on the command line, or opens a window
+// that says what Kestrune is and how to start an application.
 
 const fs = require('fs');
 const path = require('path');
 const Module = require('module');
 const { pathToFileURL } = require('url');
-const { app } = require('kestrune');
+const { app, BrowserWindow } = require('kestrune');
 
 const kUsage = `Kestrune ${process.versions.kestrune}
 
@@ -84,10 +85,32 @@ function loadApplication(target) {
   Module._load(mainFile, null, true);
 }
 
+// The window about Kestrune, shown once its page has painted.
+function showAboutWindow() {
+  const win = new BrowserWindow({
+    width: 800,
+    height: 700,
+    title: 'Kestrune',
+    show: false,
+    autoHideMenuBar: true,
+  });
+  win.once('ready-to-show', () => win.show());
+  win.loadFile(path.join(__dirname, 'index.html'), {
+    query: {
+      kestrune: process.versions.kestrune,
+      node: process.versions.node,
+      v8: process.versions.v8,
+    },
+  });
+}
+
 const target = findAppArgument(process.argv);
 if (target) {
   loadApplication(target);
 } else {
-  process.stdout.write(kUsage);
-  app.quit();
+  app.whenReady().then(() => {
+    // Also for whoever started it from a terminal.
+    process.stdout.write(kUsage);
+    showAboutWindow();
+  });
 }

@@ -9,8 +9,6 @@
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/native_window.h"
 #include "shell/browser/web_contents_zoom_controller.h"
-#include "shell/common/gin_helper/event_emitter.h"
-#include "v8.h"
 
 namespace kestrune {
 
@@ -23,26 +21,6 @@ struct RegionData : base::SupportsUserData::Data {
   explicit RegionData(DraggableRegion region) : region(std::move(region)) {}
   DraggableRegion region;
 };
-
-// `name` on the page's script object, when it has one that emits.
-void EmitOnPage(content::WebContents* web_contents, std::string_view name) {
-  api::WebContents* object = api::WebContents::From(web_contents);
-  v8::Isolate* isolate = v8::Isolate::TryGetCurrent();
-  if (!object || !isolate || !isolate->InContext())
-    return;
-  v8::HandleScope handle_scope(isolate);
-  v8::Local<v8::Object> wrapper;
-  if (!object->GetWrapper(isolate).ToLocal(&wrapper))
-    return;
-  v8::Local<v8::Value> emit;
-  if (!wrapper
-           ->Get(isolate->GetCurrentContext(), gin::StringToV8(isolate, "emit"))
-           .ToLocal(&emit) ||
-      !emit->IsFunction()) {
-    return;
-  }
-  gin_helper::EmitWithEvent(isolate, wrapper, name);
-}
 
 }  // namespace
 
@@ -108,7 +86,8 @@ void KestruneWebContentsUtilityHandlerImpl::NotifyFirstNonEmptyLayout() {
       content::RenderFrameHost::FromID(frame_id_);
   if (!sender || sender != web_contents()->GetPrimaryMainFrame())
     return;
-  EmitOnPage(web_contents(), "ready-to-show");
+  if (api::WebContents* page = api::WebContents::From(web_contents()))
+    page->Emit("ready-to-show");
   // Then its window's turn, when the page is a window's own.
   if (api::BrowserWindow* window =
           api::BrowserWindow::FromPage(web_contents())) {
@@ -119,12 +98,10 @@ void KestruneWebContentsUtilityHandlerImpl::NotifyFirstNonEmptyLayout() {
 void KestruneWebContentsUtilityHandlerImpl::UpdateDraggableRegions(
     std::vector<mojom::DraggableRegionPtr> regions) {
   // A framed window is dragged by its frame: its page keeps what it had.
-  if (NativeWindowRelay* relay =
-          NativeWindowRelay::FromWebContents(web_contents())) {
-    if (NativeWindow* window = relay->GetNativeWindow();
-        window && window->has_frame()) {
-      return;
-    }
+  api::WebContents* page = api::WebContents::From(web_contents());
+  if (NativeWindow* window = page ? page->owner_window() : nullptr;
+      window && window->has_frame()) {
+    return;
   }
   web_contents()->SetUserData(
       kDraggableRegionKey,

@@ -216,11 +216,11 @@ class NativeWindowViews::ContentViewWatcher : public views::ViewObserver {
   void OnViewIsDeleting(views::View* view) override {
     view_->RemoveObserver(this);
     view_ = nullptr;
-    if (window_->content_view() == view) {
-      window_->set_content_view(nullptr);
-      if (window_->initial_focus_view_ == view)
-        window_->initial_focus_view_ = nullptr;
-    }
+    // An empty view takes its place, so that the window keeps its content
+    // area; this watcher goes with the change, once it is done here.
+    std::unique_ptr<ContentViewWatcher> self =
+        std::move(window_->content_view_watcher_);
+    window_->SetContentView(new views::View());
   }
 
   NativeWindowViews* const window_;

@@ -85,10 +85,10 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_content_tracing) \
   V(kestrune_browser_auto_updater)    \
   V(kestrune_browser_printing)        \
+  V(kestrune_browser_web_contents)    \
   V(kestrune_browser_window)          \
   V(kestrune_browser_web_contents_view) \
-  V(kestrune_browser_browser_view)    \
-  V(kestrune_browser_web_contents)
+  V(kestrune_browser_browser_view)
 
 #define V(modname) \
   extern const ::kestrune::LinkedModule kestrune_linked_module_##modname;

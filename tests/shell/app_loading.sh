@@ -19,6 +19,25 @@ run() {
   set -e
 }
 
+# Runs the default application (no application path): once ready it prints
+# its usage text and stays with its window until it is asked to end
+# (SIGTERM). Sets rc like run; fails when the usage text does not come.
+run_default() {
+  set +e
+  "${EXE:-$KESTRUNE_EXE}" --user-data-dir="$tmp/user-data" >"$tmp/out" 2>"$tmp/err" &
+  local pid=$! i
+  for i in $(seq 1 300); do
+    grep -q "Usage: kestrune" "$tmp/out" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null || { wait "$pid"; fail "the default application ended by itself ($?)"; }
+  kill -TERM "$pid"
+  wait "$pid"
+  rc=$?
+  set -e
+}
+
 # A copy of the executable with a resources directory of its own: the
 # resources directory is found next to the executable.
 install_copy() {
@@ -50,9 +69,9 @@ write_app() {
   fi
 }
 
-# Without an application path the default application explains itself and
-# quits cleanly.
-run
+# Without an application path the default application explains itself,
+# stays open (with its window) and ends cleanly when asked to.
+run_default
 [ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "no arguments: exit $rc"; }
 grep -q "Usage: kestrune" "$tmp/out" || fail "no usage text: $(cat "$tmp/out")"
 
@@ -119,7 +138,7 @@ EXE="$plain_exe"
 
 # Without "app", the default application runs.
 rm -rf "$resources/app"
-run
+run_default
 [ "$rc" -eq 0 ] || fail "the default application exited $rc"
 grep -q "Usage: kestrune" "$tmp/out" || fail "the default application did not run"
 rm -rf "$resources/default_app.vyrk"

@@ -38,9 +38,21 @@ $2
 EOF
 }
 
-# Without an application the browser starts, explains itself and ends.
-run
+# Without an application the browser starts, explains itself, stays with
+# its window and ends when asked to.
+set +e
+"$KESTRUNE_EXE" --user-data-dir="$data" >"$tmp/out" 2>"$tmp/err" &
+pid=$!
+for _ in $(seq 1 300); do
+  grep -q "Usage: kestrune" "$tmp/out" && break
+  sleep 0.1
+done
+kill -TERM "$pid"
+wait "$pid"
+rc=$?
+set -e
 [ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "without an application: exit $rc"; }
+grep -q "Usage: kestrune" "$tmp/out" || fail "without an application: no usage text"
 [ -d "$data" ] || fail "the user-data directory is missing after the run"
 
 # The loop runs after ready; quit from there goes through the teardown.

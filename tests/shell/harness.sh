@@ -30,5 +30,6 @@ done
 dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
   org.freedesktop.DBus.GetId >/dev/null || fail "session bus does not answer"
 
-"$KESTRUNE_EXE" >/dev/null || fail "the executable does not start"
+echo "require('kestrune').app.exit(0);" >"$KESTRUNE_TEST_TMP/starts.js"
+"$KESTRUNE_EXE" "$KESTRUNE_TEST_TMP/starts.js" >/dev/null || fail "the executable does not start"
 echo "harness: ok"

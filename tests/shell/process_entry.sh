@@ -20,10 +20,11 @@ run() {
   set -e
 }
 
-# Every kind of the content main starts and exits 0; an unknown kind is an
-# error.
+# Every kind of the content main starts and exits 0 (the browser with an
+# application that quits); an unknown kind is an error.
+echo "require('kestrune').app.quit();" >"$tmp/quits.js"
 for type in "" renderer utility gpu-process zygote ppapi; do
-  if [ -n "$type" ]; then run --type="$type"; else run; fi
+  if [ -n "$type" ]; then run --type="$type"; else run "$tmp/quits.js"; fi
   [ "$rc" -eq 0 ] || { cat "$tmp/err" >&2; fail "--type=$type exited $rc"; }
 done
 run --type=no-such-kind

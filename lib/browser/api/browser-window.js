@@ -5,6 +5,8 @@
 // call on the window.
 
 const BaseWindow = require('./base-window');
+// The pages made here have the page methods of the web contents module.
+require('./web-contents');
 const { BrowserWindow } = process._linkedBinding('kestrune_browser_window');
 
 Object.setPrototypeOf(BrowserWindow.prototype, BaseWindow.prototype);

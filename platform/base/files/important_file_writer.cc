@@ -20,6 +20,7 @@
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
 #include "base/posix/safe_strerror.h"
+#include "base/rand_util.h"
 #include "base/task/sequenced_task_runner.h"
 #include "base/threading/thread_restrictions.h"
 
@@ -51,13 +52,52 @@ bool IsTemporaryFileName(const std::string& name, const std::string& prefix) {
          });
 }
 
+// Made without a name and locked before it gets one, so that a clean-up
+// running meanwhile never finds it unlocked. Empty, with `*fall_back` set,
+// where the file system or the system cannot do this (no unnamed files, no
+// locks, no /proc).
+ScopedFD CreateLockedUnnamedTemporaryFile(const FilePath& path,
+                                          FilePath* tmp_path,
+                                          bool* fall_back) {
+  *fall_back = true;
+  ScopedFD fd(HANDLE_EINTR(open(path.DirName().value().c_str(),
+                                O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)));
+  if (!fd.is_valid() || HANDLE_EINTR(flock(fd.get(), LOCK_EX)) != 0)
+    return ScopedFD();
+  static constexpr char kNameCharacters[] =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd.get());
+  const std::string prefix =
+      path.DirName().Append(TemporaryFilePrefix(path)).value();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (size_t i = 0; i < kTemporarySuffixLength; ++i)
+      name += kNameCharacters[RandInt(0, sizeof(kNameCharacters) - 2)];
+    if (linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      *tmp_path = FilePath(name);
+      return fd;
+    }
+    if (errno != EEXIST)
+      return ScopedFD();
+  }
+  *fall_back = false;
+  errno = EEXIST;
+  return ScopedFD();
+}
+
 // Creates the temporary file of a write of `path`. It stays locked for as
 // long as the writer has it open, which is how a clean-up tells it from a
-// stale one; a file such a clean-up removed between its creation and the
-// lock is made again. Where the file system has no locks the file is used
-// unlocked, and the clean-up leaves it alone.
+// stale one. Where it cannot be locked before it has a name, a file such a
+// clean-up removed between its creation and the lock is made again. Where
+// the file system has no locks the file is used unlocked, and the clean-up
+// leaves it alone.
 ScopedFD CreateLockedTemporaryFile(const FilePath& path, FilePath* tmp_path) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  bool fall_back = false;
+  ScopedFD unnamed = CreateLockedUnnamedTemporaryFile(path, tmp_path, &fall_back);
+  if (unnamed.is_valid() || !fall_back)
+    return unnamed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name_template =
         path.DirName()
             .Append(TemporaryFilePrefix(path) +

@@ -9,7 +9,6 @@
 #include "gin/per_isolate_data.h"
 #include "shell/browser/api/kestrune_api_base_window.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
-#include "shell/browser/api/view_page.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
 #include "shell/browser/native_browser_view.h"
@@ -34,11 +33,14 @@ BrowserView::BrowserView(v8::Isolate* isolate,
       ->Set(context, gin::StringToV8(isolate, "type"),
             gin::StringToV8(isolate, "browserView"))
       .Check();
-  ViewPage page = CreateViewPage(isolate, web_preferences);
-  page_ = std::move(page.contents);
-  page_handle_.Reset(isolate, page.object.ToV8());
-  Observe(page_.get());
-  view_ = NativeBrowserView::Create(page_.get());
+  gin::Handle<WebContents> page = WebContents::CreateFromWebPreferences(
+      isolate, gin_helper::Dictionary(isolate, web_preferences));
+  if (page.IsEmpty())
+    return;
+  page_ = page.get();
+  page_handle_.Reset(isolate, page.ToV8());
+  Observe(page_->web_contents());
+  view_ = NativeBrowserView::Create(page_->web_contents());
 }
 
 BrowserView::~BrowserView() {
@@ -49,7 +51,8 @@ BrowserView::~BrowserView() {
     window->window()->RemoveBrowserView(view_.get());
   }
   view_.reset();
-  page_.reset();
+  if (page_)
+    page_->Destroy();
 }
 
 // static
@@ -76,6 +79,10 @@ void BrowserView::New(const v8::FunctionCallbackInfo<v8::Value>& info) {
     web_preferences = v8::Object::New(isolate);
 
   auto* view = new BrowserView(isolate, web_preferences);
+  if (!view->view_) {
+    delete view;  // Making its page threw; the exception stands.
+    return;
+  }
   gin::Handle<BrowserView> handle = gin::CreateHandle(isolate, view);
   if (handle.IsEmpty())
     return;
@@ -123,9 +130,8 @@ const char* BrowserView::GetTypeName() {
 }
 
 void BrowserView::SetOwnerWindow(BaseWindow* window) {
-  if (web_contents() && window)
-    NativeWindowRelay::CreateForWebContents(web_contents(),
-                                            window->window()->GetWeakPtr());
+  if (page_)
+    page_->SetOwnerWindow(window ? window->window() : nullptr);
   owner_window_ = window ? window->GetWeakPtr() : nullptr;
 }
 
@@ -150,8 +156,7 @@ void BrowserView::WebContentsDestroyed() {
   if (BaseWindow* window = owner_window())
     window->window()->RemoveDragRegionSource(this);
   page_handle_.Reset();
-  // The page is already on its way out; only the pointer is left to drop.
-  page_.release();
+  page_ = nullptr;
   // Nothing keeps the object alive now.
   self_.Reset();
 }

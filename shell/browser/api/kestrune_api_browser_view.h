@@ -22,6 +22,7 @@ class NativeBrowserView;
 namespace api {
 
 class BaseWindow;
+class WebContents;
 
 // A second page laid over a window's content ("BrowserView"): attached to
 // at most one window at a time, with its own bounds, resize rules and
@@ -76,7 +77,8 @@ class BrowserView : public gin::Wrappable<BrowserView>,
 
   v8::Global<v8::Object> self_;
   v8::Global<v8::Value> page_handle_;
-  std::unique_ptr<content::WebContents> page_;
+  // Null once the page is gone.
+  WebContents* page_ = nullptr;
   std::unique_ptr<NativeBrowserView> view_;
   base::WeakPtr<BaseWindow> owner_window_;
 };

@@ -10,6 +10,7 @@
 #include "content/public/browser/navigation_entry.h"
 #include "content/public/browser/web_contents.h"
 #include "gin/public/wrapper_info.h"
+#include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/api/kestrune_api_web_contents_view.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/native_window.h"
@@ -48,6 +49,7 @@ BrowserWindow::BrowserWindow(v8::Isolate* isolate,
   page_handle_.Reset(isolate, view->GetWebContents(isolate));
   // The page's own draggable areas come first.
   window()->AddDragRegionSource(view);
+  view->page_object()->SetOwnerWindow(window());
   NativeWindowRelay::CreateForWebContents(view->page(), window()->GetWeakPtr());
 
   // The page shows the window's colour until it paints; a transparent
@@ -114,6 +116,17 @@ void BrowserWindow::New(gin_helper::Arguments* args) {
         .Check();
   }
 
+  // An existing page given as `webContents` becomes the window's page.
+  v8::Local<v8::Value> existing_page;
+  if (options.Get("webContents", &existing_page)) {
+    web_preferences
+        ->SetPrivate(context,
+                     v8::Private::ForApi(
+                         isolate, gin::StringToV8(isolate, "webContents")),
+                     existing_page)
+        .Check();
+  }
+
   WebContentsView* view = WebContentsView::Create(isolate, web_preferences);
   if (!view)
     return;  // Its constructor threw; the exception stands.
@@ -146,8 +159,8 @@ v8::Local<v8::FunctionTemplate> BrowserWindow::GetConstructor(
 
 // static
 BrowserWindow* BrowserWindow::FromPage(content::WebContents* page) {
-  NativeWindowRelay* relay = NativeWindowRelay::FromWebContents(page);
-  NativeWindow* native_window = relay ? relay->GetNativeWindow() : nullptr;
+  WebContents* object = WebContents::From(page);
+  NativeWindow* native_window = object ? object->owner_window() : nullptr;
   v8::Isolate* isolate = v8::Isolate::TryGetCurrent();
   if (!native_window || !isolate)
     return nullptr;

@@ -6,7 +6,6 @@
 #include "content/public/browser/web_contents.h"
 #include "gin/public/wrapper_info.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
-#include "shell/browser/api/view_page.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/constructor.h"
@@ -31,12 +30,11 @@ v8::Global<v8::Function>& ConstructorFunction() {
 }  // namespace
 
 WebContentsView::WebContentsView(v8::Isolate* isolate,
-                                 std::unique_ptr<content::WebContents> page,
-                                 v8::Local<v8::Value> page_object)
-    : View(page->GetPageView()),
-      content::WebContentsObserver(page.get()),
-      page_handle_(isolate, page_object),
-      owned_page_(std::move(page)) {
+                                 gin::Handle<WebContents> page)
+    : View(page->web_contents()->GetPageView()),
+      content::WebContentsObserver(page->web_contents()),
+      page_handle_(isolate, page.ToV8()),
+      page_(page.get()) {
   // The page's view belongs to the page.
   set_delete_view(false);
 }
@@ -57,9 +55,11 @@ void WebContentsView::New(gin_helper::Arguments* args) {
     args->ThrowConversionError();
     return;
   }
-  ViewPage page = CreateViewPage(isolate, value.As<v8::Object>());
-  auto* view = new WebContentsView(isolate, std::move(page.contents),
-                                   page.object.ToV8());
+  gin::Handle<WebContents> page = WebContents::CreateFromWebPreferences(
+      isolate, gin_helper::Dictionary(isolate, value.As<v8::Object>()));
+  if (page.IsEmpty() || !page->web_contents())
+    return;
+  auto* view = new WebContentsView(isolate, page);
   view->InitFromConstructorCall(args);
 }
 
@@ -123,9 +123,8 @@ v8::Local<v8::Value> WebContentsView::GetWebContentsFromScript(
 }
 
 void WebContentsView::DestroyPage() {
-  // Observers hear of it (WebContentsDestroyed below) while it goes.
-  std::unique_ptr<content::WebContents> page = std::move(owned_page_);
-  page.reset();
+  if (page_)
+    page_->Destroy();
 }
 
 int WebContentsView::HitTestDragRegion(const gfx::Point& point) {
@@ -143,6 +142,7 @@ void WebContentsView::WebContentsDestroyed() {
   // The page's view goes with it.
   ForgetView();
   Observe(nullptr);
+  page_ = nullptr;
   page_handle_.Reset();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "content/public/browser/web_contents_observer.h"
+#include "gin/handle.h"
 #include "shell/browser/api/kestrune_api_view.h"
 #include "shell/browser/native_window.h"
 #include "v8.h"
@@ -40,16 +41,15 @@ class WebContentsView : public View,
   v8::Local<v8::Value> GetWebContents(v8::Isolate* isolate) const;
   // The page; null once it is gone.
   content::WebContents* page() const { return web_contents(); }
-  // Destroys the page now (its window closing, for one).
+  WebContents* page_object() const { return page_; }
+  // Destroys the page (its window closing, for one).
   void DestroyPage();
 
   // DragRegionSource:
   int HitTestDragRegion(const gfx::Point& point) override;
 
  private:
-  WebContentsView(v8::Isolate* isolate,
-                  std::unique_ptr<content::WebContents> page,
-                  v8::Local<v8::Value> page_object);
+  WebContentsView(v8::Isolate* isolate, gin::Handle<WebContents> page);
 
   // content::WebContentsObserver:
   void WebContentsDestroyed() override;
@@ -57,7 +57,8 @@ class WebContentsView : public View,
   v8::Local<v8::Value> GetWebContentsFromScript(v8::Isolate* isolate) const;
 
   v8::Global<v8::Value> page_handle_;
-  std::unique_ptr<content::WebContents> owned_page_;
+  // Null once the page is gone.
+  WebContents* page_ = nullptr;
 };
 
 }  // namespace kestrune::api

@@ -6,7 +6,7 @@
 // WebContentsView as a window's content.
 const assert = require('node:assert');
 const { BaseWindow, BrowserView, View, WebContentsView } = require('kestrune');
-const { waitFor, sleep, runWhenReady } = require('../support/gui');
+const { waitFor, sleep, nextEvent, withTimeout, runWhenReady } = require('../support/gui');
 const { expectPixels, grabScreen } = require('../support/pixels');
 
 // Before the application is ready no page can be made.
@@ -153,6 +153,31 @@ runWhenReady(async () => {
   const [cw, ch] = win.getContentSize();
   await expectPixels(win, 'content-view', [[5, 5], [cw - 5, ch - 5]], [WHITE, WHITE]);
   grabScreen('windows', 0, 0, 1000, 500);
+
+  // A page that goes first leaves its view empty: the window shows its own
+  // colour where the page was, and goes on working.
+  const pageGone = nextEvent(contentView.webContents, 'destroyed');
+  contentView.webContents.destroy();
+  await withTimeout(pageGone, 'the content page destroyed');
+  await waitFor(() => contentView.webContents === null, 'the view without its page');
+  await resizeContent(win, 320, 240);
+  await expectPixels(win, 'content-page-gone', [[5, 5], [300, 200]], [BLUE, BLUE]);
+  win.setContentView(new View());
+
+  // So does a browser view's page: the view keeps its object, without page.
+  const lone = new BrowserView();
+  win.addBrowserView(lone);
+  lone.setBounds({ x: 10, y: 10, width: 50, height: 50 });
+  const lonePageGone = nextEvent(lone.webContents, 'destroyed');
+  lone.webContents.destroy();
+  await withTimeout(lonePageGone, 'the browser view\'s page destroyed');
+  await waitFor(() => lone.webContents === null, 'the browser view without its page');
+  assert.deepStrictEqual(lone.getBounds(), { x: 0, y: 0, width: 0, height: 0 });
+  lone.setBounds({ x: 1, y: 1, width: 5, height: 5 });
+  lone.setBackgroundColor('#ff0000');
+  await resizeContent(win, 340, 250);
+  await expectPixels(win, 'browser-page-gone', [[30, 30]], [BLUE]);
+  win.removeBrowserView(lone);
 
   // A closed window lets go of its views; they can go into another one.
   other.close();

@@ -59,7 +59,12 @@ function runWhenReady(main) {
 function captureWindow(title) {
   const id = execFileSync('xdotool', ['search', '--name', `^${title}$`])
     .toString().trim().split('\n')[0];
-  const xwd = execFileSync('xwd', ['-silent', '-id', id]);
+  return captureWindowById(id);
+}
+
+// The same for the X window `id`.
+function captureWindowById(id) {
+  const xwd = execFileSync('xwd', ['-silent', '-id', id], { maxBuffer: 64 << 20 });
   const field = (i) => xwd.readUInt32BE(i * 4);
   const [headerSize, , format, , width, height] = [0, 1, 2, 3, 4, 5].map(field);
   const byteOrder = field(7);
@@ -82,4 +87,5 @@ function captureWindow(title) {
 
 module.exports = {
   sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, captureWindow,
+  captureWindowById,
 };

@@ -128,6 +128,7 @@ void LayoutDocument::LoadHtml(const std::string& html,
   document_ = litehtml::document::createFromUTF8(html.c_str(), &container_,
                                                  &context_);
   author_css_.clear();
+  author_index_.reset();
   // The engine keeps the sheets it parsed to itself: parse them again for
   // restyling.
   std::vector<litehtml::element::ptr> stack{document_->root()};
@@ -154,10 +155,20 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
   }
   author_css_.parse_stylesheet(css.c_str(), base_url.c_str(), document_, list);
   author_css_.sort_selectors();
+  author_index_.reset();
+  // The engine evaluates media queries only when the viewport changes:
+  // the sheet's @media rules hold from its first styling on.
+  litehtml::media_features features;
+  container_.get_media_features(features);
+  for (const auto& selector : author_css_.selectors()) {
+    if (selector->m_media_query)
+      selector->m_media_query->apply_media_features(features);
+  }
 }
 
 void LayoutDocument::ClearStyleSheets() {
   author_css_.clear();
+  author_index_.reset();
 }
 
 void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
@@ -169,21 +180,26 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
   while (!stack.empty()) {
     litehtml::element::ptr e = stack.back();
     stack.pop_back();
-    subtree.push_back(e);
     if (LayoutBox* box = LayoutBox::From(e.get())) box->ClearUsedStyles();
     for (size_t i = e->get_children_count(); i-- > 0;)
       stack.push_back(e->get_child(static_cast<int>(i)));
+    subtree.push_back(std::move(e));
   }
-  // Defaults, the page's sheets (both reach every element below), then
-  // style attributes over both.
-  el->apply_stylesheet(context_.master_css());
-  el->apply_stylesheet(author_css_);
-  for (const auto& e : subtree) {
-    if (!LayoutBox::From(e.get())) continue;
-    if (const char* style = e->get_attr("style"))
-      e->add_style(style, container_.base_url());
+  // Defaults and the page's sheets, both reaching every element below.
+  if (!master_index_)
+    master_index_ = std::make_unique<SelectorIndex>(context_.master_css());
+  if (!author_index_)
+    author_index_ = std::make_unique<SelectorIndex>(author_css_);
+  {
+    SelectorIndex::Scope scope(master_index_.get());
+    el->apply_stylesheet(context_.master_css());
   }
-  // The engine's own parsing of styles does not go into the children.
+  {
+    SelectorIndex::Scope scope(author_index_.get());
+    el->apply_stylesheet(author_css_);
+  }
+  // The engine's own parsing of styles reads each element's style
+  // attribute over both; it does not go into the children.
   for (const auto& e : subtree) e->parse_styles(true);
 }
 
@@ -263,15 +279,16 @@ void LayoutDocument::RemoveChild(const litehtml::element::ptr& parent,
 }
 
 void LayoutDocument::SetChildren(const litehtml::element::ptr& parent,
-                                 const litehtml::elements_vector& children) {
+                                 const litehtml::elements_vector& children,
+                                 bool style_text) {
   auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
   if (!tag) return;
   tag->children() = children;
   for (const auto& child : children) {
-    if (child->parent() != parent)
-      if (LayoutBox* box = LayoutBox::From(child.get())) box->ResetPlacement();
+    LayoutBox* box = LayoutBox::From(child.get());
+    if (child->parent() != parent && box) box->ResetPlacement();
     child->parent(parent);
-    if (!LayoutBox::From(child.get())) child->parse_styles(false);
+    if (!box && style_text) child->parse_styles(false);
   }
 }
 

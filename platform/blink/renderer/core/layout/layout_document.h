@@ -10,6 +10,7 @@
 #include <litehtml/litehtml.h>
 
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/core/layout/selector_index.h"
 
 namespace blink {
 
@@ -57,9 +58,11 @@ class LayoutDocument {
   void RemoveChild(const litehtml::element::ptr& parent,
                    const litehtml::element::ptr& child);
   // Replaces the children of `parent` by `children` (in that order),
-  // without styling them. Text pieces take their parent's style.
+  // without styling them. Text pieces take their parent's style, unless
+  // `style_text` is false (the parent is styled with its subtree next).
   void SetChildren(const litehtml::element::ptr& parent,
-                   const litehtml::elements_vector& children);
+                   const litehtml::elements_vector& children,
+                   bool style_text = true);
   // After the children of `el` changed, or its display did: the engine
   // builds a table's grid once, so the table around `el` (or `el`
   // itself) is set up again.
@@ -130,6 +133,9 @@ class LayoutDocument {
   litehtml::context context_;
   std::shared_ptr<litehtml::document> document_;
   litehtml::css author_css_;
+  // Made when styling first needs them, after the sheets change.
+  std::unique_ptr<SelectorIndex> master_index_;
+  std::unique_ptr<SelectorIndex> author_index_;
   int scroll_x_ = 0;
   int scroll_y_ = 0;
 };

@@ -65,6 +65,23 @@ unsigned PseudoClassesOf(const Element& element) {
   return out;
 }
 
+// Elements of the layout tree, to tell the outermost of them.
+class ElementSet {
+ public:
+  explicit ElementSet(const std::vector<litehtml::element::ptr>& elements) {
+    for (const auto& el : elements) set_.insert(el.get());
+  }
+  bool HasAncestorOf(const litehtml::element& el) const {
+    for (auto p = el.parent(); p; p = p->parent()) {
+      if (set_.count(p.get())) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::unordered_set<const litehtml::element*> set_;
+};
+
 bool IsAttached(const litehtml::element::ptr& box,
                 const litehtml::element::ptr& root) {
   for (auto e = box; e; e = e->parent()) {
@@ -243,7 +260,7 @@ bool LayoutMirror::SyncPseudoClasses(Element& element, Slot& slot) {
   return true;
 }
 
-bool LayoutMirror::SyncChildren(Element& element, Slot& slot,
+bool LayoutMirror::SyncChildren(Element& element, Slot& slot, bool style_text,
                                 std::vector<litehtml::element::ptr>* restyle) {
   litehtml::elements_vector wanted;
   std::vector<Slot::TextRun> runs;
@@ -283,7 +300,7 @@ bool LayoutMirror::SyncChildren(Element& element, Slot& slot,
   }
   slot.runs = std::move(runs);
   if (wanted == slot.children) return false;
-  layout_.SetChildren(slot.box, wanted);
+  layout_.SetChildren(slot.box, wanted, style_text);
   slot.children = std::move(wanted);
   return true;
 }
@@ -333,15 +350,16 @@ bool LayoutMirror::Update() {
     stack.pop_back();
     Slot* slot = SlotOf(*element);
     if (!slot) continue;
-    const bool self = element->NeedsStyleRecalc() || slot->fresh;
-    const bool below = element->ChildNeedsStyleRecalc() || slot->fresh;
+    const bool fresh = slot->fresh;
+    const bool self = element->NeedsStyleRecalc() || fresh;
+    const bool below = element->ChildNeedsStyleRecalc() || fresh;
     element->ClearNeedsStyleRecalc();
     if (self) {
       changed = true;
-      // A fresh element is styled with its new subtree.
-      if (SyncAttributes(*element, *slot) && !slot->fresh)
+      // A fresh element is styled with its new subtree (its text too).
+      if (SyncAttributes(*element, *slot) && !fresh)
         restyle.push_back(slot->box);
-      if (SyncPseudoClasses(*element, *slot) && !slot->fresh)
+      if (SyncPseudoClasses(*element, *slot) && !fresh)
         pseudo_changed = true;
     }
     slot->fresh = false;
@@ -350,7 +368,7 @@ bool LayoutMirror::Update() {
         depth + 1 >= LayoutDocument::kMaxDepth) {
       continue;
     }
-    if (SyncChildren(*element, *slot, &restyle)) {
+    if (SyncChildren(*element, *slot, !fresh, &restyle)) {
       structure_changed.push_back(slot->box);
       changed = true;
     }
@@ -369,23 +387,24 @@ bool LayoutMirror::Update() {
 
   // Style the outermost of the elements to style (each takes its
   // subtree), then set up what changed shape.
-  std::unordered_set<const litehtml::element*> marked;
-  for (const auto& el : restyle) marked.insert(el.get());
+  ElementSet marked(restyle);
   for (const auto& el : restyle) {
-    bool inside_another = false;
-    for (auto p = el->parent(); p && !inside_another; p = p->parent())
-      inside_another = marked.count(p.get()) > 0;
-    if (inside_another || !IsAttached(el, layout_.root())) continue;
+    if (marked.HasAncestorOf(*el) || !IsAttached(el, layout_.root())) continue;
     layout_.Restyle(el);
     ++restyled_count_;
     // Its display may have changed, which its parent's setup depends on.
     structure_changed.push_back(el->parent() ? el->parent() : el);
   }
   if (pseudo_changed && layout_.UpdatePseudoClassStyles()) changed = true;
+  // Setting an element up sets its subtree up: the outermost do.
+  ElementSet to_init(structure_changed);
   std::unordered_set<const litehtml::element*> initialized;
   for (const auto& el : structure_changed) {
-    if (initialized.insert(el.get()).second && IsAttached(el, layout_.root()))
-      layout_.InitAfterChange(el);
+    if (!initialized.insert(el.get()).second || to_init.HasAncestorOf(*el) ||
+        !IsAttached(el, layout_.root())) {
+      continue;
+    }
+    layout_.InitAfterChange(el);
   }
   return changed;
 }

@@ -71,7 +71,9 @@ class LayoutMirror {
   void ReleaseSlots();
   bool SyncAttributes(Element& element, Slot& slot);
   bool SyncPseudoClasses(Element& element, Slot& slot);
-  bool SyncChildren(Element& element, Slot& slot,
+  // `style_text`: whether new text is styled here (false when the
+  // element is styled with its subtree anyway).
+  bool SyncChildren(Element& element, Slot& slot, bool style_text,
                     std::vector<litehtml::element::ptr>* restyle);
 
   LayoutDocument& layout_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <typeinfo>
 
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_base.h>
@@ -15,14 +17,17 @@
 #include <litehtml/el_link.h>
 #include <litehtml/el_para.h>
 #include <litehtml/el_script.h>
+#include <litehtml/el_space.h>
 #include <litehtml/el_style.h>
 #include <litehtml/el_table.h>
 #include <litehtml/el_td.h>
+#include <litehtml/el_text.h>
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/core/layout/selector_index.h"
 
 namespace blink {
 
@@ -198,7 +203,16 @@ class LayoutTag final : public Base, public LayoutBox {
     // them (the text inside takes no styles of its own either).
     const char* tag = this->get_tagName();
     if (tag && !std::strcmp(tag, kAnonymousFlexItemTag)) return;
-    Base::apply_stylesheet(stylesheet);
+    const SelectorIndex* index = SelectorIndex::Current();
+    if (!index || &index->sheet() != &stylesheet) {
+      Base::apply_stylesheet(stylesheet);
+      return;
+    }
+    if constexpr (std::is_same_v<Base, litehtml::el_anchor>) {
+      // What the engine's anchor does before styling.
+      if (this->get_attr("href")) this->m_pseudo_classes.push_back("link");
+    }
+    ApplyIndexed(*index);
   }
 
   void RemoveAttribute(const std::string& name) override {
@@ -432,6 +446,47 @@ class LayoutTag final : public Base, public LayoutBox {
  private:
   PageContainer* Container() {
     return static_cast<PageContainer*>(this->get_document()->container());
+  }
+
+  // The engine's styling of the element and its subtree by one sheet,
+  // trying only the selectors the index gives for the element, in the
+  // sheet's order, and merging their parsed declarations.
+  void ApplyIndexed(const SelectorIndex& index) {
+    this->remove_before_after();
+    thread_local std::vector<size_t> candidates;
+    index.CandidatesFor(this->m_tag, this->get_attr("id"),
+                        this->m_class_values, &candidates);
+    const litehtml::css_selector::vector& selectors = index.sheet().selectors();
+    for (size_t i : candidates) {
+      const litehtml::css_selector::ptr& selector = selectors[i];
+      int match = this->select(*selector, false);
+      if (match == litehtml::select_no_match) continue;
+      auto used = std::make_unique<litehtml::used_selector>(selector, false);
+      if (selector->is_media_valid() &&
+          (!(match & litehtml::select_match_pseudo_class) ||
+           this->select(*selector, true) != litehtml::select_no_match)) {
+        if (match & litehtml::select_match_with_after) {
+          if (auto after = this->get_element_after())
+            after->add_style(selector->m_style, selector->m_baseurl);
+        } else if (match & litehtml::select_match_with_before) {
+          if (auto before = this->get_element_before())
+            before->add_style(selector->m_style, selector->m_baseurl);
+        } else {
+          if (const litehtml::style* parsed = index.Declarations(i)) {
+            this->m_style.combine(*parsed);
+          } else {
+            this->add_style(selector->m_style, selector->m_baseurl);
+          }
+          used->m_used = true;
+        }
+      }
+      this->m_used_styles.push_back(std::move(used));
+    }
+    // `candidates` is reused by the children.
+    for (auto& child : this->m_children) {
+      if (child->get_display() != litehtml::display_inline_text)
+        child->apply_stylesheet(index.sheet());
+    }
   }
 
   // Wraps each run of text directly inside a flex container in an
@@ -885,8 +940,13 @@ const std::string* StyleTextOf(const litehtml::element& el) {
 }
 
 LayoutBox* LayoutBox::From(const litehtml::element* el) {
-  return el ? dynamic_cast<LayoutBox*>(const_cast<litehtml::element*>(el))
-            : nullptr;
+  if (!el) return nullptr;
+  // Most elements of a page are its words and spaces: tell them without
+  // searching the class hierarchy.
+  const std::type_info& type = typeid(*el);
+  if (type == typeid(litehtml::el_text) || type == typeid(litehtml::el_space))
+    return nullptr;
+  return dynamic_cast<LayoutBox*>(const_cast<litehtml::element*>(el));
 }
 
 std::shared_ptr<litehtml::element> CreateLayoutTag(

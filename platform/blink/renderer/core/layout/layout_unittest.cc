@@ -502,6 +502,107 @@ TEST(RestyleTest, ChangedClassesAndIdsApplyAfterRestyle) {
   EXPECT_EQ(page.Box("tall").w, 800);
 }
 
+// Every element of the tree below `el` with the properties styling gave
+// it and its border box, one line each.
+void DescribeStyles(const LayoutDocument& layout,
+                    const litehtml::element::ptr& el, std::string* out) {
+  static const char* const kProperties[] = {
+      "display", "color", "background-color", "background-image", "width",
+      "height", "margin-left", "margin-top", "padding-left", "padding-right",
+      "border-left-width", "border-left-style", "border-top-color",
+      "font-size", "font-weight", "font-style", "font-family",
+      "text-decoration", "list-style-type", "position", "cursor", "content"};
+  if (LayoutBox::From(el.get())) {
+    *out += el->get_tagName();
+    if (const char* id = el->get_attr("id")) *out += std::string("#") + id;
+    for (const char* name : kProperties) {
+      const char* value = el->get_style_property(name, false, nullptr);
+      if (value) *out += std::string(" ") + name + "=" + value;
+    }
+    litehtml::position p = layout.BorderBox(*el);
+    *out += " @" + std::to_string(p.x) + "," + std::to_string(p.y) + " " +
+            std::to_string(p.width) + "x" + std::to_string(p.height) + "\n";
+  }
+  for (size_t i = 0; i < el->get_children_count(); ++i)
+    DescribeStyles(layout, el->get_child(static_cast<int>(i)), out);
+}
+
+// Restyling (which tries only the selectors that can match each element
+// and merges declarations parsed once) styles every element as the
+// engine's own styling of the parsed page does.
+TEST(RestyleTest, RestyledPageIsStyledAsParsed) {
+  const struct {
+    const char* name;
+    const char* sheet;
+    const char* body;
+    bool hovers;  // whether hovering the links and .h changes styles
+  } kCases[] = {
+      {"tags, classes and ids whatever their case",
+       ".box{width:120px} #main{height:30px} DIV.pad{padding-left:3px}"
+       "span{color:green} .a.b{margin-left:4px} .c.c{margin-top:1px}",
+       "<div id=Main class=BOX>x</div><div class=pad>y</div>"
+       "<p class='B A c c'><span id=s>z</span></p>", false},
+      {"universal, attribute and structural selectors",
+       "*{cursor:default} [title]{color:red} input[type=checkbox]{width:20px}"
+       "li:first-child{font-weight:bold} ul>li{padding-left:5px}"
+       "div p{margin-top:2px} [class|=en]{color:blue}",
+       "<div title=t>a<p id=p>b</p></div><ul><li>1</li><li>2</li></ul>"
+       "<input type=checkbox id=c><span class=en-us>u</span>", false},
+      {"cascade order, importance, shorthands and style attributes",
+       "p{color:red !important} #q{color:blue} .w{margin:1px 2px;"
+       "margin-left:9px} .w{font:italic bold 12px serif}"
+       ".bg{background:#00ff00 url(x.png) no-repeat}"
+       ".k{border:2px dashed #123456} .k{border-left-width:5px}",
+       "<p id=q class='w bg k'>text</p><div class=k id=k2>k</div>"
+       "<p id=st class=w style='color:blue;padding-left:2px'>over</p>"
+       "<div class=k style='border-left-width:1px;color:green'>attr</div>",
+       false},
+      {"custom properties, pseudo-elements and media",
+       ":root{--gap:7px} .v{padding-left:var(--gap)}"
+       ".m::before{content:'pre';color:red} .m::after{content:'post'}"
+       "@media (max-width: 100px){.narrow{width:10px}}"
+       "@media (min-width: 100px){.narrow{width:50px}}",
+       "<div class=v id=v>v</div><div class='m narrow' id=m>mid</div>", false},
+      {"links, pseudo-classes and the default sheet",
+       "a:hover{color:red} a:visited{color:purple} .h:hover{height:9px}",
+       "<a href=#x id=a>link</a><a id=noref>plain</a><h2 class=h>t</h2>"
+       "<table><tr><td id=td>c</td></tr></table><ol><li>i</li></ol>", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = std::string("<style>") + c.sheet + "</style>" +
+                             c.body;
+    Page parsed(body);
+    Page restyled(body);
+    restyled.layout().Restyle(restyled.layout().root());
+    restyled.layout().InitAfterChange(restyled.layout().root());
+    restyled.layout().Layout();
+    std::string expected, actual;
+    DescribeStyles(parsed.layout(), parsed.layout().root(), &expected);
+    DescribeStyles(restyled.layout(), restyled.layout().root(), &actual);
+    EXPECT_EQ(actual, expected);
+    // A selector tried and not matched for a pseudo-class is found again
+    // when that pseudo-class comes.
+    bool changed[2];
+    Page* pages[2] = {&parsed, &restyled};
+    for (int i = 0; i < 2; ++i) {
+      for (const char* selector : {"a", ".h"}) {
+        for (auto& el : pages[i]->layout().root()->select_all(selector))
+          el->set_pseudo_class("hover", true);
+      }
+      changed[i] = pages[i]->layout().UpdatePseudoClassStyles();
+      pages[i]->layout().Layout();
+    }
+    EXPECT_EQ(changed[1], changed[0]);
+    std::string hovered_expected, hovered_actual;
+    DescribeStyles(parsed.layout(), parsed.layout().root(), &hovered_expected);
+    DescribeStyles(restyled.layout(), restyled.layout().root(),
+                   &hovered_actual);
+    EXPECT_EQ(hovered_actual, hovered_expected);
+    EXPECT_EQ(hovered_expected != expected, c.hovers);
+  }
+}
+
 // Builds the same tree as `Page` parses, node by node.
 class MirroredPage {
  public:

@@ -14,8 +14,24 @@ namespace blink {
 namespace {
 
 // Text widths are cached per font; a page that measures without end (a
-// script writing random text) must not grow the cache without bound.
+// script writing random text) must not grow the cache without bound, nor
+// one asking for fonts without end the number of caches.
 constexpr size_t kMaxCachedWidthsPerFont = 20000;
+constexpr size_t kMaxSharedFonts = 256;
+
+// The widths measured so far in the font `key` on this thread (layout
+// runs on its page's thread; fonts measure alike on all of them).
+std::shared_ptr<TextWidths> SharedWidths(const std::string& key) {
+  thread_local std::unordered_map<std::string, std::shared_ptr<TextWidths>>
+      fonts;
+  auto it = fonts.find(key);
+  if (it != fonts.end()) return it->second;
+  // Fonts in use keep theirs.
+  if (fonts.size() >= kMaxSharedFonts) fonts.clear();
+  auto widths = std::make_shared<TextWidths>();
+  fonts.emplace(key, widths);
+  return widths;
+}
 
 std::string TrimQuotes(std::string s) {
   size_t b = s.find_first_not_of(" \t\r\n");
@@ -165,6 +181,10 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* face_name
                              ? PANGO_STYLE_ITALIC
                              : PANGO_STYLE_NORMAL);
   font->decoration = decoration;
+  // What the width of a text depends on (not its decoration).
+  font->text_widths = SharedWidths(families + '\n' + std::to_string(size) + '\n' +
+                              std::to_string(weight) + '\n' +
+                              std::to_string(static_cast<int>(italic)));
 
   PangoFontMetrics* metrics = pango_context_get_metrics(
       pango_context_, font->description, pango_language_get_default());
@@ -210,15 +230,16 @@ int PageContainer::text_width(const litehtml::tchar_t* text,
                               litehtml::uint_ptr handle) {
   PageFont* f = font(handle);
   if (!f || !text || !*text) return 0;
+  std::unordered_map<std::string, int>& widths = f->text_widths->widths;
   std::string key(text);
-  auto it = f->widths.find(key);
-  if (it != f->widths.end()) return it->second;
+  auto it = widths.find(key);
+  if (it != widths.end()) return it->second;
   ++measure_calls_;
   int width = 0;
   PangoLayout* layout = LayoutFor(f, key);
   pango_layout_get_pixel_size(layout, &width, nullptr);
-  if (f->widths.size() >= kMaxCachedWidthsPerFont) f->widths.clear();
-  f->widths.emplace(std::move(key), width);
+  if (widths.size() >= kMaxCachedWidthsPerFont) widths.clear();
+  widths.emplace(std::move(key), width);
   return width;
 }
 

@@ -17,8 +17,15 @@
 
 namespace blink {
 
+// The widths of texts measured in one font (measuring is a large share of
+// styling). Every page of a thread asking for the same font shares them,
+// so a page loaded again, or its like, measures only words new to it.
+struct TextWidths {
+  std::unordered_map<std::string, int> widths;
+};
+
 // One font the page asked for: a pango description with its metrics and
-// a cache of measured text widths (measuring is a large share of styling).
+// the widths measured in it.
 struct PageFont {
   PangoFontDescription* description = nullptr;
   unsigned decoration = 0;
@@ -28,7 +35,7 @@ struct PageFont {
   int underline_position = 0;
   int underline_thickness = 1;
   int strikethrough_position = 0;
-  std::unordered_map<std::string, int> widths;
+  std::shared_ptr<TextWidths> text_widths;
 };
 
 // What the page asks of the world outside layout: where resources are,
