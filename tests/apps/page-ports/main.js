@@ -18,9 +18,9 @@ function nextMessage(emitter, channel) {
   return new Promise((resolve) => emitter.once(channel, (...args) => resolve(args)));
 }
 
-async function open(contents) {
+async function open(contents, file = 'page.html') {
   const ready = nextMessage(contents.ipc, 'page-ready');
-  await withTimeout(contents.loadFile(path.join(__dirname, 'page.html')), 'load');
+  await withTimeout(contents.loadFile(path.join(__dirname, file)), 'load');
   await withTimeout(ready, 'page-ready');
 }
 
@@ -127,6 +127,19 @@ async function transferErrorsLeaveThePortsUsable(contents) {
   assert.deepStrictEqual((await reply(port, 'survivor')).data, { tag: 'survivor', data: 'alive', ports: 0 });
 }
 
+// The same in a sandboxed page whose preload holds the ports in its own
+// isolated world.
+async function portsOfAnIsolatedPreload() {
+  const contents = webContents.create({ preload: path.join(__dirname, 'page.js') });
+  try {
+    await open(contents, 'bare.html');
+    await aPagePortReachesTheMainProcess(contents);
+    await aMainPortReachesThePage(contents);
+  } finally {
+    contents.destroy();
+  }
+}
+
 async function aForgedPortTransferEndsOnlyItsRenderer() {
   process.env.KESTRUNE_TEST_RENDERER_HOOKS = '1';
   const contents = nodePage();
@@ -160,5 +173,6 @@ runWhenReady(async () => {
   await aMainPortReachesThePage(contents);
   await transferErrorsLeaveThePortsUsable(contents);
   contents.destroy();
+  await portsOfAnIsolatedPreload();
   await aForgedPortTransferEndsOnlyItsRenderer();
 });
