@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory/weak_ptr.h"
+#include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
@@ -51,6 +52,7 @@ class WebContents : public gin::Wrappable<WebContents>,
                     public gin_helper::Pinnable<WebContents>,
                     public gin_helper::CleanedUpAtExit,
                     public content::WebContentsObserver,
+                    public content::WebContentsDelegate,
                     public BackgroundThrottlingSource,
                     public FrameMessageDelegate {
  public:
@@ -123,6 +125,15 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool GetBackgroundThrottling() const override;
 
  protected:
+  // content::WebContentsDelegate:
+  void BeforeUnloadFired(content::WebContents* source,
+                         bool proceed,
+                         bool* proceed_to_fire_unload) override;
+  void RunBeforeUnloadDialog(
+      content::WebContents* source,
+      base::OnceCallback<void(bool leave)> callback) override;
+  void CloseContents(content::WebContents* source) override;
+
   // content::WebContentsObserver:
   void WebContentsDestroyed() override;
   void DidStartLoading() override;
