@@ -221,8 +221,7 @@ WebContents::WebContents(v8::Isolate* isolate,
       type_(type),
       id_(RegisterId(this)),
       owned_contents_(std::move(owned)) {
-  if (web_contents)
-    web_contents->SetDelegate(this);
+  InitEvents();
 }
 
 WebContents::~WebContents() {
@@ -400,6 +399,7 @@ void WebContents::InitWithOptions(v8::Isolate* isolate,
   FrameMessageDelegate::Set(contents, this);
   contents->SetUserData(
       kLinkKey, std::make_unique<UserDataLink>(weak_factory_.GetWeakPtr()));
+  InitZoomController(options);
 }
 
 const char* WebContents::GetTypeName() {
@@ -455,8 +455,7 @@ void WebContents::WebContentsDestroyed() {
     if (FrameMessageDelegate::From(contents) == this)
       FrameMessageDelegate::Set(contents, nullptr);
   }
-  if (contents && contents->GetDelegate() == this)
-    contents->SetDelegate(nullptr);
+  ResetEvents();
   Observe(nullptr);
   v8::HandleScope handle_scope(isolate_);
   v8::Local<v8::Object> wrapper;
@@ -564,16 +563,6 @@ void WebContents::DidFinishLoad(content::RenderFrameHost* frame,
   // A handler may have destroyed the page.
   if (is_main_frame && self && web_contents())
     Emit("did-finish-load");
-}
-
-void WebContents::TitleWasSet(content::NavigationEntry* entry) {
-  std::u16string title;
-  bool explicit_set = false;
-  if (entry) {
-    explicit_set = !entry->GetTitle().empty();
-    title = entry->GetTitleForDisplay();
-  }
-  Emit("page-title-updated", title, explicit_set);
 }
 
 void WebContents::PrimaryMainFrameRenderProcessGone(
@@ -1067,8 +1056,6 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
   // reads as destroyed.
   prototype->Set(gin::StringToSymbol(isolate, "isDestroyed"),
                  v8::FunctionTemplate::New(isolate, &IsDestroyedCallback));
-  // Zoom methods (setZoomLevel, getZoomLevel, setZoomFactor,
-  // getZoomFactor) go after `invalidate`'s place, before getType.
   gin_helper::ObjectTemplateBuilder(isolate, prototype,
                                     gin_helper::ReadEveryArgument)
       .SetMethod("destroy", &WebContents::Destroy)
@@ -1107,6 +1094,10 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("focus", &WebContents::Focus)
       .SetMethod("isFocused", &WebContents::IsFocused)
       .SetMethod("isOffscreen", &WebContents::IsOffScreenMethod)
+      .SetMethod("setZoomLevel", &WebContents::SetZoomLevel)
+      .SetMethod("getZoomLevel", &WebContents::GetZoomLevel)
+      .SetMethod("setZoomFactor", &WebContents::SetZoomFactor)
+      .SetMethod("getZoomFactor", &WebContents::GetZoomFactor)
       .SetMethod("getType", &WebContents::GetTypeString)
       .SetMethod("_getPreloadPaths", &WebContents::GetPreloadPaths)
       .SetMethod("getLastWebPreferences", &WebContents::GetLastWebPreferences)

@@ -15,6 +15,7 @@
 #include "content/browser/renderer_host/render_process_host_impl.h"
 #include "content/browser/site_instance_impl.h"
 #include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
@@ -170,6 +171,9 @@ void WebContentsImpl::RenderFrameCreated(RenderFrameHostImpl* frame) {
 void WebContentsImpl::RenderFrameDeleted(RenderFrameHostImpl* frame) {
   for (WebContentsObserver& observer : observers_)
     observer.RenderFrameDeleted(frame);
+  // A temporary zoom level belongs to the frame it was set for.
+  if (!frame->GetParent())
+    HostZoomMap::FrameDeleted(frame->GetGlobalId());
 }
 
 void WebContentsImpl::RenderFrameHostChanged(RenderFrameHostImpl* old_host,
@@ -195,6 +199,8 @@ void WebContentsImpl::DidFinishNavigation(NavigationRequest* request) {
     title_.clear();
     // A cross-site navigation moved the page to another renderer.
     ConnectPageView();
+    // Another host may have another zoom level.
+    UpdateZoom();
   }
   for (WebContentsObserver& observer : observers_)
     observer.DidFinishNavigation(request);
@@ -363,6 +369,13 @@ views::View* WebContentsImpl::GetPageView() {
     page_view_ = std::make_unique<PageView>();
     // The page keeps its view: a widget showing it only borrows it.
     page_view_->set_owned_by_client();
+    page_view_->set_zoom_callback(base::BindRepeating(
+        [](base::WeakPtr<WebContentsImpl> page, bool zoom_in) {
+          if (page && page->delegate_)
+            page->delegate_->ContentsZoomChange(zoom_in);
+        },
+        weak_factory_.GetWeakPtr()));
+    UpdateZoom();
     ConnectPageView();
   }
   return page_view_.get();
@@ -393,6 +406,13 @@ void WebContentsImpl::ConnectPageView() {
           frame->process()->ShutdownForBadMessage(reason);
       },
       page_view_frame_));
+}
+
+void WebContentsImpl::UpdateZoom() {
+  if (!page_view_ || being_destroyed_)
+    return;
+  page_view_->SetZoomFactor(HostZoomMap::ZoomLevelToZoomFactor(
+      HostZoomMap::GetZoomLevel(this)));
 }
 
 NavigationController& WebContentsImpl::GetController() {

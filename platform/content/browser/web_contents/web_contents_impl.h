@@ -61,6 +61,8 @@ class WebContentsImpl : public WebContents {
   void RendererUnresponsive(RenderProcessHostImpl* process,
                             base::RepeatingClosure hang_monitor_restarter);
   void RendererResponsive(RenderProcessHostImpl* process);
+  // Shows the page at the zoom level its zoom map gives it now.
+  void UpdateZoom();
   // Whether anything loads changed: tells DidStartLoading / DidStopLoading.
   void UpdateLoadingState();
 

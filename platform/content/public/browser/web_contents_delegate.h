@@ -40,6 +40,8 @@ class WebContentsDelegate {
                                       const std::u16string& message,
                                       int line_number,
                                       const std::u16string& source_id);
+  // The user asked to zoom the page in or out (Ctrl with the wheel).
+  virtual void ContentsZoomChange(bool zoom_in) {}
 
  protected:
   virtual ~WebContentsDelegate() = default;
