@@ -11,6 +11,7 @@
 #include "chrome/common/chrome_paths.h"
 #include "components/crash/core/common/crash_key.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/common/content_paths.h"
 #include "content/public/common/content_switches.h"
@@ -21,9 +22,12 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
+#include "shell/browser/partition_prefs.h"
 #include "shell/browser/web_contents_preferences.h"
+#include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/application_info.h"
 #include "shell/common/kestrune_crash_reporter_client.h"
+#include "shell/common/kestrune_paths.h"
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/thread_restrictions.h"
 #include "ui/native_theme/native_theme.h"
@@ -46,6 +50,8 @@ KestruneBrowserClient::KestruneBrowserClient() {
 }
 
 KestruneBrowserClient::~KestruneBrowserClient() {
+  // The zoom map may outlive the preferences its delegate writes to.
+  if (partition_prefs_) ShutDownPartitionPrefs();
   // A replacement may already have taken the slot.
   if (g_browser_client == this)
     g_browser_client = nullptr;
@@ -217,6 +223,28 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {
   (*factories)["file"] = CreateVyrkFileURLLoaderFactory();
+}
+
+std::unique_ptr<content::ZoomLevelDelegate>
+KestruneBrowserClient::CreateZoomLevelDelegate(
+    const base::FilePath& partition_path) {
+  if (partition_path.empty())
+    return nullptr;
+  if (!partition_prefs_ || partition_prefs_->path() != partition_path)
+    partition_prefs_ = std::make_unique<PartitionPrefs>(partition_path);
+  return std::make_unique<ZoomLevelDelegate>(partition_prefs_->prefs(),
+                                             partition_path);
+}
+
+base::FilePath KestruneBrowserClient::GetDefaultPartitionPath() {
+  base::FilePath path;
+  base::PathService::Get(DIR_SESSION_DATA, &path);
+  return path;
+}
+
+void KestruneBrowserClient::ShutDownPartitionPrefs() {
+  content::HostZoomMap::ShutDownDefault();
+  if (partition_prefs_) partition_prefs_->CommitPendingWrite();
 }
 
 }  // namespace kestrune

@@ -23,6 +23,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/feature_list.h"
+#include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
@@ -303,6 +304,8 @@ void KestruneBrowserMainParts::PostMainMessageLoopRun() {
   api::UtilityProcessWrapper::EndAllAtShutdown();
   node_host_->DestroyEnvironment();
   browser_process_->PostMainMessageLoopRun();
+  if (KestruneBrowserClient* client = KestruneBrowserClient::Get())
+    client->ShutDownPartitionPrefs();
   content::OzonePlatformPostMainMessageLoopRun();
 }
 

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/web_contents.h"
 #include "shell/browser/api/kestrune_api_browser_window.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/native_window.h"
+#include "shell/browser/web_contents_zoom_controller.h"
 
 namespace kestrune {
 
@@ -108,14 +110,24 @@ void KestruneWebContentsUtilityHandlerImpl::UpdateDraggableRegions(
 
 void KestruneWebContentsUtilityHandlerImpl::SetTemporaryZoomLevel(
     double level) {
-  // Pages have no zoom controller yet: nothing to set.
+  // The page zooms without its host's level changing. A page the
+  // framework does not zoom has no controller: nothing to set.
+  if (WebContentsZoomController* zoom =
+          WebContentsZoomController::FromWebContents(web_contents())) {
+    zoom->SetTemporaryZoomLevel(level);
+  }
 }
 
 void KestruneWebContentsUtilityHandlerImpl::DoGetZoomLevel(
     DoGetZoomLevelCallback callback) {
-  // Without a zoom controller every page is at the default level, 0; the
-  // renderer waits for this answer, so it gets one.
-  std::move(callback).Run(0.0);
+  // The renderer waits for this answer, so it always gets one: a page
+  // without a controller is at its zoom map's level.
+  WebContentsZoomController* zoom =
+      WebContentsZoomController::FromWebContents(web_contents());
+  std::move(callback).Run(
+      zoom ? zoom->GetZoomLevel()
+           : web_contents() ? content::HostZoomMap::GetZoomLevel(web_contents())
+                            : 0.0);
 }
 
 }  // namespace kestrune

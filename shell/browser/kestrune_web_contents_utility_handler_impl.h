@@ -38,8 +38,9 @@ class DraggableRegion {
 };
 
 // The browser end of one frame's kestrune.mojom.KestruneWebContentsUtility:
-// the page's first paint (ready-to-show) and its draggable areas. Owns
-// itself: it goes when the frame's pipe closes or its page is destroyed.
+// the page's first paint (ready-to-show), its draggable areas and its
+// temporary zoom level. Owns itself: it goes when the frame's pipe closes
+// or its page is destroyed.
 class KestruneWebContentsUtilityHandlerImpl
     : public mojom::KestruneWebContentsUtility,
       public content::WebContentsObserver {

@@ -139,6 +139,18 @@ WebContents.prototype._init = function () {
   };
   app.emit('web-contents-created', event, this);
 
+  Object.defineProperty(this, 'zoomLevel', {
+    get: () => this.getZoomLevel(),
+    set: (level) => this.setZoomLevel(level),
+    enumerable: true,
+    configurable: true,
+  });
+  Object.defineProperty(this, 'zoomFactor', {
+    get: () => this.getZoomFactor(),
+    set: (factor) => this.setZoomFactor(factor),
+    enumerable: true,
+    configurable: true,
+  });
   Object.defineProperty(this, 'backgroundThrottling', {
     get: () => this.getBackgroundThrottling(),
     set: (allowed) => this.setBackgroundThrottling(allowed),

@@ -220,7 +220,9 @@ WebContents::WebContents(v8::Isolate* isolate,
       isolate_(isolate),
       type_(type),
       id_(RegisterId(this)),
-      owned_contents_(std::move(owned)) {}
+      owned_contents_(std::move(owned)) {
+  InitEvents();
+}
 
 WebContents::~WebContents() {
   deleting_ = true;
@@ -397,6 +399,7 @@ void WebContents::InitWithOptions(v8::Isolate* isolate,
   FrameMessageDelegate::Set(contents, this);
   contents->SetUserData(
       kLinkKey, std::make_unique<UserDataLink>(weak_factory_.GetWeakPtr()));
+  InitZoomController(options);
 }
 
 const char* WebContents::GetTypeName() {
@@ -452,6 +455,7 @@ void WebContents::WebContentsDestroyed() {
     if (FrameMessageDelegate::From(contents) == this)
       FrameMessageDelegate::Set(contents, nullptr);
   }
+  ResetEvents();
   Observe(nullptr);
   v8::HandleScope handle_scope(isolate_);
   v8::Local<v8::Object> wrapper;
@@ -559,16 +563,6 @@ void WebContents::DidFinishLoad(content::RenderFrameHost* frame,
   // A handler may have destroyed the page.
   if (is_main_frame && self && web_contents())
     Emit("did-finish-load");
-}
-
-void WebContents::TitleWasSet(content::NavigationEntry* entry) {
-  std::u16string title;
-  bool explicit_set = false;
-  if (entry) {
-    explicit_set = !entry->GetTitle().empty();
-    title = entry->GetTitleForDisplay();
-  }
-  Emit("page-title-updated", title, explicit_set);
 }
 
 void WebContents::PrimaryMainFrameRenderProcessGone(
@@ -738,9 +732,50 @@ content::RenderFrameHost* WebContents::MainFrame() {
 }
 
 void WebContents::Close(gin_helper::Arguments* args) {
-  // Pages run no unload handlers before they close here, so
-  // `waitForBeforeUnload` has nothing to wait for: the page closes at once.
-  Destroy();
+  content::WebContents* contents = web_contents();
+  if (!contents)
+    return;
+  bool wait_for_before_unload = false;
+  gin_helper::Dictionary options;
+  v8::Local<v8::Value> value = args->PeekNext();
+  if (!value.IsEmpty() && value->IsObject() &&
+      gin::ConvertFromV8(isolate_, value, &options)) {
+    options.Get("waitForBeforeUnload", &wait_for_before_unload);
+  }
+  if (wait_for_before_unload &&
+      contents->NeedToFireBeforeUnloadOrUnloadEvents()) {
+    contents->DispatchBeforeUnload(/*auto_cancel=*/false);
+    return;
+  }
+  contents->ClosePage();
+}
+
+// Closing with the page's consent -------------------------------------------
+
+void WebContents::BeforeUnloadFired(content::WebContents* source,
+                                    bool proceed,
+                                    bool* proceed_to_fire_unload) {
+  // Only pages people look at can refuse to go.
+  const bool shown = type_ == Type::kBrowserWindow ||
+                     type_ == Type::kBrowserView ||
+                     type_ == Type::kOffScreen;
+  *proceed_to_fire_unload = shown ? proceed : true;
+  Emit("before-unload-fired", proceed);
+}
+
+void WebContents::RunBeforeUnloadDialog(
+    content::WebContents* source,
+    base::OnceCallback<void(bool leave)> callback) {
+  // The application, not a dialog, decides: preventing the event lets the
+  // page go.
+  const bool leave = Emit("will-prevent-unload");
+  std::move(callback).Run(leave);
+}
+
+void WebContents::CloseContents(content::WebContents* source) {
+  Emit("close");
+  if (type_ != Type::kWebView)
+    Destroy();
 }
 
 void WebContents::SetBackgroundThrottling(bool allowed) {
@@ -1021,8 +1056,6 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
   // reads as destroyed.
   prototype->Set(gin::StringToSymbol(isolate, "isDestroyed"),
                  v8::FunctionTemplate::New(isolate, &IsDestroyedCallback));
-  // Zoom methods (setZoomLevel, getZoomLevel, setZoomFactor,
-  // getZoomFactor) go after `invalidate`'s place, before getType.
   gin_helper::ObjectTemplateBuilder(isolate, prototype,
                                     gin_helper::ReadEveryArgument)
       .SetMethod("destroy", &WebContents::Destroy)
@@ -1061,6 +1094,10 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("focus", &WebContents::Focus)
       .SetMethod("isFocused", &WebContents::IsFocused)
       .SetMethod("isOffscreen", &WebContents::IsOffScreenMethod)
+      .SetMethod("setZoomLevel", &WebContents::SetZoomLevel)
+      .SetMethod("getZoomLevel", &WebContents::GetZoomLevel)
+      .SetMethod("setZoomFactor", &WebContents::SetZoomFactor)
+      .SetMethod("getZoomFactor", &WebContents::GetZoomFactor)
       .SetMethod("getType", &WebContents::GetTypeString)
       .SetMethod("_getPreloadPaths", &WebContents::GetPreloadPaths)
       .SetMethod("getLastWebPreferences", &WebContents::GetLastWebPreferences)

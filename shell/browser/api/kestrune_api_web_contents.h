@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory/weak_ptr.h"
+#include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
@@ -31,7 +32,12 @@ class Arguments;
 namespace gin_helper {
 class Arguments;
 class Dictionary;
+class ErrorThrower;
 }  // namespace gin_helper
+
+namespace kestrune {
+class WebContentsZoomController;
+}
 
 namespace kestrune::api {
 
@@ -51,6 +57,7 @@ class WebContents : public gin::Wrappable<WebContents>,
                     public gin_helper::Pinnable<WebContents>,
                     public gin_helper::CleanedUpAtExit,
                     public content::WebContentsObserver,
+                    public content::WebContentsDelegate,
                     public BackgroundThrottlingSource,
                     public FrameMessageDelegate {
  public:
@@ -132,7 +139,35 @@ class WebContents : public gin::Wrappable<WebContents>,
   void DOMContentLoaded(content::RenderFrameHost* frame) override;
   void DidFinishLoad(content::RenderFrameHost* frame,
                      const GURL& validated_url) override;
+
+  // Page events (kestrune_api_web_contents_events.cc): from the page's
+  // delegate, new frames and titles.
   void TitleWasSet(content::NavigationEntry* entry) override;
+  void RenderFrameCreated(content::RenderFrameHost* frame) override;
+  // content::WebContentsDelegate:
+  void RendererUnresponsive(
+      content::WebContents* source,
+      content::RenderProcessHost* process,
+      base::RepeatingClosure hang_monitor_restarter) override;
+  void RendererResponsive(content::WebContents* source,
+                          content::RenderProcessHost* process) override;
+  bool DidAddMessageToConsole(content::WebContents* source,
+                              int level,
+                              const std::u16string& message,
+                              int line_number,
+                              const std::u16string& source_id) override;
+  void ContentsZoomChange(bool zoom_in) override;
+  void BeforeUnloadFired(content::WebContents* source,
+                         bool proceed,
+                         bool* proceed_to_fire_unload) override;
+  void RunBeforeUnloadDialog(
+      content::WebContents* source,
+      base::OnceCallback<void(bool leave)> callback) override;
+  void CloseContents(content::WebContents* source) override;
+  // Becomes the page's delegate when it has none; stops being it.
+  void InitEvents();
+  void ResetEvents();
+
   void PrimaryMainFrameRenderProcessGone(
       base::TerminationStatus status) override;
 
@@ -238,6 +273,15 @@ class WebContents : public gin::Wrappable<WebContents>,
   v8::Local<v8::Promise> GetProcessMemoryInfo(v8::Isolate* isolate);
   int32_t GetID() const { return id_; }
   content::RenderFrameHost* MainFrame();
+
+  // Zoom (kestrune_api_web_contents_zoom.cc): the page's zoom controller,
+  // its default factor from the options' `zoomFactor`.
+  void InitZoomController(const gin_helper::Dictionary& options);
+  WebContentsZoomController* ZoomController() const;
+  void SetZoomLevel(double level);
+  double GetZoomLevel() const;
+  void SetZoomFactor(gin_helper::ErrorThrower thrower, double factor);
+  double GetZoomFactor() const;
 
   v8::Isolate* const isolate_;
   Type type_;

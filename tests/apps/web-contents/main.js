@@ -130,6 +130,7 @@ const PROTOTYPE = [
   'canGoBack', 'goBack', 'canGoForward', 'goForward', 'canGoToOffset', 'goToOffset',
   'canGoToIndex', 'goToIndex', 'getActiveIndex', 'clearHistory', 'length', 'isCrashed',
   'forcefullyCrashRenderer', 'setIgnoreMenuShortcuts', 'focus', 'isFocused', 'isOffscreen',
+  'setZoomLevel', 'getZoomLevel', 'setZoomFactor', 'getZoomFactor',
   'getType', '_getPreloadPaths', 'getLastWebPreferences', 'getOwnerBrowserWindow',
   'showDefinitionForSelection', 'setImageAnimationPolicy', '_getProcessMemoryInfo', 'id',
   'mainFrame',

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -90,8 +91,24 @@ void PageView::Bind(mojo::PendingRemote<blink::mojom::FrameWidget> widget,
   weak_factory_.InvalidateWeakPtrs();
   widget_.Bind(std::move(widget));
   receiver_.Bind(std::move(host));
+  SendSize();
+}
+
+void PageView::SetZoomFactor(double factor) {
+  if (!(factor > 0) || !std::isfinite(factor)) return;
+  if (factor == zoom_factor_) return;
+  zoom_factor_ = factor;
+  SendSize();
+}
+
+void PageView::SendSize() {
+  // The renderer learns the zoom as a scale of CSS pixels to the view's
+  // pixels (the device scale is 1 here). Pages are drawn within the usual
+  // limits of page zoom, whatever level was asked for.
+  const double scale =
+      std::clamp(zoom_factor_, kMinimumZoomFactor, kMaximumZoomFactor);
   if (widget_.is_bound() && !size().IsEmpty())
-    widget_->Resize(width(), height(), 1.0f);
+    widget_->Resize(width(), height(), static_cast<float>(scale));
 }
 
 const uint8_t* PageView::shown_pixels() const {
@@ -167,8 +184,7 @@ void PageView::FrameReady(uint32_t buffer_set, uint32_t index,
 }
 
 void PageView::OnBoundsChanged(const gfx::Rect& previous_bounds) {
-  if (widget_.is_bound() && !size().IsEmpty())
-    widget_->Resize(width(), height(), 1.0f);
+  SendSize();
 }
 
 void PageView::OnPaint(gfx::Canvas* canvas) {
@@ -255,6 +271,10 @@ void PageView::OnMouseExited(const ui::MouseEvent& event) {
 
 bool PageView::OnMouseWheel(const ui::MouseWheelEvent& event) {
   if (!widget_.is_bound()) return false;
+  if ((event.flags() & ui::EF_CONTROL_DOWN) && zoom_callback_) {
+    if (event.y_offset() != 0) zoom_callback_.Run(event.y_offset() > 0);
+    return true;
+  }
   blink::WebMouseWheelEvent web(Type::kMouseWheel,
                                 ModifiersFromFlags(event.flags()), EventTime());
   web.SetPositionInWidget(event.x(), event.y());

@@ -34,6 +34,9 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   // held back (only the latest is kept), so that a page that lags or hangs
   // does not make the browser queue every move of the pointer.
   static constexpr int kMaxUnansweredInput = 8;
+  // The page is drawn at no smaller and no larger a zoom than these.
+  static constexpr double kMinimumZoomFactor = 0.25;
+  static constexpr double kMaximumZoomFactor = 5.0;
 
   PageView();
   PageView(const PageView&) = delete;
@@ -51,10 +54,20 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
       base::RepeatingCallback<void(const std::string&)> callback) {
     bad_message_callback_ = std::move(callback);
   }
+  // Told, instead of the page, of the wheel turned with Ctrl held: true
+  // for zooming in.
+  void set_zoom_callback(base::RepeatingCallback<void(bool)> callback) {
+    zoom_callback_ = std::move(callback);
+  }
   // Told each time a new frame is shown.
   void set_frame_callback(base::RepeatingClosure callback) {
     frame_callback_ = std::move(callback);
   }
+
+  // How much larger than at 1 the page is drawn: its CSS pixels are that
+  // many of the view's pixels, and it is laid out in that much less room.
+  void SetZoomFactor(double factor);
+  double zoom_factor() const { return zoom_factor_; }
 
   // The frame shown now: its sequence number (0 for none) and pixels
   // (ARGB32, premultiplied, `shown_stride()` bytes a row).
@@ -95,11 +108,13 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   void InputAnswered();
   void SendKey(int type, const ui::KeyEvent& event);
   void BadMessage(const std::string& reason);
+  void SendSize();
 
   mojo::Remote<blink::mojom::FrameWidget> widget_;
   mojo::Receiver<blink::mojom::FrameWidgetHost> receiver_{this};
   base::RepeatingCallback<void(const std::string&)> bad_message_callback_;
   base::RepeatingClosure frame_callback_;
+  base::RepeatingCallback<void(bool)> zoom_callback_;
 
   // The renderer's current buffers and the one shown (-1: none).
   std::vector<std::unique_ptr<SharedFrameBuffer>> buffers_;
@@ -110,6 +125,7 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   int shown_index_ = -1;
   uint64_t shown_sequence_ = 0;
   int unanswered_input_ = 0;
+  double zoom_factor_ = 1;
   blink::mojom::InputEventPtr held_move_;
   base::WeakPtrFactory<PageView> weak_factory_{this};
 };

@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "base/no_destructor.h"
+#include "base/task/single_thread_task_runner.h"
 #include "base/strings/utf_string_conversions.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/navigation_request.h"
@@ -14,6 +15,7 @@
 #include "content/browser/renderer_host/render_process_host_impl.h"
 #include "content/browser/site_instance_impl.h"
 #include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
@@ -53,6 +55,18 @@ bool WebContentsDelegate::DidAddMessageToConsole(
     int line_number,
     const std::u16string& source_id) {
   return false;
+}
+
+void WebContentsDelegate::BeforeUnloadFired(WebContents* source,
+                                            bool proceed,
+                                            bool* proceed_to_fire_unload) {
+  *proceed_to_fire_unload = proceed;
+}
+
+void WebContentsDelegate::RunBeforeUnloadDialog(
+    WebContents* source,
+    base::OnceCallback<void(bool leave)> callback) {
+  std::move(callback).Run(false);
 }
 
 // static
@@ -157,6 +171,9 @@ void WebContentsImpl::RenderFrameCreated(RenderFrameHostImpl* frame) {
 void WebContentsImpl::RenderFrameDeleted(RenderFrameHostImpl* frame) {
   for (WebContentsObserver& observer : observers_)
     observer.RenderFrameDeleted(frame);
+  // A temporary zoom level belongs to the frame it was set for.
+  if (!frame->GetParent())
+    HostZoomMap::FrameDeleted(frame->GetGlobalId());
 }
 
 void WebContentsImpl::RenderFrameHostChanged(RenderFrameHostImpl* old_host,
@@ -182,6 +199,8 @@ void WebContentsImpl::DidFinishNavigation(NavigationRequest* request) {
     title_.clear();
     // A cross-site navigation moved the page to another renderer.
     ConnectPageView();
+    // Another host may have another zoom level.
+    UpdateZoom();
   }
   for (WebContentsObserver& observer : observers_)
     observer.DidFinishNavigation(request);
@@ -350,6 +369,13 @@ views::View* WebContentsImpl::GetPageView() {
     page_view_ = std::make_unique<PageView>();
     // The page keeps its view: a widget showing it only borrows it.
     page_view_->set_owned_by_client();
+    page_view_->set_zoom_callback(base::BindRepeating(
+        [](base::WeakPtr<WebContentsImpl> page, bool zoom_in) {
+          if (page && page->delegate_)
+            page->delegate_->ContentsZoomChange(zoom_in);
+        },
+        weak_factory_.GetWeakPtr()));
+    UpdateZoom();
     ConnectPageView();
   }
   return page_view_.get();
@@ -380,6 +406,13 @@ void WebContentsImpl::ConnectPageView() {
           frame->process()->ShutdownForBadMessage(reason);
       },
       page_view_frame_));
+}
+
+void WebContentsImpl::UpdateZoom() {
+  if (!page_view_ || being_destroyed_)
+    return;
+  page_view_->SetZoomFactor(HostZoomMap::ZoomLevelToZoomFactor(
+      HostZoomMap::GetZoomLevel(this)));
 }
 
 NavigationController& WebContentsImpl::GetController() {
@@ -459,6 +492,56 @@ void WebContentsImpl::OnWebPreferencesChanged() {
 
 bool WebContentsImpl::IsBeingDestroyed() {
   return being_destroyed_;
+}
+
+bool WebContentsImpl::NeedToFireBeforeUnloadOrUnloadEvents() {
+  RenderFrameHostImpl* frame = root_->current_frame_host();
+  return !being_destroyed_ && frame && frame->IsRenderFrameLive();
+}
+
+void WebContentsImpl::DispatchBeforeUnload(bool auto_cancel) {
+  if (being_destroyed_)
+    return;
+  root_->current_frame_host()->DispatchBeforeUnload(
+      /*is_reload=*/false,
+      base::BindOnce(&WebContentsImpl::BeforeUnloadAnswered, GetWeakPtr(),
+                     auto_cancel));
+}
+
+void WebContentsImpl::BeforeUnloadAnswered(bool auto_cancel, bool proceed) {
+  if (proceed || auto_cancel || !delegate_) {
+    BeforeUnloadDecided(proceed);
+    return;
+  }
+  delegate_->RunBeforeUnloadDialog(
+      this, base::BindOnce(&WebContentsImpl::BeforeUnloadDecided, GetWeakPtr()));
+}
+
+void WebContentsImpl::BeforeUnloadDecided(bool proceed) {
+  base::WeakPtr<WebContentsImpl> self = GetWeakPtr();
+  bool proceed_to_fire_unload = proceed;
+  if (delegate_)
+    delegate_->BeforeUnloadFired(this, proceed, &proceed_to_fire_unload);
+  if (!self || being_destroyed_)
+    return;
+  if (proceed_to_fire_unload) {
+    ClosePage();
+    return;
+  }
+  for (WebContentsObserver& observer : observers_)
+    observer.BeforeUnloadDialogCancelled();
+}
+
+void WebContentsImpl::ClosePage() {
+  // The close request comes after the caller's own work, as it would after
+  // the renderer's unload.
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WeakPtr<WebContentsImpl> self) {
+                       if (self && !self->being_destroyed_ && self->delegate_)
+                         self->delegate_->CloseContents(self.get());
+                     },
+                     GetWeakPtr()));
 }
 
 }  // namespace content

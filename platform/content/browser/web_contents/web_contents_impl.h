@@ -61,6 +61,8 @@ class WebContentsImpl : public WebContents {
   void RendererUnresponsive(RenderProcessHostImpl* process,
                             base::RepeatingClosure hang_monitor_restarter);
   void RendererResponsive(RenderProcessHostImpl* process);
+  // Shows the page at the zoom level its zoom map gives it now.
+  void UpdateZoom();
   // Whether anything loads changed: tells DidStartLoading / DidStopLoading.
   void UpdateLoadingState();
 
@@ -84,6 +86,9 @@ class WebContentsImpl : public WebContents {
   const blink::web_pref::WebPreferences& GetOrCreateWebPreferences() override;
   void OnWebPreferencesChanged() override;
   bool IsBeingDestroyed() override;
+  bool NeedToFireBeforeUnloadOrUnloadEvents() override;
+  void DispatchBeforeUnload(bool auto_cancel) override;
+  void ClosePage() override;
 
  protected:
   void AddObserver(WebContentsObserver* observer) override;
@@ -91,6 +96,8 @@ class WebContentsImpl : public WebContents {
 
  private:
   bool ComputeIsLoading();
+  void BeforeUnloadAnswered(bool auto_cancel, bool proceed);
+  void BeforeUnloadDecided(bool proceed);
   // Puts the page view on the primary main frame's renderer, once that
   // frame is live and when it changed.
   void ConnectPageView();

@@ -2,6 +2,7 @@
 
 #include "base/no_destructor.h"
 #include "content/public/browser/browser_main_parts.h"
+#include "content/public/browser/host_zoom_map.h"
 #include "content/public/common/content_client.h"
 
 namespace content {
@@ -49,6 +50,15 @@ void ContentBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
 void ContentBrowserClient::OverrideWebkitPrefs(
     WebContents* web_contents,
     blink::web_pref::WebPreferences* prefs) {}
+
+std::unique_ptr<ZoomLevelDelegate> ContentBrowserClient::CreateZoomLevelDelegate(
+    const base::FilePath& partition_path) {
+  return nullptr;
+}
+
+base::FilePath ContentBrowserClient::GetDefaultPartitionPath() {
+  return base::FilePath();
+}
 
 ContentBrowserClient* GetBrowserClient() {
   ContentClient* client = GetContentClient();

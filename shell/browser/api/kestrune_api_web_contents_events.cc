@@ -1,0 +1,125 @@
+// The page events of the WebContents class that come from the page's
+// delegate (a hung renderer, console messages, zoom requests), from new
+// frames, and from title changes.
+#include <string>
+
+#include "base/strings/utf_string_conversions.h"
+#include "content/public/browser/navigation_entry.h"
+#include "content/public/browser/render_frame_host.h"
+#include "content/public/browser/render_process_host.h"
+#include "content/public/browser/web_contents.h"
+#include "gin/converter.h"
+#include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/browser/api/kestrune_api_web_frame_main.h"
+#include "shell/common/gin_converters/std_converter.h"
+#include "url/gurl.h"
+#include "v8.h"
+
+namespace kestrune::api {
+
+namespace {
+
+// The getter of `frame` on a frame-created details object: the frame is
+// looked up when read, so a frame gone by then reads as null.
+void FrameOfDetails(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Array> id = info.Data().As<v8::Array>();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  int32_t process_id = 0;
+  int32_t routing_id = 0;
+  v8::Local<v8::Value> value;
+  if (!id->Get(context, 0).ToLocal(&value) ||
+      !gin::ConvertFromV8(isolate, value, &process_id) ||
+      !id->Get(context, 1).ToLocal(&value) ||
+      !gin::ConvertFromV8(isolate, value, &routing_id)) {
+    info.GetReturnValue().SetNull();
+    return;
+  }
+  content::RenderFrameHost* frame =
+      content::RenderFrameHost::FromID(process_id, routing_id);
+  if (!frame) {
+    info.GetReturnValue().SetNull();
+    return;
+  }
+  info.GetReturnValue().Set(WebFrameMain::From(isolate, frame).ToV8());
+}
+
+}  // namespace
+
+void WebContents::InitEvents() {
+  // The page asks this object what to do with its console messages, a
+  // hung renderer and zoom requests, unless whoever made the page answers.
+  if (web_contents() && !web_contents()->GetDelegate())
+    web_contents()->SetDelegate(this);
+}
+
+void WebContents::ResetEvents() {
+  if (web_contents() && web_contents()->GetDelegate() == this)
+    web_contents()->SetDelegate(nullptr);
+}
+
+void WebContents::RenderFrameCreated(content::RenderFrameHost* frame) {
+  v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::Context> context = isolate_->GetCurrentContext();
+  if (context.IsEmpty())
+    return;
+  v8::Local<v8::Array> id = v8::Array::New(isolate_, 2);
+  if (id->Set(context, 0, v8::Integer::New(isolate_, frame->GetProcess()->GetID()))
+          .IsNothing() ||
+      id->Set(context, 1, v8::Integer::New(isolate_, frame->GetRoutingID()))
+          .IsNothing()) {
+    return;
+  }
+  v8::Local<v8::Object> details = v8::Object::New(isolate_);
+  v8::Local<v8::Function> getter;
+  if (!v8::Function::New(context, &FrameOfDetails, id).ToLocal(&getter))
+    return;
+  details->SetAccessorProperty(gin::StringToV8(isolate_, "frame"), getter,
+                               v8::Local<v8::Function>(), v8::None);
+  Emit("frame-created", details);
+}
+
+void WebContents::TitleWasSet(content::NavigationEntry* entry) {
+  std::u16string title;
+  bool explicit_set = true;
+  if (entry) {
+    title = entry->GetTitle();
+    const GURL& url = entry->GetURL();
+    // A file without a title of its own goes by its file name.
+    if (url.SchemeIsFile() && title.empty()) {
+      const std::string path = url.path();
+      title = base::UTF8ToUTF16(path.substr(path.find_last_of('/') + 1));
+      explicit_set = false;
+    }
+  } else if (web_contents()) {
+    title = web_contents()->GetTitle();
+  }
+  Emit("page-title-updated", title, explicit_set);
+}
+
+void WebContents::RendererUnresponsive(
+    content::WebContents* source,
+    content::RenderProcessHost* process,
+    base::RepeatingClosure hang_monitor_restarter) {
+  Emit("unresponsive");
+}
+
+void WebContents::RendererResponsive(content::WebContents* source,
+                                     content::RenderProcessHost* process) {
+  Emit("responsive");
+}
+
+bool WebContents::DidAddMessageToConsole(content::WebContents* source,
+                                         int level,
+                                         const std::u16string& message,
+                                         int line_number,
+                                         const std::u16string& source_id) {
+  // A handler that prevents the default keeps the message out of the log.
+  return Emit("console-message", level, message, line_number, source_id);
+}
+
+void WebContents::ContentsZoomChange(bool zoom_in) {
+  Emit("zoom-changed", std::string(zoom_in ? "in" : "out"));
+}
+
+}  // namespace kestrune::api
