@@ -18,6 +18,7 @@
 #include "shell/common/node_includes.h"
 #include "shell/common/thread_restrictions.h"
 #include "shell/common/v8_value_serializer.h"
+#include "shell/renderer/page_callback_scope.h"
 #include "shell/renderer/renderer_client_base.h"
 
 namespace kestrune {
@@ -166,10 +167,6 @@ void RendererIpcService::EmitIPCEvent(v8::Local<v8::Context> context,
   v8::Isolate* isolate = context->GetIsolate();
   v8::HandleScope handle_scope(isolate);
   v8::Context::Scope context_scope(context);
-  // Microtasks the listeners queue run when the delivery ends.
-  gin_helper::MicrotasksScope microtasks(isolate, context->GetMicrotaskQueue(),
-                                         false,
-                                         v8::MicrotasksScope::kRunMicrotasks);
   v8::Local<v8::Value> ipc_native =
       GetHiddenValue(context, context->Global(), kIpcNativeKey);
   if (!ipc_native->IsObject()) {
@@ -177,10 +174,11 @@ void RendererIpcService::EmitIPCEvent(v8::Local<v8::Context> context,
     return;
   }
   v8::Local<v8::Object> target = ipc_native.As<v8::Object>();
-  // Node runs its ticks after the call in contexts it lives in.
-  std::optional<node::CallbackScope> callback_scope;
-  if (node::GetCurrentEnvironment(context))
-    callback_scope.emplace(isolate, target, node::async_context{0, 0});
+  // What the listeners queue runs once they return.
+  PageCallbackScope callback_scope(isolate, context, target);
+  gin_helper::MicrotasksScope microtasks(isolate, context->GetMicrotaskQueue(),
+                                         false,
+                                         v8::MicrotasksScope::kRunMicrotasks);
   v8::Local<v8::Value> on_message;
   if (!target->Get(context, ToV8String(isolate, "onMessage"))
            .ToLocal(&on_message) ||

@@ -30,6 +30,7 @@
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
 #include "shell/common/v8_value_serializer.h"
+#include "shell/renderer/page_callback_scope.h"
 
 namespace kestrune {
 
@@ -166,23 +167,14 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
               if (!resolver->GetCreationContext().ToLocal(&context))
                 return;
               v8::Context::Scope context_scope(context);
-              // The reply comes from outside any script call, so nothing
-              // would run what awaits it: a Node context runs its ticks and
-              // microtasks when the callback scope closes, others here.
-              std::optional<node::CallbackScope> callback_scope;
-              if (node::GetCurrentEnvironment(context))
-                callback_scope.emplace(isolate, resolver, node::async_context{0, 0});
-              {
-                gin_helper::MicrotasksScope microtasks(
-                    isolate, context->GetMicrotaskQueue(), false,
-                    v8::MicrotasksScope::kRunMicrotasks);
-                std::ignore = resolver->Resolve(
-                    context, DeserializeV8Value(isolate, result));
-              }
-              // Outside the microtasks scope: inside it the checkpoint
-              // would do nothing.
-              if (!callback_scope)
-                isolate->PerformMicrotaskCheckpoint();
+              // The reply comes from outside any script call: what awaits
+              // it runs when the scope ends.
+              PageCallbackScope callback_scope(isolate, context, resolver);
+              gin_helper::MicrotasksScope microtasks(
+                  isolate, context->GetMicrotaskQueue(), false,
+                  v8::MicrotasksScope::kRunMicrotasks);
+              std::ignore = resolver->Resolve(
+                  context, DeserializeV8Value(isolate, result));
             },
             isolate, std::move(held)));
     return resolver->GetPromise();

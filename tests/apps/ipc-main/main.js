@@ -3,9 +3,9 @@
 // Messages between pages and the main process: values structured-cloned
 // in every form, invoke handlers and their precedence and error texts,
 // replies, sendSync answers (late ones too, with the main process going on
-// meanwhile), internal messages kept from the application, messages sent
-// before the page's document exists, and a forged message that ends only
-// its own renderer.
+// meanwhile), work a page's listener defers running at once, internal
+// messages kept from the application, messages sent before the page's
+// document exists, and a forged message that ends only its own renderer.
 const assert = require('node:assert');
 const path = require('node:path');
 const { ipcMain, webContents, webFrameMain } = require('kestrune');
@@ -146,6 +146,26 @@ async function syncAnswersMayComeLate(contents, other) {
   // A second answer is not sent.
   assert.strictEqual(held._replyChannel.sendReply('again'), false);
   assert.deepStrictEqual(await answer, { late: { late: [1, 2] }, unset: undefined });
+}
+
+// Work a page's listener defers (an await, a microtask, a tick) runs when
+// the message has been delivered, not at some later unrelated event: it
+// reaches the main process before the answer to the next message.
+async function deferredWorkRunsBeforeTheNextMessage(contents) {
+  const heard = [];
+  let listener;
+  const all = new Promise((resolve) => {
+    listener = (event, what) => {
+      heard.push(what);
+      if (what === 'next message') resolve();
+    };
+    contents.ipc.on('deferred', listener);
+  });
+  contents.send('defer');
+  contents.send('after-defer');
+  await withTimeout(all, 'the answer to the next message');
+  contents.ipc.removeListener('deferred', listener);
+  assert.deepStrictEqual(heard, ['tick', 'await', 'microtask', 'next message']);
 }
 
 async function internalMessagesStayInTheFramework(contents) {
@@ -309,6 +329,7 @@ runWhenReady(async () => {
   await valuesTravelInEveryForm(contents);
   await handlersTakeTurnsAndSayWhatWentWrong(contents);
   await syncAnswersMayComeLate(contents, other);
+  await deferredWorkRunsBeforeTheNextMessage(contents);
   await internalMessagesStayInTheFramework(contents);
   await theFrameworkAnswersItsOwnRequests(contents);
   await sendingToFrames(contents);

@@ -95,4 +95,15 @@ ipcRenderer.on('run', async (event, name) => {
   }
   ipcRenderer.send('done', name, answer);
 });
+// What a listener defers runs as soon as its message has been delivered,
+// before the next message: Node's ticks first, then the promise jobs.
+ipcRenderer.on('defer', () => {
+  (async () => {
+    await null;
+    ipcRenderer.send('deferred', 'await');
+  })();
+  queueMicrotask(() => ipcRenderer.send('deferred', 'microtask'));
+  process.nextTick(() => ipcRenderer.send('deferred', 'tick'));
+});
+ipcRenderer.on('after-defer', () => ipcRenderer.send('deferred', 'next message'));
 ipcRenderer.send('page-ready');
