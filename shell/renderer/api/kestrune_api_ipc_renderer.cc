@@ -13,6 +13,7 @@
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/web/web_local_frame.h"
 #include "content/public/renderer/render_frame.h"
+#include "content/public/renderer/render_frame_test_hooks.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "gin/arguments.h"
 #include "gin/handle.h"
@@ -244,6 +245,21 @@ void SendMalformedMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
   client.Accept(&message);
 }
 
+// Test hook: tells the browser the frame moved within its document to the
+// URL given, skipping the document's checks; a URL of another origin must
+// end the renderer.
+void ForgeSameDocumentCommit(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  blink::WebLocalFrame* frame =
+      blink::WebLocalFrame::FrameForContext(isolate->GetCurrentContext());
+  content::RenderFrame* render_frame =
+      frame ? content::RenderFrame::FromWebFrame(frame) : nullptr;
+  if (!render_frame || info.Length() < 1 || !info[0]->IsString())
+    return;
+  content::test::SendSameDocumentCommitForTesting(
+      render_frame, *v8::String::Utf8Value(isolate, info[0]));
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -263,13 +279,18 @@ void Initialize(v8::Local<v8::Object> exports,
             IPCRenderer::Create(isolate, render_frame).ToV8())
       .Check();
   if (getenv(kTestHooksVariable)) {
-    v8::Local<v8::Function> hook;
-    if (v8::Function::New(context, &SendMalformedMessage).ToLocal(&hook)) {
-      exports
-          ->Set(context,
-                v8::String::NewFromUtf8Literal(isolate, "sendMalformedMessage"),
-                hook)
-          .Check();
+    const std::pair<const char*, v8::FunctionCallback> hooks[] = {
+        {"sendMalformedMessage", &SendMalformedMessage},
+        {"forgeSameDocumentCommit", &ForgeSameDocumentCommit},
+    };
+    for (const auto& [name, callback] : hooks) {
+      v8::Local<v8::Function> hook;
+      if (v8::Function::New(context, callback).ToLocal(&hook)) {
+        exports
+            ->Set(context, v8::String::NewFromUtf8(isolate, name).ToLocalChecked(),
+                  hook)
+            .Check();
+      }
     }
   }
 }
