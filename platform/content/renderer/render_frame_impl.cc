@@ -331,6 +331,18 @@ void RenderFrameImpl::SubFrameFinished(RenderFrameImpl* child) {
     loader->SubFrameDone();
 }
 
+void RenderFrameImpl::BeforeUnload(bool is_reload,
+                                   BeforeUnloadCallback callback) {
+  answering_before_unload_ = true;
+  const bool proceed = local_frame_->Loader().DispatchBeforeUnload(is_reload);
+  answering_before_unload_ = false;
+  std::move(callback).Run(proceed);
+}
+
+bool RenderFrameImpl::RunBeforeUnloadConfirm(bool is_reload) {
+  return !answering_before_unload_;
+}
+
 void RenderFrameImpl::Delete() {
   // The browser took the frame away (its page moved to another process, or
   // closed); not from inside this frame's own message.

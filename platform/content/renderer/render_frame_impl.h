@@ -84,6 +84,7 @@ class RenderFrameImpl : public RenderFrame,
   void NavigationFailed(int32_t net_error) override;
   void NavigateWithinDocument(const std::string& url,
                               int32_t history_offset) override;
+  void BeforeUnload(bool is_reload, BeforeUnloadCallback callback) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -100,6 +101,7 @@ class RenderFrameImpl : public RenderFrame,
   void DidDispatchDOMContentLoadedEvent() override;
   void DidFinishLoad() override;
   void DidFailLoad(int net_error) override;
+  bool RunBeforeUnloadConfirm(bool is_reload) override;
   bool CreatesChildFrames() const override;
   void IFrameConnected(blink::HTMLIFrameElement& iframe) override;
   void IFrameDisconnected(blink::HTMLIFrameElement& iframe) override;
@@ -178,6 +180,9 @@ class RenderFrameImpl : public RenderFrame,
     std::string markup;
   };
   std::optional<PendingCommit> pending_commit_;
+  // While the browser's BeforeUnload runs: its answer, not ours, decides
+  // whether a page that asked to stay leaves.
+  bool answering_before_unload_ = false;
   std::unique_ptr<mojo::DataPipeDrainer> body_drainer_;
   int64_t committed_navigation_id_ = 0;
   // The document being committed is being installed: the next

@@ -15,6 +15,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/native_window.h"
 #include "shell/browser/web_contents_preferences.h"
+#include "shell/browser/window_list.h"
 #include "shell/common/color_util.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/constructor.h"
@@ -203,20 +204,21 @@ void BrowserWindow::OnCloseButtonClicked(bool* prevent_default) {
   *prevent_default = true;
   if (!unresponsive_pending_)
     ScheduleUnresponsiveEvent(kUnresponsiveAfterCloseMs);
-  if (!web_contents())
+  content::WebContents* page = web_contents();
+  if (!page)
     return;
-  // The page closes on a task of its own, as it would after asking its
-  // renderer: the window's close request has finished by then.
-  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
-      FROM_HERE,
-      base::BindOnce(&BrowserWindow::ClosePage, weak_factory_.GetWeakPtr()));
+  // The page's beforeunload handlers may keep it (and so the window); both
+  // answers come on later tasks, after the window's close request.
+  if (page->NeedToFireBeforeUnloadOrUnloadEvents())
+    page->DispatchBeforeUnload(/*auto_cancel=*/false);
+  else
+    page->ClosePage();
 }
 
-void BrowserWindow::ClosePage() {
-  if (!web_contents() || !page_view_)
-    return;
-  DetachBrowserViews();
-  page_view_->DestroyPage();
+void BrowserWindow::BeforeUnloadDialogCancelled() {
+  // The page stays: so does the window, and a quit waiting for it stops.
+  WindowList::WindowCloseCancelled(window());
+  CancelUnresponsiveEvent();
 }
 
 void BrowserWindow::CloseImmediately() {
@@ -273,6 +275,7 @@ void BrowserWindow::OnPageTitleUpdated(const std::u16string& title,
 
 void BrowserWindow::WebContentsDestroyed() {
   // The page is gone: so is its window, without another close event.
+  DetachBrowserViews();
   Observe(nullptr);
   CloseImmediately();
 }

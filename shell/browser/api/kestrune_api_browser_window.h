@@ -56,6 +56,7 @@ class BrowserWindow : public BaseWindow, public content::WebContentsObserver {
   // content::WebContentsObserver:
   void OnRendererUnresponsive(content::RenderProcessHost* host) override;
   void OnRendererResponsive(content::RenderProcessHost* host) override;
+  void BeforeUnloadDialogCancelled() override;
   void TitleWasSet(content::NavigationEntry* entry) override;
   void WebContentsDestroyed() override;
 
@@ -63,7 +64,6 @@ class BrowserWindow : public BaseWindow, public content::WebContentsObserver {
   void ScheduleUnresponsiveEvent(int ms);
   void NotifyWindowUnresponsive();
   void CancelUnresponsiveEvent();
-  void ClosePage();
 
   // The script methods.
   void FocusOnWebView();

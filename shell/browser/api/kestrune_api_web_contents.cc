@@ -732,9 +732,50 @@ content::RenderFrameHost* WebContents::MainFrame() {
 }
 
 void WebContents::Close(gin_helper::Arguments* args) {
-  // Pages run no unload handlers before they close here, so
-  // `waitForBeforeUnload` has nothing to wait for: the page closes at once.
-  Destroy();
+  content::WebContents* contents = web_contents();
+  if (!contents)
+    return;
+  bool wait_for_before_unload = false;
+  gin_helper::Dictionary options;
+  v8::Local<v8::Value> value = args->PeekNext();
+  if (!value.IsEmpty() && value->IsObject() &&
+      gin::ConvertFromV8(isolate_, value, &options)) {
+    options.Get("waitForBeforeUnload", &wait_for_before_unload);
+  }
+  if (wait_for_before_unload &&
+      contents->NeedToFireBeforeUnloadOrUnloadEvents()) {
+    contents->DispatchBeforeUnload(/*auto_cancel=*/false);
+    return;
+  }
+  contents->ClosePage();
+}
+
+// Closing with the page's consent -------------------------------------------
+
+void WebContents::BeforeUnloadFired(content::WebContents* source,
+                                    bool proceed,
+                                    bool* proceed_to_fire_unload) {
+  // Only pages people look at can refuse to go.
+  const bool shown = type_ == Type::kBrowserWindow ||
+                     type_ == Type::kBrowserView ||
+                     type_ == Type::kOffScreen;
+  *proceed_to_fire_unload = shown ? proceed : true;
+  Emit("before-unload-fired", proceed);
+}
+
+void WebContents::RunBeforeUnloadDialog(
+    content::WebContents* source,
+    base::OnceCallback<void(bool leave)> callback) {
+  // The application, not a dialog, decides: preventing the event lets the
+  // page go.
+  const bool leave = Emit("will-prevent-unload");
+  std::move(callback).Run(leave);
+}
+
+void WebContents::CloseContents(content::WebContents* source) {
+  Emit("close");
+  if (type_ != Type::kWebView)
+    Destroy();
 }
 
 void WebContents::SetBackgroundThrottling(bool allowed) {

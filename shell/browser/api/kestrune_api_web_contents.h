@@ -157,6 +157,13 @@ class WebContents : public gin::Wrappable<WebContents>,
                               int line_number,
                               const std::u16string& source_id) override;
   void ContentsZoomChange(bool zoom_in) override;
+  void BeforeUnloadFired(content::WebContents* source,
+                         bool proceed,
+                         bool* proceed_to_fire_unload) override;
+  void RunBeforeUnloadDialog(
+      content::WebContents* source,
+      base::OnceCallback<void(bool leave)> callback) override;
+  void CloseContents(content::WebContents* source) override;
   // Becomes the page's delegate when it has none; stops being it.
   void InitEvents();
   void ResetEvents();

@@ -6,6 +6,8 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/task/sequenced_task_runner.h"
+#include "base/task/single_thread_task_runner.h"
+#include "base/time/time.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/navigation_request.h"
@@ -29,6 +31,10 @@ constexpr size_t kMaxTitleChars = 4096;
 // A page's frames, at most; a renderer asking for more is misbehaving (its
 // own documents stop making frames at this number).
 constexpr int kMaxFramesPerPage = 1000;
+
+// How long a page's beforeunload handlers may run before the browser
+// closes the page regardless.
+constexpr base::TimeDelta kBeforeUnloadTimeout = base::Milliseconds(1000);
 
 int CountFrames(FrameTreeNode* node) {
   int count = 1;
@@ -104,6 +110,7 @@ void RenderFrameHostImpl::BindRendererEnds(
 void RenderFrameHostImpl::DeleteRenderFrame() {
   if (!render_frame_live_)
     return;
+  AbandonBeforeUnload();
   if (frame_.is_bound())
     frame_->Delete();
   frame_.reset();
@@ -113,6 +120,7 @@ void RenderFrameHostImpl::DeleteRenderFrame() {
 }
 
 void RenderFrameHostImpl::RenderProcessGone() {
+  AbandonBeforeUnload();
   frame_.reset();
   host_receiver_.reset();
   document_loading_ = false;
@@ -163,6 +171,45 @@ void RenderFrameHostImpl::NavigateWithinDocument(const GURL& url,
 void RenderFrameHostImpl::NavigationFailed(int net_error) {
   if (frame_.is_bound())
     frame_->NavigationFailed(net_error);
+}
+
+void RenderFrameHostImpl::DispatchBeforeUnload(
+    bool is_reload,
+    base::OnceCallback<void(bool proceed)> done) {
+  auto* task_runner = base::SingleThreadTaskRunner::GetCurrentDefault().get();
+  if (!frame_.is_bound() || !render_frame_live_) {
+    task_runner->PostTask(FROM_HERE, base::BindOnce(std::move(done), true));
+    return;
+  }
+  // One request in flight: a second close joins it (the first caller's
+  // answer is dropped in favour of the later one).
+  before_unload_weak_factory_.InvalidateWeakPtrs();
+  pending_before_unload_ = std::move(done);
+  frame_->BeforeUnload(
+      is_reload, base::BindOnce(&RenderFrameHostImpl::BeforeUnloadAnswered,
+                                before_unload_weak_factory_.GetWeakPtr()));
+  // A page that hangs in its handler does not keep its window for ever.
+  task_runner->PostDelayedTask(
+      FROM_HERE,
+      base::BindOnce(&RenderFrameHostImpl::BeforeUnloadAnswered,
+                     before_unload_weak_factory_.GetWeakPtr(), true),
+      kBeforeUnloadTimeout);
+}
+
+void RenderFrameHostImpl::AbandonBeforeUnload() {
+  // A renderer that is gone asks nobody to stay.
+  if (!pending_before_unload_)
+    return;
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(&RenderFrameHostImpl::BeforeUnloadAnswered,
+                     before_unload_weak_factory_.GetWeakPtr(), true));
+}
+
+void RenderFrameHostImpl::BeforeUnloadAnswered(bool proceed) {
+  before_unload_weak_factory_.InvalidateWeakPtrs();
+  if (pending_before_unload_)
+    std::move(pending_before_unload_).Run(proceed);
 }
 
 void RenderFrameHostImpl::BindAssociatedInterface(

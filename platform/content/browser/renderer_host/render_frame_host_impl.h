@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
 #include "base/memory/weak_ptr.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
@@ -74,6 +75,12 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // A navigation the renderer asked for ended without a document.
   void NavigationFailed(int net_error);
 
+  // Asks the renderer to run the frame's beforeunload handlers; `done`
+  // gets whether the page may go. A frame without a renderer, a renderer
+  // that dies, and one that does not answer in time let it go.
+  void DispatchBeforeUnload(bool is_reload,
+                            base::OnceCallback<void(bool proceed)> done);
+
   // An associated interface the renderer asked this frame for.
   void BindAssociatedInterface(const std::string& name,
                                mojo::ScopedInterfaceEndpointHandle* handle);
@@ -126,6 +133,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
 
  private:
   void SetRenderFrameLive(bool live);
+  void BeforeUnloadAnswered(bool proceed);
+  void AbandonBeforeUnload();
+
+  base::OnceCallback<void(bool)> pending_before_unload_;
 
   FrameTreeNode* const frame_tree_node_;
   const scoped_refptr<SiteInstanceImpl> site_instance_;
@@ -142,6 +153,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
   mojo::AssociatedRemote<mojom::Frame> frame_;
   mojo::AssociatedReceiver<mojom::FrameHost> host_receiver_{this};
 
+  // Answers and time-outs of the beforeunload in flight.
+  base::WeakPtrFactory<RenderFrameHostImpl> before_unload_weak_factory_{this};
   base::WeakPtrFactory<RenderFrameHostImpl> weak_factory_{this};
 };
 

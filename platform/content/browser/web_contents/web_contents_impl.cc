@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "base/no_destructor.h"
+#include "base/task/single_thread_task_runner.h"
 #include "base/strings/utf_string_conversions.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/navigation_request.h"
@@ -54,6 +55,18 @@ bool WebContentsDelegate::DidAddMessageToConsole(
     int line_number,
     const std::u16string& source_id) {
   return false;
+}
+
+void WebContentsDelegate::BeforeUnloadFired(WebContents* source,
+                                            bool proceed,
+                                            bool* proceed_to_fire_unload) {
+  *proceed_to_fire_unload = proceed;
+}
+
+void WebContentsDelegate::RunBeforeUnloadDialog(
+    WebContents* source,
+    base::OnceCallback<void(bool leave)> callback) {
+  std::move(callback).Run(false);
 }
 
 // static
@@ -487,6 +500,56 @@ void WebContentsImpl::OnWebPreferencesChanged() {
 
 bool WebContentsImpl::IsBeingDestroyed() {
   return being_destroyed_;
+}
+
+bool WebContentsImpl::NeedToFireBeforeUnloadOrUnloadEvents() {
+  RenderFrameHostImpl* frame = root_->current_frame_host();
+  return !being_destroyed_ && frame && frame->IsRenderFrameLive();
+}
+
+void WebContentsImpl::DispatchBeforeUnload(bool auto_cancel) {
+  if (being_destroyed_)
+    return;
+  root_->current_frame_host()->DispatchBeforeUnload(
+      /*is_reload=*/false,
+      base::BindOnce(&WebContentsImpl::BeforeUnloadAnswered, GetWeakPtr(),
+                     auto_cancel));
+}
+
+void WebContentsImpl::BeforeUnloadAnswered(bool auto_cancel, bool proceed) {
+  if (proceed || auto_cancel || !delegate_) {
+    BeforeUnloadDecided(proceed);
+    return;
+  }
+  delegate_->RunBeforeUnloadDialog(
+      this, base::BindOnce(&WebContentsImpl::BeforeUnloadDecided, GetWeakPtr()));
+}
+
+void WebContentsImpl::BeforeUnloadDecided(bool proceed) {
+  base::WeakPtr<WebContentsImpl> self = GetWeakPtr();
+  bool proceed_to_fire_unload = proceed;
+  if (delegate_)
+    delegate_->BeforeUnloadFired(this, proceed, &proceed_to_fire_unload);
+  if (!self || being_destroyed_)
+    return;
+  if (proceed_to_fire_unload) {
+    ClosePage();
+    return;
+  }
+  for (WebContentsObserver& observer : observers_)
+    observer.BeforeUnloadDialogCancelled();
+}
+
+void WebContentsImpl::ClosePage() {
+  // The close request comes after the caller's own work, as it would after
+  // the renderer's unload.
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WeakPtr<WebContentsImpl> self) {
+                       if (self && !self->being_destroyed_ && self->delegate_)
+                         self->delegate_->CloseContents(self.get());
+                     },
+                     GetWeakPtr()));
 }
 
 }  // namespace content

@@ -90,6 +90,9 @@ class WebContentsImpl : public WebContents {
   const blink::web_pref::WebPreferences& GetOrCreateWebPreferences() override;
   void OnWebPreferencesChanged() override;
   bool IsBeingDestroyed() override;
+  bool NeedToFireBeforeUnloadOrUnloadEvents() override;
+  void DispatchBeforeUnload(bool auto_cancel) override;
+  void ClosePage() override;
 
  protected:
   void AddObserver(WebContentsObserver* observer) override;
@@ -97,6 +100,8 @@ class WebContentsImpl : public WebContents {
 
  private:
   bool ComputeIsLoading();
+  void BeforeUnloadAnswered(bool auto_cancel, bool proceed);
+  void BeforeUnloadDecided(bool proceed);
   // Puts the page view on the primary main frame's renderer, once that
   // frame is live and when it changed.
   void ConnectPageView();

@@ -93,6 +93,19 @@ class WebContents : public base::SupportsUserData {
   // Whether the page is being destroyed.
   virtual bool IsBeingDestroyed() = 0;
 
+  // Closing with the page's consent. The browser cannot tell whether a
+  // document has beforeunload handlers without asking its renderer, so
+  // every page with a live main frame needs asking.
+  virtual bool NeedToFireBeforeUnloadOrUnloadEvents() = 0;
+  // Asks the page's handlers; the delegate hears the answer
+  // (BeforeUnloadFired) and, when the page may go, gets CloseContents.
+  // A page that asks to stay is left to the delegate's before-unload
+  // dialog (RunBeforeUnloadDialog); without auto-cancel only that dialog
+  // may let it go.
+  virtual void DispatchBeforeUnload(bool auto_cancel) = 0;
+  // Closes the page without asking it: the delegate gets CloseContents.
+  virtual void ClosePage() = 0;
+
  protected:
   friend class WebContentsObserver;
 

@@ -21,6 +21,18 @@ class WebContentsDelegate {
       base::RepeatingClosure hang_monitor_restarter) {}
   virtual void RendererResponsive(WebContents* source,
                                   RenderProcessHost* process) {}
+  // The page's beforeunload handlers answered (`proceed` false: they asked
+  // to stay); `proceed_to_fire_unload` says whether the page closes.
+  virtual void BeforeUnloadFired(WebContents* source,
+                                 bool proceed,
+                                 bool* proceed_to_fire_unload);
+  // A page's handler asked to stay: `callback` gets whether to leave
+  // anyway. The page stays unless told otherwise.
+  virtual void RunBeforeUnloadDialog(
+      WebContents* source,
+      base::OnceCallback<void(bool leave)> callback);
+  // The page is done and asks whoever shows it to close it.
+  virtual void CloseContents(WebContents* source) {}
   // A console message of one of the page's frames; true keeps it from the
   // log.
   virtual bool DidAddMessageToConsole(WebContents* source,

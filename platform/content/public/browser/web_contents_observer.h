@@ -40,6 +40,8 @@ class WebContentsObserver : public base::CheckedObserver {
   virtual void RenderProcessGone(RenderProcessHost* host,
                                  base::TerminationStatus status) {}
   virtual void OnRendererUnresponsive(RenderProcessHost* host) {}
+  // A close was asked for and the page's before-unload handling kept it.
+  virtual void BeforeUnloadDialogCancelled() {}
   virtual void OnRendererResponsive(RenderProcessHost* host) {}
 
   virtual void DidStartNavigation(NavigationHandle* navigation_handle) {}
