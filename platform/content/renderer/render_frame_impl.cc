@@ -12,6 +12,8 @@
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_meaningful_layout.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/history.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/loader/document_loader.h"
@@ -19,6 +21,7 @@
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_frame_observer.h"
+#include "content/public/renderer/render_frame_test_hooks.h"
 #include "content/renderer/frame_producer.h"
 #include "content/renderer/render_thread_impl.h"
 #include "mojo/public/cpp/bindings/lib/multiplex_router.h"
@@ -378,6 +381,30 @@ void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
 void RenderFrameImpl::ReloadRequested() {
   // The document again, in place of its own history entry.
   frame_host_->BeginNavigation(local_frame_->url().spec(), true);
+}
+
+void RenderFrameImpl::DidNavigateWithinDocument(const GURL& url, bool replace,
+                                                int history_offset) {
+  frame_host_->DidNavigateWithinDocument(url.spec(), replace, history_offset);
+}
+
+namespace test {
+
+void SendSameDocumentCommitForTesting(RenderFrame* frame,
+                                      const std::string& url) {
+  static_cast<RenderFrameImpl*>(frame)->frame_host_->DidNavigateWithinDocument(
+      url, false, 0);
+}
+
+}  // namespace test
+
+void RenderFrameImpl::NavigateWithinDocument(const std::string& url,
+                                             int32_t history_offset) {
+  blink::LocalDOMWindow* window = local_frame_->DomWindow();
+  const GURL target(url);
+  if (!window || !target.is_valid())
+    return;
+  window->history()->NavigateFromHost(target, history_offset);
 }
 
 void RenderFrameImpl::TitleChanged(const std::string& title) {

@@ -18,6 +18,7 @@
 #include "content/common/frame.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
+#include "content/public/renderer/render_frame_test_hooks.h"
 #include "content/renderer/resource_loading.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
@@ -81,6 +82,8 @@ class RenderFrameImpl : public RenderFrame,
       override;
   void Delete() override;
   void NavigationFailed(int32_t net_error) override;
+  void NavigateWithinDocument(const std::string& url,
+                              int32_t history_offset) override;
   void BeforeUnload(bool is_reload, BeforeUnloadCallback callback) override;
 
   // blink::FrameClient:
@@ -90,6 +93,8 @@ class RenderFrameImpl : public RenderFrame,
                          const std::string& source) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void ReloadRequested() override;
+  void DidNavigateWithinDocument(const GURL& url, bool replace,
+                                 int history_offset) override;
   void TitleChanged(const std::string& title) override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;
@@ -128,6 +133,8 @@ class RenderFrameImpl : public RenderFrame,
   void RemoveObserver(RenderFrameObserver* observer) override;
 
  private:
+  friend void test::SendSameDocumentCommitForTesting(RenderFrame* frame,
+                                                     const std::string& url);
   RenderFrameImpl(RenderThreadImpl* thread,
                   int routing_id,
                   RenderFrameImpl* parent,

@@ -15,6 +15,7 @@
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_message_port.h"
 #include "content/public/renderer/render_frame.h"
+#include "content/public/renderer/render_frame_test_hooks.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "gin/arguments.h"
 #include "gin/handle.h"
@@ -295,6 +296,17 @@ void SendMalformedPortTransfer(
   remote->ReceivePortMessage("forged-port", std::move(message));
 }
 
+// Test hook: tells the browser the frame moved within its document to the
+// URL given, skipping the document's checks; a URL of another origin must
+// end the renderer.
+void ForgeSameDocumentCommit(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  content::RenderFrame* render_frame = CallingFrame(info);
+  if (!render_frame || info.Length() < 1 || !info[0]->IsString())
+    return;
+  content::test::SendSameDocumentCommitForTesting(
+      render_frame, *v8::String::Utf8Value(info.GetIsolate(), info[0]));
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -317,6 +329,7 @@ void Initialize(v8::Local<v8::Object> exports,
     const std::pair<const char*, v8::FunctionCallback> hooks[] = {
         {"sendMalformedMessage", &SendMalformedMessage},
         {"sendMalformedPortTransfer", &SendMalformedPortTransfer},
+        {"forgeSameDocumentCommit", &ForgeSameDocumentCommit},
     };
     for (const auto& [name, callback] : hooks) {
       v8::Local<v8::Function> hook;

@@ -5,6 +5,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/navigation_request.h"
+#include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
 
 namespace content {
@@ -12,6 +13,7 @@ namespace content {
 namespace {
 
 int g_next_entry_id = 1;
+int g_next_document_id = 1;
 
 }  // namespace
 
@@ -79,13 +81,40 @@ bool NavigationControllerImpl::IsNavigatingToPendingEntry() {
 void NavigationControllerImpl::DidCommitMainFrame(
     const NavigationRequest& request) {
   const NavigationRequest::Params& params = request.params();
+  if (params.same_document) {
+    // The navigation under way to another document, if any, goes on.
+    NavigationEntryImpl* current = entries_.empty()
+                                       ? nullptr
+                                       : entries_[last_committed_index_].get();
+    if (!current)
+      return;
+    if (params.history_index >= 0 &&
+        params.history_index < static_cast<int>(entries_.size())) {
+      last_committed_index_ = params.history_index;
+      return;
+    }
+    auto entry = std::make_unique<NavigationEntryImpl>(params.url);
+    entry->set_document_id(current->document_id());
+    entry->set_title(current->GetTitle());
+    if (params.replace) {
+      entries_[last_committed_index_] = std::move(entry);
+    } else {
+      entries_.resize(last_committed_index_ + 1);
+      entries_.push_back(std::move(entry));
+      last_committed_index_ = static_cast<int>(entries_.size()) - 1;
+    }
+    return;
+  }
+  const int document_id = g_next_document_id++;
   if (params.history_index >= 0 &&
       params.history_index < static_cast<int>(entries_.size())) {
     last_committed_index_ = params.history_index;
     entries_[last_committed_index_]->set_url(params.url);
     entries_[last_committed_index_]->set_title(std::u16string());
+    entries_[last_committed_index_]->set_document_id(document_id);
   } else {
     auto entry = std::make_unique<NavigationEntryImpl>(params.url);
+    entry->set_document_id(document_id);
     if (params.replace && last_committed_index_ >= 0) {
       entries_[last_committed_index_] = std::move(entry);
     } else {
@@ -96,6 +125,45 @@ void NavigationControllerImpl::DidCommitMainFrame(
   }
   pending_entry_.reset();
   pending_index_ = -1;
+}
+
+int NavigationControllerImpl::IndexWithinDocument(int offset) {
+  NavigationEntry* current = GetLastCommittedEntry();
+  const int index = last_committed_index_ + offset;
+  NavigationEntry* target = GetEntryAtIndex(index);
+  if (!current || !target ||
+      static_cast<NavigationEntryImpl*>(target)->document_id() !=
+          static_cast<NavigationEntryImpl*>(current)->document_id()) {
+    return -1;
+  }
+  return index;
+}
+
+bool NavigationControllerImpl::ShowsLastCommittedDocument() {
+  NavigationEntry* current = GetLastCommittedEntry();
+  RenderFrameHostImpl* host = web_contents_->root()->current_frame_host();
+  return current && host && host->IsRenderFrameLive() &&
+         !web_contents_->root()->navigation_request() &&
+         host->GetLastCommittedURL() == current->GetURL();
+}
+
+bool NavigationControllerImpl::IsFragmentMove(const GURL& url) {
+  return url.is_valid() && url.has_ref() && ShowsLastCommittedDocument() &&
+         SpecWithoutRef(url) == SpecWithoutRef(GetLastCommittedEntry()->GetURL());
+}
+
+void NavigationControllerImpl::NavigateWithinDocument(const GURL& url,
+                                                      int index) {
+  NavigationRequest::Params params;
+  params.url = url;
+  params.history_index = index;
+  params.history_offset = index < 0 ? 0 : index - last_committed_index_;
+  // The same URL again takes the place of its entry.
+  params.replace = index < 0 && url == GetLastCommittedEntry()->GetURL();
+  pending_entry_.reset();
+  pending_index_ = -1;
+  web_contents_->NavigateWithinDocument(web_contents_->root(),
+                                        std::move(params));
 }
 
 void NavigationControllerImpl::SetTitle(const std::u16string& title) {
@@ -116,6 +184,10 @@ void NavigationControllerImpl::LoadURL(const GURL& url) {
 }
 
 void NavigationControllerImpl::LoadURLWithParams(const LoadURLParams& params) {
+  if (IsFragmentMove(params.url)) {
+    NavigateWithinDocument(params.url, -1);
+    return;
+  }
   Navigate(params.url, /*renderer_initiated=*/false, /*replace=*/false, -1);
 }
 
@@ -185,6 +257,12 @@ void NavigationControllerImpl::GoForward() {
 void NavigationControllerImpl::GoToIndex(int index) {
   if (index < 0 || index >= GetEntryCount())
     return;
+  if (index != last_committed_index_ &&
+      IndexWithinDocument(index - last_committed_index_) == index &&
+      ShowsLastCommittedDocument()) {
+    NavigateWithinDocument(entries_[index]->GetURL(), index);
+    return;
+  }
   Navigate(entries_[index]->GetURL(), /*renderer_initiated=*/false,
            /*replace=*/false, index);
 }

@@ -20,6 +20,10 @@ class NavigationEntryImpl : public NavigationEntry {
 
   void set_url(const GURL& url) { url_ = url; }
   void set_title(const std::u16string& title) { title_ = title; }
+  // Entries with the same id belong to one document (moves within it made
+  // them); a new document gets a new id.
+  int document_id() const { return document_id_; }
+  void set_document_id(int id) { document_id_ = id; }
 
   // NavigationEntry:
   int GetUniqueID() const override;
@@ -29,6 +33,7 @@ class NavigationEntryImpl : public NavigationEntry {
 
  private:
   const int unique_id_;
+  int document_id_ = 0;
   GURL url_;
   std::u16string title_;
 };
@@ -47,6 +52,9 @@ class NavigationControllerImpl : public NavigationController {
   // (dropping those ahead of it), the current one replaced, or a move to an
   // entry of the history.
   void DidCommitMainFrame(const NavigationRequest& request);
+  // The index of the entry `offset` entries away from the last committed
+  // one when both belong to one document, else -1.
+  int IndexWithinDocument(int offset);
   // The current entry's title.
   void SetTitle(const std::u16string& title);
   // Main-frame navigations the page started itself.
@@ -75,6 +83,14 @@ class NavigationControllerImpl : public NavigationController {
   void PruneAllButLastCommitted() override;
 
  private:
+  // Whether the main frame shows the document of the last committed entry,
+  // with no other on its way: only that one can move within itself.
+  bool ShowsLastCommittedDocument();
+  // Whether a load of `url` only moves the current document to another
+  // fragment.
+  bool IsFragmentMove(const GURL& url);
+  // Moves the shown document to the entry at `index` of its own.
+  void NavigateWithinDocument(const GURL& url, int index);
   void Navigate(const GURL& url,
                 bool renderer_initiated,
                 bool replace,

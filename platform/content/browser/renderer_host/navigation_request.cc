@@ -37,6 +37,11 @@ bool IsEmptyDocumentURL(const GURL& url) {
 
 }  // namespace
 
+std::string_view SpecWithoutRef(const GURL& url) {
+  std::string_view spec = url.possibly_invalid_spec();
+  return spec.substr(0, spec.find('#'));
+}
+
 NavigationRequest::NavigationRequest(FrameTreeNode* frame_tree_node,
                                      Params params)
     : frame_tree_node_(frame_tree_node),
@@ -199,6 +204,26 @@ void NavigationRequest::DidCommit(RenderFrameHostImpl* frame_host) {
   Finish();
 }
 
+void NavigationRequest::RunWithinDocument() {
+  WebContentsImpl* page = frame_tree_node_->web_contents();
+  RenderFrameHostImpl* host = frame_tree_node_->current_frame_host();
+  committing_frame_host_ = host;
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  page->DidStartNavigation(this);
+  if (!self)
+    return;
+  // A handler may have started another document meanwhile; the move then
+  // lands in the document the frame still shows.
+  if (!params_.renderer_initiated)
+    host->NavigateWithinDocument(params_.url, params_.history_offset);
+  committed_ = true;
+  state_ = State::kFinished;
+  host->SetLastCommittedWithinDocument(params_.url);
+  if (frame_tree_node_->IsMainFrame())
+    page->controller().DidCommitMainFrame(*this);
+  page->DidFinishNavigation(this);
+}
+
 void NavigationRequest::Fail(int net_error) {
   net_error_ = net_error;
   loader_.reset();
@@ -247,7 +272,7 @@ bool NavigationRequest::IsInPrimaryMainFrame() const {
 }
 
 bool NavigationRequest::IsSameDocument() const {
-  return false;
+  return params_.same_document;
 }
 
 bool NavigationRequest::IsRendererInitiated() const {

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <string_view>
 
 #include "base/memory/weak_ptr.h"
 #include "content/public/browser/navigation_handle.h"
@@ -15,6 +16,10 @@
 namespace content {
 
 class FrameTreeNode;
+
+// The URL's text without its fragment: two URLs with the same one differ
+// at most in their fragment.
+std::string_view SpecWithoutRef(const GURL& url);
 class NavigationEntryImpl;
 class RenderFrameHostImpl;
 
@@ -33,6 +38,12 @@ class NavigationRequest : public NavigationHandle,
     bool replace = false;
     // A move in the history (back, forward, reload): the entry it lands on.
     int history_index = -1;
+    // A move within the frame's document (a fragment, the history API):
+    // nothing loads, and the renderer's document stays.
+    bool same_document = false;
+    // For one of those: how many entries of the document's history it
+    // moves (0: to `url` by its fragment).
+    int history_offset = 0;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);
@@ -46,6 +57,10 @@ class NavigationRequest : public NavigationHandle,
   void Start();
   // The renderer put the document in place.
   void DidCommit(RenderFrameHostImpl* frame_host);
+  // A same-document move: tells the observers of its start, has the
+  // renderer make it unless the renderer made it already, commits it and
+  // tells the observers of its finish.
+  void RunWithinDocument();
 
   RenderFrameHostImpl* committing_frame_host() const {
     return committing_frame_host_;

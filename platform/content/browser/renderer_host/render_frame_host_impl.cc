@@ -158,6 +158,16 @@ void RenderFrameHostImpl::SetLastCommitted(const GURL& url) {
   title_.clear();
 }
 
+void RenderFrameHostImpl::SetLastCommittedWithinDocument(const GURL& url) {
+  last_committed_url_ = url;
+}
+
+void RenderFrameHostImpl::NavigateWithinDocument(const GURL& url,
+                                                 int history_offset) {
+  if (frame_.is_bound())
+    frame_->NavigateWithinDocument(url.spec(), history_offset);
+}
+
 void RenderFrameHostImpl::NavigationFailed(int net_error) {
   if (frame_.is_bound())
     frame_->NavigationFailed(net_error);
@@ -369,6 +379,42 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
   params.renderer_initiated = true;
   params.replace = replace;
   web_contents()->Navigate(frame_tree_node_, std::move(params));
+}
+
+void RenderFrameHostImpl::DidNavigateWithinDocument(const std::string& url,
+                                                    bool replace,
+                                                    int32_t history_offset) {
+  // Before the first document there is no history to move in.
+  if (!last_committed_url_.is_valid())
+    return;
+  const GURL target(url);
+  // A document may only move to URLs of its own origin; one with no origin
+  // of its own, only to its own URL with another fragment. Claiming more
+  // is a lie of a compromised renderer.
+  const bool same_origin =
+      target.is_valid() &&
+      (last_committed_origin_.opaque()
+           ? SpecWithoutRef(target) == SpecWithoutRef(last_committed_url_)
+           : last_committed_origin_.IsSameOriginWith(
+                 url::Origin::Create(target)));
+  if (!same_origin) {
+    mojo::ReportBadMessage("a move within the document to another origin");
+    return;
+  }
+  NavigationRequest::Params params;
+  params.url = target;
+  params.renderer_initiated = true;
+  params.replace = replace && history_offset == 0;
+  params.history_offset = history_offset;
+  if (frame_tree_node_->IsMainFrame() && history_offset != 0) {
+    params.history_index =
+        web_contents()->controller().IndexWithinDocument(history_offset);
+    if (params.history_index < 0) {
+      mojo::ReportBadMessage("a history move out of the document's entries");
+      return;
+    }
+  }
+  web_contents()->NavigateWithinDocument(frame_tree_node_, std::move(params));
 }
 
 void RenderFrameHostImpl::CreateChildFrame(

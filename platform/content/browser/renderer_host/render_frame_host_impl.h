@@ -66,6 +66,12 @@ class RenderFrameHostImpl : public RenderFrameHost,
       mojo::ScopedDataPipeConsumerHandle body,
       mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources);
   void SetLastCommitted(const GURL& url);
+  // The document moved within itself: a new URL, the same document (and
+  // title).
+  void SetLastCommittedWithinDocument(const GURL& url);
+  // Has the renderer move its document within itself (see
+  // mojom::Frame::NavigateWithinDocument).
+  void NavigateWithinDocument(const GURL& url, int history_offset);
   // A navigation the renderer asked for ended without a document.
   void NavigationFailed(int net_error);
 
@@ -115,6 +121,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               int32_t line_number,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
+  void DidNavigateWithinDocument(const std::string& url,
+                                 bool replace,
+                                 int32_t history_offset) override;
   void CreateChildFrame(
       int32_t child_routing_id,
       const std::string& name,

@@ -159,6 +159,14 @@ void WebContentsImpl::Navigate(FrameTreeNode* node,
   started->Start();
 }
 
+void WebContentsImpl::NavigateWithinDocument(
+    FrameTreeNode* node,
+    NavigationRequest::Params params) {
+  params.same_document = true;
+  NavigationRequest request(node, std::move(params));
+  request.RunWithinDocument();
+}
+
 void WebContentsImpl::RenderFrameCreated(RenderFrameHostImpl* frame) {
   if (frame->IsInPrimaryMainFrame()) {
     crashed_ = false;

@@ -38,6 +38,10 @@ class WebContentsImpl : public WebContents {
 
   // Starts a navigation of a frame of this page.
   void Navigate(FrameTreeNode* node, NavigationRequest::Params params);
+  // A move within the document `node` shows; the navigation under way in
+  // the node, if any, goes on.
+  void NavigateWithinDocument(FrameTreeNode* node,
+                              NavigationRequest::Params params);
 
   // From the frames, requests and processes of the page, for the observers.
   void RenderFrameCreated(RenderFrameHostImpl* frame);

@@ -37,6 +37,11 @@ class FrameClient {
   // location assignments, link clicks, reload(): the loader navigates.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
   virtual void ReloadRequested() {}
+  // The document moved within itself (a fragment, pushState, replaceState,
+  // a history move) to `url`: a new history entry, the current one
+  // replaced, or `history_offset` entries away.
+  virtual void DidNavigateWithinDocument(const GURL& url, bool replace,
+                                         int history_offset) {}
   virtual void TitleChanged(const std::string& title) {}
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}

@@ -7,6 +7,7 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/url_resolver.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -73,6 +74,28 @@ void History::PushState(std::vector<uint8_t> state, const std::string& url,
   }
   ClearStateCache();
   document.SetURL(target);
+  DidNavigate(target, replace, 0);
+}
+
+void History::DidNavigate(const GURL& url, bool replace, int history_offset) {
+  if (navigating_from_host_ || !window_ || !window_->frame())
+    return;
+  if (FrameClient* client = window_->frame()->client())
+    client->DidNavigateWithinDocument(url, replace, history_offset);
+}
+
+void History::NavigateFromHost(const GURL& url, int history_offset) {
+  if (!window_ || !window_->document())
+    return;
+  navigating_from_host_ = true;
+  if (history_offset == 0) {
+    NavigateToFragment(url, false);
+  } else {
+    const long target = static_cast<long>(current_) + history_offset;
+    if (target >= 0 && target < static_cast<long>(entries_.size()))
+      Traverse(static_cast<int>(target));
+  }
+  navigating_from_host_ = false;
 }
 
 void History::NavigateToFragment(const GURL& url, bool replace) {
@@ -89,6 +112,7 @@ void History::NavigateToFragment(const GURL& url, bool replace) {
   }
   ClearStateCache();
   document.SetURL(url);
+  DidNavigate(url, replace, 0);
   if (!base::SingleThreadTaskRunner::HasCurrentDefault())
     return;
   base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
@@ -121,10 +145,13 @@ void History::Traverse(int index) {
   scoped_refptr<LocalDOMWindow> window(window_);
   Document& document = *window->document();
   std::string old_url = document.URL();
+  const int offset = index - static_cast<int>(current_);
   current_ = static_cast<size_t>(index);
   ClearStateCache();
   const Entry& entry = entries_[current_];
   document.SetURL(entry.url);
+  if (offset != 0)
+    DidNavigate(entry.url, false, offset);
   scoped_refptr<PopStateEvent> popstate = PopStateEvent::Create("popstate", {});
   popstate->SetTrusted(true);
   popstate->serialized_state() = entry.state;

@@ -43,6 +43,10 @@ class History final : public ScriptWrappable {
 
   // A fragment navigation from location or a link.
   void NavigateToFragment(const GURL& url, bool replace);
+  // A move the frame's host asked for: to `url` by its fragment (offset
+  // 0), or `history_offset` entries away, at once. The host is not told of
+  // it again.
+  void NavigateFromHost(const GURL& url, int history_offset);
 
  private:
   struct Entry {
@@ -51,6 +55,9 @@ class History final : public ScriptWrappable {
   };
   ~History() override;
   void Traverse(int index);
+  // Tells the frame's client of a committed move, unless the host asked
+  // for it.
+  void DidNavigate(const GURL& url, bool replace, int history_offset);
   static void FireHashChange(LocalDOMWindow& window, const std::string& from,
                              const std::string& to);
   void ClearStateCache();
@@ -60,6 +67,7 @@ class History final : public ScriptWrappable {
   LocalDOMWindow* window_;
   std::vector<Entry> entries_;
   size_t current_ = 0;
+  bool navigating_from_host_ = false;
   std::vector<std::pair<DOMWrapperWorld*, std::unique_ptr<ScriptValueRef>>>
       state_cache_;
 };
