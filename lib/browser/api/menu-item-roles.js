@@ -13,6 +13,12 @@ function spellingSession(webContents) {
   return session && session.defaultSession;
 }
 
+// Pages have no editing commands or developer tools yet: a role that asks
+// for one does nothing rather than throw out of the menu's click.
+function pageCommand(webContents, name) {
+  if (webContents && typeof webContents[name] === 'function') webContents[name]();
+}
+
 const roleList = {
   about: {
     label: 'About',
@@ -27,17 +33,17 @@ const roleList = {
     label: 'Copy',
     accelerator: 'CommandOrControl+C',
     registerAccelerator: false,
-    webContentsMethod: (webContents) => webContents.copy(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'copy'),
   },
   cut: {
     label: 'Cut',
     accelerator: 'CommandOrControl+X',
     registerAccelerator: false,
-    webContentsMethod: (webContents) => webContents.cut(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'cut'),
   },
   delete: {
     label: 'Delete',
-    webContentsMethod: (webContents) => webContents.delete(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'delete'),
   },
   forcereload: {
     label: 'Force Reload',
@@ -60,13 +66,13 @@ const roleList = {
     label: 'Paste',
     accelerator: 'CommandOrControl+V',
     registerAccelerator: false,
-    webContentsMethod: (webContents) => webContents.paste(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'paste'),
   },
   pasteandmatchstyle: {
     label: 'Paste and Match Style',
     accelerator: 'Shift+CommandOrControl+V',
     registerAccelerator: false,
-    webContentsMethod: (webContents) => webContents.pasteAndMatchStyle(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'pasteAndMatchStyle'),
   },
   quit: {
     label: 'Quit',
@@ -76,7 +82,7 @@ const roleList = {
   redo: {
     label: 'Redo',
     accelerator: 'Shift+CommandOrControl+Z',
-    webContentsMethod: (webContents) => webContents.redo(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'redo'),
   },
   reload: {
     label: 'Reload',
@@ -91,7 +97,7 @@ const roleList = {
   selectall: {
     label: 'Select All',
     accelerator: 'CommandOrControl+A',
-    webContentsMethod: (webContents) => webContents.selectAll(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'selectAll'),
   },
   services: { label: 'Services' },
   recentdocuments: { label: 'Open Recent' },
@@ -106,8 +112,9 @@ const roleList = {
     label: 'Toggle Developer Tools',
     accelerator: 'Ctrl+Shift+I',
     webContentsMethod: (webContents) => {
-      const window = webContents.getOwnerBrowserWindow();
-      if (window) window.webContents.toggleDevTools();
+      const window = typeof webContents.getOwnerBrowserWindow === 'function' ?
+        webContents.getOwnerBrowserWindow() : null;
+      if (window) pageCommand(window.webContents, 'toggleDevTools');
     },
   },
   togglefullscreen: {
@@ -118,7 +125,7 @@ const roleList = {
   undo: {
     label: 'Undo',
     accelerator: 'CommandOrControl+Z',
-    webContentsMethod: (webContents) => webContents.undo(),
+    webContentsMethod: (webContents) => pageCommand(webContents, 'undo'),
   },
   unhide: { label: 'Show All' },
   window: { label: 'Window' },

@@ -7,7 +7,7 @@
 // creation errors, and window and page ending together.
 const assert = require('node:assert');
 const path = require('node:path');
-const { app, BaseWindow, BrowserWindow, BrowserView, View, WebContentsView, webContents } = require('kestrune');
+const { app, BaseWindow, BrowserWindow, BrowserView, MenuItem, View, WebContentsView, webContents } = require('kestrune');
 const { waitFor, sleep, nextEvent, withTimeout, runWhenReady, xdotool } = require('../support/gui');
 const { expectPixels } = require('../support/pixels');
 
@@ -180,9 +180,22 @@ async function lifetime(win) {
   await withTimeout(thirdClosed, 'the window of a destroyed page closed');
 }
 
+// The menu's page roles on a window's page: reload loads it again; those
+// whose commands pages do not have yet do nothing instead of throwing.
+async function pageRoles(win) {
+  const reloaded = nextEvent(win.webContents, 'did-finish-load');
+  new MenuItem({ role: 'reload' }).click({}, win, win.webContents);
+  await withTimeout(reloaded, 'the reload role reloaded the page');
+  for (const role of ['undo', 'redo', 'cut', 'copy', 'paste', 'pasteAndMatchStyle',
+    'delete', 'selectAll', 'toggleDevTools']) {
+    assert.doesNotThrow(() => new MenuItem({ role }).click({}, win, win.webContents), role);
+  }
+}
+
 runWhenReady(async () => {
   await creationErrors();
   await lookups();
   const win = await mainRoad();
+  await pageRoles(win);
   await lifetime(win);
 });
