@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/values.h"
+#include "content/public/common/v8_value_converter.h"
 #include "v8.h"
 
 namespace kestrune {
@@ -14,18 +15,12 @@ namespace kestrune {
 // Node Buffer (an ArrayBuffer-backed Uint8Array where the context has no
 // Node environment), none null.
 //
-// From JavaScript: null gives none; booleans, strings and finite numbers
-// (32-bit integers as integers, others as doubles) their values;
-// ArrayBuffers and views binary values; arrays lists; other objects (Dates,
-// Maps and so on included) dictionaries of their own enumerable string-keyed
-// properties. undefined, functions, symbols, BigInts and non-finite numbers
-// have no value: they are left out of objects and become null in arrays.
-// An object met again inside itself (a cycle) becomes null; nesting deeper
-// than kMaxRecursionDepth has no value. Properties whose getters throw are
-// left out; no exception escapes.
+// From JavaScript: as content::V8ValueConverter (the renderer turns script
+// results into values the same way).
 class V8ValueConverter {
  public:
-  static constexpr int kMaxRecursionDepth = 100;
+  static constexpr int kMaxRecursionDepth =
+      content::V8ValueConverter::kMaxRecursionDepth;
 
   V8ValueConverter();
   V8ValueConverter(const V8ValueConverter&) = delete;
@@ -39,20 +34,9 @@ class V8ValueConverter {
                                          v8::Local<v8::Context> context) const;
 
  private:
-  class FromV8State;
-
   v8::Local<v8::Value> ToV8Impl(v8::Isolate* isolate,
                                 v8::Local<v8::Context> context,
                                 const base::Value& value) const;
-  std::optional<base::Value> FromV8Impl(FromV8State* state,
-                                        v8::Local<v8::Value> value,
-                                        v8::Isolate* isolate) const;
-  std::optional<base::Value> FromV8Array(FromV8State* state,
-                                         v8::Local<v8::Array> array,
-                                         v8::Isolate* isolate) const;
-  std::optional<base::Value> FromV8Object(FromV8State* state,
-                                          v8::Local<v8::Object> object,
-                                          v8::Isolate* isolate) const;
 };
 
 }  // namespace kestrune

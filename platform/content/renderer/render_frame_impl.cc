@@ -19,6 +19,7 @@
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/frame_loader.h"
 #include "content/common/renderer.mojom.h"
+#include "content/common/script_value.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "content/public/renderer/render_frame_test_hooks.h"
@@ -78,7 +79,8 @@ RenderFrameImpl::RenderFrameImpl(RenderThreadImpl* thread,
       routing_id_(routing_id),
       parent_(parent),
       owner_(owner),
-      prefs_(prefs) {
+      prefs_(prefs),
+      javascript_executor_(routing_id) {
   FramesByRoutingId()[routing_id_] = this;
   local_frame_ = std::make_unique<blink::LocalFrame>(
       thread_->GetIsolate(), this, parent ? parent->local_frame() : nullptr,
@@ -396,7 +398,63 @@ void SendSameDocumentCommitForTesting(RenderFrame* frame,
       url, false, 0);
 }
 
+void ForgeJavaScriptRepliesForTesting(RenderFrame* frame,
+                                      JavaScriptReplyForgery forgery) {
+  static_cast<RenderFrameImpl*>(frame)->javascript_reply_forgery_ = forgery;
+}
+
 }  // namespace test
+
+void RenderFrameImpl::ExecuteJavaScript(const std::u16string& code,
+                                        bool has_user_gesture,
+                                        ExecuteJavaScriptCallback callback) {
+  // The page engine gates nothing on user activation, so the gesture flag
+  // has nothing to grant.
+  switch (javascript_reply_forgery_) {
+    case test::JavaScriptReplyForgery::kNone:
+      break;
+    case test::JavaScriptReplyForgery::kMalformedValue: {
+      auto value = std::make_unique<mojom::ScriptValue>();
+      value->type = mojom::ScriptValueType::kDictionary;
+      value->keys.emplace(1, "key");
+      value->items.emplace();
+      std::move(callback).Run(mojom::JavaScriptExecutionResultType::kSuccess,
+                              std::move(value));
+      return;
+    }
+    case test::JavaScriptReplyForgery::kUnknownRequest: {
+      mojo::Message reply(mojom::internal::kFrame_ExecuteJavaScript_Name,
+                          mojo::kMessageIsResponse);
+      {
+        mojo::internal::Serializer serializer(&reply);
+        auto params = serializer.AllocateStruct<
+            mojom::internal::Frame_ExecuteJavaScript_ResponseParams_Data>();
+        mojom::ScriptValue none;
+        auto value = mojom::internal::SerializeScriptValue(&none, &serializer);
+        params->value.Set(value.data());
+      }
+      // Far above any id the browser has used.
+      reply.set_request_id(uint64_t{1} << 62);
+      frame_receiver_.internal_state()->Accept(&reply);
+      break;
+    }
+  }
+  v8::Isolate* isolate = thread_->GetIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context = web_frame_->MainWorldScriptContext();
+  if (context.IsEmpty()) {
+    std::move(callback).Run(mojom::JavaScriptExecutionResultType::kException,
+                            ToScriptValue(base::Value()));
+    return;
+  }
+  javascript_executor_.Execute(context, code, std::move(callback));
+}
+
+void RenderFrameImpl::SetPageHidden(bool hidden) {
+  // A page's visibility is its main frame's; sub-frames follow it.
+  if (!parent_)
+    local_frame_->Loader().SetPageHidden(hidden);
+}
 
 void RenderFrameImpl::NavigateWithinDocument(const std::string& url,
                                              int32_t history_offset) {
@@ -540,6 +598,8 @@ void RenderFrameImpl::DidCreateScriptContext(v8::Local<v8::Context> context,
 
 void RenderFrameImpl::WillReleaseScriptContext(v8::Local<v8::Context> context,
                                                int world_id) {
+  if (world_id == 0)
+    javascript_executor_.ContextReleased();
   for (RenderFrameObserver& observer : observers_)
     observer.WillReleaseScriptContext(context, world_id);
 }

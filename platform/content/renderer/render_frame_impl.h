@@ -19,6 +19,7 @@
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
 #include "content/public/renderer/render_frame_test_hooks.h"
+#include "content/renderer/javascript_executor.h"
 #include "content/renderer/resource_loading.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
@@ -61,6 +62,7 @@ class RenderFrameImpl : public RenderFrame,
   static RenderFrameImpl* FromRoutingID(int routing_id);
 
   blink::LocalFrame* local_frame() const { return local_frame_.get(); }
+  JavaScriptExecutor& javascript_executor() { return javascript_executor_; }
 
   // The browser asks this frame for an associated interface by name.
   void BindAssociatedInterface(const std::string& name,
@@ -85,6 +87,10 @@ class RenderFrameImpl : public RenderFrame,
   void NavigateWithinDocument(const std::string& url,
                               int32_t history_offset) override;
   void BeforeUnload(bool is_reload, BeforeUnloadCallback callback) override;
+  void ExecuteJavaScript(const std::u16string& code,
+                         bool has_user_gesture,
+                         ExecuteJavaScriptCallback callback) override;
+  void SetPageHidden(bool hidden) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -135,6 +141,9 @@ class RenderFrameImpl : public RenderFrame,
  private:
   friend void test::SendSameDocumentCommitForTesting(RenderFrame* frame,
                                                      const std::string& url);
+  friend void test::ForgeJavaScriptRepliesForTesting(
+      RenderFrame* frame,
+      test::JavaScriptReplyForgery forgery);
   RenderFrameImpl(RenderThreadImpl* thread,
                   int routing_id,
                   RenderFrameImpl* parent,
@@ -169,6 +178,9 @@ class RenderFrameImpl : public RenderFrame,
   mojo::AssociatedRemote<mojom::FrameHost> frame_host_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
+  JavaScriptExecutor javascript_executor_;
+  test::JavaScriptReplyForgery javascript_reply_forgery_ =
+      test::JavaScriptReplyForgery::kNone;
 
   FrameResourceFetcher fetcher_;
   // The commit whose body is being read.

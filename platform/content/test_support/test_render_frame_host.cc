@@ -1,5 +1,10 @@
 #include "content/test_support/test_render_frame_host.h"
 
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/task/sequenced_task_runner.h"
+
 namespace content {
 
 namespace {
@@ -60,6 +65,23 @@ bool TestRenderFrameHost::IsRenderFrameLive() const {
 blink::AssociatedInterfaceProvider*
 TestRenderFrameHost::GetRemoteAssociatedInterfaces() {
   return nullptr;
+}
+
+void TestRenderFrameHost::ExecuteJavaScript(const std::u16string& code,
+                                            bool has_user_gesture,
+                                            JavaScriptResultCallback callback) {
+  base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(std::move(callback),
+                                JavaScriptResultType::kFrameGone,
+                                base::Value()));
+}
+
+bool TestRenderFrameHost::Reload() {
+  return false;
+}
+
+PageVisibilityState TestRenderFrameHost::GetVisibilityState() {
+  return PageVisibilityState::kHidden;
 }
 
 }  // namespace content

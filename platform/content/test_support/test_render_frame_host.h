@@ -28,6 +28,13 @@ class TestRenderFrameHost : public RenderFrameHost {
   const url::Origin& GetLastCommittedOrigin() const override;
   bool IsRenderFrameLive() const override;
   blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() override;
+  // No renderer: scripts end as kFrameGone, nothing reloads, and the frame
+  // counts as hidden.
+  void ExecuteJavaScript(const std::u16string& code,
+                         bool has_user_gesture,
+                         JavaScriptResultCallback callback) override;
+  bool Reload() override;
+  PageVisibilityState GetVisibilityState() override;
 
  private:
   const int frame_tree_node_id_;

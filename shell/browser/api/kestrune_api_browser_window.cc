@@ -192,6 +192,30 @@ void BrowserWindow::OnWindowBlur() {
   BaseWindow::OnWindowBlur();
 }
 
+void BrowserWindow::OnWindowShow() {
+  if (web_contents())
+    web_contents()->WasShown();
+  BaseWindow::OnWindowShow();
+}
+
+void BrowserWindow::OnWindowHide() {
+  if (web_contents())
+    web_contents()->WasOccluded();
+  BaseWindow::OnWindowHide();
+}
+
+void BrowserWindow::OnWindowMinimize() {
+  if (web_contents())
+    web_contents()->WasHidden();
+  BaseWindow::OnWindowMinimize();
+}
+
+void BrowserWindow::OnWindowRestore() {
+  if (web_contents() && window() && window()->IsVisible())
+    web_contents()->WasShown();
+  BaseWindow::OnWindowRestore();
+}
+
 void BrowserWindow::OnWindowFocus() {
   // Keys typed into the window go to its page.
   if (page_view_ && web_contents() && page_view_->view())

@@ -47,6 +47,12 @@ class BrowserWindow : public BaseWindow, public content::WebContentsObserver {
   // NativeWindowObserver:
   void OnWindowBlur() override;
   void OnWindowFocus() override;
+  // The page's visibility follows the window: a hidden window's page is
+  // occluded (it still paints), a minimized window's hidden.
+  void OnWindowShow() override;
+  void OnWindowHide() override;
+  void OnWindowMinimize() override;
+  void OnWindowRestore() override;
   void OnCloseButtonClicked(bool* prevent_default) override;
 
   // BaseWindow:

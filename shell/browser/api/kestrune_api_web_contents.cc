@@ -271,8 +271,14 @@ gin::Handle<WebContents> WebContents::New(
   if (ReadTruthiness(options, "offscreen", &offscreen) && offscreen)
     type = Type::kOffScreen;
 
+  // A page made for a window that is not shown yet starts hidden (its
+  // window asks for that with `show: false` when it should not paint).
+  bool initially_shown = type != Type::kBrowserView;
+  ReadTruthiness(options, "show", &initially_shown);
+  content::WebContents::CreateParams params;
+  params.initially_hidden = type != Type::kOffScreen && !initially_shown;
   std::unique_ptr<content::WebContents> contents =
-      content::WebContents::Create();
+      content::WebContents::Create(params);
   content::WebContents* raw = contents.get();
   auto* object = new WebContents(isolate, std::move(contents), raw, type);
   ReadTruthiness(options, "backgroundThrottling",

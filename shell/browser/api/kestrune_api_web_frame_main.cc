@@ -21,6 +21,8 @@
 #include "shell/common/api/message_port.h"
 #include "shell/common/gin_converters/blink_converter.h"
 #include "shell/common/gin_converters/frame_converter.h"
+#include "shell/common/gin_converters/value_converter.h"
+#include "shell/common/gin_helper/promise.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/node_bindings.h"
@@ -293,6 +295,64 @@ void WebFrameMain::SendOrQueue(PendingMessage message) {
   }
 }
 
+v8::Local<v8::Promise> WebFrameMain::ExecuteJavaScript(gin::Arguments* args) {
+  v8::Isolate* isolate = args->isolate();
+  gin_helper::Promise<base::Value> promise(isolate);
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  std::u16string code;
+  if (!args->GetNext(&code)) {
+    args->ThrowError();
+    return handle;
+  }
+  // Present means given, an explicit undefined too.
+  bool user_gesture = false;
+  if (args->Length() > 1) {
+    v8::Local<v8::Value> flag = args->PeekNext();
+    if (flag.IsEmpty() || !flag->IsBoolean()) {
+      args->ThrowTypeError("userGesture must be a boolean");
+      return handle;
+    }
+    user_gesture = flag->IsTrue();
+  }
+  content::RenderFrameHost* host = render_frame_host();
+  if (!host) {
+    promise.RejectWithErrorMessage(kDisposedError);
+    return handle;
+  }
+  host->ExecuteJavaScript(
+      code, user_gesture,
+      base::BindOnce(
+          [](gin_helper::Promise<base::Value> promise,
+             content::RenderFrameHost::JavaScriptResultType type,
+             base::Value value) {
+            using Type = content::RenderFrameHost::JavaScriptResultType;
+            switch (type) {
+              case Type::kSuccess:
+                promise.Resolve(value);
+                return;
+              case Type::kException: {
+                v8::Isolate* isolate = promise.isolate();
+                v8::HandleScope scope(isolate);
+                v8::Context::Scope context_scope(promise.GetContext());
+                promise.Reject(gin::ConvertToV8(isolate, value));
+                return;
+              }
+              case Type::kFrameGone:
+                // Its document, renderer or frame went first.
+                promise.RejectWithErrorMessage(kDisposedError);
+                return;
+            }
+          },
+          std::move(promise)));
+  return handle;
+}
+
+bool WebFrameMain::Reload() {
+  if (!CheckRenderFrame())
+    return false;
+  return render_frame_host()->Reload();
+}
+
 void WebFrameMain::Send(v8::Isolate* isolate,
                         bool internal,
                         const std::string& channel,
@@ -388,6 +448,21 @@ std::string WebFrameMain::Origin() const {
   return render_frame_host()->GetLastCommittedOrigin().Serialize();
 }
 
+std::string WebFrameMain::VisibilityState() const {
+  // A disposed frame counts as hidden.
+  content::PageVisibilityState state =
+      CheckRenderFrame() ? render_frame_host()->GetVisibilityState()
+                         : content::PageVisibilityState::kHidden;
+  switch (state) {
+    case content::PageVisibilityState::kVisible:
+      return "visible";
+    case content::PageVisibilityState::kHidden:
+    case content::PageVisibilityState::kHiddenButPainting:
+      return "hidden";
+  }
+  return std::string();
+}
+
 v8::Local<v8::Value> WebFrameMain::Top(v8::Isolate* isolate) const {
   if (!CheckRenderFrame())
     return v8::Null(isolate);
@@ -426,6 +501,8 @@ std::vector<content::RenderFrameHost*> WebFrameMain::FramesInSubtree() const {
 void WebFrameMain::FillObjectTemplate(v8::Isolate* isolate,
                                       v8::Local<v8::ObjectTemplate> prototype) {
   gin::ObjectTemplateBuilder(isolate, GetClassName(), prototype)
+      .SetMethod("executeJavaScript", &WebFrameMain::ExecuteJavaScript)
+      .SetMethod("reload", &WebFrameMain::Reload)
       .SetMethod("_send", &WebFrameMain::Send)
       .SetMethod("_postMessage", &WebFrameMain::PostMessage)
       .SetProperty("frameTreeNodeId", &WebFrameMain::FrameTreeNodeID)
@@ -435,6 +512,7 @@ void WebFrameMain::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("routingId", &WebFrameMain::RoutingID)
       .SetProperty("url", &WebFrameMain::URL)
       .SetProperty("origin", &WebFrameMain::Origin)
+      .SetProperty("visibilityState", &WebFrameMain::VisibilityState)
       .SetProperty("top", &WebFrameMain::Top)
       .SetProperty("parent", &WebFrameMain::Parent)
       .SetProperty("frames", &WebFrameMain::Frames)

@@ -80,6 +80,8 @@ class WebFrameMain : public gin::Wrappable<WebFrameMain>,
   void TeardownMojoConnection();
   void SendOrQueue(PendingMessage message);
 
+  v8::Local<v8::Promise> ExecuteJavaScript(gin::Arguments* args);
+  bool Reload();
   void Send(v8::Isolate* isolate,
             bool internal,
             const std::string& channel,
@@ -93,6 +95,7 @@ class WebFrameMain : public gin::Wrappable<WebFrameMain>,
   int RoutingID() const;
   std::string URL() const;
   std::string Origin() const;
+  std::string VisibilityState() const;
   v8::Local<v8::Value> Top(v8::Isolate* isolate) const;
   v8::Local<v8::Value> Parent(v8::Isolate* isolate) const;
   std::vector<content::RenderFrameHost*> Frames() const;

@@ -307,6 +307,21 @@ void ForgeSameDocumentCommit(const v8::FunctionCallbackInfo<v8::Value>& info) {
       render_frame, *v8::String::Utf8Value(info.GetIsolate(), info[0]));
 }
 
+// Test hook: ("malformed" or "unknown-request") the frame answers the
+// browser's scripts with a value that is no value, or first with an answer
+// to a request never made; either must end the renderer.
+void ForgeJavaScriptReplies(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  content::RenderFrame* render_frame = CallingFrame(info);
+  if (!render_frame || info.Length() < 1 || !info[0]->IsString())
+    return;
+  const std::string mode = *v8::String::Utf8Value(info.GetIsolate(), info[0]);
+  using Forgery = content::test::JavaScriptReplyForgery;
+  content::test::ForgeJavaScriptRepliesForTesting(
+      render_frame, mode == "malformed"         ? Forgery::kMalformedValue
+                    : mode == "unknown-request" ? Forgery::kUnknownRequest
+                                                : Forgery::kNone);
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -330,6 +345,7 @@ void Initialize(v8::Local<v8::Object> exports,
         {"sendMalformedMessage", &SendMalformedMessage},
         {"sendMalformedPortTransfer", &SendMalformedPortTransfer},
         {"forgeSameDocumentCommit", &ForgeSameDocumentCommit},
+        {"forgeJavaScriptReplies", &ForgeJavaScriptReplies},
     };
     for (const auto& [name, callback] : hooks) {
       v8::Local<v8::Function> hook;

@@ -16,6 +16,7 @@
 #include "content/browser/web_contents/web_contents_impl.h"
 #include "content/common/renderer.mojom.h"
 #include "content/common/routing_ids.h"
+#include "content/common/script_value.h"
 #include "content/public/browser/content_browser_client.h"
 #include "mojo/public/cpp/bindings/message.h"
 #include "net/base/net_errors.h"
@@ -58,6 +59,7 @@ RenderFrameHostImpl::RenderFrameHostImpl(
 }
 
 RenderFrameHostImpl::~RenderFrameHostImpl() {
+  AbandonJavaScript();
   process()->RemoveRoute(GetRoutingID());
 }
 
@@ -111,6 +113,7 @@ void RenderFrameHostImpl::DeleteRenderFrame() {
   if (!render_frame_live_)
     return;
   AbandonBeforeUnload();
+  AbandonJavaScript();
   if (frame_.is_bound())
     frame_->Delete();
   frame_.reset();
@@ -121,6 +124,7 @@ void RenderFrameHostImpl::DeleteRenderFrame() {
 
 void RenderFrameHostImpl::RenderProcessGone() {
   AbandonBeforeUnload();
+  AbandonJavaScript();
   frame_.reset();
   host_receiver_.reset();
   document_loading_ = false;
@@ -210,6 +214,103 @@ void RenderFrameHostImpl::BeforeUnloadAnswered(bool proceed) {
   before_unload_weak_factory_.InvalidateWeakPtrs();
   if (pending_before_unload_)
     std::move(pending_before_unload_).Run(proceed);
+}
+
+void RenderFrameHostImpl::SetPageHidden(bool hidden) {
+  if (frame_.is_bound())
+    frame_->SetPageHidden(hidden);
+}
+
+void RenderFrameHostImpl::ExecuteJavaScript(const std::u16string& code,
+                                            bool has_user_gesture,
+                                            JavaScriptResultCallback callback) {
+  const int request_id = next_javascript_request_id_++;
+  pending_javascript_.emplace(request_id, std::move(callback));
+  if (!frame_.is_bound() || !render_frame_live_) {
+    AbandonJavaScript();
+    return;
+  }
+  frame_->ExecuteJavaScript(
+      code, has_user_gesture,
+      base::BindOnce(&RenderFrameHostImpl::JavaScriptAnswered,
+                     weak_factory_.GetWeakPtr(), request_id));
+}
+
+void RenderFrameHostImpl::JavaScriptAnswered(
+    int request_id,
+    mojom::JavaScriptExecutionResultType type,
+    mojom::ScriptValuePtr value) {
+  auto it = pending_javascript_.find(request_id);
+  // Abandoned meanwhile (the renderer end was replaced).
+  if (it == pending_javascript_.end())
+    return;
+  JavaScriptResultCallback callback = std::move(it->second);
+  pending_javascript_.erase(it);
+  std::optional<base::Value> result = FromScriptValue(*value);
+  if (!result) {
+    // Ends the renderer; the call ends with it.
+    mojo::ReportBadMessage("a script result that is no value");
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(std::move(callback),
+                                  JavaScriptResultType::kFrameGone,
+                                  base::Value()));
+    return;
+  }
+  switch (type) {
+    case mojom::JavaScriptExecutionResultType::kSuccess:
+      std::move(callback).Run(JavaScriptResultType::kSuccess,
+                              std::move(*result));
+      return;
+    case mojom::JavaScriptExecutionResultType::kException:
+      std::move(callback).Run(JavaScriptResultType::kException,
+                              std::move(*result));
+      return;
+    case mojom::JavaScriptExecutionResultType::kDocumentGone:
+      std::move(callback).Run(JavaScriptResultType::kFrameGone, base::Value());
+      return;
+  }
+}
+
+void RenderFrameHostImpl::AbandonJavaScript() {
+  // Later, so that no caller's code runs inside the frame's own teardown.
+  auto* task_runner = base::SequencedTaskRunner::GetCurrentDefault().get();
+  for (auto& [request_id, callback] : pending_javascript_) {
+    task_runner->PostTask(
+        FROM_HERE, base::BindOnce(std::move(callback),
+                                  JavaScriptResultType::kFrameGone,
+                                  base::Value()));
+  }
+  pending_javascript_.clear();
+}
+
+bool RenderFrameHostImpl::Reload() {
+  if (frame_tree_node_->IsMainFrame()) {
+    NavigationControllerImpl& controller = web_contents()->controller();
+    if (!controller.GetLastCommittedEntry())
+      return false;
+    controller.Reload(NavigationController::ReloadType::NORMAL, true);
+    return true;
+  }
+  // A frame still on its initial empty document has nothing to reload.
+  if (!last_committed_url_.is_valid())
+    return false;
+  NavigationRequest::Params params;
+  params.url = last_committed_url_;
+  params.replace = true;
+  web_contents()->Navigate(frame_tree_node_, std::move(params));
+  return true;
+}
+
+PageVisibilityState RenderFrameHostImpl::GetVisibilityState() {
+  switch (web_contents()->GetVisibility()) {
+    case Visibility::VISIBLE:
+      return PageVisibilityState::kVisible;
+    case Visibility::OCCLUDED:
+      return PageVisibilityState::kHiddenButPainting;
+    case Visibility::HIDDEN:
+      return PageVisibilityState::kHidden;
+  }
+  return PageVisibilityState::kHidden;
 }
 
 void RenderFrameHostImpl::BindAssociatedInterface(
@@ -356,8 +457,13 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
     return;
   }
   // A page may not open local files unless it is one itself, nor put a
-  // data: URL in the page's top frame.
-  if (target.SchemeIsFile() && !last_committed_url_.SchemeIsFile()) {
+  // data: URL in the page's top frame. A new iframe's first navigation is
+  // its parent document's asking.
+  RenderFrameHost* parent = GetParent();
+  const GURL& source = !last_committed_url_.is_valid() && parent
+                           ? parent->GetLastCommittedURL()
+                           : last_committed_url_;
+  if (target.SchemeIsFile() && !source.SchemeIsFile()) {
     LOG(WARNING) << "Not allowed to load local resource: " << target.spec();
     NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
     return;

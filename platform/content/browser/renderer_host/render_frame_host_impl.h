@@ -1,6 +1,7 @@
 #ifndef CONTENT_BROWSER_RENDERER_HOST_RENDER_FRAME_HOST_IMPL_H_
 #define CONTENT_BROWSER_RENDERER_HOST_RENDER_FRAME_HOST_IMPL_H_
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void DispatchBeforeUnload(bool is_reload,
                             base::OnceCallback<void(bool proceed)> done);
 
+  // Main frames: tells the renderer whether the page is hidden.
+  void SetPageHidden(bool hidden);
+
   // An associated interface the renderer asked this frame for.
   void BindAssociatedInterface(const std::string& name,
                                mojo::ScopedInterfaceEndpointHandle* handle);
@@ -102,6 +106,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
   const url::Origin& GetLastCommittedOrigin() const override;
   bool IsRenderFrameLive() const override;
   blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() override;
+  void ExecuteJavaScript(const std::u16string& code,
+                         bool has_user_gesture,
+                         JavaScriptResultCallback callback) override;
+  bool Reload() override;
+  PageVisibilityState GetVisibilityState() override;
 
   // blink::AssociatedInterfaceProvider:
   void GetInterface(const std::string& name,
@@ -135,8 +144,17 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void SetRenderFrameLive(bool live);
   void BeforeUnloadAnswered(bool proceed);
   void AbandonBeforeUnload();
+  void JavaScriptAnswered(int request_id,
+                          mojom::JavaScriptExecutionResultType type,
+                          mojom::ScriptValuePtr value);
+  // The scripts in flight end as kFrameGone (their document or renderer
+  // went).
+  void AbandonJavaScript();
 
   base::OnceCallback<void(bool)> pending_before_unload_;
+  // ExecuteJavaScript calls waiting for their renderer, by request id.
+  std::map<int, JavaScriptResultCallback> pending_javascript_;
+  int next_javascript_request_id_ = 1;
 
   FrameTreeNode* const frame_tree_node_;
   const scoped_refptr<SiteInstanceImpl> site_instance_;

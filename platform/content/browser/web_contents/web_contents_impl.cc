@@ -115,7 +115,9 @@ void WebContentsObserver::ResetWebContents() {
   web_contents_ = nullptr;
 }
 
-WebContentsImpl::WebContentsImpl(const CreateParams& params) {
+WebContentsImpl::WebContentsImpl(const CreateParams& params)
+    : visibility_(params.initially_hidden ? Visibility::HIDDEN
+                                          : Visibility::VISIBLE) {
   AllPages().push_back(this);
   root_ = std::make_unique<FrameTreeNode>(this, nullptr, std::string());
   scoped_refptr<SiteInstanceImpl> site_instance = SiteInstanceImpl::Create();
@@ -171,6 +173,9 @@ void WebContentsImpl::RenderFrameCreated(RenderFrameHostImpl* frame) {
   if (frame->IsInPrimaryMainFrame()) {
     crashed_ = false;
     ConnectPageView();
+    // Before its first document, so that it starts in the right state.
+    if (visibility_ != Visibility::VISIBLE)
+      frame->SetPageHidden(true);
   }
   for (WebContentsObserver& observer : observers_)
     observer.RenderFrameCreated(frame);
@@ -496,6 +501,38 @@ WebContentsImpl::GetOrCreateWebPreferences() {
 
 void WebContentsImpl::OnWebPreferencesChanged() {
   web_preferences_.reset();
+}
+
+Visibility WebContentsImpl::GetVisibility() {
+  return visibility_;
+}
+
+void WebContentsImpl::WasShown() {
+  UpdateVisibility(Visibility::VISIBLE);
+}
+
+void WebContentsImpl::WasHidden() {
+  UpdateVisibility(Visibility::HIDDEN);
+}
+
+void WebContentsImpl::WasOccluded() {
+  UpdateVisibility(Visibility::OCCLUDED);
+}
+
+void WebContentsImpl::UpdateVisibility(Visibility visibility) {
+  const bool was_hidden = visibility_ != Visibility::VISIBLE;
+  const bool hidden = visibility != Visibility::VISIBLE;
+  visibility_ = visibility;
+  if (was_hidden == hidden)
+    return;
+  RenderFrameHostImpl* current = root_->current_frame_host();
+  current->SetPageHidden(hidden);
+  // A main frame being made in another process for a navigation.
+  if (NavigationRequest* request = root_->navigation_request()) {
+    RenderFrameHostImpl* committing = request->committing_frame_host();
+    if (committing && committing != current)
+      committing->SetPageHidden(hidden);
+  }
 }
 
 bool WebContentsImpl::IsBeingDestroyed() {

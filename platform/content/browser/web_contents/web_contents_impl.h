@@ -89,6 +89,10 @@ class WebContentsImpl : public WebContents {
   base::TerminationStatus GetCrashedStatus() override;
   const blink::web_pref::WebPreferences& GetOrCreateWebPreferences() override;
   void OnWebPreferencesChanged() override;
+  Visibility GetVisibility() override;
+  void WasShown() override;
+  void WasHidden() override;
+  void WasOccluded() override;
   bool IsBeingDestroyed() override;
   bool NeedToFireBeforeUnloadOrUnloadEvents() override;
   void DispatchBeforeUnload(bool auto_cancel) override;
@@ -105,6 +109,8 @@ class WebContentsImpl : public WebContents {
   // Puts the page view on the primary main frame's renderer, once that
   // frame is live and when it changed.
   void ConnectPageView();
+  // Tells the main frame's renderers when the page's hidden state changes.
+  void UpdateVisibility(Visibility visibility);
 
   base::ObserverList<WebContentsObserver> observers_;
   WebContentsDelegate* delegate_ = nullptr;
@@ -120,6 +126,7 @@ class WebContentsImpl : public WebContents {
   base::TerminationStatus crashed_status_ =
       base::TERMINATION_STATUS_STILL_RUNNING;
   bool being_destroyed_ = false;
+  Visibility visibility_ = Visibility::VISIBLE;
 
   base::WeakPtrFactory<WebContentsImpl> weak_factory_{this};
 };

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/functional/callback.h"
+#include "base/values.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/visibility.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
@@ -53,6 +56,25 @@ class RenderFrameHost {
   virtual bool IsRenderFrameLive() const = 0;
   // The frame's interfaces on the renderer side, by name.
   virtual blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() = 0;
+
+  // How a script run by ExecuteJavaScript ended: its result, what it threw,
+  // or nothing because the frame's document, renderer end or process went
+  // first (the value is then none).
+  enum class JavaScriptResultType { kSuccess, kException, kFrameGone };
+  using JavaScriptResultCallback =
+      base::OnceCallback<void(JavaScriptResultType type, base::Value value)>;
+  // Runs `code` in the frame's main world and answers its completion value
+  // (once settled, when it is a promise) in structured form (see
+  // content::V8ValueConverter). `callback` always runs, never from inside
+  // this call.
+  virtual void ExecuteJavaScript(const std::u16string& code,
+                                 bool has_user_gesture,
+                                 JavaScriptResultCallback callback) = 0;
+  // A main frame reloads its page; a sub-frame its own document only.
+  // False when the frame has no document to reload.
+  virtual bool Reload() = 0;
+  // The visibility of the frame's page.
+  virtual PageVisibilityState GetVisibilityState() = 0;
 
  protected:
   // Registers the frame under (process_id, routing_id), which must be free.

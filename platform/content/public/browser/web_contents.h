@@ -8,6 +8,7 @@
 
 #include "base/process/kill.h"
 #include "base/supports_user_data.h"
+#include "content/public/browser/visibility.h"
 #include "url/gurl.h"
 
 namespace blink::web_pref {
@@ -39,6 +40,9 @@ class WebContents : public base::SupportsUserData {
     CreateParams(const CreateParams&);
     CreateParams& operator=(const CreateParams&);
     ~CreateParams();
+
+    // The page starts hidden (for a window not shown yet).
+    bool initially_hidden = false;
   };
 
   // A page with an empty main frame; its renderer starts with its first
@@ -89,6 +93,12 @@ class WebContents : public base::SupportsUserData {
   // recomputed by OnWebPreferencesChanged() for frames made afterwards.
   virtual const blink::web_pref::WebPreferences& GetOrCreateWebPreferences() = 0;
   virtual void OnWebPreferencesChanged() = 0;
+
+  // Whether the page can be seen; its documents' visibilityState follows.
+  virtual Visibility GetVisibility() = 0;
+  virtual void WasShown() = 0;
+  virtual void WasHidden() = 0;
+  virtual void WasOccluded() = 0;
 
   // Whether the page is being destroyed.
   virtual bool IsBeingDestroyed() = 0;

@@ -1,0 +1,2 @@
+// Lives in the isolated world: the main world must not see it.
+globalThis.preloadGlobal = 'preload';
