@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/task/single_thread_task_runner.h"
+#include "content/public/browser/web_contents.h"
 #include "gin/converter.h"
 #include "node_buffer.h"
 #include "shell/browser/api/kestrune_api_browser_view.h"
@@ -293,10 +294,12 @@ void BaseWindow::OnWindowFocus() {
 }
 
 void BaseWindow::OnWindowShow() {
+  UpdateBrowserViewsVisibility();
   Emit("show");
 }
 
 void BaseWindow::OnWindowHide() {
+  UpdateBrowserViewsVisibility();
   Emit("hide");
 }
 
@@ -309,10 +312,12 @@ void BaseWindow::OnWindowUnmaximize() {
 }
 
 void BaseWindow::OnWindowMinimize() {
+  UpdateBrowserViewsVisibility();
   Emit("minimize");
 }
 
 void BaseWindow::OnWindowRestore() {
+  UpdateBrowserViewsVisibility();
   Emit("restore");
 }
 
@@ -454,6 +459,22 @@ void BaseWindow::AddBrowserView(BrowserView* view) {
   browser_views_.emplace_back(isolate, wrapper);
   if (bounds.width() && bounds.height())
     view->SetBounds(bounds);
+  UpdateBrowserViewsVisibility();
+}
+
+void BaseWindow::UpdateBrowserViewsVisibility() {
+  const bool visible = window_ && window_->IsVisible() && !window_->IsMinimized();
+  v8::Isolate* isolate = this->isolate();
+  v8::HandleScope handle_scope(isolate);
+  for (const v8::Global<v8::Object>& handle : browser_views_) {
+    BrowserView* view = BrowserViewFrom(isolate, handle);
+    if (!view || !view->web_contents())
+      continue;
+    if (visible)
+      view->web_contents()->WasShown();
+    else
+      view->web_contents()->WasHidden();
+  }
 }
 
 void BaseWindow::RemoveBrowserView(BrowserView* view) {
@@ -469,6 +490,9 @@ void BaseWindow::RemoveBrowserView(BrowserView* view) {
   window_->RemoveBrowserView(view->view());
   view->SetOwnerWindow(nullptr);
   browser_views_.erase(it);
+  // Out of every window, the page cannot be seen.
+  if (view->web_contents())
+    view->web_contents()->WasHidden();
 }
 
 void BaseWindow::DetachBrowserViews() {
@@ -483,6 +507,8 @@ void BaseWindow::DetachBrowserViews() {
       view->SetOwnerWindow(nullptr);
       window_->RemoveBrowserView(view->view());
       window_->RemoveDragRegionSource(view);
+      if (view->web_contents())
+        view->web_contents()->WasHidden();
     }
     handle.Reset();
   }

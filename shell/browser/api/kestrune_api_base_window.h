@@ -138,6 +138,9 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
   void DetachFromParent();
   void AddChildWindow(BaseWindow* child);
   void RemoveChildWindow(int32_t child_id);
+  // The pages of the attached browser views can be seen exactly while the
+  // window is shown and not minimized.
+  void UpdateBrowserViewsVisibility();
 
   // The script methods, in prototype order.
   void SetBrowserView(v8::Local<v8::Value> value);

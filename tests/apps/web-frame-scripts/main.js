@@ -8,7 +8,7 @@
 // made hidden.
 const assert = require('node:assert');
 const path = require('node:path');
-const { BrowserWindow, webContents } = require('kestrune');
+const { BaseWindow, BrowserView, BrowserWindow, View, webContents } = require('kestrune');
 const { runWhenReady, nextEvent, waitFor, withTimeout } = require('../support/gui');
 
 const pages = path.join(__dirname, 'pages');
@@ -244,6 +244,35 @@ async function visibilityFollowsTheWindow() {
   }
 }
 
+// A browser view's page is seen while it is in a window that is shown.
+async function browserViewsFollowTheirWindow() {
+  const view = new BrowserView();
+  const win = new BaseWindow({ width: 300, height: 200 });
+  try {
+    win.setContentView(new View());
+    const [main] = await open(view.webContents);
+    const states = [main.visibilityState];
+    win.addBrowserView(view);
+    states.push(main.visibilityState);
+    const hidden = nextEvent(win, 'hide');
+    win.hide();
+    await withTimeout(hidden, 'the window to hide');
+    states.push(main.visibilityState);
+    const shown = nextEvent(win, 'show');
+    win.show();
+    await withTimeout(shown, 'the window to show again');
+    states.push(main.visibilityState);
+    win.removeBrowserView(view);
+    states.push(main.visibilityState);
+    assert.deepStrictEqual(states, ['hidden', 'visible', 'hidden', 'visible', 'hidden']);
+    assert.deepStrictEqual(await main.executeJavaScript('visibility'),
+      ['hidden', 'visible', 'hidden', 'visible', 'hidden']);
+  } finally {
+    win.destroy();
+    view.webContents.destroy();
+  }
+}
+
 runWhenReady(async () => {
   await scriptResults();
   await argumentErrors();
@@ -251,4 +280,5 @@ runWhenReady(async () => {
   await forgedAnswersEndOnlyTheirRenderer();
   await reloads();
   await visibilityFollowsTheWindow();
+  await browserViewsFollowTheirWindow();
 });
