@@ -319,32 +319,40 @@ v8::Local<v8::Promise> WebFrameMain::ExecuteJavaScript(gin::Arguments* args) {
     promise.RejectWithErrorMessage(kDisposedError);
     return handle;
   }
+  const int request_id = next_script_id_++;
+  pending_scripts_.emplace(request_id, std::move(promise));
   host->ExecuteJavaScript(
       code, user_gesture,
-      base::BindOnce(
-          [](gin_helper::Promise<base::Value> promise,
-             content::RenderFrameHost::JavaScriptResultType type,
-             base::Value value) {
-            using Type = content::RenderFrameHost::JavaScriptResultType;
-            switch (type) {
-              case Type::kSuccess:
-                promise.Resolve(value);
-                return;
-              case Type::kException: {
-                v8::Isolate* isolate = promise.isolate();
-                v8::HandleScope scope(isolate);
-                v8::Context::Scope context_scope(promise.GetContext());
-                promise.Reject(gin::ConvertToV8(isolate, value));
-                return;
-              }
-              case Type::kFrameGone:
-                // Its document, renderer or frame went first.
-                promise.RejectWithErrorMessage(kDisposedError);
-                return;
-            }
-          },
-          std::move(promise)));
+      base::BindOnce(&WebFrameMain::ScriptAnswered, weak_factory_.GetWeakPtr(),
+                     request_id));
   return handle;
+}
+
+void WebFrameMain::ScriptAnswered(
+    int request_id,
+    content::RenderFrameHost::JavaScriptResultType type,
+    base::Value value) {
+  auto it = pending_scripts_.find(request_id);
+  if (it == pending_scripts_.end())
+    return;
+  gin_helper::Promise<base::Value> promise = std::move(it->second);
+  pending_scripts_.erase(it);
+  using Type = content::RenderFrameHost::JavaScriptResultType;
+  switch (type) {
+    case Type::kSuccess:
+      promise.Resolve(value);
+      return;
+    case Type::kException: {
+      v8::HandleScope scope(isolate_);
+      v8::Context::Scope context_scope(promise.GetContext());
+      promise.Reject(gin::ConvertToV8(isolate_, value));
+      return;
+    }
+    case Type::kFrameGone:
+      // Its document, renderer or frame went first.
+      promise.RejectWithErrorMessage(kDisposedError);
+      return;
+  }
 }
 
 bool WebFrameMain::Reload() {

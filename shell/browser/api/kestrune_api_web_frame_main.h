@@ -1,22 +1,22 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_WEB_FRAME_MAIN_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_WEB_FRAME_MAIN_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/memory/weak_ptr.h"
+#include "base/values.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/render_frame_host.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/gin_helper/constructible.h"
 #include "shell/common/gin_helper/event_emitter.h"
+#include "shell/common/gin_helper/promise.h"
 #include "v8.h"
-
-namespace content {
-class RenderFrameHost;
-}
 
 namespace gin {
 class Arguments;
@@ -81,6 +81,9 @@ class WebFrameMain : public gin::Wrappable<WebFrameMain>,
   void SendOrQueue(PendingMessage message);
 
   v8::Local<v8::Promise> ExecuteJavaScript(gin::Arguments* args);
+  void ScriptAnswered(int request_id,
+                      content::RenderFrameHost::JavaScriptResultType type,
+                      base::Value value);
   bool Reload();
   void Send(v8::Isolate* isolate,
             bool internal,
@@ -109,6 +112,10 @@ class WebFrameMain : public gin::Wrappable<WebFrameMain>,
   // Sent before the frame's renderer end existed; they go, in order, once
   // it does, also when a navigation gave the frame another host meanwhile.
   std::vector<PendingMessage> pending_;
+  // The promises of executeJavaScript calls, by request: held here rather
+  // than in the frame host's callbacks, which may outlive the isolate.
+  std::map<int, gin_helper::Promise<base::Value>> pending_scripts_;
+  int next_script_id_ = 1;
   base::WeakPtrFactory<WebFrameMain> weak_factory_{this};
 };
 

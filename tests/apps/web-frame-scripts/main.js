@@ -281,4 +281,7 @@ runWhenReady(async () => {
   await reloads();
   await visibilityFollowsTheWindow();
   await browserViewsFollowTheirWindow();
+  // Quitting while a page still runs a script ends cleanly.
+  const [left] = await open(webContents.create({}));
+  left.executeJavaScript('new Promise(() => {})').catch(() => {});
 });
