@@ -227,7 +227,8 @@ async function visibilityFollowsTheWindow() {
   }
 
   // A window made hidden: its page is hidden from its first document,
-  // unless it is to paint while hidden (the default).
+  // in every renderer it moves to, unless it is to paint while hidden (the
+  // default).
   for (const [options, state] of [
     [{ show: false, paintWhenInitiallyHidden: false }, 'hidden'],
     [{ show: false }, 'visible'],
@@ -238,6 +239,13 @@ async function visibilityFollowsTheWindow() {
       const [main] = await visibilityOf(hiddenWin);
       assert.deepStrictEqual([main, await hiddenWin.webContents.mainFrame.executeJavaScript('visibility')],
         [[state, state], [state]], JSON.stringify(options));
+      // So is the renderer of the page's next site.
+      const before = hiddenWin.webContents.getOSProcessId();
+      await withTimeout(hiddenWin.loadURL('data:text/html,<p>Another site</p>'), 'another site');
+      const frame = hiddenWin.webContents.mainFrame;
+      assert.notStrictEqual(hiddenWin.webContents.getOSProcessId(), before);
+      assert.deepStrictEqual([frame.visibilityState, await frame.executeJavaScript('document.visibilityState')],
+        [state, state], JSON.stringify(options));
     } finally {
       hiddenWin.destroy();
     }
