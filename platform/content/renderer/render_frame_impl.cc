@@ -442,8 +442,9 @@ void RenderFrameImpl::ExecuteJavaScript(const std::u16string& code,
   v8::Isolate* isolate = thread_->GetIsolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = web_frame_->MainWorldScriptContext();
+  // A frame on its way out has no world to run in.
   if (context.IsEmpty()) {
-    std::move(callback).Run(mojom::JavaScriptExecutionResultType::kException,
+    std::move(callback).Run(mojom::JavaScriptExecutionResultType::kDocumentGone,
                             ToScriptValue(base::Value()));
     return;
   }

@@ -37,6 +37,16 @@ constexpr int kMaxFramesPerPage = 1000;
 // closes the page regardless.
 constexpr base::TimeDelta kBeforeUnloadTimeout = base::Milliseconds(1000);
 
+// Later, so that no caller's code runs inside the frame's own calls or
+// teardown.
+void PostFrameGone(RenderFrameHost::JavaScriptResultCallback callback) {
+  base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(std::move(callback),
+                     RenderFrameHost::JavaScriptResultType::kFrameGone,
+                     base::Value()));
+}
+
 int CountFrames(FrameTreeNode* node) {
   int count = 1;
   for (const std::unique_ptr<FrameTreeNode>& child : node->children())
@@ -224,12 +234,12 @@ void RenderFrameHostImpl::SetPageHidden(bool hidden) {
 void RenderFrameHostImpl::ExecuteJavaScript(const std::u16string& code,
                                             bool has_user_gesture,
                                             JavaScriptResultCallback callback) {
-  const int request_id = next_javascript_request_id_++;
-  pending_javascript_.emplace(request_id, std::move(callback));
   if (!frame_.is_bound() || !render_frame_live_) {
-    AbandonJavaScript();
+    PostFrameGone(std::move(callback));
     return;
   }
+  const int request_id = next_javascript_request_id_++;
+  pending_javascript_.emplace(request_id, std::move(callback));
   frame_->ExecuteJavaScript(
       code, has_user_gesture,
       base::BindOnce(&RenderFrameHostImpl::JavaScriptAnswered,
@@ -250,10 +260,7 @@ void RenderFrameHostImpl::JavaScriptAnswered(
   if (!result) {
     // Ends the renderer; the call ends with it.
     mojo::ReportBadMessage("a script result that is no value");
-    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
-        FROM_HERE, base::BindOnce(std::move(callback),
-                                  JavaScriptResultType::kFrameGone,
-                                  base::Value()));
+    PostFrameGone(std::move(callback));
     return;
   }
   switch (type) {
@@ -272,14 +279,8 @@ void RenderFrameHostImpl::JavaScriptAnswered(
 }
 
 void RenderFrameHostImpl::AbandonJavaScript() {
-  // Later, so that no caller's code runs inside the frame's own teardown.
-  auto* task_runner = base::SequencedTaskRunner::GetCurrentDefault().get();
-  for (auto& [request_id, callback] : pending_javascript_) {
-    task_runner->PostTask(
-        FROM_HERE, base::BindOnce(std::move(callback),
-                                  JavaScriptResultType::kFrameGone,
-                                  base::Value()));
-  }
+  for (auto& [request_id, callback] : pending_javascript_)
+    PostFrameGone(std::move(callback));
   pending_javascript_.clear();
 }
 
