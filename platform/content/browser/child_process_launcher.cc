@@ -13,19 +13,19 @@
 
 #include "base/command_line.h"
 #include "base/files/file_util.h"
-#include "base/posix/global_descriptors.h"
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
+#include "base/posix/global_descriptors.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/time/time.h"
+#include "content/common/shared_files.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/browser/posix_file_descriptor_info.h"
 #include "content/public/common/content_switches.h"
-#include "content/common/shared_files.h"
 #include "mojo/public/cpp/system/lib/fd_watcher.h"
 
 #ifndef P_PIDFD
