@@ -20,6 +20,7 @@
 #include "shell/common/node_includes.h"
 #include "shell/common/node_util.h"
 #include "shell/renderer/frame_setup_observer.h"
+#include "shell/renderer/page_callback_scope.h"
 
 namespace kestrune {
 
@@ -224,6 +225,10 @@ void SandboxedRendererClient::EmitProcessEvent(
       GetContext(render_frame->GetWebFrame(), isolate);
   if (context.IsEmpty())
     return;
+  // Declared first so that it runs what the listeners deferred once the
+  // microtasks scope has closed: after "document-end" no page script may
+  // come to run it.
+  PageCallbackScope callback_scope(isolate, context, context->Global());
   gin_helper::MicrotasksScope microtasks(isolate, context->GetMicrotaskQueue(),
                                          true,
                                          v8::MicrotasksScope::kRunMicrotasks);

@@ -88,6 +88,31 @@ async function failingPreloadsAreReported() {
   }
 }
 
+// What the listeners of the preload's page events defer runs when the
+// event has been told, not when some later script happens to run: after
+// "document-end" none may come.
+async function pageEventListenersDeferredWorkRuns() {
+  const contents = webContents.create({ preload: path.join(__dirname, 'events-preload.js') });
+  try {
+    const heard = [];
+    const ponged = new Promise((resolve) => contents.ipc.on('deferred', (event, what) => {
+      heard.push(what);
+      if (what === 'pong') resolve();
+    }));
+    await withTimeout(contents.loadFile(path.join(__dirname, 'plain.html')), 'load');
+    contents.send('ping');
+    await withTimeout(ponged, 'the answer to ping');
+    assert.deepStrictEqual(heard, [
+      'loaded microtask', 'loaded promise',
+      'document-start microtask', 'document-start promise',
+      'document-end microtask', 'document-end promise',
+      'pong',
+    ]);
+  } finally {
+    contents.destroy();
+  }
+}
+
 // The main road: a window whose page calls the preload's function, which
 // the main process answers; what the answer says shows in the window.
 async function aWindowsPageGreetsThroughThePreload() {
@@ -113,4 +138,5 @@ runWhenReady(async () => {
   await aWindowsPageGreetsThroughThePreload();
   await thePreloadsAPIReachesThePage();
   await failingPreloadsAreReported();
+  await pageEventListenersDeferredWorkRuns();
 });

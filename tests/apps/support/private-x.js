@@ -35,7 +35,7 @@ function startPrivateX({ size = '1280x1024', windowManager = false } = {}) {
             fs.rmSync(dir, { recursive: true, force: true });
           },
         });
-      } else if (exited || Date.now() - started > 10000) {
+      } else if (exited || Date.now() - started > 30000) {
         reject(new Error('Xvfb did not start'));
       } else {
         setTimeout(poll, 20);
@@ -45,14 +45,15 @@ function startPrivateX({ size = '1280x1024', windowManager = false } = {}) {
   });
 }
 
-// Starts openbox on `display` and waits until it manages the screen.
+// Starts openbox on `display` and waits until it manages the screen (on a
+// machine busy with the rest of the suite that can take seconds).
 function startWindowManager(display) {
   const env = { ...process.env, DISPLAY: display };
   const wm = spawn('openbox', [], { env, stdio: 'ignore' });
   const started = Date.now();
   while (!/window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'],
     { env, encoding: 'utf8' }))) {
-    if (Date.now() - started > 10000) throw new Error('openbox did not start');
+    if (Date.now() - started > 30000) throw new Error('openbox did not start');
     execFileSync('sleep', ['0.05']);
   }
   return wm;
