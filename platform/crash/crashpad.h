@@ -34,7 +34,8 @@
 // writes its own dumps, and the browser uploads them. The browser's
 // handler socket (crash/handler_socket.h) is close-on-exec; the children
 // it is handed to find it in base::GlobalDescriptors under kCrashDumpSignal
-// (registered from CRASHDUMP_SIGNAL_FD for Node children). Through it a child gets a
+// (registered from CRASHDUMP_SIGNAL_FD for Node children, from the launch's
+// shared files for the others). Through it a child gets a
 // descriptor on the browser's pending directory when it installs its
 // handler, so its dumps land in the browser's database even when the child
 // would compute another location, and after writing a dump it tells the
@@ -73,8 +74,9 @@ namespace crash_reporter {
 
 // The switch that tells a child process that crash reporting is on.
 inline constexpr char kCrashpadHandlerPidSwitch[] = "crashpad-handler-pid";
-// The global descriptor key of the handler socket in child processes.
-inline constexpr base::GlobalDescriptors::Key kCrashDumpSignal = 0x4b435201;
+// The global descriptor key of the handler socket in child processes (the
+// browser shares the socket with its children under it).
+inline constexpr base::GlobalDescriptors::Key kCrashDumpSignal = 0;
 
 // Installs the crash handler. `initial_client` is true in the browser,
 // whose database is created here and whose pending uploads are started on

@@ -1,5 +1,9 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include <sys/types.h>
+
+#include <string>
+
 #include "base/command_line.h"
 #include "base/environment.h"
 #include "base/files/file_path.h"
@@ -12,6 +16,7 @@
 #include "components/crash/core/common/crash_key.h"
 #include "content/public/browser/global_routing_id.h"
 #include "content/public/browser/host_zoom_map.h"
+#include "content/public/browser/posix_file_descriptor_info.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/common/content_paths.h"
 #include "content/public/common/content_switches.h"
@@ -148,6 +153,14 @@ void KestruneBrowserClient::AppendExtraCommandLineSwitches(
   const std::string type =
       command_line->GetSwitchValueASCII(switches::kProcessType);
   const bool zygote = type == switches::kZygoteProcess;
+  // The child joins the crash handling only with the handler's socket,
+  // which GetAdditionalMappedFilesForChildProcess shares with it.
+  int handler_socket = -1;
+  pid_t handler_pid = -1;
+  if (crash_reporter::GetHandlerSocket(&handler_socket, &handler_pid)) {
+    command_line->AppendSwitchASCII(crash_reporter::kCrashpadHandlerPidSwitch,
+                                    std::to_string(handler_pid));
+  }
   if (!zygote) {
     // Only once the application started crash reporting: the id lives in
     // the crash-dumps directory, which an application that never reports
@@ -186,6 +199,17 @@ void KestruneBrowserClient::AppendExtraCommandLineSwitches(
           WebContentsPreferences::WebContentsFromProcessId(child_process_id))) {
     prefs->AppendCommandLineSwitches(command_line, /*is_subframe=*/false);
   }
+}
+
+void KestruneBrowserClient::GetAdditionalMappedFilesForChildProcess(
+    const base::CommandLine& command_line,
+    int child_process_id,
+    content::PosixFileDescriptorInfo* mappings) {
+  int handler_socket = -1;
+  pid_t handler_pid = -1;
+  crash_reporter::GetHandlerSocket(&handler_socket, &handler_pid);
+  if (handler_socket >= 0)
+    mappings->Share(crash_reporter::kCrashDumpSignal, handler_socket);
 }
 
 void KestruneBrowserClient::OverrideWebkitPrefs(

@@ -39,6 +39,11 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   // application's privileged schemes and sandbox choice.
   void AppendExtraCommandLineSwitches(base::CommandLine* command_line,
                                       int child_process_id) override;
+  // Every child gets the crash handler's socket once crash reporting runs.
+  void GetAdditionalMappedFilesForChildProcess(
+      const base::CommandLine& command_line,
+      int child_process_id,
+      content::PosixFileDescriptorInfo* mappings) override;
   // The framework's fixed values and the platform's default fonts, then
   // the page's own preferences over them.
   void OverrideWebkitPrefs(content::WebContents* web_contents,

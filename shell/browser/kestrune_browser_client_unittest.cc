@@ -1,16 +1,29 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/base_paths.h"
 #include "base/command_line.h"
+#include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/path_service.h"
+#include "base/strings/string_split.h"
+#include "base/strings/string_util.h"
 #include "base/test_support/scoped_environment_variable.h"
 #include "chrome/common/chrome_paths.h"
+#include "content/public/browser/posix_file_descriptor_info.h"
 #include "content/public/common/content_paths.h"
+#include "crash/crash_reporter_client.h"
+#include "crash/crashpad.h"
+#include "crash/test_support/crash_test_util.h"
 #include "gtest/gtest.h"
+#include "shell/common/kestrune_crash_reporter_client.h"
 
 namespace kestrune {
 namespace {
@@ -43,38 +56,116 @@ class KestruneBrowserClientSwitchesTest : public testing::Test {
   std::vector<std::string> saved_argv_;
 };
 
+// What the client adds to a fresh command line of a child of `type`.
+std::vector<std::string> AddedSwitches(KestruneBrowserClient& client,
+                                       const std::string& type) {
+  base::CommandLine command_line(base::CommandLine::StringVector{
+      base::PathService::CheckedGet(base::FILE_EXE).value(), "--type=" + type});
+  client.AppendExtraCommandLineSwitches(&command_line, 1);
+  std::vector<std::string> added = command_line.argv();
+  added.erase(added.begin(), added.begin() + 2);
+  return added;
+}
+
 TEST_F(KestruneBrowserClientSwitchesTest, EachChildKindGetsItsSwitches) {
   base::CommandLine::ForCurrentProcess()->InitFromArgv(
       {"kestrune", "--standard-schemes=app,store", "--cors-schemes=app",
        "--enable-sandbox", "--lang=fr", "--code-cache-schemes="});
   base::test::ScopedEnvironmentVariable profile("KESTRUNE_PROFILE_INIT_SCRIPTS", "");
   const std::string user_data = "--user-data-dir=" + dir_.GetPath().value();
+  // Once crash reporting runs, "$pid" is the handler's (the browser's) pid
+  // and "$id" the installation's crash-report id.
+  const std::string pid = "--crashpad-handler-pid=$pid";
+  const std::string id = "--enable-crash-reporter=$id,no_channel";
 
   struct Case {
     const char* type;
     std::vector<std::string> added;
+    std::vector<std::string> added_when_reporting;
   } cases[] = {
       {"utility",
        {user_data, "--standard-schemes=app,store", "--enable-sandbox",
+        "--cors-schemes=app", "--code-cache-schemes"},
+       {pid, id, user_data, "--standard-schemes=app,store", "--enable-sandbox",
         "--cors-schemes=app", "--code-cache-schemes"}},
       {"renderer",
        {user_data, "--standard-schemes=app,store", "--enable-sandbox",
         "--cors-schemes=app", "--code-cache-schemes",
+        "--profile-kestrune-init"},
+       {pid, id, user_data, "--standard-schemes=app,store", "--enable-sandbox",
+        "--cors-schemes=app", "--code-cache-schemes",
         "--profile-kestrune-init"}},
-      {"gpu-process", {user_data}},
-      {"zygote", {}},
+      {"gpu-process", {user_data}, {pid, id, user_data}},
+      {"ppapi", {user_data}, {pid, id, user_data}},
+      {"zygote", {}, {pid}},
   };
   KestruneBrowserClient client;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    const std::string type = std::string("--type=") + c.type;
-    base::CommandLine command_line(base::CommandLine::StringVector{
-        base::PathService::CheckedGet(base::FILE_EXE).value(), type});
-    client.AppendExtraCommandLineSwitches(&command_line, 1);
-    std::vector<std::string> added = command_line.argv();
-    added.erase(added.begin(), added.begin() + 2);
-    EXPECT_EQ(c.added, added);
+    EXPECT_EQ(c.added, AddedSwitches(client, c.type));
   }
+  content::PosixFileDescriptorInfo no_files;
+  client.GetAdditionalMappedFilesForChildProcess(
+      base::CommandLine(base::CommandLine::NO_PROGRAM), 1, &no_files);
+  EXPECT_TRUE(no_files.files().empty());
+
+  // The crash handler runs only in a child of the test, which reports what
+  // it saw in a file: one line per case, switches separated by tabs.
+  const base::FilePath report = dir_.GetPath().Append("report");
+  pid_t handler_pid = -1;
+  std::optional<int> status = crash_reporter::test::RunInChild(
+      [&] {
+        crash_reporter::SetCrashReporterClient(
+            new crash_reporter::test::TestCrashReporterClient(
+                dir_.GetPath().Append("db")));
+        if (!crash_reporter::InitializeCrashpad(true, ""))
+          _exit(crash_reporter::test::kChildSetupFailed);
+        std::string lines = crash_reporter::GetClientId() + "\n";
+        for (const Case& c : cases)
+          lines += base::JoinString(AddedSwitches(client, c.type), "\t") + "\n";
+        // The handler's socket, shared: the mapping holds a copy of it.
+        int socket = -1;
+        pid_t pid = -1;
+        crash_reporter::GetHandlerSocket(&socket, &pid);
+        struct stat socket_stat = {}, mapped_stat = {};
+        content::PosixFileDescriptorInfo files;
+        client.GetAdditionalMappedFilesForChildProcess(
+            base::CommandLine(base::CommandLine::NO_PROGRAM), 1, &files);
+        const bool shared =
+            files.files().size() == 1 &&
+            files.files()[0].first == crash_reporter::kCrashDumpSignal &&
+            files.files()[0].second.get() != socket &&
+            fstat(socket, &socket_stat) == 0 &&
+            fstat(files.files()[0].second.get(), &mapped_stat) == 0 &&
+            socket_stat.st_ino == mapped_stat.st_ino;
+        lines += shared ? "shared" : "not shared";
+        _exit(base::WriteFile(report, lines) ? 0 : 1);
+      },
+      &handler_pid);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << crash_reporter::test::DescribeWaitStatus(*status);
+  std::string text;
+  ASSERT_TRUE(base::ReadFileToString(report, &text));
+  std::vector<std::string> lines =
+      base::SplitString(text, "\n", base::KEEP_WHITESPACE, base::SPLIT_WANT_ALL);
+  ASSERT_EQ(std::size(cases) + 2, lines.size()) << text;
+  const std::string client_id = lines[0];
+  EXPECT_EQ(36u, client_id.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].type);
+    std::vector<std::string> expected;
+    for (std::string added : cases[i].added_when_reporting) {
+      base::ReplaceFirstSubstringAfterOffset(&added, 0, "$pid",
+                                             std::to_string(handler_pid));
+      base::ReplaceFirstSubstringAfterOffset(&added, 0, "$id", client_id);
+      expected.push_back(added);
+    }
+    EXPECT_EQ(expected, base::SplitString(lines[i + 1], "\t",
+                                          base::KEEP_WHITESPACE,
+                                          base::SPLIT_WANT_NONEMPTY));
+  }
+  EXPECT_EQ("shared", lines.back());
 }
 
 }  // namespace

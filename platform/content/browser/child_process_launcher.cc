@@ -7,18 +7,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "base/command_line.h"
 #include "base/files/file_util.h"
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/posix/eintr_wrapper.h"
+#include "base/posix/global_descriptors.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/time/time.h"
+#include "content/common/shared_files.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
+#include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/posix_file_descriptor_info.h"
+#include "content/public/common/content_switches.h"
 #include "mojo/public/cpp/system/lib/fd_watcher.h"
 
 #ifndef P_PIDFD
@@ -122,6 +129,29 @@ ChildLaunchJob::ChildLaunchJob() = default;
 ChildLaunchJob::ChildLaunchJob(ChildLaunchJob&&) = default;
 ChildLaunchJob& ChildLaunchJob::operator=(ChildLaunchJob&&) = default;
 ChildLaunchJob::~ChildLaunchJob() = default;
+
+void MapEmbedderFiles(int child_process_id,
+                      std::vector<std::string>* argv,
+                      base::LaunchOptions* options,
+                      std::vector<base::ScopedFD>* owned_fds) {
+  PosixFileDescriptorInfo mappings;
+  GetBrowserClient()->GetAdditionalMappedFilesForChildProcess(
+      base::CommandLine(*argv), child_process_id, &mappings);
+  if (mappings.files().empty())
+    return;
+  // Above the channel and whatever else the launch hands over.
+  int next = base::GlobalDescriptors::kBaseDescriptor;
+  for (const auto& [source, target] : options->fds_to_remap)
+    next = std::max(next, target + 1);
+  base::GlobalDescriptors::Mapping placed;
+  for (auto& [key, fd] : mappings.TakeFiles()) {
+    options->fds_to_remap.emplace_back(fd.get(), next);
+    placed.emplace_back(key, next++);
+    owned_fds->push_back(std::move(fd));
+  }
+  argv->push_back(std::string("--") + switches::kSharedFiles + "=" +
+                  FormatSharedFiles(placed));
+}
 
 scoped_refptr<ChildProcessHandle> LaunchChildOnIOThread(
     ChildLaunchJob* job,

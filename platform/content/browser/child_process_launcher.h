@@ -25,6 +25,17 @@ struct ChildLaunchJob {
   std::vector<base::ScopedFD> owned_fds;
 };
 
+// UI thread: the embedder's files for child `child_process_id`
+// (ContentBrowserClient::GetAdditionalMappedFilesForChildProcess), mapped in
+// `options` at numbers above every one the launch already maps, with the
+// switch that tells the child which is where appended to `argv` (which must
+// hold only the program and switches). The copies stay in `owned_fds` until
+// the launch is done.
+void MapEmbedderFiles(int child_process_id,
+                      std::vector<std::string>* argv,
+                      base::LaunchOptions* options,
+                      std::vector<base::ScopedFD>* owned_fds);
+
 using ChildExitCallback =
     base::OnceCallback<void(scoped_refptr<ChildProcessHandle>,
                             ChildProcessTerminationInfo)>;

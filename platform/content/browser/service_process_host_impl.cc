@@ -39,7 +39,8 @@ bool IsReservedSwitch(const std::string& arg) {
     return true;
   const base::CommandLine parsed(base::CommandLine::StringVector{"", arg});
   for (const char* reserved : {switches::kProcessType, switches::kServiceName,
-                               switches::kServicePipe, switches::kNoSandbox}) {
+                               switches::kServicePipe, switches::kNoSandbox,
+                               switches::kSharedFiles}) {
     if (parsed.HasSwitch(reserved))
       return true;
   }
@@ -275,6 +276,8 @@ int AppendEmbedderSwitches(std::vector<std::string>* argv) {
 
 bool LaunchBrowserChildProcess(std::unique_ptr<BrowserChildLaunch> launch) {
   DCHECK_CURRENTLY_ON(BrowserThread::UI);
+  MapEmbedderFiles(launch->id, &launch->argv, &launch->options,
+                   &launch->owned_fds);
   return GetIOThreadTaskRunner({})->PostTask(
       FROM_HERE,
       base::BindOnce(&LaunchUnlessClosed,

@@ -42,7 +42,8 @@ struct BrowserChildLaunch {
 // added to `argv` (which must hold only the program and switches).
 int AppendEmbedderSwitches(std::vector<std::string>* argv);
 
-// UI thread: starts the child on the IO thread. It is reaped the moment it
+// UI thread: maps the embedder's files into the child (MapEmbedderFiles)
+// and starts it on the IO thread. It is reaped the moment it
 // ends; ServiceProcessHost and BrowserChildProcess observers hear of it.
 // False when there is no IO thread to start it on.
 bool LaunchBrowserChildProcess(std::unique_ptr<BrowserChildLaunch> launch);

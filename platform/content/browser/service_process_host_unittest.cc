@@ -1,5 +1,6 @@
 #include "content/public/browser/service_process_host.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,12 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/command_line.h"
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
 #include "base/files/scoped_temp_dir.h"
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
+#include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/posix_file_descriptor_info.h"
 #include "content/test_support/browser_task_environment.h"
+#include "content/test_support/scoped_content_browser_client.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"
 #include "mojo/public/cpp/bindings/test_support/test_util.h"
@@ -37,6 +42,7 @@ case "$MODE" in
   exit) exit "$CODE" ;;
   sleep) exec /bin/sleep 30 ;;
   abort) kill -ABRT $$ ;;
+  shared) echo shared-6 >&6; echo shared-7 >&7 ;;
 esac
 )";
 
@@ -155,6 +161,7 @@ TEST_F(ServiceProcessHostTest, ChildGetsItsCommandLineDirectoryAndDescriptors) {
                             "--",
                             "--no-sandbox",
                             "--second=2",
+                            "--shared-files=0:1",
                             "--typed"};
   options.current_directory = dir_.GetPath();
   options.inherit_environment = false;
@@ -269,6 +276,63 @@ TEST_F(ServiceProcessHostTest, FailedLaunchClosesTheServicePipe) {
   EXPECT_FALSE(launched);
   EXPECT_TRUE(pipe.handle0->QuerySignalsState().peer_closed());
   EXPECT_TRUE(ServiceProcessHost::GetRunningProcessInfo().empty());
+}
+
+// Shares one descriptor it keeps and gives one away, with every child.
+class SharingBrowserClient : public ContentBrowserClient {
+ public:
+  void GetAdditionalMappedFilesForChildProcess(
+      const base::CommandLine& command_line,
+      int child_process_id,
+      PosixFileDescriptorInfo* mappings) override {
+    child_type = command_line.GetSwitchValueASCII("type");
+    mappings->Share(0, kept);
+    mappings->Transfer(7, std::move(given));
+  }
+
+  int kept = -1;
+  base::ScopedFD given;
+  std::string child_type;
+};
+
+std::string ReadSome(int fd) {
+  char buffer[64] = {};
+  const ssize_t n = read(fd, buffer, sizeof(buffer) - 1);
+  return n < 0 ? "error" : std::string(buffer, static_cast<size_t>(n));
+}
+
+TEST_F(ServiceProcessHostTest, EmbedderFilesArriveAboveTheLaunchsOwn) {
+  int kept[2], given[2], own[2];
+  ASSERT_EQ(0, pipe2(kept, O_CLOEXEC));
+  ASSERT_EQ(0, pipe2(given, O_CLOEXEC));
+  ASSERT_EQ(0, pipe2(own, O_CLOEXEC));
+  base::ScopedFD kept_read(kept[0]), kept_write(kept[1]);
+  base::ScopedFD given_read(given[0]), own_read(own[0]);
+  SharingBrowserClient client;
+  client.kept = kept_write.get();
+  client.given = base::ScopedFD(given[1]);
+  ScopedContentBrowserClient scoped_client(&client);
+
+  ServiceProcessHost::Options options = OptionsFor("shared");
+  options.fds_to_remap.emplace_back(base::ScopedFD(own[1]), 5);
+  mojo::ScopedMessagePipeHandle browser_end;
+  ASSERT_TRUE(Launch(std::move(options), &browser_end));
+  WaitFor(recorder_.ended, 1);
+
+  EXPECT_EQ("utility", client.child_type);
+  // After the service pipe (3) and the caller's own (5), and the child is
+  // told which is where.
+  const std::string args = Read("args");
+  EXPECT_NE(std::string::npos, args.find("\n--shared-files=0:6,7:7\n"))
+      << args;
+  EXPECT_EQ("remapped\n", ReadSome(own_read.get()));
+  EXPECT_EQ("shared-6\n", ReadSome(kept_read.get()));
+  EXPECT_EQ("shared-7\n", ReadSome(given_read.get()));
+  // The given one went with the child; the shared one is still the
+  // browser's, for the next child.
+  EXPECT_EQ("", ReadSome(given_read.get()));
+  ASSERT_EQ(1, write(kept_write.get(), "k", 1));
+  EXPECT_EQ("k", ReadSome(kept_read.get()));
 }
 
 }  // namespace

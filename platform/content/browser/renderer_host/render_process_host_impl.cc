@@ -207,6 +207,7 @@ void RenderProcessHostImpl::Init() {
   job.options.fds_to_remap.emplace_back(channel.get(),
                                         kRendererChannelDescriptor);
   job.owned_fds.push_back(std::move(channel));
+  MapEmbedderFiles(id_, &job.argv, &job.options, &job.owned_fds);
 
   base::WeakPtr<RenderProcessHostImpl> self = weak_factory_.GetWeakPtr();
   auto launch = base::BindOnce(

@@ -17,6 +17,7 @@
 #include "base/posix/eintr_wrapper.h"
 #include "base/strings/string_number_conversions.h"
 #include "content/browser/browser_main.h"
+#include "content/common/shared_files.h"
 #include "content/public/app/content_main_delegate.h"
 #include "content/public/common/content_client.h"
 #include "content/public/common/content_paths.h"
@@ -204,6 +205,8 @@ int ContentMain(ContentMainParams params) {
       base::CommandLine::Init(params.argc, params.argv);
     const base::CommandLine& command_line =
         *base::CommandLine::ForCurrentProcess();
+    // Before any hook, so that every one finds what the browser shared.
+    RegisterSharedFiles(command_line);
 
     // The content client exists before any other hook runs; the platform's
     // empty one stands in when the embedder has none.

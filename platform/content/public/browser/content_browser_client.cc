@@ -29,6 +29,11 @@ void ContentBrowserClient::AppendExtraCommandLineSwitches(
     base::CommandLine* command_line,
     int child_process_id) {}
 
+void ContentBrowserClient::GetAdditionalMappedFilesForChildProcess(
+    const base::CommandLine& command_line,
+    int child_process_id,
+    PosixFileDescriptorInfo* mappings) {}
+
 void ContentBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost(
     RenderFrameHost& render_frame_host,
     blink::AssociatedInterfaceRegistry& associated_registry) {}

@@ -25,6 +25,7 @@ struct WebPreferences;
 namespace content {
 
 class BrowserMainParts;
+class PosixFileDescriptorInfo;
 class RenderFrameHost;
 class RenderProcessHost;
 class WebContents;
@@ -64,6 +65,12 @@ class ContentBrowserClient {
   // the renderer process host's id for a renderer).
   virtual void AppendExtraCommandLineSwitches(base::CommandLine* command_line,
                                               int child_process_id);
+  // Files a child process being launched gets (after its switches are
+  // complete); none by default.
+  virtual void GetAdditionalMappedFilesForChildProcess(
+      const base::CommandLine& command_line,
+      int child_process_id,
+      PosixFileDescriptorInfo* mappings);
 
   // The associated interfaces the renderer may ask a frame's browser end
   // for; called once per frame, before the frame's renderer end exists.

@@ -21,6 +21,10 @@ inline constexpr char kRendererClientId[] = "renderer-client-id";
 inline constexpr char kServiceName[] = "kestrune-service";
 inline constexpr char kServicePipe[] = "kestrune-service-fd";
 
+// Which of a child's descriptors hold the files the browser shared with it
+// (content/common/shared_files.h).
+inline constexpr char kSharedFiles[] = "shared-files";
+
 inline constexpr char kNoSandbox[] = "no-sandbox";
 inline constexpr char kAllowFileAccessFromFiles[] =
     "allow-file-access-from-files";
