@@ -19,6 +19,7 @@
 #include "blink/renderer/core/frame/location.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
+#include "services/network/public/cpp/secure_origin_allowlist.h"
 
 namespace blink {
 
@@ -232,11 +233,15 @@ std::string LocalDOMWindow::origin() const {
 bool LocalDOMWindow::isSecureContext() const {
   if (!document_)
     return false;
-  const GURL& url = document_->url();
-  return url.SchemeIs("https") || url.SchemeIs("wss") || url.SchemeIsFile() ||
-         url.SchemeIs("about") ||
-         (url.SchemeIs("http") &&
-          (url.host() == "localhost" || url.host() == "127.0.0.1"));
+  if (!network::IsUrlPotentiallyTrustworthy(document_->url()))
+    return false;
+  // A frame is secure only inside secure frames: a secure page framed by
+  // an insecure one runs in its embedder's insecure context.
+  LocalFrame* parent = frame_ ? frame_->Parent() : nullptr;
+  if (!parent)
+    return true;
+  const LocalDOMWindow* embedder = parent->DomWindow();
+  return embedder && embedder->isSecureContext();
 }
 
 LocalDOMWindow* LocalDOMWindow::parent() const {
