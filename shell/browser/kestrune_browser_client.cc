@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "base/command_line.h"
 #include "base/environment.h"
@@ -10,6 +11,7 @@
 #include "base/files/file_util.h"
 #include "base/logging.h"
 #include "base/path_service.h"
+#include "base/strings/string_util.h"
 #include "blink/public/common/associated_interfaces/associated_interface_registry.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "chrome/common/chrome_paths.h"
@@ -18,9 +20,12 @@
 #include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/posix_file_descriptor_info.h"
 #include "content/public/browser/render_frame_host.h"
+#include "content/public/browser/render_process_host.h"
 #include "content/public/common/content_paths.h"
 #include "content/public/common/content_switches.h"
 #include "crash/crashpad.h"
+#include "services/network/public/cpp/network_switches.h"
+#include "services/network/public/cpp/secure_origin_allowlist.h"
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
 #include "shell/browser/font_defaults.h"
@@ -186,6 +191,17 @@ void KestruneBrowserClient::AppendExtraCommandLineSwitches(
         command_line->AppendSwitchNative(
             name, browser_command_line.GetSwitchValueNative(name));
       }
+    }
+  }
+  // The origins to treat as secure: every utility, and a renderer once the
+  // engine has its host.
+  if (!renderer || content::RenderProcessHost::FromID(child_process_id)) {
+    const std::vector<std::string>& secure_origins =
+        network::SecureOriginAllowlist::GetInstance().GetCurrentAllowlist();
+    if (!secure_origins.empty()) {
+      command_line->AppendSwitchASCII(
+          network::switches::kUnsafelyTreatInsecureOriginAsSecure,
+          base::JoinString(secure_origins, ","));
     }
   }
   if (!renderer)
