@@ -11,7 +11,7 @@ const { runWhenReady, nextEvent, withTimeout } = require('../support/gui');
 
 const kSwitch = 'unsafely-treat-insecure-origin-as-secure';
 // Spaces trimmed, host lower-cased, the default port dropped; an entry that
-// is no origin, one with a path and a pattern over a whole top-level domain
+// is no origin, one with a path and a pattern over a public suffix
 // are left out.
 app.commandLine.appendSwitch(kSwitch,
   ' http://Dev.test:80 , nonsense,http://page.test/path, http://*.lan.test:8080,http://*.test');

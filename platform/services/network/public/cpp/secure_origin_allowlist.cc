@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
+#include "net/base/registry_controlled_domain.h"
 #include "services/network/public/cpp/network_switches.h"
 #include "url/url_util.h"
 
@@ -22,8 +23,8 @@ constexpr char kNotOnlyAnOrigin[] =
 constexpr char kMisplacedWildcard[] =
     "a wildcard stands only at the start of the host, as \"*.\"";
 constexpr char kTooBroad[] =
-    "too broad: a wildcard stands for the subdomains of one domain, not of "
-    "a top-level domain or an address range";
+    "too broad: a wildcard stands for the subdomains of one registrable "
+    "domain, not of a public suffix or an address range";
 
 bool IsDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -31,15 +32,16 @@ bool IsDigits(std::string_view text) {
   });
 }
 
-// A domain a "*." may cover: at least two labels, none empty, the last not
-// a number (that would be an IPv4 range).
+// A domain a "*." may cover: one that can be registered, not a public
+// suffix ("test", "co.uk", "github.io") nor the start of an IPv4 address.
 bool IsPatternDomain(std::string_view domain) {
-  const std::vector<std::string_view> labels = base::SplitStringPiece(
-      domain, ".", base::KEEP_WHITESPACE, base::SPLIT_WANT_ALL);
-  if (labels.size() < 2 || IsDigits(labels.back()) || domain.front() == '[')
+  const size_t last_dot = domain.rfind('.');
+  if (last_dot == std::string_view::npos ||
+      IsDigits(domain.substr(last_dot + 1))) {
     return false;
-  return std::none_of(labels.begin(), labels.end(),
-                      [](std::string_view label) { return label.empty(); });
+  }
+  return !net::registry_controlled_domains::GetDomainAndRegistry(domain)
+              .empty();
 }
 
 std::mutex& InstanceLock() {

@@ -17,8 +17,9 @@ namespace network {
 // patterns whose leading "*." stands for any subdomain
 // ("http://*.example.test", which does not cover example.test itself).
 // Entries with a path, a query, a user name or a wildcard anywhere else
-// are refused, and so are patterns over a whole top-level domain or IP
-// range: they would make far more than the user meant secure.
+// are refused, and so are patterns over a public suffix ("*.test",
+// "*.co.uk") or an address range: they would make far more than the user
+// meant secure.
 class SecureOriginAllowlist {
  public:
   // The comma-separated `value`, spaces around entries trimmed; each

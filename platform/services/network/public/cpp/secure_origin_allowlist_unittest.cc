@@ -28,9 +28,13 @@ TEST(SecureOriginAllowlistTest, KeepsTheCanonicalTextOfValidEntriesAndWarnsOfThe
        {}},
       // The same origin twice stands once.
       {"http://a.test,http://A.test:80/", {"http://a.test"}, {}},
-      {"*,http://*,http://*.test,http://*.10.0.0,http://*.[::1]",
-       {},
-       {"*", "http://*", "http://*.test", "http://*.10.0.0", "http://*.[::1]"}},
+      // Public suffixes, also private registries, are no domain of one
+      // owner.
+      {"*,http://*,http://*.test,http://*.co.uk,http://*.github.io,"
+       "http://*.10.0.0,http://*.[::1],http://*.a..test,http://*.example.co.uk",
+       {"http://*.example.co.uk"},
+       {"*", "http://*", "http://*.test", "http://*.co.uk", "http://*.github.io",
+        "http://*.10.0.0", "http://*.[::1]", "http://*.a..test"}},
       {"http://a.test/path,http://a.test/?q,http://a.test/#f,"
        "http://user@a.test,http://*.example.test/x",
        {},
