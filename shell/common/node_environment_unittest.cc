@@ -12,6 +12,7 @@
 #include "shell/common/kestrune_version.h"
 #include <stdlib.h>
 
+#include "shell/common/gin_helper/cleaned_up_at_exit.h"
 #include "shell/common/gin_helper/event_emitter.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_util.h"
@@ -59,6 +60,12 @@ class NodeEnvironmentTest : public gin::V8Test {
     // A bundle that stored the event-emitter prototype stored it for this
     // test's isolate only.
     gin_helper::internal::ClearEventEmitterPrototypeForTesting();
+    // Native objects the bundles made (the real browser bundle makes the
+    // process's app object) go before Node stops, as in the product.
+    {
+      v8::HandleScope handle_scope(isolate());
+      gin_helper::CleanedUpAtExit::RunCleanup();
+    }
     env_.reset();
     bindings_.reset();
     node_context_.Reset();

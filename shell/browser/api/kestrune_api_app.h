@@ -17,6 +17,7 @@
 #include "gin/wrappable.h"
 #include "shell/browser/api/process_metric.h"
 #include "shell/browser/browser_observer.h"
+#include "shell/common/gin_helper/cleaned_up_at_exit.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/event_emitter.h"
 #include "v8.h"
@@ -37,8 +38,11 @@ namespace kestrune::api {
 // object per process that observes the lifecycle singleton and turns its
 // notifications into events ("before-quit" and "will-quit" can be
 // prevented), and offers the application's identity, its well-known
-// directories, exit and relaunch, and the desktop integration.
+// directories, exit and relaunch, and the desktop integration. It holds
+// handles of the environment that made it (the pending ready promise and its
+// context), so it goes with that environment.
 class App : public gin::Wrappable<App>,
+            public gin_helper::CleanedUpAtExit,
             public gin_helper::EventEmitterMixin<App>,
             public BrowserObserver,
             public content::GpuDataManagerObserver,
