@@ -33,6 +33,7 @@
 #include "content/public/browser/browser_main_parts.h"
 #include "content/public/browser/browser_thread.h"
 #include "content/public/browser/content_browser_client.h"
+#include "content/public/common/scheme_registry.h"
 #include "content/test_support/browser_task_environment.h"
 #include "content/test_support/scoped_process_command_line.h"
 #include "gmock/gmock.h"
@@ -178,12 +179,25 @@ class PartsDelegate : public ContentMainDelegate {
   PartsClient client_;
 };
 
+// The content main fills the process's scheme registry and locks it: a run
+// here starts from an empty one, as a new process would, and leaves an empty
+// one behind for the tests that come after it.
+class ScopedEmptySchemeRegistry {
+ public:
+  ScopedEmptySchemeRegistry() { GetSchemeRegistry().ResetForTesting(); }
+  ScopedEmptySchemeRegistry(const ScopedEmptySchemeRegistry&) = delete;
+  ScopedEmptySchemeRegistry& operator=(const ScopedEmptySchemeRegistry&) =
+      delete;
+  ~ScopedEmptySchemeRegistry() { GetSchemeRegistry().ResetForTesting(); }
+};
+
 // Runs the browser process in this process with `parts`. Without a
 // display-platform switch of its own, the run stays off any display.
 int RunBrowser(std::unique_ptr<BrowserMainParts> parts,
                std::vector<std::string> args = {"--ozone-platform=headless"}) {
   args.insert(args.begin(), "kestrune");
   ScopedProcessCommandLine command_line(args);
+  ScopedEmptySchemeRegistry schemes;
   PartsDelegate delegate(std::move(parts));
   return ContentMain(ContentMainParams(&delegate));
 }
@@ -367,6 +381,7 @@ TEST(BrowserMainLoopTest, WithoutPartsThereIsNoBrowserToRun) {
     ContentBrowserClient client_;
   };
   ScopedProcessCommandLine command_line({"kestrune"});
+  ScopedEmptySchemeRegistry schemes;
   NoPartsDelegate delegate;
   EXPECT_EQ(0, ContentMain(ContentMainParams(&delegate)));
   EXPECT_EQ(nullptr, base::ThreadPoolInstance::Get());
