@@ -19,6 +19,7 @@
 #include "base/posix/eintr_wrapper.h"
 #include "base/posix/global_descriptors.h"
 #include "base/strings/string_number_conversions.h"
+#include "base/task/current_thread.h"
 #include "base/time/time.h"
 #include "content/common/shared_files.h"
 #include "content/public/browser/browser_task_traits.h"
@@ -76,8 +77,10 @@ int64_t OomKillCount() {
 }
 
 // IO thread: watches one child's pidfd and reaps the child when it ends;
-// deletes itself then.
-class ChildReaper {
+// deletes itself then, or when the IO thread stops first (whoever still
+// holds the handle may then wait for the child; the last one to let go of
+// it leaves the child to a reaper of its own).
+class ChildReaper : public base::CurrentThread::DestructionObserver {
  public:
   static void Start(scoped_refptr<ChildProcessHandle> handle,
                     ChildExitCallback on_exit) {
@@ -94,7 +97,15 @@ class ChildReaper {
                  base::BindRepeating(&ChildReaper::OnReady,
                                      base::Unretained(this))) {
     watcher_.SetConditions(G_IO_IN);
+    base::CurrentThread::Get()->AddDestructionObserver(this);
   }
+
+  ~ChildReaper() override {
+    base::CurrentThread::Get()->RemoveDestructionObserver(this);
+  }
+
+  // base::CurrentThread::DestructionObserver:
+  void WillDestroyCurrentMessageLoop() override { delete this; }
 
   void OnReady(GIOCondition) {
     ChildProcessTerminationInfo termination;
@@ -181,7 +192,12 @@ ChildProcessHandle::ChildProcessHandle(base::ProcessId pid,
                                        base::ScopedFD pidfd)
     : pid_(pid), pidfd_(std::move(pidfd)) {}
 
-ChildProcessHandle::~ChildProcessHandle() = default;
+ChildProcessHandle::~ChildProcessHandle() {
+  // Nobody is left to reap the child; not reaped yet, its pid is still its
+  // own.
+  if (pidfd_.is_valid())
+    base::EnsureProcessTerminated(base::Process(pid_));
+}
 
 bool ChildProcessHandle::has_exited() const {
   base::AutoLock lock(lock_);

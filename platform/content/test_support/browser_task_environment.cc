@@ -25,6 +25,10 @@ BrowserTaskEnvironment::BrowserTaskEnvironment()
 }
 
 BrowserTaskEnvironment::~BrowserTaskEnvironment() {
+  // What the test let go of (renderer hosts delete themselves in a task once
+  // their last page is gone) goes now, instead of staying in the process
+  // with its child and its pipes for the tests after this one.
+  RunUntilIdle();
   io_thread_->Stop();
   BrowserThreadImpl::Detach(BrowserThread::IO);
   BrowserThreadImpl::Detach(BrowserThread::UI);

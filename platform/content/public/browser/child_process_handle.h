@@ -17,7 +17,9 @@
 namespace content {
 
 // A launched child, shared by the host's records and whoever launched it.
-// Any thread.
+// When the last reference goes while the child was never reaped (the IO
+// thread stopped first), a background thread ends the child (SIGTERM, then
+// SIGKILL two seconds later) and reaps it. Any thread.
 class ChildProcessHandle
     : public base::RefCountedThreadSafe<ChildProcessHandle> {
  public:
