@@ -1,13 +1,14 @@
 #include "base/process/process_metrics.h"
 
 #include <fcntl.h>
+#include <string.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "base/posix/eintr_wrapper.h"
 #include "base/process/launch.h"
@@ -77,11 +78,18 @@ TEST(ProcessMetricsTest, MemoryOfCurrentProcess) {
   EXPECT_GE(metrics->GetPeakWorkingSetSize(), rss);
   EXPECT_GT(metrics->GetVirtualMemorySize(), rss);
 
-  // Touching 64 MiB shows up in the resident set.
+  // Touching 64 MiB of new pages shows up in the resident set. The pages
+  // come straight from the kernel: the heap may already hold that much
+  // freed memory, still resident, from whatever ran before.
   const size_t size = 64 << 20;
-  std::vector<char> block(size, 1);
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  char* block = static_cast<char*>(mapped);
+  memset(block, 1, size);
   EXPECT_GE(metrics->GetWorkingSetSize() + (8 << 20), rss + size);
   EXPECT_EQ(block[size - 1], 1);
+  munmap(mapped, size);
 }
 
 TEST(ProcessMetricsTest, CpuUsageGrowsWhileBusy) {
