@@ -262,6 +262,10 @@ TEST_F(ShutdownSignalsTest, ExitsWith128PlusSignalWhenTheSignalCannotEndIt) {
 }
 
 void RunPipeFailureCase() {
+  // A suite started in the background of a script inherits SIGINT ignored;
+  // what counts is that nothing gets installed over the defaults.
+  for (int number : {SIGTERM, SIGINT, SIGHUP})
+    signal(number, SIG_DFL);
   base::SingleThreadTaskExecutor executor(base::MessagePumpType::UI);
   // The lowest free descriptor becomes the limit: no pipe fits.
   const int lowest_free = dup(0);
