@@ -7,8 +7,11 @@
 #include "base/base_paths.h"
 #include "base/path_service.h"
 #include "chrome/common/chrome_paths.h"
+#include "gin/test_support/v8_test.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
+#include "shell/common/gin_helper/cleaned_up_at_exit.h"
+#include "shell/common/gin_helper/event_emitter.h"
 #include "shell/common/kestrune_command_line.h"
 #include "shell/common/kestrune_paths.h"
 
@@ -63,6 +66,34 @@ TEST(AppTest, RelaunchArguments) {
   EXPECT_THAT(App::RelaunchArguments(base::FilePath("/bin/other"),
                                      std::nullopt),
               testing::ElementsAre("/bin/other"));
+}
+
+class AppLifetimeTest : public gin::V8Test {
+ protected:
+  void SetUp() override {
+    gin::V8Test::SetUp();
+    v8::HandleScope handle_scope(isolate());
+    gin_helper::internal::SetEventEmitterPrototype(isolate(),
+                                                   v8::Object::New(isolate()));
+  }
+  void TearDown() override {
+    gin_helper::internal::ClearEventEmitterPrototypeForTesting();
+    gin::V8Test::TearDown();
+  }
+};
+
+// The app object holds handles of the environment that made it; a later
+// environment in the same process must neither find it nor its app path.
+TEST_F(AppLifetimeTest, TheAppGoesWithTheEnvironmentThatMadeIt) {
+  {
+    v8::HandleScope scope(isolate());
+    gin::Handle<App> app = App::Create(isolate());
+    ASSERT_FALSE(app.IsEmpty());
+    EXPECT_EQ(app.get(), App::Get());
+    EXPECT_EQ(app.get(), App::Create(isolate()).get());
+    gin_helper::CleanedUpAtExit::RunCleanup();
+  }
+  EXPECT_EQ(nullptr, App::Get());
 }
 
 }  // namespace
