@@ -7,11 +7,10 @@
 #include "base/base_paths.h"
 #include "base/path_service.h"
 #include "chrome/common/chrome_paths.h"
-#include "gin/test_support/v8_test.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
-#include "shell/common/gin_helper/event_emitter.h"
+#include "shell/common/gin_helper/test_support/emitter_v8_test.h"
 #include "shell/common/kestrune_command_line.h"
 #include "shell/common/kestrune_paths.h"
 
@@ -68,19 +67,7 @@ TEST(AppTest, RelaunchArguments) {
               testing::ElementsAre("/bin/other"));
 }
 
-class AppLifetimeTest : public gin::V8Test {
- protected:
-  void SetUp() override {
-    gin::V8Test::SetUp();
-    v8::HandleScope handle_scope(isolate());
-    gin_helper::internal::SetEventEmitterPrototype(isolate(),
-                                                   v8::Object::New(isolate()));
-  }
-  void TearDown() override {
-    gin_helper::internal::ClearEventEmitterPrototypeForTesting();
-    gin::V8Test::TearDown();
-  }
-};
+using AppLifetimeTest = gin_helper::test::EmitterV8Test;
 
 // The app object holds handles of the environment that made it; a later
 // environment in the same process must neither find it nor its app path.

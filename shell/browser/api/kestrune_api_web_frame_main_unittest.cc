@@ -4,27 +4,19 @@
 #include <string>
 
 #include "content/test_support/test_render_frame_host.h"
-#include "gin/test_support/v8_test.h"
 #include "gtest/gtest.h"
 #include "shell/browser/api/wrapper_lookups.h"
 #include "shell/common/gin_converters/frame_converter.h"
-#include "shell/common/gin_helper/event_emitter.h"
+#include "shell/common/gin_helper/test_support/emitter_v8_test.h"
 
 namespace kestrune::api {
 namespace {
 
-class WebFrameMainTest : public gin::V8Test {
+class WebFrameMainTest : public gin_helper::test::EmitterV8Test {
  protected:
   void SetUp() override {
-    gin::V8Test::SetUp();
+    gin_helper::test::EmitterV8Test::SetUp();
     RegisterWrapperLookups();
-    v8::HandleScope handle_scope(isolate());
-    gin_helper::internal::SetEventEmitterPrototype(isolate(),
-                                                   v8::Object::New(isolate()));
-  }
-  void TearDown() override {
-    gin_helper::internal::ClearEventEmitterPrototypeForTesting();
-    gin::V8Test::TearDown();
   }
 
   void SetGlobal(const char* name, v8::Local<v8::Value> value) {
