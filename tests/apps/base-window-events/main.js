@@ -6,7 +6,7 @@
 // and the life of a window's JavaScript object around `closed`.
 const assert = require('node:assert');
 const { BaseWindow } = require('kestrune');
-const { sleep, xdotool, waitFor, nextEvent, withTimeout, runWhenReady } = require('../support/gui');
+const { sleep, xdotool, waitFor, nextEvent, withTimeout, runWhenReadyOnPrivateX } = require('../support/gui');
 
 const EVENTS = [
   'show', 'hide', 'focus', 'blur', 'resize', 'move', 'maximize', 'unmaximize',
@@ -25,7 +25,7 @@ function record(win, name, log) {
 
 const since = (log, start) => log.slice(start);
 
-runWhenReady(async () => {
+runWhenReadyOnPrivateX(__dirname, async () => {
   const log = [];
   const a = new BaseWindow({ show: false, x: 40, y: 40, width: 300, height: 200 });
   const b = new BaseWindow({ show: false, x: 600, y: 40, width: 300, height: 200 });

@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
 const { Menu, BaseWindow } = require('kestrune');
 const {
-  sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, captureWindow,
+  sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReadyOnPrivateX, captureWindow,
 } = require('../support/gui');
 
 const clicks = [];
@@ -225,4 +225,4 @@ async function main() {
   await checkFramelessAndContentSize(menu);
 }
 
-runWhenReady(main);
+runWhenReadyOnPrivateX(__dirname, main);

@@ -85,7 +85,22 @@ function captureWindowById(id) {
   return { width, height, rgb };
 }
 
+// runWhenReady on an X server of the test's own with a window manager, for
+// tests that need the keyboard focus: windows of the tests beside them on
+// the suite's display would take it.
+function runWhenReadyOnPrivateX(dir, main) {
+  const { app } = require('kestrune');
+  const { failNow } = require('./check');
+  const { runOnPrivateX } = require('./private-x');
+  runOnPrivateX(app, dir, async () => {
+    app.on('window-all-closed', () => {});
+    await app.whenReady();
+    await main();
+  }, failNow, { windowManager: true });
+}
+
 module.exports = {
-  sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, captureWindow,
+  sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, runWhenReadyOnPrivateX,
+  captureWindow,
   captureWindowById,
 };
