@@ -101,6 +101,9 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   const commands = [];
   a.on('app-command', (event, command) => commands.push(command));
   await waitFor(() => a.isFocused(), 'a to be focused again');
+  // The window manager may still be restoring the window (it animates
+  // it): clicks then miss it.
+  await sleep(300);
   const bounds = a.getContentBounds();
   xdotool('mousemove', bounds.x + 20, bounds.y + 20);
   for (const button of [8, 1, 9, 3]) xdotool('click', button);
