@@ -6,7 +6,9 @@
 
 #include "base/command_line.h"
 #include "base/logging.h"
+#include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
+#include "base/strings/string_util.h"
 #include "content/public/common/content_switches.h"
 #include "crash/crashpad.h"
 
@@ -22,15 +24,8 @@ constexpr base::GlobalDescriptors::Key kKnownKeys[] = {
 
 // Plain decimal digits only: no sign, no spaces, no overflow.
 bool ParseDecimal(std::string_view text, int* value) {
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(),
-                   [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  *value = 0;
-  for (char c : text)
-    *value = *value * 10 + (c - '0');
-  return true;
+  return !text.empty() && base::ContainsOnlyChars(text, "0123456789") &&
+         base::StringToInt(text, value);
 }
 
 }  // namespace
