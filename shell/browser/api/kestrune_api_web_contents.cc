@@ -170,12 +170,6 @@ class ReplyChannel : public gin::Wrappable<ReplyChannel> {
   }
   const char* GetTypeName() override { return "ReplyChannel"; }
 
-  void SendError(const std::string& message) {
-    if (!isolate_->InContext() || callback_.is_null())
-      return;
-    std::move(callback_).Run(ErrorReply(isolate_, message));
-  }
-
  private:
   ReplyChannel(v8::Isolate* isolate, Callback callback)
       : isolate_(isolate), callback_(std::move(callback)) {}
