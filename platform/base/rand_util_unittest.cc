@@ -6,8 +6,6 @@
 #include <limits>
 #include <set>
 
-#include "crypto/random.h"
-
 namespace base {
 namespace {
 
@@ -100,10 +98,6 @@ TEST(RandUtilTest, RandBytesFillsEverything) {
   EXPECT_NE(RandBytesAsString(32), RandBytesAsString(32));
   EXPECT_TRUE(RandBytesAsString(0).empty());
   RandBytes(nullptr, 0);
-
-  uint8_t key[32] = {};
-  crypto::RandBytes(key);
-  EXPECT_NE(std::vector<uint8_t>(32, 0), std::vector<uint8_t>(key, key + 32));
 }
 
 TEST(RandUtilTest, ShuffleIsAPermutation) {

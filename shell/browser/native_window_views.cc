@@ -768,7 +768,8 @@ void NativeWindowViews::SetMenu(KestruneMenuModel* menu_model) {
   // and the window grows or shrinks around the bar. (The window's limits
   // follow from the content's with the bar counted, so the content limits
   // are given again, unchanged, for the window manager to hear of the new
-  // window limits.)
+  // window limits. Growing them by the bar too would count it twice: that
+  // fault is mended here.)
   SetContentSizeConstraints(GetContentSizeConstraints());
   SetContentSize(content_size, false);
 }

@@ -193,12 +193,10 @@ TEST_F(PageIpcTest, TheBrowsersMessagesReachOnlyTheListenersOfTheirKind) {
 }
 
 TEST_F(PageIpcTest, AForgedMessageEndsOnlyItsOwnRenderer) {
-  setenv("KESTRUNE_TEST_RENDERER_HOOKS", "1", 1);
-  Load("ipcRendererNode = process._linkedBinding('kestrune_renderer_ipc');"
+  Load("const forgery = require('" KESTRUNE_RENDERER_FORGERY "');"
        "require('kestrune').ipcRenderer.send('before');"
        "addEventListener('load', () =>"
-       "  setTimeout(() => ipcRendererNode.sendMalformedMessage(), 50));");
-  unsetenv("KESTRUNE_TEST_RENDERER_HOOKS");
+       "  setTimeout(() => forgery.sendMalformedMessage(), 50));");
   ASSERT_TRUE(observer_->RunUntil("crashed", [&] { return page_->IsCrashed(); }));
   EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_WAS_KILLED,
             page_->GetCrashedStatus());

@@ -386,16 +386,15 @@ std::vector<std::string> TrashCommand(const base::FilePath& absolute_path) {
         break;
     }
   }
+  // The path is absolute (see TrashItem), so no tool reads it as an option.
   const std::string& path = absolute_path.value();
-  // Where the tool reads options, "--" ends them; the path is absolute in
-  // any case.
   if (tool == "kioclient5" || tool == "kioclient")
     return {tool, "move", path, "trash:/"};
   if (tool == "trash-cli")
-    return {"trash-put", "--", path};
+    return {"trash-put", path};
   if (tool == "gvfs-trash")
-    return {"gvfs-trash", "--", path};
-  return {"gio", "trash", "--", path};
+    return {"gvfs-trash", path};
+  return {"gio", "trash", path};
 }
 
 base::FilePath MakeAbsolute(const base::FilePath& path) {
@@ -462,6 +461,8 @@ void OpenExternal(const GURL& url,
 }
 
 void TrashItem(const base::FilePath& full_path, TrashCallback callback) {
+  // Mends a relative name that starts with "-" reaching the tool as an
+  // option ("-f" would make gio report a file it never trashed as trashed).
   const base::FilePath path = internal::MakeAbsolute(full_path);
   // Kept here too, so that a pool that takes no task still gets an answer.
   auto shared = std::make_shared<TrashCallback>(std::move(callback));

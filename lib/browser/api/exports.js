@@ -5,4 +5,4 @@ const browserModules = require('./module-list');
 const commonModules = require('../../common/api/module-list');
 
 // What require('kestrune') returns in the browser process.
-module.exports = defineProperties({}, [...browserModules, ...commonModules]);
+module.exports = defineProperties({}, [...commonModules, ...browserModules]);

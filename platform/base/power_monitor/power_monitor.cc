@@ -4,7 +4,6 @@
 
 #include "base/no_destructor.h"
 #include "base/observer_list.h"
-#include "base/power_monitor/power_monitor_device_source_linux.h"
 
 namespace base {
 
@@ -23,19 +22,13 @@ State& GetState() {
   return *state;
 }
 
-PowerMonitorSource* Source() {
-  State& state = GetState();
-  if (!state.source)
-    state.source = std::make_unique<PowerMonitorDeviceSource>();
-  return state.source.get();
-}
-
 void UpdateWatching() {
   State& state = GetState();
   const bool watching = !state.power_state_observers.empty();
   if (watching != state.watching) {
     state.watching = watching;
-    Source()->SetWatching(watching);
+    if (state.source)
+      state.source->SetWatching(watching);
   }
 }
 
@@ -68,12 +61,15 @@ void PowerMonitor::RemovePowerThermalObserver(PowerThermalObserver* observer) {
 }
 
 bool PowerMonitor::IsOnBatteryPower() {
-  return Source()->IsOnBatteryPower();
+  State& state = GetState();
+  return state.source && state.source->IsOnBatteryPower();
 }
 
 PowerThermalObserver::DeviceThermalState
 PowerMonitor::GetCurrentThermalState() {
-  return Source()->GetCurrentThermalState();
+  State& state = GetState();
+  return state.source ? state.source->GetCurrentThermalState()
+                      : PowerThermalObserver::DeviceThermalState::kUnknown;
 }
 
 void PowerMonitor::NotifyPowerStateChange(bool on_battery_power) {
@@ -102,8 +98,7 @@ void PowerMonitor::NotifySpeedLimitChange(int speed_limit) {
     observer.OnSpeedLimitChange(speed_limit);
 }
 
-void PowerMonitor::SetSourceForTesting(
-    std::unique_ptr<PowerMonitorSource> source) {
+void PowerMonitor::Initialize(std::unique_ptr<PowerMonitorSource> source) {
   State& state = GetState();
   if (state.source && state.watching)
     state.source->SetWatching(false);

@@ -40,8 +40,8 @@ class PowerThermalObserver {
   virtual ~PowerThermalObserver() = default;
 };
 
-// Where the power monitor's knowledge comes from (see
-// power_monitor_device_source_linux.h).
+// Where the power monitor's knowledge comes from (the system's is
+// device::PowerMonitorDeviceSource).
 class PowerMonitorSource {
  public:
   virtual ~PowerMonitorSource() = default;
@@ -53,8 +53,9 @@ class PowerMonitorSource {
 };
 
 // The process's power monitor: the power source and thermal state, and
-// their changes, suspend and resume, told to observers. The source is made
-// on first use (the system's, unless one was given for a test). UI thread.
+// their changes, suspend and resume, told to observers. Until a source is
+// given the system counts as on mains power with no thermal state. UI
+// thread.
 class PowerMonitor {
  public:
   PowerMonitor() = delete;
@@ -77,8 +78,9 @@ class PowerMonitor {
       PowerThermalObserver::DeviceThermalState new_state);
   static void NotifySpeedLimitChange(int speed_limit);
 
-  // Null gives back the system's source on next use.
-  static void SetSourceForTesting(std::unique_ptr<PowerMonitorSource> source);
+  // Replaces the source (null: none); watched at once while power-state
+  // observers exist.
+  static void Initialize(std::unique_ptr<PowerMonitorSource> source);
 };
 
 }  // namespace base

@@ -44,7 +44,7 @@ class Recorder : public PowerStateObserver,
 
 TEST(PowerMonitorTest, TheSourceIsWatchedWhilePowerStateObserversExist) {
   std::vector<std::string> source_log;
-  PowerMonitor::SetSourceForTesting(std::make_unique<FakeSource>(&source_log));
+  PowerMonitor::Initialize(std::make_unique<FakeSource>(&source_log));
   EXPECT_TRUE(PowerMonitor::IsOnBatteryPower());
   EXPECT_EQ(PowerThermalObserver::DeviceThermalState::kFair,
             PowerMonitor::GetCurrentThermalState());
@@ -59,12 +59,12 @@ TEST(PowerMonitorTest, TheSourceIsWatchedWhilePowerStateObserversExist) {
   PowerMonitor::RemovePowerStateObserver(&b);
   EXPECT_EQ((std::vector<std::string>{"watch", "unwatch"}), source_log);
   PowerMonitor::RemovePowerSuspendObserver(&a);
-  PowerMonitor::SetSourceForTesting(nullptr);
+  PowerMonitor::Initialize(nullptr);
 }
 
 TEST(PowerMonitorTest, NotificationsReachTheirObserversOnly) {
   std::vector<std::string> source_log;
-  PowerMonitor::SetSourceForTesting(std::make_unique<FakeSource>(&source_log));
+  PowerMonitor::Initialize(std::make_unique<FakeSource>(&source_log));
   Recorder state, suspend, thermal;
   PowerMonitor::AddPowerStateObserver(&state);
   PowerMonitor::AddPowerSuspendObserver(&suspend);
@@ -84,7 +84,7 @@ TEST(PowerMonitorTest, NotificationsReachTheirObserversOnly) {
   EXPECT_EQ((std::vector<std::string>{"thermal 4", "limit 40"}), thermal.log);
   PowerMonitor::RemovePowerSuspendObserver(&suspend);
   PowerMonitor::RemovePowerThermalObserver(&thermal);
-  PowerMonitor::SetSourceForTesting(nullptr);
+  PowerMonitor::Initialize(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <stdio.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "base/command_line.h"
 #include "base/logging.h"
 #include "base/message_loop/message_pump_type.h"
+#include "base/power_monitor/power_monitor.h"
 #include "base/run_loop.h"
 #include "base/task/current_thread.h"
 #include "base/task/thread_pool/thread_pool_instance.h"
@@ -22,6 +24,7 @@
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/common/content_client.h"
 #include "content/public/common/content_switches.h"
+#include "services/device/power_monitor/power_monitor_device_source.h"
 
 namespace content {
 
@@ -102,6 +105,11 @@ bool BrowserMainLoop::Init() {
         /*is_integration_test=*/false);
   if (!parts_)
     return false;
+
+  // Before the early stages, which may run script that asks for the power
+  // state. The source reads the system bus only once asked.
+  base::PowerMonitor::Initialize(
+      std::make_unique<device::PowerMonitorDeviceSource>());
 
   // Created now so that the early stages can post to it; it runs once the
   // threads are created.

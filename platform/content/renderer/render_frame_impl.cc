@@ -22,7 +22,6 @@
 #include "content/common/script_value.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_frame_observer.h"
-#include "content/public/renderer/render_frame_test_hooks.h"
 #include "content/renderer/frame_producer.h"
 #include "content/renderer/render_thread_impl.h"
 #include "mojo/public/cpp/bindings/lib/multiplex_router.h"
@@ -390,55 +389,11 @@ void RenderFrameImpl::DidNavigateWithinDocument(const GURL& url, bool replace,
   frame_host_->DidNavigateWithinDocument(url.spec(), replace, history_offset);
 }
 
-namespace test {
-
-void SendSameDocumentCommitForTesting(RenderFrame* frame,
-                                      const std::string& url) {
-  static_cast<RenderFrameImpl*>(frame)->frame_host_->DidNavigateWithinDocument(
-      url, false, 0);
-}
-
-void ForgeJavaScriptRepliesForTesting(RenderFrame* frame,
-                                      JavaScriptReplyForgery forgery) {
-  static_cast<RenderFrameImpl*>(frame)->javascript_reply_forgery_ = forgery;
-}
-
-}  // namespace test
-
 void RenderFrameImpl::ExecuteJavaScript(const std::u16string& code,
                                         bool has_user_gesture,
                                         ExecuteJavaScriptCallback callback) {
   // The page engine gates nothing on user activation, so the gesture flag
   // has nothing to grant.
-  switch (javascript_reply_forgery_) {
-    case test::JavaScriptReplyForgery::kNone:
-      break;
-    case test::JavaScriptReplyForgery::kMalformedValue: {
-      auto value = std::make_unique<mojom::ScriptValue>();
-      value->type = mojom::ScriptValueType::kDictionary;
-      value->keys.emplace(1, "key");
-      value->items.emplace();
-      std::move(callback).Run(mojom::JavaScriptExecutionResultType::kSuccess,
-                              std::move(value));
-      return;
-    }
-    case test::JavaScriptReplyForgery::kUnknownRequest: {
-      mojo::Message reply(mojom::internal::kFrame_ExecuteJavaScript_Name,
-                          mojo::kMessageIsResponse);
-      {
-        mojo::internal::Serializer serializer(&reply);
-        auto params = serializer.AllocateStruct<
-            mojom::internal::Frame_ExecuteJavaScript_ResponseParams_Data>();
-        mojom::ScriptValue none;
-        auto value = mojom::internal::SerializeScriptValue(&none, &serializer);
-        params->value.Set(value.data());
-      }
-      // Far above any id the browser has used.
-      reply.set_request_id(uint64_t{1} << 62);
-      frame_receiver_.internal_state()->Accept(&reply);
-      break;
-    }
-  }
   v8::Isolate* isolate = thread_->GetIsolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = web_frame_->MainWorldScriptContext();

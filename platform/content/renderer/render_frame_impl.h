@@ -18,7 +18,6 @@
 #include "content/common/frame.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
-#include "content/public/renderer/render_frame_test_hooks.h"
 #include "content/renderer/javascript_executor.h"
 #include "content/renderer/resource_loading.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
@@ -139,11 +138,9 @@ class RenderFrameImpl : public RenderFrame,
   void RemoveObserver(RenderFrameObserver* observer) override;
 
  private:
-  friend void test::SendSameDocumentCommitForTesting(RenderFrame* frame,
-                                                     const std::string& url);
-  friend void test::ForgeJavaScriptRepliesForTesting(
-      RenderFrame* frame,
-      test::JavaScriptReplyForgery forgery);
+  // The test suite's stand-in for a compromised renderer (an addon that
+  // only tests load) sends on the frame's own pipes.
+  friend class RenderFrameImplForgery;
   RenderFrameImpl(RenderThreadImpl* thread,
                   int routing_id,
                   RenderFrameImpl* parent,
@@ -179,8 +176,6 @@ class RenderFrameImpl : public RenderFrame,
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
   JavaScriptExecutor javascript_executor_;
-  test::JavaScriptReplyForgery javascript_reply_forgery_ =
-      test::JavaScriptReplyForgery::kNone;
 
   FrameResourceFetcher fetcher_;
   // The commit whose body is being read.

@@ -170,12 +170,6 @@ class ReplyChannel : public gin::Wrappable<ReplyChannel> {
   }
   const char* GetTypeName() override { return "ReplyChannel"; }
 
-  void SendError(const std::string& message) {
-    if (!isolate_->InContext() || callback_.is_null())
-      return;
-    std::move(callback_).Run(ErrorReply(isolate_, message));
-  }
-
  private:
   ReplyChannel(v8::Isolate* isolate, Callback callback)
       : isolate_(isolate), callback_(std::move(callback)) {}
@@ -497,7 +491,18 @@ void WebContents::EmitNavigationEvent(const char* name,
   const std::string url = handle->GetURL().possibly_invalid_spec();
   const bool is_same_document = handle->IsSameDocument();
   const bool is_main_frame = handle->IsInMainFrame();
+  // The host that runs the navigation: the one it commits in once it is
+  // committing (a new process's for another site), else the frame's
+  // current one; none when the frame is gone.
   content::RenderFrameHost* frame = handle->GetRenderFrameHost();
+  if (!frame && web_contents()) {
+    const int frame_tree_node_id = handle->GetFrameTreeNodeId();
+    web_contents()->ForEachRenderFrameHost(
+        [&](content::RenderFrameHost* host) {
+          if (host->GetFrameTreeNodeId() == frame_tree_node_id)
+            frame = host;
+        });
+  }
   int process_id = -1;
   int routing_id = -1;
   if (frame) {

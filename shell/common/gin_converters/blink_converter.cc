@@ -8,6 +8,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversion_utils.h"
 #include "base/strings/utf_string_conversions.h"
+#include "blink/public/common/input/web_input_event_flags.h"
 #include "gin/dictionary.h"
 #include "shell/common/gin_converters/gfx_converter.h"
 #include "shell/common/gin_converters/std_converter.h"
@@ -15,7 +16,6 @@
 #include "shell/common/keyboard_util.h"
 #include "shell/common/v8_value_serializer.h"
 #include "ui/base/clipboard/clipboard.h"
-#include "ui/events/blink/blink_event_util.h"
 #include "ui/events/keycodes/dom/keycode_converter.h"
 #include "ui/events/keycodes/keyboard_code_conversion.h"
 

@@ -4,8 +4,6 @@
 // cloneable messages. Once the frame or the context goes, every method
 // throws instead of sending.
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -15,15 +13,12 @@
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_message_port.h"
 #include "content/public/renderer/render_frame.h"
-#include "content/public/renderer/render_frame_test_hooks.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "gin/arguments.h"
 #include "gin/handle.h"
 #include "gin/object_template_builder.h"
 #include "gin/wrappable.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
-#include "mojo/public/cpp/bindings/interface_endpoint_client.h"
-#include "mojo/public/cpp/bindings/message.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/gin_helper/error_thrower.h"
@@ -247,81 +242,6 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
 
 gin::WrapperInfo IPCRenderer::kWrapperInfo = {gin::kEmbedderNativeGin};
 
-// Set in the environment of tests that play a hostile page.
-constexpr char kTestHooksVariable[] = "KESTRUNE_TEST_RENDERER_HOOKS";
-
-// The frame of the hook's caller, if any.
-content::RenderFrame* CallingFrame(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
-  blink::WebLocalFrame* frame = blink::WebLocalFrame::FrameForContext(context);
-  return frame ? content::RenderFrame::FromWebFrame(frame) : nullptr;
-}
-
-// Test hook: sends on a new end of the frame's interface a message without
-// its parameters, as a compromised renderer could; the browser must refuse
-// it.
-void SendMalformedMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  content::RenderFrame* render_frame = CallingFrame(info);
-  if (!render_frame)
-    return;
-  blink::AssociatedInterfaceProvider* provider =
-      render_frame->GetRemoteAssociatedInterfaces();
-  mojo::ScopedInterfaceEndpointHandle local;
-  mojo::ScopedInterfaceEndpointHandle receiving;
-  provider->CreateEndpointPair(&local, &receiving);
-  provider->GetInterface(mojom::KestruneApiIPC::Name_, std::move(receiving));
-  mojo::internal::InterfaceEndpointClient client(
-      std::move(local), nullptr, mojom::KestruneApiIPC::Name_, nullptr,
-      nullptr);
-  mojo::Message message(mojom::internal::kKestruneApiIPC_Message_Name, 0);
-  client.Accept(&message);
-}
-
-// Test hook: a port message whose transferred port has neither pipe nor
-// identity, as a compromised renderer could send; the browser must refuse
-// it.
-void SendMalformedPortTransfer(
-    const v8::FunctionCallbackInfo<v8::Value>& info) {
-  content::RenderFrame* render_frame = CallingFrame(info);
-  if (!render_frame)
-    return;
-  mojo::AssociatedRemote<mojom::KestruneApiIPC> remote;
-  render_frame->GetRemoteAssociatedInterfaces()->GetInterface(&remote);
-  mojo::TransferableMessage message;
-  if (!SerializeV8Value(info.GetIsolate(), v8::Null(info.GetIsolate()),
-                        &message))
-    return;
-  message.ports.emplace_back();
-  remote->ReceivePortMessage("forged-port", std::move(message));
-}
-
-// Test hook: tells the browser the frame moved within its document to the
-// URL given, skipping the document's checks; a URL of another origin must
-// end the renderer.
-void ForgeSameDocumentCommit(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  content::RenderFrame* render_frame = CallingFrame(info);
-  if (!render_frame || info.Length() < 1 || !info[0]->IsString())
-    return;
-  content::test::SendSameDocumentCommitForTesting(
-      render_frame, *v8::String::Utf8Value(info.GetIsolate(), info[0]));
-}
-
-// Test hook: ("malformed" or "unknown-request") the frame answers the
-// browser's scripts with a value that is no value, or first with an answer
-// to a request never made; either must end the renderer.
-void ForgeJavaScriptReplies(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  content::RenderFrame* render_frame = CallingFrame(info);
-  if (!render_frame || info.Length() < 1 || !info[0]->IsString())
-    return;
-  const std::string mode = *v8::String::Utf8Value(info.GetIsolate(), info[0]);
-  using Forgery = content::test::JavaScriptReplyForgery;
-  content::test::ForgeJavaScriptRepliesForTesting(
-      render_frame, mode == "malformed"         ? Forgery::kMalformedValue
-                    : mode == "unknown-request" ? Forgery::kUnknownRequest
-                                                : Forgery::kNone);
-}
-
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -340,20 +260,6 @@ void Initialize(v8::Local<v8::Object> exports,
       ->Set(context, v8::String::NewFromUtf8Literal(isolate, "ipc"),
             IPCRenderer::Create(isolate, render_frame).ToV8())
       .Check();
-  if (getenv(kTestHooksVariable)) {
-    const std::pair<const char*, v8::FunctionCallback> hooks[] = {
-        {"sendMalformedMessage", &SendMalformedMessage},
-        {"sendMalformedPortTransfer", &SendMalformedPortTransfer},
-        {"forgeSameDocumentCommit", &ForgeSameDocumentCommit},
-        {"forgeJavaScriptReplies", &ForgeJavaScriptReplies},
-    };
-    for (const auto& [name, callback] : hooks) {
-      v8::Local<v8::Function> hook;
-      if (v8::Function::New(context, callback).ToLocal(&hook)) {
-        exports->Set(context, gin::StringToV8(isolate, name), hook).Check();
-      }
-    }
-  }
 }
 
 }  // namespace

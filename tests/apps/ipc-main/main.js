@@ -298,10 +298,8 @@ async function aFailingPreloadIsReported() {
 }
 
 async function aForgedMessageEndsOnlyItsRenderer() {
-  process.env.KESTRUNE_TEST_RENDERER_HOOKS = '1';
   const contents = nodePage();
   await open(contents);
-  delete process.env.KESTRUNE_TEST_RENDERER_HOOKS;
   const frame = contents.mainFrame;
   const gone = nextEvent(contents, 'render-process-gone');
   contents.send('run', 'forge');

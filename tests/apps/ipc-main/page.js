@@ -81,7 +81,8 @@ const scenarios = {
     };
   },
   async forge() {
-    setTimeout(() => process._linkedBinding('kestrune_renderer_ipc').sendMalformedMessage(), 0);
+    const forgery = require('../support/renderer-forgery').loadRendererForgery();
+    setTimeout(() => forgery.sendMalformedMessage(), 0);
     return 'forging';
   },
 };

@@ -192,7 +192,9 @@ async function checkFramelessAndContentSize(menu) {
   // With useContentSize the content keeps its size and the window grows.
   Menu.setApplicationMenu(null);
   // Its limits stay the content's: the window manager hears of limits 25
-  // pixels taller, the bar counted once.
+  // pixels taller, the bar counted once. This mends growing the content
+  // limits by the bar as well, which counted the bar twice (content at
+  // least 175 instead of 150, window limits 50 pixels taller).
   const sized = await open({ useContentSize: true, width: 300, height: 200,
     minHeight: 150, maxHeight: 400, title: 'content size' });
   const heightLimits = () => {

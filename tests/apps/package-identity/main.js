@@ -15,7 +15,18 @@ check(() => {
   // require('kestrune') and its aliases are one object.
   assert.strictEqual(require('kestrune/main'), require('kestrune'));
   assert.strictEqual(require('kestrune/common'), require('kestrune'));
-  assert.ok(Object.keys(require('kestrune')).includes('app'));
+  // Its modules, each once, in the documented order (of those that exist).
+  const kOrder = ['nativeImage', 'shell', 'app', 'autoUpdater', 'BaseWindow',
+    'BrowserView', 'BrowserWindow', 'clipboard', 'contentTracing', 'crashReporter',
+    'desktopCapturer', 'dialog', 'globalShortcut', 'ipcMain', 'Menu', 'MenuItem',
+    'MessageChannelMain', 'nativeTheme', 'net', 'netLog', 'Notification',
+    'powerMonitor', 'powerSaveBlocker', 'pushNotifications', 'protocol',
+    'safeStorage', 'screen', 'session', 'ShareMenu', 'systemPreferences',
+    'TouchBar', 'Tray', 'utilityProcess', 'View', 'webContents', 'WebContentsView',
+    'webFrameMain', 'ImageView'];
+  const names = Object.keys(require('kestrune'));
+  assert.ok(names.includes('app'));
+  assert.deepStrictEqual(names, kOrder.filter((name) => names.includes(name)));
 
   app.name = 'Renamed';
   assert.strictEqual(app.getName(), 'Renamed');

@@ -141,10 +141,8 @@ async function portsOfAnIsolatedPreload() {
 }
 
 async function aForgedPortTransferEndsOnlyItsRenderer() {
-  process.env.KESTRUNE_TEST_RENDERER_HOOKS = '1';
   const contents = nodePage();
   await open(contents);
-  delete process.env.KESTRUNE_TEST_RENDERER_HOOKS;
   let delivered = false;
   ipcMain.once('forged-port', () => { delivered = true; });
   const gone = nextEvent(contents, 'render-process-gone');

@@ -66,7 +66,8 @@ ipcRenderer.on('run', (event, name) => {
   } else if (name === 'transfer-errors') {
     transferErrors();
   } else if (name === 'forge-port') {
-    setTimeout(() => process._linkedBinding('kestrune_renderer_ipc').sendMalformedPortTransfer(), 0);
+    const forgery = require('../support/renderer-forgery').loadRendererForgery();
+    setTimeout(() => forgery.sendMalformedPortTransfer(), 0);
   }
 });
 

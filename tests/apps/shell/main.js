@@ -177,19 +177,19 @@ const trashItem = check(async () => {
     'DESKTOP_SESSION', 'KDE_FULL_SESSION'];
   const saved = Object.fromEntries(desktopVariables.map((name) => [name, process.env[name]]));
   const cases = [
-    [{ XDG_CURRENT_DESKTOP: 'GNOME' }, ['gio', 'trash', '--', file]],
-    [{ KESTRUNE_TRASH: 'trash-cli' }, ['trash-put', '--', file]],
+    [{ XDG_CURRENT_DESKTOP: 'GNOME' }, ['gio', 'trash', file]],
+    [{ KESTRUNE_TRASH: 'trash-cli' }, ['trash-put', file]],
     [{ KESTRUNE_TRASH: 'kioclient5' }, ['kioclient5', 'move', file, 'trash:/']],
     [{ KESTRUNE_TRASH: 'kioclient' }, ['kioclient', 'move', file, 'trash:/']],
-    [{ KESTRUNE_TRASH: 'gvfs-trash' }, ['gvfs-trash', '--', file]],
-    [{ KESTRUNE_TRASH: 'something-else' }, ['gio', 'trash', '--', file]],
+    [{ KESTRUNE_TRASH: 'gvfs-trash' }, ['gvfs-trash', file]],
+    [{ KESTRUNE_TRASH: 'something-else' }, ['gio', 'trash', file]],
     // Set, even empty, it wins over the desktop.
     [{ KESTRUNE_TRASH: '', XDG_CURRENT_DESKTOP: 'KDE', KDE_SESSION_VERSION: '5' },
-      ['gio', 'trash', '--', file]],
+      ['gio', 'trash', file]],
     [{ XDG_CURRENT_DESKTOP: 'KDE', KDE_SESSION_VERSION: '5' }, ['kioclient5', 'move', file, 'trash:/']],
     [{ XDG_CURRENT_DESKTOP: 'KDE', KDE_SESSION_VERSION: '4' }, ['kioclient5', 'move', file, 'trash:/']],
     [{ DESKTOP_SESSION: 'kde' }, ['kioclient', 'move', file, 'trash:/']],
-    [{ XDG_CURRENT_DESKTOP: 'KDE', KDE_SESSION_VERSION: '6' }, ['gio', 'trash', '--', file]],
+    [{ XDG_CURRENT_DESKTOP: 'KDE', KDE_SESSION_VERSION: '6' }, ['gio', 'trash', file]],
   ];
   try {
     for (const [variables, argv] of cases) {
@@ -205,7 +205,8 @@ const trashItem = check(async () => {
     }
   }
   delete process.env.KESTRUNE_TRASH;
-  // Relative paths are made absolute; failures reject.
+  // Relative paths are made absolute, which mends a name starting with '-'
+  // reaching the tool as an option; failures reject.
   assert.strictEqual(await shell.trashItem('-trash me #2.txt'), undefined);
   assert.deepStrictEqual(takeCalls().map((c) => c.args.at(-1)), [file]);
   await assert.rejects(shell.trashItem(path.join(work, 'missing.txt')),

@@ -175,11 +175,9 @@ async function aForgedMoveToAnotherOriginEndsOnlyItsRenderer() {
     // Another origin, and another local file (local pages have no origin
     // of their own to share).
     for (const forged of ['https://example.com/', fileUrl('other.html')]) {
-      process.env.KESTRUNE_TEST_RENDERER_HOOKS = '1';
       const hostile = nodePage();
       try {
         await open(hostile);
-        delete process.env.KESTRUNE_TEST_RENDERER_HOOKS;
         const events = record(hostile);
         const gone = nextEvent(hostile, 'render-process-gone');
         // The renderer ends before it could answer.
@@ -189,7 +187,6 @@ async function aForgedMoveToAnotherOriginEndsOnlyItsRenderer() {
         assert.deepStrictEqual([events.filter(([name]) => name.includes('navigat')), hostile.getURL(), hostile.length()],
           [[], page, 1], forged);
       } finally {
-        delete process.env.KESTRUNE_TEST_RENDERER_HOOKS;
         hostile.destroy();
       }
     }

@@ -60,7 +60,7 @@ async function loadsAndTellsTheSteps() {
     const [, , , routing] = events.find(([name]) => name === 'did-frame-finish-load');
     const expected = [
       ['did-start-loading'],
-      ['did-start-navigation', url, false, true, -1, -1],
+      ['did-start-navigation', url, false, true, pid, routing],
       ['did-frame-navigate', url, -1, '', true, pid, routing],
       ['did-navigate', url, -1, ''],
       ['page-title-updated', 'Index', true],
@@ -74,7 +74,8 @@ async function loadsAndTellsTheSteps() {
     assert.deepStrictEqual(sorted(events), sorted(expected), JSON.stringify(events));
     assert.deepStrictEqual(events.filter(([name]) => name === 'page-title-updated'),
       [['page-title-updated', 'Index', true]]);
-    assert.deepStrictEqual(starts, [[url, false, true, false]]);
+    // The frame that runs it is known from the start.
+    assert.deepStrictEqual(starts, [[url, false, true, true]]);
     assert.ok(pid > 0 && routing > 0, `${pid}/${routing}`);
 
     // Query and fragment go into the file URL; ? and # in the path are

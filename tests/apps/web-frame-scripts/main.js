@@ -10,6 +10,7 @@ const assert = require('node:assert');
 const path = require('node:path');
 const { BaseWindow, BrowserView, BrowserWindow, View, webContents } = require('kestrune');
 const { runWhenReady, nextEvent, waitFor, withTimeout } = require('../support/gui');
+const { rendererForgeryPath } = require('../support/renderer-forgery');
 
 const pages = path.join(__dirname, 'pages');
 const kDisposed = 'Render frame was disposed before WebFrameMain could be accessed';
@@ -140,20 +141,17 @@ async function forgedAnswersEndOnlyTheirRenderer() {
   try {
     const [bystanderFrame] = await open(bystander);
     for (const forgery of ['malformed', 'unknown-request']) {
-      process.env.KESTRUNE_TEST_RENDERER_HOOKS = '1';
       const hostile = webContents.create({ nodeIntegration: true, contextIsolation: false, sandbox: false });
       try {
         const [main] = await open(hostile);
-        delete process.env.KESTRUNE_TEST_RENDERER_HOOKS;
         await main.executeJavaScript(
-          `process._linkedBinding('kestrune_renderer_ipc').forgeJavaScriptReplies('${forgery}')`);
+          `require(${JSON.stringify(rendererForgeryPath)}).forgeJavaScriptReplies('${forgery}')`);
         const gone = nextEvent(hostile, 'render-process-gone');
         const answer = settle(main.executeJavaScript('1'));
         const [, details] = await withTimeout(gone, 'the forging renderer to end');
         assert.strictEqual(details.reason, 'killed', forgery);
         assert.strictEqual((await answer).error.message, kDisposed, forgery);
       } finally {
-        delete process.env.KESTRUNE_TEST_RENDERER_HOOKS;
         hostile.destroy();
       }
     }

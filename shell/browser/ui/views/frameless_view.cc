@@ -13,7 +13,9 @@ namespace kestrune {
 
 gfx::Size ToolkitMaximumSize(const gfx::Size& maximum) {
   // Each dimension by itself: a window with no maximum width may still
-  // have a maximum height.
+  // have a maximum height. Mends the fault of taking a size with one
+  // unbounded dimension as no maximum at all, which dropped the other
+  // dimension's limit.
   constexpr int kLargest = std::numeric_limits<int>::max();
   return gfx::Size(maximum.width() ? maximum.width() : kLargest,
                    maximum.height() ? maximum.height() : kLargest);

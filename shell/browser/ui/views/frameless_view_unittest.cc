@@ -129,7 +129,8 @@ TEST_F(FramelessViewTest, WindowBoundsAndSizeLimitsForTheToolkit) {
 
   // No maximum: the largest size.
   EXPECT_EQ(frame->GetMaximumSize(), gfx::Size(kLargest, kLargest));
-  // A dimension without a maximum keeps the other one's.
+  // A dimension without a maximum keeps the other one's: this mends the
+  // set dimension's limit being dropped, which let the window grow past it.
   window->SetContentSizeConstraints(
       gfx::SizeConstraints(gfx::Size(120, 80), gfx::Size(0, 600)));
   EXPECT_EQ(frame->GetMaximumSize(), gfx::Size(kLargest, 600));
@@ -141,6 +142,8 @@ TEST_F(FramelessViewTest, NativeFrameReportsTheWindowLimits) {
   views::NonClientFrameView* frame = Frame(window.get());
   ASSERT_STREQ(frame->GetClassName(), "KestruneNativeFrameView");
   EXPECT_EQ(frame->GetMaximumSize(), gfx::Size(kLargest, kLargest));
+  // The width keeps its limit (mends it being dropped when the height has
+  // none, which let the window grow wider than 800).
   window->SetMaximumSize(gfx::Size(800, 0));
   EXPECT_EQ(frame->GetMaximumSize(), gfx::Size(800, kLargest));
   window->SetMinimumSize(gfx::Size(200, 100));

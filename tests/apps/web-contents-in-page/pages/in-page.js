@@ -22,7 +22,9 @@ const moves = {
   back: () => { history.back(); return 'popstate'; },
   wait: (event) => event,
   look: () => {},
-  forge: (url) => { process._linkedBinding('kestrune_renderer_ipc').forgeSameDocumentCommit(url); },
+  forge: (url) => {
+    require('../../support/renderer-forgery').loadRendererForgery().forgeSameDocumentCommit(url);
+  },
 };
 
 ipcRenderer.on('run', async (event, name, value) => {

@@ -1,5 +1,5 @@
-#ifndef UI_EVENTS_BLINK_BLINK_EVENT_UTIL_H_
-#define UI_EVENTS_BLINK_BLINK_EVENT_UTIL_H_
+#ifndef BLINK_PUBLIC_COMMON_INPUT_WEB_INPUT_EVENT_FLAGS_H_
+#define BLINK_PUBLIC_COMMON_INPUT_WEB_INPUT_EVENT_FLAGS_H_
 
 namespace ui {
 
@@ -9,4 +9,4 @@ int WebEventModifiersToEventFlags(int modifiers);
 
 }  // namespace ui
 
-#endif  // UI_EVENTS_BLINK_BLINK_EVENT_UTIL_H_
+#endif  // BLINK_PUBLIC_COMMON_INPUT_WEB_INPUT_EVENT_FLAGS_H_

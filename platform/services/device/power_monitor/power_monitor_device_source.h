@@ -1,5 +1,5 @@
-#ifndef BASE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_LINUX_H_
-#define BASE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_LINUX_H_
+#ifndef SERVICES_DEVICE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_H_
+#define SERVICES_DEVICE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_H_
 
 #include <memory>
 #include <optional>
@@ -13,14 +13,15 @@ namespace dbus {
 class NameOwnedSignals;
 }
 
-namespace base {
+namespace device {
 
 // The power source from UPower on the system bus ("OnBattery" of
 // org.freedesktop.UPower), read when asked and followed through its
 // property changes while watched; changes are told to PowerMonitor by
-// tasks of the current thread. Without UPower the system counts as on mains
+// tasks of the current thread. The browser gives it to the power monitor
+// at start-up (base/ itself knows no D-Bus). Without UPower the system counts as on mains
 // power. Linux reports no thermal state or speed limit here.
-class PowerMonitorDeviceSource : public PowerMonitorSource {
+class PowerMonitorDeviceSource : public base::PowerMonitorSource {
  public:
   PowerMonitorDeviceSource();
   PowerMonitorDeviceSource(const PowerMonitorDeviceSource&) = delete;
@@ -29,7 +30,8 @@ class PowerMonitorDeviceSource : public PowerMonitorSource {
 
   // PowerMonitorSource:
   bool IsOnBatteryPower() override;
-  PowerThermalObserver::DeviceThermalState GetCurrentThermalState() override;
+  base::PowerThermalObserver::DeviceThermalState GetCurrentThermalState()
+      override;
   void SetWatching(bool watching) override;
 
  private:
@@ -40,9 +42,9 @@ class PowerMonitorDeviceSource : public PowerMonitorSource {
   // Known while watching, from the first answer on.
   std::optional<bool> on_battery_;
   std::unique_ptr<dbus::NameOwnedSignals> signals_;
-  WeakPtrFactory<PowerMonitorDeviceSource> weak_factory_{this};
+  base::WeakPtrFactory<PowerMonitorDeviceSource> weak_factory_{this};
 };
 
-}  // namespace base
+}  // namespace device
 
-#endif  // BASE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_LINUX_H_
+#endif  // SERVICES_DEVICE_POWER_MONITOR_POWER_MONITOR_DEVICE_SOURCE_H_

@@ -1,4 +1,4 @@
-#include "ui/events/blink/blink_event_util.h"
+#include "blink/public/common/input/web_input_event_flags.h"
 
 #include "blink/public/common/input/web_input_event.h"
 #include "ui/events/event_constants.h"

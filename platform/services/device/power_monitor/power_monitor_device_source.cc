@@ -1,4 +1,4 @@
-#include "base/power_monitor/power_monitor_device_source_linux.h"
+#include "services/device/power_monitor/power_monitor_device_source.h"
 
 #include <gio/gio.h>
 
@@ -11,7 +11,7 @@
 #include "dbus/bus_connection.h"
 #include "dbus/name_owned_signals.h"
 
-namespace base {
+namespace device {
 
 namespace {
 
@@ -58,9 +58,9 @@ bool PowerMonitorDeviceSource::IsOnBatteryPower() {
   return on_battery.value_or(false);
 }
 
-PowerThermalObserver::DeviceThermalState
+base::PowerThermalObserver::DeviceThermalState
 PowerMonitorDeviceSource::GetCurrentThermalState() {
-  return PowerThermalObserver::DeviceThermalState::kUnknown;
+  return base::PowerThermalObserver::DeviceThermalState::kUnknown;
 }
 
 void PowerMonitorDeviceSource::SetWatching(bool watching) {
@@ -74,10 +74,10 @@ void PowerMonitorDeviceSource::SetWatching(bool watching) {
   signals_ = std::make_unique<dbus::NameOwnedSignals>(
       dbus::GetSystemBus(), kUPowerService, kUPowerPath,
       "org.freedesktop.DBus.Properties",
-      BindRepeating(&PowerMonitorDeviceSource::OnOwner,
-                    weak_factory_.GetWeakPtr()),
-      BindRepeating(
-          [](WeakPtr<PowerMonitorDeviceSource> source,
+      base::BindRepeating(&PowerMonitorDeviceSource::OnOwner,
+                          weak_factory_.GetWeakPtr()),
+      base::BindRepeating(
+          [](base::WeakPtr<PowerMonitorDeviceSource> source,
              const std::string& signal, GVariant* params) {
             if (source && signal == "PropertiesChanged")
               source->OnSignal(params);
@@ -114,8 +114,9 @@ void PowerMonitorDeviceSource::Update(bool on_battery) {
   on_battery_ = on_battery;
   // Observers run script: from a task of their own, not from inside the
   // D-Bus dispatch.
-  SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
-      FROM_HERE, BindOnce(&PowerMonitor::NotifyPowerStateChange, on_battery));
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(&base::PowerMonitor::NotifyPowerStateChange, on_battery));
 }
 
-}  // namespace base
+}  // namespace device
