@@ -92,15 +92,20 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
   }
 
   // The arguments as a cloneable message; nothing (with the error thrown)
-  // when the remote is gone or the value cannot be cloned.
+  // when the remote is gone, the value cannot be cloned or the message
+  // would be too large to carry.
   std::optional<mojo::CloneableMessage> Serialize(
       v8::Isolate* isolate,
+      const std::string& channel,
       v8::Local<v8::Value> arguments) {
     if (!CheckBound(isolate))
       return std::nullopt;
     mojo::CloneableMessage message;
-    if (!SerializeV8Value(isolate, arguments, &message))
+    if (!SerializeV8Value(isolate, arguments, &message) ||
+        !CheckMessageSize(isolate,
+                          message.encoded_message.size() + channel.size())) {
       return std::nullopt;
+    }
     return message;
   }
 
@@ -109,7 +114,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                    const std::string& channel,
                    v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return;
     remote_->Message(internal->BooleanValue(isolate), channel,
@@ -121,7 +126,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                                 const std::string& channel,
                                 v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return v8::Undefined(isolate);
     mojo::CloneableMessage result;
@@ -136,7 +141,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                   const std::string& channel,
                   v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return;
     remote_->MessageHost(channel, std::move(*message));
@@ -147,7 +152,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                               const std::string& channel,
                               v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return v8::Undefined(isolate);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -222,8 +227,11 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
       }
     }
     mojo::TransferableMessage message;
-    if (!SerializeV8Value(isolate, value, &message))
+    if (!SerializeV8Value(isolate, value, &message) ||
+        !CheckMessageSize(isolate,
+                          message.encoded_message.size() + channel.size())) {
       return;
+    }
     // The serializer ran the value's getters: they may have closed or sent
     // a port away.
     for (v8::Local<v8::Value> port : ports) {
