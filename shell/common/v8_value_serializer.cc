@@ -248,6 +248,14 @@ bool SerializeV8Value(v8::Isolate* isolate,
   return V8Serializer(isolate).Serialize(value, out);
 }
 
+bool CheckMessageSize(v8::Isolate* isolate, size_t num_bytes) {
+  if (num_bytes <= mojo::kMaxEncodedValueBytes)
+    return true;
+  isolate->ThrowException(v8::Exception::Error(
+      gin::StringToV8(isolate, mojo::MessageTooLargeError(num_bytes))));
+  return false;
+}
+
 v8::Local<v8::Value> DeserializeV8Value(v8::Isolate* isolate,
                                         const mojo::CloneableMessage& in) {
   return DeserializeV8Value(isolate, base::make_span(in.encoded_message));

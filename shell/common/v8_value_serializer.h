@@ -1,6 +1,7 @@
 #ifndef SHELL_COMMON_V8_VALUE_SERIALIZER_H_
 #define SHELL_COMMON_V8_VALUE_SERIALIZER_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "base/containers/span.h"
@@ -24,6 +25,12 @@ namespace kestrune {
 bool SerializeV8Value(v8::Isolate* isolate,
                       v8::Local<v8::Value> value,
                       mojo::CloneableMessage* out);
+
+// Whether a message of `num_bytes` (its serialized value and its channel
+// name) can be carried to another process; when not, throws Error "Message
+// is too large to send (N bytes; the limit is M bytes)". Senders check
+// before anything is sent, so a message is never dropped on its way.
+bool CheckMessageSize(v8::Isolate* isolate, size_t num_bytes);
 
 // Reads a stream written by SerializeV8Value (or a newer envelope with a
 // trailer-offset record) in the isolate's current context. JavaScript null

@@ -23,6 +23,11 @@ function sendFrom(frame, internal, channel, args) {
   try {
     return frame._send(internal, channel, args);
   } catch (error) {
+    // Only printed, a message too large to carry would be lost without the
+    // caller knowing.
+    if (error instanceof Error && error.message.startsWith('Message is too large to send (')) {
+      throw error;
+    }
     console.error('Error sending from webFrameMain: ', error);
   }
 }

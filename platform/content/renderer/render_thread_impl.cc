@@ -1,5 +1,6 @@
 #include "content/renderer/render_thread_impl.h"
 
+#include <limits>
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -37,6 +38,10 @@ RenderThreadImpl::RenderThreadImpl(ContentRendererClient* client,
   router_ = base::MakeRefCounted<mojo::internal::MultiplexRouter>(
       std::move(channel), mojo::internal::MultiplexRouter::Side::kB,
       "renderer channel");
+  // What the browser sends a frame that does not exist yet waits for it,
+  // however large: beyond the router's usual limit it would end the
+  // renderer.
+  router_->set_max_queued_bytes(std::numeric_limits<size_t>::max());
   // Without the browser there is nothing to do, nor anyone to hand
   // anything to: the process ends at once (as it does for a bad message
   // from the browser, which closes the channel too).

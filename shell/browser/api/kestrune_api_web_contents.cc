@@ -17,6 +17,7 @@
 #include "content/public/browser/render_process_host.h"
 #include "content/public/browser/web_contents.h"
 #include "gin/converter.h"
+#include "mojo/public/cpp/bindings/transferable_message.h"
 #include "net/base/net_errors.h"
 #include "shell/browser/api/kestrune_api_base_window.h"
 #include "shell/browser/api/kestrune_api_web_frame_main.h"
@@ -39,6 +40,7 @@
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
 #include "shell/common/process_memory.h"
+#include "shell/common/v8_value_serializer.h"
 #include "ui/views/view.h"
 #include "ui/views/widget/widget.h"
 
@@ -186,6 +188,15 @@ class ReplyChannel : public gin::Wrappable<ReplyChannel> {
     mojo::CloneableMessage message;
     if (!ConvertCloneableMessageFromJS(isolate, value, &message))
       return false;
+    const size_t num_bytes = message.encoded_message.size();
+    if (num_bytes > mojo::kMaxEncodedValueBytes) {
+      // The page hears why at once rather than wait for the collection of
+      // the event (a sendSync blocks it until then); the error is built
+      // before one is thrown here.
+      std::move(callback_).Run(
+          ErrorReply(isolate, mojo::MessageTooLargeError(num_bytes)));
+      return CheckMessageSize(isolate, num_bytes);
+    }
     std::move(callback_).Run(std::move(message));
     return true;
   }

@@ -377,6 +377,10 @@ void WebFrameMain::Send(v8::Isolate* isolate,
         "Failed to serialize arguments");
     return;
   }
+  if (!CheckMessageSize(isolate,
+                        message.encoded_message.size() + channel.size())) {
+    return;
+  }
   if (!CheckRenderFrame())
     return;
   SendOrQueue({PendingMessage::Plain{internal, channel, std::move(message)}});
@@ -402,6 +406,12 @@ void WebFrameMain::PostMessage(gin::Arguments* args) {
   if (args->GetNext(&transfer) && !transfer->IsUndefined() &&
       !gin::ConvertFromV8(isolate, transfer, &ports)) {
     gin_helper::ErrorThrower(isolate).ThrowError("Invalid value for transfer");
+    return;
+  }
+  // Before any port is taken: on an error all stay usable.
+  if (!MessagePort::CheckFitsOneMessage(
+          isolate, message.encoded_message.size() + channel.size(),
+          ports.size())) {
     return;
   }
   bool threw = false;

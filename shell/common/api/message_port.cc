@@ -160,14 +160,14 @@ bool MessagePort::CheckFitsOneMessage(v8::Isolate* isolate,
                                       size_t encoded_bytes,
                                       size_t port_count) {
   // The transport would refuse the message, and nobody would hear of it.
-  const char* error = nullptr;
-  if (encoded_bytes > mojo::kMaxEncodedValueBytes)
-    error = "Message is too large to send.";
-  else if (port_count > mojo::kMaxTransferredPorts)
-    error = "Too many ports to transfer in one message.";
-  if (error)
-    gin_helper::ErrorThrower(isolate).ThrowError(error);
-  return !error;
+  if (!CheckMessageSize(isolate, encoded_bytes))
+    return false;
+  if (port_count > mojo::kMaxTransferredPorts) {
+    gin_helper::ErrorThrower(isolate).ThrowError(
+        "Too many ports to transfer in one message.");
+    return false;
+  }
+  return true;
 }
 
 // static

@@ -101,7 +101,9 @@ TEST_F(MessagePortEventTest, OneMessageHoldsBoundedValuesAndPortLists) {
     const char* error;  // null: fits
   } cases[] = {
       {mojo::kMaxEncodedValueBytes, mojo::kMaxTransferredPorts, nullptr},
-      {mojo::kMaxEncodedValueBytes + 1, 0, "Message is too large to send."},
+      {mojo::kMaxEncodedValueBytes + 1, 0,
+       "Message is too large to send (267386881 bytes; the limit is "
+       "267386880 bytes)"},
       {0, mojo::kMaxTransferredPorts + 1,
        "Too many ports to transfer in one message."},
   };

@@ -87,15 +87,20 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
   }
 
   // The arguments as a cloneable message; nothing (with the error thrown)
-  // when the remote is gone or the value cannot be cloned.
+  // when the remote is gone, the value cannot be cloned or the message
+  // would be too large to carry.
   std::optional<mojo::CloneableMessage> Serialize(
       v8::Isolate* isolate,
+      const std::string& channel,
       v8::Local<v8::Value> arguments) {
     if (!CheckBound(isolate))
       return std::nullopt;
     mojo::CloneableMessage message;
-    if (!SerializeV8Value(isolate, arguments, &message))
+    if (!SerializeV8Value(isolate, arguments, &message) ||
+        !CheckMessageSize(isolate,
+                          message.encoded_message.size() + channel.size())) {
       return std::nullopt;
+    }
     return message;
   }
 
@@ -104,7 +109,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                    const std::string& channel,
                    v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return;
     remote_->Message(internal->BooleanValue(isolate), channel,
@@ -116,7 +121,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                                 const std::string& channel,
                                 v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return v8::Undefined(isolate);
     mojo::CloneableMessage result;
@@ -131,7 +136,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                   const std::string& channel,
                   v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return;
     remote_->MessageHost(channel, std::move(*message));
@@ -142,7 +147,7 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
                               const std::string& channel,
                               v8::Local<v8::Value> arguments) {
     std::optional<mojo::CloneableMessage> message =
-        Serialize(isolate, arguments);
+        Serialize(isolate, channel, arguments);
     if (!message)
       return v8::Undefined(isolate);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -217,8 +222,11 @@ class IPCRenderer : public gin::Wrappable<IPCRenderer>,
       }
     }
     mojo::TransferableMessage message;
-    if (!SerializeV8Value(isolate, value, &message))
+    if (!SerializeV8Value(isolate, value, &message) ||
+        !CheckMessageSize(isolate,
+                          message.encoded_message.size() + channel.size())) {
       return;
+    }
     // The serializer ran the value's getters: they may have closed or sent
     // a port away.
     for (v8::Local<v8::Value> port : ports) {

@@ -88,10 +88,15 @@ void MessagePort::PostMessage(std::vector<uint8_t> data,
       return;
     }
   }
-  if (data.size() + sizeof(kEnvelope) > mojo::kMaxEncodedValueBytes ||
-      ports.size() > mojo::kMaxTransferredPorts) {
+  const size_t num_bytes = data.size() + sizeof(kEnvelope);
+  if (num_bytes > mojo::kMaxEncodedValueBytes) {
     es.ThrowDOMException(DOMExceptionCode::kDataCloneError,
-                         "The message is too large to send.");
+                         mojo::MessageTooLargeError(num_bytes));
+    return;
+  }
+  if (ports.size() > mojo::kMaxTransferredPorts) {
+    es.ThrowDOMException(DOMExceptionCode::kDataCloneError,
+                         "Too many ports to transfer in one message.");
     return;
   }
   // Ports move with the message even when it reaches nobody.

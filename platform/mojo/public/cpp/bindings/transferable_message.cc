@@ -1,5 +1,6 @@
 #include "mojo/public/cpp/bindings/transferable_message.h"
 
+#include <string>
 #include <utility>
 
 #include "mojo/public/cpp/bindings/lib/validation_context.h"
@@ -17,6 +18,12 @@ TransferableMessage::TransferableMessage(TransferableMessage&&) = default;
 TransferableMessage& TransferableMessage::operator=(TransferableMessage&&) =
     default;
 TransferableMessage::~TransferableMessage() = default;
+
+std::string MessageTooLargeError(size_t num_bytes) {
+  return "Message is too large to send (" + std::to_string(num_bytes) +
+         " bytes; the limit is " + std::to_string(kMaxEncodedValueBytes) +
+         " bytes)";
+}
 
 Message SerializeTransferableMessage(TransferableMessage message) {
   Message result(0, 0);
@@ -59,9 +66,18 @@ bool CloneableMessage_Data::Validate(const void* data,
     return false;
   }
   const auto* object = static_cast<const CloneableMessage_Data*>(data);
-  return ValidateArray(object->encoded_message, false,
-                       ContainerValidateParams(), "encoded_message", context) &&
-         ValidateStruct(object->sender_agent_cluster_id, true,
+  if (!ValidateArray(object->encoded_message, false, ContainerValidateParams(),
+                     "encoded_message", context)) {
+    return false;
+  }
+  // No sender of ours writes more; only a forged message does.
+  if (object->encoded_message.Get()->header.num_elements >
+      kMaxEncodedValueBytes) {
+    context->ReportError(VALIDATION_ERROR_UNEXPECTED_ARRAY_HEADER,
+                         "encoded_message larger than a message may carry");
+    return false;
+  }
+  return ValidateStruct(object->sender_agent_cluster_id, true,
                         "sender_agent_cluster_id", context);
 }
 

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "base/unguessable_token.h"
@@ -39,11 +40,20 @@ struct TransferableMessage : CloneableMessage {
   std::vector<MessagePortDescriptor> ports;
 };
 
-// The most one port message can carry: the value's encoding leaves room for
-// the message's own framing and for the largest list of ports.
-inline constexpr size_t kMaxTransferredPorts = internal::kMaxHandlesPerMessage;
+// The most one message can carry, whatever carries it (a framework message,
+// a port message): its encoded value and its channel name (if any) take at
+// most kMaxEncodedValueBytes, which leaves room in what the channel takes
+// (internal::kMaxMessageBytes) for the message's own framing and for the
+// largest list of ports. Senders check it before anything is sent;
+// receivers refuse a larger value as a bad message.
 inline constexpr size_t kMaxEncodedValueBytes =
     internal::kMaxMessageBytes - (size_t{1} << 20);
+// The most ports one message transfers.
+inline constexpr size_t kMaxTransferredPorts = internal::kMaxHandlesPerMessage;
+
+// The error a sender reports for a message of `num_bytes` (value and channel
+// name) beyond kMaxEncodedValueBytes.
+std::string MessageTooLargeError(size_t num_bytes);
 
 // The message that carries `message` on a message port's pipe: id 0, no
 // flags, the transferable-message struct as payload; the ports' pipes go

@@ -90,6 +90,23 @@ TEST(MojoTransferableMessageTest, EmptyMessageHasNoTokenAndNoPorts) {
   EXPECT_TRUE(out.ports.empty());
 }
 
+// No sender writes a larger value; a forged one is refused, one at the
+// limit still read. (Not through a pipe: the copies would take a gigabyte.)
+TEST(MojoTransferableMessageTest, ValuesBeyondTheMessageLimitAreRefused) {
+  for (size_t bytes : {kMaxEncodedValueBytes, kMaxEncodedValueBytes + 1}) {
+    SCOPED_TRACE(bytes);
+    Message message = SerializeTransferableMessage(
+        MessageWithBytes(std::vector<uint8_t>(bytes, 7)));
+    TransferableMessage out;
+    const bool fits = bytes <= kMaxEncodedValueBytes;
+    ASSERT_EQ(fits, DeserializeTransferableMessage(&message, &out));
+    if (fits) {
+      ASSERT_EQ(bytes, out.encoded_message.size());
+      EXPECT_EQ(7, out.encoded_message.back());
+    }
+  }
+}
+
 struct MalformedCase {
   const char* description;
   std::function<Message()> build;

@@ -314,7 +314,7 @@ bool MultiplexRouter::FindOrAddUnknown(InterfaceId id,
 
 bool MultiplexRouter::Enqueue(Endpoint* endpoint, Message* message) {
   const size_t size = message->data_num_bytes();
-  if (queued_bytes_ + size > kMaxQueuedBytes) {
+  if (queued_bytes_ + size > max_queued_bytes_) {
     message->NotifyBadMessage(std::string(name_) +
                               ": too much data queued for interfaces "
                               "nobody reads");

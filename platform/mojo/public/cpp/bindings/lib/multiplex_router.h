@@ -74,6 +74,10 @@ class MultiplexRouter : public base::RefCounted<MultiplexRouter> {
   void set_connection_error_handler(base::OnceClosure handler) {
     connection_error_handler_ = std::move(handler);
   }
+  // The limit on queued bytes (kMaxQueuedBytes unless set). A pipe whose
+  // peer is trusted raises it: what that peer sends for ends not yet served
+  // is the application's own data, which must wait however much there is.
+  void set_max_queued_bytes(size_t bytes) { max_queued_bytes_ = bytes; }
   // Why the pipe is being closed for bad data; before the endpoints are
   // told.
   void set_bad_message_handler(
@@ -190,6 +194,7 @@ class MultiplexRouter : public base::RefCounted<MultiplexRouter> {
   bool encountered_error_ = false;
   bool bad_message_seen_ = false;
   size_t queued_bytes_ = 0;
+  size_t max_queued_bytes_ = kMaxQueuedBytes;
   base::OnceClosure connection_error_handler_;
   base::RepeatingCallback<void(const std::string&)> bad_message_handler_;
 
