@@ -127,7 +127,53 @@ mojom::ScriptValuePtr ToScriptValueAt(const base::Value& value, int depth) {
   return result;
 }
 
+// What the encoder lays out: each value's struct, and each string or byte
+// array with its header, padded to 8 bytes; arrays of pointers likewise.
+constexpr size_t kStructBytes = 64;
+constexpr size_t kArrayHeaderBytes = 8;
+
+size_t PaddedArrayBytes(size_t element_bytes) {
+  return kArrayHeaderBytes + (element_bytes + 7) / 8 * 8;
+}
+
+size_t EncodedSizeAt(const base::Value& value, int depth) {
+  size_t total = kStructBytes;
+  switch (value.type()) {
+    case base::Value::Type::STRING:
+      total += PaddedArrayBytes(value.GetString().size());
+      break;
+    case base::Value::Type::BINARY:
+      total += PaddedArrayBytes(value.GetBlob().size());
+      break;
+    case base::Value::Type::DICT: {
+      size_t count = 0;
+      for (const auto [key, item] : value.GetDict()) {
+        if (IsTooDeep(item, depth + 1))
+          continue;
+        ++count;
+        total += PaddedArrayBytes(key.size()) + EncodedSizeAt(item, depth + 1);
+      }
+      total += 2 * PaddedArrayBytes(8 * count);
+      break;
+    }
+    case base::Value::Type::LIST:
+      total += PaddedArrayBytes(8 * value.GetList().size());
+      for (const base::Value& item : value.GetList()) {
+        total += IsTooDeep(item, depth + 1) ? kStructBytes
+                                            : EncodedSizeAt(item, depth + 1);
+      }
+      break;
+    default:
+      break;
+  }
+  return total;
+}
+
 }  // namespace
+
+size_t EncodedScriptValueSize(const base::Value& value) {
+  return EncodedSizeAt(value, 0);
+}
 
 mojom::ScriptValuePtr ToScriptValue(const base::Value& value) {
   return ToScriptValueAt(value, 0);

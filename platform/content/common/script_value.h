@@ -17,6 +17,10 @@ inline constexpr int kMaxScriptValueDepth = 90;
 // and become none in lists, as the converter does with its own limit.
 mojom::ScriptValuePtr ToScriptValue(const base::Value& value);
 
+// The bytes ToScriptValue(value) takes in a message, so that a result too
+// large for the channel is refused before it is sent instead of lost.
+size_t EncodedScriptValueSize(const base::Value& value);
+
 // Nullopt when `value` is no value a renderer could have sent: a type whose
 // fields are missing, a dictionary whose keys and values do not pair up or
 // repeat a key, a string that is not UTF-8, a number that is not finite,

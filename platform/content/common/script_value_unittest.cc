@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "mojo/public/cpp/bindings/lib/serialization.h"
+#include "mojo/public/cpp/bindings/message.h"
 
 namespace content {
 namespace {
@@ -137,6 +139,51 @@ TEST(ScriptValueTest, RefusesWhatNoScriptResultCanBe) {
       };
   for (const auto& [what, make] : cases)
     EXPECT_FALSE(FromScriptValue(*make())) << what;
+}
+
+// The size a reply is checked against is the size the encoder writes, so
+// that a result just within the limit is never refused and one beyond it
+// never reaches the channel.
+TEST(ScriptValueTest, EncodedSizeIsWhatTheEncoderWrites) {
+  auto nest = [](int levels) {
+    base::Value value("leaf");
+    for (int i = 0; i < levels; ++i) {
+      base::Value::List list;
+      list.Append(std::move(value));
+      value = base::Value(std::move(list));
+    }
+    return value;
+  };
+  base::Value::Dict dict;
+  dict.Set("", 1);
+  dict.Set("seven77", "odd length");
+  dict.Set("bytes", base::Value(base::Value::BlobStorage(13, 1)));
+  dict.Set("deep", nest(kMaxScriptValueDepth + 5));
+  base::Value::List list;
+  list.Append(base::Value());
+  list.Append(2.5);
+  list.Append(std::string(1000, 'x'));
+  list.Append(std::move(dict));
+  const std::vector<base::Value> cases = [&] {
+    std::vector<base::Value> values;
+    values.emplace_back();
+    values.emplace_back(true);
+    values.emplace_back("");
+    values.emplace_back("12345678");
+    values.emplace_back(base::Value::BlobStorage());
+    values.emplace_back(std::move(list));
+    values.push_back(nest(kMaxScriptValueDepth + 3));
+    return values;
+  }();
+  for (const base::Value& value : cases) {
+    mojo::Message message(0, 0);
+    const size_t before = message.payload_num_bytes();
+    mojo::internal::Serializer serializer(&message);
+    mojom::ScriptValuePtr encoded = ToScriptValue(value);
+    mojom::internal::SerializeScriptValue(encoded.get(), &serializer);
+    EXPECT_EQ(EncodedScriptValueSize(value), message.payload_num_bytes() - before)
+        << value.DebugString();
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "content/common/script_value.h"
 #include "content/public/common/v8_value_converter.h"
 #include "content/renderer/render_frame_impl.h"
+#include "mojo/public/cpp/bindings/transferable_message.h"
 
 namespace content {
 
@@ -133,8 +134,15 @@ void JavaScriptExecutor::Answer(int request_id,
     return;
   Callback callback = std::move(it->second);
   pending_.erase(it);
-  std::move(callback).Run(type,
-                          ToScriptValue(ResultValue(type, context, value)));
+  base::Value result = ResultValue(type, context, value);
+  // A reply larger than the channel carries would be dropped on the way and
+  // leave the caller's promise pending for ever.
+  const size_t num_bytes = EncodedScriptValueSize(result);
+  if (num_bytes > mojo::kMaxEncodedValueBytes) {
+    type = ResultType::kException;
+    result = base::Value(mojo::MessageTooLargeError(num_bytes));
+  }
+  std::move(callback).Run(type, ToScriptValue(result));
 }
 
 void JavaScriptExecutor::ContextReleased() {

@@ -85,6 +85,15 @@ async function scriptResults() {
     await main.executeJavaScript('window.errors = 0; addEventListener("error", () => errors++)');
     await settle(main.executeJavaScript('throw new Error("caught")'));
     assert.strictEqual(await main.executeJavaScript('errors'), 0);
+    // A result larger than a message carries is refused, not lost; just
+    // under the limit it still arrives whole.
+    const tooLarge = await settle(main.executeJavaScript('"x".repeat(256 * 2 ** 20)'));
+    assert.match(String(tooLarge.error),
+      /^Message is too large to send \(\d+ bytes; the limit is 267386880 bytes\)$/);
+    assert.strictEqual(
+      await main.executeJavaScript('"x".repeat(200 * 2 ** 20).length'), 200 * 2 ** 20);
+    const large = await main.executeJavaScript('"y".repeat(200 * 2 ** 20)');
+    assert.strictEqual(large.length, 200 * 2 ** 20);
   } finally {
     contents.destroy();
   }
