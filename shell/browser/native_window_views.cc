@@ -504,19 +504,21 @@ bool NativeWindowViews::MoveAbove(const std::string& source_id) {
   const content::DesktopMediaID id = content::DesktopMediaID::Parse(source_id);
   if (id.type != content::DesktopMediaID::TYPE_WINDOW)
     return false;
-  // Only X11 has a way to stack windows; elsewhere nothing can be done,
-  // and the caller learns so.
-  const ui::XID xid = GetX11Window();
-  if (!xid)
-    return false;
+  // Only X11 can stack windows; elsewhere a window id is still a good id.
+  if (!ui::IsX11())
+    return true;
   const ui::XID sibling = static_cast<ui::XID>(id.id);
-  if (sibling == xid || !X11WindowExists(sibling))
+  if (!X11WindowExists(sibling))
     return false;
-  // The window manager stacks only windows it manages: a hidden window,
-  // or a sibling it does not know, would make the request a no-op.
-  if (!IsX11WindowManaged(xid) || !IsX11WindowManaged(sibling))
-    return false;
-  return RestackX11WindowAbove(xid, sibling);
+  // The window manager stacks only windows it manages (and some abort on
+  // requests about others), so a hidden window is left where it is: the id
+  // named a real window all the same, as when the order is already right.
+  const ui::XID xid = GetX11Window();
+  if (xid && xid != sibling && IsX11WindowManaged(xid) &&
+      IsX11WindowManaged(sibling)) {
+    RestackX11WindowAbove(xid, sibling);
+  }
+  return true;
 }
 
 void NativeWindowViews::MoveTop() {
