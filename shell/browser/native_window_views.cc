@@ -10,6 +10,7 @@
 #include "content/public/browser/desktop_media_id.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_desktop_window_tree_host_linux.h"
+#include "shell/browser/linux/unity_service.h"
 #include "shell/browser/native_browser_view.h"
 #include "shell/browser/ui/views/client_frame_view_linux.h"
 #include "shell/browser/ui/views/global_menu_bar_x11.h"
@@ -703,8 +704,9 @@ gfx::AcceleratedWidget NativeWindowViews::GetNativeWindowHandle() const {
 }
 
 void NativeWindowViews::SetProgressBar(double progress, ProgressState state) {
-  // The progress goes to the desktop's launcher, which no build of this
-  // program talks to yet.
+  // The launcher shows one progress for the application; it has no states.
+  if (unity::IsRunning())
+    unity::SetProgressFraction(progress);
 }
 
 void NativeWindowViews::SetOverlayIcon(const gfx::ImageSkia& overlay,
