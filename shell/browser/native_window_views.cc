@@ -44,6 +44,11 @@ constexpr int kShadowElevation = 8;
 // Mouse buttons of the application commands.
 constexpr int kBackButtonFlag = ui::EF_BACK_MOUSE_BUTTON;
 constexpr int kForwardButtonFlag = ui::EF_FORWARD_MOUSE_BUTTON;
+// And the keyboard's browser back and forward keys.
+constexpr ui::KeyboardCode kBrowserBackKeyCode =
+    static_cast<ui::KeyboardCode>(0xA6);
+constexpr ui::KeyboardCode kBrowserForwardKeyCode =
+    static_cast<ui::KeyboardCode>(0xA7);
 
 std::string ApplicationName() {
   if (Browser* browser = Browser::Get())
@@ -895,6 +900,13 @@ void NativeWindowViews::OnWidgetMove() {
 void NativeWindowViews::OnUnhandledKeyEvent(const ui::KeyEvent& event) {
   if (widget_gone_)
     return;
+  // One command per key stroke: its release would otherwise send a second.
+  if (event.type() == ui::EventType::kKeyPressed) {
+    if (event.key_code() == kBrowserBackKeyCode)
+      NotifyWindowExecuteAppCommand("browser-backward");
+    else if (event.key_code() == kBrowserForwardKeyCode)
+      NotifyWindowExecuteAppCommand("browser-forward");
+  }
   root_view_.HandleKeyEvent(event);
 }
 
