@@ -53,6 +53,10 @@ async function creationErrors() {
 async function lookups() {
   const win = new BrowserWindow({ show: false });
   const base = new BaseWindow({ show: false });
+  // Touch bars change nothing here, whatever is given.
+  for (const value of [null, undefined, {}, 'bar']) {
+    assert.strictEqual(win.setTouchBar(value), undefined);
+  }
   assert.strictEqual(BrowserWindow.fromId(win.id), win);
   assert.strictEqual(BrowserWindow.fromId(base.id), null);
   assert.strictEqual(BaseWindow.fromId(win.id), win);
