@@ -184,10 +184,14 @@ NativeWindowViews::NativeWindowViews(const gin_helper::Dictionary& options,
   SetOwnedByWidget(false);
   RegisterDeleteDelegateCallback(base::BindOnce(
       &NativeWindowViews::OnDeleteDelegate, base::Unretained(this)));
+  if (ui::IsX11())
+    AddGlobalMenuRegistrarObserver(this);
 }
 
 NativeWindowViews::~NativeWindowViews() {
+  RemoveGlobalMenuRegistrarObserver(this);
   // The menu's objects reach into the widget.
+  menu_model_ = nullptr;
   global_menu_bar_.reset();
   root_view_.SetMenu(nullptr);
   // The native window goes while this window can still hear of it (its
@@ -744,6 +748,7 @@ bool NativeWindowViews::IsVisibleOnAllWorkspaces() const {
 }
 
 void NativeWindowViews::SetMenu(KestruneMenuModel* menu_model) {
+  menu_model_ = menu_model;
   // Leaving the global menu: the in-window bar, if any, stays as it was.
   if (!menu_model && global_menu_bar_) {
     global_menu_bar_.reset();
@@ -758,12 +763,27 @@ void NativeWindowViews::SetMenu(KestruneMenuModel* menu_model) {
     if (!global_menu_bar_)
       global_menu_bar_ = std::make_unique<GlobalMenuBarX11>(this);
     if (global_menu_bar_->HasServer()) {
+      // A bar the window showed before the registrar came goes.
+      if (root_view_.HasMenu())
+        SetMenuInWindow(nullptr);
       root_view_.InstallMenuAccelerators(menu_model);
       global_menu_bar_->SetModel(menu_model);
       return;
     }
+  } else if (menu_model && global_menu_bar_) {
+    // The registrar went: the menu comes back into the window.
+    global_menu_bar_.reset();
+    root_view_.UnregisterMenuAccelerators();
   }
+  SetMenuInWindow(menu_model);
+}
 
+void NativeWindowViews::OnGlobalMenuRegistrarChanged() {
+  if (menu_model_ && !widget_gone_)
+    SetMenu(menu_model_);
+}
+
+void NativeWindowViews::SetMenuInWindow(KestruneMenuModel* menu_model) {
   const gfx::Size content_size = GetContentSize();
   if (!use_content_size_ || !has_frame() || root_view_.IsMenuBarAutoHide()) {
     root_view_.SetMenu(menu_model);
@@ -966,6 +986,7 @@ void NativeWindowViews::OnMouseEvent(ui::MouseEvent* event) {
 
 void NativeWindowViews::OnDeleteDelegate() {
   // The menu is not shown any more; nothing of it may outlive the close.
+  menu_model_ = nullptr;
   global_menu_bar_.reset();
   root_view_.SetMenu(nullptr);
   if (is_modal() && parent()) {
