@@ -24,6 +24,7 @@
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/platform_util.h"
 #include "ui/base/hit_test.h"
+#include "ui/events/blink/blink_event_util.h"
 #include "ui/events/event_constants.h"
 #include "ui/views/background.h"
 #include "ui/views/widget/widget.h"
@@ -921,13 +922,39 @@ void NativeWindowViews::OnUnhandledKeyEvent(const ui::KeyEvent& event) {
   if (widget_gone_)
     return;
   // One command per key stroke: its release would otherwise send a second.
-  if (event.type() == ui::EventType::kKeyPressed) {
-    if (event.key_code() == kBrowserBackKeyCode)
-      NotifyWindowExecuteAppCommand("browser-backward");
-    else if (event.key_code() == kBrowserForwardKeyCode)
-      NotifyWindowExecuteAppCommand("browser-forward");
-  }
+  if (event.type() == ui::EventType::kKeyPressed)
+    ExecuteAppCommandOfKey(event.key_code());
   root_view_.HandleKeyEvent(event);
+}
+
+void NativeWindowViews::HandleKeyboardEvent(
+    content::WebContents* source,
+    const content::NativeWebKeyboardEvent& event) {
+  using Type = blink::WebInputEvent::Type;
+  if (widget_gone_)
+    return;
+  const Type type = event.GetType();
+  // Characters are no key strokes of their own.
+  if (type != Type::kRawKeyDown && type != Type::kKeyDown &&
+      type != Type::kKeyUp) {
+    return;
+  }
+  const bool pressed = type != Type::kKeyUp;
+  const auto key_code = static_cast<ui::KeyboardCode>(event.windows_key_code);
+  if (pressed)
+    ExecuteAppCommandOfKey(key_code);
+  // The window's accelerators had the key before the page did; the menu
+  // bar's Alt and mnemonic handling has it now.
+  root_view_.HandleKeyEvent(ui::KeyEvent(
+      pressed ? ui::EventType::kKeyPressed : ui::EventType::kKeyReleased,
+      key_code, ui::WebEventModifiersToEventFlags(event.GetModifiers())));
+}
+
+void NativeWindowViews::ExecuteAppCommandOfKey(ui::KeyboardCode key_code) {
+  if (key_code == kBrowserBackKeyCode)
+    NotifyWindowExecuteAppCommand("browser-backward");
+  else if (key_code == kBrowserForwardKeyCode)
+    NotifyWindowExecuteAppCommand("browser-forward");
 }
 
 void NativeWindowViews::OnWidgetActivationChanged(views::Widget* changed,

@@ -115,6 +115,9 @@ class NativeWindowViews : public NativeWindow,
       bool skip_transform_process_type = false) override;
   bool IsVisibleOnAllWorkspaces() const override;
   void SetMenu(KestruneMenuModel* menu_model) override;
+  void HandleKeyboardEvent(
+      content::WebContents* source,
+      const content::NativeWebKeyboardEvent& event) override;
   void SetAutoHideMenuBar(bool auto_hide) override;
   bool IsMenuBarAutoHide() const override;
   void SetMenuBarVisibility(bool visible) override;
@@ -162,6 +165,9 @@ class NativeWindowViews : public NativeWindow,
   // GlobalMenuRegistrarObserver:
   void OnGlobalMenuRegistrarChanged() override;
 
+  // "browser-backward" or "browser-forward" for the keyboard's browser
+  // keys, else nothing.
+  void ExecuteAppCommandOfKey(ui::KeyboardCode key_code);
   // Shows `menu_model` in the window's own bar (none: removes the bar).
   void SetMenuInWindow(KestruneMenuModel* menu_model);
 
