@@ -188,6 +188,10 @@ struct QuitInBeforeQuitCase {
   bool shut_down;
 };
 
+void PrintTo(const QuitInBeforeQuitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BrowserQuitInBeforeQuitTest
     : public BrowserTest,
       public testing::WithParamInterface<QuitInBeforeQuitCase> {};
