@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
