@@ -96,12 +96,20 @@ void Browser::Quit() {
   if (is_quitting_)
     return;
 
-  // Already set while before-quit runs: a quit that one of its listeners
-  // asks for is this quit, not a second one started inside the first.
-  is_quitting_ = true;
-  is_quitting_ = HandleBeforeQuit();
-  if (!is_quitting_)
+  // Mends an endless recursion: a listener may ask for a quit inside the
+  // before-quit of a quit it asked for, every time; that one is ignored.
+  if (before_quit_depth_ > 1)
     return;
+
+  // The flag stays clear while before-quit runs, so that a quit one of its
+  // listeners asks for runs (before-quit again, then on unless prevented).
+  ++before_quit_depth_;
+  const bool go_on = HandleBeforeQuit();
+  --before_quit_depth_;
+  // A quit asked for by a listener went on already.
+  if (is_quitting_ || is_shutdown_ || !go_on)
+    return;
+  is_quitting_ = true;
 
   if (WindowList::IsEmpty()) {
     NotifyAndShutdown();

@@ -151,6 +151,8 @@ class Browser : public WindowListObserver {
   void NotifyObservers(Notify notify);
 
   bool is_quitting_ = false;
+  // How many before-quit notifications are running, one inside the other.
+  int before_quit_depth_ = 0;
   // Null slots are observers removed while a notification was running.
   std::vector<BrowserObserver*> observers_;
   int notify_depth_ = 0;

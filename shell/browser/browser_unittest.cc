@@ -177,6 +177,67 @@ TEST_F(BrowserTest, PreventedBeforeQuitKeepsEverythingOpen) {
   browser_.RemoveObserver(&second);
 }
 
+// A quit a before-quit listener asks for runs inside the first one: it
+// emits before-quit again and goes on unless that one is prevented.
+struct QuitInBeforeQuitCase {
+  const char* name;
+  int prevent;  // how many before-quit notifications are prevented
+  int asks;     // how many listener calls ask for a quit
+  bool window;
+  std::vector<std::string> log;
+  bool shut_down;
+};
+
+void PrintTo(const QuitInBeforeQuitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class BrowserQuitInBeforeQuitTest
+    : public BrowserTest,
+      public testing::WithParamInterface<QuitInBeforeQuitCase> {};
+
+TEST_P(BrowserQuitInBeforeQuitTest, RunsTheAskedQuit) {
+  const QuitInBeforeQuitCase& c = GetParam();
+  std::unique_ptr<NativeWindow> window;
+  std::unique_ptr<TestCloseHandler> handler;
+  if (c.window) {
+    window = CreateHiddenWindow();
+    handler = std::make_unique<TestCloseHandler>(window.get(), "w", &log_);
+  }
+  recorder_.prevent_before_quit = c.prevent;
+  int asks = c.asks;
+  recorder_.on_before_quit = [&] {
+    if (asks-- > 0)
+      browser_.Quit();
+  };
+  browser_.Quit();
+  EXPECT_EQ(log_, c.log);
+  EXPECT_EQ(browser_.is_shutting_down(), c.shut_down);
+  EXPECT_EQ(browser_.is_quitting(), c.shut_down);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All,
+    BrowserQuitInBeforeQuitTest,
+    testing::ValuesIn(std::vector<QuitInBeforeQuitCase>{
+        {"AskedOnce", 0, 1, false,
+         {"before-quit", "before-quit", "will-quit", "quit"}, true},
+        {"PreventedThenAsked", 1, 1, false,
+         {"before-quit", "before-quit", "will-quit", "quit"}, true},
+        {"PreventedThenAskedWithAWindow", 1, 1, true,
+         {"before-quit", "before-quit", "close:w", "closed:w", "will-quit",
+          "quit"},
+         true},
+        {"TheAskedOnePreventedToo", 2, 1, false,
+         {"before-quit", "before-quit"}, false},
+        // Prevented and asked each time: it ends after the second.
+        {"PreventedAndAskedEachTime", 100, 100, false,
+         {"before-quit", "before-quit"}, false},
+    }),
+    [](const testing::TestParamInfo<QuitInBeforeQuitCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST_F(BrowserTest, AWindowRefusingToCloseAbandonsTheQuit) {
   HandOverQuitClosure();
   std::unique_ptr<NativeWindow> first = CreateHiddenWindow();

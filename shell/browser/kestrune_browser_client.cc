@@ -21,6 +21,8 @@
 #include "content/public/browser/posix_file_descriptor_info.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/render_process_host.h"
+#include "content/public/browser/site_instance.h"
+#include "content/public/browser/web_contents.h"
 #include "content/public/common/content_paths.h"
 #include "content/public/common/content_switches.h"
 #include "crash/crashpad.h"
@@ -62,6 +64,11 @@ KestruneBrowserClient::KestruneBrowserClient() {
 KestruneBrowserClient::~KestruneBrowserClient() {
   // The zoom map may outlive the preferences its delegate writes to.
   if (partition_prefs_) ShutDownPartitionPrefs();
+  // Hosts that outlive the client must not call it back.
+  for (content::RenderProcessHost* host :
+       content::RenderProcessHost::GetAllHosts()) {
+    host->RemoveObserver(this);
+  }
   // A replacement may already have taken the slot.
   if (g_browser_client == this)
     g_browser_client = nullptr;
@@ -212,9 +219,61 @@ void KestruneBrowserClient::AppendExtraCommandLineSwitches(
     command_line->AppendSwitch("profile-kestrune-init");
   // The page's own choices: sandbox, Node in workers, feature lists.
   if (WebContentsPreferences* prefs = WebContentsPreferences::From(
-          WebContentsPreferences::WebContentsFromProcessId(child_process_id))) {
-    prefs->AppendCommandLineSwitches(command_line, /*is_subframe=*/false);
+          WebContentsOfProcess(child_process_id))) {
+    prefs->AppendCommandLineSwitches(
+        command_line, subframe_processes_.count(child_process_id) > 0);
   }
+}
+
+content::WebContents* KestruneBrowserClient::WebContentsOfProcess(
+    int process_id) const {
+  auto it = pending_processes_.find(process_id);
+  if (it != pending_processes_.end())
+    return it->second;
+  return WebContentsPreferences::WebContentsFromProcessId(process_id);
+}
+
+void KestruneBrowserClient::RegisterPendingRenderer(
+    content::RenderFrameHost* frame,
+    content::SiteInstance* site_instance) {
+  content::WebContents* contents =
+      content::WebContents::FromRenderFrameHost(frame);
+  content::RenderProcessHost* process = site_instance->GetProcess();
+  if (!contents || !process)
+    return;
+  const int id = process->GetID();
+  pending_processes_[id] = contents;
+  if (frame->GetParent())
+    subframe_processes_.insert(id);
+  else
+    subframe_processes_.erase(id);
+}
+
+void KestruneBrowserClient::RenderProcessWillLaunch(
+    content::RenderProcessHost* host) {
+  // A host launched again after its process ended is watched once.
+  host->RemoveObserver(this);
+  host->AddObserver(this);
+}
+
+void KestruneBrowserClient::RenderProcessHostDestroyed(
+    content::RenderProcessHost* host) {
+  pending_processes_.erase(host->GetID());
+  subframe_processes_.erase(host->GetID());
+  host->RemoveObserver(this);
+}
+
+void KestruneBrowserClient::RenderProcessReady(
+    content::RenderProcessHost* host) {
+  if (api::App* app = api::App::Get())
+    app->RenderProcessReady(host);
+}
+
+void KestruneBrowserClient::RenderProcessExited(
+    content::RenderProcessHost* host,
+    const content::ChildProcessTerminationInfo& info) {
+  if (api::App* app = api::App::Get())
+    app->RenderProcessDisconnected(host->GetID());
 }
 
 void KestruneBrowserClient::GetAdditionalMappedFilesForChildProcess(

@@ -1,10 +1,13 @@
 #ifndef SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_
 #define SHELL_BROWSER_KESTRUNE_BROWSER_CLIENT_H_
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/render_process_host_observer.h"
 
 namespace kestrune {
 
@@ -12,7 +15,8 @@ class PartitionPrefs;
 
 // The browser process's client; one per process, reached through Get().
 // Its answers arrive with the browser process core.
-class KestruneBrowserClient : public content::ContentBrowserClient {
+class KestruneBrowserClient : public content::ContentBrowserClient,
+                              public content::RenderProcessHostObserver {
  public:
   // The live instance, or null.
   static KestruneBrowserClient* Get();
@@ -31,6 +35,11 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   // content::ContentBrowserClient:
   std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
       bool is_integration_test) override;
+  // Which page (and whether a sub-frame) a renderer about to launch is for.
+  void RegisterPendingRenderer(content::RenderFrameHost* frame,
+                               content::SiteInstance* site_instance) override;
+  // Renderers are watched from their launch on, once each.
+  void RenderProcessWillLaunch(content::RenderProcessHost* host) override;
   void RegisterAssociatedInterfaceBindersForRenderFrameHost(
       content::RenderFrameHost& render_frame_host,
       blink::AssociatedInterfaceRegistry& associated_registry) override;
@@ -64,6 +73,21 @@ class KestruneBrowserClient : public content::ContentBrowserClient {
   void ShutDownPartitionPrefs();
 
  private:
+  // content::RenderProcessHostObserver:
+  void RenderProcessHostDestroyed(content::RenderProcessHost* host) override;
+  void RenderProcessReady(content::RenderProcessHost* host) override;
+  void RenderProcessExited(
+      content::RenderProcessHost* host,
+      const content::ChildProcessTerminationInfo& info) override;
+
+  // The page of a renderer id: the one registered for it, else the one
+  // whose main frame runs there.
+  content::WebContents* WebContentsOfProcess(int process_id) const;
+
+  // Renderer ids to the page whose frame chose them before they launched.
+  std::map<int, content::WebContents*> pending_processes_;
+  // Renderer ids chosen for a frame that has a parent.
+  std::set<int> subframe_processes_;
   std::string user_agent_override_;
   std::unique_ptr<PartitionPrefs> partition_prefs_;
 };

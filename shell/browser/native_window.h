@@ -11,6 +11,7 @@
 #include "base/observer_list.h"
 #include "base/supports_user_data.h"
 #include "content/public/browser/web_contents_observer.h"
+#include "content/public/common/input/native_web_keyboard_event.h"
 #include "shell/browser/native_window_observer.h"
 #include "ui/gfx/sk_color.h"
 #include "ui/base/window_types.h"
@@ -233,6 +234,10 @@ class NativeWindow : public base::SupportsUserData,
   virtual void SetAspectRatio(double aspect_ratio, const gfx::Size& extra_size);
   virtual void PreviewFile(const std::string& path,
                            const std::string& display_name);
+  // A key event of `source` (a page of this window) that the page left.
+  virtual void HandleKeyboardEvent(
+      content::WebContents* source,
+      const content::NativeWebKeyboardEvent& event) {}
   virtual void CloseFilePreview();
   virtual void SetGTKDarkThemeEnabled(bool use_dark_theme) = 0;
   virtual gfx::Rect ContentBoundsToWindowBounds(

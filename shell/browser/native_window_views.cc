@@ -10,6 +10,7 @@
 #include "content/public/browser/desktop_media_id.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_desktop_window_tree_host_linux.h"
+#include "shell/browser/linux/unity_service.h"
 #include "shell/browser/native_browser_view.h"
 #include "shell/browser/ui/views/client_frame_view_linux.h"
 #include "shell/browser/ui/views/global_menu_bar_x11.h"
@@ -23,6 +24,7 @@
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/platform_util.h"
 #include "ui/base/hit_test.h"
+#include "ui/events/blink/blink_event_util.h"
 #include "ui/events/event_constants.h"
 #include "ui/views/background.h"
 #include "ui/views/widget/widget.h"
@@ -43,6 +45,11 @@ constexpr int kShadowElevation = 8;
 // Mouse buttons of the application commands.
 constexpr int kBackButtonFlag = ui::EF_BACK_MOUSE_BUTTON;
 constexpr int kForwardButtonFlag = ui::EF_FORWARD_MOUSE_BUTTON;
+// And the keyboard's browser back and forward keys.
+constexpr ui::KeyboardCode kBrowserBackKeyCode =
+    static_cast<ui::KeyboardCode>(0xA6);
+constexpr ui::KeyboardCode kBrowserForwardKeyCode =
+    static_cast<ui::KeyboardCode>(0xA7);
 
 std::string ApplicationName() {
   if (Browser* browser = Browser::Get())
@@ -178,10 +185,14 @@ NativeWindowViews::NativeWindowViews(const gin_helper::Dictionary& options,
   SetOwnedByWidget(false);
   RegisterDeleteDelegateCallback(base::BindOnce(
       &NativeWindowViews::OnDeleteDelegate, base::Unretained(this)));
+  if (ui::IsX11())
+    AddGlobalMenuRegistrarObserver(this);
 }
 
 NativeWindowViews::~NativeWindowViews() {
+  RemoveGlobalMenuRegistrarObserver(this);
   // The menu's objects reach into the widget.
+  menu_model_ = nullptr;
   global_menu_bar_.reset();
   root_view_.SetMenu(nullptr);
   // The native window goes while this window can still hear of it (its
@@ -504,19 +515,21 @@ bool NativeWindowViews::MoveAbove(const std::string& source_id) {
   const content::DesktopMediaID id = content::DesktopMediaID::Parse(source_id);
   if (id.type != content::DesktopMediaID::TYPE_WINDOW)
     return false;
-  // Only X11 has a way to stack windows; elsewhere nothing can be done,
-  // and the caller learns so.
-  const ui::XID xid = GetX11Window();
-  if (!xid)
-    return false;
+  // Only X11 can stack windows; elsewhere a window id is still a good id.
+  if (!ui::IsX11())
+    return true;
   const ui::XID sibling = static_cast<ui::XID>(id.id);
-  if (sibling == xid || !X11WindowExists(sibling))
+  if (!X11WindowExists(sibling))
     return false;
-  // The window manager stacks only windows it manages: a hidden window,
-  // or a sibling it does not know, would make the request a no-op.
-  if (!IsX11WindowManaged(xid) || !IsX11WindowManaged(sibling))
-    return false;
-  return RestackX11WindowAbove(xid, sibling);
+  // The window manager stacks only windows it manages (and some abort on
+  // requests about others), so a hidden window is left where it is: the id
+  // named a real window all the same, as when the order is already right.
+  const ui::XID xid = GetX11Window();
+  if (xid && xid != sibling && IsX11WindowManaged(xid) &&
+      IsX11WindowManaged(sibling)) {
+    RestackX11WindowAbove(xid, sibling);
+  }
+  return true;
 }
 
 void NativeWindowViews::MoveTop() {
@@ -701,8 +714,9 @@ gfx::AcceleratedWidget NativeWindowViews::GetNativeWindowHandle() const {
 }
 
 void NativeWindowViews::SetProgressBar(double progress, ProgressState state) {
-  // The progress goes to the desktop's launcher, which no build of this
-  // program talks to yet.
+  // The launcher shows one progress for the application; it has no states.
+  if (unity::IsRunning())
+    unity::SetProgressFraction(progress);
 }
 
 void NativeWindowViews::SetOverlayIcon(const gfx::ImageSkia& overlay,
@@ -735,6 +749,7 @@ bool NativeWindowViews::IsVisibleOnAllWorkspaces() const {
 }
 
 void NativeWindowViews::SetMenu(KestruneMenuModel* menu_model) {
+  menu_model_ = menu_model;
   // Leaving the global menu: the in-window bar, if any, stays as it was.
   if (!menu_model && global_menu_bar_) {
     global_menu_bar_.reset();
@@ -749,12 +764,27 @@ void NativeWindowViews::SetMenu(KestruneMenuModel* menu_model) {
     if (!global_menu_bar_)
       global_menu_bar_ = std::make_unique<GlobalMenuBarX11>(this);
     if (global_menu_bar_->HasServer()) {
+      // A bar the window showed before the registrar came goes.
+      if (root_view_.HasMenu())
+        SetMenuInWindow(nullptr);
       root_view_.InstallMenuAccelerators(menu_model);
       global_menu_bar_->SetModel(menu_model);
       return;
     }
+  } else if (menu_model && global_menu_bar_) {
+    // The registrar went: the menu comes back into the window.
+    global_menu_bar_.reset();
+    root_view_.UnregisterMenuAccelerators();
   }
+  SetMenuInWindow(menu_model);
+}
 
+void NativeWindowViews::OnGlobalMenuRegistrarChanged() {
+  if (menu_model_ && !widget_gone_)
+    SetMenu(menu_model_);
+}
+
+void NativeWindowViews::SetMenuInWindow(KestruneMenuModel* menu_model) {
   const gfx::Size content_size = GetContentSize();
   if (!use_content_size_ || !has_frame() || root_view_.IsMenuBarAutoHide()) {
     root_view_.SetMenu(menu_model);
@@ -892,7 +922,40 @@ void NativeWindowViews::OnWidgetMove() {
 void NativeWindowViews::OnUnhandledKeyEvent(const ui::KeyEvent& event) {
   if (widget_gone_)
     return;
+  // One command per key stroke: its release would otherwise send a second.
+  if (event.type() == ui::EventType::kKeyPressed)
+    ExecuteAppCommandOfKey(event.key_code());
   root_view_.HandleKeyEvent(event);
+}
+
+void NativeWindowViews::HandleKeyboardEvent(
+    content::WebContents* source,
+    const content::NativeWebKeyboardEvent& event) {
+  using Type = blink::WebInputEvent::Type;
+  if (widget_gone_)
+    return;
+  const Type type = event.GetType();
+  // Characters are no key strokes of their own.
+  if (type != Type::kRawKeyDown && type != Type::kKeyDown &&
+      type != Type::kKeyUp) {
+    return;
+  }
+  const bool pressed = type != Type::kKeyUp;
+  const auto key_code = static_cast<ui::KeyboardCode>(event.windows_key_code);
+  if (pressed)
+    ExecuteAppCommandOfKey(key_code);
+  // The window's accelerators had the key before the page did; the menu
+  // bar's Alt and mnemonic handling has it now.
+  root_view_.HandleKeyEvent(ui::KeyEvent(
+      pressed ? ui::EventType::kKeyPressed : ui::EventType::kKeyReleased,
+      key_code, ui::WebEventModifiersToEventFlags(event.GetModifiers())));
+}
+
+void NativeWindowViews::ExecuteAppCommandOfKey(ui::KeyboardCode key_code) {
+  if (key_code == kBrowserBackKeyCode)
+    NotifyWindowExecuteAppCommand("browser-backward");
+  else if (key_code == kBrowserForwardKeyCode)
+    NotifyWindowExecuteAppCommand("browser-forward");
 }
 
 void NativeWindowViews::OnWidgetActivationChanged(views::Widget* changed,
@@ -951,6 +1014,7 @@ void NativeWindowViews::OnMouseEvent(ui::MouseEvent* event) {
 
 void NativeWindowViews::OnDeleteDelegate() {
   // The menu is not shown any more; nothing of it may outlive the close.
+  menu_model_ = nullptr;
   global_menu_bar_.reset();
   root_view_.SetMenu(nullptr);
   if (is_modal() && parent()) {

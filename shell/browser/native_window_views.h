@@ -6,6 +6,7 @@
 
 #include "shell/browser/native_window.h"
 #include "shell/browser/ui/views/root_view.h"
+#include "shell/browser/ui/x/x_window_utils.h"
 #include "ui/base/x/x11_util.h"
 #include "ui/events/event_handler.h"
 #include "ui/views/widget/widget_observer.h"
@@ -23,7 +24,8 @@ class KestruneDesktopWindowTreeHostLinux;
 // only on X11.
 class NativeWindowViews : public NativeWindow,
                           public views::WidgetObserver,
-                          public ui::EventHandler {
+                          public ui::EventHandler,
+                          public GlobalMenuRegistrarObserver {
  public:
   NativeWindowViews(const gin_helper::Dictionary& options,
                     NativeWindow* parent);
@@ -113,6 +115,9 @@ class NativeWindowViews : public NativeWindow,
       bool skip_transform_process_type = false) override;
   bool IsVisibleOnAllWorkspaces() const override;
   void SetMenu(KestruneMenuModel* menu_model) override;
+  void HandleKeyboardEvent(
+      content::WebContents* source,
+      const content::NativeWebKeyboardEvent& event) override;
   void SetAutoHideMenuBar(bool auto_hide) override;
   bool IsMenuBarAutoHide() const override;
   void SetMenuBarVisibility(bool visible) override;
@@ -157,6 +162,15 @@ class NativeWindowViews : public NativeWindow,
   // ui::EventHandler (before the views see the window's mouse events):
   void OnMouseEvent(ui::MouseEvent* event) override;
 
+  // GlobalMenuRegistrarObserver:
+  void OnGlobalMenuRegistrarChanged() override;
+
+  // "browser-backward" or "browser-forward" for the keyboard's browser
+  // keys, else nothing.
+  void ExecuteAppCommandOfKey(ui::KeyboardCode key_code);
+  // Shows `menu_model` in the window's own bar (none: removes the bar).
+  void SetMenuInWindow(KestruneMenuModel* menu_model);
+
   // Enables or disables input; a disabled X11 window discards it all.
   void ApplyEnabledState(bool enable);
   void AddModalChild();
@@ -173,6 +187,10 @@ class NativeWindowViews : public NativeWindow,
   RootView root_view_;
   std::unique_ptr<ContentViewWatcher> content_view_watcher_;
   std::unique_ptr<GlobalMenuBarX11> global_menu_bar_;
+  // The menu last set (not owned: the window object keeps it), shown in
+  // the window or by the registrar, and moved when the registrar comes or
+  // goes.
+  KestruneMenuModel* menu_model_ = nullptr;
   views::View* initial_focus_view_ = nullptr;
   gfx::SizeConstraints saved_content_constraints_;
   std::unique_ptr<EventDisabler> input_blocker_;

@@ -517,21 +517,34 @@ TEST_F(NativeWindowViewsTest, IgnoringMouseEventsShrinksTheInputRegion) {
   EXPECT_THAT(input_shape(), ElementsAre(gfx::Rect(0, 0, 300, 200)));
 }
 
-TEST_F(NativeWindowViewsTest, MoveAboveSucceedsOnlyWhenItRestacks) {
+TEST_F(NativeWindowViewsTest, MoveAboveAnswersWhetherTheIdNamesAWindow) {
   std::unique_ptr<NativeWindow> below = Create("{width: 200, height: 200}");
   std::unique_ptr<NativeWindow> window = Create("{width: 200, height: 200}");
   std::unique_ptr<NativeWindow> hidden = Create("{show: false}");
+  std::unique_ptr<NativeWindow> hidden2 = Create("{show: false}");
   ASSERT_TRUE(WaitMapped(below.get()));
   ASSERT_TRUE(WaitMapped(window.get()));
   const std::string below_id = below->GetMediaSourceId();
   EXPECT_EQ(below_id, "window:" + std::to_string(Xid(below.get())) + ":0");
 
-  EXPECT_FALSE(window->MoveAbove("screen:0:0"));
-  EXPECT_FALSE(window->MoveAbove("not an id"));
-  EXPECT_FALSE(window->MoveAbove("window:4294967290:0"));
-  // Nothing is stacked above itself, and a hidden window is not stacked.
-  EXPECT_FALSE(window->MoveAbove(window->GetMediaSourceId()));
-  EXPECT_FALSE(hidden->MoveAbove(below_id));
+  // Whether the restack changes anything does not matter: only whether
+  // the id names an X11 window.
+  struct Case {
+    const char* what;
+    NativeWindow* mover;
+    std::string id;
+    bool result;
+  } const cases[] = {
+      {"a screen", window.get(), "screen:0:0", false},
+      {"no id", window.get(), "not an id", false},
+      {"no such window", window.get(), "window:4294967290:0", false},
+      {"itself", window.get(), window->GetMediaSourceId(), true},
+      {"hidden above shown", hidden.get(), below_id, true},
+      {"shown above hidden", window.get(), hidden->GetMediaSourceId(), true},
+      {"hidden above hidden", hidden.get(), hidden2->GetMediaSourceId(), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.result, c.mover->MoveAbove(c.id)) << c.what;
 
   // Raise the lower one first, then put the other back above it.
   below->MoveTop();
@@ -545,6 +558,8 @@ TEST_F(NativeWindowViewsTest, MoveAboveSucceedsOnlyWhenItRestacks) {
   EXPECT_TRUE(window->MoveAbove(below_id));
   EXPECT_TRUE(
       RunUntil([&] { return index_of(window.get()) > index_of(below.get()); }));
+  // Already in that order.
+  EXPECT_TRUE(window->MoveAbove(below_id));
 }
 
 TEST_F(NativeWindowViewsTest, IconReachesTheWindowManager) {

@@ -2,7 +2,10 @@
 # registrar is on the session bus: a fake registrar on a bus of this test's
 # own receives the window's menu path, reads the exported items with their
 # shortcuts and sends "clicked" events, of which only those of items that
-# exist, are enabled and are visible run.
+# exist, are enabled and are visible run. Then, with no registrar, one that
+# starts after the window got its menu takes the menu out of the window,
+# and when it stops the menu comes back: its name is watched, not asked
+# about once.
 set -euo pipefail
 tmp="$KESTRUNE_TEST_TMP"
 fail() { echo "global_menu: $*" >&2; exit 1; }
@@ -69,13 +72,17 @@ app.whenReady().then(async () => {
 });
 EOF_APP
 
-set +e
-timeout --kill-after=5 60 "$KESTRUNE_EXE" --user-data-dir="$tmp/user-data" \
-  "$tmp/app" >"$tmp/out" 2>"$tmp/err"
-rc=$?
-set -e
+# Runs the application in directory $1 (its output in $tmp/out, $tmp/err).
+run_app() {
+  set +e
+  timeout --kill-after=5 60 "$KESTRUNE_EXE" --user-data-dir="$tmp/user-data-$(basename "$1")" \
+    "$1" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || fail "the application exited $rc: $(cat "$tmp/out" "$tmp/err")"
+}
+run_app "$tmp/app"
 sleep 0.3
-[ "$rc" -eq 0 ] || fail "the application exited $rc: $(cat "$tmp/out" "$tmp/err")"
 grep -q '^clicks ok$' "$tmp/out" || fail "no clicks: $(cat "$tmp/out")"
 
 out="$(cat "$tmp/registrar")"
@@ -98,4 +105,59 @@ grep -E "^ +[0-9]+ label='Print'$" <<<"$out" >/dev/null ||
 expect "clicked Print"
 # Removing the menu takes the window off the registrar.
 expect "unregistered $window"
+
+kill $registrar_pid
+wait $registrar_pid 2>/dev/null || true
+export FAKE_REGISTRAR="$registrar"
+mkdir -p "$tmp/later"
+echo '{ "name": "global-menu-later", "main": "main.js" }' >"$tmp/later/package.json"
+cat >"$tmp/later/main.js" <<'EOF_APP'
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+const { app, Menu, BaseWindow } = require('kestrune');
+const fail = (error) => { console.error(error.stack || error); process.reallyExit(1); };
+process.on('uncaughtException', fail);
+process.on('unhandledRejection', fail);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function until(predicate, what) {
+  for (let i = 0; i < 300; i++) {
+    if (predicate()) return;
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+app.on('window-all-closed', () => {});
+app.whenReady().then(async () => {
+  // The bus's first answer: no registrar.
+  await sleep(500);
+  const win = new BaseWindow({ width: 300, height: 200 });
+  win.setMenu(Menu.buildFromTemplate([{ label: '&File', submenu: [{ label: 'Save' }] }]));
+  assert.strictEqual(win.isMenuBarVisible(), true);
+
+  const ready = path.join(process.env.KESTRUNE_TEST_TMP, 'later-ready');
+  const out = fs.openSync(path.join(process.env.KESTRUNE_TEST_TMP, 'later-registrar'), 'w');
+  const registrar = spawn(process.env.FAKE_REGISTRAR, ['--ready', ready],
+    { stdio: ['ignore', out, out] });
+  await until(() => !win.isMenuBarVisible(), 'the menu to leave the window');
+  assert.ok(fs.existsSync(ready));
+  // A window made now exports its menu at once.
+  const second = new BaseWindow({ width: 300, height: 200 });
+  second.setMenu(Menu.buildFromTemplate([{ label: '&Edit', submenu: [{ label: 'Copy' }] }]));
+  assert.strictEqual(second.isMenuBarVisible(), false);
+
+  registrar.kill('SIGTERM');
+  await until(() => win.isMenuBarVisible() && second.isMenuBarVisible(),
+    'the menus to come back into the windows');
+  console.log('moves ok');
+  app.quit();
+});
+EOF_APP
+
+run_app "$tmp/later"
+grep -q '^moves ok$' "$tmp/out" || fail "no moves: $(cat "$tmp/out")"
+# The registrar heard of the window once it came.
+grep -q '^registered ' "$tmp/later-registrar" ||
+  fail "no window was registered: $(cat "$tmp/later-registrar")"
 echo "global_menu: ok"

@@ -51,6 +51,14 @@ Object.defineProperty(app, 'accessibilitySupportEnabled', {
   configurable: true,
 });
 
+// The menu module is loaded only when the property is first used.
+Object.defineProperty(app, 'applicationMenu', {
+  get: () => require('./menu').getApplicationMenu(),
+  set: (menu) => require('./menu').setApplicationMenu(menu),
+  enumerable: true,
+  configurable: true,
+});
+
 // The identity other desktops give a process; nothing to set here.
 if (typeof app.setAppUserModelId !== 'function') {
   app.setAppUserModelId = () => {};

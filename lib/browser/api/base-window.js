@@ -11,7 +11,7 @@ Object.setPrototypeOf(BaseWindow.prototype, EventEmitter.prototype);
 
 BaseWindow.prototype._init = function () {
   // Every new window shows the application menu.
-  const applicationMenu = require('./menu').getApplicationMenu();
+  const { applicationMenu } = require('./app');
   if (applicationMenu) this.setMenu(applicationMenu);
 };
 

@@ -88,6 +88,10 @@ BrowserWindow.fromWebContents = (webContents) => {
 BrowserWindow.fromBrowserView = (browserView) =>
   BrowserWindow.fromWebContents(browserView.webContents);
 
+// The touch bar belongs to another desktop: a window here has none, and
+// setting one changes nothing.
+BrowserWindow.prototype.setTouchBar = function (touchBar) {};
+
 // Page methods, called on the window's page as they are.
 const pageMethods = [
   'loadURL', 'getURL', 'loadFile', 'reload', 'send', 'openDevTools', 'closeDevTools',

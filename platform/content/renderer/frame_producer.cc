@@ -85,8 +85,8 @@ void FrameProducer::HandleInputEvent(blink::mojom::InputEventPtr event,
                                      HandleInputEventCallback callback) {
   std::unique_ptr<blink::WebInputEvent> web_event =
       event ? InputEventFromMojom(*event) : nullptr;
-  if (web_event) widget_.HandleInputEvent(*web_event);
-  std::move(callback).Run();
+  const bool handled = web_event && widget_.HandleInputEvent(*web_event);
+  std::move(callback).Run(handled);
   // Whatever the event changed (scrolling changes the pixels without
   // touching the document) shows in the next frame.
   ScheduleFrame();

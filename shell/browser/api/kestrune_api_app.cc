@@ -27,6 +27,7 @@
 #include "content/public/browser/child_process_host.h"
 #include "content/public/browser/gpu_data_manager.h"
 #include "content/public/browser/network_service_instance.h"
+#include "content/public/browser/render_process_host.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/common/process_type.h"
 #include "gin/arguments.h"
@@ -334,6 +335,17 @@ void App::OnGpuInfoUpdate() {
 
 void App::OnGpuProcessCrashed() {
   EmitEvent("gpu-process-crashed", true);
+}
+
+void App::RenderProcessReady(content::RenderProcessHost* host) {
+  const base::ProcessId pid = host->GetProcessId();
+  app_metrics_[host->GetID()] = std::make_unique<ProcessMetric>(
+      content::PROCESS_TYPE_RENDERER, pid,
+      base::ProcessMetrics::CreateProcessMetrics(pid));
+}
+
+void App::RenderProcessDisconnected(int host_id) {
+  app_metrics_.erase(host_id);
 }
 
 void App::BrowserChildProcessLaunchedAndConnected(

@@ -24,6 +24,10 @@
 
 class ProcessSingleton;
 
+namespace content {
+class RenderProcessHost;
+}
+
 namespace kestrune {
 class CertificateManagerModel;
 }
@@ -103,6 +107,11 @@ class App : public gin::Wrappable<App>,
   // content::GpuDataManagerObserver:
   void OnGpuInfoUpdate() override;
   void OnGpuProcessCrashed() override;
+
+  // A renderer runs, or ended (told by the browser client): its entry of
+  // getAppMetrics() comes and goes.
+  void RenderProcessReady(content::RenderProcessHost* host);
+  void RenderProcessDisconnected(int host_id);
 
   // content::BrowserChildProcessObserver:
   void BrowserChildProcessLaunchedAndConnected(

@@ -29,6 +29,11 @@ gin::Handle<NativeTheme> NativeTheme::Create(v8::Isolate* isolate) {
 }
 
 void NativeTheme::OnNativeThemeUpdated(ui::NativeTheme* theme) {
+  // Mends a doubled "updated": a change while one is still to be emitted
+  // (a source forced right after the desktop's answers came at start-up)
+  // is told by that one, since listeners read the state when it runs.
+  if (update_pending_.exchange(true))
+    return;
   // Listeners run after the notification has returned, whoever sent it.
   content::GetUIThreadTaskRunner({})->PostTask(
       FROM_HERE, base::BindOnce(&NativeTheme::EmitUpdated,
@@ -36,6 +41,7 @@ void NativeTheme::OnNativeThemeUpdated(ui::NativeTheme* theme) {
 }
 
 void NativeTheme::EmitUpdated() {
+  update_pending_ = false;
   Emit("updated");
 }
 

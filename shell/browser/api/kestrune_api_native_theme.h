@@ -1,6 +1,8 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_NATIVE_THEME_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_NATIVE_THEME_H_
 
+#include <atomic>
+
 #include "base/memory/weak_ptr.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
@@ -48,6 +50,8 @@ class NativeTheme : public gin::Wrappable<NativeTheme>,
 
   ui::NativeTheme* const ui_theme_;
   ui::NativeTheme* const web_theme_;
+  // Set from a notification until its "updated" has been emitted.
+  std::atomic<bool> update_pending_{false};
   base::WeakPtrFactory<NativeTheme> weak_factory_{this};
 };
 

@@ -157,6 +157,11 @@ class WebContents : public gin::Wrappable<WebContents>,
                               int line_number,
                               const std::u16string& source_id) override;
   void ContentsZoomChange(bool zoom_in) override;
+  // Keys the page left go to its window (application commands, the menu
+  // bar's Alt key).
+  bool HandleKeyboardEvent(
+      content::WebContents* source,
+      const content::NativeWebKeyboardEvent& event) override;
   void BeforeUnloadFired(content::WebContents* source,
                          bool proceed,
                          bool* proceed_to_fire_unload) override;

@@ -122,4 +122,12 @@ void WebContents::ContentsZoomChange(bool zoom_in) {
   Emit("zoom-changed", std::string(zoom_in ? "in" : "out"));
 }
 
+bool WebContents::HandleKeyboardEvent(
+    content::WebContents* source,
+    const content::NativeWebKeyboardEvent& event) {
+  if (NativeWindow* window = owner_window())
+    window->HandleKeyboardEvent(source, event);
+  return false;
+}
+
 }  // namespace kestrune::api

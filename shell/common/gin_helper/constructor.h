@@ -15,7 +15,7 @@ namespace gin_helper {
 // have one internal field, and `constructor` (a callback as for
 // CreateFunctionTemplate, flags 0) runs for `new` calls. It makes the native
 // object and attaches it with WrappableBase::InitFromConstructorCall. A call
-// without `new` throws TypeError "Requires constructor call".
+// without `new` throws Error "Requires constructor call".
 template <typename F>
 v8::Local<v8::FunctionTemplate> CreateConstructor(v8::Isolate* isolate,
                                                   F constructor) {

@@ -13,7 +13,7 @@ void ThrowIllegalInvocation(Arguments* args) {
 }
 
 void ThrowRequiresConstructorCall(Arguments* args) {
-  args->ThrowTypeError("Requires constructor call");
+  args->ThrowError("Requires constructor call");
 }
 
 void ClearNewInstance(Arguments* args) {

@@ -113,7 +113,7 @@ TEST_F(GinHelperWrappableTest, ConstructorErrors) {
     const char* result;
   };
   const Case cases[] = {
-      {"TestWindow('x')", "<exception: TypeError: Requires constructor call>"},
+      {"TestWindow('x')", "<exception: Error: Requires constructor call>"},
       {"new TestWindow()",
        "<exception: TypeError: Insufficient number of arguments.>"},
       {"new TestWindow(1)",

@@ -1,12 +1,12 @@
 'use strict';
 
-// app.getAppMetrics() lists the browser, the GPU process and the live
-// utility processes; a child that ends other than with status 0 gives
+// app.getAppMetrics() lists the browser, the GPU process, the live
+// renderers and the live utility processes; a child that ends other than with status 0 gives
 // "child-process-gone" (after a utility's own "exit"), and the GPU process
 // killed from outside gives "gpu-process-crashed" too.
 const assert = require('node:assert');
 const path = require('node:path');
-const { app, utilityProcess } = require('kestrune');
+const { app, BrowserWindow, utilityProcess } = require('kestrune');
 const { check, failNow } = require('../support/check');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -126,6 +126,35 @@ async function runTest() {
   })();
   app.removeListener('gpu-process-crashed', deprecatedListener);
   console.warn = warn;
+
+  // Two pages, each in a renderer of its own: listed once they run, and a
+  // renderer killed from outside is no longer.
+  const pages = [new BrowserWindow({ show: false }), new BrowserWindow({ show: false })];
+  await Promise.all(pages.map((win) => win.loadURL('data:text/html,<p>page</p>')));
+  const pids = pages.map((win) => win.webContents.getOSProcessId());
+  const tabs = await Promise.all(pids.map((pid) =>
+    waitForEntry((e) => e.pid === pid && e.type === 'Tab')));
+  check(() => {
+    assert.notStrictEqual(pids[0], pids[1]);
+    for (const tab of tabs) {
+      assert.deepStrictEqual(Object.keys(tab), ['cpu', 'pid', 'type', 'creationTime', 'memory']);
+      assert.ok(tab.creationTime >= browser.creationTime);
+      assert.ok(tab.memory.workingSetSize > 1000);
+    }
+  })();
+  const gone = new Promise((resolve) => pages[0].webContents.once('render-process-gone', resolve));
+  process.kill(pids[0], 'SIGKILL');
+  await gone;
+  for (let i = 0; i < 200 && app.getAppMetrics().some((e) => e.pid === pids[0]); i++) {
+    await sleep(20);
+  }
+  check(() => {
+    const listed = app.getAppMetrics();
+    assert.ok(!listed.some((e) => e.pid === pids[0]), 'the killed renderer is still listed');
+    assert.strictEqual(listed.filter((e) => e.pid === pids[1] && e.type === 'Tab').length, 1);
+    assert.strictEqual(listed[0].pid, process.pid);
+  })();
+  for (const win of pages) win.destroy();
 
   // The GPU process killed from outside.
   const seen = events.length;

@@ -45,6 +45,20 @@ check(() => {
 })();
 
 app.whenReady().then(check(() => {
+  // The application menu through app: the default one, then the script's.
+  const { Menu, MenuItem } = require('kestrune');
+  assert.ok(app.applicationMenu instanceof Menu);
+  assert.strictEqual(app.applicationMenu, Menu.getApplicationMenu());
+  const menu = new Menu();
+  menu.append(new MenuItem({ label: 'Only' }));
+  app.applicationMenu = menu;
+  assert.strictEqual(Menu.getApplicationMenu(), menu);
+  assert.strictEqual(app.applicationMenu, menu);
+  assert.throws(() => { app.applicationMenu = {}; }, { name: 'TypeError', message: 'Invalid menu' });
+  assert.strictEqual(app.applicationMenu, menu);
+  app.applicationMenu = null;
+  assert.strictEqual(Menu.getApplicationMenu(), null);
+
   assert.strictEqual(app.getSystemLocale(), 'en-US');
   assert.strictEqual(app.getLocale(), 'en-US');
   app.quit();

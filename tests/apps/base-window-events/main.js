@@ -110,6 +110,12 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   await waitFor(() => commands.length >= 2, 'the application commands');
   await sleep(100);
   assert.deepStrictEqual(commands, ['browser-backward', 'browser-forward']);
+  // So are the keyboard's browser keys, once a stroke; other keys are none.
+  xdotool('key', 'XF86Back', 'a', 'XF86Forward', 'XF86Back');
+  await waitFor(() => commands.length >= 5, 'the keyboard\'s application commands');
+  await sleep(100);
+  assert.deepStrictEqual(commands.slice(2),
+    ['browser-backward', 'browser-forward', 'browser-backward']);
 
   mark = log.length;
   b.hide();

@@ -136,6 +136,16 @@ const rows = [
   ['moveAbove("screen:1:0")', (w) => w.moveAbove('screen:1:0'), throws(Error, /^Invalid media source id$/)],
   ['moveAbove("junk")', (w) => w.moveAbove('junk'), throws(Error, /^Invalid media source id$/)],
   ['moveAbove(1)', (w) => w.moveAbove(1), throws(TypeError, conversion(0))],
+  // A real window's id is good whether or not the stacking changes.
+  ['moveAbove(its own id)', (w) => w.moveAbove(w.getMediaSourceId()), undefined],
+  ['moveAbove(another hidden window)', (w) => {
+    const other = new BaseWindow({ show: false });
+    try { return w.moveAbove(other.getMediaSourceId()); } finally { other.destroy(); }
+  }, undefined],
+  ['moveAbove(a shown window), twice', (w) => {
+    const other = new BaseWindow({ show: true });
+    try { w.moveAbove(other.getMediaSourceId()); return w.moveAbove(other.getMediaSourceId()); } finally { other.destroy(); }
+  }, undefined, { shown: true }],
   // Flags.
   ['setResizable(false)', (w) => { w.setResizable(false); return [w.isResizable(), w.resizable]; }, [false, false]],
   ['setMovable(false) stays movable', (w) => { w.setMovable(false); return w.isMovable(); }, true],

@@ -53,6 +53,10 @@ async function creationErrors() {
 async function lookups() {
   const win = new BrowserWindow({ show: false });
   const base = new BaseWindow({ show: false });
+  // Touch bars change nothing here, whatever is given.
+  for (const value of [null, undefined, {}, 'bar']) {
+    assert.strictEqual(win.setTouchBar(value), undefined);
+  }
   assert.strictEqual(BrowserWindow.fromId(win.id), win);
   assert.strictEqual(BrowserWindow.fromId(base.id), null);
   assert.strictEqual(BaseWindow.fromId(win.id), win);
@@ -132,6 +136,17 @@ async function mainRoad() {
   click(win, 260, 30);
   xdotool('type', '--delay', '30', 'hi');
   await waitFor(() => win.getTitle() === 'typed hi', 'typing reached the field');
+  // The keyboard's browser keys that the page leaves are application
+  // commands of its window, once a stroke; a page that takes them keeps them.
+  const commands = [];
+  win.on('app-command', (event, command) => commands.push(command));
+  xdotool('key', 'XF86Back', 'XF86Forward');
+  await waitFor(() => commands.length >= 2, 'the application commands');
+  await win.webContents.mainFrame.executeJavaScript(
+    "document.addEventListener('keydown', (e) => e.preventDefault()); 1");
+  xdotool('key', 'XF86Back');
+  await sleep(300);
+  assert.deepStrictEqual(commands, ['browser-backward', 'browser-forward']);
 
   // One first paint, one ready-to-show: later frames and the frame inside
   // add none.

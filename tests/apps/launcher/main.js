@@ -1,6 +1,6 @@
 'use strict';
 
-// The launcher badge through a fake libunity that the build makes (it
+// The launcher badge and window progress through a fake libunity that the build makes (it
 // records every call): loaded only on Unity and KDE 4 or 5, looked for
 // under its three names, with the entry of the application's desktop
 // file. Each case is a child of its own, since the library is loaded once
@@ -10,7 +10,7 @@ const childProcess = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { app } = require('kestrune');
+const { app, BaseWindow } = require('kestrune');
 const { check } = require('../support/check');
 
 if (process.env.LAUNCHER_CHILD === '1') {
@@ -22,6 +22,12 @@ if (process.env.LAUNCHER_CHILD === '1') {
     seen.setNothing = app.setBadgeCount();
     app.badgeCount = 0;
     seen.property = app.badgeCount;
+    // A window's progress bar is the launcher's, whatever its mode.
+    const win = new BaseWindow({ show: false });
+    win.setProgressBar(0.5);
+    win.setProgressBar(1, { mode: 'paused' });
+    win.setProgressBar(0, { mode: 'none' });
+    win.destroy();
     fs.writeSync(1, JSON.stringify(seen));
     app.exit(0);
   });
@@ -58,7 +64,10 @@ const entry = 'launcher.desktop';
 // A badge that is no count never reaches the launcher.
 const badgeCalls = ['loaded', 'inspector', `entry ${entry}`, 'running 1',
   'running 1', `count ${entry} 3`, `count-visible ${entry} 1`,
-  'running 1', `count ${entry} 0`, `count-visible ${entry} 0`];
+  'running 1', `count ${entry} 0`, `count-visible ${entry} 0`,
+  'running 1', `progress ${entry} 0.5`, `progress-visible ${entry} 1`,
+  'running 1', `progress ${entry} 1`, `progress-visible ${entry} 0`,
+  'running 1', `progress ${entry} 0`, `progress-visible ${entry} 0`];
 
 const cases = check(() => {
   assert.ok(fs.existsSync(path.join(fixtures, 'libunity_full', 'libunity.so.9')),
@@ -78,7 +87,8 @@ const cases = check(() => {
     // A launcher that is not running keeps the count off it.
     ['not-running', { library: 'libunity_full', env: { XDG_CURRENT_DESKTOP: 'Unity', FAKE_UNITY_RUNNING: '0' } },
       { running: false, set3: false, after3: 0, setFraction: false, setNothing: false, property: 0 },
-      ['loaded', 'inspector', `entry ${entry}`, 'running 0', 'running 0', 'running 0']],
+      ['loaded', 'inspector', `entry ${entry}`, 'running 0', 'running 0', 'running 0',
+        'running 0', 'running 0', 'running 0']],
     // Without the inspector the launcher counts as not running.
     ['no-inspector', { library: 'libunity_no_inspector', env: { XDG_CURRENT_DESKTOP: 'Unity' } },
       { running: false, set3: false, after3: 0, setFraction: false, setNothing: false, property: 0 },

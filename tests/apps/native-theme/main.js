@@ -57,6 +57,20 @@ async function child(mode) {
     app.exit(0);
     return;
   }
+  if (mode === 'at-ready') {
+    // A source forced as soon as the application is ready, while the
+    // desktop's first answers may still be on their way to "updated".
+    let updates = 0;
+    let early = 0;
+    let returned = false;
+    nativeTheme.on('updated', () => { updates++; if (!returned) early++; });
+    nativeTheme.themeSource = process.env.CHILD_SOURCE;
+    returned = true;
+    await delay(300);
+    print({ updates, early });
+    app.exit(0);
+    return;
+  }
   if (process.env.CHILD_SOURCE) nativeTheme.themeSource = process.env.CHILD_SOURCE;
   let updates = 0;
   nativeTheme.on('updated', () => {
@@ -182,6 +196,24 @@ function settingsFiles() {
     assert.deepStrictEqual(seen, {
       ...expected, source: 'system', forced: false, updates: 0,
     }, `${what}: ${JSON.stringify(seen)}`);
+  });
+
+  // A source forced at ready: one "updated" at most, after the setter.
+  const forced = [
+    { what: 'light on a dark desktop', settings: 'gtk-application-prefer-dark-theme=true',
+      source: 'light', dark: false, updates: 1 },
+    { what: 'light on a dark theme', settings: 'gtk-theme-name=Adwaita-dark',
+      source: 'light', dark: false, updates: 1 },
+    { what: 'dark on a light desktop', settings: 'gtk-theme-name=Adwaita',
+      source: 'dark', dark: true, updates: 1 },
+    { what: 'light on a light desktop', settings: 'gtk-theme-name=Adwaita',
+      source: 'light', dark: false, updates: 0 },
+  ];
+  forced.forEach(({ what, settings, source, dark, updates }, index) => {
+    const seen = runChild({ CHILD: 'at-ready', CHILD_SOURCE: source,
+                            XDG_CONFIG_HOME: configWith(`forced-${index}`, settings) });
+    assert.deepStrictEqual([seen.dark, seen.source, seen.updates, seen.early],
+      [dark, source, updates, 0], `${what}: ${JSON.stringify(seen)}`);
   });
 
   // Without a display there is no desktop to ask.

@@ -1,8 +1,9 @@
 'use strict';
 
 // With no window open, app.quit() emits before-quit, will-quit and quit in
-// that order, once each, also when its listeners ask to quit again, and the
-// process exits 0.
+// that order, and the process exits 0. A quit asked for inside before-quit
+// runs (before-quit again), once; one asked for later in the quit is the
+// same quit.
 const assert = require('node:assert');
 const { app } = require('kestrune');
 const { check } = require('../support/check');
@@ -11,7 +12,8 @@ const events = [];
 app.on('before-quit', check((event) => {
   assert.strictEqual(typeof event.preventDefault, 'function');
   events.push('before-quit');
-  // Asked for while before-quit runs: the same quit, not a nested one.
+  // Asked for while before-quit runs: a quit inside this one (asked for
+  // again inside that, it is ignored).
   app.quit();
 }));
 app.on('will-quit', check((event) => {
@@ -22,12 +24,12 @@ app.on('will-quit', check((event) => {
 }));
 app.on('quit', check((event, exitCode) => {
   events.push('quit');
-  assert.deepStrictEqual(events, ['before-quit', 'will-quit', 'quit']);
+  assert.deepStrictEqual(events, ['before-quit', 'before-quit', 'will-quit', 'quit']);
   assert.strictEqual(exitCode, 0);
 }));
 
 app.whenReady().then(check(() => {
   assert.strictEqual(app.isReady(), true);
   app.quit();
-  assert.deepStrictEqual(events, ['before-quit', 'will-quit', 'quit']);
+  assert.deepStrictEqual(events, ['before-quit', 'before-quit', 'will-quit', 'quit']);
 }));

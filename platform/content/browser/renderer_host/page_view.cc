@@ -218,7 +218,9 @@ void PageView::SendMouse(int type, const ui::MouseEvent& event, int button) {
   SendInput(InputEventToMojom(web), type == static_cast<int>(Type::kMouseMove));
 }
 
-void PageView::SendInput(blink::mojom::InputEventPtr event, bool is_move) {
+void PageView::SendInput(blink::mojom::InputEventPtr event,
+                         bool is_move,
+                         std::optional<NativeWebKeyboardEvent> key) {
   if (is_move && unanswered_input_ >= kMaxUnansweredInput) {
     held_move_ = std::move(event);
     return;
@@ -228,11 +230,15 @@ void PageView::SendInput(blink::mojom::InputEventPtr event, bool is_move) {
   ++unanswered_input_;
   widget_->HandleInputEvent(
       std::move(event),
-      base::BindOnce(&PageView::InputAnswered, weak_factory_.GetWeakPtr()));
+      base::BindOnce(&PageView::InputAnswered, weak_factory_.GetWeakPtr(),
+                     std::move(key)));
 }
 
-void PageView::InputAnswered() {
+void PageView::InputAnswered(std::optional<NativeWebKeyboardEvent> key,
+                             bool handled) {
   --unanswered_input_;
+  if (key && !handled && unhandled_key_callback_)
+    unhandled_key_callback_.Run(*key);
   if (held_move_ && unanswered_input_ < kMaxUnansweredInput)
     SendInput(std::move(held_move_), true);
 }
@@ -293,8 +299,8 @@ bool PageView::OnMouseWheel(const ui::MouseWheelEvent& event) {
 }
 
 void PageView::SendKey(int type, const ui::KeyEvent& event) {
-  blink::WebKeyboardEvent web(static_cast<Type>(type),
-                              ModifiersFromFlags(event.flags()), EventTime());
+  NativeWebKeyboardEvent web(static_cast<Type>(type),
+                             ModifiersFromFlags(event.flags()), EventTime());
   web.windows_key_code = event.key_code();
   const ui::DomCode code = ui::UsLayoutKeyboardCodeToDomCode(event.key_code());
   web.dom_code = static_cast<int>(code);
@@ -310,7 +316,7 @@ void PageView::SendKey(int type, const ui::KeyEvent& event) {
     key = ui::DomKey::UNIDENTIFIED;
   web.dom_key = key;
   if (type == static_cast<int>(Type::kChar)) web.text[0] = character;
-  SendInput(InputEventToMojom(web), false);
+  SendInput(InputEventToMojom(web), false, web);
 }
 
 bool PageView::OnKeyPressed(const ui::KeyEvent& event) {

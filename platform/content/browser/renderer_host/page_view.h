@@ -4,12 +4,14 @@
 #include <stdint.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
+#include "content/public/common/input/native_web_keyboard_event.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "mojo/public/cpp/bindings/receiver.h"
@@ -56,6 +58,11 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   }
   // Told, instead of the page, of the wheel turned with Ctrl held: true
   // for zooming in.
+  // Key events the page did not use (the page's window may).
+  void set_unhandled_key_callback(
+      base::RepeatingCallback<void(const NativeWebKeyboardEvent&)> callback) {
+    unhandled_key_callback_ = std::move(callback);
+  }
   void set_zoom_callback(base::RepeatingCallback<void(bool)> callback) {
     zoom_callback_ = std::move(callback);
   }
@@ -104,8 +111,11 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   void SendMouse(int type, const ui::MouseEvent& event, int button);
   // Sends `event`, or holds it back when it is a move and the renderer
   // is behind.
-  void SendInput(blink::mojom::InputEventPtr event, bool is_move);
-  void InputAnswered();
+  // `key` is the key event sent, if it is one.
+  void SendInput(blink::mojom::InputEventPtr event,
+                 bool is_move,
+                 std::optional<NativeWebKeyboardEvent> key = std::nullopt);
+  void InputAnswered(std::optional<NativeWebKeyboardEvent> key, bool handled);
   void SendKey(int type, const ui::KeyEvent& event);
   void BadMessage(const std::string& reason);
   void SendSize();
@@ -115,6 +125,8 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   base::RepeatingCallback<void(const std::string&)> bad_message_callback_;
   base::RepeatingClosure frame_callback_;
   base::RepeatingCallback<void(bool)> zoom_callback_;
+  base::RepeatingCallback<void(const NativeWebKeyboardEvent&)>
+      unhandled_key_callback_;
 
   // The renderer's current buffers and the one shown (-1: none).
   std::vector<std::unique_ptr<SharedFrameBuffer>> buffers_;

@@ -350,10 +350,11 @@ class FakeRenderer : public blink::mojom::FrameWidget {
     inputs.push_back({event->type, static_cast<int>(event->x)});
     unanswered.push_back(std::move(callback));
   }
-  void AnswerAll() {
+  // Answers every input so far as used by the page, or as left by it.
+  void AnswerAll(bool handled = true) {
     std::vector<HandleInputEventCallback> callbacks;
     callbacks.swap(unanswered);
-    for (auto& callback : callbacks) std::move(callback).Run();
+    for (auto& callback : callbacks) std::move(callback).Run(handled);
   }
   void ReturnBuffer(uint32_t buffer_set, uint32_t index) override {
     returned.push_back(index);
@@ -363,6 +364,17 @@ class FakeRenderer : public blink::mojom::FrameWidget {
   // Type and x of each input event.
   std::vector<std::pair<int, int>> inputs;
   std::vector<HandleInputEventCallback> unanswered;
+};
+
+// A fake renderer bound to `view`, with the host end it may send on.
+struct BoundRenderer {
+  explicit BoundRenderer(PageView& view) {
+    view.Bind(receiver.BindNewPipeAndPassRemote(),
+              host.BindNewPipeAndPassReceiver());
+  }
+  FakeRenderer renderer;
+  mojo::Receiver<blink::mojom::FrameWidget> receiver{&renderer};
+  mojo::Remote<blink::mojom::FrameWidgetHost> host;
 };
 
 base::ScopedFD SealedBuffer(size_t size) {
@@ -444,15 +456,11 @@ TEST_F(PageViewTest, ARendererSendingNonsenseIsCutOff) {
     view.set_bad_message_callback(base::BindRepeating(
         [](std::string* out, const std::string& why) { *out = why; },
         &reason));
-    FakeRenderer renderer;
-    mojo::Receiver<blink::mojom::FrameWidget> renderer_receiver(&renderer);
-    mojo::Remote<blink::mojom::FrameWidgetHost> host;
-    view.Bind(renderer_receiver.BindNewPipeAndPassRemote(),
-              host.BindNewPipeAndPassReceiver());
+    BoundRenderer bound(view);
     bool cut_off = false;
-    host.set_disconnect_handler(
+    bound.host.set_disconnect_handler(
         base::BindOnce([](bool* out) { *out = true; }, &cut_off));
-    c.send(*host.get());
+    c.send(*bound.host.get());
     EXPECT_TRUE(views::test::RunUntil([&] { return cut_off; }));
     EXPECT_FALSE(reason.empty());
     EXPECT_FALSE(view.is_bound());
@@ -486,11 +494,8 @@ TEST_F(PageViewTest, MouseMovesWaitForARendererThatLagsBehind) {
   using Type = blink::WebInputEvent::Type;
   const int kMove = static_cast<int>(Type::kMouseMove);
   const int kDown = static_cast<int>(Type::kMouseDown);
-  FakeRenderer renderer;
-  mojo::Receiver<blink::mojom::FrameWidget> renderer_receiver(&renderer);
-  mojo::Remote<blink::mojom::FrameWidgetHost> host;
-  view_.Bind(renderer_receiver.BindNewPipeAndPassRemote(),
-             host.BindNewPipeAndPassReceiver());
+  BoundRenderer bound(view_);
+  FakeRenderer& renderer = bound.renderer;
   for (int x = 0; x < 100; ++x)
     view_.OnMouseMoved(Mouse(ui::EventType::kMouseMoved, x, 5));
   views::test::RunFor(base::Milliseconds(100));
@@ -514,6 +519,43 @@ TEST_F(PageViewTest, MouseMovesWaitForARendererThatLagsBehind) {
   }));
   EXPECT_EQ(std::make_pair(kMove, 42), renderer.inputs.back());
   view_.Bind({}, {});
+}
+
+TEST_F(PageViewTest, KeysThePageLeavesGoBackToTheBrowser) {
+  using Type = blink::WebInputEvent::Type;
+  struct Case {
+    const char* name;
+    bool handled;
+    // The types of the key events handed back, in order.
+    std::vector<Type> back;
+  } const cases[] = {
+      {"used", true, {}},
+      {"left", false, {Type::kRawKeyDown, Type::kChar, Type::kKeyUp}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageView view;
+    std::vector<NativeWebKeyboardEvent> back;
+    view.set_unhandled_key_callback(base::BindRepeating(
+        [](std::vector<NativeWebKeyboardEvent>* out,
+           const NativeWebKeyboardEvent& event) { out->push_back(event); },
+        &back));
+    BoundRenderer bound(view);
+    FakeRenderer& renderer = bound.renderer;
+    TypeIntoView(view, "q");
+    // Mouse events are never handed back.
+    view.OnMouseMoved(Mouse(ui::EventType::kMouseMoved, 3, 4));
+    ASSERT_TRUE(
+        views::test::RunUntil([&] { return renderer.inputs.size() == 4u; }));
+    renderer.AnswerAll(c.handled);
+    views::test::RunFor(base::Milliseconds(50));
+    std::vector<Type> types;
+    for (const NativeWebKeyboardEvent& event : back) {
+      types.push_back(event.GetType());
+      EXPECT_EQ(ui::VKEY_A + ('q' - 'a'), event.windows_key_code);
+    }
+    EXPECT_EQ(c.back, types);
+  }
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ void RenderFrameHostImpl::CreateRenderFrame(
   if (render_frame_live_)
     return;
   RenderProcessHostImpl* host = process();
+  GetBrowserClient()->RegisterPendingRenderer(this, site_instance_.get());
   host->Init();
   frame_.reset();
   host_receiver_.reset();

@@ -16,6 +16,7 @@
 #include "base/path_service.h"
 #include "base/base_paths.h"
 #include "base/task/sequenced_task_runner.h"
+#include "content/browser/browser_child_process_host_impl.h"
 #include "content/browser/child_process_launcher.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
@@ -55,8 +56,6 @@ std::map<int, RenderProcessHostImpl*>& Hosts() {
   static base::NoDestructor<std::map<int, RenderProcessHostImpl*>> hosts;
   return *hosts;
 }
-
-int g_next_host_id = 1;
 
 // The pages with frames in `routes`, each once.
 std::vector<base::WeakPtr<WebContentsImpl>> PagesOf(
@@ -107,7 +106,10 @@ RenderProcessHostImpl* RenderProcessHostImpl::FromID(int id) {
   return it == Hosts().end() ? nullptr : it->second;
 }
 
-RenderProcessHostImpl::RenderProcessHostImpl() : id_(g_next_host_id++) {
+// Renderer ids come from the same counter as other children's, so that the
+// two never name the same process.
+RenderProcessHostImpl::RenderProcessHostImpl()
+    : id_(GenerateChildProcessUniqueId()) {
   DCHECK_CURRENTLY_ON(BrowserThread::UI);
   Hosts()[id_] = this;
 }

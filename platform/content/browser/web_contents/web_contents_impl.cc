@@ -63,6 +63,12 @@ void WebContentsDelegate::BeforeUnloadFired(WebContents* source,
   *proceed_to_fire_unload = proceed;
 }
 
+bool WebContentsDelegate::HandleKeyboardEvent(
+    WebContents* source,
+    const NativeWebKeyboardEvent& event) {
+  return false;
+}
+
 void WebContentsDelegate::RunBeforeUnloadDialog(
     WebContents* source,
     base::OnceCallback<void(bool leave)> callback) {
@@ -386,6 +392,13 @@ views::View* WebContentsImpl::GetPageView() {
         [](base::WeakPtr<WebContentsImpl> page, bool zoom_in) {
           if (page && page->delegate_)
             page->delegate_->ContentsZoomChange(zoom_in);
+        },
+        weak_factory_.GetWeakPtr()));
+    page_view_->set_unhandled_key_callback(base::BindRepeating(
+        [](base::WeakPtr<WebContentsImpl> page,
+           const NativeWebKeyboardEvent& event) {
+          if (page && page->delegate_ && !event.skip_if_unhandled)
+            page->delegate_->HandleKeyboardEvent(page.get(), event);
         },
         weak_factory_.GetWeakPtr()));
     UpdateZoom();

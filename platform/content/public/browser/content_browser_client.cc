@@ -23,6 +23,10 @@ std::string ContentBrowserClient::GetProcessTypeNameInEnglish(int type) {
   return std::string();
 }
 
+void ContentBrowserClient::RegisterPendingRenderer(
+    RenderFrameHost* frame,
+    SiteInstance* site_instance) {}
+
 void ContentBrowserClient::RenderProcessWillLaunch(RenderProcessHost* host) {}
 
 void ContentBrowserClient::AppendExtraCommandLineSwitches(

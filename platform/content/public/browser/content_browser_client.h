@@ -28,6 +28,7 @@ class BrowserMainParts;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
 class RenderProcessHost;
+class SiteInstance;
 class WebContents;
 
 // The embedder's answers to the browser process: the browser main parts,
@@ -59,6 +60,10 @@ class ContentBrowserClient {
   // PROCESS_TYPE_CONTENT_END); empty by default.
   virtual std::string GetProcessTypeNameInEnglish(int type);
 
+  // `frame` is about to be made in the process of `site_instance`, which
+  // launches for it when it does not run yet.
+  virtual void RegisterPendingRenderer(RenderFrameHost* frame,
+                                       SiteInstance* site_instance);
   // A renderer process is about to launch (also again after it ended).
   virtual void RenderProcessWillLaunch(RenderProcessHost* host);
   // The switches of a child process being launched (`child_process_id` is

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/functional/callback.h"
+#include "content/public/common/input/native_web_keyboard_event.h"
 
 namespace content {
 
@@ -42,6 +43,9 @@ class WebContentsDelegate {
                                       const std::u16string& source_id);
   // The user asked to zoom the page in or out (Ctrl with the wheel).
   virtual void ContentsZoomChange(bool zoom_in) {}
+  // A key event the page did not use; true when the delegate used it.
+  virtual bool HandleKeyboardEvent(WebContents* source,
+                                   const NativeWebKeyboardEvent& event);
 
  protected:
   virtual ~WebContentsDelegate() = default;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "base/environment.h"
+#include "base/no_destructor.h"
 #include "base/strings/string_util.h"
 
 namespace kestrune {
@@ -14,9 +16,6 @@ namespace {
 
 constexpr char kForceWindowMenuBar[] = "KESTRUNE_FORCE_WINDOW_MENU_BAR";
 constexpr char kRegistrarName[] = "com.canonical.AppMenu.Registrar";
-// Long enough for a session bus on a loaded machine, short enough that
-// nobody waits for it.
-constexpr int kListNamesTimeoutMs = 1000;
 
 // _NET_RESTACK_WINDOW: the request comes from a pager (2) and stacks the
 // window above its sibling (0).
@@ -29,64 +28,43 @@ enum class RegistrarCheck { kNotStarted, kPending, kPresent, kAbsent };
 
 struct RegistrarState {
   RegistrarCheck check = RegistrarCheck::kNotStarted;
-  // Answers of a reset check must not count.
-  int generation = 0;
+  guint watch_id = 0;
+  std::vector<GlobalMenuRegistrarObserver*> observers;
 };
 
 RegistrarState& GetRegistrarState() {
-  static RegistrarState state;
-  return state;
+  static base::NoDestructor<RegistrarState> state;
+  return *state;
 }
 
-struct PendingCheck {
-  int generation;
-};
-
-void OnListNames(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingCheck> pending(static_cast<PendingCheck*>(data));
-  GError* error = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  bool present = false;
-  if (reply) {
-    GVariant* names = nullptr;
-    if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(as)"))) {
-      g_variant_get(reply, "(@as)", &names);
-      const gsize count = g_variant_n_children(names);
-      for (gsize i = 0; i < count && !present; ++i) {
-        const gchar* name = nullptr;
-        g_variant_get_child(names, i, "&s", &name);
-        present = name && std::string(name) == kRegistrarName;
-      }
-      g_variant_unref(names);
-    }
-    g_variant_unref(reply);
-  }
-  if (error)
-    g_error_free(error);
+void SetRegistrarCheck(RegistrarCheck check) {
   RegistrarState& state = GetRegistrarState();
-  if (pending->generation == state.generation)
-    state.check = present ? RegistrarCheck::kPresent : RegistrarCheck::kAbsent;
-}
-
-void OnBusReady(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingCheck> pending(static_cast<PendingCheck*>(data));
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_finish(result, &error);
-  RegistrarState& state = GetRegistrarState();
-  if (!bus) {
-    if (error)
-      g_error_free(error);
-    if (pending->generation == state.generation)
-      state.check = RegistrarCheck::kAbsent;
+  const bool was_present = state.check == RegistrarCheck::kPresent;
+  state.check = check;
+  if (was_present == (check == RegistrarCheck::kPresent))
     return;
+  // A copy: an observer may go while it is told.
+  const std::vector<GlobalMenuRegistrarObserver*> observers = state.observers;
+  for (GlobalMenuRegistrarObserver* observer : observers) {
+    if (std::find(state.observers.begin(), state.observers.end(), observer) !=
+        state.observers.end()) {
+      observer->OnGlobalMenuRegistrarChanged();
+    }
   }
-  g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                         "org.freedesktop.DBus", "ListNames", nullptr,
-                         G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-                         kListNamesTimeoutMs, nullptr, &OnListNames,
-                         pending.release());
-  g_object_unref(bus);
+}
+
+void OnRegistrarAppeared(GDBusConnection* bus,
+                         const gchar* name,
+                         const gchar* owner,
+                         gpointer data) {
+  SetRegistrarCheck(RegistrarCheck::kPresent);
+}
+
+// Also when the bus cannot be reached.
+void OnRegistrarVanished(GDBusConnection* bus,
+                         const gchar* name,
+                         gpointer data) {
+  SetRegistrarCheck(RegistrarCheck::kAbsent);
 }
 
 // Whether a session bus is there to ask. Without one GLib would start a
@@ -141,8 +119,11 @@ void StartGlobalMenuRegistrarCheck() {
     return;
   }
   state.check = RegistrarCheck::kPending;
-  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &OnBusReady,
-            new PendingCheck{state.generation});
+  // Watched for the life of the process: a registrar that starts or stops
+  // later is heard of.
+  state.watch_id = g_bus_watch_name(
+      G_BUS_TYPE_SESSION, kRegistrarName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      &OnRegistrarAppeared, &OnRegistrarVanished, nullptr, nullptr);
 }
 
 bool GlobalMenuRegistrarPresent() {
@@ -157,10 +138,27 @@ bool GlobalMenuRegistrarCheckDone() {
   return check == RegistrarCheck::kPresent || check == RegistrarCheck::kAbsent;
 }
 
+void AddGlobalMenuRegistrarObserver(GlobalMenuRegistrarObserver* observer) {
+  RegistrarState& state = GetRegistrarState();
+  if (std::find(state.observers.begin(), state.observers.end(), observer) ==
+      state.observers.end()) {
+    state.observers.push_back(observer);
+  }
+}
+
+void RemoveGlobalMenuRegistrarObserver(GlobalMenuRegistrarObserver* observer) {
+  std::vector<GlobalMenuRegistrarObserver*>& observers =
+      GetRegistrarState().observers;
+  observers.erase(std::remove(observers.begin(), observers.end(), observer),
+                  observers.end());
+}
+
 void ResetGlobalMenuRegistrarCheckForTesting() {
   RegistrarState& state = GetRegistrarState();
+  if (state.watch_id)
+    g_bus_unwatch_name(state.watch_id);
+  state.watch_id = 0;
   state.check = RegistrarCheck::kNotStarted;
-  ++state.generation;
 }
 
 }  // namespace kestrune

@@ -28,15 +28,27 @@ bool IsX11WindowManaged(ui::XID window);
 
 // Whether an application-menu registrar is on the session bus, so that
 // window menus can be exported instead of shown in the window; false when
-// KESTRUNE_FORCE_WINDOW_MENU_BAR is set (to anything). The bus is asked
-// once, asynchronously and with a short time-out, the first time this is
-// called (or StartGlobalMenuRegistrarCheck() runs); until the answer is in,
-// and when the bus does not answer, it is false. The answer is kept for
-// the life of the process: creating a window never waits for the bus.
+// KESTRUNE_FORCE_WINDOW_MENU_BAR is set (to anything). The first call (or
+// StartGlobalMenuRegistrarCheck()) starts watching the registrar's name
+// without waiting; until the bus answers, and without a bus, it is false.
+// Creating a window never waits for the bus.
 bool GlobalMenuRegistrarPresent();
 void StartGlobalMenuRegistrarCheck();
-// Whether the bus's answer came (or the asking gave up).
+// Whether the bus's first answer came (or there is no bus to ask).
 bool GlobalMenuRegistrarCheckDone();
+
+// Told when a registrar appears on the bus or leaves it (UI thread).
+class GlobalMenuRegistrarObserver {
+ public:
+  virtual void OnGlobalMenuRegistrarChanged() = 0;
+
+ protected:
+  virtual ~GlobalMenuRegistrarObserver() = default;
+};
+void AddGlobalMenuRegistrarObserver(GlobalMenuRegistrarObserver* observer);
+void RemoveGlobalMenuRegistrarObserver(GlobalMenuRegistrarObserver* observer);
+
+// Stops watching and forgets the answer.
 void ResetGlobalMenuRegistrarCheckForTesting();
 
 }  // namespace kestrune

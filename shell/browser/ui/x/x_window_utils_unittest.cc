@@ -91,20 +91,40 @@ class RegistrarCheckTest : public testing::Test {
   GDBusConnection* bus_ = nullptr;
 };
 
-TEST_F(RegistrarCheckTest, TheBusIsAskedOnceWithoutWaiting) {
+// Counts the changes it is told of.
+class CountingRegistrarObserver : public GlobalMenuRegistrarObserver {
+ public:
+  CountingRegistrarObserver() { AddGlobalMenuRegistrarObserver(this); }
+  ~CountingRegistrarObserver() override {
+    RemoveGlobalMenuRegistrarObserver(this);
+  }
+  int changes = 0;
+
+ private:
+  void OnGlobalMenuRegistrarChanged() override { ++changes; }
+};
+
+TEST_F(RegistrarCheckTest, TheRegistrarIsWatchedWithoutWaiting) {
+  CountingRegistrarObserver observer;
   ASSERT_TRUE(CallBus(bus_, "RequestName", kRegistrar));
   // The first answer comes before the bus's: nobody waits for it.
   EXPECT_FALSE(GlobalMenuRegistrarPresent());
   ASSERT_TRUE(RunUntil([] { return GlobalMenuRegistrarCheckDone(); }));
   EXPECT_TRUE(GlobalMenuRegistrarPresent());
+  EXPECT_EQ(observer.changes, 1);
 
-  // The answer is kept: the registrar leaving is not asked about again.
+  // Leaving and coming back are heard of, each once.
   ASSERT_TRUE(CallBus(bus_, "ReleaseName", kRegistrar));
-  EXPECT_TRUE(GlobalMenuRegistrarPresent());
+  EXPECT_TRUE(RunUntil([] { return !GlobalMenuRegistrarPresent(); }));
+  EXPECT_EQ(observer.changes, 2);
+  ASSERT_TRUE(CallBus(bus_, "RequestName", kRegistrar));
+  EXPECT_TRUE(RunUntil([] { return GlobalMenuRegistrarPresent(); }));
+  EXPECT_EQ(observer.changes, 3);
 
   // The variable wins, even empty.
   setenv("KESTRUNE_FORCE_WINDOW_MENU_BAR", "", 1);
   EXPECT_FALSE(GlobalMenuRegistrarPresent());
+  ASSERT_TRUE(CallBus(bus_, "ReleaseName", kRegistrar));
 }
 
 TEST_F(RegistrarCheckTest, NoRegistrarOnTheBus) {

@@ -251,12 +251,25 @@ void X11Probe::SendDeleteWindow(XID window) {
 }
 
 void X11Probe::Click(int x, int y, unsigned button) {
+  MovePointer(x, y);
+  SetButton(button, true);
+  SetButton(button, false);
+}
+
+void X11Probe::MovePointer(int x, int y) {
   if (!display_)
     return;
   ScopedIgnoreErrors ignore_errors(display_);
   XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-  XTestFakeButtonEvent(display_, button, True, CurrentTime);
-  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XFlush(display_);
+}
+
+void X11Probe::SetButton(unsigned button, bool down) {
+  if (!display_)
+    return;
+  ScopedIgnoreErrors ignore_errors(display_);
+  XTestFakeButtonEvent(display_, button, down ? True : False, CurrentTime);
+  XFlush(display_);
 }
 
 std::optional<SkColor> X11Probe::GetPixel(XID window, int x, int y) {

@@ -71,6 +71,10 @@ class X11Probe {
   // Moves the pointer to `x`, `y` on the screen and clicks `button`
   // there, as the user would (XTest).
   void Click(int x, int y, unsigned button);
+  // The two halves of a drag, as the user would (XTest): the pointer moves
+  // to `x`, `y`; `button` goes down or up.
+  void MovePointer(int x, int y);
+  void SetButton(unsigned button, bool down);
   // Types printable ASCII `text` on the keyboard (XTest), to whatever
   // window has the focus.
   void TypeText(const std::string& text);
