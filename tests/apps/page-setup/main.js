@@ -166,6 +166,66 @@ async function securityWarningsFollowTheEnvironment() {
   }
 }
 
+// A <webview> guest is as visible as its embedder tells it, in the page's
+// own world too; its window.close() is the engine's, which closes the page
+// (the guest's object stays until its embedder removes it).
+async function webviewGuestsAreAsVisibleAsTheyAreTold() {
+  for (const contextIsolation of [false, true]) {
+    const what = `context isolation ${contextIsolation}`;
+    const contents = webContents.create({ type: 'webview', sandbox: false, contextIsolation });
+    try {
+      await withTimeout(contents.loadFile(page('plain.html')), `${what}: load`);
+      await inPage(contents, `window.changes = [];
+        document.addEventListener('visibilitychange', () => changes.push(document.visibilityState));`);
+      const seen = async (until) => {
+        const probe = '[document.hidden, document.visibilityState, changes.join()]';
+        let got;
+        await waitFor(() => {
+          inPage(contents, probe).then((value) => { got = value; });
+          return got && got[2] === until;
+        }, `${what}: the changes ${until}`);
+        return got;
+      };
+      assert.deepStrictEqual({ what, seen: await seen('') }, { what, seen: [false, 'visible', ''] });
+      contents._sendInternal('GUEST_INSTANCE_VISIBILITY_CHANGE', 'hidden');
+      assert.deepStrictEqual({ what, seen: await seen('hidden') }, { what, seen: [true, 'hidden', 'hidden'] });
+      // Only a change is an event.
+      contents._sendInternal('GUEST_INSTANCE_VISIBILITY_CHANGE', 'hidden');
+      contents._sendInternal('GUEST_INSTANCE_VISIBILITY_CHANGE', 'visible');
+      assert.deepStrictEqual({ what, seen: await seen('hidden,visible') },
+        { what, seen: [false, 'visible', 'hidden,visible'] });
+
+      const closed = nextEvent(contents, 'close');
+      contents.mainFrame.executeJavaScript('window.close()').catch(() => {});
+      await withTimeout(closed, `${what}: the page to close`);
+      assert.strictEqual(contents.isDestroyed(), false);
+    } finally {
+      contents.destroy();
+    }
+  }
+}
+
+// A page that a listener of its own close event destroys takes no other
+// page with it.
+async function aPageDestroyedAsItClosesTakesNoOtherWithIt() {
+  for (const type of [undefined, 'webview']) {
+    const what = type || 'a page';
+    const contents = webContents.create({ type, sandbox: true });
+    await withTimeout(contents.loadFile(page('plain.html')), `${what}: load`);
+    const closed = nextEvent(contents, 'close');
+    contents.once('close', () => contents.destroy());
+    contents.mainFrame.executeJavaScript('window.close()').catch(() => {});
+    await withTimeout(closed, `${what}: the page to close`);
+    const next = webContents.create({ sandbox: true });
+    try {
+      await withTimeout(next.loadFile(page('parent.html')), `${what}: the next page`);
+      assert.strictEqual(await inPage(next, 'document.title'), 'parent');
+    } finally {
+      next.destroy();
+    }
+  }
+}
+
 // Every page may reach its file: frames' documents (the engine's fixed
 // preferences); a data: page still cannot.
 async function filePagesReachTheirFileFrames() {
@@ -235,6 +295,8 @@ runWhenReady(async () => {
   await preloadsKeepNodesGlobalsAfterThePageLostThem();
   await webFrameRequestsAreAnswered();
   await securityWarningsFollowTheEnvironment();
+  await webviewGuestsAreAsVisibleAsTheyAreTold();
+  await aPageDestroyedAsItClosesTakesNoOtherWithIt();
   await filePagesReachTheirFileFrames();
   await filePagesMoveTheirHistoryAmongFileURLs();
 });
