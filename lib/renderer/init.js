@@ -76,6 +76,23 @@ function setUpIsolateHooks() {
     });
 }
 
+// Every module, preload scripts included, sees `process`, `global` and
+// `Buffer` as its own variables, so it keeps them after a page without
+// Node integration has lost them from its globals; the module may still
+// shadow them. This Node calls module wrappers with five arguments only:
+// the outer function takes the three from the module's own require.
+function wrapModules(Module) {
+  Module.wrapper = [
+    '(function (exports, require, module, __filename, __dirname) { ' +
+      'return function (exports, require, module, __filename, __dirname, ' +
+      'process, global, Buffer) { ' +
+      'return function (exports, require, module, __filename, __dirname) { ',
+    '\n}.call(this, exports, require, module, __filename, __dirname); ' +
+      '}.call(this, exports, require, module, __filename, __dirname, ' +
+      "require('node:process'), globalThis, require('node:buffer').Buffer); });",
+  ];
+}
+
 function run(appCodeLoaded) {
   wordAddonRefusal();
   setUpIsolateHooks();
@@ -92,6 +109,7 @@ function run(appCodeLoaded) {
     }
     return originalLoad.call(this, request, ...rest);
   };
+  wrapModules(Module);
 
   // The bundle's id, inserted after the executable, is not the page's
   // business.

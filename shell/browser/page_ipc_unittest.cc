@@ -63,6 +63,12 @@ class RecordingDelegate : public FrameMessageDelegate {
   void Invoke(bool internal, const std::string& channel,
               mojo::CloneableMessage arguments, InvokeCallback callback,
               content::RenderFrameHost* sender) override {
+    // Every loaded page's main frame asks for its preferences, for the
+    // developer's security warnings: not what the tests send.
+    if (internal && channel == "BROWSER_GET_LAST_WEB_PREFERENCES") {
+      std::move(callback).Run(Copy(stash));
+      return;
+    }
     Record("invoke", internal, channel, sender);
     std::move(callback).Run(Copy(stash));
   }

@@ -232,7 +232,7 @@ TEST_F(SandboxedPagesTest, APreloadRunsWithTheSandboxesModulesAndExposesAnAPI) {
   ASSERT_TRUE(WaitForTitlePrefix("done|")) << Title();
   EXPECT_EQ(
       "done|module not found: fs|true|renderer|1|true|function|/p|aGk=|"
-      "contextBridge,crashReporter,ipcRenderer,nativeImage|function|"
+      "contextBridge,crashReporter,ipcRenderer,nativeImage,webFrame|function|"
       "loaded,document-end|undefined|undefined|undefined",
       Title());
   EXPECT_FALSE(page_->IsCrashed());

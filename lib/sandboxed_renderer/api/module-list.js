@@ -7,4 +7,5 @@ module.exports = [
   { name: 'crashReporter', loader: () => require('../../renderer/api/crash-reporter') },
   { name: 'ipcRenderer', loader: () => require('../../renderer/api/ipc-renderer') },
   { name: 'nativeImage', loader: () => require('../../common/api/native-image') },
+  { name: 'webFrame', loader: () => require('../../renderer/api/web-frame') },
 ];

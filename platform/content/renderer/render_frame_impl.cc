@@ -84,6 +84,13 @@ RenderFrameImpl::RenderFrameImpl(RenderThreadImpl* thread,
   local_frame_ = std::make_unique<blink::LocalFrame>(
       thread_->GetIsolate(), this, parent ? parent->local_frame() : nullptr,
       owner);
+  blink::Settings& settings = local_frame_->GetSettings();
+  settings.allow_universal_access_from_file_urls =
+      prefs_.allow_universal_access_from_file_urls;
+  settings.allow_file_access_from_file_urls =
+      prefs_.allow_file_access_from_file_urls;
+  settings.allow_scripts_to_close_windows =
+      prefs_.allow_scripts_to_close_windows;
   web_frame_ = std::make_unique<blink::WebLocalFrame>(local_frame_.get());
   if (!parent) {
     associated_registry_.AddInterface<blink::mojom::FrameWidgetConnector>(
@@ -423,6 +430,12 @@ void RenderFrameImpl::NavigateWithinDocument(const std::string& url,
 
 void RenderFrameImpl::TitleChanged(const std::string& title) {
   frame_host_->UpdateTitle(title);
+}
+
+void RenderFrameImpl::CloseWindow() {
+  // The engine asks only for main frames.
+  if (!parent_)
+    frame_host_->RequestClose();
 }
 
 bool RenderFrameImpl::CreatesChildFrames() const {

@@ -101,6 +101,7 @@ class RenderFrameImpl : public RenderFrame,
   void DidNavigateWithinDocument(const GURL& url, bool replace,
                                  int history_offset) override;
   void TitleChanged(const std::string& title) override;
+  void CloseWindow() override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;
   void DidDispatchDOMContentLoadedEvent() override;

@@ -795,8 +795,10 @@ void WebContents::RunBeforeUnloadDialog(
 }
 
 void WebContents::CloseContents(content::WebContents* source) {
+  base::WeakPtr<WebContents> self = weak_factory_.GetWeakPtr();
   Emit("close");
-  if (type_ != Type::kWebView)
+  // Mends a use after free: a listener may have destroyed this object.
+  if (self && type_ != Type::kWebView)
     Destroy();
 }
 

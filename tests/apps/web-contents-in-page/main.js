@@ -91,9 +91,9 @@ async function movesAreToldAndKeptInHistory() {
       assert.deepStrictEqual(history(), [url, ...expected], `${move[0]}: ${JSON.stringify(history())}`);
     }
 
-    // A local page may only take its own URL; nothing is told of a refusal.
+    // A local page may only take file: URLs; nothing is told of a refusal.
     events.length = 0;
-    const refused = await run(contents, 'push', ['third', fileUrl('other.html')]);
+    const refused = await run(contents, 'push', ['third', 'https://example.test/other.html']);
     assert.deepStrictEqual([refused.error, refused.url, events], ['SecurityError', `${page}#one`, []]);
 
     // Moves the application makes between the document's entries: the
@@ -172,9 +172,9 @@ async function aForgedMoveToAnotherOriginEndsOnlyItsRenderer() {
   const other = nodePage();
   const otherBorn = await open(other);
   try {
-    // Another origin, and another local file (local pages have no origin
-    // of their own to share).
-    for (const forged of ['https://example.com/', fileUrl('other.html')]) {
+    // Another origin, and a page of no origin (local pages move only
+    // among file: URLs).
+    for (const forged of ['https://example.com/', 'data:text/html,other']) {
       const hostile = nodePage();
       try {
         await open(hostile);

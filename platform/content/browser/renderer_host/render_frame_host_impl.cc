@@ -440,6 +440,10 @@ void RenderFrameHostImpl::UpdateTitle(const std::string& title) {
   web_contents()->TitleChanged(this, title_);
 }
 
+void RenderFrameHostImpl::RequestClose() {
+  web_contents()->RequestClose(this);
+}
+
 void RenderFrameHostImpl::DidAddMessageToConsole(
     mojom::ConsoleMessageLevel level,
     const std::string& message,
@@ -499,13 +503,19 @@ void RenderFrameHostImpl::DidNavigateWithinDocument(const std::string& url,
   // A document may only move to URLs of its own origin; one with no origin
   // of its own, only to its own URL with another fragment. Claiming more
   // is a lie of a compromised renderer.
+  // A file: document with universal access may move among file: URLs.
+  const bool among_files =
+      target.is_valid() && target.SchemeIsFile() &&
+      last_committed_url_.SchemeIsFile() &&
+      web_contents()->GetOrCreateWebPreferences()
+          .allow_universal_access_from_file_urls;
   const bool same_origin =
       target.is_valid() &&
       (last_committed_origin_.opaque()
            ? SpecWithoutRef(target) == SpecWithoutRef(last_committed_url_)
            : last_committed_origin_.IsSameOriginWith(
                  url::Origin::Create(target)));
-  if (!same_origin) {
+  if (!same_origin && !among_files) {
     mojo::ReportBadMessage("a move within the document to another origin");
     return;
   }

@@ -133,6 +133,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void DidNavigateWithinDocument(const std::string& url,
                                  bool replace,
                                  int32_t history_offset) override;
+  void RequestClose() override;
   void CreateChildFrame(
       int32_t child_routing_id,
       const std::string& name,

@@ -260,6 +260,15 @@ void WebContentsImpl::TitleChanged(RenderFrameHostImpl* frame,
     observer.TitleWasSet(entry);
 }
 
+void WebContentsImpl::RequestClose(RenderFrameHostImpl* frame) {
+  // Only the page's own document may close it; a sub-frame's request (which
+  // its renderer never sends) is a forgery.
+  if (frame != root_->current_frame_host() || closed_by_page_)
+    return;
+  closed_by_page_ = true;
+  ClosePage();
+}
+
 void WebContentsImpl::DidAddMessageToConsole(
     RenderFrameHostImpl* frame,
     int level,

@@ -55,6 +55,8 @@ class WebContentsImpl : public WebContents {
   void DOMContentLoaded(RenderFrameHostImpl* frame);
   void DidFinishLoad(RenderFrameHostImpl* frame, const GURL& url);
   void TitleChanged(RenderFrameHostImpl* frame, const std::u16string& title);
+  // The page's script closed its window.
+  void RequestClose(RenderFrameHostImpl* frame);
   void DidAddMessageToConsole(RenderFrameHostImpl* frame,
                               int level,
                               const std::u16string& message,
@@ -126,6 +128,8 @@ class WebContentsImpl : public WebContents {
   base::TerminationStatus crashed_status_ =
       base::TERMINATION_STATUS_STILL_RUNNING;
   bool being_destroyed_ = false;
+  // The page closed itself once: later requests change nothing.
+  bool closed_by_page_ = false;
   Visibility visibility_ = Visibility::VISIBLE;
 
   base::WeakPtrFactory<WebContentsImpl> weak_factory_{this};

@@ -44,6 +44,22 @@ void History::ClearStateCache() {
   state_cache_.clear();
 }
 
+bool History::CanChangeToURL(const GURL& target) const {
+  if (!target.is_valid())
+    return false;
+  const GURL& current = window_->document()->url();
+  // A file: document with universal access may move among file: URLs.
+  LocalFrame* frame = window_->frame();
+  if (current.SchemeIsFile() && frame &&
+      frame->GetSettings().allow_universal_access_from_file_urls) {
+    return target.SchemeIsFile();
+  }
+  url::Origin origin = url::Origin::Create(current);
+  if (origin.opaque())
+    return target.spec() == current.spec();
+  return origin.IsSameOriginWith(target);
+}
+
 void History::PushState(std::vector<uint8_t> state, const std::string& url,
                         bool replace, ExceptionState& es) {
   if (!window_ || !window_->document())
@@ -53,9 +69,7 @@ void History::PushState(std::vector<uint8_t> state, const std::string& url,
   if (!url.empty()) {
     target = ResolveURL(document.url(), url);
     url::Origin origin = url::Origin::Create(document.url());
-    if (!target.is_valid() ||
-        (!origin.opaque() && !origin.IsSameOriginWith(target)) ||
-        (origin.opaque() && target.spec() != document.url().spec())) {
+    if (!CanChangeToURL(target)) {
       es.ThrowDOMException(
           DOMExceptionCode::kSecurityError,
           "A history state object with URL '" +

@@ -61,6 +61,8 @@ class History final : public ScriptWrappable {
   static void FireHashChange(LocalDOMWindow& window, const std::string& from,
                              const std::string& to);
   void ClearStateCache();
+  // Whether pushState/replaceState may give the document `target`.
+  bool CanChangeToURL(const GURL& target) const;
 
   // Not owned: the window owns this object and clears the pointer when
   // it goes first.

@@ -217,6 +217,18 @@ void LocalDOMWindow::close() {
   // Only a top-level window closes; frames ignore it.
   if (!frame_ || frame_->Parent() || close_requested_)
     return;
+  // Without the embedder's leave, a script closes only a window it has not
+  // navigated in (no window here is opened by script).
+  if (!frame_->GetSettings().allow_scripts_to_close_windows &&
+      history_ && history_->length() > 1) {
+    if (frame_->client()) {
+      frame_->client()->AddConsoleMessage(
+          ConsoleLevel::kWarning,
+          "Scripts may close only the windows that were opened by them.", 0,
+          std::string());
+    }
+    return;
+  }
   close_requested_ = true;
   if (frame_->client())
     frame_->client()->CloseWindow();

@@ -23,12 +23,22 @@
 
 namespace blink {
 
+namespace {
+
+// The main-world token of file: documents that reach each other: no
+// serialized origin has this form ("scheme://host" or "null").
+constexpr char kFileAccessToken[] = "file:";
+
+}  // namespace
+
 LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
                        LocalFrame* parent, HTMLIFrameElement* owner)
     : isolate_(isolate), client_(client), parent_(parent), owner_(owner) {
   V8PerIsolateData::Ensure(isolate);
-  if (parent_)
+  if (parent_) {
     parent_->children_.push_back(this);
+    settings_ = parent_->settings_;
+  }
   if (owner_)
     owner_->SetContentFrame(this);
   window_ = LocalDOMWindow::Create(this);
@@ -85,6 +95,22 @@ Document* LocalFrame::GetDocument() const {
 
 const GURL& LocalFrame::url() const {
   return GetDocument()->url();
+}
+
+bool LocalFrame::HasFileAccess() const {
+  Document* document = GetDocument();
+  if (!document || !document->url().SchemeIsFile())
+    return false;
+  return settings_.allow_universal_access_from_file_urls ||
+         settings_.allow_file_access_from_file_urls;
+}
+
+bool LocalFrame::CanAccess(const LocalFrame& other) const {
+  if (origin_.IsSameOriginWith(other.origin_))
+    return true;
+  // Both ends must allow it: a page whose settings keep file: documents
+  // apart is not reached from one whose settings do not.
+  return HasFileAccess() && other.HasFileAccess();
 }
 
 LocalFrame* LocalFrame::Top() {
@@ -153,7 +179,9 @@ v8::Local<v8::Value> LocalFrame::SecurityToken(int world_id) {
   if (world_id == DOMWrapperWorld::kMainWorldId) {
     if (main_world_token_.IsEmpty()) {
       v8::Local<v8::Value> token;
-      if (origin_.opaque())
+      if (HasFileAccess())
+        token = bindings::V8AtomicString(isolate_, kFileAccessToken);
+      else if (origin_.opaque())
         token = v8::Object::New(isolate_);
       else
         token = bindings::V8String(isolate_, origin_.Serialize());

@@ -49,6 +49,7 @@
 
 #include "base/memory/scoped_refptr.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/frame/settings.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 #include "v8.h"
@@ -85,6 +86,14 @@ class LocalFrame : public DocumentClient {
   EventHandler& GetEventHandler() const { return *event_handler_; }
   const GURL& url() const;
   const url::Origin& origin() const { return origin_; }
+  Settings& GetSettings() { return settings_; }
+  const Settings& GetSettings() const { return settings_; }
+  // Whether scripts of this frame's document may reach `other`'s document:
+  // the same origin, or two file: documents whose settings let file:
+  // documents reach each other.
+  bool CanAccess(const LocalFrame& other) const;
+  // A file: document that its settings let reach other file: documents.
+  bool HasFileAccess() const;
 
   FrameLoader& Loader() const { return *loader_; }
   // A new document from markup (the old one and its contexts go), parsed
@@ -159,6 +168,7 @@ class LocalFrame : public DocumentClient {
   std::unique_ptr<LocalFrameView> view_;
   std::unique_ptr<EventHandler> event_handler_;
   url::Origin origin_;
+  Settings settings_;
   std::map<int, std::unique_ptr<ScriptState>> script_states_;
   std::map<int, std::string> world_names_;
   std::unique_ptr<FrameLoader> loader_;

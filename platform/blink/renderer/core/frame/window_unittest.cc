@@ -230,5 +230,110 @@ TEST_F(FramesTest, CrossOriginFramesAreRefused) {
   EXPECT_STREQ("https://example.test:hi|null", *text);
 }
 
+// file: documents are opaque, yet a page whose settings let file: documents
+// reach each other (as the embedder's do for every page) reads its file:
+// iframe's document, and the iframe its parent's; other documents, and file:
+// documents without those settings, stay apart.
+TEST_F(FramesTest, FileDocumentsReachEachOtherOnlyWithFileAccess) {
+  struct Case {
+    const char* name;
+    const char* page_url;
+    const char* child_url;
+    bool universal_access;
+    bool file_access;
+    const char* expected;
+  };
+  const char* kRefused = "null|SecurityError|null";
+  const Case cases[] = {
+      {"universal access", "file:///dir/page.html", "file:///dir/child.html",
+       true, false, "s|s|page"},
+      {"file access", "file:///dir/page.html", "file:///other/child.html",
+       false, true, "s|s|page"},
+      {"neither", "file:///dir/page.html", "file:///dir/child.html", false,
+       false, kRefused},
+      {"data: page, file: child", "data:text/html,page",
+       "file:///dir/child.html", true, true, kRefused},
+      {"https page, file: child", "https://example.test/",
+       "file:///dir/child.html", true, true, kRefused},
+      {"file: page, https child", "file:///dir/page.html",
+       "https://example.test/child", true, true, kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    child_.reset();
+    frame().GetSettings().allow_universal_access_from_file_urls =
+        c.universal_access;
+    frame().GetSettings().allow_file_access_from_file_urls = c.file_access;
+    Load("<body id=page><iframe id=f></iframe></body>", c.page_url);
+    auto* iframe = static_cast<HTMLIFrameElement*>(
+        frame().GetDocument()->getElementById("f"));
+    child_ = std::make_unique<LocalFrame>(isolate(), &client(), &frame(), iframe);
+    child_->LoadHTMLString("<body><p id=secret>s</p></body>", GURL(c.child_url));
+    std::string parent_seen = Run(R"JS(
+      const f = document.getElementById('f');
+      const d = f.contentDocument;
+      let viaWindow;
+      try {
+        viaWindow = f.contentWindow.document.getElementById('secret').textContent;
+      } catch (e) {
+        viaWindow = e.name;
+      }
+      [d ? d.getElementById('secret').textContent : 'null', viaWindow].join('|')
+    )JS");
+    v8::HandleScope scope(isolate());
+    v8::Local<v8::Value> result;
+    ASSERT_TRUE(child_->ExecuteScript(0, R"JS(
+      String(frameElement && parent.document.body.id)
+    )JS").ToLocal(&result));
+    EXPECT_EQ(c.expected,
+              parent_seen + "|" + *v8::String::Utf8Value(isolate(), result));
+  }
+}
+
+// The history API may give a file: document with universal access another
+// file: URL; without it, and for other documents, the usual rules hold.
+TEST_F(WindowTest, PushStateOfFileDocuments) {
+  struct Case {
+    const char* name;
+    const char* page_url;
+    bool universal_access;
+    const char* target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"fragment", "file:///dir/page.html", true, "#part",
+       "file:///dir/page.html#part"},
+      {"other file", "file:///dir/page.html", true, "other.html?q=1",
+       "file:///dir/other.html?q=1"},
+      {"fragment without universal access", "file:///dir/page.html", false,
+       "#part", "SecurityError"},
+      {"https from file", "file:///dir/page.html", true,
+       "https://example.test/", "SecurityError"},
+      {"data page", "data:text/html,page", true, "data:text/html,other",
+       "SecurityError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame().GetSettings().allow_universal_access_from_file_urls =
+        c.universal_access;
+    Load("<body></body>", c.page_url);
+    EXPECT_EQ(c.expected,
+              Run("try { history.pushState({}, '', '" + std::string(c.target) +
+                  "'); location.href } catch (e) { e.name }"));
+  }
+}
+
+// Without the embedder's leave a window that was navigated in stays open.
+TEST_F(WindowTest, ScriptsCloseNavigatedWindowsOnlyWhenAllowed) {
+  Run("history.pushState(null, '', '/p'); window.close()");
+  EXPECT_EQ(0, client().close_requests);
+  EXPECT_EQ("false", Run("window.closed"));
+  EXPECT_EQ("Scripts may close only the windows that were opened by them.",
+            client().console.back().message);
+  frame().GetSettings().allow_scripts_to_close_windows = true;
+  Run("window.close()");
+  EXPECT_EQ(1, client().close_requests);
+}
+
 }  // namespace
 }  // namespace blink

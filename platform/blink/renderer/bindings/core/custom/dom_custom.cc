@@ -360,12 +360,10 @@ void HTMLIFrameElement_contentDocument_Getter(
   if (!iframe)
     return bindings::ThrowIllegalInvocation(info.GetIsolate());
   LocalFrame* frame = iframe->content_frame();
-  // Only a same-origin document is reachable.
-  if (!frame || !frame->origin().IsSameOriginWith(
-                    iframe->GetDocument().domWindow() &&
-                            iframe->GetDocument().domWindow()->frame()
-                        ? iframe->GetDocument().domWindow()->frame()->origin()
-                        : url::Origin())) {
+  // Only a document the embedder's frame may access is reachable.
+  LocalDOMWindow* embedder = iframe->GetDocument().domWindow();
+  if (!frame || !embedder || !embedder->frame() ||
+      !embedder->frame()->CanAccess(*frame)) {
     info.GetReturnValue().SetNull();
     return;
   }

@@ -205,7 +205,7 @@ LocalDOMWindow* WindowOfObject(v8::Local<v8::Object> object) {
 bool SameOriginWindows(LocalDOMWindow* a, LocalDOMWindow* b) {
   if (!a || !b || !a->frame() || !b->frame())
     return false;
-  return a->frame()->origin().IsSameOriginWith(b->frame()->origin());
+  return a->frame()->CanAccess(*b->frame());
 }
 
 bool AccessCheck(v8::Local<v8::Context> accessing_context,
