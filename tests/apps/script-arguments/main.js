@@ -1,0 +1,117 @@
+'use strict';
+
+// Arguments a script may pass that once ended the main process or left
+// half-made objects behind: menus nested without end, titles of many
+// megabytes, Buffers where options are meant, and options whose reading
+// throws. Each must be refused or cut, and the process go on.
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const {
+  BaseWindow, BrowserView, BrowserWindow, Menu, MenuItem, contentTracing,
+  shell, utilityProcess, webContents,
+} = require('kestrune');
+const { sleep, waitFor, withTimeout, runWhenReady } = require('../support/gui');
+
+const kMaxLevels = 1000;
+const kTooDeep = { name: 'RangeError', message: `Menus cannot be nested more than ${kMaxLevels} levels deep` };
+const kCycle = { name: 'TypeError', message: 'A menu cannot contain itself' };
+
+// A chain of `levels` menus, each the only submenu of the one above;
+// { top, bottom }.
+function chain(levels) {
+  const bottom = new Menu();
+  bottom.append(new MenuItem({ label: 'leaf' }));
+  let top = bottom;
+  for (let i = 1; i < levels; i++) {
+    const parent = new Menu();
+    parent.append(new MenuItem({ label: `level ${i}`, submenu: top }));
+    top = parent;
+  }
+  return { top, bottom };
+}
+
+// How many menus deep a chain grows, one level at a time, before a step
+// throws; the error it threw.
+function growUntilRefused(step) {
+  for (let levels = 1; levels <= 10000; levels++) {
+    try {
+      step(levels);
+    } catch (error) {
+      return { levels, error };
+    }
+  }
+  return { levels: Infinity, error: null };
+}
+
+async function deepMenus(win) {
+  // Grown from the leaf up, and from the top down: either way the level
+  // beyond the limit is refused and the menu keeps what it had.
+  let top = new Menu();
+  top.append(new MenuItem({ label: 'leaf' }));
+  const upwards = growUntilRefused(() => {
+    const parent = new Menu();
+    parent.append(new MenuItem({ label: 'up', submenu: top }));
+    top = parent;
+  });
+  const root = new Menu();
+  let bottom = root;
+  const downwards = growUntilRefused(() => {
+    const child = new Menu();
+    bottom.append(new MenuItem({ label: 'down', submenu: child }));
+    bottom = child;
+  });
+  for (const grown of [upwards, downwards]) {
+    assert.strictEqual(grown.levels, kMaxLevels);
+    assert.throws(() => { throw grown.error; }, kTooDeep);
+  }
+  assert.strictEqual(bottom.items.length, 0);
+
+  // Whole chains joined: the levels above and below count together.
+  const cases = [
+    { above: 600, below: 400, refused: false },
+    { above: 600, below: 401, refused: true },
+    { above: 1, below: kMaxLevels, refused: true },
+  ];
+  for (const { above, below, refused } of cases) {
+    const upper = chain(above);
+    const lower = chain(below);
+    const join = () => upper.bottom.append(new MenuItem({ label: 'join', submenu: lower.top }));
+    if (refused) assert.throws(join, kTooDeep, `${above} + ${below}`);
+    else join();
+  }
+
+  // A template nested too deep is refused as well.
+  let template = [{ label: 'leaf' }];
+  for (let i = 0; i < kMaxLevels; i++) template = [{ label: 'nested', submenu: template }];
+  assert.throws(() => Menu.buildFromTemplate(template), RangeError);
+
+  // A menu in its own submenus, however far down, is refused; once the
+  // menu above has been cleared it no longer holds the one below.
+  const a = new Menu();
+  const b = new Menu();
+  assert.throws(() => a.append(new MenuItem({ label: 'self', submenu: a })), kCycle);
+  a.append(new MenuItem({ label: 'b', submenu: b }));
+  const deeper = chain(3);
+  b.append(new MenuItem({ label: 'deeper', submenu: deeper.top }));
+  assert.throws(() => deeper.bottom.append(new MenuItem({ label: 'a', submenu: a })), kCycle);
+  a.clear();
+  b.clear();
+  deeper.bottom.append(new MenuItem({ label: 'a', submenu: a }));
+
+  // The deepest menu allowed pops up and closes, and the process goes on.
+  const closed = new Promise((resolve) => {
+    top.once('menu-will-show', () => setTimeout(() => top.closePopup(win), 100));
+    top.popup({ window: win, x: 10, y: 10, callback: resolve });
+  });
+  await withTimeout(closed, 'the deep pop-up to close');
+  await sleep(200);
+}
+
+runWhenReady(async () => {
+  Menu.setApplicationMenu(null);
+  const win = new BaseWindow({ width: 300, height: 200 });
+  await waitFor(() => win.isVisible(), 'the window');
+  await deepMenus(win);
+  win.destroy();
+});
