@@ -108,10 +108,34 @@ async function deepMenus(win) {
   await sleep(200);
 }
 
+async function hugeTitles() {
+  const huge = 'x'.repeat(16 << 20);
+  for (const Window of [BaseWindow, BrowserWindow]) {
+    const win = new Window({ width: 200, height: 100, title: huge });
+    await waitFor(() => win.isVisible(), `the ${Window.name}`);
+    const cases = [
+      { title: null, expected: 'x'.repeat(4096) },
+      { title: 'y'.repeat(16 << 20), expected: 'y'.repeat(4096) },
+      // A character of two halves at the cut is left out whole.
+      { title: 'a' + '\u{1F600}'.repeat(3000), expected: 'a' + '\u{1F600}'.repeat(2047) },
+      { title: 'z'.repeat(4096), expected: 'z'.repeat(4096) },
+      { title: 'short', expected: 'short' },
+    ];
+    for (const { title, expected } of cases) {
+      if (title !== null) win.setTitle(title);
+      assert.strictEqual(win.getTitle(), expected, `${Window.name} ${expected.slice(0, 8)}`);
+      // X has had the title; the process still answers.
+      await sleep(100);
+    }
+    win.destroy();
+  }
+}
+
 runWhenReady(async () => {
   Menu.setApplicationMenu(null);
   const win = new BaseWindow({ width: 300, height: 200 });
   await waitFor(() => win.isVisible(), 'the window');
   await deepMenus(win);
   win.destroy();
+  await hugeTitles();
 });
