@@ -131,6 +131,80 @@ async function hugeTitles() {
   }
 }
 
+// An object whose every read throws `error`.
+function throwing(error) {
+  const trap = () => { throw error; };
+  return new Proxy({}, { get: trap, has: trap, ownKeys: trap, getOwnPropertyDescriptor: trap });
+}
+
+async function throwingOptions() {
+  const uncaught = [];
+  const onUncaught = (error) => uncaught.push(error);
+  process.on('uncaughtException', onUncaught);
+  const error = new Error('read');
+  const getter = (name, extra = {}) => Object.defineProperty({ show: false, ...extra }, name, {
+    enumerable: true, get () { throw error; },
+  });
+  const cases = [
+    ['BrowserWindow, a proxy', () => new BrowserWindow(throwing(error))],
+    ['BrowserWindow, webPreferences', () => new BrowserWindow(getter('webPreferences'))],
+    ['BrowserWindow, show', () => new BrowserWindow(getter('show'))],
+    ['BrowserWindow, a proxy as webPreferences', () => new BrowserWindow({ show: false, webPreferences: throwing(error) })],
+    ['BaseWindow, a proxy', () => new BaseWindow(throwing(error))],
+    ['BaseWindow, title', () => new BaseWindow(getter('title'))],
+    // What the constructors write into the caller's objects comes before
+    // any window or page, too.
+    ['BaseWindow, a frame setter', () => new BaseWindow({
+      show: false, webPreferences: { offscreen: true }, set frame (value) { throw error; },
+    })],
+    ['BrowserWindow, a show setter in webPreferences', () => new BrowserWindow({
+      show: false, paintWhenInitiallyHidden: false, webPreferences: { set show (value) { throw error; } },
+    })],
+    ['BrowserView, a type setter in webPreferences', () => new BrowserView({
+      webPreferences: Object.defineProperty({}, 'type', { set () { throw error; } }),
+    })],
+    ['BrowserView, a proxy', () => new BrowserView(throwing(error))],
+    ['BrowserView, a proxy as webPreferences', () => new BrowserView({ webPreferences: throwing(error) })],
+  ];
+  // The windows and pages of earlier checks are gone first.
+  const count = () => BaseWindow.getAllWindows().length + webContents.getAllWebContents().length;
+  await waitFor(() => count() === 0, 'earlier windows to go');
+  for (const [name, make] of cases) {
+    assert.throws(make, (thrown) => thrown === error, name);
+    await sleep(50);
+    assert.strictEqual(count(), 0, name);
+  }
+
+  // The opener does not run for options that throw; it does for others.
+  const bin = path.join(process.env.KESTRUNE_TEST_TMP, 'bin');
+  const log = path.join(process.env.KESTRUNE_TEST_TMP, 'calls');
+  fs.mkdirSync(bin);
+  fs.mkdirSync(log);
+  fs.symlinkSync(path.join(__dirname, '..', 'support', 'fake-tool.sh'), path.join(bin, 'xdg-open'));
+  process.env.PATH = `${bin}:${process.env.PATH}`;
+  process.env.FAKE_TOOL_LOG = log;
+  const calls = () => fs.readdirSync(log).filter((name) => name.endsWith('.call'));
+  assert.throws(() => shell.openExternal('https://example.com/', throwing(error)),
+    (thrown) => thrown === error);
+  assert.throws(() => shell.openExternal('https://example.com/', getter('logUsage')),
+    (thrown) => thrown === error);
+  await sleep(500);
+  assert.deepStrictEqual(calls(), []);
+  await shell.openExternal('https://example.com/', { activate: false });
+  await waitFor(() => calls().length === 1, 'the opener');
+
+  // No trace starts for options that throw.
+  assert.throws(() => contentTracing.startRecording(throwing(error)), (thrown) => thrown === error);
+  assert.throws(() => contentTracing.startRecording(getter('traceOptions', { categoryFilter: '*' })),
+    (thrown) => thrown === error);
+  await assert.rejects(contentTracing.stopRecording(),
+    { message: 'Failed to stop tracing - no trace in progress' });
+
+  await sleep(200);
+  process.off('uncaughtException', onUncaught);
+  assert.deepStrictEqual(uncaught, []);
+}
+
 runWhenReady(async () => {
   Menu.setApplicationMenu(null);
   const win = new BaseWindow({ width: 300, height: 200 });
@@ -138,4 +212,5 @@ runWhenReady(async () => {
   await deepMenus(win);
   win.destroy();
   await hugeTitles();
+  await throwingOptions();
 });
