@@ -131,6 +131,28 @@ async function hugeTitles() {
   }
 }
 
+function buffersAsOptions() {
+  const buffer = Buffer.alloc(16 << 20);
+  const browserWindow = new BrowserWindow({ show: false });
+  const baseWindow = new BaseWindow({ show: false });
+  const bounds = browserWindow.getBounds();
+  const child = path.join(__dirname, 'child.js');
+  const cases = [
+    ['new MenuItem', () => new MenuItem(buffer), /Invalid options for MenuItem/],
+    ['new MenuItem with an array', () => new MenuItem([{ label: 'x' }]), /Invalid options for MenuItem/],
+    ['BrowserWindow#setBounds', () => browserWindow.setBounds(buffer), /conversion failure/],
+    ['BrowserWindow#setBounds with a typed array', () => browserWindow.setBounds(new Float64Array(1 << 20)), /conversion failure/],
+    ['BaseWindow#setBounds', () => baseWindow.setBounds(buffer), /conversion failure/],
+    ['utilityProcess.fork', () => utilityProcess.fork(child, buffer), /options must be an object/],
+  ];
+  for (const [name, call, message] of cases) {
+    assert.throws(call, { name: 'TypeError', message }, name);
+  }
+  assert.deepStrictEqual(browserWindow.getBounds(), bounds);
+  browserWindow.destroy();
+  baseWindow.destroy();
+}
+
 // An object whose every read throws `error`.
 function throwing(error) {
   const trap = () => { throw error; };
@@ -212,5 +234,6 @@ runWhenReady(async () => {
   await deepMenus(win);
   win.destroy();
   await hugeTitles();
+  buffersAsOptions();
   await throwingOptions();
 });
