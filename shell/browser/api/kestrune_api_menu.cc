@@ -337,7 +337,8 @@ void Menu::InsertSubMenuAt(int index,
   if (!menu->GetWrapper(isolate_).ToLocal(&submenu))
     return;
   submenus_.emplace_back(isolate_, submenu);
-  menu->parents_.push_back(menu_weak_factory_.GetWeakPtr());
+  // A menu gone since may have left its address to this one.
+  menu->parents_[this] = menu_weak_factory_.GetWeakPtr();
   model_->InsertSubMenuAt(static_cast<size_t>(index), command_id, label,
                           menu->model());
 }
@@ -352,7 +353,7 @@ int Menu::LevelsAbove(const Menu* submenu, bool* found_submenu) const {
     if (it != known.end())
       return it->second;
     int above = 0;
-    for (const base::WeakPtr<Menu>& parent : menu->parents_) {
+    for (const auto& [address, parent] : menu->parents_) {
       if (parent)
         above = std::max(above, self(self, parent.get()));
     }
@@ -390,9 +391,7 @@ void Menu::Clear() {
     if (gin::ConvertFromV8(isolate_, handle.Get(isolate_).As<v8::Value>(),
                            &submenu) &&
         submenu) {
-      std::erase_if(submenu->parents_, [this](const base::WeakPtr<Menu>& p) {
-        return !p || p.get() == this;
-      });
+      submenu->parents_.erase(this);
     }
   }
   // A shown menu still points into its submenus: they go once it closed.

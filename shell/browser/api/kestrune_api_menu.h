@@ -148,8 +148,9 @@ class Menu : public gin::Wrappable<Menu>,
   // rather than once per item and question; runs may nest.
   int state_query_runs_ = 0;
   std::unordered_map<int, int> state_snapshot_;
-  // The menus this one is a submenu of, once per item pointing here.
-  std::vector<base::WeakPtr<Menu>> parents_;
+  // The menus this one is a submenu of, each once however many of its
+  // items point here.
+  std::unordered_map<const Menu*, base::WeakPtr<Menu>> parents_;
   base::WeakPtrFactory<Menu> menu_weak_factory_{this};
 };
 
