@@ -183,7 +183,7 @@ BaseWindow::~BaseWindow() {
 bool BaseWindow::ReadOptions(v8::Isolate* isolate,
                              v8::Local<v8::Value> value,
                              gin_helper::Dictionary* options) {
-  *options = gin_helper::Dictionary::CreateEmpty(isolate);
+  *options = gin_helper::CreateEmptyOptions(isolate);
   // Read whole before the window is made: a read that throws leaves none.
   if (!value.IsEmpty() && value->IsObject() &&
       !gin_helper::CopyOptions(isolate, value.As<v8::Object>(), options)) {

@@ -96,14 +96,15 @@ void BrowserWindow::New(gin_helper::Arguments* args) {
   // The page reads its preferences from the options' own object; what is
   // set on it the caller's object gets too.
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Object> web_preferences;
+  gin_helper::Dictionary preferences = gin_helper::CreateEmptyOptions(isolate);
   v8::Local<v8::Value> preferences_value;
   if (options.Get("webPreferences", &preferences_value) &&
-      preferences_value->IsObject()) {
-    web_preferences = preferences_value.As<v8::Object>();
-  } else {
-    web_preferences = v8::Object::New(isolate);
+      preferences_value->IsObject() &&
+      !gin_helper::CopyOptions(isolate, preferences_value.As<v8::Object>(),
+                               &preferences)) {
+    return;
   }
+  v8::Local<v8::Object> web_preferences = preferences.GetHandle();
   bool paint_when_initially_hidden = true;
   options.Get("paintWhenInitiallyHidden", &paint_when_initially_hidden);
   if (!paint_when_initially_hidden) {

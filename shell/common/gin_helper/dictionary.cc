@@ -73,6 +73,12 @@ v8::MaybeLocal<v8::Object> CopyObject(v8::Local<v8::Context> context,
 bool CopyOptions(v8::Isolate* isolate,
                  v8::Local<v8::Object> options,
                  Dictionary* out) {
+  // A copy is taken as it is, with what was set on it since.
+  if (options->HasPrivate(isolate->GetCurrentContext(), CopiedFromKey(isolate))
+          .FromMaybe(false)) {
+    *out = Dictionary(isolate, options);
+    return true;
+  }
   v8::Local<v8::Object> copy;
   if (!CopyObject(isolate->GetCurrentContext(), options, kCopiedOptionLevels)
            .ToLocal(&copy)) {
@@ -120,6 +126,15 @@ bool Dictionary::SetReadOnlyValue(std::string_view key,
                           static_cast<v8::PropertyAttribute>(
                               v8::ReadOnly | v8::DontDelete | v8::DontEnum))
       .FromMaybe(false);
+}
+
+Dictionary CreateEmptyOptions(v8::Isolate* isolate) {
+  v8::Local<v8::Object> options = v8::Object::New(isolate);
+  options
+      ->SetPrivate(isolate->GetCurrentContext(), CopiedFromKey(isolate),
+                   v8::Undefined(isolate))
+      .Check();
+  return Dictionary(isolate, options);
 }
 
 bool SetOnOptions(v8::Isolate* isolate,

@@ -90,10 +90,15 @@ class Dictionary : public gin::Dictionary {
 // objects and proxies among them are copied the same way a few levels
 // down; other values are kept as they are. So a getter or proxy trap that
 // throws does so here, before anything is made from the options. False,
-// with the exception pending, when a read threw.
+// with the exception pending, when a read threw. A copy made here is
+// taken as it is.
 bool CopyOptions(v8::Isolate* isolate,
                  v8::Local<v8::Object> options,
                  Dictionary* out);
+
+// An empty options object of the kind CopyOptions makes, so that
+// CopyOptions takes it as it is.
+Dictionary CreateEmptyOptions(v8::Isolate* isolate);
 
 // Sets `key` to `value` on `options` and, when it is a copy made by
 // CopyOptions (or nested in one), on the caller's object it was copied

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {
   BaseWindow, BrowserView, BrowserWindow, Menu, MenuItem, contentTracing,
-  shell, utilityProcess, webContents,
+  WebContentsView, shell, utilityProcess, webContents,
 } = require('kestrune');
 const { sleep, waitFor, withTimeout, runWhenReady } = require('../support/gui');
 
@@ -186,6 +186,8 @@ async function throwingOptions() {
       webPreferences: Object.defineProperty({}, 'type', { set () { throw error; } }),
     })],
     ['BrowserView, a proxy', () => new BrowserView(throwing(error))],
+    ['WebContentsView, a proxy', () => new WebContentsView(throwing(error))],
+    ['WebContentsView, partition', () => new WebContentsView(getter('partition'))],
     ['BrowserView, a proxy as webPreferences', () => new BrowserView({ webPreferences: throwing(error) })],
   ];
   // The windows and pages of earlier checks are gone first.
