@@ -856,8 +856,13 @@ bool App::IsPackaged() {
 bool App::Relaunch(gin::Arguments* args) {
   std::optional<base::FilePath> exec_path;
   std::optional<std::vector<std::string>> relaunch_args;
+  gin_helper::Dictionary given;
   gin_helper::Dictionary options;
-  if (args->GetNext(&options)) {
+  if (args->GetNext(&given)) {
+    // Read whole before anything is arranged: a read that throws relaunches
+    // nothing.
+    if (!gin_helper::CopyOptions(args->isolate(), given.GetHandle(), &options))
+      return false;
     // A key counts only when it is there and converts.
     base::FilePath path;
     if (options.Get("execPath", &path))

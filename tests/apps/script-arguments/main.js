@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  BaseWindow, BrowserView, BrowserWindow, Menu, MenuItem, contentTracing,
+  BaseWindow, BrowserView, BrowserWindow, Menu, MenuItem, clipboard, contentTracing,
   WebContentsView, shell, utilityProcess, webContents,
 } = require('kestrune');
 const { sleep, waitFor, withTimeout, runWhenReady } = require('../support/gui');
@@ -188,6 +188,7 @@ async function throwingOptions() {
     ['BrowserView, a proxy', () => new BrowserView(throwing(error))],
     ['WebContentsView, a proxy', () => new WebContentsView(throwing(error))],
     ['WebContentsView, partition', () => new WebContentsView(getter('partition'))],
+    ['webContents.create', () => webContents.create(throwing(error))],
     ['BrowserView, a proxy as webPreferences', () => new BrowserView({ webPreferences: throwing(error) })],
   ];
   // The windows and pages of earlier checks are gone first.
@@ -198,6 +199,20 @@ async function throwingOptions() {
     await sleep(50);
     assert.strictEqual(count(), 0, name);
   }
+
+  // Nothing loads, and nothing waits for a load, for load options that
+  // throw; nothing is written for clipboard data that throws.
+  const page = new BrowserWindow({ show: false }).webContents;
+  const waiting = page.listenerCount('did-finish-load');
+  for (const options of [throwing(error), getter('extraHeaders')]) {
+    assert.throws(() => page.loadURL('data:text/html,loaded', options), (thrown) => thrown === error);
+  }
+  assert.strictEqual(page.listenerCount('did-finish-load'), waiting);
+  await sleep(300);
+  assert.strictEqual(page.getURL(), '');
+  clipboard.writeText('before');
+  assert.throws(() => clipboard.write(getter('html', { text: 'partial' })), (thrown) => thrown === error);
+  assert.strictEqual(clipboard.readText(), 'before');
 
   // The opener does not run for options that throw; it does for others.
   const bin = path.join(process.env.KESTRUNE_TEST_TMP, 'bin');
