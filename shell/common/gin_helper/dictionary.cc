@@ -7,6 +7,8 @@ namespace {
 // Options nest no deeper than this (window options, their web
 // preferences, and one level within those).
 constexpr int kCopiedOptionLevels = 3;
+// Prototypes beyond this many are no options' own.
+constexpr int kCopiedPrototypes = 16;
 
 // Where each copy of CopyOptions came from.
 v8::Local<v8::Private> CopiedFromKey(v8::Isolate* isolate) {
@@ -28,42 +30,55 @@ v8::MaybeLocal<v8::Object> CopyObject(v8::Local<v8::Context> context,
                                       v8::Local<v8::Object> object,
                                       int levels) {
   v8::Isolate* isolate = context->GetIsolate();
-  v8::Local<v8::Array> names;
-  // Index keys are left out: no option has one, and a large typed array
-  // or Buffer given as options has millions.
-  if (!object
-           ->GetPropertyNames(context, v8::KeyCollectionMode::kIncludePrototypes,
-                              static_cast<v8::PropertyFilter>(
-                                  v8::ONLY_ENUMERABLE | v8::SKIP_SYMBOLS),
-                              v8::IndexFilter::kSkipIndices,
-                              v8::KeyConversionMode::kConvertToString)
-           .ToLocal(&names)) {
-    return {};
-  }
   v8::Local<v8::Object> copy = v8::Object::New(isolate);
   if (!copy->SetPrivate(context, CopiedFromKey(isolate), object)
            .FromMaybe(false)) {
     return {};
   }
-  for (uint32_t i = 0; i < names->Length(); ++i) {
-    v8::Local<v8::Value> name;
-    v8::Local<v8::Value> value;
-    if (!names->Get(context, i).ToLocal(&name) ||
-        !object->Get(context, name).ToLocal(&value)) {
+  // Every key a read by name finds: the object's own, then those of its
+  // prototypes short of Object.prototype (a proxy's own only), the first
+  // of a name winning. Index keys are left out: no option has one, and a
+  // large typed array or Buffer given as options has millions.
+  const v8::Local<v8::Value> object_prototype =
+      v8::Object::New(isolate)->GetPrototype();
+  v8::Local<v8::Object> holder = object;
+  for (int depth = 0; depth < kCopiedPrototypes; ++depth) {
+    v8::Local<v8::Array> names;
+    if (!holder
+             ->GetPropertyNames(context, v8::KeyCollectionMode::kOwnOnly,
+                                v8::SKIP_SYMBOLS, v8::IndexFilter::kSkipIndices,
+                                v8::KeyConversionMode::kConvertToString)
+             .ToLocal(&names)) {
       return {};
     }
-    if (levels > 1 && IsPlainObject(context, value)) {
-      v8::Local<v8::Object> nested;
-      if (!CopyObject(context, value.As<v8::Object>(), levels - 1)
-               .ToLocal(&nested)) {
+    for (uint32_t i = 0; i < names->Length(); ++i) {
+      v8::Local<v8::Value> name;
+      v8::Local<v8::Value> value;
+      if (!names->Get(context, i).ToLocal(&name))
+        return {};
+      if (copy->HasOwnProperty(context, name.As<v8::Name>()).FromMaybe(true))
+        continue;
+      if (!object->Get(context, name).ToLocal(&value))
+        return {};
+      if (levels > 1 && IsPlainObject(context, value)) {
+        v8::Local<v8::Object> nested;
+        if (!CopyObject(context, value.As<v8::Object>(), levels - 1)
+                 .ToLocal(&nested)) {
+          return {};
+        }
+        value = nested;
+      }
+      if (!copy->CreateDataProperty(context, name.As<v8::Name>(), value)
+               .FromMaybe(false)) {
         return {};
       }
-      value = nested;
     }
-    if (!copy->CreateDataProperty(context, name.As<v8::Name>(), value)
-             .FromMaybe(false)) {
-      return {};
-    }
+    if (holder->IsProxy())
+      break;
+    v8::Local<v8::Value> next = holder->GetPrototype();
+    if (!next->IsObject() || next == object_prototype)
+      break;
+    holder = next.As<v8::Object>();
   }
   return copy;
 }

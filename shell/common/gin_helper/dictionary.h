@@ -85,10 +85,10 @@ class Dictionary : public gin::Dictionary {
 };
 
 // A copy of the options object `options` whose reading runs none of the
-// caller's script: the enumerable string-keyed properties (own and
-// inherited, as for-in finds them) are each read once now, and plain
-// objects and proxies among them are copied the same way a few levels
-// down; other values are kept as they are. So a getter or proxy trap that
+// caller's script: every string-keyed property a read by name would find
+// (own and inherited short of Object.prototype) is read once now, and
+// plain objects and proxies among the values are copied the same way a
+// few levels down; other values are kept as they are. So a getter or proxy trap that
 // throws does so here, before anything is made from the options. False,
 // with the exception pending, when a read threw. A copy made here is
 // taken as it is.

@@ -119,8 +119,9 @@ TEST_F(GinHelperDictionaryTest, CopyOptionsReadsEverythingOnce) {
       RunScript(
           "globalThis.reads = 0;"
           "globalThis.image = new (class Image {})();"
+          "class Base { get width() { return 5; } };"
           "globalThis.original = {"
-          "  __proto__: { inherited: 'i' },"
+          "  __proto__: { inherited: 'i', __proto__: Base.prototype },"
           "  get counted() { reads++; return 'c'; },"
           "  nested: { deep: { deeper: { deepest: {} } } },"
           "  proxy: new Proxy({ a: 1 }, {}),"
@@ -142,6 +143,8 @@ TEST_F(GinHelperDictionaryTest, CopyOptionsReadsEverythingOnce) {
   } cases[] = {
       {"copy.counted + reads", "c1"},
       {"copy.inherited", "i"},
+      {"copy.width", "5"},
+      {"copy.hidden", "h"},
       {"Object.getPrototypeOf(copy) === Object.prototype", "true"},
       // Plain objects and proxies are copied a few levels down; objects of
       // other kinds are the caller's own.
@@ -151,10 +154,10 @@ TEST_F(GinHelperDictionaryTest, CopyOptionsReadsEverythingOnce) {
       {"copy.nested.deep.deeper === original.nested.deep.deeper", "true"},
       {"copy.proxy.a", "1"},
       {"copy.image === image && copy.list === original.list", "true"},
-      // Index keys, symbols and non-enumerable properties are left out;
-      // inherited ones come after the own.
+      // Index keys and symbols are left out; inherited keys come after the
+      // own, and nothing of Object.prototype is taken.
       {"Reflect.ownKeys(copy).join()",
-       "counted,nested,proxy,image,list,inherited"},
+       "counted,nested,proxy,image,list,hidden,inherited,constructor,width"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.expected, RunScriptToString(c.expression)) << c.expression;
