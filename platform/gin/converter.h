@@ -22,6 +22,15 @@ namespace gin {
 template <typename T, typename Enable = void>
 struct Converter {};
 
+// Whether `value` may be read key by key as a dictionary. Arrays and
+// binary data may not: they have a key per element, millions for a large
+// Buffer, and none that a dictionary's reader looks for.
+inline bool IsDictionaryObject(v8::Local<v8::Value> value) {
+  return !value.IsEmpty() && value->IsObject() && !value->IsArray() &&
+         !value->IsArrayBufferView() && !value->IsArrayBuffer() &&
+         !value->IsSharedArrayBuffer();
+}
+
 template <>
 struct Converter<bool> {
   static v8::Local<v8::Value> ToV8(v8::Isolate* isolate, bool val);
@@ -251,7 +260,7 @@ struct Converter<std::map<std::string, T>> {
   static bool FromV8(v8::Isolate* isolate,
                      v8::Local<v8::Value> val,
                      std::map<std::string, T>* out) {
-    if (val.IsEmpty() || !val->IsObject())
+    if (!IsDictionaryObject(val))
       return false;
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Object> object = val.As<v8::Object>();

@@ -39,6 +39,10 @@ namespace {
 // arithmetic can grow without overflowing.
 constexpr int kLargerThanScreenMax = 214748364;
 
+// Longer titles are cut, as page titles are: X refuses a title property
+// of many megabytes with an error that ends the process.
+constexpr size_t kMaxTitleChars = 4096;
+
 // The shadow elevation of a window that has one.
 constexpr int kShadowElevation = 8;
 
@@ -50,6 +54,20 @@ constexpr ui::KeyboardCode kBrowserBackKeyCode =
     static_cast<ui::KeyboardCode>(0xA6);
 constexpr ui::KeyboardCode kBrowserForwardKeyCode =
     static_cast<ui::KeyboardCode>(0xA7);
+
+std::string CutTitle(const std::string& title) {
+  // No more UTF-16 characters than bytes: most titles need no counting.
+  if (title.size() <= kMaxTitleChars)
+    return title;
+  std::u16string text = base::UTF8ToUTF16(title);
+  if (text.size() <= kMaxTitleChars)
+    return title;
+  // A character of two halves is kept whole or left out.
+  const bool split = text[kMaxTitleChars - 1] >= 0xD800 &&
+                     text[kMaxTitleChars - 1] <= 0xDBFF;
+  text.resize(split ? kMaxTitleChars - 1 : kMaxTitleChars);
+  return base::UTF16ToUTF8(text);
+}
 
 std::string ApplicationName() {
   if (Browser* browser = Browser::Get())
@@ -88,7 +106,8 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(
 NativeWindowViews::NativeWindowViews(const gin_helper::Dictionary& options,
                                      NativeWindow* parent)
     : NativeWindow(options, parent), root_view_(this) {
-  options.Get("title", &title_);
+  if (options.Get("title", &title_))
+    title_ = CutTitle(title_);
   bool auto_hide = false;
   if (options.Get("autoHideMenuBar", &auto_hide))
     root_view_.SetAutoHideMenuBar(auto_hide);
@@ -601,7 +620,7 @@ void NativeWindowViews::Invalidate() {
 }
 
 void NativeWindowViews::SetTitle(const std::string& title) {
-  title_ = title;
+  title_ = CutTitle(title);
   widget()->UpdateWindowTitle();
 }
 

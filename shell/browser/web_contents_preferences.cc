@@ -12,6 +12,7 @@
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/render_process_host.h"
+#include "gin/converter.h"
 #include "shell/common/color_util.h"
 
 namespace kestrune {
@@ -162,7 +163,7 @@ class OptionReader {
   void StringMap(const char* key,
                  std::map<std::string, std::u16string>* out) const {
     v8::Local<v8::Value> value;
-    if (!GetValue(key, &value) || !value->IsObject())
+    if (!GetValue(key, &value) || !gin::IsDictionaryObject(value))
       return;
     out->clear();
     v8::TryCatch try_catch(isolate_);

@@ -5,6 +5,7 @@
 // call on the window.
 
 const BaseWindow = require('./base-window');
+const { isOptionsObject } = require('../../common/options-object');
 // The pages made here have the page methods of the web contents module.
 require('./web-contents');
 const { BrowserWindow } = process._linkedBinding('kestrune_browser_window');
@@ -16,9 +17,11 @@ BrowserWindow.prototype._init = function () {
 
   Object.defineProperty(this, 'id', { value: this.id, enumerable: true, writable: false });
 
-  // Partial rectangles keep the rest of the current bounds.
+  // Partial rectangles keep the rest of the current bounds; anything else
+  // is for the native method to refuse.
   const setBounds = this.setBounds;
   this.setBounds = (bounds, ...rest) => {
+    if (!isOptionsObject(bounds)) return setBounds.call(this, bounds, ...rest);
     setBounds.call(this, { ...this.getBounds(), ...bounds }, ...rest);
   };
 

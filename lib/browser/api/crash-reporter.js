@@ -4,6 +4,7 @@
 // the binding "kestrune_browser_crash_reporter".
 const binding = process._linkedBinding('kestrune_browser_crash_reporter');
 const deprecate = require('../../common/deprecate');
+const { isOptionsObject } = require('../../common/options-object');
 
 const kUncompressedDeprecation =
   'Sending uncompressed crash reports is deprecated and will be removed in ' +
@@ -34,6 +35,11 @@ class CrashReporter {
       rateLimit = false,
       compress = true,
     } = options;
+    for (const [name, value] of [['extra', extra], ['globalExtra', options.globalExtra]]) {
+      if (typeof value === 'object' && value !== null && !isOptionsObject(value)) {
+        throw new TypeError(`${name} must be an object`);
+      }
+    }
     // A copy: the caller's object is not ours to change.
     const globalExtra = { ...(options.globalExtra || {}) };
 

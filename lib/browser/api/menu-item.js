@@ -3,6 +3,7 @@
 // MenuItem: one item of a menu, with the defaults of its role.
 
 const roles = require('./menu-item-roles');
+const { isOptionsObject } = require('../../common/options-object');
 
 let nextCommandId = 0;
 
@@ -20,6 +21,9 @@ const kReadOnly = ['type', 'role', 'accelerator', 'icon', 'submenu', 'commandId'
 
 const MenuItem = function MenuItem(options) {
   const Menu = lazyMenu();
+  if (typeof options === 'object' && options !== null && !isOptionsObject(options)) {
+    throw new TypeError('Invalid options for MenuItem');
+  }
 
   // Options (own or inherited) fill what the item has not. The read-only
   // fields are held apart and added last, already read-only: changing a

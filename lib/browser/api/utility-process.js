@@ -4,6 +4,7 @@ const { EventEmitter } = require('events');
 const { PassThrough } = require('stream');
 const net = require('net');
 const { unwrapPorts } = require('../message-port-main');
+const { isOptionsObject } = require('../../common/options-object');
 
 const { _fork } = process._linkedBinding('kestrune_browser_utility_process');
 
@@ -29,6 +30,8 @@ class ForkUtilityProcess extends EventEmitter {
     }
     if (options == null) {
       options = {};
+    } else if (typeof options === 'object' && !isOptionsObject(options)) {
+      throw new TypeError('options must be an object');
     } else {
       options = { ...options };
     }

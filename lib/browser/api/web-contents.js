@@ -30,13 +30,13 @@ const SANDBOX_DEFAULT_MESSAGE =
 const MAX_URL_IN_MESSAGE = 2048;
 
 WebContents.prototype.loadURL = function (loadUrl, options) {
+  let listeners = [];
+  const removeListeners = () => {
+    for (const [name, listener] of listeners) this.removeListener(name, listener);
+  };
   const promise = new Promise((resolve, reject) => {
     let navigationStarted = false;
     let browserInitiatedInPageNavigation = false;
-    let listeners = [];
-    const removeListeners = () => {
-      for (const [name, listener] of listeners) this.removeListener(name, listener);
-    };
     const rejectAndCleanup = (errorCode, errorDescription, failedUrl) => {
       const shown = typeof failedUrl === 'string'
         ? failedUrl.substr(0, MAX_URL_IN_MESSAGE)
@@ -82,7 +82,13 @@ WebContents.prototype.loadURL = function (loadUrl, options) {
   // A rejection nobody waits for is not an unhandled one; callers still
   // see it through the promise returned.
   promise.catch(() => {});
-  this._loadURL(loadUrl, options ?? {});
+  try {
+    this._loadURL(loadUrl, options ?? {});
+  } catch (error) {
+    // Options whose reading threw load nothing: nothing waits for a load.
+    removeListeners();
+    throw error;
+  }
   return promise;
 };
 

@@ -868,8 +868,13 @@ bool App::IsPackaged() {
 bool App::Relaunch(gin::Arguments* args) {
   std::optional<base::FilePath> exec_path;
   std::optional<std::vector<std::string>> relaunch_args;
+  gin_helper::Dictionary given;
   gin_helper::Dictionary options;
-  if (args->GetNext(&options)) {
+  if (args->GetNext(&given)) {
+    // Read whole before anything is arranged: a read that throws relaunches
+    // nothing.
+    if (!gin_helper::CopyOptions(args->isolate(), given.GetHandle(), &options))
+      return false;
     // A key counts only when it is there and converts.
     base::FilePath path;
     if (options.Get("execPath", &path))
@@ -997,20 +1002,23 @@ std::string App::GetLocaleCountryCode() {
 
 v8::Local<v8::Promise> App::GetFileIcon(gin::Arguments* args,
                                         const base::FilePath& path) {
-  gin_helper::Promise<gfx::Image> promise(args->isolate());
-  v8::Local<v8::Promise> handle = promise.GetHandle();
-  const base::FilePath normalized = path.NormalizePathSeparators();
-
   // Options that are not an object, an unknown size or none: normal.
+  // Options whose reading throws load nothing, and make no promise.
   IconLoader::IconSize icon_size = IconLoader::NORMAL;
-  gin_helper::Dictionary options;
-  std::string size;
-  if (args->GetNext(&options) && options.Get("size", &size)) {
-    if (size == "small")
+  gin_helper::Dictionary given;
+  if (args->GetNext(&given)) {
+    gin_helper::Dictionary options;
+    if (!gin_helper::CopyOptions(args->isolate(), given.GetHandle(), &options))
+      return v8::Local<v8::Promise>();
+    std::string size;
+    if (options.Get("size", &size) && size == "small")
       icon_size = IconLoader::SMALL;
     else if (size == "large")
       icon_size = IconLoader::LARGE;
   }
+  gin_helper::Promise<gfx::Image> promise(args->isolate());
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  const base::FilePath normalized = path.NormalizePathSeparators();
 
   KestruneBrowserMainParts* main_parts = KestruneBrowserMainParts::Get();
   if (!main_parts) {

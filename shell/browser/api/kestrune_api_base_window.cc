@@ -151,15 +151,6 @@ BaseWindow::BaseWindow(v8::Isolate* isolate,
       parent_window_.Reset(isolate, parent_value);
   }
 
-  // An offscreen page has no frame around it. (This writes into the
-  // caller's own options object.)
-  gin_helper::Dictionary web_preferences;
-  bool offscreen = false;
-  if (options.Get("webPreferences", &web_preferences) &&
-      web_preferences.Get("offscreen", &offscreen) && offscreen) {
-    gin_helper::Dictionary(options).Set("frame", false);
-  }
-
   window_ = NativeWindow::Create(options, parent ? parent->window() : nullptr);
   window_->AddObserver(this);
 
@@ -189,14 +180,33 @@ BaseWindow::~BaseWindow() {
 }
 
 // static
+bool BaseWindow::ReadOptions(v8::Isolate* isolate,
+                             v8::Local<v8::Value> value,
+                             gin_helper::Dictionary* options) {
+  *options = gin_helper::CreateEmptyOptions(isolate);
+  // Read whole before the window is made: a read that throws leaves none.
+  if (!value.IsEmpty() && value->IsObject() &&
+      !gin_helper::CopyOptions(isolate, value.As<v8::Object>(), options)) {
+    return false;
+  }
+  // An offscreen page has no frame around it. (This writes into the
+  // caller's own options object too.)
+  gin_helper::Dictionary web_preferences;
+  bool offscreen = false;
+  if (options->Get("webPreferences", &web_preferences) &&
+      web_preferences.Get("offscreen", &offscreen) && offscreen) {
+    return gin_helper::SetOnOptions(isolate, options->GetHandle(), "frame",
+                                    v8::False(isolate));
+  }
+  return true;
+}
+
+// static
 void BaseWindow::New(gin_helper::Arguments* args) {
   v8::Isolate* isolate = args->isolate();
   gin_helper::Dictionary options;
-  v8::Local<v8::Value> value = args->PeekNext();
-  if (value.IsEmpty() || !value->IsObject() ||
-      !gin::ConvertFromV8(isolate, value, &options)) {
-    options = gin_helper::Dictionary::CreateEmpty(isolate);
-  }
+  if (!ReadOptions(isolate, args->PeekNext(), &options))
+    return;
   auto* window = new BaseWindow(isolate, options);
   window->InitFromConstructorCall(args);
   window->window()->InitFromOptions(options);

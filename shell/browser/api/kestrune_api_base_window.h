@@ -83,6 +83,13 @@ class BaseWindow : public gin_helper::TrackableObject<BaseWindow>,
  protected:
   BaseWindow(v8::Isolate* isolate, const gin_helper::Dictionary& options);
 
+  // Reads the options object `value` whole into `options` and makes the
+  // changes to it that come before any window; false, with the exception
+  // pending and nothing made, when a read or a write threw.
+  static bool ReadOptions(v8::Isolate* isolate,
+                          v8::Local<v8::Value> value,
+                          gin_helper::Dictionary* options);
+
   // Emits `name` after the current task, unless the window closed by then.
   void EmitEventSoon(const char* name);
 

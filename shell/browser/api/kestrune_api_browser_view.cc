@@ -27,12 +27,12 @@ gin::WrapperInfo BrowserView::kWrapperInfo = {gin::kEmbedderNativeGin};
 BrowserView::BrowserView(v8::Isolate* isolate,
                          v8::Local<v8::Object> web_preferences)
     : content::WebContentsObserver(nullptr) {
-  // The page type the page code tells browser views' pages by.
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  web_preferences
-      ->Set(context, gin::StringToV8(isolate, "type"),
-            gin::StringToV8(isolate, "browserView"))
-      .Check();
+  // The page type the page code tells browser views' pages by. A setter
+  // of the caller's may throw: then no page is made, and the error stands.
+  if (!gin_helper::SetOnOptions(isolate, web_preferences, "type",
+                                gin::StringToV8(isolate, "browserView"))) {
+    return;
+  }
   gin::Handle<WebContents> page = WebContents::CreateFromWebPreferences(
       isolate, gin_helper::Dictionary(isolate, web_preferences));
   if (page.IsEmpty())
@@ -64,21 +64,21 @@ void BrowserView::New(const v8::FunctionCallbackInfo<v8::Value>& info) {
         "Cannot create BrowserView before app is ready");
     return;
   }
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Object> web_preferences;
+  // Read whole before the page is made: a read that throws makes none.
+  gin_helper::Dictionary preferences = gin_helper::CreateEmptyOptions(isolate);
   if (info.Length() > 0 && info[0]->IsObject()) {
-    v8::Local<v8::Object> options = info[0].As<v8::Object>();
+    gin_helper::Dictionary options;
+    if (!gin_helper::CopyOptions(isolate, info[0].As<v8::Object>(), &options))
+      return;
     v8::Local<v8::Value> value;
-    if (options->Get(context, gin::StringToV8(isolate, "webPreferences"))
-            .ToLocal(&value) &&
-        value->IsObject()) {
-      web_preferences = value.As<v8::Object>();
+    if (options.Get("webPreferences", &value) && value->IsObject() &&
+        !gin_helper::CopyOptions(isolate, value.As<v8::Object>(),
+                                 &preferences)) {
+      return;
     }
   }
-  if (web_preferences.IsEmpty())
-    web_preferences = v8::Object::New(isolate);
 
-  auto* view = new BrowserView(isolate, web_preferences);
+  auto* view = new BrowserView(isolate, preferences.GetHandle());
   if (!view->view_) {
     delete view;  // Making its page threw; the exception stands.
     return;

@@ -90,31 +90,30 @@ void BrowserWindow::New(gin_helper::Arguments* args) {
     return;
   }
   gin_helper::Dictionary options;
-  v8::Local<v8::Value> value = args->PeekNext();
-  if (value.IsEmpty() || !value->IsObject() ||
-      !gin::ConvertFromV8(isolate, value, &options)) {
-    options = gin_helper::Dictionary::CreateEmpty(isolate);
-  }
+  if (!ReadOptions(isolate, args->PeekNext(), &options))
+    return;
 
-  // The page reads its preferences from the caller's own object.
+  // The page reads its preferences from the options' own object; what is
+  // set on it the caller's object gets too.
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Object> web_preferences;
+  gin_helper::Dictionary preferences = gin_helper::CreateEmptyOptions(isolate);
   v8::Local<v8::Value> preferences_value;
   if (options.Get("webPreferences", &preferences_value) &&
-      preferences_value->IsObject()) {
-    web_preferences = preferences_value.As<v8::Object>();
-  } else {
-    web_preferences = v8::Object::New(isolate);
+      preferences_value->IsObject() &&
+      !gin_helper::CopyOptions(isolate, preferences_value.As<v8::Object>(),
+                               &preferences)) {
+    return;
   }
+  v8::Local<v8::Object> web_preferences = preferences.GetHandle();
   bool paint_when_initially_hidden = true;
   options.Get("paintWhenInitiallyHidden", &paint_when_initially_hidden);
   if (!paint_when_initially_hidden) {
     bool show = true;
     options.Get("show", &show);
-    web_preferences
-        ->Set(context, gin::StringToV8(isolate, "show"),
-              v8::Boolean::New(isolate, show))
-        .Check();
+    if (!gin_helper::SetOnOptions(isolate, web_preferences, "show",
+                                  v8::Boolean::New(isolate, show))) {
+      return;
+    }
   }
 
   // An existing page given as `webContents` becomes the window's page.

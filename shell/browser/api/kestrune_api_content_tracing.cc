@@ -16,6 +16,7 @@
 #include "gin/converter.h"
 #include "gin/converter_base.h"
 #include "shell/common/gin_converters/value_converter.h"
+#include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/promise.h"
 #include "shell/common/node_bindings.h"
@@ -78,9 +79,23 @@ v8::Local<v8::Promise> GetCategories(v8::Isolate* isolate) {
   return handle;
 }
 
-v8::Local<v8::Promise> StartRecording(
-    v8::Isolate* isolate,
-    const base::trace_event::TraceConfig& config) {
+v8::Local<v8::Value> StartRecording(gin_helper::Arguments* args) {
+  v8::Isolate* isolate = args->isolate();
+  base::trace_event::TraceConfig config;
+  bool converted = false;
+  {
+    v8::TryCatch try_catch(isolate);
+    converted = args->GetNext(&config);
+    // Options whose reading threw start no trace, and make no promise.
+    if (try_catch.HasCaught()) {
+      try_catch.ReThrow();
+      return {};
+    }
+  }
+  if (!converted) {
+    args->ThrowConversionError();
+    return {};
+  }
   gin_helper::Promise<void> promise(isolate);
   v8::Local<v8::Promise> handle = promise.GetHandle();
   auto* pending = new gin_helper::Promise<void>(std::move(promise));

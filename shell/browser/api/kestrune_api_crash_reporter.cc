@@ -33,7 +33,7 @@ struct Converter<StringObject> {
   static bool FromV8(v8::Isolate* isolate,
                      v8::Local<v8::Value> val,
                      StringObject* out) {
-    if (val.IsEmpty() || !val->IsObject())
+    if (!IsDictionaryObject(val))
       return false;
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Object> object = val.As<v8::Object>();

@@ -1,5 +1,6 @@
 #include "shell/browser/api/kestrune_api_menu.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -31,18 +32,26 @@ void ThrowIndexError(v8::Isolate* isolate) {
       gin::StringToV8(isolate, "Menu item index out of range")));
 }
 
-// Whether `target` is `root` or in its submenus.
-bool ContainsModel(KestruneMenuModel* root, KestruneMenuModel* target) {
-  if (root == target)
-    return true;
-  for (size_t i = 0; i < root->GetItemCount(); ++i) {
-    if (root->GetTypeAt(i) != ui::MenuModel::TYPE_SUBMENU)
+// Deeper menus than this are refused: GTK builds and tears a menu down
+// recursively, and a tree thousands of levels deep overflows the stack.
+constexpr int kMaxMenuLevels = 1000;
+
+// The most menus on one path down from `model`, itself included. Each
+// model is counted once, so menus shared by many items cost no more.
+int LevelsBelow(const KestruneMenuModel* model,
+                std::unordered_map<const KestruneMenuModel*, int>* known) {
+  auto it = known->find(model);
+  if (it != known->end())
+    return it->second;
+  int below = 0;
+  for (size_t i = 0; i < model->GetItemCount(); ++i) {
+    if (model->GetTypeAt(i) != ui::MenuModel::TYPE_SUBMENU)
       continue;
-    KestruneMenuModel* submenu = root->GetSubmenuModelAt(i);
-    if (submenu && ContainsModel(submenu, target))
-      return true;
+    if (const KestruneMenuModel* submenu = model->GetSubmenuModelAt(i))
+      below = std::max(below, LevelsBelow(submenu, known));
   }
-  return false;
+  (*known)[model] = below + 1;
+  return below + 1;
 }
 
 // Runs the wrapped closure; `self` keeps the menu's object alive until
@@ -304,10 +313,19 @@ void Menu::InsertSubMenuAt(int index,
                            int command_id,
                            const std::u16string& label,
                            Menu* menu) {
+  bool cycle = false;
+  const int above = LevelsAbove(menu, &cycle);
   // A menu inside itself would be shown, and walked, without end.
-  if (ContainsModel(menu->model(), model_.get())) {
+  if (cycle) {
     isolate_->ThrowException(v8::Exception::TypeError(
         gin::StringToV8(isolate_, "A menu cannot contain itself")));
+    return;
+  }
+  std::unordered_map<const KestruneMenuModel*, int> known;
+  if (above + LevelsBelow(menu->model(), &known) > kMaxMenuLevels) {
+    isolate_->ThrowException(v8::Exception::RangeError(gin::StringToV8(
+        isolate_, "Menus cannot be nested more than " +
+                      std::to_string(kMaxMenuLevels) + " levels deep")));
     return;
   }
   if (!ValidInsertIndex(index))
@@ -319,8 +337,30 @@ void Menu::InsertSubMenuAt(int index,
   if (!menu->GetWrapper(isolate_).ToLocal(&submenu))
     return;
   submenus_.emplace_back(isolate_, submenu);
+  // A menu gone since may have left its address to this one.
+  menu->parents_[this] = menu_weak_factory_.GetWeakPtr();
   model_->InsertSubMenuAt(static_cast<size_t>(index), command_id, label,
                           menu->model());
+}
+
+int Menu::LevelsAbove(const Menu* submenu, bool* found_submenu) const {
+  // Longest paths up, each menu's found once: menus above may be shared.
+  std::unordered_map<const Menu*, int> known;
+  auto walk = [&](auto& self, const Menu* menu) -> int {
+    if (menu == submenu)
+      *found_submenu = true;
+    auto it = known.find(menu);
+    if (it != known.end())
+      return it->second;
+    int above = 0;
+    for (const auto& [address, parent] : menu->parents_) {
+      if (parent)
+        above = std::max(above, self(self, parent.get()));
+    }
+    known[menu] = above + 1;
+    return above + 1;
+  };
+  return walk(walk, this);
 }
 
 void Menu::SetIcon(int index, const gfx::Image& image) {
@@ -345,6 +385,15 @@ void Menu::SetRole(int index, const std::u16string& role) {
 
 void Menu::Clear() {
   model_->Clear();
+  // No longer above the menus it held.
+  for (const v8::Global<v8::Object>& handle : submenus_) {
+    Menu* submenu = nullptr;
+    if (gin::ConvertFromV8(isolate_, handle.Get(isolate_).As<v8::Value>(),
+                           &submenu) &&
+        submenu) {
+      submenu->parents_.erase(this);
+    }
+  }
   // A shown menu still points into its submenus: they go once it closed.
   if (IsPinned())
     release_submenus_when_closed_ = true;

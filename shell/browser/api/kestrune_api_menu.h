@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/functional/callback.h"
+#include "base/memory/weak_ptr.h"
 #include "gin/arguments.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
@@ -133,6 +134,9 @@ class Menu : public gin::Wrappable<Menu>,
   // only valid ones; anything else is refused here rather than trusted.
   bool ValidIndex(int index) const;
   bool ValidInsertIndex(int index) const;
+  // The most menus on one path from a top menu down to this one, this one
+  // included; `submenu` is set when it is among them.
+  int LevelsAbove(const Menu* submenu, bool* found_submenu) const;
 
   v8::Isolate* const isolate_;
   std::unique_ptr<KestruneMenuModel> model_;
@@ -144,6 +148,10 @@ class Menu : public gin::Wrappable<Menu>,
   // rather than once per item and question; runs may nest.
   int state_query_runs_ = 0;
   std::unordered_map<int, int> state_snapshot_;
+  // The menus this one is a submenu of, each once however many of its
+  // items point here.
+  std::unordered_map<const Menu*, base::WeakPtr<Menu>> parents_;
+  base::WeakPtrFactory<Menu> menu_weak_factory_{this};
 };
 
 }  // namespace kestrune::api

@@ -249,12 +249,16 @@ WebContents::~WebContents() {
 // static
 gin::Handle<WebContents> WebContents::New(gin::Arguments* args) {
   v8::Local<v8::Value> value = args->PeekNext();
-  gin_helper::Dictionary options;
-  if (value.IsEmpty() || !value->IsObject() ||
-      !gin::ConvertFromV8(args->isolate(), value, &options)) {
+  if (value.IsEmpty() || !value->IsObject()) {
     // Past the argument (or out of them), so that the error names it.
     args->Skip();
     args->ThrowError();
+    return gin::Handle<WebContents>();
+  }
+  // Read whole before the page is made: a read that throws makes none.
+  gin_helper::Dictionary options;
+  if (!gin_helper::CopyOptions(args->isolate(), value.As<v8::Object>(),
+                               &options)) {
     return gin::Handle<WebContents>();
   }
   return New(args->isolate(), options);
@@ -827,7 +831,11 @@ bool WebContents::Equal(WebContents* other) const {
 }
 
 void WebContents::LoadURL(const GURL& url,
-                          const gin_helper::Dictionary& options) {
+                          const gin_helper::Dictionary& given) {
+  // Read whole before anything loads: a read that throws loads nothing.
+  gin_helper::Dictionary options;
+  if (!gin_helper::CopyOptions(given.isolate(), given.GetHandle(), &options))
+    return;
   const std::string text = url.possibly_invalid_spec();
   if (!url.is_valid() || text.size() > kMaxURLChars) {
     Emit("did-fail-load", static_cast<int>(net::ERR_INVALID_URL),

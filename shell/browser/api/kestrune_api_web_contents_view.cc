@@ -55,8 +55,12 @@ void WebContentsView::New(gin_helper::Arguments* args) {
     args->ThrowConversionError();
     return;
   }
-  gin::Handle<WebContents> page = WebContents::CreateFromWebPreferences(
-      isolate, gin_helper::Dictionary(isolate, value.As<v8::Object>()));
+  // Read whole before the page is made: a read that throws makes none.
+  gin_helper::Dictionary preferences;
+  if (!gin_helper::CopyOptions(isolate, value.As<v8::Object>(), &preferences))
+    return;
+  gin::Handle<WebContents> page =
+      WebContents::CreateFromWebPreferences(isolate, preferences);
   if (page.IsEmpty() || !page->web_contents())
     return;
   auto* view = new WebContentsView(isolate, page);

@@ -100,7 +100,12 @@ void WriteImageTo(ui::ScopedClipboardWriter* writer, const gfx::Image& image) {
   writer->WriteImage(image.ToImageSkia()->GetRepresentation(1.0f));
 }
 
-void Write(const gin_helper::Dictionary& data, gin_helper::Arguments* args) {
+void Write(const gin_helper::Dictionary& given, gin_helper::Arguments* args) {
+  // Read whole before anything is written: a read that throws writes
+  // nothing.
+  gin_helper::Dictionary data;
+  if (!gin_helper::CopyOptions(args->isolate(), given.GetHandle(), &data))
+    return;
   ui::ScopedClipboardWriter writer(GetClipboardBuffer(args));
   std::u16string text;
   if (data.Get("text", &text)) {

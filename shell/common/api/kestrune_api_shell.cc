@@ -58,10 +58,18 @@ v8::Local<v8::Value> OpenExternal(gin_helper::Arguments* args,
   platform_util::OpenExternalOptions options;
   v8::Local<v8::Value> next = args->PeekNext();
   if (!next.IsEmpty() && next->IsObject()) {
+    v8::TryCatch try_catch(args->isolate());
     gin_helper::Dictionary dict(args->isolate(), next.As<v8::Object>());
     dict.Get("activate", &options.activate);
-    dict.Get("workingDirectory", &options.working_dir);
-    dict.Get("logUsage", &options.log_usage);
+    if (!try_catch.HasCaught())
+      dict.Get("workingDirectory", &options.working_dir);
+    if (!try_catch.HasCaught())
+      dict.Get("logUsage", &options.log_usage);
+    // Options whose reading threw open nothing, and make no promise.
+    if (try_catch.HasCaught()) {
+      try_catch.ReThrow();
+      return v8::Local<v8::Value>();
+    }
   }
   gin_helper::Promise<void> promise(args->isolate());
   v8::Local<v8::Promise> handle = promise.GetHandle();

@@ -208,7 +208,7 @@ v8::Local<v8::Value> ConvertHttpResponseHeadersToJS(
 bool ConvertHttpResponseHeadersFromJS(v8::Isolate* isolate,
                                       v8::Local<v8::Value> value,
                                       net::HttpResponseHeaders* out) {
-  if (value.IsEmpty() || !value->IsObject())
+  if (!gin::IsDictionaryObject(value))
     return false;
   // Getters and toString() of the application's objects may throw: that
   // is a failed conversion, not an exception for the caller.

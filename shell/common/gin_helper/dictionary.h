@@ -84,6 +84,31 @@ class Dictionary : public gin::Dictionary {
   bool SetReadOnlyValue(std::string_view key, v8::Local<v8::Value> val);
 };
 
+// A copy of the options object `options` whose reading runs none of the
+// caller's script: every string-keyed property a read by name would find
+// (own and inherited short of Object.prototype) is read once now, and
+// plain objects and proxies among the values are copied the same way a
+// few levels down; other values are kept as they are. So a getter or proxy trap that
+// throws does so here, before anything is made from the options. False,
+// with the exception pending, when a read threw. A copy made here is
+// taken as it is.
+bool CopyOptions(v8::Isolate* isolate,
+                 v8::Local<v8::Object> options,
+                 Dictionary* out);
+
+// An empty options object of the kind CopyOptions makes, so that
+// CopyOptions takes it as it is.
+Dictionary CreateEmptyOptions(v8::Isolate* isolate);
+
+// Sets `key` to `value` on `options` and, when it is a copy made by
+// CopyOptions (or nested in one), on the caller's object it was copied
+// from, which sees the change as if it had been read directly. False,
+// with the exception pending, when a setter of the caller's threw.
+bool SetOnOptions(v8::Isolate* isolate,
+                  v8::Local<v8::Object> options,
+                  std::string_view key,
+                  v8::Local<v8::Value> value);
+
 }  // namespace gin_helper
 
 namespace gin {

@@ -112,5 +112,110 @@ TEST_F(GinHelperDictionaryTest, PersistentDictionaryKeepsItsObject) {
   EXPECT_TRUE(observer.IsEmpty());
 }
 
+TEST_F(GinHelperDictionaryTest, CopyOptionsReadsEverythingOnce) {
+  v8::HandleScope scope(isolate());
+  v8::Local<v8::Context> context = isolate()->GetCurrentContext();
+  v8::Local<v8::Object> original =
+      RunScript(
+          "globalThis.reads = 0;"
+          "globalThis.image = new (class Image {})();"
+          "class Base { get width() { return 5; } };"
+          "globalThis.original = {"
+          "  __proto__: { inherited: 'i', __proto__: Base.prototype },"
+          "  get counted() { reads++; return 'c'; },"
+          "  nested: { deep: { deeper: { deepest: {} } } },"
+          "  proxy: new Proxy({ a: 1 }, {}),"
+          "  image, list: [1], 0: 'index', [Symbol()]: 's' };"
+          "Object.defineProperty(original, 'hidden', { value: 'h' });"
+          "original")
+          .As<v8::Object>();
+  Dictionary copy;
+  ASSERT_TRUE(CopyOptions(isolate(), original, &copy));
+  EXPECT_EQ(1, RunScript("reads")->Int32Value(context).FromJust());
+
+  // Read later, the copy runs nothing of the caller's.
+  context->Global()
+      ->Set(context, gin::StringToV8(isolate(), "copy"), copy.GetHandle())
+      .Check();
+  const struct {
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"copy.counted + reads", "c1"},
+      {"copy.inherited", "i"},
+      {"copy.width", "5"},
+      {"copy.hidden", "h"},
+      {"Object.getPrototypeOf(copy) === Object.prototype", "true"},
+      // Plain objects and proxies are copied a few levels down; objects of
+      // other kinds are the caller's own.
+      {"copy.nested !== original.nested && copy.nested.deep !== "
+       "original.nested.deep",
+       "true"},
+      {"copy.nested.deep.deeper === original.nested.deep.deeper", "true"},
+      {"copy.proxy.a", "1"},
+      {"copy.image === image && copy.list === original.list", "true"},
+      // Index keys and symbols are left out; inherited keys come after the
+      // own, and nothing of Object.prototype is taken.
+      {"Reflect.ownKeys(copy).join()",
+       "counted,nested,proxy,image,list,hidden,inherited,constructor,width"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, RunScriptToString(c.expression)) << c.expression;
+
+  // A copy is taken as it is; what is set on it reaches the caller's
+  // object too, nested ones included.
+  Dictionary again;
+  ASSERT_TRUE(CopyOptions(isolate(), copy.GetHandle(), &again));
+  EXPECT_TRUE(again.GetHandle() == copy.GetHandle());
+  Dictionary nested;
+  ASSERT_TRUE(copy.Get("nested", &nested));
+  ASSERT_TRUE(SetOnOptions(isolate(), nested.GetHandle(), "frame",
+                           v8::False(isolate())));
+  EXPECT_EQ("false,false",
+            RunScriptToString("[copy.nested.frame, original.nested.frame].join()"));
+  Dictionary empty = CreateEmptyOptions(isolate());
+  ASSERT_TRUE(CopyOptions(isolate(), empty.GetHandle(), &again));
+  EXPECT_TRUE(again.GetHandle() == empty.GetHandle());
+  EXPECT_TRUE(SetOnOptions(isolate(), empty.GetHandle(), "show",
+                           v8::True(isolate())));
+}
+
+TEST_F(GinHelperDictionaryTest, CopyOptionsStopsAtWhatThrows) {
+  v8::HandleScope scope(isolate());
+  const char* const sources[] = {
+      "({ get show() { throw new Error('read'); } })",
+      "({ webPreferences: { get preload() { throw new Error('read'); } } })",
+      "new Proxy({}, { ownKeys() { throw new Error('read'); } })",
+      "({ webPreferences: new Proxy({ a: 1 }, { get() { throw new "
+      "Error('read'); } }) })",
+  };
+  for (const char* source : sources) {
+    v8::TryCatch try_catch(isolate());
+    Dictionary copy;
+    EXPECT_FALSE(
+        CopyOptions(isolate(), RunScript(source).As<v8::Object>(), &copy))
+        << source;
+    ASSERT_TRUE(try_catch.HasCaught()) << source;
+    EXPECT_EQ("Error: read",
+              gin::V8ToString(isolate(),
+                              try_catch.Exception()
+                                  ->ToString(isolate()->GetCurrentContext())
+                                  .ToLocalChecked()))
+        << source;
+  }
+
+  // A setter of the caller's that throws fails the write.
+  Dictionary copy;
+  ASSERT_TRUE(CopyOptions(
+      isolate(),
+      RunScript("({ set frame(v) { throw new Error('write'); } })")
+          .As<v8::Object>(),
+      &copy));
+  v8::TryCatch try_catch(isolate());
+  EXPECT_FALSE(SetOnOptions(isolate(), copy.GetHandle(), "frame",
+                            v8::False(isolate())));
+  EXPECT_TRUE(try_catch.HasCaught());
+}
+
 }  // namespace
 }  // namespace gin_helper

@@ -164,6 +164,8 @@ GtkWidget* MenuRunner::BuildGtkMenu(MenuItemView* parent) {
 
   // Radio groups do not span menus.
   std::map<int, GtkWidget*> radio_groups;
+  std::vector<GtkWidget*> widgets;
+  widgets.reserve(parent->items().size());
   for (const std::unique_ptr<MenuItemView>& item : parent->items()) {
     GtkWidget* widget = nullptr;
     const bool separator = item->GetType() == MenuItemView::Type::kSeparator;
@@ -218,8 +220,12 @@ GtkWidget* MenuRunner::BuildGtkMenu(MenuItemView* parent) {
       g_signal_connect(widget, "activate", G_CALLBACK(&OnItemActivate), this);
     }
     gtk_widget_show(widget);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
+    widgets.push_back(widget);
   }
+  // GTK appends to the end of a list it walks each time; added from the
+  // last one to the front, a menu of n items takes n steps, not n * n.
+  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
+    gtk_menu_shell_prepend(GTK_MENU_SHELL(menu), *it);
   return menu;
 }
 

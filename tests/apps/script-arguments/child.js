@@ -1,0 +1,4 @@
+'use strict';
+
+// A utility process that has nothing to do.
+process.exit(0);
