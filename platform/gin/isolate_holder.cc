@@ -60,11 +60,12 @@ IsolateHolder::getDefaultIsolateParams() {
 
 IsolateHolder::IsolateHolder(node::MultiIsolatePlatform* platform,
                              uv_loop_s* loop,
-                             AccessMode access_mode)
+                             AccessMode access_mode,
+                             node::ArrayBufferAllocator* allocator)
     : access_mode_(access_mode), owned_registration_(platform), loop_(loop) {
   CHECK(IsInitialized()) << "IsolateHolder::Initialize() must run first";
-  node::ArrayBufferAllocator* allocator =
-      ArrayBufferAllocator::SharedInstance();
+  if (!allocator)
+    allocator = ArrayBufferAllocator::SharedInstance();
   isolate_ = node::NewIsolate(allocator, loop, platform);
   CHECK(isolate_) << "cannot create a V8 isolate";
   isolate_data_ = std::make_unique<PerIsolateData>(isolate_, allocator);

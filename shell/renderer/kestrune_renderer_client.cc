@@ -7,6 +7,7 @@
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_local_frame.h"
 #include "content/public/renderer/render_frame.h"
+#include "content/public/renderer/render_thread.h"
 #include "shell/common/api/kestrune_bindings.h"
 #include "shell/common/gin_helper/event_emitter_caller.h"
 #include "shell/common/node_includes.h"
@@ -97,6 +98,8 @@ void NodeRendererClient::DidCreateScriptContext(
       context, blink::MainThreadPlatform(),
       base::BindRepeating(&UnfreezeDocument, render_frame->GetRoutingID()));
   node::Environment* env = handle.get();
+  // Node's set-up of the isolate put its own handler in place.
+  content::RenderThread::SetOutOfMemoryHandler(isolate);
 
   v8::Local<v8::Value> process_value;
   CHECK(context->Global()

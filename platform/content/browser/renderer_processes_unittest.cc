@@ -441,7 +441,7 @@ TEST_F(RendererProcessesTest, HostilePagesEndAtMostTheirOwnRenderer) {
       markup += std::string("<") + tag + ">";
     return markup + "bottom";
   };
-  enum class Outcome { kLoads, kHangs, kCrashes };
+  enum class Outcome { kLoads, kHangs, kRunsOutOfMemory };
   struct Case {
     const char* title;
     std::string body;
@@ -463,7 +463,7 @@ TEST_F(RendererProcessesTest, HostilePagesEndAtMostTheirOwnRenderer) {
       {"endless allocation",
        "<script>const keep = [];"
        "for (;;) keep.push(new Array(100000).fill(keep.length));</script>",
-       Outcome::kCrashes},
+       Outcome::kRunsOutOfMemory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -490,13 +490,12 @@ TEST_F(RendererProcessesTest, HostilePagesEndAtMostTheirOwnRenderer) {
         EXPECT_TRUE(page->GetPrimaryMainFrame()->GetProcess()->Shutdown(0));
         ASSERT_TRUE(observer.RunUntil("ended", [&] { return page->IsCrashed(); }));
         break;
-      case Outcome::kCrashes:
+      case Outcome::kRunsOutOfMemory:
         EXPECT_TRUE(page->IsCrashed());
-        EXPECT_EQ(base::TERMINATION_STATUS_PROCESS_CRASHED,
-                  page->GetCrashedStatus());
+        EXPECT_EQ(base::TERMINATION_STATUS_OOM, page->GetCrashedStatus());
         EXPECT_EQ(1, observer.count(
                          "main frame process gone " +
-                         std::to_string(base::TERMINATION_STATUS_PROCESS_CRASHED)));
+                         std::to_string(base::TERMINATION_STATUS_OOM)));
         break;
     }
   }

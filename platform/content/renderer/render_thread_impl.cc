@@ -1,11 +1,14 @@
 #include "content/renderer/render_thread_impl.h"
 
+#include <unistd.h>
+
 #include <limits>
 #include <utility>
 
 #include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/process/process.h"
+#include "content/common/result_codes.h"
 #include "content/common/routing_ids.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/renderer/render_frame_impl.h"
@@ -16,7 +19,19 @@ namespace {
 
 RenderThreadImpl* g_render_thread = nullptr;
 
+// Nothing that allocates: the memory has run out.
+[[noreturn]] void OnOutOfMemory(const char* location, bool is_heap_oom) {
+  static constexpr char kMessage[] = "The renderer ran out of memory.\n";
+  (void)!write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
+  _exit(RESULT_CODE_RENDERER_OUT_OF_MEMORY);
+}
+
 }  // namespace
+
+// static
+void RenderThread::SetOutOfMemoryHandler(v8::Isolate* isolate) {
+  isolate->SetOOMErrorHandler(&OnOutOfMemory);
+}
 
 // static
 RenderThread* RenderThread::Get() {

@@ -11,9 +11,11 @@
 #include "content/common/inherited_message_pipe.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/renderer/content_renderer_client.h"
+#include "content/public/renderer/render_thread.h"
 #include "content/renderer/render_thread_impl.h"
 #include "content/renderer/uv_loop_pump.h"
 #include "gin/public/isolate_holder.h"
+#include "gin/public/limited_array_buffer_allocator.h"
 #include "mojo/public/cpp/system/message_pipe.h"
 #include "node.h"
 #include "uv.h"
@@ -54,8 +56,19 @@ int RunRendererProcess(ContentRendererClient* client,
                                  command_line.GetSwitchValueASCII("js-flags"));
   uv_loop_t* loop = uv_default_loop();
   UvLoopPump pump(loop);
-  auto holder = std::make_unique<gin::IsolateHolder>(platform.get(), loop);
+  // A page's array buffers may take a quarter of the memory the process may
+  // use, at most 4 GB: as much as its JavaScript heap, and no more, so that
+  // one page cannot take the whole machine. Outlives the isolate: buffers
+  // are freed until the very end.
+  static gin::LimitedArrayBufferAllocator* const allocator =
+      new gin::LimitedArrayBufferAllocator(
+          gin::ArrayBufferAllocator::SharedInstance(),
+          gin::LimitedArrayBufferAllocator::LimitForMemory(
+              gin::LimitedArrayBufferAllocator::AvailableMemory()));
+  auto holder = std::make_unique<gin::IsolateHolder>(
+      platform.get(), loop, gin::IsolateHolder::kSingleThread, allocator);
   v8::Isolate* isolate = holder->isolate();
+  RenderThread::SetOutOfMemoryHandler(isolate);
   int exit_code = 0;
   {
     v8::Locker locker(isolate);

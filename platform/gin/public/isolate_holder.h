@@ -49,11 +49,14 @@ class IsolateHolder {
   static std::unique_ptr<v8::Isolate::CreateParams> getDefaultIsolateParams();
 
   // Makes a new isolate on `platform`, registered with `loop`, set up for
-  // Node. The destructor unregisters it, disposes it and runs `loop` until
-  // the platform has released its per-isolate state.
+  // Node, whose array buffers come from `allocator` (the shared one when
+  // null; it must outlive the isolate). The destructor unregisters it,
+  // disposes it and runs `loop` until the platform has released its
+  // per-isolate state.
   IsolateHolder(node::MultiIsolatePlatform* platform,
                 uv_loop_s* loop,
-                AccessMode access_mode = kSingleThread);
+                AccessMode access_mode = kSingleThread,
+                node::ArrayBufferAllocator* allocator = nullptr);
 
   // Adopts an isolate from v8::Isolate::Allocate() that the caller has
   // registered with its platform: initializes it with `params` (the default

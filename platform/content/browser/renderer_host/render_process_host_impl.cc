@@ -20,6 +20,7 @@
 #include "content/browser/child_process_launcher.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
+#include "content/common/result_codes.h"
 #include "content/common/routing_ids.h"
 #include "content/public/browser/browser_task_traits.h"
 #include "content/public/browser/browser_thread.h"
@@ -266,6 +267,10 @@ void RenderProcessHostImpl::OnProcessExited(
     ChildProcessTerminationInfo termination) {
   if (generation != generation_ || state_ == State::kDead)
     return;
+  if (termination.status == base::TERMINATION_STATUS_ABNORMAL_TERMINATION &&
+      termination.exit_code == RESULT_CODE_RENDERER_OUT_OF_MEMORY) {
+    termination.status = base::TERMINATION_STATUS_OOM;
+  }
   ProcessDied(termination);
 }
 

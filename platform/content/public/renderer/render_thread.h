@@ -13,6 +13,13 @@ class RenderThread {
   // Null outside a renderer process.
   static RenderThread* Get();
 
+  // Makes running out of memory in `isolate` (its script heap, or memory
+  // the engine needs beyond the renderer's array-buffer limit) end the
+  // renderer with the status the browser reports as out of memory. Set when
+  // the renderer's isolate is made; setting an isolate up for Node replaces
+  // it, so whoever does that sets it again.
+  static void SetOutOfMemoryHandler(v8::Isolate* isolate);
+
   // Sends a receiver of a process-wide interface to the browser, which hands
   // it to its browser client.
   virtual void BindHostReceiver(mojo::GenericPendingReceiver receiver) = 0;

@@ -1,7 +1,10 @@
+#include <memory>
 #include <string>
 
+#include "blink/renderer/bindings/core/v8_per_isolate_data.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/test_support/page_test.h"
+#include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
 #include "gtest/gtest.h"
 
 namespace blink {
@@ -326,6 +329,32 @@ TEST_F(BindingsTest, CrossWorldValuesAreCopiesOrNull) {
   Run("document.body.dispatchEvent(new CustomEvent('carry', {detail: {fn() {}}}))",
       kIsolatedWorld);
   EXPECT_EQ("object||", Run("window.got.slice(0, 8)"));
+}
+
+TEST_F(BindingsTest, ValuesNoTracerReachesAreDroppedAtACollection) {
+  // Held by an engine object that outlived the document its value came
+  // from: no wrapper and no root leads to it, so no collection reports it.
+  auto stale = std::make_unique<ScriptValueRef>(
+      isolate(), &V8PerIsolateData::Ensure(isolate()).MainWorld(),
+      v8::String::NewFromUtf8Literal(isolate(), "from an old document"));
+  CollectGarbage();
+  // The collector has freed the value's handle: it is gone, not dangling.
+  EXPECT_TRUE(stale->IsEmpty());
+  // Handles made since reuse that storage; dropping the stale value must
+  // not free one of them.
+  Run(R"(
+    window.heard = 0;
+    for (let i = 0; i < 20; i++) {
+      document.body.appendChild(document.createElement('i'))
+          .addEventListener('ping', () => { heard++; });
+    }
+  )");
+  stale.reset();
+  CollectGarbage();
+  EXPECT_EQ("20", Run(R"(
+    for (const node of document.body.children) node.dispatchEvent(new Event('ping'));
+    heard
+  )"));
 }
 
 }  // namespace

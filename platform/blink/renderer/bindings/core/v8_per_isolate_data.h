@@ -32,6 +32,11 @@ class V8PerIsolateData {
   DOMWrapperWorld& MainWorld() { return EnsureWorld(0); }
   DOMWrapperWorld& EnsureWorld(int world_id);
   DOMWrapperWorld* FindWorld(int world_id) const;
+  template <typename Visit>
+  void ForEachWorld(Visit visit) const {
+    for (const auto& [id, world] : worlds_)
+      visit(*world);
+  }
 
   // The function template of an interface (made and cached on first use).
   v8::Local<v8::FunctionTemplate> InterfaceTemplate(

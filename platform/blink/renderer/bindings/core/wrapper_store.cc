@@ -1,6 +1,7 @@
 #include "blink/renderer/bindings/core/wrapper_store.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/check.h"
 #include "blink/bindings/wrapper_type_infos.h"
@@ -159,6 +160,16 @@ ScriptWrappable* WrapperStore::ToScriptWrappable(v8::Local<v8::Value> value,
   return static_cast<ScriptWrappable*>(
       value.As<v8::Object>()->GetAlignedPointerFromInternalField(
           kWrapperObjectField));
+}
+
+void WrapperStore::ForgetUnreportedHandles(DOMWrapperWorld* world,
+                                           uint32_t epoch) {
+  for (WrapperEntry* entry = world->first_wrapper(); entry;
+       entry = entry->world_next) {
+    // Nothing is released: the storage is the engine's already.
+    if (!entry->traced.IsEmpty() && entry->trace_epoch != epoch)
+      new (&entry->traced) v8::TracedReference<v8::Object>();
+  }
 }
 
 void WrapperStore::ReleaseAllWrappers(v8::Isolate* isolate,

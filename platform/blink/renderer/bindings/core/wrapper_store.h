@@ -25,6 +25,8 @@ struct WrapperEntry {
   WrapperEntry* world_next = nullptr;
   // The wrapper was collected; the second weak callback finishes the job.
   bool collected = false;
+  // The tracing cycle that last reported `traced`.
+  uint32_t trace_epoch = 0;
 };
 
 struct WrapperList {
@@ -52,6 +54,11 @@ class WrapperStore {
   static ScriptWrappable* ToScriptWrappable(v8::Local<v8::Value> value,
                                             const WrapperTypeInfo* info);
   static const WrapperTypeInfo* TypeOf(v8::Local<v8::Value> value);
+
+  // At the end of tracing cycle `epoch`: empties the traced handle of each
+  // wrapper of `world` the cycle did not report (the engine frees such a
+  // handle's storage; the wrapper itself lives on while script holds it).
+  static void ForgetUnreportedHandles(DOMWrapperWorld* world, uint32_t epoch);
 
   // Drops every wrapper of `world` (isolate teardown).
   static void ReleaseAllWrappers(v8::Isolate* isolate, DOMWrapperWorld* world);

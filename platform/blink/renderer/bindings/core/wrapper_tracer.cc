@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "blink/renderer/bindings/core/dom_wrapper_world.h"
 #include "blink/renderer/bindings/core/v8_per_isolate_data.h"
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/core/dom/document.h"
@@ -59,6 +60,17 @@ class WrapperTracer::Impl final : public v8::EmbedderHeapTracer,
   bool IsTracingDone() override { return worklist_.empty(); }
 
   void TraceEpilogue(TraceSummary* summary) override {
+    // The engine now frees the storage of every traced handle no one
+    // reported, live object or not: the holders of those handles must not
+    // touch them again. Releasing one later (a value dropped with the
+    // document that held it) would free a handle someone else got since,
+    // and leave the collector with a handle to a dead object.
+    ScriptValueRef::ForgetUnreported(own_isolate_, epoch_);
+    if (V8PerIsolateData* data = V8PerIsolateData::From(own_isolate_)) {
+      data->ForEachWorld([this](DOMWrapperWorld& world) {
+        WrapperStore::ForgetUnreportedHandles(&world, epoch_);
+      });
+    }
     tracing_ = false;
     MarkingBarriers::subtree_inserted = nullptr;
     ScriptValueRef::stored_barrier = nullptr;
@@ -75,13 +87,15 @@ class WrapperTracer::Impl final : public v8::EmbedderHeapTracer,
   }
 
   void Trace(const ScriptValueRef& value) override {
-    if (!value.IsEmpty())
+    if (!value.IsEmpty()) {
+      value.set_trace_epoch(epoch_);
       RegisterEmbedderReference(value.traced().As<v8::Data>());
+    }
   }
 
   void WrapperCreated(WrapperEntry& entry) {
     if (tracing_)
-      RegisterEmbedderReference(entry.traced.As<v8::Data>());
+      Report(entry);
   }
 
   void NodeInserted(Node& node) {
@@ -107,8 +121,13 @@ class WrapperTracer::Impl final : public v8::EmbedderHeapTracer,
     ++traced_;
     WrapperStore::ForEachWrapper(&object, [this](WrapperEntry& entry) {
       if (!entry.traced.IsEmpty())
-        RegisterEmbedderReference(entry.traced.As<v8::Data>());
+        Report(entry);
     });
+  }
+
+  void Report(WrapperEntry& entry) {
+    entry.trace_epoch = epoch_;
+    RegisterEmbedderReference(entry.traced.As<v8::Data>());
   }
 
   void Process(const ScriptWrappable* object) {

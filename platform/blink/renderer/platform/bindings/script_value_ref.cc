@@ -1,3 +1,4 @@
+#include <new>
 #include <unordered_map>
 
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -70,6 +71,26 @@ void ScriptValueRef::Unlink() {
   prev_ = next_ = nullptr;
   if (it != heads.end() && !it->second)
     heads.erase(it);
+}
+
+void ScriptValueRef::Forget() {
+  Unlink();
+  // An empty reference in place of the stale one; nothing is released.
+  new (&value_) v8::TracedReference<v8::Value>();
+  isolate_ = nullptr;
+  world_ = nullptr;
+}
+
+void ScriptValueRef::ForgetUnreported(v8::Isolate* isolate, uint32_t epoch) {
+  auto& heads = Heads();
+  auto it = heads.find(isolate);
+  ScriptValueRef* ref = it == heads.end() ? nullptr : it->second;
+  while (ref) {
+    ScriptValueRef* next = ref->next_;
+    if (ref->trace_epoch_ != epoch)
+      ref->Forget();
+    ref = next;
+  }
 }
 
 void ScriptValueRef::ClearAllForIsolate(v8::Isolate* isolate) {

@@ -31,6 +31,10 @@ class ScriptValueRef {
   }
   const v8::TracedReference<v8::Value>& traced() const { return value_; }
 
+  // The collector's tracer: the value was reported in tracing cycle
+  // `epoch`.
+  void set_trace_epoch(uint32_t epoch) const { trace_epoch_ = epoch; }
+
   // Set by the collector's tracer while it marks: a value stored then is
   // reported at once.
   static thread_local void (*stored_barrier)(const ScriptValueRef& value);
@@ -39,15 +43,24 @@ class ScriptValueRef {
   // objects may outlive it).
   static void ClearAllForIsolate(v8::Isolate* isolate);
 
+  // At the end of tracing cycle `epoch`: empties every value of `isolate`
+  // the cycle did not report. The engine frees the storage of a traced
+  // handle nobody reported (even when its object lives on), so such a value
+  // must never be read or released again.
+  static void ForgetUnreported(v8::Isolate* isolate, uint32_t epoch);
+
  private:
   void Link();
   void Unlink();
+  // Drops the value without releasing its storage (already the engine's).
+  void Forget();
 
   DOMWrapperWorld* world_ = nullptr;
   v8::Isolate* isolate_ = nullptr;
   v8::TracedReference<v8::Value> value_;
   ScriptValueRef* prev_ = nullptr;
   ScriptValueRef* next_ = nullptr;
+  mutable uint32_t trace_epoch_ = 0;
 };
 
 // What ScriptWrappable::Trace reports to.

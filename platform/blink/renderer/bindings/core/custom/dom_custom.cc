@@ -34,6 +34,9 @@ class V8MutationCallback final : public MutationCallback {
   void Call(const std::vector<scoped_refptr<MutationRecord>>& records,
             MutationObserver& observer) override {
     v8::HandleScope scope(isolate_);
+    // Taken by the collector: nothing traced the callback.
+    if (function_.IsEmpty())
+      return;
     v8::Local<v8::Function> function =
         function_.Get(isolate_).As<v8::Function>();
     v8::Local<v8::Context> context;

@@ -86,8 +86,12 @@ class V8ScheduledAction final : public ScheduledAction {
     if (args_.empty() && argument != 0) {
       args.push_back(v8::Number::New(isolate_, argument));
     } else {
-      for (const auto& arg : args_)
-        args.push_back(arg->Get(isolate_));
+      // A value the collector took (nothing traced it) is undefined.
+      for (const auto& arg : args_) {
+        args.push_back(arg->IsEmpty()
+                           ? v8::Undefined(isolate_).As<v8::Value>()
+                           : arg->Get(isolate_));
+      }
     }
     bindings::InvokeAndReport(context, function, context->Global(),
                               static_cast<int>(args.size()), args.data());
