@@ -12,6 +12,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/native_window.h"
 #include "shell/browser/native_window_observer.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
 #include "shell/browser/ui/gtk_util.h"
 #include "shell/browser/ui/message_box.h"
@@ -229,7 +230,8 @@ void CloseMessageBox(int id) {
 }
 
 void ShowErrorBox(const std::u16string& title, const std::u16string& content) {
-  if (Browser::Get() && Browser::Get()->is_ready()) {
+  // Without a display the text goes where the user of a terminal sees it.
+  if (Browser::Get() && Browser::Get()->is_ready() && HasDisplay()) {
     MessageBoxSettings settings;
     settings.type = static_cast<int32_t>(MessageBoxType::kError);
     settings.title = "Error";
