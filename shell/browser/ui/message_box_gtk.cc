@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
@@ -16,6 +17,7 @@
 #include "shell/browser/ui/gtk_runtime_symbols.h"
 #include "shell/browser/ui/gtk_util.h"
 #include "shell/browser/ui/message_box.h"
+#include "shell/browser/ui/native_modal_loop.h"
 #include "ui/base/glib/scoped_gsignal.h"
 #include "ui/gfx/image/image_skia_rep.h"
 
@@ -149,6 +151,13 @@ class GtkMessageBox : public NativeWindowObserver {
   }
 
   int RunSync() {
+    if (!NativeModalLoop::CanRun())
+      return cancel_id_;
+    NativeModalLoop loop(base::BindOnce(
+        [](GtkWidget* dialog) {
+          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        },
+        dialog_));
     Show();
     const int response = gtk_dialog_run(GTK_DIALOG(dialog_));
     return response < 0 ? cancel_id_ : response;
