@@ -32,6 +32,20 @@ std::string GetJavaScriptFlags() {
       switches::kJavaScriptFlags);
 }
 
+// Sizes the heap from the machine's memory (or the memory limit of the
+// process's control group, when lower) as Node does, rather than keeping
+// the engine's fixed default of about 1.4 GB, below which scripts that run
+// in Node run out of heap. An explicit --max-old-space-size still wins: the
+// engine applies its flags over these constraints.
+void SizeHeapFromMemory(v8::ResourceConstraints* constraints) {
+  uint64_t memory = uv_get_total_memory();
+  const uint64_t constrained = uv_get_constrained_memory();
+  if (constrained > 0)
+    memory = std::min(memory, constrained);
+  if (memory > 0 && constraints->max_old_generation_size_in_bytes() == 0)
+    constraints->ConfigureDefaults(memory, 0);
+}
+
 }  // namespace
 
 int NodePlatformWorkerThreadCount(int number_of_processors) {
@@ -86,6 +100,7 @@ void JavascriptEnvironment::CreateIsolate(uv_loop_t* event_loop,
   std::unique_ptr<v8::Isolate::CreateParams> params =
       gin::IsolateHolder::getDefaultIsolateParams();
   params->only_terminate_in_safe_scope = false;
+  SizeHeapFromMemory(&params->constraints);
   isolate_holder_ = std::make_unique<gin::IsolateHolder>(
       isolate_, gin::IsolateHolder::kSingleThread, std::move(params));
 
