@@ -9,6 +9,7 @@
 
 const path = require('path');
 const { fileURLToPath } = require('url');
+const { getOptionValue } = require('./node-internals');
 
 // Lets the start script reach Node's internals, which node_init needs and
 // only Node's own code has otherwise; the script hides them again before
@@ -17,7 +18,7 @@ const kExposeInternals = '--expose-internals';
 
 // Runs in the new thread as its eval'd script. Self-contained: it is sent
 // as source text.
-function startWorkerThread(require, entry, hideInternals) {
+function startWorkerThread(require, entry, hideInternals, execArgv) {
   const Module = require('module');
   // A built-in module's record; its class holds Node's table of them.
   const BuiltinModule = require('internal/modules/helpers')
@@ -48,8 +49,9 @@ function startWorkerThread(require, entry, hideInternals) {
     BuiltinModule.canBeRequiredWithoutScheme = (id) =>
       isPublic(id) && withoutScheme.call(BuiltinModule, id);
     Module.builtinModules = Object.freeze(Module.builtinModules.filter(isPublic));
-    process.execArgv.splice(process.execArgv.lastIndexOf('--expose-internals'), 1);
   }
+  // What the worker would have seen without this script.
+  process.execArgv.splice(0, process.execArgv.length, ...execArgv);
 
   process._linkedBinding('kestrune_common_vyrk').runNodeInit(process, internalRequire);
 
@@ -81,19 +83,38 @@ function workerEntry(filename, options) {
   return { file: path.resolve(filename) };
 }
 
+// A worker given no execArgv inherits its parent's Node options; given one,
+// it starts from Node's defaults. The start script needs one, so it carries
+// the options the framework gives its environments and the switches it
+// lets through to Node.
+function inheritedExecArgv() {
+  const execArgv = [...process.execArgv];
+  const unhandledRejections = getOptionValue('--unhandled-rejections');
+  if (unhandledRejections) execArgv.push(`--unhandled-rejections=${unhandledRejections}`);
+  if (!getOptionValue('--deprecation')) execArgv.push('--no-deprecation');
+  for (const flag of ['--throw-deprecation', '--trace-deprecation', '--trace-warnings']) {
+    if (getOptionValue(flag)) execArgv.push(flag);
+  }
+  const dnsResultOrder = getOptionValue('--dns-result-order');
+  if (dnsResultOrder) execArgv.push(`--dns-result-order=${dnsResultOrder}`);
+  return execArgv;
+}
+
 function wrapWorkerThreads(workerThreads) {
   const NodeWorker = workerThreads.Worker;
   class Worker extends NodeWorker {
     constructor(filename, options = {}) {
       const entry = workerEntry(filename, options);
-      const execArgv = options && options.execArgv !== undefined ?
-        options.execArgv : process.execArgv;
-      if (!entry || !Array.isArray(execArgv)) {
+      const given = options && options.execArgv;
+      if (!entry || (given !== undefined && !Array.isArray(given))) {
         super(filename, options);
         return;
       }
+      const shown = given === undefined ? process.execArgv : given.map(String);
+      const execArgv = given === undefined ? inheritedExecArgv() : shown;
       const hideInternals = !execArgv.includes(kExposeInternals);
-      const source = `(${startWorkerThread})(require, ${JSON.stringify(entry)}, ${hideInternals});`;
+      const source = `(${startWorkerThread})(require, ${JSON.stringify(entry)}, ` +
+        `${hideInternals}, ${JSON.stringify(shown)});`;
       super(source, {
         ...options,
         eval: true,

@@ -2,7 +2,8 @@
 # archive, in the main process and in a utility process: a worker started
 # from a file inside app.vyrk requires a module and an ES module from there
 # and reads a file with fs, as does a worker from eval'd code and a worker
-# the worker starts; Node's internals stay out of the workers' reach.
+# the worker starts; Node's internals stay out of the workers' reach, and
+# the main process's workers keep its handling of unhandled rejections.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 tmp="$KESTRUNE_TEST_TMP"
@@ -73,10 +74,20 @@ JS
 cat >"$src/main.js" <<'JS'
 const { app, utilityProcess } = require('kestrune');
 const path = require('path');
+const { Worker } = require('worker_threads');
 const fail = (error) => { console.error(error && error.stack || error); app.exit(1); };
 process.on('uncaughtException', fail);
 app.whenReady().then(async () => {
   console.log('main ' + JSON.stringify(await require('./lib/reports')()));
+  // The main process's workers keep its way with unhandled rejections: a
+  // warning, not the end of the worker.
+  const rejecting = new Worker(`
+    Promise.reject(new Error('not handled'));
+    setTimeout(() => require('worker_threads').parentPort.postMessage('still running'), 100);
+  `, { eval: true });
+  console.log('rejection ' + await new Promise((resolve) => {
+    rejecting.once('message', resolve).once('error', (error) => resolve(error.message));
+  }));
   const child = utilityProcess.fork(path.join(__dirname, 'lib', 'utility.js'));
   const reports = await new Promise((resolve) => child.once('message', resolve));
   console.log('utility ' + JSON.stringify(reports));
@@ -90,6 +101,7 @@ run_vyrk_app
 inner='{"helper":"helper from lib","answer":42,"data":"data in the archive","inArchive":true,"internals":"MODULE_NOT_FOUND","workerData":"inner"}'
 reports="[{\"helper\":\"helper from lib\",\"answer\":42,\"data\":\"data in the archive\",\"inArchive\":true,\"internals\":\"MODULE_NOT_FOUND\",\"workerData\":\"nested\",\"nested\":$inner},\"data in the archive\"]"
 expected="main $reports
+rejection still running
 utility $reports"
 [ "$actual" = "$expected" ] ||
   fail "packed application printed:
