@@ -1,7 +1,8 @@
 # The JavaScript heap is sized from the machine's memory as Node sizes it:
 # the main process, a utility process and the run-as-Node mode get the limit
 # that Debian's node gets on the same machine, and an explicit
-# --max-old-space-size still wins.
+# --max-old-space-size (a switch, an engine flag or in NODE_OPTIONS) still
+# wins.
 set -euo pipefail
 tmp="$KESTRUNE_TEST_TMP"
 data="$KESTRUNE_TEST_USER_DATA"
@@ -37,22 +38,29 @@ run_as_node() {
   KESTRUNE_RUN_AS_NODE=1 "$KESTRUNE_EXE" "$@" -p "$limit"
 }
 
-# node's arguments | how the runtime is run, with its arguments; an
-# application prints "<main> <utility>", and a limit given with --js-flags
-# is the main process's.
-while IFS='|' read -r node_args runtime; do
-  wanted="$(node $node_args -p "$limit")"
-  got="$($runtime)"
+# NODE_OPTIONS | node's arguments | how the runtime is run, with its
+# arguments; an application prints "<main> <utility>", and a limit given
+# with --js-flags is the main process's only.
+while IFS='|' read -r node_options node_args runtime; do
+  with_options() {
+    if [ -n "$node_options" ]; then export NODE_OPTIONS="$node_options"; fi
+    "$@"
+  }
+  wanted="$(with_options node $node_args -p "$limit")"
+  got="$(with_options $runtime)"
   case "$runtime" in
     run_app) wanted="$wanted $wanted" ;;
     run_app\ *) got="${got%% *}" ;;
   esac
-  [ "$got" = "$wanted" ] || fail "$runtime: $got bytes, node $node_args: $wanted"
+  [ "$got" = "$wanted" ] ||
+    fail "NODE_OPTIONS '$node_options' $runtime: $got bytes, node $node_args: $wanted"
 done <<'TABLE'
-|run_as_node
-|run_app
---max-old-space-size=300|run_as_node --max-old-space-size=300
---max-old-space-size=300|run_app --js-flags=--max-old-space-size=300
+||run_as_node
+||run_app
+|--max-old-space-size=300|run_as_node --max-old-space-size=300
+|--max-old-space-size=300|run_app --js-flags=--max-old-space-size=300
+--max-old-space-size=300||run_as_node
+--max-old-space-size=300||run_app
 TABLE
 
 echo "heap_limit: ok"
