@@ -109,8 +109,15 @@ if (target) {
   loadApplication(target);
 } else {
   app.whenReady().then(() => {
+    try {
+      showAboutWindow();
+    } catch (error) {
+      // No display (a terminal over SSH, a CI job): say so and stop.
+      console.error(`Error: ${error.message}`);
+      app.exit(1);
+      return;
+    }
     // Also for whoever started it from a terminal.
     process.stdout.write(kUsage);
-    showAboutWindow();
   });
 }

@@ -14,5 +14,13 @@ if (typeof require === 'function') {
   require('./vyrk-fs-wrapper').wrapFsWithVyrk(require('fs'));
   onBuiltinLoad('child_process',
     (childProcess) => wrapChildProcessFork(childProcess, process));
+  // The main and utility processes' worker threads, and theirs in turn:
+  // only those start with node_init (plain-Node mode keeps Node's own).
+  onBuiltinLoad('worker_threads', (workerThreads) => {
+    if (process.type === 'browser' || process.type === 'utility' ||
+        !workerThreads.isMainThread) {
+      require('./worker-threads').wrapWorkerThreads(workerThreads);
+    }
+  });
   restrictModulePathsToResources(require('module'), require('path'), process);
 }

@@ -27,6 +27,7 @@
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
+#include "shell/browser/ui/native_modal_loop.h"
 #include "shell/browser/ui/views/kestrune_views_delegate.h"
 #include "shell/browser/ui/x/x_window_utils.h"
 #include "shell/common/api/kestrune_bindings.h"
@@ -226,8 +227,15 @@ void KestruneBrowserMainParts::PostCreateMainMessageLoop() {
       *base::CommandLine::ForCurrentProcess(), env.get(), browser_->GetName(),
       session_data)));
 
-  InstallShutdownSignalHandlers(base::BindRepeating(&QuitBrowser),
-                                content::GetUIThreadTaskRunner({}));
+  // A signal that comes while a synchronous dialog runs its own loop ends
+  // that loop first: the quit waits among the tasks the loop does not run.
+  InstallShutdownSignalHandlers(base::BindRepeating([] {
+                                  NativeModalLoop::ShutdownHandled();
+                                  QuitBrowser();
+                                }),
+                                content::GetUIThreadTaskRunner({}),
+                                base::BindRepeating(
+                                    &NativeModalLoop::InterruptForShutdown));
 }
 
 int KestruneBrowserMainParts::PreCreateThreads() {

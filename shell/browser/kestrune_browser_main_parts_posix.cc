@@ -108,10 +108,12 @@ class ShutdownDetector : public base::PlatformThread::Delegate {
   ShutdownDetector(
       int shutdown_fd,
       base::RepeatingClosure shutdown_callback,
-      const scoped_refptr<base::SingleThreadTaskRunner>& task_runner)
+      const scoped_refptr<base::SingleThreadTaskRunner>& task_runner,
+      base::RepeatingClosure interrupt_callback)
       : shutdown_fd_(shutdown_fd),
         shutdown_callback_(std::move(shutdown_callback)),
-        task_runner_(task_runner) {
+        task_runner_(task_runner),
+        interrupt_callback_(std::move(interrupt_callback)) {
     CHECK_NE(shutdown_fd_, -1);
     CHECK(!shutdown_callback_.is_null());
     CHECK(task_runner_);
@@ -130,6 +132,8 @@ class ShutdownDetector : public base::PlatformThread::Delegate {
     do {
       signal = ReadSignal();
       VLOG(1) << "Handling shutdown for signal " << signal << ".";
+      if (interrupt_callback_)
+        interrupt_callback_.Run();
     } while (task_runner_->PostTask(FROM_HERE, shutdown_callback_));
 
     // The UI loop is gone: end the way the signal would have ended us
@@ -166,6 +170,7 @@ class ShutdownDetector : public base::PlatformThread::Delegate {
   const int shutdown_fd_;
   base::RepeatingClosure shutdown_callback_;
   const scoped_refptr<base::SingleThreadTaskRunner> task_runner_;
+  const base::RepeatingClosure interrupt_callback_;
 };
 
 using ChildHandles = std::vector<scoped_refptr<content::ServiceProcessHandle>>;
@@ -206,7 +211,8 @@ void InstallNoopSigchldHandler() {
 
 void InstallShutdownSignalHandlers(
     base::RepeatingClosure shutdown_callback,
-    const scoped_refptr<base::SingleThreadTaskRunner>& task_runner) {
+    const scoped_refptr<base::SingleThreadTaskRunner>& task_runner,
+    base::RepeatingClosure interrupt_callback) {
   int pipefd[2];
   // Close-on-exec: a program started from here must not be able to ask
   // for a shutdown by writing into it.
@@ -219,8 +225,9 @@ void InstallShutdownSignalHandlers(
   g_shutdown_pipe_write_fd = pipefd[1];
 
   // The thread never ends, so the detector is never deleted once running.
-  auto* detector = new ShutdownDetector(
-      g_shutdown_pipe_read_fd, std::move(shutdown_callback), task_runner);
+  auto* detector =
+      new ShutdownDetector(g_shutdown_pipe_read_fd, std::move(shutdown_callback),
+                           task_runner, std::move(interrupt_callback));
   if (!base::PlatformThread::CreateNonJoinable(kShutdownDetectorThreadStackSize,
                                                detector)) {
     LOG(ERROR) << "Failed to create shutdown detector task.";

@@ -29,10 +29,13 @@ void InstallNoopSigchldHandler();
 // swallow them. When the task cannot be posted any more, the
 // process ends by that signal (or with the status 128 + signal number).
 // Once per process. When the signal pipe cannot be created an error is
-// logged and nothing is installed.
+// logged and nothing is installed. `interrupt_callback`, when given, runs on
+// the detector thread just before each post: it can make the UI thread
+// leave a native nested loop in which the posted task would wait.
 void InstallShutdownSignalHandlers(
     base::RepeatingClosure shutdown_callback,
-    const scoped_refptr<base::SingleThreadTaskRunner>& task_runner);
+    const scoped_refptr<base::SingleThreadTaskRunner>& task_runner,
+    base::RepeatingClosure interrupt_callback = base::RepeatingClosure());
 
 // Makes sure none of `children` outlives the browser, blocking until each
 // has ended: a child first gets `own_exit_grace` to end by itself (a Node

@@ -1,6 +1,7 @@
 #include "shell/common/javascript_environment.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +13,13 @@
 #include "base/system/sys_info.h"
 #include "base/task/current_thread.h"
 #include "gin/public/isolate_holder.h"
+#include "shell/common/fuses.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/microtasks_runner.h"
 #include "shell/common/node_includes.h"
+#include "shell/common/node_options.h"
+#include "shell/common/packaged_app.h"
 #include "shell/common/trace_log_tracing_controller.h"
 #include "shell/common/v8_flags.h"
 
@@ -32,6 +36,20 @@ std::string GetJavaScriptFlags() {
       switches::kJavaScriptFlags);
 }
 
+// Sizes the heap from the machine's memory (or the memory limit of the
+// process's control group, when lower) as Node does, rather than keeping
+// the engine's fixed default of about 1.4 GB, below which scripts that run
+// in Node run out of heap. An explicit --max-old-space-size still wins: the
+// engine applies its flags over these constraints.
+void SizeHeapFromMemory(v8::ResourceConstraints* constraints) {
+  uint64_t memory = uv_get_total_memory();
+  const uint64_t constrained = uv_get_constrained_memory();
+  if (constrained > 0)
+    memory = std::min(memory, constrained);
+  if (memory > 0 && constraints->max_old_generation_size_in_bytes() == 0)
+    constraints->ConfigureDefaults(memory, 0);
+}
+
 }  // namespace
 
 int NodePlatformWorkerThreadCount(int number_of_processors) {
@@ -42,6 +60,14 @@ int NodePlatformWorkerThreadCount(int number_of_processors) {
 
 JavascriptEnvironment::JavascriptEnvironment(uv_loop_t* event_loop,
                                              bool setup_wasm_streaming) {
+  // Before the engine flags, which win over it.
+  if (const char* node_options = getenv("NODE_OPTIONS")) {
+    const bool fuse = fuses::IsNodeOptionsEnabled();
+    const std::string heap_limit = MaxOldSpaceSizeFlag(
+        node_options, fuse, fuse && IsPackagedApp());
+    if (!heap_limit.empty())
+      v8::V8::SetFlagsFromString(heap_limit.c_str(), heap_limit.size());
+  }
   const std::string js_flags = GetJavaScriptFlags();
   if (!js_flags.empty())
     v8::V8::SetFlagsFromString(js_flags.c_str(), js_flags.size());
@@ -86,6 +112,7 @@ void JavascriptEnvironment::CreateIsolate(uv_loop_t* event_loop,
   std::unique_ptr<v8::Isolate::CreateParams> params =
       gin::IsolateHolder::getDefaultIsolateParams();
   params->only_terminate_in_safe_scope = false;
+  SizeHeapFromMemory(&params->constraints);
   isolate_holder_ = std::make_unique<gin::IsolateHolder>(
       isolate_, gin::IsolateHolder::kSingleThread, std::move(params));
 

@@ -579,9 +579,27 @@ void NodeBindings::RunPreload(node::Environment* env,
                    V8String(isolate, kChromeVersion));
   }
 
+  RunNodeInit(env, context, process, info.native_require);
+}
+
+// static
+void NodeBindings::RunNodeInit(node::Environment* env,
+                               v8::Local<v8::Context> context,
+                               v8::Local<v8::Value> process,
+                               v8::Local<v8::Value> require) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::HandleScope handle_scope(isolate);
+  // Wrapping fs and the loaders twice would serve archives through both.
+  v8::Local<v8::Private> ran =
+      v8::Private::ForApi(isolate, V8String(isolate, "kestrune::node_init"));
+  v8::Local<v8::Object> global = context->Global();
+  if (global->HasPrivate(context, ran).FromMaybe(true) ||
+      !global->SetPrivate(context, ran, v8::True(isolate)).FromMaybe(false)) {
+    return;
+  }
   std::vector<v8::Local<v8::String>> parameters = {
       V8String(isolate, "process"), V8String(isolate, "require")};
-  std::vector<v8::Local<v8::Value>> arguments = {process, info.native_require};
+  std::vector<v8::Local<v8::Value>> arguments = {process, require};
   util::CompileAndCall(context, "kestrune/js2c/node_init", &parameters,
                        &arguments, env);
 }

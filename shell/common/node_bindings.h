@@ -112,6 +112,16 @@ class NodeBindings {
   static void RunPreload(node::Environment* env,
                          const node::StartExecutionCallbackInfo& info);
 
+  // Runs the node_init bundle in `context`, the context of `env`, with
+  // `process` and Node's internal `require`; only the first call for a
+  // context runs it. RunPreload runs it in the environments the framework
+  // starts; a Node worker thread of them runs it through the archive
+  // binding, from the script its thread starts with.
+  static void RunNodeInit(node::Environment* env,
+                          v8::Local<v8::Context> context,
+                          v8::Local<v8::Value> process,
+                          v8::Local<v8::Value> require);
+
   // The browser, renderer and utility kinds use libuv's default loop; the
   // worker kind owns a loop of its own.
   static std::unique_ptr<NodeBindings> Create(ProcessKind kind);

@@ -136,4 +136,23 @@ std::string FilterNodeOptions(std::string_view value,
   return result;
 }
 
+std::string MaxOldSpaceSizeFlag(std::string_view value,
+                                bool node_options_fuse_enabled,
+                                bool is_packaged) {
+  // Neither policy lets the option through.
+  if (!node_options_fuse_enabled || is_packaged)
+    return std::string();
+  const std::vector<NodeOptionsToken> tokens = TokenizeNodeOptions(value);
+  std::string size;
+  // An engine option takes its value after '=' only.
+  for (const NodeOptionsToken& token : tokens) {
+    const std::string_view key = KeyOf(token.text);
+    if (key.size() < token.text.size() &&
+        NormalizedName(key) == "--max-old-space-size") {
+      size = token.text.substr(key.size() + 1);
+    }
+  }
+  return size.empty() ? std::string() : "--max-old-space-size=" + size;
+}
+
 }  // namespace kestrune

@@ -40,6 +40,15 @@ std::string FilterNodeOptions(std::string_view value,
                               bool node_options_fuse_enabled,
                               bool is_packaged);
 
+// The engine flag "--max-old-space-size=<value>" for the heap limit that
+// `value` (a NODE_OPTIONS value, filtered or not) sets, the last one
+// winning as in Node; empty when it sets none or the policy above would
+// remove it. Node reads NODE_OPTIONS only once the main isolate exists,
+// too late for the heap's size, so this is applied before.
+std::string MaxOldSpaceSizeFlag(std::string_view value,
+                                bool node_options_fuse_enabled,
+                                bool is_packaged);
+
 }  // namespace kestrune
 
 #endif  // SHELL_COMMON_NODE_OPTIONS_H_

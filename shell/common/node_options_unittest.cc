@@ -190,5 +190,37 @@ TEST(NodeOptionsTokenizerTest, ReadsArgumentsAsNodeDoes) {
               testing::ElementsAre("a\"b c\"d", "\"e\\\"f\"", "g\\h", "\"i"));
 }
 
+// The heap limit is read before Node starts: as Node would take it, and
+// only where the policy keeps it.
+TEST(NodeOptionsHeapLimitTest, TakesTheLimitNodeWouldTake) {
+  struct Case {
+    const char* value;
+    bool fuse;
+    bool packaged;
+    const char* expected;
+  } cases[] = {
+      {"", true, false, ""},
+      {"--trace-warnings", true, false, ""},
+      {"--max-old-space-size=300", true, false, "--max-old-space-size=300"},
+      {"--trace-warnings --max_old_space_size=300", true, false,
+       "--max-old-space-size=300"},
+      {"\"--max-old-space-size=300\"", true, false,
+       "--max-old-space-size=300"},
+      // The last one wins, as in Node.
+      {"--max-old-space-size=300 --max-old-space-size=500", true, false,
+       "--max-old-space-size=500"},
+      // An engine option takes no separate value; Node refuses this one.
+      {"--max-old-space-size 300", true, false, ""},
+      {"--max-old-space-size-x=300", true, false, ""},
+      // Removed by the policy.
+      {"--max-old-space-size=300", false, false, ""},
+      {"--max-old-space-size=300", true, true, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MaxOldSpaceSizeFlag(c.value, c.fuse, c.packaged), c.expected)
+        << c.value << " fuse " << c.fuse << " packaged " << c.packaged;
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

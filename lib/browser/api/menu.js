@@ -3,7 +3,7 @@
 // Menu: the native class of binding "kestrune_browser_menu" completed with
 // its items, radio groups, pop-ups and the application menu.
 
-const { Menu } = process._linkedBinding('kestrune_browser_menu');
+const { Menu, ensureDisplay } = process._linkedBinding('kestrune_browser_menu');
 const MenuItem = require('./menu-item');
 const { sortMenuItems } = require('./menu-utils');
 const defaultMenu = require('../default-menu');
@@ -127,6 +127,7 @@ Menu.prototype.popup = function (options = {}) {
   if (typeof positioningItem !== 'number') positioningItem = -1;
   if (typeof sourceType !== 'string' || !sourceType) sourceType = 'mouse';
 
+  ensureDisplay();
   const windows = allWindows();
   if (!windows.includes(window)) {
     window = focusedWindow() || windows[0];

@@ -19,6 +19,7 @@
 #include "shell/browser/native_browser_view.h"
 #include "shell/browser/native_window.h"
 #include "shell/browser/native_window_views.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/common/api/kestrune_api_native_image.h"
 #include "shell/common/color_util.h"
 #include "shell/common/gin_converters/gfx_converter.h"
@@ -204,6 +205,8 @@ bool BaseWindow::ReadOptions(v8::Isolate* isolate,
 // static
 void BaseWindow::New(gin_helper::Arguments* args) {
   v8::Isolate* isolate = args->isolate();
+  if (!EnsureDisplay(isolate, "Cannot create BaseWindow"))
+    return;
   gin_helper::Dictionary options;
   if (!ReadOptions(isolate, args->PeekNext(), &options))
     return;

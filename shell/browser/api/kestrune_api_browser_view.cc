@@ -12,6 +12,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
 #include "shell/browser/native_browser_view.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/color_util.h"
 #include "shell/common/gin_converters/gfx_converter.h"
@@ -64,6 +65,8 @@ void BrowserView::New(const v8::FunctionCallbackInfo<v8::Value>& info) {
         "Cannot create BrowserView before app is ready");
     return;
   }
+  if (!EnsureDisplay(isolate, "Cannot create BrowserView"))
+    return;
   // Read whole before the page is made: a read that throws makes none.
   gin_helper::Dictionary preferences = gin_helper::CreateEmptyOptions(isolate);
   if (info.Length() > 0 && info[0]->IsObject()) {

@@ -14,6 +14,7 @@
 #include "shell/browser/api/kestrune_api_web_contents_view.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/native_window.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/browser/window_list.h"
 #include "shell/common/color_util.h"
@@ -83,6 +84,8 @@ void BrowserWindow::New(gin_helper::Arguments* args) {
     args->ThrowError("Cannot create BrowserWindow before app is ready");
     return;
   }
+  if (!EnsureDisplay(isolate, "Cannot create BrowserWindow"))
+    return;
   if (args->Length() > 1) {
     args->ThrowTypeError(
         "Error processing argument at index -1, conversion failure from "

@@ -11,6 +11,7 @@
 #include "base/task/single_thread_task_runner.h"
 #include "gin/arguments.h"
 #include "gin/converter_base.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/browser/ui/file_dialog.h"
 #include "shell/browser/ui/message_box.h"
 #include "shell/common/gin_converters/file_dialog_converter.h"
@@ -25,8 +26,24 @@ namespace {
 using kestrune::MessageBoxSettings;
 using kestrune::file_dialog::DialogSettings;
 
-int ShowMessageBoxSync(const MessageBoxSettings& settings) {
-  return kestrune::ShowMessageBoxSync(settings);
+constexpr char kMessageBox[] = "Cannot show a message box";
+constexpr char kOpenDialog[] = "Cannot show an open dialog";
+constexpr char kSaveDialog[] = "Cannot show a save dialog";
+
+void ShowMessageBoxSync(const MessageBoxSettings& settings,
+                        gin::Arguments* args) {
+  if (kestrune::EnsureDisplay(args->isolate(), kMessageBox))
+    args->Return(kestrune::ShowMessageBoxSync(settings));
+}
+
+// Whether a dialog can be shown; when not, `promise` is rejected with the
+// reason. A promise-returning call fails through its promise.
+template <typename T>
+bool CanShowDialog(gin_helper::Promise<T>& promise, const char* what) {
+  if (kestrune::HasDisplay())
+    return true;
+  promise.RejectWithErrorMessage(kestrune::NoDisplayMessage(what));
+  return false;
 }
 
 void ResolveMessageBox(gin_helper::Promise<gin_helper::Dictionary> promise,
@@ -54,6 +71,8 @@ v8::Local<v8::Promise> ShowMessageBox(const MessageBoxSettings& settings,
                                       gin::Arguments* args) {
   gin_helper::Promise<gin_helper::Dictionary> promise(args->isolate());
   v8::Local<v8::Promise> handle = promise.GetHandle();
+  if (!CanShowDialog(promise, kMessageBox))
+    return handle;
   kestrune::ShowMessageBox(
       settings, base::BindOnce(&ResolveMessageBoxSoon, std::move(promise)));
   return handle;
@@ -68,6 +87,8 @@ void ShowErrorBox(const std::u16string& title, const std::u16string& content) {
 }
 
 void ShowOpenDialogSync(const DialogSettings& settings, gin::Arguments* args) {
+  if (!kestrune::EnsureDisplay(args->isolate(), kOpenDialog))
+    return;
   std::vector<base::FilePath> paths;
   if (kestrune::file_dialog::ShowOpenDialogSync(settings, &paths))
     args->Return(paths);
@@ -77,11 +98,14 @@ v8::Local<v8::Promise> ShowOpenDialog(const DialogSettings& settings,
                                       gin::Arguments* args) {
   gin_helper::Promise<gin_helper::Dictionary> promise(args->isolate());
   v8::Local<v8::Promise> handle = promise.GetHandle();
-  kestrune::file_dialog::ShowOpenDialog(settings, std::move(promise));
+  if (CanShowDialog(promise, kOpenDialog))
+    kestrune::file_dialog::ShowOpenDialog(settings, std::move(promise));
   return handle;
 }
 
 void ShowSaveDialogSync(const DialogSettings& settings, gin::Arguments* args) {
+  if (!kestrune::EnsureDisplay(args->isolate(), kSaveDialog))
+    return;
   base::FilePath path;
   if (kestrune::file_dialog::ShowSaveDialogSync(settings, &path))
     args->Return(path);
@@ -91,7 +115,8 @@ v8::Local<v8::Promise> ShowSaveDialog(const DialogSettings& settings,
                                       gin::Arguments* args) {
   gin_helper::Promise<gin_helper::Dictionary> promise(args->isolate());
   v8::Local<v8::Promise> handle = promise.GetHandle();
-  kestrune::file_dialog::ShowSaveDialog(settings, std::move(promise));
+  if (CanShowDialog(promise, kSaveDialog))
+    kestrune::file_dialog::ShowSaveDialog(settings, std::move(promise));
   return handle;
 }
 

@@ -7,6 +7,7 @@
 #include "base/functional/callback_helpers.h"
 #include "gin/object_template_builder.h"
 #include "shell/browser/api/kestrune_api_base_window.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/common/gin_converters/accelerator_converter.h"
 #include "shell/common/gin_converters/blink_converter.h"
 #include "shell/common/gin_converters/image_converter.h"
@@ -462,6 +463,11 @@ void Initialize(v8::Local<v8::Object> exports,
   gin_helper::Dictionary dict(isolate, exports);
   dict.Set("Menu",
            kestrune::api::Menu::GetConstructor(isolate, context));
+  // Asked by a pop-up before it looks for a window: without a display no
+  // window exists, and the display is what the user has to mend.
+  dict.SetMethod("ensureDisplay", [](v8::Isolate* isolate) {
+    kestrune::EnsureDisplay(isolate, "Cannot open Menu");
+  });
 }
 
 }  // namespace

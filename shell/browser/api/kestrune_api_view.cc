@@ -1,6 +1,7 @@
 #include "shell/browser/api/kestrune_api_view.h"
 
 #include "gin/converter.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/node_bindings.h"
@@ -19,6 +20,8 @@ View::~View() {
 
 // static
 void View::New(gin_helper::Arguments* args) {
+  if (!EnsureDisplay(args->isolate(), "Cannot create View"))
+    return;
   auto* view = new View(new views::View());
   view->InitFromConstructorCall(args);
 }

@@ -7,6 +7,7 @@
 #include "gin/public/wrapper_info.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/constructor.h"
 #include "shell/common/gin_helper/dictionary.h"
@@ -46,6 +47,8 @@ WebContentsView::~WebContentsView() {
 // static
 void WebContentsView::New(gin_helper::Arguments* args) {
   v8::Isolate* isolate = args->isolate();
+  if (!EnsureDisplay(isolate, "Cannot create WebContentsView"))
+    return;
   v8::Local<v8::Value> value = args->PeekNext();
   if (value.IsEmpty()) {
     args->ThrowTypeError("Insufficient number of arguments.");

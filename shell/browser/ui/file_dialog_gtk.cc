@@ -20,6 +20,7 @@
 #include "shell/browser/ui/file_dialog.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
 #include "shell/browser/ui/gtk_util.h"
+#include "shell/browser/ui/native_modal_loop.h"
 #include "shell/common/gin_helper/promise_dictionary.h"
 #include "ui/base/glib/scoped_gsignal.h"
 
@@ -139,6 +140,17 @@ class FileChooserDialog {
   }
 
   int RunModal() {
+    if (!NativeModalLoop::CanRun())
+      return GTK_RESPONSE_CANCEL;
+    NativeModalLoop loop(base::BindOnce(
+        [](GtkFileChooser* dialog, bool native) {
+          // Hiding a native chooser ends its run, with no answer.
+          if (native)
+            gtk_symbols::gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog));
+          else
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        },
+        dialog_, UseNativeChooser()));
     if (UseNativeChooser())
       return gtk_symbols::gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog_));
     gtk_widget_show_all(GTK_WIDGET(dialog_));

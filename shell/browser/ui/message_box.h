@@ -22,8 +22,8 @@ void ShowMessageBox(const MessageBoxSettings& settings,
 // Closes the open box with `id` as its window's close button would; it
 // then answers with its cancel id. An unknown id is logged.
 void CloseMessageBox(int id);
-// A modal error box once the application is ready; before that the title
-// and content go to standard error.
+// A modal error box once the application is ready; before that, or without
+// a display, the title and content go to standard error.
 void ShowErrorBox(const std::u16string& title, const std::u16string& content);
 
 }  // namespace kestrune

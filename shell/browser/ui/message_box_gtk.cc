@@ -6,15 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "base/functional/bind.h"
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/native_window.h"
 #include "shell/browser/native_window_observer.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
 #include "shell/browser/ui/gtk_util.h"
 #include "shell/browser/ui/message_box.h"
+#include "shell/browser/ui/native_modal_loop.h"
 #include "ui/base/glib/scoped_gsignal.h"
 #include "ui/gfx/image/image_skia_rep.h"
 
@@ -148,6 +151,13 @@ class GtkMessageBox : public NativeWindowObserver {
   }
 
   int RunSync() {
+    if (!NativeModalLoop::CanRun())
+      return cancel_id_;
+    NativeModalLoop loop(base::BindOnce(
+        [](GtkWidget* dialog) {
+          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        },
+        dialog_));
     Show();
     const int response = gtk_dialog_run(GTK_DIALOG(dialog_));
     return response < 0 ? cancel_id_ : response;
@@ -229,7 +239,8 @@ void CloseMessageBox(int id) {
 }
 
 void ShowErrorBox(const std::u16string& title, const std::u16string& content) {
-  if (Browser::Get() && Browser::Get()->is_ready()) {
+  // Without a display the text goes where the user of a terminal sees it.
+  if (Browser::Get() && Browser::Get()->is_ready() && HasDisplay()) {
     MessageBoxSettings settings;
     settings.type = static_cast<int32_t>(MessageBoxType::kError);
     settings.title = "Error";

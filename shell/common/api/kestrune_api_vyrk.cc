@@ -316,6 +316,23 @@ void IsReadLogRequested(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(value != nullptr && value[0] != '\0');
 }
 
+// (process, require): node_init for a Node worker thread, whose environment
+// Node makes without the framework's start. `require` is the internal
+// require that the thread's start script builds.
+void RunNodeInit(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 2 || !info[0]->IsObject() || !info[1]->IsFunction()) {
+    isolate->ThrowException(v8::Exception::TypeError(
+        V8String(isolate, "runNodeInit needs process and a require function")));
+    return;
+  }
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  node::Environment* env = node::GetCurrentEnvironment(context);
+  if (!env)
+    return;
+  kestrune::NodeBindings::RunNodeInit(env, context, info[0], info[1]);
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -357,6 +374,10 @@ void Initialize(v8::Local<v8::Object> exports,
           .ToLocalChecked());
   Set(context, exports, "splitPath",
       v8::FunctionTemplate::New(isolate, &SplitPath, data)
+          ->GetFunction(context)
+          .ToLocalChecked());
+  Set(context, exports, "runNodeInit",
+      v8::FunctionTemplate::New(isolate, &RunNodeInit)
           ->GetFunction(context)
           .ToLocalChecked());
 }

@@ -1,6 +1,7 @@
 #include "shell/browser/api/views/kestrune_api_image_view.h"
 
 #include "gin/public/wrapper_info.h"
+#include "shell/browser/ui/display_required.h"
 #include "shell/common/gin_converters/image_converter.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/constructor.h"
@@ -48,6 +49,8 @@ ImageView::~ImageView() = default;
 
 // static
 void ImageView::New(gin_helper::Arguments* args) {
+  if (!EnsureDisplay(args->isolate(), "Cannot create ImageView"))
+    return;
   auto* view = new ImageView();
   view->InitFromConstructorCall(args);
 }
