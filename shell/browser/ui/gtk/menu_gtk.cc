@@ -73,10 +73,9 @@ GtkWidget* BuildMenuItemWithImage(const std::string& label,
   return item;
 }
 
-// Readies `item` for `menu`; it joins the menu with the others at the end.
 void AppendItemToGtkMenu(ui::MenuModel* model,
                          size_t index,
-                         std::vector<GtkWidget*>* menu,
+                         GtkWidget* menu,
                          GtkWidget* item,
                          const ActivateCallback& callback,
                          std::vector<ui::ScopedGSignal>* signals) {
@@ -94,7 +93,9 @@ void AppendItemToGtkMenu(ui::MenuModel* model,
   }
   if (!model || model->IsVisibleAt(index))
     gtk_widget_show(item);
-  menu->push_back(item);
+  // In order: added front first, items cost GTK more to restyle than its
+  // walk of its own list to the end.
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
 }
 
 }  // namespace
@@ -109,7 +110,6 @@ void BuildSubmenuFromModel(ui::MenuModel* model,
                            bool* block_activation,
                            std::vector<ui::ScopedGSignal>* signals) {
   std::map<int, GtkWidget*> radio_groups;
-  std::vector<GtkWidget*> items;
   // The items' states are asked in one run, closed while a submenu's
   // script runs: it may change them.
   model->WillQueryItemStates();
@@ -170,12 +170,8 @@ void BuildSubmenuFromModel(ui::MenuModel* model,
     }
 
     g_object_set_data(G_OBJECT(item), kModelKey, model);
-    AppendItemToGtkMenu(model, i, &items, item, callback, signals);
+    AppendItemToGtkMenu(model, i, menu, item, callback, signals);
   }
-  // GTK appends to the end of a list it walks each time; added from the
-  // last one to the front, a menu of n items takes n steps, not n * n.
-  for (auto it = items.rbegin(); it != items.rend(); ++it)
-    gtk_menu_shell_prepend(GTK_MENU_SHELL(menu), *it);
   model->DidQueryItemStates();
 }
 

@@ -164,8 +164,6 @@ GtkWidget* MenuRunner::BuildGtkMenu(MenuItemView* parent) {
 
   // Radio groups do not span menus.
   std::map<int, GtkWidget*> radio_groups;
-  std::vector<GtkWidget*> widgets;
-  widgets.reserve(parent->items().size());
   for (const std::unique_ptr<MenuItemView>& item : parent->items()) {
     GtkWidget* widget = nullptr;
     const bool separator = item->GetType() == MenuItemView::Type::kSeparator;
@@ -220,12 +218,10 @@ GtkWidget* MenuRunner::BuildGtkMenu(MenuItemView* parent) {
       g_signal_connect(widget, "activate", G_CALLBACK(&OnItemActivate), this);
     }
     gtk_widget_show(widget);
-    widgets.push_back(widget);
+    // In order: added front first, items cost GTK more to restyle than its
+    // walk of its own list to the end.
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
   }
-  // GTK appends to the end of a list it walks each time; added from the
-  // last one to the front, a menu of n items takes n steps, not n * n.
-  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
-    gtk_menu_shell_prepend(GTK_MENU_SHELL(menu), *it);
   return menu;
 }
 
