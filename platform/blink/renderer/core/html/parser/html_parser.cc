@@ -17,6 +17,7 @@
 #include "blink/renderer/core/dom/post_connection_steps.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/html/parser/html_nesting_limiter.h"
 
 namespace blink {
 
@@ -73,6 +74,11 @@ std::unique_ptr<GumboParse> RunGumbo(std::string markup,
                                      GumboTag fragment_context,
                                      GumboNamespaceEnum fragment_namespace) {
   auto parse = std::make_unique<GumboParse>();
+  // Deep nesting is flattened at kMaxTreeDepth anyway; gumbo never sees
+  // it much deeper (its tree building is quadratic in the depth).
+  if (std::optional<std::string> bounded =
+          BoundNesting(markup, 2 * HTMLParser::kMaxTreeDepth))
+    markup = std::move(*bounded);
   parse->markup = std::move(markup);
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &Arena::Allocate;
