@@ -606,6 +606,11 @@ class Limiter {
 
 std::optional<std::string> BoundNesting(std::string_view markup,
                                         size_t limit) {
+  // Fewer tags than that cannot nest that deep (every fragment a script
+  // sets, nearly every page).
+  if (static_cast<size_t>(std::count(markup.begin(), markup.end(), '<')) <
+      limit)
+    return std::nullopt;
   return Limiter(markup, limit).Run();
 }
 
