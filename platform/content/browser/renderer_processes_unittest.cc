@@ -449,9 +449,10 @@ TEST_F(RendererProcessesTest, HostilePagesEndAtMostTheirOwnRenderer) {
   };
   const Case cases[] = {
       {"deep inline nesting", nested("span"), Outcome::kLoads},
-      // Each nested block costs the HTML parser a scan of every open one:
-      // the renderer is busy for long, and the page's owner hears of it.
-      {"deep block nesting", nested("div"), Outcome::kHangs},
+      {"deep block nesting", nested("div"), Outcome::kLoads},
+      {"deep table nesting", nested("table><tr><td"), Outcome::kLoads},
+      // The renderer never answers again, and the page's owner hears of it.
+      {"endless loop", "<script>for (;;) {}</script>", Outcome::kHangs},
       {"huge attribute",
        "<p data-x=\"" + std::string(10 * 1024 * 1024, 'x') + "\">p</p>",
        Outcome::kLoads},

@@ -357,6 +357,7 @@ void LayoutDocument::SetViewportSize(int width, int height) {
 
 void LayoutDocument::Layout() {
   if (!document_) return;
+  container_.BeginLayoutPass();
   document_->render(container_.viewport_width());
   SetScroll(scroll_x_, scroll_y_);
 }

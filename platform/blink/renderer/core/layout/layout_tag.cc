@@ -350,6 +350,11 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   int render(int x, int y, int max_width, bool second_pass) override {
+    // Over the pass's budget the box keeps what it had.
+    size_t depth = 1;
+    for (auto p = this->parent(); p; p = p->parent()) ++depth;
+    if (!Container()->ChargeLayout(depth))
+      return this->m_pos.width + this->content_margins_width();
     last_x_ = x;
     last_y_ = y;
     last_max_width_ = max_width;

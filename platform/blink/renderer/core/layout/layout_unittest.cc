@@ -701,6 +701,19 @@ TEST(MirrorTest, DeepNestingIsCutAtTheDepthLimit) {
   EXPECT_TRUE(m.layout().HitTest(700, 0));
 }
 
+TEST(MirrorTest, NestedBoxesLaidOutPerLayoutOfTheirParentFinish) {
+  // Each level lays its child out several times: exponential in the depth
+  // without the pass's budget. What came before is laid out as usual.
+  for (const char* open : {"<div style='display:flex'>",
+                           "<div style='display:inline-flex'>",
+                           "<table><tr><td>"}) {
+    std::string markup = "<div id=first style='height:10px'></div>";
+    for (int i = 0; i < 200; ++i) markup += open;
+    Page page(markup + "x");
+    EXPECT_EQ(page.Box("first"), (Rect{0, 0, 800, 10})) << open;
+  }
+}
+
 TEST(ScrollTest, WheelScrollsTheInnermostContainerThenTheDocument) {
   Page page(
       "<div id=outer style='overflow:auto;height:200px'>"

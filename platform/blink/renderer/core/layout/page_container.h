@@ -72,6 +72,23 @@ class PageContainer : public litehtml::document_container {
   virtual ~PageContainer();
 
   void SetViewportSize(int width, int height);
+
+  // Boxes laid out again for each layout of their parent (nested tables,
+  // nested flex containers) cost time exponential in their depth, and
+  // each layout of a box costs litehtml time linear in its depth: a layout
+  // pass spends at most kLayoutBudget (a box's layout costs its depth),
+  // and lays nothing more out past that.
+  static constexpr size_t kLayoutBudget = 10000000;
+  void BeginLayoutPass() { layout_budget_left_ = kLayoutBudget; }
+  bool ChargeLayout(size_t cost) {
+    if (cost > layout_budget_left_) {
+      layout_budget_left_ = 0;
+      return false;
+    }
+    layout_budget_left_ -= cost;
+    return true;
+  }
+
   int viewport_width() const { return viewport_width_; }
   int viewport_height() const { return viewport_height_; }
   void SetDeviceScaleFactor(float scale) { device_scale_ = scale; }
@@ -174,6 +191,7 @@ class PageContainer : public litehtml::document_container {
   int viewport_width_ = 800;
   int viewport_height_ = 600;
   float device_scale_ = 1.0f;
+  size_t layout_budget_left_ = kLayoutBudget;
   std::string base_url_;
   std::map<std::string, Image> images_;
   struct Clip {

@@ -100,7 +100,7 @@ void DocumentLoader::StartParsing() {
       TextResourceDecoder::Result text =
           TextResourceDecoder::Decode(body, charset_, true);
       document_->SetCharacterSet(TextResourceDecoder::Name(text.encoding));
-      ParseText(text.text, this);
+      ParseText(std::move(text.text), this);
       return;
     }
     case Kind::kText: {
@@ -128,14 +128,15 @@ void DocumentLoader::StartParsing() {
   }
 }
 
-void DocumentLoader::ParseText(std::string_view markup,
+void DocumentLoader::ParseText(std::string markup,
                                DocumentParserClient* client) {
   if (kind_ == Kind::kBare) {
     HTMLParser::ParseDocument(markup, *document_, client);
     return;
   }
   body_finished_ = true;
-  parser_ = std::make_unique<HTMLDocumentParser>(markup, *document_, this);
+  parser_ =
+      std::make_unique<HTMLDocumentParser>(std::move(markup), *document_, this);
   PumpParser();
 }
 

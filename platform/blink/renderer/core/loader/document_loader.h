@@ -80,7 +80,7 @@ class DocumentLoader : public DocumentParserClient {
   void AppendBody(std::string_view bytes);
   void FinishBody(int net_error);
   // Parses `markup` (already text) as the whole body.
-  void ParseText(std::string_view markup, DocumentParserClient* client);
+  void ParseText(std::string markup, DocumentParserClient* client);
   // While deferred the parser does not go on (a host's preload scripts run
   // first).
   void SetDefersLoading(bool defers);

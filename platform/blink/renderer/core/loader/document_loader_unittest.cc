@@ -174,6 +174,62 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
+// Markup the parser reads again once an external script ran: elements
+// whose names come from the page's own text (unknown ones, SVG's).
+struct ResumedMarkupCase {
+  const char* name;
+  const char* markup;
+  // What the page's script finds after load.
+  const char* query;
+  const char* expected;
+};
+
+void PrintTo(const ResumedMarkupCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ResumedParseTest
+    : public LoaderTest,
+      public testing::WithParamInterface<std::tuple<ResumedMarkupCase, int>> {};
+
+TEST_P(ResumedParseTest, ElementsAfterAnExternalScriptKeepTheirNames) {
+  const auto& [c, filler] = GetParam();
+  fetcher().Serve(Url("a.js"), Served("L('script ran')"));
+  Open(Page("<script src=a.js></script><p>" + std::string(filler, 'x') +
+            "</p>" + c.markup));
+  ASSERT_TRUE(RunUntilLoaded()) << Log() << "\n" << Console();
+  EXPECT_EQ("script ran readystate:interactive DOMContentLoaded "
+            "readystate:complete load pageshow",
+            Log());
+  EXPECT_EQ(c.expected, Run(c.query)) << Console();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loader, ResumedParseTest,
+    testing::Combine(
+        testing::Values(
+            ResumedMarkupCase{"CustomElement", "<my-el id=m>text</my-el>",
+                              "document.getElementById('m').tagName + ' ' + "
+                              "document.getElementById('m').textContent",
+                              "MY-EL text"},
+            ResumedMarkupCase{"UpperCaseUnknown",
+                              "<X-Widget data-a=1><Other-El></Other-El></X-Widget>",
+                              "[...document.querySelectorAll('x-widget, "
+                              "other-el')].map((e) => e.localName).join()",
+                              "x-widget,other-el"},
+            ResumedMarkupCase{"InlineSvg",
+                              "<svg viewBox='0 0 8 8'><path d='M0 0h8'/>"
+                              "<linearGradient id=g></linearGradient></svg>",
+                              "[...document.querySelector('svg').children]"
+                              ".map((e) => e.tagName + ':' + (e.namespaceURI "
+                              "=== 'http://www.w3.org/2000/svg')).join()",
+                              "path:true,linearGradient:true"}),
+        testing::Values(0, 1, 15, 100, 300, 511, 1000, 4000, 20000)),
+    [](const testing::TestParamInfo<std::tuple<ResumedMarkupCase, int>>& info) {
+      return std::string(std::get<0>(info.param).name) + "After" +
+             std::to_string(std::get<1>(info.param));
+    });
+
 using ListenerMicrotasksTest = LoaderTest;
 
 TEST_F(ListenerMicrotasksTest, WhatAListenerQueuesRunsBeforeTheNextEvent) {

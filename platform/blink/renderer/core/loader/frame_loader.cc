@@ -109,7 +109,7 @@ void FrameLoader::LoadBare(std::string_view markup, const GURL& url,
   CancelNavigation();
   if (DocumentLoader* loader =
           InstallDocument(url, DocumentLoader::Kind::kBare, "text/html", ""))
-    loader->ParseText(markup, parser_client);
+    loader->ParseText(std::string(markup), parser_client);
 }
 
 void FrameLoader::LoadSrcdoc(const std::string& markup) {
@@ -124,7 +124,7 @@ void FrameLoader::LoadSrcdoc(const std::string& markup) {
             if (DocumentLoader* loader = self->InstallDocument(
                     GURL("about:srcdoc"), DocumentLoader::Kind::kHTML,
                     "text/html", ""))
-              loader->ParseText(markup, loader);
+              loader->ParseText(std::move(markup), loader);
           },
           weak_factory_.GetWeakPtr(), navigation_id_, markup));
 }

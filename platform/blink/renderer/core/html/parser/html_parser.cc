@@ -17,6 +17,7 @@
 #include "blink/renderer/core/dom/post_connection_steps.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/html/parser/html_nesting_limiter.h"
 
 namespace blink {
 
@@ -61,15 +62,24 @@ class Arena {
   size_t used_ = 0;
 };
 
+// gumbo's nodes point into the markup (the original text of tags) and are
+// read again when tree building resumes after a script: the parse owns it.
 struct GumboParse {
+  std::string markup;
   Arena arena;
   GumboOutput* output = nullptr;
 };
 
-std::unique_ptr<GumboParse> RunGumbo(std::string_view markup,
+std::unique_ptr<GumboParse> RunGumbo(std::string markup,
                                      GumboTag fragment_context,
                                      GumboNamespaceEnum fragment_namespace) {
   auto parse = std::make_unique<GumboParse>();
+  // Deep nesting is flattened at kMaxTreeDepth anyway; gumbo never sees
+  // it much deeper (its tree building is quadratic in the depth).
+  if (std::optional<std::string> bounded =
+          BoundNesting(markup, 2 * HTMLParser::kMaxTreeDepth))
+    markup = std::move(*bounded);
+  parse->markup = std::move(markup);
   GumboOptions options = kGumboDefaultOptions;
   options.allocator = &Arena::Allocate;
   options.deallocator = &Arena::Deallocate;
@@ -77,8 +87,8 @@ std::unique_ptr<GumboParse> RunGumbo(std::string_view markup,
   options.max_errors = 0;
   options.fragment_context = fragment_context;
   options.fragment_namespace = fragment_namespace;
-  parse->output =
-      gumbo_parse_with_options(&options, markup.data(), markup.size());
+  parse->output = gumbo_parse_with_options(&options, parse->markup.data(),
+                                           parse->markup.size());
   return parse;
 }
 
@@ -322,11 +332,10 @@ struct HTMLDocumentParser::State {
   std::unique_ptr<TreeBuilder> builder;
 };
 
-HTMLDocumentParser::HTMLDocumentParser(std::string_view markup,
-                                       Document& document,
+HTMLDocumentParser::HTMLDocumentParser(std::string markup, Document& document,
                                        DocumentParserClient* client)
     : document_(&document), state_(std::make_unique<State>()) {
-  state_->parse = RunGumbo(markup, GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
+  state_->parse = RunGumbo(std::move(markup), GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
   state_->builder = std::make_unique<TreeBuilder>(document, client, false);
 }
 
@@ -367,7 +376,7 @@ void HTMLDocumentParser::PauseAfterScript() {
 
 void HTMLParser::ParseDocument(std::string_view markup, Document& document,
                                DocumentParserClient* client) {
-  HTMLDocumentParser parser(markup, document, client);
+  HTMLDocumentParser parser(std::string(markup), document, client);
   // Without a client nothing asks for a pause; with one, a pause request
   // here is ignored: the whole document is inserted.
   while (!parser.Pump()) {
@@ -382,7 +391,7 @@ scoped_refptr<DocumentFragment> HTMLParser::ParseFragment(
   if (tag == GUMBO_TAG_UNKNOWN)
     tag = GUMBO_TAG_DIV;
   std::unique_ptr<GumboParse> parse =
-      RunGumbo(markup, tag, ContextNamespace(context));
+      RunGumbo(std::string(markup), tag, ContextNamespace(context));
   // The fragment's nodes are the children of the root html element.
   const GumboNode* root = parse->output->root;
   TreeBuilder builder(document, nullptr, true);

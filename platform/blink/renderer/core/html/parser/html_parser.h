@@ -2,6 +2,7 @@
 #define BLINK_RENDERER_CORE_HTML_PARSER_HTML_PARSER_H_
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/memory/scoped_refptr.h"
@@ -31,7 +32,8 @@ class DocumentParserClient {
 // and the loader calls Pump again once it has run the script.
 class HTMLDocumentParser {
  public:
-  HTMLDocumentParser(std::string_view markup, Document& document,
+  // The parser keeps `markup`: tree building reads it again after pauses.
+  HTMLDocumentParser(std::string markup, Document& document,
                      DocumentParserClient* client);
   HTMLDocumentParser(const HTMLDocumentParser&) = delete;
   HTMLDocumentParser& operator=(const HTMLDocumentParser&) = delete;

@@ -12,6 +12,7 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/html/parser/html_nesting_limiter.h"
 #include "blink/renderer/core/test_support/dom_test_util.h"
 #include "gtest/gtest.h"
 
@@ -228,30 +229,129 @@ int MaxDepth(const Document& document) {
 
 TEST(HTMLParserTest, DeepNestingIsFlattenedAtTheDepthLimit) {
   struct Case {
-    const char* tag;
-    int levels;
+    // Repeated 100,000 times, then `close` as often.
+    const char* open;
+    const char* close;
+    const char* counted;
+    unsigned count;
   };
-  // Nested blocks cost gumbo quadratic time in its scope checks (seconds
-  // at 100,000 levels), so they are tested at a smaller depth; what this
-  // code does with the tree is the same for both.
-  for (Case c : {Case{"span", 100000}, Case{"div", 5000}}) {
-    std::string open = std::string("<") + c.tag + ">";
-    std::string markup;
-    for (int i = 0; i < c.levels; ++i)
-      markup += open;
+  // Each of these once cost the parser time quadratic in the depth.
+  const Case kCases[] = {
+      {"<span>", "</span>", "span", 100000},
+      {"<div>", "</div>", "div", 100000},
+      {"<div>x", "</div>", "div", 100000},
+      {"<b>", "</b>", "b", 100000},
+      {"<i><b>", "</b></i>", "b", 100000},
+      {"<p><div>", "</div>", "div", 100000},
+      {"<ul><li>", "</li></ul>", "li", 100000},
+      // The adoption agency moves each div out of its a.
+      {"<a><div></a>", "</div>", "div", 100000},
+      {"<table><tr><td>", "</td></tr></table>", "td", 100000},
+      {"<svg><g>", "", "g", 100000},
+      {"<my-el>", "</my-el>", "my-el", 100000},
+      // A select in a select ends it.
+      {"<select><div>", "", "select", 50000},
+  };
+  const int kLevels = 100000;
+  for (const Case& c : kCases) {
+    std::string markup = "<body>";
+    for (int i = 0; i < kLevels; ++i)
+      markup += c.open;
     markup += "leaf";
+    // Half of them closed, more markup, then the rest closed.
+    for (int i = 0; i < kLevels / 2; ++i)
+      markup += c.close;
+    markup += "<br id=middle>";
+    for (int i = 0; i < kLevels / 2; ++i)
+      markup += c.close;
+    markup += "<p id=after>";
     scoped_refptr<Document> document = ParseTestDocument(markup);
     // html > body > 512 levels, then the rest as siblings at the limit.
     int depth = MaxDepth(*document);
-    EXPECT_LE(depth, HTMLParser::kMaxTreeDepth + 3) << c.tag;
-    EXPECT_GE(depth, HTMLParser::kMaxTreeDepth) << c.tag;
-    EXPECT_EQ(static_cast<unsigned>(c.levels),
-              document->getElementsByTagName(c.tag)->length());
-    EXPECT_EQ("leaf", document->body()->textContent().value());
-    std::string close = std::string("</") + c.tag + ">";
-    EXPECT_EQ(markup.size() + c.levels * close.size(),
-              document->body()->innerHTML().size());
+    EXPECT_LE(depth, HTMLParser::kMaxTreeDepth + 3) << c.open;
+    EXPECT_GE(depth, HTMLParser::kMaxTreeDepth) << c.open;
+    EXPECT_EQ(c.count, document->getElementsByTagName(c.counted)->length())
+        << c.open;
+    EXPECT_NE(std::string::npos,
+              document->body()->textContent().value().find("leaf"))
+        << c.open;
+    // Closing what was opened leads back out of the deep part, and not
+    // before.
+    Element* middle = document->getElementById("middle");
+    Element* after = document->getElementById("after");
+    ASSERT_TRUE(middle && after) << c.open;
+    if (*c.close) {
+      int middle_depth = 0;
+      for (Node* n = middle; n->parentNode(); n = n->parentNode())
+        ++middle_depth;
+      EXPECT_GE(middle_depth, HTMLParser::kMaxTreeDepth) << c.open;
+      EXPECT_EQ(document->body(), after->parentNode()) << c.open;
+    }
   }
+}
+
+// The tree down to `depth` (what is deeper is flattened anyway).
+void DumpAbove(const Node& node, int depth, std::string& out) {
+  for (const Node* c = node.firstChild(); c; c = c->nextSibling()) {
+    out += std::string(depth, ' ') + c->nodeName();
+    if (c->IsTextNode())
+      out += " \"" + static_cast<const Text*>(c)->data() + "\"";
+    out += "\n";
+    if (depth > 0)
+      DumpAbove(*c, depth - 1, out);
+  }
+}
+
+std::string TreeAboveTheCap(const Document& document) {
+  std::string out;
+  DumpAbove(document, HTMLParser::kMaxTreeDepth - 2, out);
+  return out;
+}
+
+TEST(HTMLParserTest, BoundedNestingGivesTheSameTree) {
+  // Random deep markup: bounded to a limit that is still above the depth
+  // cap, the tree is the one the whole depth gives.
+  const char* const kPieces[] = {
+      "<div>", "<div>", "<b>", "<i>", "<p>", "<li>", "<ul>", "<span>",
+      "<table>", "<tr>", "<td>", "<a>", "<svg>", "<g>", "<select>",
+      "<option>", "<my-el>", "<font>", "<h1>", "<button>", "<form>",
+      "<nobr>", "<dl><dd>", "<em>", "<object>", "<textarea>t</textarea>",
+      "</div>", "</b>", "</i>", "</p>", "</li>", "</ul>", "</span>",
+      "</table>", "</td>", "</a>", "</svg>", "</select>", "</my-el>",
+      "</h1>", "</button>", "</form>", "</em>", "</object>", "text",
+      "<!-- c -->", "<br>", "<img src=x>", "<path/>"};
+  std::mt19937 rng(4242);
+  int bounded_rounds = 0;
+  for (int round = 0; round < 60; ++round) {
+    // Deep enough to be bounded at 600, mostly not at the parser's own
+    // limit.
+    std::string markup = "<body>";
+    for (int i = 0; i < 650; ++i)
+      markup += "<div>";
+    for (int i = 0; i < 3000; ++i) {
+      size_t count = sizeof(kPieces) / sizeof(kPieces[0]);
+      size_t pick = rng() % 100 < 70 ? rng() % 26 : 26 + rng() % (count - 26);
+      markup += kPieces[pick];
+    }
+    std::optional<std::string> bounded = BoundNesting(markup, 600);
+    if (!bounded)
+      continue;
+    ++bounded_rounds;
+    if (BoundNesting(markup, 2 * HTMLParser::kMaxTreeDepth))
+      continue;
+    std::string expected = TreeAboveTheCap(*ParseTestDocument(markup));
+    std::string actual = TreeAboveTheCap(*ParseTestDocument(*bounded));
+    if (expected != actual) {
+      size_t at = 0;
+      while (at < expected.size() && expected[at] == actual[at])
+        ++at;
+      ADD_FAILURE() << "round " << round << " differs at " << at << ": "
+                    << expected.substr(at > 300 ? at - 300 : 0, 600)
+                    << "\n---\n"
+                    << actual.substr(at > 300 ? at - 300 : 0, 600);
+    }
+  }
+  EXPECT_GT(bounded_rounds, 10);
 }
 
 TEST(HTMLParserTest, DeepTreesBuiltByScriptStayIterative) {
