@@ -138,6 +138,35 @@ uint32_t Premultiply(const uint8_t* s) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
+// Three box blurs of the alpha in `mask`, close to a gaussian of `sigma`.
+void BlurAlpha(cairo_surface_t* mask, double sigma) {
+  if (sigma <= 0) return;
+  const int w = cairo_image_surface_get_width(mask);
+  const int h = cairo_image_surface_get_height(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  uint8_t* data = cairo_image_surface_get_data(mask);
+  int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
+  int r = std::clamp(d / 2, 0, std::max(w, h));
+  if (r == 0) return;
+  std::vector<uint8_t> line(std::max(w, h));
+  auto blur_line = [&](uint8_t* start, int n, int step) {
+    for (int pass = 0; pass < 3; ++pass) {
+      for (int i = 0; i < n; ++i) line[i] = start[i * step];
+      int sum = 0;
+      const int width = 2 * r + 1;
+      for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? line[i] : 0;
+      for (int i = 0; i < n; ++i) {
+        start[i * step] = static_cast<uint8_t>(sum / width);
+        int out = i - r, in = i + r + 1;
+        if (out >= 0) sum -= line[out];
+        if (in < n) sum += line[in];
+      }
+    }
+  };
+  for (int y = 0; y < h; ++y) blur_line(data + y * stride, w, 1);
+  for (int x = 0; x < w; ++x) blur_line(data + x, h, stride);
+}
+
 void AddColorStopTo(cairo_pattern_t* pattern, double offset,
                     const CanvasColor& c) {
   cairo_pattern_add_color_stop_rgba(pattern, offset, c.r / 255.0,
@@ -728,11 +757,75 @@ bool CanvasRenderingContext2D::SetSource(cairo_t* cr, const Style& style) {
   return true;
 }
 
+void CanvasRenderingContext2D::setShadowColor(const std::string& v) {
+  CanvasColor color;
+  if (ParseCanvasColor(v, &color)) state().shadow_color = color;
+}
+
+void CanvasRenderingContext2D::setShadowBlur(double v) {
+  if (std::isfinite(v) && v >= 0) state().shadow_blur = v;
+}
+
+void CanvasRenderingContext2D::setShadowOffsetX(double v) {
+  if (std::isfinite(v)) state().shadow_x = v;
+}
+
+void CanvasRenderingContext2D::setShadowOffsetY(double v) {
+  if (std::isfinite(v)) state().shadow_y = v;
+}
+
+template <typename F>
+void CanvasRenderingContext2D::PaintShadow(F content) {
+  const State& s = state();
+  if (!s.shadow_color.a || (!s.shadow_blur && !s.shadow_x && !s.shadow_y))
+    return;
+  // The shadow's alpha over the whole bitmap, already moved by the offset
+  // (which the transform does not scale), then blurred.
+  cairo_surface_t* mask = cairo_image_surface_create(
+      CAIRO_FORMAT_A8, cairo_image_surface_get_width(target_),
+      cairo_image_surface_get_height(target_));
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  cairo_t* shadow = cairo_create(mask);
+  cairo_matrix_t moved = s.ctm;
+  moved.x0 += s.shadow_x;
+  moved.y0 += s.shadow_y;
+  cairo_set_matrix(shadow, &moved);
+  content(shadow);
+  cairo_destroy(shadow);
+  cairo_surface_flush(mask);
+  BlurAlpha(mask, s.shadow_blur / 2);
+  cairo_surface_mark_dirty(mask);
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_set_operator(cr_, s.op);
+  const CanvasColor& c = s.shadow_color;
+  cairo_set_source_rgba(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0,
+                        c.a / 255.0 * s.global_alpha);
+  cairo_mask_surface(cr_, mask, 0, 0);
+  cairo_restore(cr_);
+  cairo_surface_destroy(mask);
+}
+
 void CanvasRenderingContext2D::PaintPath(Paint paint, cairo_fill_rule_t rule) {
   cairo_t* cr = Cairo();
   if (!HasBitmap() || !Invertible()) return;
   const State& s = state();
   const Style& style = paint == Paint::kFill ? s.fill : s.stroke;
+  cairo_path_t* path = cairo_copy_path(cr);
+  PaintShadow([&](cairo_t* shadow) {
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(shadow, path);
+    cairo_set_fill_rule(shadow, rule);
+    ApplyLineStyle(shadow);
+    if (!SetSource(shadow, style)) return;
+    if (paint == Paint::kFill)
+      cairo_fill(shadow);
+    else
+      cairo_stroke(shadow);
+  });
+  cairo_path_destroy(path);
   cairo_save(cr);
   cairo_set_fill_rule(cr, rule);
   ApplyLineStyle(cr);
@@ -1267,6 +1360,12 @@ void CanvasRenderingContext2D::DrawSurface(cairo_surface_t* surface, double sx,
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(pattern, state().smoothing ? CAIRO_FILTER_GOOD
                                                       : CAIRO_FILTER_NEAREST);
+  PaintShadow([&](cairo_t* shadow) {
+    cairo_rectangle(shadow, dx, dy, dw, dh);
+    cairo_clip(shadow);
+    cairo_set_source(shadow, pattern);
+    cairo_paint(shadow);
+  });
   WithOwnPath([&](cairo_t* cr) { cairo_rectangle(cr, dx, dy, dw, dh); },
               [&](cairo_t* cr) {
                 cairo_save(cr);

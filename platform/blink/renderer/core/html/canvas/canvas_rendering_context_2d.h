@@ -221,6 +221,16 @@ class CanvasRenderingContext2D final : public ScriptWrappable,
       v8::Local<v8::Value> image, const std::optional<std::string>& repetition,
       ExceptionState& es);
 
+  // Shadows.
+  std::string shadowColor() const { return SerializeCanvasColor(state().shadow_color); }
+  void setShadowColor(const std::string& v);
+  double shadowBlur() const { return state().shadow_blur; }
+  void setShadowBlur(double v);
+  double shadowOffsetX() const { return state().shadow_x; }
+  void setShadowOffsetX(double v);
+  double shadowOffsetY() const { return state().shadow_y; }
+  void setShadowOffsetY(double v);
+
   // Rectangles.
   void clearRect(double x, double y, double w, double h);
   void fillRect(double x, double y, double w, double h);
@@ -316,6 +326,10 @@ class CanvasRenderingContext2D final : public ScriptWrappable,
     std::string text_align = "start";
     std::string text_baseline = "alphabetic";
     std::string direction = "inherit";
+    CanvasColor shadow_color{0, 0, 0, 0};
+    double shadow_blur = 0;
+    double shadow_x = 0;
+    double shadow_y = 0;
   };
   enum class Paint { kFill, kStroke };
 
@@ -351,6 +365,10 @@ class CanvasRenderingContext2D final : public ScriptWrappable,
   // A point of the bitmap in the current user space; false when there is
   // none (not finite, or the transform cannot be inverted).
   bool ToUserSpace(double* x, double* y) const;
+  // Paints the shadow of what `content` draws on a cairo context in the
+  // current user space (nothing when there is no shadow to paint).
+  template <typename F>
+  void PaintShadow(F content);
   void DrawText(const std::string& text, double x, double y,
                 std::optional<double> max_width, Paint paint);
   bool ImageSource(v8::Local<v8::Value> image, cairo_surface_t** surface,

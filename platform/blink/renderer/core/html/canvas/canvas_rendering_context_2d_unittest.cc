@@ -164,6 +164,15 @@ const PixelCase kPixelCases[] = {
      "ctx.fillStyle = 'red'; ctx.scale(0, 1); ctx.fillRect(0, 0, 10, 10); ctx.setTransform(1, 0, 0, 1, 0, 0);"
      "ctx.fillStyle = 'blue'; ctx.fillRect(50, 50, 10, 10);",
      {{{5, 5}, kClear}, {{55, 55}, kBlue}}},
+    {"a shadow moved by its offset, not by the transform",
+     "ctx.fillStyle = 'red'; ctx.shadowColor = 'blue'; ctx.shadowOffsetX = 20; ctx.scale(2, 1);"
+     "ctx.fillRect(5, 10, 10, 20);",
+     {{{15, 15}, kRed}, {{25, 15}, kRed}, {{35, 15}, kBlue}, {{45, 15}, kBlue}, {{55, 15}, kClear}}},
+    {"an image's shadow",
+     "var src = document.createElement('canvas'); src.width = 10; src.height = 10;"
+     "src.getContext('2d').fillRect(0, 0, 10, 10); ctx.shadowColor = 'red'; ctx.shadowOffsetY = 10;"
+     "ctx.drawImage(src, 0, 0);",
+     {{{5, 5}, "0,0,0,255"}, {{5, 15}, kRed}, {{5, 25}, kClear}}},
     {"text is drawn at its baseline",
      "ctx.font = 'bold 40px sans-serif'; ctx.fillStyle = 'blue'; ctx.textBaseline = 'top';"
      "ctx.fillText('\u2588\u2588', 10, 10);"
@@ -257,6 +266,11 @@ TEST_F(CanvasTest, StateReadsBackAsTheWebSerialisesIt) {
       {"ctx.font = '20px sans-serif'; var a = ctx.measureText('hello').width; ctx.font = '40px sans-serif'; var b = ctx.measureText('hello').width; Math.round(b / a * 10)", "20"},
       {"var m = ctx.measureText('Hg'); [m.actualBoundingBoxAscent > 0, m.actualBoundingBoxDescent > 0, m.fontBoundingBoxAscent > m.actualBoundingBoxDescent].join()", "true,true,true"},
       {"canvas.toDataURL().slice(0, 22)", "data:image/png;base64,"},
+      {"ctx.shadowColor", "rgba(0, 0, 0, 0)"},
+      {"ctx.shadowBlur = -1; ctx.shadowBlur = 4; ctx.shadowBlur = NaN; ctx.shadowBlur", "4"},
+      {"ctx.shadowColor = 'black'; ctx.shadowBlur = 10; ctx.fillRect(40, 40, 20, 20);"
+       "var at = (x) => ctx.getImageData(x, 50, 1, 1).data[3];"
+       "[at(50) == 255, at(36) > 20 && at(36) < 200, at(38) > at(34), at(20)].join()", "true,true,true,0"},
       {"var e = document.createElement('canvas'); e.width = 0; e.toDataURL()", "data:,"},
   };
   for (const Case& c : cases) {
