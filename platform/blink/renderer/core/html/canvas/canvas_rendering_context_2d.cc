@@ -239,7 +239,67 @@ void CanvasGradient::addColorStop(double offset, const std::string& color,
                              "') could not be parsed as a color.");
     return;
   }
-  AddColorStopTo(pattern_, offset, c);
+  if (pattern_) {
+    AddColorStopTo(pattern_, offset, c);
+    return;
+  }
+  // Stops at one offset keep the order they were added in.
+  auto at = std::upper_bound(
+      stops_.begin(), stops_.end(), offset,
+      [](double o, const std::pair<double, CanvasColor>& stop) { return o < stop.first; });
+  stops_.insert(at, {offset, c});
+}
+
+scoped_refptr<CanvasGradient> CanvasGradient::CreateConic(double start_angle,
+                                                          double x, double y) {
+  scoped_refptr<CanvasGradient> gradient(new CanvasGradient(nullptr));
+  gradient->conic_[0] = start_angle;
+  gradient->conic_[1] = x;
+  gradient->conic_[2] = y;
+  return gradient;
+}
+
+CanvasColor CanvasGradient::ColorAt(double t) const {
+  if (stops_.empty()) return CanvasColor{0, 0, 0, 0};
+  if (t <= stops_.front().first) return stops_.front().second;
+  for (size_t i = 1; i < stops_.size(); ++i) {
+    const auto& [o1, c1] = stops_[i];
+    if (t > o1) continue;
+    const auto& [o0, c0] = stops_[i - 1];
+    double k = o1 > o0 ? (t - o0) / (o1 - o0) : 1;
+    auto mix = [k](uint8_t a, uint8_t b) {
+      return static_cast<uint8_t>(std::lround(a + (b - a) * k));
+    };
+    return CanvasColor{mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b),
+                       mix(c0.a, c1.a)};
+  }
+  return stops_.back().second;
+}
+
+cairo_pattern_t* CanvasGradient::CreateConicMesh(double radius) const {
+  constexpr int kSectors = 360;
+  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  const double cx = conic_[1], cy = conic_[2];
+  auto corner = [&](int n, const CanvasColor& c) {
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, n, c.r / 255.0, c.g / 255.0,
+                                             c.b / 255.0, c.a / 255.0);
+  };
+  for (int i = 0; i < kSectors; ++i) {
+    double t0 = double(i) / kSectors, t1 = double(i + 1) / kSectors;
+    double a0 = conic_[0] + 2 * M_PI * t0, a1 = conic_[0] + 2 * M_PI * t1;
+    CanvasColor c0 = ColorAt(t0), c1 = ColorAt(t1);
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, cx, cy);
+    cairo_mesh_pattern_line_to(mesh, cx + radius * std::cos(a0), cy + radius * std::sin(a0));
+    cairo_mesh_pattern_line_to(mesh, cx + radius * std::cos(a1), cy + radius * std::sin(a1));
+    cairo_mesh_pattern_line_to(mesh, cx, cy);
+    corner(0, c0);
+    corner(1, c0);
+    corner(2, c1);
+    corner(3, c1);
+    cairo_mesh_pattern_end_patch(mesh);
+  }
+  return mesh;
 }
 
 scoped_refptr<CanvasPattern> CanvasPattern::Create(cairo_surface_t* image,
@@ -729,6 +789,24 @@ void CanvasRenderingContext2D::ApplyLineStyle(cairo_t* cr) {
 }
 
 bool CanvasRenderingContext2D::SetSource(cairo_t* cr, const Style& style) {
+  if (style.gradient && style.gradient->is_conic()) {
+    // Far enough from its centre to reach every corner of the bitmap, in
+    // user space.
+    const CanvasGradient& g = *style.gradient;
+    cairo_matrix_t inverse = state().ctm;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    const double w = cairo_image_surface_get_width(target_);
+    const double h = cairo_image_surface_get_height(target_);
+    double radius = 1;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {0.0, h}, {w, h}}) {
+      cairo_matrix_transform_point(&inverse, &x, &y);
+      radius = std::max(radius, std::hypot(x - g.conic_x(), y - g.conic_y()) + 1);
+    }
+    cairo_pattern_t* mesh = g.CreateConicMesh(radius);
+    cairo_set_source(cr, mesh);
+    cairo_pattern_destroy(mesh);
+    return true;
+  }
   if (style.gradient) {
     cairo_pattern_t* p = style.gradient->pattern();
     double x0, y0, x1, y1, r0, r1;
@@ -1406,6 +1484,12 @@ void CanvasRenderingContext2D::drawImage(v8::Local<v8::Value> image, double sx,
   cairo_surface_t* surface;
   if (!ImageSource(image, &surface, es) || !surface) return;
   DrawSurface(surface, sx, sy, sw, sh, dx, dy, dw, dh);
+}
+
+scoped_refptr<CanvasGradient> CanvasRenderingContext2D::createConicGradient(
+    double start_angle, double x, double y) {
+  if (!Finite({start_angle, x, y})) start_angle = x = y = 0;
+  return CanvasGradient::CreateConic(start_angle, x, y);
 }
 
 scoped_refptr<CanvasPattern> CanvasRenderingContext2D::createPattern(

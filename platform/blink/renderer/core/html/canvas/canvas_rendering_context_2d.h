@@ -46,17 +46,32 @@ class CanvasGradient final : public ScriptWrappable {
   static scoped_refptr<CanvasGradient> Create(cairo_pattern_t* pattern) {
     return scoped_refptr<CanvasGradient>(new CanvasGradient(pattern));
   }
+  // Colours around (x, y), from `start_angle` clockwise.
+  static scoped_refptr<CanvasGradient> CreateConic(double start_angle,
+                                                   double x, double y);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   void addColorStop(double offset, const std::string& color,
                     ExceptionState& es);
+  // Linear and radial gradients.
   cairo_pattern_t* pattern() const { return pattern_; }
+  bool is_conic() const { return !pattern_; }
+  // A conic gradient as a mesh of thin sectors (cairo has none of its
+  // own) reaching `radius` from its centre. The caller destroys it.
+  cairo_pattern_t* CreateConicMesh(double radius) const;
+  double conic_x() const { return conic_[1]; }
+  double conic_y() const { return conic_[2]; }
 
  protected:
-  ~CanvasGradient() override { cairo_pattern_destroy(pattern_); }
+  ~CanvasGradient() override {
+    if (pattern_) cairo_pattern_destroy(pattern_);
+  }
 
  private:
   explicit CanvasGradient(cairo_pattern_t* pattern) : pattern_(pattern) {}
+  CanvasColor ColorAt(double t) const;
   cairo_pattern_t* pattern_;
+  double conic_[3] = {0, 0, 0};  // start angle, x, y
+  std::vector<std::pair<double, CanvasColor>> stops_;
 };
 
 class CanvasPattern final : public ScriptWrappable {
@@ -217,6 +232,8 @@ class CanvasRenderingContext2D final : public ScriptWrappable,
                                                      double r0, double x1,
                                                      double y1, double r1,
                                                      ExceptionState& es);
+  scoped_refptr<CanvasGradient> createConicGradient(double start_angle,
+                                                    double x, double y);
   scoped_refptr<CanvasPattern> createPattern(
       v8::Local<v8::Value> image, const std::optional<std::string>& repetition,
       ExceptionState& es);

@@ -134,6 +134,10 @@ const PixelCase kPixelCases[] = {
      "var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
      "ctx.fillStyle = g; ctx.fillRect(0, 0, 100, 100);",
      {{{0, 50}, "254,0,1,255"}, {{99, 50}, "1,0,254,255"}}},
+    {"a conic gradient turns clockwise from its start angle",
+     "var g = ctx.createConicGradient(0, 50, 50); g.addColorStop(0, 'red'); g.addColorStop(0.5, 'red');"
+     "g.addColorStop(0.5, 'blue'); g.addColorStop(1, 'blue'); ctx.fillStyle = g; ctx.fillRect(0, 0, 100, 100);",
+     {{{50, 90}, kRed}, {{10, 52}, kRed}, {{50, 10}, kBlue}, {{90, 40}, kBlue}}},
     {"a gradient with globalAlpha",
      "var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'red');"
      "ctx.globalAlpha = 0.5; ctx.fillStyle = g; ctx.fillRect(0, 0, 50, 50);",
