@@ -1194,7 +1194,11 @@ void CanvasRenderingContext2D::setLineDashOffset(double v) {
 
 namespace {
 
+// A text laid out in its own space (no transform: what it measures does
+// not depend on one), on a scratch context of its own.
 struct TextLayout {
+  cairo_surface_t* scratch_surface = nullptr;
+  cairo_t* scratch = nullptr;
   PangoLayout* layout = nullptr;
   double width = 0;
   double baseline = 0;  // from the layout's top
@@ -1203,11 +1207,16 @@ struct TextLayout {
   PangoRectangle ink{};
   ~TextLayout() {
     if (layout) g_object_unref(layout);
+    if (scratch) cairo_destroy(scratch);
+    if (scratch_surface) cairo_surface_destroy(scratch_surface);
   }
 };
 
-void LayOutText(cairo_t* cr, const CanvasFont& font, const std::string& text,
-                bool rtl, TextLayout* out) {
+void LayOutText(const CanvasFont& font, const std::string& text, bool rtl,
+                TextLayout* out) {
+  out->scratch_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  out->scratch = cairo_create(out->scratch_surface);
+  cairo_t* cr = out->scratch;
   // White space of any kind is a space in canvas text.
   std::string shown = text;
   for (char& c : shown) {
@@ -1299,22 +1308,25 @@ void CanvasRenderingContext2D::DrawText(const std::string& text, double x,
                                         Paint paint) {
   if (!Finite({x, y})) return;
   if (max_width && !(std::isfinite(*max_width) && *max_width > 0)) return;
-  cairo_t* cr = Cairo();
+  Cairo();
   if (!HasBitmap() || !Invertible() || text.empty()) return;
   const State& s = state();
   bool rtl = s.direction == "rtl";
   TextLayout t;
-  LayOutText(cr, s.font, text, rtl, &t);
+  LayOutText(s.font, text, rtl, &t);
   double offset = AlignOffset(s.text_align, rtl, t.width);
   double shift = BaselineShift(s.text_baseline, t.ascent, t.descent);
   double squeeze = max_width && t.width > *max_width ? *max_width / t.width : 1;
   WithOwnPath(
       [&](cairo_t* cr) {
+        // The glyphs' outlines, then placed (and squeezed) as a path.
+        cairo_move_to(t.scratch, offset, shift - t.baseline);
+        pango_cairo_layout_path(t.scratch, t.layout);
+        cairo_path_t* glyphs = cairo_copy_path(t.scratch);
         cairo_translate(cr, x, y);
         cairo_scale(cr, squeeze, 1);
-        cairo_move_to(cr, offset, shift - t.baseline);
-        pango_cairo_update_layout(cr, t.layout);
-        pango_cairo_layout_path(cr, t.layout);
+        if (glyphs->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, glyphs);
+        cairo_path_destroy(glyphs);
         cairo_set_matrix(cr, &s.ctm);
       },
       [&](cairo_t*) { PaintPath(paint, CAIRO_FILL_RULE_WINDING); });
@@ -1337,7 +1349,7 @@ scoped_refptr<TextMetrics> CanvasRenderingContext2D::measureText(
   const State& s = state();
   bool rtl = s.direction == "rtl";
   TextLayout t;
-  LayOutText(Cairo(), s.font, text, rtl, &t);
+  LayOutText(s.font, text, rtl, &t);
   double offset = AlignOffset(s.text_align, rtl, t.width);
   double shift = BaselineShift(s.text_baseline, t.ascent, t.descent);
   const double ink_x = t.ink.x / double(PANGO_SCALE);

@@ -177,6 +177,12 @@ const PixelCase kPixelCases[] = {
      "src.getContext('2d').fillRect(0, 0, 10, 10); ctx.shadowColor = 'red'; ctx.shadowOffsetY = 10;"
      "ctx.drawImage(src, 0, 0);",
      {{{5, 5}, "0,0,0,255"}, {{5, 15}, kRed}, {{5, 25}, kClear}}},
+    {"maxWidth squeezes the text",
+     "ctx.font = '40px sans-serif'; ctx.fillStyle = 'blue'; ctx.fillText('\u2588\u2588\u2588\u2588', 0, 50, 30);",
+     {{{10, 40}, kBlue}, {{40, 40}, kClear}}},
+    {"centred text",
+     "ctx.font = '40px sans-serif'; ctx.fillStyle = 'blue'; ctx.textAlign = 'center'; ctx.fillText('\u2588', 50, 50);",
+     {{{50, 40}, kBlue}, {{20, 40}, kClear}, {{80, 40}, kClear}}},
     {"text is drawn at its baseline",
      "ctx.font = 'bold 40px sans-serif'; ctx.fillStyle = 'blue'; ctx.textBaseline = 'top';"
      "ctx.fillText('\u2588\u2588', 10, 10);"
@@ -303,7 +309,18 @@ TEST_F(CanvasTest, AHostilePageCannotExhaustTheRenderer) {
       "for (let i = 0; i < 100000; ++i) ctx.restore();"
       "ctx.beginPath(); ctx.arc(50, 50, 1e300, 0, 7); ctx.fill();"
       "ctx.setLineDash([0, 0]); ctx.stroke();"
+      "ctx.setTransform(1e150, 0, 0, 1e150, 0, 0); ctx.font = '100000px serif'; ctx.fillText('x', 0, 0);"
+      "ctx.lineWidth = 1e300; ctx.shadowColor = 'red'; ctx.shadowBlur = 1e9; ctx.stroke();"
+      "ctx.resetTransform(); ctx.shadowColor = 'transparent';"
       "ctx.beginPath(); ctx.fillStyle = 'red'; ctx.fillRect(0, 0, 10, 10); px(5, 5)"));
+}
+
+TEST_F(CanvasTest, ToBlobCallsBackWithAPng) {
+  EXPECT_EQ("undefined", Run("ctx.fillRect(0, 0, 10, 10); window.got = null;"
+                             "canvas.toBlob((blob) => { window.got = blob; }); String(window.got ?? undefined)"));
+  // After the script, as a callback.
+  EXPECT_EQ("image/png,true", Run("[got.type, got.size > 60].join()"));
+  EXPECT_EQ("TypeError", Run("try { canvas.toBlob(1); } catch (e) { e.name }"));
 }
 
 // The canvas in its page: laid out as an image of its bitmap, scaled by
