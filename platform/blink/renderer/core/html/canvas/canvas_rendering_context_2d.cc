@@ -473,9 +473,10 @@ bool ParseCanvasFont(const std::string& text, CanvasFont* out) {
     else if (unit == "in") font.size = v * 96;
     else if (unit == "cm") font.size = v * 96 / 2.54;
     else if (unit == "mm") font.size = v * 96 / 25.4;
-    // Relative sizes: to the default 10px of a canvas's font.
-    else if (unit == "em" || unit == "rem") font.size = v * 10;
-    else if (unit == "%") font.size = v / 10;
+    // Relative sizes: to the page's default font size (the canvas
+    // element's own is not looked up).
+    else if (unit == "em" || unit == "rem") font.size = v * 16;
+    else if (unit == "%") font.size = v * 16 / 100;
     else return false;
   }
   skip();

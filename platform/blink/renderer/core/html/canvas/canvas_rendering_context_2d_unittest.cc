@@ -183,6 +183,9 @@ const PixelCase kPixelCases[] = {
     {"centred text",
      "ctx.font = '40px sans-serif'; ctx.fillStyle = 'blue'; ctx.textAlign = 'center'; ctx.fillText('\u2588', 50, 50);",
      {{{50, 40}, kBlue}, {{20, 40}, kClear}, {{80, 40}, kClear}}},
+    {"right to left text starts at the right",
+     "ctx.font = '40px sans-serif'; ctx.fillStyle = 'blue'; ctx.direction = 'rtl'; ctx.fillText('\u2588', 90, 50);",
+     {{{80, 40}, kBlue}, {{95, 40}, kClear}}},
     {"text is drawn at its baseline",
      "ctx.font = 'bold 40px sans-serif'; ctx.fillStyle = 'blue'; ctx.textBaseline = 'top';"
      "ctx.fillText('\u2588\u2588', 10, 10);"
@@ -252,6 +255,7 @@ TEST_F(CanvasTest, StateReadsBackAsTheWebSerialisesIt) {
       {"ctx.font", "10px sans-serif"},
       {"ctx.font = 'italic bold 20px Arial, serif'; ctx.font", "italic bold 20px Arial, serif"},
       {"ctx.font = '12pt serif'; ctx.font", "16px serif"},
+      {"ctx.font = '2em monospace'; ctx.font", "32px monospace"},
       {"ctx.font = '12pt serif'; ctx.font = 'not a font'; ctx.font", "16px serif"},
       {"ctx.lineWidth = -1; ctx.lineWidth = NaN; ctx.lineWidth", "1"},
       {"ctx.lineCap = 'round'; ctx.lineCap = 'bogus'; ctx.lineCap", "round"},
@@ -274,6 +278,9 @@ TEST_F(CanvasTest, StateReadsBackAsTheWebSerialisesIt) {
       {"ctx.translate(100, 0); ctx.rect(0, 0, 10, 10); [ctx.isPointInPath(105, 5), ctx.isPointInPath(5, 5)].join()", "true,false"},
       {"var p = new Path2D('M0 0 L10 0 L10 10 Z'); [ctx.isPointInPath(p, 8, 2), ctx.isPointInPath(p, 2, 8), ctx.isPointInPath(p, 8, 2, 'evenodd')].join()", "true,false,true"},
       {"ctx.font = '20px sans-serif'; var a = ctx.measureText('hello').width; ctx.font = '40px sans-serif'; var b = ctx.measureText('hello').width; Math.round(b / a * 10)", "20"},
+      {"ctx.font = '80px sans-serif'; ctx.lineWidth = 2; ctx.strokeText('\u2588', 10, 80);"
+       "var inked = 0; var d = ctx.getImageData(0, 0, 100, 100).data; for (let i = 3; i < d.length; i += 4) if (d[i]) ++inked;"
+       "inked > 100 && inked < 2000", "true"},
       {"var m = ctx.measureText('Hg'); [m.actualBoundingBoxAscent > 0, m.actualBoundingBoxDescent > 0, m.fontBoundingBoxAscent > m.actualBoundingBoxDescent].join()", "true,true,true"},
       {"canvas.toDataURL().slice(0, 22)", "data:image/png;base64,"},
       {"ctx.shadowColor", "rgba(0, 0, 0, 0)"},
