@@ -893,9 +893,10 @@ void CanvasRenderingContext2D::PaintPath(Paint paint, cairo_fill_rule_t rule) {
   if (!HasBitmap() || !Invertible()) return;
   const State& s = state();
   const Style& style = paint == Paint::kFill ? s.fill : s.stroke;
-  cairo_path_t* path = cairo_copy_path(cr);
   PaintShadow([&](cairo_t* shadow) {
+    cairo_path_t* path = cairo_copy_path(cr);
     if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(shadow, path);
+    cairo_path_destroy(path);
     cairo_set_fill_rule(shadow, rule);
     ApplyLineStyle(shadow);
     if (!SetSource(shadow, style)) return;
@@ -904,7 +905,6 @@ void CanvasRenderingContext2D::PaintPath(Paint paint, cairo_fill_rule_t rule) {
     else
       cairo_stroke(shadow);
   });
-  cairo_path_destroy(path);
   cairo_save(cr);
   cairo_set_fill_rule(cr, rule);
   ApplyLineStyle(cr);
