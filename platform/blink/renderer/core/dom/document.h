@@ -66,6 +66,9 @@ class DocumentClient {
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // Something visible changed; layout should run at the next frame.
   virtual void LayoutInvalidated() {}
+  // Pixels changed without the layout (a canvas drew): paint at the next
+  // frame.
+  virtual void PaintInvalidated() {}
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}

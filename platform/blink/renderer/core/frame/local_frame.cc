@@ -392,6 +392,12 @@ void LocalFrame::LayoutInvalidated() {
     client_->LayoutInvalidated();
 }
 
+void LocalFrame::PaintInvalidated() {
+  view_->SetNeedsPaint();
+  if (client_)
+    client_->ScheduleAnimationFrame();
+}
+
 void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
   event_handler_->FocusChanged(old_focus, new_focus);
 }

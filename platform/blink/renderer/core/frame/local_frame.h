@@ -150,6 +150,7 @@ class LocalFrame : public DocumentClient {
   void ImageSourceChanged(HTMLImageElement& image) override;
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override;
   void LayoutInvalidated() override;
+  void PaintInvalidated() override;
   void FocusChanged(Element* old_focus, Element* new_focus) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   DocumentLayout* GetLayout() override;

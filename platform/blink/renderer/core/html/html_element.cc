@@ -8,6 +8,7 @@
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/html/canvas/html_canvas_element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -397,6 +398,10 @@ scoped_refptr<Element> CreateHTMLElementForTag(Document& document,
       else if (name == "button")
         e = new HTMLButtonElement(document);
       break;
+    case 'c':
+      if (name == "canvas")
+        e = new HTMLCanvasElement(document);
+      break;
     case 'f':
       if (name == "form")
         e = new HTMLFormElement(document);
@@ -496,7 +501,6 @@ const WrapperTypeInfo* HTMLElement::GetWrapperTypeInfo() const {
       {"dl", &kHTMLDListElementWrapperTypeInfo},
       {"data", &kHTMLDataElementWrapperTypeInfo},
       {"time", &kHTMLTimeElementWrapperTypeInfo},
-      {"canvas", &kHTMLCanvasElementWrapperTypeInfo},
       {"video", &kHTMLVideoElementWrapperTypeInfo},
       {"audio", &kHTMLAudioElementWrapperTypeInfo},
       {"source", &kHTMLSourceElementWrapperTypeInfo},

@@ -8,6 +8,7 @@
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/html/canvas/html_canvas_element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
@@ -27,7 +28,8 @@ uint64_t NextBuildId() {
 bool LaysOutChildren(const Element& element) {
   return !(element.HasTagName("script") || element.HasTagName("style") ||
            element.HasTagName("template") || element.HasTagName("textarea") ||
-           element.HasTagName("iframe") || element.HasTagName("noscript"));
+           element.HasTagName("iframe") || element.HasTagName("noscript") ||
+           element.HasTagName("canvas"));
 }
 
 // Elements mirrored without the engine's behaviour for their tag.
@@ -95,13 +97,16 @@ bool IsAttached(const litehtml::element::ptr& box,
 // The layout slot of an element: its litehtml element, what was last given
 // to it, and the live state of a form control for the painter.
 class LayoutMirror::Slot final : public LayoutBoxBase,
-                                 public FormControlState {
+                                 public FormControlState,
+                                 public ReplacedContent {
  public:
   Slot(uint64_t build, Element& element, litehtml::element::ptr box)
       : build_id(build), element_(&element), box(std::move(box)) {
     if (LayoutBox* layout_box = LayoutBox::From(this->box.get())) {
       layout_box->set_dom_element(&element);
       layout_box->set_control_state(this);
+      canvas_ = dynamic_cast<HTMLCanvasElement*>(&element);
+      if (canvas_) layout_box->set_replaced_content(this);
     }
   }
 
@@ -111,7 +116,19 @@ class LayoutMirror::Slot final : public LayoutBoxBase,
     if (LayoutBox* layout_box = LayoutBox::From(box.get())) {
       layout_box->set_dom_element(nullptr);
       layout_box->set_control_state(nullptr);
+      layout_box->set_replaced_content(nullptr);
     }
+  }
+
+  // ReplacedContent (for a canvas):
+  cairo_surface_t* ReplacedSurface() override {
+    return canvas_->ExistingBitmap();
+  }
+  int NaturalWidth() const override {
+    return static_cast<int>(canvas_->width());
+  }
+  int NaturalHeight() const override {
+    return static_cast<int>(canvas_->height());
   }
 
   // FormControlState:
@@ -140,6 +157,7 @@ class LayoutMirror::Slot final : public LayoutBoxBase,
 
   const uint64_t build_id;
   Element* const element_;
+  HTMLCanvasElement* canvas_ = nullptr;
   const litehtml::element::ptr box;
   // Made since the last update: everything about it is still to be done.
   bool fresh = true;

@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <typeinfo>
@@ -158,6 +160,111 @@ bool LayoutBox::SetScroll(int left, int top) {
   scroll_top_ = top;
   return changed;
 }
+
+// <canvas>: a replaced element of its bitmap's size, laid out and
+// painted like an image (CSS sizes scale the bitmap).
+class CanvasBox : public litehtml::html_tag {
+ public:
+  explicit CanvasBox(const std::shared_ptr<litehtml::document>& doc)
+      : litehtml::html_tag(doc) {}
+
+  bool is_replaced() const override { return true; }
+  int line_height() const override { return height(); }
+
+  void get_content_size(litehtml::size& sz, int max_width) override {
+    NaturalSize(&sz.width, &sz.height);
+  }
+
+  int render(int x, int y, int max_width, bool second_pass) override {
+    calc_outlines(max_width);
+    m_pos.move_to(x, y);
+    int iw = 0, ih = 0;
+    NaturalSize(&iw, &ih);
+    const int pb_w = m_padding.width() + m_borders.width();
+    const int pb_h = m_padding.height() + m_borders.height();
+    const bool border_box = m_box_sizing == litehtml::box_sizing_border_box;
+    const bool has_w = !m_css_width.is_predefined();
+    int h = 0;
+    const bool has_h = !m_css_height.is_predefined() && get_predefined_height(h);
+    int w = has_w ? m_css_width.calc_percent(max_width) : iw;
+    if (has_w && border_box) w -= pb_w;
+    if (has_h && border_box) h -= pb_h;
+    if (has_w && !has_h) h = iw ? static_cast<int>(std::lround(double(w) * ih / iw)) : ih;
+    if (!has_w && has_h) w = ih ? static_cast<int>(std::lround(double(h) * iw / ih)) : iw;
+    if (!has_w && !has_h) h = ih;
+    if (!m_css_max_width.is_predefined()) {
+      int mw = m_css_max_width.calc_percent(max_width) - (border_box ? pb_w : 0);
+      if (w > mw) {
+        if (!has_h && w > 0) h = static_cast<int>(std::lround(double(h) * mw / w));
+        w = mw;
+      }
+    }
+    if (!m_css_max_height.is_predefined()) {
+      int mh = 0;
+      if (m_css_max_height.units() != litehtml::css_units_percentage) {
+        mh = m_css_max_height.calc_percent(0) - (border_box ? pb_h : 0);
+        if (h > mh) {
+          if (!has_w && h > 0) w = static_cast<int>(std::lround(double(w) * mh / h));
+          h = mh;
+        }
+      }
+    }
+    m_pos.width = std::max(0, w);
+    m_pos.height = std::max(0, h);
+    return m_pos.width + content_margins_left() + content_margins_right();
+  }
+
+  void draw(litehtml::uint_ptr hdc, int x, int y,
+            const litehtml::position* clip) override {
+    litehtml::position pos = m_pos;
+    pos.x += x;
+    pos.y += y;
+    litehtml::position border = pos;
+    border += m_padding;
+    border += m_borders;
+    if (clip && !border.does_intersect(clip)) return;
+    auto* container = static_cast<PageContainer*>(get_document()->container());
+    if (const litehtml::background* bg = get_background()) {
+      litehtml::background_paint paint;
+      init_background_paint(pos, paint, bg);
+      container->draw_background(hdc, paint);
+    }
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    LayoutBox* box = LayoutBox::From(this);
+    ReplacedContent* content = box ? box->replaced_content() : nullptr;
+    cairo_surface_t* surface = content ? content->ReplacedSurface() : nullptr;
+    if (cr && surface && pos.width > 0 && pos.height > 0) {
+      cairo_surface_flush(surface);
+      cairo_save(cr);
+      container->ApplyClips(cr);
+      cairo_rectangle(cr, pos.x, pos.y, pos.width, pos.height);
+      cairo_clip(cr);
+      cairo_translate(cr, pos.x, pos.y);
+      cairo_scale(cr, double(pos.width) / cairo_image_surface_get_width(surface),
+                  double(pos.height) / cairo_image_surface_get_height(surface));
+      cairo_set_source_surface(cr, surface, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+    litehtml::borders borders = m_css_borders;
+    borders.radius = m_css_borders.radius.calc_percents(border.width, border.height);
+    container->draw_borders(hdc, borders, border, false);
+  }
+
+ private:
+  void NaturalSize(int* w, int* h) {
+    LayoutBox* box = LayoutBox::From(this);
+    if (ReplacedContent* content = box ? box->replaced_content() : nullptr) {
+      *w = content->NaturalWidth();
+      *h = content->NaturalHeight();
+      return;
+    }
+    // A page without a document model: the attributes.
+    *w = std::max(0, std::atoi(get_attr("width", "300")));
+    *h = std::max(0, std::atoi(get_attr("height", "150")));
+  }
+};
 
 template <class Base>
 class LayoutTag final : public Base, public LayoutBox {
@@ -961,6 +1068,7 @@ std::shared_ptr<litehtml::element> CreateLayoutTag(
   if (tag == "a") return std::make_shared<LayoutTag<litehtml::el_anchor>>(doc);
   if (tag == "base") return std::make_shared<LayoutTag<litehtml::el_base>>(doc);
   if (tag == "body") return std::make_shared<LayoutTag<litehtml::el_body>>(doc);
+  if (tag == "canvas") return std::make_shared<LayoutTag<CanvasBox>>(doc);
   if (tag == "br") return std::make_shared<LayoutTag<litehtml::el_break>>(doc);
   if (tag == "div") return std::make_shared<LayoutTag<litehtml::el_div>>(doc);
   if (tag == "font") return std::make_shared<LayoutTag<litehtml::el_font>>(doc);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <cairo.h>
+
 #include <litehtml/litehtml.h>
 
 namespace blink {
@@ -24,6 +26,17 @@ class FormControlState {
   virtual size_t ControlSelectionEnd() const = 0;
   // For a select: the chosen option, -1 for none.
   virtual int ControlSelectedIndex() const = 0;
+};
+
+// The pixels a replaced element of the model shows (a canvas's bitmap).
+class ReplacedContent {
+ public:
+  virtual ~ReplacedContent() = default;
+  // Not owned; null while there are none to show.
+  virtual cairo_surface_t* ReplacedSurface() = 0;
+  // The element's natural size in CSS pixels (with or without pixels).
+  virtual int NaturalWidth() const = 0;
+  virtual int NaturalHeight() const = 0;
 };
 
 enum class ControlKind {
@@ -56,6 +69,10 @@ class LayoutBox {
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
+  void set_replaced_content(ReplacedContent* content) {
+    replaced_content_ = content;
+  }
+  ReplacedContent* replaced_content() const { return replaced_content_; }
 
   // Scrolling: only boxes with overflow auto/scroll scroll. Offsets are
   // clamped to the extents of the last layout.
@@ -104,6 +121,7 @@ class LayoutBox {
  protected:
   Element* dom_element_ = nullptr;
   FormControlState* control_state_ = nullptr;
+  ReplacedContent* replaced_content_ = nullptr;
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
   int forced_height_ = -1;

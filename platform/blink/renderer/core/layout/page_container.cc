@@ -45,39 +45,6 @@ std::string TrimQuotes(std::string s) {
   return s;
 }
 
-// A CSS font-family list as pango's comma-separated family list, with the
-// CSS generic names mapped to fontconfig's aliases.
-std::string PangoFamilies(const char* css_families) {
-  std::string out;
-  std::string list = css_families ? css_families : "";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t comma = list.find(',', start);
-    if (comma == std::string::npos) comma = list.size();
-    std::string name = TrimQuotes(list.substr(start, comma - start));
-    start = comma + 1;
-    if (name.empty()) continue;
-    if (name == "system-ui" || name == "-apple-system" ||
-        name == "ui-sans-serif" || name == "BlinkMacSystemFont") {
-      name = "sans-serif";
-    } else if (name == "ui-monospace") {
-      name = "monospace";
-    } else if (name == "ui-serif") {
-      name = "serif";
-    }
-    if (!out.empty()) out += ",";
-    out += name;
-  }
-  // Whatever the page names, end with a family fontconfig always has.
-  if (out.find("sans-serif") == std::string::npos &&
-      out.find("monospace") == std::string::npos &&
-      out.find("serif") == std::string::npos) {
-    if (!out.empty()) out += ",";
-    out += "sans-serif";
-  }
-  return out;
-}
-
 std::string Base64Decode(const std::string& in) {
   gsize len = 0;
   std::string copy = in;
@@ -109,6 +76,37 @@ std::string PercentDecode(const std::string& in) {
 }
 
 }  // namespace
+
+std::string PangoFamilies(const char* css_families) {
+  std::string out;
+  std::string list = css_families ? css_families : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string name = TrimQuotes(list.substr(start, comma - start));
+    start = comma + 1;
+    if (name.empty()) continue;
+    if (name == "system-ui" || name == "-apple-system" ||
+        name == "ui-sans-serif" || name == "BlinkMacSystemFont") {
+      name = "sans-serif";
+    } else if (name == "ui-monospace") {
+      name = "monospace";
+    } else if (name == "ui-serif") {
+      name = "serif";
+    }
+    if (!out.empty()) out += ",";
+    out += name;
+  }
+  // Whatever the page names, end with a family fontconfig always has.
+  if (out.find("sans-serif") == std::string::npos &&
+      out.find("monospace") == std::string::npos &&
+      out.find("serif") == std::string::npos) {
+    if (!out.empty()) out += ",";
+    out += "sans-serif";
+  }
+  return out;
+}
 
 bool PageContainerClient::FetchResource(const std::string& url,
                                         std::string* bytes) {

@@ -203,6 +203,10 @@ class PageContainer : public litehtml::document_container {
   std::vector<Clip> clips_;
 };
 
+// A CSS font-family list as pango's comma-separated family list, with the
+// CSS generic names mapped to fontconfig's aliases.
+std::string PangoFamilies(const char* css_families);
+
 // Adds a rounded rectangle to the path of `cr`.
 void AddRoundedRect(cairo_t* cr, double x, double y, double w, double h,
                     const litehtml::border_radiuses& r);
