@@ -317,6 +317,20 @@ class LayoutTag final : public Base, public LayoutBox {
   void parse_styles(bool is_reparse) override {
     const litehtml::style_display old_display = this->m_display;
     Base::parse_styles(is_reparse);
+    // The engine keeps the metrics a font had when first made; a web font
+    // that arrived since changed them.
+    if (auto* container = dynamic_cast<PageContainer*>(
+            this->get_document()->container())) {
+      litehtml::font_metrics fm;
+      if (container->GetFontMetrics(this->m_font, &fm) &&
+          (fm.ascent != this->m_font_metrics.ascent ||
+           fm.descent != this->m_font_metrics.descent ||
+           fm.x_height != this->m_font_metrics.x_height)) {
+        bool normal_line = this->m_line_height == this->m_font_metrics.height;
+        this->m_font_metrics = fm;
+        if (normal_line) this->m_line_height = fm.height;
+      }
+    }
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
     if (display && (!std::strcmp(display, "flex") ||

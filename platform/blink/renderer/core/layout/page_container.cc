@@ -2,10 +2,13 @@
 
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "blink/renderer/core/layout/layout_tag.h"
 
@@ -47,7 +50,9 @@ std::string TrimQuotes(std::string s) {
 
 // A CSS font-family list as pango's comma-separated family list, with the
 // CSS generic names mapped to fontconfig's aliases.
-std::string PangoFamilies(const char* css_families) {
+std::string PangoFamilies(const char* css_families,
+                          const std::function<std::optional<std::string>(
+                              const std::string&)>& web_font) {
   std::string out;
   std::string list = css_families ? css_families : "";
   size_t start = 0;
@@ -57,6 +62,12 @@ std::string PangoFamilies(const char* css_families) {
     std::string name = TrimQuotes(list.substr(start, comma - start));
     start = comma + 1;
     if (name.empty()) continue;
+    // A family the page declares is only its web fonts: while they load
+    // (or when they fail), the next family shows.
+    if (std::optional<std::string> fonts = web_font(name)) {
+      if (!fonts->empty()) out += (out.empty() ? "" : ",") + *fonts;
+      continue;
+    }
     if (name == "system-ui" || name == "-apple-system" ||
         name == "ui-sans-serif" || name == "BlinkMacSystemFont") {
       name = "sans-serif";
@@ -125,6 +136,15 @@ bool PageContainerClient::FetchResource(const std::string& url,
   return false;
 }
 
+void PageContainerClient::FetchFont(const std::string& url,
+                                    WebFonts::FetchCallback done) {
+  std::string bytes;
+  if (FetchResource(url, &bytes))
+    std::move(done).Run(std::move(bytes));
+  else
+    std::move(done).Run(std::nullopt);
+}
+
 void PageContainerClient::OnImportCss(const std::string& url,
                                       std::string* text) {
   if (!FetchResource(url, text)) text->clear();
@@ -144,12 +164,22 @@ PageContainer::PageContainer(PageContainerClient* client) : client_(client) {
   pango_cairo_context_set_font_options(pango_context_, options);
   cairo_font_options_destroy(options);
   measure_layout_ = pango_layout_new(pango_context_);
+  web_fonts_ = std::make_unique<WebFonts>(
+      [this](const std::string& url, WebFonts::FetchCallback done) {
+        client_->FetchFont(url, std::move(done));
+      },
+      [this](const std::string& url, const std::string& base) {
+        return ResolveUrl(url, base.c_str());
+      },
+      [this] { WebFontsChanged(); });
 }
 
 PageContainer::~PageContainer() {
   for (auto& [url, image] : images_) {
     if (image.surface) cairo_surface_destroy(image.surface);
   }
+  // Loads in flight call back no more.
+  web_fonts_.reset();
   g_object_unref(measure_layout_);
   g_object_unref(pango_context_);
   g_object_unref(font_map_);
@@ -167,24 +197,44 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* face_name
                                               litehtml::font_metrics* fm) {
   auto* font = new PageFont;
   font->description = pango_font_description_new();
-  std::string families = PangoFamilies(face_name);
-  pango_font_description_set_family(font->description, families.c_str());
+  font->css_families = face_name ? face_name : "";
   size = std::clamp(size, 1, 2000);
   font->size = size;
+  font->weight = std::clamp(weight, 100, 1000);
+  font->italic = italic == litehtml::fontStyleItalic;
   pango_font_description_set_absolute_size(font->description,
                                            size * PANGO_SCALE);
-  pango_font_description_set_weight(
-      font->description,
-      static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+  pango_font_description_set_weight(font->description,
+                                    static_cast<PangoWeight>(font->weight));
   pango_font_description_set_style(
-      font->description, italic == litehtml::fontStyleItalic
-                             ? PANGO_STYLE_ITALIC
-                             : PANGO_STYLE_NORMAL);
+      font->description, font->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   font->decoration = decoration;
+  fonts_.insert(font);
+  ResolveFont(font);
+  if (fm) GetFontMetrics(reinterpret_cast<litehtml::uint_ptr>(font), fm);
+  return reinterpret_cast<litehtml::uint_ptr>(font);
+}
+
+void PageContainer::ResolveFont(PageFont* font) {
+  std::string families = PangoFamilies(
+      font->css_families.c_str(),
+      [&](const std::string& name) -> std::optional<std::string> {
+        if (!web_fonts_->HasFamily(name)) return std::nullopt;
+        return web_fonts_->Resolve(name, font->weight, font->italic);
+      });
+  // Faces that came in while resolving are news to pango's font maps.
+  if (WebFontGeneration() != web_font_serial_) {
+    web_font_serial_ = WebFontGeneration();
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(font_map_));
+    pango_fc_font_map_config_changed(
+        PANGO_FC_FONT_MAP(pango_cairo_font_map_get_default()));
+    pango_layout_context_changed(measure_layout_);
+  }
+  pango_font_description_set_family(font->description, families.c_str());
   // What the width of a text depends on (not its decoration).
-  font->text_widths = SharedWidths(families + '\n' + std::to_string(size) + '\n' +
-                              std::to_string(weight) + '\n' +
-                              std::to_string(static_cast<int>(italic)));
+  font->text_widths = SharedWidths(
+      families + '\n' + std::to_string(font->size) + '\n' +
+      std::to_string(font->weight) + '\n' + std::to_string(font->italic));
 
   PangoFontMetrics* metrics = pango_context_get_metrics(
       pango_context_, font->description, pango_language_get_default());
@@ -197,24 +247,38 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* face_name
   font->strikethrough_position =
       PANGO_PIXELS(pango_font_metrics_get_strikethrough_position(metrics));
   pango_font_metrics_unref(metrics);
+  // x-height from the glyph itself: metrics do not carry it.
+  PangoLayout* layout = LayoutFor(font, "x");
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
+  font->x_height = ink.height > 0 ? ink.height : font->ascent / 2;
+}
 
-  if (fm) {
-    fm->ascent = font->ascent;
-    fm->descent = font->descent;
-    fm->height = font->ascent + font->descent;
-    // x-height from the glyph itself: metrics do not carry it.
-    PangoLayout* layout = LayoutFor(font, "x");
-    PangoRectangle ink;
-    pango_layout_get_pixel_extents(layout, &ink, nullptr);
-    fm->x_height = ink.height > 0 ? ink.height : font->ascent / 2;
-    fm->draw_spaces = decoration != 0;
-  }
-  return reinterpret_cast<litehtml::uint_ptr>(font);
+bool PageContainer::GetFontMetrics(litehtml::uint_ptr handle,
+                                   litehtml::font_metrics* fm) {
+  PageFont* f = font(handle);
+  if (!f || !fonts_.count(f)) return false;
+  fm->ascent = f->ascent;
+  fm->descent = f->descent;
+  fm->height = f->ascent + f->descent;
+  fm->x_height = f->x_height;
+  fm->draw_spaces = f->decoration != 0;
+  return true;
+}
+
+void PageContainer::RefreshFonts() {
+  for (PageFont* f : fonts_) ResolveFont(f);
+}
+
+void PageContainer::WebFontsChanged() {
+  RefreshFonts();
+  client_->OnWebFontsChanged();
 }
 
 void PageContainer::delete_font(litehtml::uint_ptr handle) {
   PageFont* f = font(handle);
   if (!f) return;
+  fonts_.erase(f);
   pango_font_description_free(f->description);
   delete f;
 }
@@ -719,6 +783,7 @@ void PageContainer::import_css(litehtml::tstring& text,
   std::string resolved = ResolveUrl(target, baseurl.c_str());
   client_->OnImportCss(resolved, &text);
   baseurl = resolved;
+  web_fonts_->AddStyleSheet(text, resolved);
 }
 
 void PageContainer::set_clip(const litehtml::position& pos,

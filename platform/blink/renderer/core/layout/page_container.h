@@ -8,12 +8,15 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <litehtml/litehtml.h>
+
+#include "blink/renderer/core/layout/web_fonts.h"
 
 namespace blink {
 
@@ -35,7 +38,13 @@ struct PageFont {
   int underline_position = 0;
   int underline_thickness = 1;
   int strikethrough_position = 0;
+  int x_height = 0;
   std::shared_ptr<TextWidths> text_widths;
+  // What the page asked for, to find its fonts again when web fonts
+  // arrive.
+  std::string css_families;
+  int weight = 400;
+  bool italic = false;
 };
 
 // What the page asks of the world outside layout: where resources are,
@@ -59,6 +68,10 @@ class PageContainerClient {
   virtual void OnCursor(const std::string& cursor) {}
   // A stylesheet linked by <link rel=stylesheet>, already fetched.
   virtual void OnImportCss(const std::string& url, std::string* text);
+  // Loads the file of an @font-face rule; the default has data: URLs.
+  virtual void FetchFont(const std::string& url, WebFonts::FetchCallback done);
+  // A web font came in (or failed): text is styled and laid out again.
+  virtual void OnWebFontsChanged() {}
 };
 
 // The litehtml document container: draws with cairo and pango on the
@@ -103,6 +116,11 @@ class PageContainer : public litehtml::document_container {
     return reinterpret_cast<PageFont*>(handle);
   }
   size_t measured_text_count() const { return measure_calls_; }
+  WebFonts& web_fonts() { return *web_fonts_; }
+  // Finds the fonts of every font again, after @font-face rules changed.
+  void RefreshFonts();
+  // The metrics `font` has now (web fonts change them as they arrive).
+  bool GetFontMetrics(litehtml::uint_ptr font, litehtml::font_metrics* fm);
 
   // litehtml::document_container:
   litehtml::uint_ptr create_font(const litehtml::tchar_t* face_name, int size,
@@ -162,6 +180,10 @@ class PageContainer : public litehtml::document_container {
   };
 
   PangoLayout* LayoutFor(PageFont* font, const std::string& text);
+  // Finds the fonts of `font` (its families mapped to web fonts) and
+  // measures them.
+  void ResolveFont(PageFont* font);
+  void WebFontsChanged();
   // The image of `url`, the client's first (surface null when none).
   Image FindImage(const std::string& url);
 
@@ -183,6 +205,9 @@ class PageContainer : public litehtml::document_container {
     bool valid_y;
   };
   std::vector<Clip> clips_;
+  std::unique_ptr<WebFonts> web_fonts_;
+  std::set<PageFont*> fonts_;
+  int web_font_serial_ = 0;
 };
 
 // Adds a rounded rectangle to the path of `cr`.
