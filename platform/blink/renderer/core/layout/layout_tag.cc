@@ -314,6 +314,45 @@ class LayoutTag final : public Base, public LayoutBox {
     if (overflow_ != litehtml::overflow_visible) UpdateScrollExtents();
   }
 
+  // Letter and word spacing and font features live in the font the
+  // element's text is measured and drawn in.
+  void ApplyTextProperties(PageContainer& container) {
+    auto length = [this](const char* name) {
+      const char* value = this->get_style_property(name, true, "normal");
+      if (!value || !std::strcmp(value, "normal")) return 0;
+      return this->get_document()->cvt_units(value, this->m_font_size);
+    };
+    std::string features;
+    if (const char* settings =
+            this->get_style_property("font-feature-settings", true, "normal");
+        settings && std::strcmp(settings, "normal")) {
+      // Pango reads the CSS syntax, with or without quotes.
+      for (const char* c = settings; *c; ++c)
+        if (*c != '"' && *c != '\'') features += *c;
+    }
+    if (const char* numeric =
+            this->get_style_property("font-variant-numeric", true, "normal")) {
+      static const std::pair<const char*, const char*> kNumeric[] = {
+          {"tabular-nums", "tnum"},     {"proportional-nums", "pnum"},
+          {"lining-nums", "lnum"},      {"oldstyle-nums", "onum"},
+          {"slashed-zero", "zero"},     {"diagonal-fractions", "frac"},
+          {"ordinal", "ordn"}};
+      for (const auto& [keyword, tag] : kNumeric) {
+        if (!std::strstr(numeric, keyword)) continue;
+        if (!features.empty()) features += ',';
+        features += tag;
+      }
+    }
+    litehtml::uint_ptr font = container.SpacedFont(
+        this->m_font, length("letter-spacing"), length("word-spacing"),
+        features);
+    if (font == this->m_font) return;
+    this->m_font = font;
+    // The engine styled the text inside with the font before.
+    for (const auto& child : this->m_children)
+      if (!LayoutBox::From(child.get())) child->parse_styles(false);
+  }
+
   void parse_styles(bool is_reparse) override {
     const litehtml::style_display old_display = this->m_display;
     Base::parse_styles(is_reparse);
@@ -330,6 +369,7 @@ class LayoutTag final : public Base, public LayoutBox {
         this->m_font_metrics = fm;
         if (normal_line) this->m_line_height = fm.height;
       }
+      ApplyTextProperties(*container);
     }
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);

@@ -180,6 +180,8 @@ PageContainer::~PageContainer() {
   }
   // Loads in flight call back no more.
   web_fonts_.reset();
+  for (auto& [key, spaced] : spaced_fonts_)
+    pango_font_description_free(spaced->description);
   g_object_unref(measure_layout_);
   g_object_unref(pango_context_);
   g_object_unref(font_map_);
@@ -234,7 +236,9 @@ void PageContainer::ResolveFont(PageFont* font) {
   // What the width of a text depends on (not its decoration).
   font->text_widths = SharedWidths(
       families + '\n' + std::to_string(font->size) + '\n' +
-      std::to_string(font->weight) + '\n' + std::to_string(font->italic));
+      std::to_string(font->weight) + '\n' + std::to_string(font->italic) +
+      '\n' + std::to_string(font->letter_spacing) + ' ' +
+      std::to_string(font->word_spacing) + ' ' + font->features);
 
   PangoFontMetrics* metrics = pango_context_get_metrics(
       pango_context_, font->description, pango_language_get_default());
@@ -279,12 +283,78 @@ void PageContainer::delete_font(litehtml::uint_ptr handle) {
   PageFont* f = font(handle);
   if (!f) return;
   fonts_.erase(f);
+  for (auto it = spaced_fonts_.begin(); it != spaced_fonts_.end();) {
+    if (std::get<0>(it->first) != f) {
+      ++it;
+      continue;
+    }
+    fonts_.erase(it->second.get());
+    pango_font_description_free(it->second->description);
+    it = spaced_fonts_.erase(it);
+  }
   pango_font_description_free(f->description);
   delete f;
 }
 
+namespace {
+
+// Letter spacing and font features of `font` on `layout`.
+void SetTextAttributes(PangoLayout* layout, const PageFont* font) {
+  if (!font->letter_spacing && font->features.empty()) {
+    pango_layout_set_attributes(layout, nullptr);
+    return;
+  }
+  PangoAttrList* list = pango_attr_list_new();
+  if (font->letter_spacing)
+    pango_attr_list_insert(list, pango_attr_letter_spacing_new(
+                                     font->letter_spacing * PANGO_SCALE));
+  if (!font->features.empty())
+    pango_attr_list_insert(list,
+                           pango_attr_font_features_new(font->features.c_str()));
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
+}
+
+// What spacing adds to the width of `text`: CSS puts letter spacing after
+// every character (pango only between them) and word spacing after every
+// space.
+int SpacingWidth(const PageFont* font, const std::string& text) {
+  int extra = 0;
+  if (font->letter_spacing) extra += font->letter_spacing;
+  if (font->word_spacing)
+    extra += font->word_spacing *
+             static_cast<int>(std::count(text.begin(), text.end(), ' '));
+  return extra;
+}
+
+}  // namespace
+
+litehtml::uint_ptr PageContainer::SpacedFont(litehtml::uint_ptr handle,
+                                             int letter_spacing,
+                                             int word_spacing,
+                                             const std::string& features) {
+  PageFont* base = font(handle);
+  if (!base || (!letter_spacing && !word_spacing && features.empty()))
+    return handle;
+  letter_spacing = std::clamp(letter_spacing, -1000, 1000);
+  word_spacing = std::clamp(word_spacing, -1000, 1000);
+  auto key = std::make_tuple(base, letter_spacing, word_spacing, features);
+  std::unique_ptr<PageFont>& spaced = spaced_fonts_[key];
+  if (!spaced) {
+    spaced = std::make_unique<PageFont>(*base);
+    spaced->description = pango_font_description_copy(base->description);
+    spaced->letter_spacing = letter_spacing;
+    spaced->word_spacing = word_spacing;
+    spaced->features = features;
+    fonts_.insert(spaced.get());
+    ResolveFont(spaced.get());
+  }
+  return reinterpret_cast<litehtml::uint_ptr>(spaced.get());
+}
+
 PangoLayout* PageContainer::LayoutFor(PageFont* font, const std::string& text) {
   pango_layout_set_font_description(measure_layout_, font->description);
+  SetTextAttributes(measure_layout_, font);
   pango_layout_set_text(measure_layout_, text.data(),
                         static_cast<int>(text.size()));
   return measure_layout_;
@@ -302,6 +372,7 @@ int PageContainer::text_width(const litehtml::tchar_t* text,
   int width = 0;
   PangoLayout* layout = LayoutFor(f, key);
   pango_layout_get_pixel_size(layout, &width, nullptr);
+  width += SpacingWidth(f, key);
   if (widths.size() >= kMaxCachedWidthsPerFont) widths.clear();
   widths.emplace(std::move(key), width);
   return width;
@@ -348,6 +419,7 @@ void PageContainer::DrawTextAt(cairo_t* cr, const std::string& text,
   if (!f || text.empty()) return;
   PangoLayout* layout = pango_cairo_create_layout(cr);
   pango_layout_set_font_description(layout, f->description);
+  SetTextAttributes(layout, f);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   int layout_baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
   SetSourceColor(cr, color);

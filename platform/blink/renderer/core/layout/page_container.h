@@ -11,6 +11,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct PageFont {
   std::string css_families;
   int weight = 400;
   bool italic = false;
+  // Text properties of the elements that use it (CSS pixels; OpenType
+  // feature settings as pango reads them).
+  int letter_spacing = 0;
+  int word_spacing = 0;
+  std::string features;
 };
 
 // What the page asks of the world outside layout: where resources are,
@@ -119,6 +125,10 @@ class PageContainer : public litehtml::document_container {
   WebFonts& web_fonts() { return *web_fonts_; }
   // Finds the fonts of every font again, after @font-face rules changed.
   void RefreshFonts();
+  // `font` with letter and word spacing and font features (the same font
+  // when all are none). Owned by the container.
+  litehtml::uint_ptr SpacedFont(litehtml::uint_ptr font, int letter_spacing,
+                                int word_spacing, const std::string& features);
   // The metrics `font` has now (web fonts change them as they arrive).
   bool GetFontMetrics(litehtml::uint_ptr font, litehtml::font_metrics* fm);
 
@@ -207,6 +217,9 @@ class PageContainer : public litehtml::document_container {
   std::vector<Clip> clips_;
   std::unique_ptr<WebFonts> web_fonts_;
   std::set<PageFont*> fonts_;
+  std::map<std::tuple<PageFont*, int, int, std::string>,
+           std::unique_ptr<PageFont>>
+      spaced_fonts_;
   int web_font_serial_ = 0;
 };
 
