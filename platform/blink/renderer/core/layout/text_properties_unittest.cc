@@ -1,3 +1,6 @@
+#include <cairo.h>
+
+#include <algorithm>
 #include <string>
 
 #include "blink/renderer/core/layout/layout_document.h"
@@ -50,6 +53,44 @@ TEST(TextPropertiesTest, FontFeaturesReachTheShaper) {
   EXPECT_GT(WidthOf("font-feature-settings:'kern' 0", text), kerned);
   EXPECT_GT(WidthOf("font-feature-settings:\"kern\" off", text), kerned);
   EXPECT_EQ(WidthOf("font-feature-settings:'kern' 1", text), kerned);
+}
+
+}  // namespace
+}  // namespace blink
+
+namespace blink {
+namespace {
+
+// Pixels of a painted page that are clearly coloured (not grey).
+int ColouredPixels(const std::string& body) {
+  LayoutDocument layout;
+  layout.SetViewportSize(200, 100);
+  layout.LoadHtml("<!DOCTYPE html><html><body style='margin:0;font-size:48px'>" +
+                  body + "</body></html>");
+  layout.Layout();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+  cairo_t* cr = cairo_create(surface);
+  layout.Paint(cr, litehtml::position(0, 0, 200, 100));
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  int n = 0;
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      unsigned char* p = data + y * stride + x * 4;
+      int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+      if (hi - lo > 80) ++n;
+    }
+  }
+  cairo_surface_destroy(surface);
+  return n;
+}
+
+TEST(TextPropertiesTest, EmojiPaintInColour) {
+  EXPECT_GT(ColouredPixels("\xF0\x9F\x98\x80 \xF0\x9F\x8D\x8E"), 200);
+  EXPECT_EQ(ColouredPixels("black text"), 0);
 }
 
 }  // namespace
