@@ -475,8 +475,15 @@ class LayoutTag final : public Base, public LayoutBox {
     // clipped again at their shifted place.
     litehtml::overflow saved = this->m_overflow;
     this->m_overflow = litehtml::overflow_visible;
+    const char* text_overflow =
+        this->get_style_property("text-overflow", false, "clip");
+    bool ellipsis = flag == litehtml::draw_inlines && text_overflow &&
+                    !std::strcmp(text_overflow, "ellipsis");
+    if (ellipsis)
+      container->BeginEllipsis(this->m_pos.x + x + this->m_pos.width);
     Base::draw_children(hdc, x - scroll_left_, y - scroll_top_, clip, flag,
                         zindex);
+    if (ellipsis) container->EndEllipsis();
     this->m_overflow = saved;
     container->del_clip();
     if (flag == litehtml::draw_inlines && IsScrollContainer())

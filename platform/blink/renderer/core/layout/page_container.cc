@@ -436,12 +436,32 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
   PageFont* f = font(handle);
   if (!cr || !f || !text) return;
+  std::string shown = text;
+  if (!ellipses_.empty()) {
+    Ellipsis& ellipsis = ellipses_.back();
+    if (ellipsis.drawn) return;
+    if (pos.x + text_width(text, handle) > ellipsis.right) {
+      // The characters that fit before the ellipsis, then the ellipsis.
+      static const char kEllipsis[] = "\xE2\x80\xA6";
+      int room = ellipsis.right - pos.x - text_width(kEllipsis, handle);
+      size_t end = 0;
+      for (const char* c = text; *c;) {
+        const char* next = g_utf8_next_char(c);
+        size_t length = static_cast<size_t>(next - text);
+        if (text_width(std::string(text, length).c_str(), handle) > room) break;
+        end = length;
+        c = next;
+      }
+      shown = std::string(text, end) + kEllipsis;
+      ellipsis.drawn = true;
+    }
+  }
   cairo_save(cr);
   ApplyClips(cr);
   int baseline = pos.bottom() - f->descent;
-  DrawTextAt(cr, text, handle, color, pos.x, baseline);
+  DrawTextAt(cr, shown, handle, color, pos.x, baseline);
   if (f->decoration) {
-    int width = text_width(text, handle);
+    int width = text_width(shown.c_str(), handle);
     double t = f->underline_thickness;
     SetSourceColor(cr, color);
     auto line = [&](int y) {

@@ -116,6 +116,12 @@ class PageContainer : public litehtml::document_container {
   // when < 0). The caller unrefs it.
   PangoLayout* CreateTextLayout(const std::string& text,
                                 litehtml::uint_ptr font, int wrap_width);
+  // Text drawn until EndEllipsis that runs past `right` (viewport
+  // coordinates) ends in an ellipsis there (text-overflow: ellipsis).
+  void BeginEllipsis(int right) { ellipses_.push_back({right, false}); }
+  void EndEllipsis() {
+    if (!ellipses_.empty()) ellipses_.pop_back();
+  }
   // Clips `cr` to what the engine's clip stack allows now.
   void ApplyClips(cairo_t* cr);
   PageFont* font(litehtml::uint_ptr handle) const {
@@ -215,6 +221,12 @@ class PageContainer : public litehtml::document_container {
     bool valid_y;
   };
   std::vector<Clip> clips_;
+  struct Ellipsis {
+    int right;
+    // Drawn: the text after it is hidden.
+    bool drawn;
+  };
+  std::vector<Ellipsis> ellipses_;
   std::unique_ptr<WebFonts> web_fonts_;
   std::set<PageFont*> fonts_;
   std::map<std::tuple<PageFont*, int, int, std::string>,

@@ -1,6 +1,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "blink/renderer/core/layout/layout_document.h"
@@ -61,8 +62,8 @@ TEST(TextPropertiesTest, FontFeaturesReachTheShaper) {
 namespace blink {
 namespace {
 
-// Pixels of a painted page that are clearly coloured (not grey).
-int ColouredPixels(const std::string& body) {
+// A page of `body` painted at 200x100.
+cairo_surface_t* PaintPage(const std::string& body) {
   LayoutDocument layout;
   layout.SetViewportSize(200, 100);
   layout.LoadHtml("<!DOCTYPE html><html><body style='margin:0;font-size:48px'>" +
@@ -74,6 +75,12 @@ int ColouredPixels(const std::string& body) {
   layout.Paint(cr, litehtml::position(0, 0, 200, 100));
   cairo_destroy(cr);
   cairo_surface_flush(surface);
+  return surface;
+}
+
+// Pixels of a painted page that are clearly coloured (not grey).
+int ColouredPixels(const std::string& body) {
+  cairo_surface_t* surface = PaintPage(body);
   int n = 0;
   unsigned char* data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
@@ -86,6 +93,37 @@ int ColouredPixels(const std::string& body) {
   }
   cairo_surface_destroy(surface);
   return n;
+}
+
+TEST(TextPropertiesTest, OverflowingTextEndsInAnEllipsis) {
+  const std::string box =
+      "<div style=\"font:20px 'DejaVu Sans Mono';width:100px;"
+      "white-space:nowrap;overflow:hidden;";
+  struct Case {
+    const char* style;
+    const char* text;
+    const char* reference;
+  } cases[] = {
+      // Eight cells of 12px: seven characters and the ellipsis.
+      {"text-overflow:ellipsis", "abcdefghijklmnop", "abcdefg\xE2\x80\xA6"},
+      {"text-overflow:ellipsis", "abc defgh ijklmnop", "abc def\xE2\x80\xA6"},
+      {"text-overflow:ellipsis", "abcdef", "abcdef"},
+      {"text-overflow:clip", "abcdefghijklmnop", "abcdefghijklmnop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    cairo_surface_t* page = PaintPage(box + c.style + "\">" + c.text + "</div>");
+    cairo_surface_t* reference =
+        PaintPage(box + "\">" + c.reference + "</div>");
+    unsigned char* a = cairo_image_surface_get_data(page);
+    unsigned char* b = cairo_image_surface_get_data(reference);
+    int differ = 0;
+    for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
+      if (std::abs(a[i] - b[i]) > 24) ++differ;
+    EXPECT_EQ(differ, 0);
+    cairo_surface_destroy(page);
+    cairo_surface_destroy(reference);
+  }
 }
 
 TEST(TextPropertiesTest, EmojiPaintInColour) {
