@@ -426,20 +426,32 @@ std::string RegisterFace(const std::string& sfnt, const FontFaceRule& rule) {
                       : rule.style == FontFaceRule::Style::kOblique
                           ? FC_SLANT_OBLIQUE
                           : FC_SLANT_ROMAN);
-  if (!rule.unicode_ranges.empty()) {
-    FcCharSet* own = nullptr;
-    FcCharSet* wanted = FcCharSetCreate();
-    for (const auto& [first, last] : rule.unicode_ranges) {
-      for (uint32_t c = first; c <= last && c <= 0x10FFFF; ++c)
-        FcCharSetAddChar(wanted, c);
+  FcCharSet* own = nullptr;
+  if (!rule.unicode_ranges.empty() &&
+      FcPatternGetCharSet(pattern, FC_CHARSET, 0, &own) == FcResultMatch) {
+    // What the font has of the ranges (walking the font's characters, not
+    // the ranges, which may span every code point).
+    FcCharSet* kept = FcCharSetCreate();
+    FcChar32 map[FC_CHARSET_MAP_SIZE];
+    FcChar32 next = 0;
+    for (FcChar32 page = FcCharSetFirstPage(own, map, &next);
+         page != FC_CHARSET_DONE; page = FcCharSetNextPage(own, map, &next)) {
+      for (int word = 0; word < FC_CHARSET_MAP_SIZE; ++word) {
+        for (int bit = 0; map[word] && bit < 32; ++bit) {
+          if (!(map[word] & (1u << bit))) continue;
+          FcChar32 c = page + word * 32 + bit;
+          for (const auto& [first, last] : rule.unicode_ranges) {
+            if (c >= first && c <= last) {
+              FcCharSetAddChar(kept, c);
+              break;
+            }
+          }
+        }
+      }
     }
-    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &own) == FcResultMatch) {
-      FcCharSet* both = FcCharSetIntersect(own, wanted);
-      FcPatternDel(pattern, FC_CHARSET);
-      FcPatternAddCharSet(pattern, FC_CHARSET, both);
-      FcCharSetDestroy(both);
-    }
-    FcCharSetDestroy(wanted);
+    FcPatternDel(pattern, FC_CHARSET);
+    FcPatternAddCharSet(pattern, FC_CHARSET, kept);
+    FcCharSetDestroy(kept);
   }
   ++registered;
   registered_bytes += sfnt.size();
