@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/functional/bind.h"
 #include "blink/renderer/core/css/style_engine.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
@@ -13,6 +14,7 @@
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/image_loader.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
+#include "net/base/net_errors.h"
 
 namespace blink {
 
@@ -169,6 +171,43 @@ cairo_surface_t* LocalFrameView::FetchedImage(const std::string& url) {
     return image->surface();
   images.FetchForLayout(image_url);
   return nullptr;
+}
+
+void LocalFrameView::FetchFont(const std::string& url,
+                               WebFonts::FetchCallback done) {
+  Document* doc = document();
+  DocumentLoader* loader = doc ? DocumentLoader::From(*doc) : nullptr;
+  if (!loader || loader->IsBare() || loader->IsStopped()) {
+    PageContainerClient::FetchFont(url, std::move(done));
+    return;
+  }
+  GURL font_url(url);
+  font_fetches_.erase(
+      std::remove_if(font_fetches_.begin(), font_fetches_.end(),
+                     [](const auto& f) { return !f->IsLoading(); }),
+      font_fetches_.end());
+  auto fetch = std::make_unique<BufferedResourceLoader>(kMaxFontBytes);
+  BufferedResourceLoader* raw = fetch.get();
+  font_fetches_.push_back(std::move(fetch));
+  raw->Start(loader->Fetcher(),
+             loader->MakeRequest(font_url, RequestDestination::kFont),
+             base::BindOnce(
+                 [](base::WeakPtr<DocumentLoader> loader, GURL url,
+                    WebFonts::FetchCallback done, FetchResult result) {
+                   if (result.net_error != net::OK) {
+                     if (loader) loader->ReportLoadFailure(url, result.net_error);
+                     std::move(done).Run(std::nullopt);
+                     return;
+                   }
+                   std::move(done).Run(std::move(result.body));
+                 },
+                 loader->GetWeakPtr(), font_url, std::move(done)));
+}
+
+void LocalFrameView::OnWebFontsChanged() {
+  // Every text measured in the fallback is measured again.
+  StyleSheetsChanged();
+  ScheduleFrame();
 }
 
 std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(

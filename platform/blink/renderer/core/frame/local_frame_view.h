@@ -13,6 +13,7 @@
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/layout_mirror.h"
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 
 namespace blink {
 
@@ -110,6 +111,9 @@ class LocalFrameView : public LayoutMirror::Client,
   // ... and its images the ones its loader fetched and decoded (a
   // background not fetched yet is asked for).
   cairo_surface_t* FetchedImage(const std::string& url) override;
+  // ... and its fonts through its loader.
+  void FetchFont(const std::string& url, WebFonts::FetchCallback done) override;
+  void OnWebFontsChanged() override;
 
   // DocumentLayout:
   std::vector<LayoutRect> ClientRects(const Element& element) override;
@@ -146,6 +150,7 @@ class LocalFrameView : public LayoutMirror::Client,
   int reported_width_ = -1;
   int reported_height_ = -1;
   std::vector<scoped_refptr<Element>> scrolled_elements_;
+  std::vector<std::unique_ptr<BufferedResourceLoader>> font_fetches_;
   bool viewport_scrolled_ = false;
 };
 

@@ -129,6 +129,8 @@ void LayoutDocument::LoadHtml(const std::string& html,
                                                  &context_);
   author_css_.clear();
   author_index_.reset();
+  container_.web_fonts().ClearRules();
+  web_font_rules_ = false;
   // The engine keeps the sheets it parsed to itself: parse them again for
   // restyling.
   std::vector<litehtml::element::ptr> stack{document_->root()};
@@ -143,6 +145,8 @@ void LayoutDocument::LoadHtml(const std::string& html,
       stack.push_back(el->get_child(static_cast<int>(i)));
   }
   scroll_x_ = scroll_y_ = 0;
+  // The engine styled the document before its @font-face rules were known.
+  if (web_font_rules_) Restyle(document_->root());
 }
 
 void LayoutDocument::AddStyleSheet(const std::string& css,
@@ -154,6 +158,10 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
     list = litehtml::media_query_list::create_from_string(media, document_);
   }
   author_css_.parse_stylesheet(css.c_str(), base_url.c_str(), document_, list);
+  if (container_.web_fonts().AddStyleSheet(css, base_url)) {
+    web_font_rules_ = true;
+    container_.RefreshFonts();
+  }
   author_css_.sort_selectors();
   author_index_.reset();
   // The engine evaluates media queries only when the viewport changes:
@@ -167,6 +175,8 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
 }
 
 void LayoutDocument::ClearStyleSheets() {
+  container_.web_fonts().ClearRules();
+  web_font_rules_ = false;
   author_css_.clear();
   author_index_.reset();
 }

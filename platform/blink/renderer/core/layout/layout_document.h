@@ -138,6 +138,8 @@ class LayoutDocument {
   std::unique_ptr<SelectorIndex> author_index_;
   int scroll_x_ = 0;
   int scroll_y_ = 0;
+  // Some sheet added since the last clearing has @font-face rules.
+  bool web_font_rules_ = false;
 };
 
 }  // namespace blink

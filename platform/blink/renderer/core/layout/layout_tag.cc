@@ -421,9 +421,63 @@ class LayoutTag final : public Base, public LayoutBox {
     if (overflow_ != litehtml::overflow_visible) UpdateScrollExtents();
   }
 
+  // Letter and word spacing and font features live in the font the
+  // element's text is measured and drawn in.
+  void ApplyTextProperties(PageContainer& container) {
+    auto length = [this](const char* name) {
+      const char* value = this->get_style_property(name, true, "normal");
+      if (!value || !std::strcmp(value, "normal")) return 0;
+      return this->get_document()->cvt_units(value, this->m_font_size);
+    };
+    std::string features;
+    if (const char* settings =
+            this->get_style_property("font-feature-settings", true, "normal");
+        settings && std::strcmp(settings, "normal")) {
+      // Pango reads the CSS syntax, with or without quotes.
+      for (const char* c = settings; *c; ++c)
+        if (*c != '"' && *c != '\'') features += *c;
+    }
+    if (const char* numeric =
+            this->get_style_property("font-variant-numeric", true, "normal")) {
+      static const std::pair<const char*, const char*> kNumeric[] = {
+          {"tabular-nums", "tnum"},     {"proportional-nums", "pnum"},
+          {"lining-nums", "lnum"},      {"oldstyle-nums", "onum"},
+          {"slashed-zero", "zero"},     {"diagonal-fractions", "frac"},
+          {"ordinal", "ordn"}};
+      for (const auto& [keyword, tag] : kNumeric) {
+        if (!std::strstr(numeric, keyword)) continue;
+        if (!features.empty()) features += ',';
+        features += tag;
+      }
+    }
+    litehtml::uint_ptr font = container.SpacedFont(
+        this->m_font, length("letter-spacing"), length("word-spacing"),
+        features);
+    if (font == this->m_font) return;
+    this->m_font = font;
+    // The engine styled the text inside with the font before.
+    for (const auto& child : this->m_children)
+      if (!LayoutBox::From(child.get())) child->parse_styles(false);
+  }
+
   void parse_styles(bool is_reparse) override {
     const litehtml::style_display old_display = this->m_display;
     Base::parse_styles(is_reparse);
+    // The engine keeps the metrics a font had when first made; a web font
+    // that arrived since changed them.
+    if (auto* container = dynamic_cast<PageContainer*>(
+            this->get_document()->container())) {
+      litehtml::font_metrics fm;
+      if (container->GetFontMetrics(this->m_font, &fm) &&
+          (fm.ascent != this->m_font_metrics.ascent ||
+           fm.descent != this->m_font_metrics.descent ||
+           fm.x_height != this->m_font_metrics.x_height)) {
+        bool normal_line = this->m_line_height == this->m_font_metrics.height;
+        this->m_font_metrics = fm;
+        if (normal_line) this->m_line_height = fm.height;
+      }
+      ApplyTextProperties(*container);
+    }
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
     if (display && (!std::strcmp(display, "flex") ||
@@ -533,8 +587,15 @@ class LayoutTag final : public Base, public LayoutBox {
     // clipped again at their shifted place.
     litehtml::overflow saved = this->m_overflow;
     this->m_overflow = litehtml::overflow_visible;
+    const char* text_overflow =
+        this->get_style_property("text-overflow", false, "clip");
+    bool ellipsis = flag == litehtml::draw_inlines && text_overflow &&
+                    !std::strcmp(text_overflow, "ellipsis");
+    if (ellipsis)
+      container->BeginEllipsis(this->m_pos.x + x + this->m_pos.width);
     Base::draw_children(hdc, x - scroll_left_, y - scroll_top_, clip, flag,
                         zindex);
+    if (ellipsis) container->EndEllipsis();
     this->m_overflow = saved;
     container->del_clip();
     if (flag == litehtml::draw_inlines && IsScrollContainer())

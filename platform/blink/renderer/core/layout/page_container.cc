@@ -2,10 +2,13 @@
 
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "blink/renderer/core/layout/layout_tag.h"
 
@@ -77,7 +80,8 @@ std::string PercentDecode(const std::string& in) {
 
 }  // namespace
 
-std::string PangoFamilies(const char* css_families) {
+std::string PangoFamilies(const char* css_families,
+                          const WebFontFamilies& web_font) {
   std::string out;
   std::string list = css_families ? css_families : "";
   size_t start = 0;
@@ -87,6 +91,13 @@ std::string PangoFamilies(const char* css_families) {
     std::string name = TrimQuotes(list.substr(start, comma - start));
     start = comma + 1;
     if (name.empty()) continue;
+    // A family the page declares is only its web fonts: while they load
+    // (or when they fail), the next family shows.
+    if (std::optional<std::string> fonts =
+            web_font ? web_font(name) : std::nullopt) {
+      if (!fonts->empty()) out += (out.empty() ? "" : ",") + *fonts;
+      continue;
+    }
     if (name == "system-ui" || name == "-apple-system" ||
         name == "ui-sans-serif" || name == "BlinkMacSystemFont") {
       name = "sans-serif";
@@ -123,6 +134,15 @@ bool PageContainerClient::FetchResource(const std::string& url,
   return false;
 }
 
+void PageContainerClient::FetchFont(const std::string& url,
+                                    WebFonts::FetchCallback done) {
+  std::string bytes;
+  if (FetchResource(url, &bytes))
+    std::move(done).Run(std::move(bytes));
+  else
+    std::move(done).Run(std::nullopt);
+}
+
 void PageContainerClient::OnImportCss(const std::string& url,
                                       std::string* text) {
   if (!FetchResource(url, text)) text->clear();
@@ -142,12 +162,24 @@ PageContainer::PageContainer(PageContainerClient* client) : client_(client) {
   pango_cairo_context_set_font_options(pango_context_, options);
   cairo_font_options_destroy(options);
   measure_layout_ = pango_layout_new(pango_context_);
+  web_fonts_ = std::make_unique<WebFonts>(
+      [this](const std::string& url, WebFonts::FetchCallback done) {
+        client_->FetchFont(url, std::move(done));
+      },
+      [this](const std::string& url, const std::string& base) {
+        return ResolveUrl(url, base.c_str());
+      },
+      [this] { WebFontsChanged(); });
 }
 
 PageContainer::~PageContainer() {
   for (auto& [url, image] : images_) {
     if (image.surface) cairo_surface_destroy(image.surface);
   }
+  // Loads in flight call back no more.
+  web_fonts_.reset();
+  for (auto& [key, spaced] : spaced_fonts_)
+    pango_font_description_free(spaced->description);
   g_object_unref(measure_layout_);
   g_object_unref(pango_context_);
   g_object_unref(font_map_);
@@ -165,24 +197,46 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* face_name
                                               litehtml::font_metrics* fm) {
   auto* font = new PageFont;
   font->description = pango_font_description_new();
-  std::string families = PangoFamilies(face_name);
-  pango_font_description_set_family(font->description, families.c_str());
+  font->css_families = face_name ? face_name : "";
   size = std::clamp(size, 1, 2000);
   font->size = size;
+  font->weight = std::clamp(weight, 100, 1000);
+  font->italic = italic == litehtml::fontStyleItalic;
   pango_font_description_set_absolute_size(font->description,
                                            size * PANGO_SCALE);
-  pango_font_description_set_weight(
-      font->description,
-      static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+  pango_font_description_set_weight(font->description,
+                                    static_cast<PangoWeight>(font->weight));
   pango_font_description_set_style(
-      font->description, italic == litehtml::fontStyleItalic
-                             ? PANGO_STYLE_ITALIC
-                             : PANGO_STYLE_NORMAL);
+      font->description, font->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   font->decoration = decoration;
+  fonts_.insert(font);
+  ResolveFont(font);
+  if (fm) GetFontMetrics(reinterpret_cast<litehtml::uint_ptr>(font), fm);
+  return reinterpret_cast<litehtml::uint_ptr>(font);
+}
+
+void PageContainer::ResolveFont(PageFont* font) {
+  std::string families = PangoFamilies(
+      font->css_families.c_str(),
+      [&](const std::string& name) -> std::optional<std::string> {
+        if (!web_fonts_->HasFamily(name)) return std::nullopt;
+        return web_fonts_->Resolve(name, font->weight, font->italic);
+      });
+  // Faces that came in while resolving are news to pango's font maps.
+  if (WebFontGeneration() != web_font_serial_) {
+    web_font_serial_ = WebFontGeneration();
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(font_map_));
+    pango_fc_font_map_config_changed(
+        PANGO_FC_FONT_MAP(pango_cairo_font_map_get_default()));
+    pango_layout_context_changed(measure_layout_);
+  }
+  pango_font_description_set_family(font->description, families.c_str());
   // What the width of a text depends on (not its decoration).
-  font->text_widths = SharedWidths(families + '\n' + std::to_string(size) + '\n' +
-                              std::to_string(weight) + '\n' +
-                              std::to_string(static_cast<int>(italic)));
+  font->text_widths = SharedWidths(
+      families + '\n' + std::to_string(font->size) + '\n' +
+      std::to_string(font->weight) + '\n' + std::to_string(font->italic) +
+      '\n' + std::to_string(font->letter_spacing) + ' ' +
+      std::to_string(font->word_spacing) + ' ' + font->features);
 
   PangoFontMetrics* metrics = pango_context_get_metrics(
       pango_context_, font->description, pango_language_get_default());
@@ -195,30 +249,110 @@ litehtml::uint_ptr PageContainer::create_font(const litehtml::tchar_t* face_name
   font->strikethrough_position =
       PANGO_PIXELS(pango_font_metrics_get_strikethrough_position(metrics));
   pango_font_metrics_unref(metrics);
+  // x-height from the glyph itself: metrics do not carry it.
+  PangoLayout* layout = LayoutFor(font, "x");
+  PangoRectangle ink;
+  pango_layout_get_pixel_extents(layout, &ink, nullptr);
+  font->x_height = ink.height > 0 ? ink.height : font->ascent / 2;
+}
 
-  if (fm) {
-    fm->ascent = font->ascent;
-    fm->descent = font->descent;
-    fm->height = font->ascent + font->descent;
-    // x-height from the glyph itself: metrics do not carry it.
-    PangoLayout* layout = LayoutFor(font, "x");
-    PangoRectangle ink;
-    pango_layout_get_pixel_extents(layout, &ink, nullptr);
-    fm->x_height = ink.height > 0 ? ink.height : font->ascent / 2;
-    fm->draw_spaces = decoration != 0;
-  }
-  return reinterpret_cast<litehtml::uint_ptr>(font);
+bool PageContainer::GetFontMetrics(litehtml::uint_ptr handle,
+                                   litehtml::font_metrics* fm) {
+  PageFont* f = font(handle);
+  if (!f || !fonts_.count(f)) return false;
+  fm->ascent = f->ascent;
+  fm->descent = f->descent;
+  fm->height = f->ascent + f->descent;
+  fm->x_height = f->x_height;
+  fm->draw_spaces = f->decoration != 0;
+  return true;
+}
+
+void PageContainer::RefreshFonts() {
+  for (PageFont* f : fonts_) ResolveFont(f);
+}
+
+void PageContainer::WebFontsChanged() {
+  RefreshFonts();
+  client_->OnWebFontsChanged();
 }
 
 void PageContainer::delete_font(litehtml::uint_ptr handle) {
   PageFont* f = font(handle);
   if (!f) return;
+  fonts_.erase(f);
+  for (auto it = spaced_fonts_.begin(); it != spaced_fonts_.end();) {
+    if (std::get<0>(it->first) != f) {
+      ++it;
+      continue;
+    }
+    fonts_.erase(it->second.get());
+    pango_font_description_free(it->second->description);
+    it = spaced_fonts_.erase(it);
+  }
   pango_font_description_free(f->description);
   delete f;
 }
 
+namespace {
+
+// Letter spacing and font features of `font` on `layout`.
+void SetTextAttributes(PangoLayout* layout, const PageFont* font) {
+  if (!font->letter_spacing && font->features.empty()) {
+    pango_layout_set_attributes(layout, nullptr);
+    return;
+  }
+  PangoAttrList* list = pango_attr_list_new();
+  if (font->letter_spacing)
+    pango_attr_list_insert(list, pango_attr_letter_spacing_new(
+                                     font->letter_spacing * PANGO_SCALE));
+  if (!font->features.empty())
+    pango_attr_list_insert(list,
+                           pango_attr_font_features_new(font->features.c_str()));
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
+}
+
+// What spacing adds to the width of `text`: CSS puts letter spacing after
+// every character (pango only between them) and word spacing after every
+// space.
+int SpacingWidth(const PageFont* font, const std::string& text) {
+  int extra = 0;
+  if (font->letter_spacing) extra += font->letter_spacing;
+  if (font->word_spacing)
+    extra += font->word_spacing *
+             static_cast<int>(std::count(text.begin(), text.end(), ' '));
+  return extra;
+}
+
+}  // namespace
+
+litehtml::uint_ptr PageContainer::SpacedFont(litehtml::uint_ptr handle,
+                                             int letter_spacing,
+                                             int word_spacing,
+                                             const std::string& features) {
+  PageFont* base = font(handle);
+  if (!base || (!letter_spacing && !word_spacing && features.empty()))
+    return handle;
+  letter_spacing = std::clamp(letter_spacing, -1000, 1000);
+  word_spacing = std::clamp(word_spacing, -1000, 1000);
+  auto key = std::make_tuple(base, letter_spacing, word_spacing, features);
+  std::unique_ptr<PageFont>& spaced = spaced_fonts_[key];
+  if (!spaced) {
+    spaced = std::make_unique<PageFont>(*base);
+    spaced->description = pango_font_description_copy(base->description);
+    spaced->letter_spacing = letter_spacing;
+    spaced->word_spacing = word_spacing;
+    spaced->features = features;
+    fonts_.insert(spaced.get());
+    ResolveFont(spaced.get());
+  }
+  return reinterpret_cast<litehtml::uint_ptr>(spaced.get());
+}
+
 PangoLayout* PageContainer::LayoutFor(PageFont* font, const std::string& text) {
   pango_layout_set_font_description(measure_layout_, font->description);
+  SetTextAttributes(measure_layout_, font);
   pango_layout_set_text(measure_layout_, text.data(),
                         static_cast<int>(text.size()));
   return measure_layout_;
@@ -236,6 +370,7 @@ int PageContainer::text_width(const litehtml::tchar_t* text,
   int width = 0;
   PangoLayout* layout = LayoutFor(f, key);
   pango_layout_get_pixel_size(layout, &width, nullptr);
+  width += SpacingWidth(f, key);
   if (widths.size() >= kMaxCachedWidthsPerFont) widths.clear();
   widths.emplace(std::move(key), width);
   return width;
@@ -282,6 +417,7 @@ void PageContainer::DrawTextAt(cairo_t* cr, const std::string& text,
   if (!f || text.empty()) return;
   PangoLayout* layout = pango_cairo_create_layout(cr);
   pango_layout_set_font_description(layout, f->description);
+  SetTextAttributes(layout, f);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   int layout_baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
   SetSourceColor(cr, color);
@@ -298,12 +434,32 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
   PageFont* f = font(handle);
   if (!cr || !f || !text) return;
+  std::string shown = text;
+  if (!ellipses_.empty()) {
+    Ellipsis& ellipsis = ellipses_.back();
+    if (ellipsis.drawn) return;
+    if (pos.x + text_width(text, handle) > ellipsis.right) {
+      // The characters that fit before the ellipsis, then the ellipsis.
+      static const char kEllipsis[] = "\xE2\x80\xA6";
+      int room = ellipsis.right - pos.x - text_width(kEllipsis, handle);
+      size_t end = 0;
+      for (const char* c = text; *c;) {
+        const char* next = g_utf8_next_char(c);
+        size_t length = static_cast<size_t>(next - text);
+        if (text_width(std::string(text, length).c_str(), handle) > room) break;
+        end = length;
+        c = next;
+      }
+      shown = std::string(text, end) + kEllipsis;
+      ellipsis.drawn = true;
+    }
+  }
   cairo_save(cr);
   ApplyClips(cr);
   int baseline = pos.bottom() - f->descent;
-  DrawTextAt(cr, text, handle, color, pos.x, baseline);
+  DrawTextAt(cr, shown, handle, color, pos.x, baseline);
   if (f->decoration) {
-    int width = text_width(text, handle);
+    int width = text_width(shown.c_str(), handle);
     double t = f->underline_thickness;
     SetSourceColor(cr, color);
     auto line = [&](int y) {
@@ -717,6 +873,7 @@ void PageContainer::import_css(litehtml::tstring& text,
   std::string resolved = ResolveUrl(target, baseurl.c_str());
   client_->OnImportCss(resolved, &text);
   baseurl = resolved;
+  web_fonts_->AddStyleSheet(text, resolved);
 }
 
 void PageContainer::set_clip(const litehtml::position& pos,

@@ -6,14 +6,19 @@
 #include <pango/pango.h>
 
 #include <functional>
+#include <optional>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include <litehtml/litehtml.h>
+
+#include "blink/renderer/core/layout/web_fonts.h"
 
 namespace blink {
 
@@ -35,7 +40,18 @@ struct PageFont {
   int underline_position = 0;
   int underline_thickness = 1;
   int strikethrough_position = 0;
+  int x_height = 0;
   std::shared_ptr<TextWidths> text_widths;
+  // What the page asked for, to find its fonts again when web fonts
+  // arrive.
+  std::string css_families;
+  int weight = 400;
+  bool italic = false;
+  // Text properties of the elements that use it (CSS pixels; OpenType
+  // feature settings as pango reads them).
+  int letter_spacing = 0;
+  int word_spacing = 0;
+  std::string features;
 };
 
 // What the page asks of the world outside layout: where resources are,
@@ -59,6 +75,10 @@ class PageContainerClient {
   virtual void OnCursor(const std::string& cursor) {}
   // A stylesheet linked by <link rel=stylesheet>, already fetched.
   virtual void OnImportCss(const std::string& url, std::string* text);
+  // Loads the file of an @font-face rule; the default has data: URLs.
+  virtual void FetchFont(const std::string& url, WebFonts::FetchCallback done);
+  // A web font came in (or failed): text is styled and laid out again.
+  virtual void OnWebFontsChanged() {}
 };
 
 // The litehtml document container: draws with cairo and pango on the
@@ -114,12 +134,27 @@ class PageContainer : public litehtml::document_container {
   // when < 0). The caller unrefs it.
   PangoLayout* CreateTextLayout(const std::string& text,
                                 litehtml::uint_ptr font, int wrap_width);
+  // Text drawn until EndEllipsis that runs past `right` (viewport
+  // coordinates) ends in an ellipsis there (text-overflow: ellipsis).
+  void BeginEllipsis(int right) { ellipses_.push_back({right, false}); }
+  void EndEllipsis() {
+    if (!ellipses_.empty()) ellipses_.pop_back();
+  }
   // Clips `cr` to what the engine's clip stack allows now.
   void ApplyClips(cairo_t* cr);
   PageFont* font(litehtml::uint_ptr handle) const {
     return reinterpret_cast<PageFont*>(handle);
   }
   size_t measured_text_count() const { return measure_calls_; }
+  WebFonts& web_fonts() { return *web_fonts_; }
+  // Finds the fonts of every font again, after @font-face rules changed.
+  void RefreshFonts();
+  // `font` with letter and word spacing and font features (the same font
+  // when all are none). Owned by the container.
+  litehtml::uint_ptr SpacedFont(litehtml::uint_ptr font, int letter_spacing,
+                                int word_spacing, const std::string& features);
+  // The metrics `font` has now (web fonts change them as they arrive).
+  bool GetFontMetrics(litehtml::uint_ptr font, litehtml::font_metrics* fm);
 
   // litehtml::document_container:
   litehtml::uint_ptr create_font(const litehtml::tchar_t* face_name, int size,
@@ -179,6 +214,10 @@ class PageContainer : public litehtml::document_container {
   };
 
   PangoLayout* LayoutFor(PageFont* font, const std::string& text);
+  // Finds the fonts of `font` (its families mapped to web fonts) and
+  // measures them.
+  void ResolveFont(PageFont* font);
+  void WebFontsChanged();
   // The image of `url`, the client's first (surface null when none).
   Image FindImage(const std::string& url);
 
@@ -201,11 +240,29 @@ class PageContainer : public litehtml::document_container {
     bool valid_y;
   };
   std::vector<Clip> clips_;
+  struct Ellipsis {
+    int right;
+    // Drawn: the text after it is hidden.
+    bool drawn;
+  };
+  std::vector<Ellipsis> ellipses_;
+  std::unique_ptr<WebFonts> web_fonts_;
+  std::set<PageFont*> fonts_;
+  std::map<std::tuple<PageFont*, int, int, std::string>,
+           std::unique_ptr<PageFont>>
+      spaced_fonts_;
+  int web_font_serial_ = 0;
 };
+
+// The fonts pango is to use for a family the page declares with its own
+// faces (none while they load); nullopt for other families.
+using WebFontFamilies =
+    std::function<std::optional<std::string>(const std::string&)>;
 
 // A CSS font-family list as pango's comma-separated family list, with the
 // CSS generic names mapped to fontconfig's aliases.
-std::string PangoFamilies(const char* css_families);
+std::string PangoFamilies(const char* css_families,
+                          const WebFontFamilies& web_font = {});
 
 // Adds a rounded rectangle to the path of `cr`.
 void AddRoundedRect(cairo_t* cr, double x, double y, double w, double h,

@@ -1,0 +1,135 @@
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "blink/renderer/core/layout/layout_document.h"
+#include "gtest/gtest.h"
+
+namespace blink {
+namespace {
+
+// The width of #t in a page of `style`.
+int WidthOf(const std::string& style, const std::string& text) {
+  LayoutDocument layout;
+  layout.SetViewportSize(800, 200);
+  layout.LoadHtml("<!DOCTYPE html><html><head><style>body{margin:0;"
+                  "font:20px 'DejaVu Serif'} #t{" +
+                  style + "}</style></head><body><span id=t>" + text +
+                  "</span></body></html>");
+  layout.Layout();
+  auto el = layout.root()->select_one("#t");
+  return el ? layout.BorderBox(*el).width : -1;
+}
+
+TEST(TextPropertiesTest, SpacingWidensText) {
+  struct Case {
+    const char* style;
+    const char* text;
+    // Pixels added to the text's width.
+    int extra;
+  } cases[] = {
+      {"letter-spacing:5px", "abcd", 20},
+      {"letter-spacing:0.5em", "abc", 30},
+      {"letter-spacing:-1px", "abcd", -4},
+      {"letter-spacing:normal", "abcd", 0},
+      {"word-spacing:10px", "ab cd ef", 20},
+      {"word-spacing:4px;letter-spacing:2px", "ab cd", 2 * 5 + 4},
+  };
+  for (const Case& c : cases) {
+    int plain = WidthOf("", c.text);
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(WidthOf(c.style, c.text) - plain, c.extra) << c.style;
+  }
+  // Inherited by the text of children.
+  int plain = WidthOf("", "<b>abcd</b>");
+  EXPECT_EQ(WidthOf("letter-spacing:3px", "<b>abcd</b>") - plain, 12);
+}
+
+TEST(TextPropertiesTest, FontFeaturesReachTheShaper) {
+  // DejaVu Serif kerns these pairs unless told not to.
+  const char* text = "AVAWAYTo";
+  int kerned = WidthOf("", text);
+  EXPECT_GT(WidthOf("font-feature-settings:'kern' 0", text), kerned);
+  EXPECT_GT(WidthOf("font-feature-settings:\"kern\" off", text), kerned);
+  EXPECT_EQ(WidthOf("font-feature-settings:'kern' 1", text), kerned);
+}
+
+}  // namespace
+}  // namespace blink
+
+namespace blink {
+namespace {
+
+// A page of `body` painted at 200x100.
+cairo_surface_t* PaintPage(const std::string& body) {
+  LayoutDocument layout;
+  layout.SetViewportSize(200, 100);
+  layout.LoadHtml("<!DOCTYPE html><html><body style='margin:0;font-size:48px'>" +
+                  body + "</body></html>");
+  layout.Layout();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+  cairo_t* cr = cairo_create(surface);
+  layout.Paint(cr, litehtml::position(0, 0, 200, 100));
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
+}
+
+// Pixels of a painted page that are clearly coloured (not grey).
+int ColouredPixels(const std::string& body) {
+  cairo_surface_t* surface = PaintPage(body);
+  int n = 0;
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      unsigned char* p = data + y * stride + x * 4;
+      int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+      if (hi - lo > 80) ++n;
+    }
+  }
+  cairo_surface_destroy(surface);
+  return n;
+}
+
+TEST(TextPropertiesTest, OverflowingTextEndsInAnEllipsis) {
+  const std::string box =
+      "<div style=\"font:20px 'DejaVu Sans Mono';width:100px;"
+      "white-space:nowrap;overflow:hidden;";
+  struct Case {
+    const char* style;
+    const char* text;
+    const char* reference;
+  } cases[] = {
+      // Eight cells of 12px: seven characters and the ellipsis.
+      {"text-overflow:ellipsis", "abcdefghijklmnop", "abcdefg\xE2\x80\xA6"},
+      {"text-overflow:ellipsis", "abc defgh ijklmnop", "abc def\xE2\x80\xA6"},
+      {"text-overflow:ellipsis", "abcdef", "abcdef"},
+      {"text-overflow:clip", "abcdefghijklmnop", "abcdefghijklmnop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    cairo_surface_t* page = PaintPage(box + c.style + "\">" + c.text + "</div>");
+    cairo_surface_t* reference =
+        PaintPage(box + "\">" + c.reference + "</div>");
+    unsigned char* a = cairo_image_surface_get_data(page);
+    unsigned char* b = cairo_image_surface_get_data(reference);
+    int differ = 0;
+    for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
+      if (std::abs(a[i] - b[i]) > 24) ++differ;
+    EXPECT_EQ(differ, 0);
+    cairo_surface_destroy(page);
+    cairo_surface_destroy(reference);
+  }
+}
+
+TEST(TextPropertiesTest, EmojiPaintInColour) {
+  EXPECT_GT(ColouredPixels("\xF0\x9F\x98\x80 \xF0\x9F\x8D\x8E"), 200);
+  EXPECT_EQ(ColouredPixels("black text"), 0);
+}
+
+}  // namespace
+}  // namespace blink
