@@ -22,6 +22,7 @@
 #include "shell/browser/api/kestrune_api_base_window.h"
 #include "shell/browser/api/kestrune_api_web_frame_main.h"
 #include "shell/browser/browser.h"
+#include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/message_port.h"
 #include "shell/common/gin_converters/blink_converter.h"
@@ -286,6 +287,7 @@ gin::Handle<WebContents> WebContents::New(
   ReadTruthiness(options, "show", &initially_shown);
   content::WebContents::CreateParams params;
   params.initially_hidden = type != Type::kOffScreen && !initially_shown;
+  params.browser_context = KestruneBrowserContext::From("", false);
   std::unique_ptr<content::WebContents> contents =
       content::WebContents::Create(params);
   content::WebContents* raw = contents.get();

@@ -1,0 +1,94 @@
+#ifndef SHELL_BROWSER_KESTRUNE_BROWSER_CONTEXT_H_
+#define SHELL_BROWSER_KESTRUNE_BROWSER_CONTEXT_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/files/file_path.h"
+#include "base/values.h"
+#include "content/public/browser/browser_context.h"
+
+class PrefService;
+
+namespace kestrune {
+
+class PartitionPrefs;
+
+// One session partition (a name, in memory or not) or one session
+// directory: its data directory, preferences, zoom levels and the state of
+// the subsystems that hang on it. Found or made through From and FromPath,
+// and kept until the process ends. UI thread only.
+class KestruneBrowserContext : public content::BrowserContext {
+ public:
+  // Names sort before directories, then by the text byte by byte, then
+  // persistent before in memory.
+  struct PartitionKey {
+    PartitionKey(const std::string& name, bool in_memory);
+    explicit PartitionKey(const base::FilePath& path);
+
+    bool operator<(const PartitionKey& other) const;
+    bool operator==(const PartitionKey& other) const;
+
+    std::variant<std::string, base::FilePath> location;
+    bool in_memory;
+  };
+  using BrowserContextMap =
+      std::map<PartitionKey, std::unique_ptr<KestruneBrowserContext>>;
+
+  // The context of the partition `name` (empty: the default one), made on
+  // first use. Of `options` only the boolean "cache" is read, and only
+  // when the context is made.
+  static KestruneBrowserContext* From(const std::string& name,
+                                      bool in_memory,
+                                      base::Value::Dict options = {});
+  // The context of an absolute directory (the caller checked it).
+  static KestruneBrowserContext* FromPath(const base::FilePath& path,
+                                          base::Value::Dict options = {});
+  static BrowserContextMap& browser_context_map();
+  // Writes what every context still has pending (at shutdown).
+  static void CommitAllPendingWrites();
+
+  // The directory a persistent partition of `name` keeps its data in,
+  // below the session-data directory `session_data`.
+  static base::FilePath PartitionPath(const base::FilePath& session_data,
+                                      const std::string& name);
+
+  KestruneBrowserContext(const KestruneBrowserContext&) = delete;
+  KestruneBrowserContext& operator=(const KestruneBrowserContext&) = delete;
+  ~KestruneBrowserContext() override;
+
+  // content::BrowserContext:
+  base::FilePath GetPath() override;
+  bool IsOffTheRecord() override;
+  std::unique_ptr<content::ZoomLevelDelegate> CreateZoomLevelDelegate(
+      const base::FilePath& partition_path) override;
+
+  PrefService* prefs();
+  bool CanUseHttpCache() const { return use_cache_; }
+  int GetMaxCacheSize() const { return max_cache_size_; }
+
+  // The override when one was set (even an empty one), else the
+  // framework's user agent.
+  std::string GetUserAgent() const;
+  void SetUserAgent(const std::string& user_agent);
+
+ private:
+  KestruneBrowserContext(
+      const std::variant<std::string, base::FilePath>& location,
+      bool in_memory,
+      const base::Value::Dict& options);
+
+  std::unique_ptr<PartitionPrefs> prefs_;
+  std::optional<std::string> user_agent_;
+  base::FilePath path_;
+  bool in_memory_ = false;
+  bool use_cache_ = true;
+  int max_cache_size_ = 0;
+};
+
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_KESTRUNE_BROWSER_CONTEXT_H_
