@@ -190,4 +190,24 @@ void KestruneBrowserContext::SetUserAgent(const std::string& user_agent) {
   user_agent_ = user_agent;
 }
 
+void KestruneBrowserContext::SetAcceptLanguages(const std::string& languages) {
+  accept_language_ = MakeAcceptLanguageHeader(languages);
+}
+
+// static
+std::string KestruneBrowserContext::MakeAcceptLanguageHeader(
+    const std::string& languages) {
+  std::string header;
+  int quality = 10;
+  for (const std::string& language :
+       base::SplitString(languages, ",", base::TRIM_WHITESPACE,
+                         base::SPLIT_WANT_NONEMPTY)) {
+    if (!header.empty()) header += ',';
+    header += language;
+    if (quality < 10) header += base::StringPrintf(";q=0.%d", quality);
+    if (quality > 1) --quality;
+  }
+  return header;
+}
+
 }  // namespace kestrune

@@ -74,6 +74,14 @@ class KestruneBrowserContext : public content::BrowserContext {
   // framework's user agent.
   std::string GetUserAgent() const;
   void SetUserAgent(const std::string& user_agent);
+  // The Accept-Language value the context's requests send, made from a
+  // comma-separated list of languages (quality values added); empty for
+  // the application locale's.
+  const std::string& GetAcceptLanguage() const { return accept_language_; }
+  void SetAcceptLanguages(const std::string& languages);
+  // "en-US,fr" -> "en-US,fr;q=0.9": each later language 0.1 less, never
+  // below 0.1.
+  static std::string MakeAcceptLanguageHeader(const std::string& languages);
 
  private:
   KestruneBrowserContext(
@@ -83,6 +91,7 @@ class KestruneBrowserContext : public content::BrowserContext {
 
   std::unique_ptr<PartitionPrefs> prefs_;
   std::optional<std::string> user_agent_;
+  std::string accept_language_;
   base::FilePath path_;
   bool in_memory_ = false;
   bool use_cache_ = true;

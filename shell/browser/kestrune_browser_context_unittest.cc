@@ -64,5 +64,25 @@ TEST(KestruneBrowserContextTest, PartitionNamesMapToDirectoriesBelowPartitions) 
   }
 }
 
+TEST(KestruneBrowserContextTest, AcceptLanguageListsGetFallingQualities) {
+  struct Case {
+    const char* languages;
+    const char* header;
+  } cases[] = {
+      {"", ""},
+      {"fr", "fr"},
+      {"en-US, fr ,de", "en-US,fr;q=0.9,de;q=0.8"},
+      {"a,,b", "a,b;q=0.9"},
+      {"a,b,c,d,e,f,g,h,i,j,k,l", "a,b;q=0.9,c;q=0.8,d;q=0.7,e;q=0.6,f;q=0.5,"
+                                  "g;q=0.4,h;q=0.3,i;q=0.2,j;q=0.1,k;q=0.1,"
+                                  "l;q=0.1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.header,
+              KestruneBrowserContext::MakeAcceptLanguageHeader(c.languages))
+        << c.languages;
+  }
+}
+
 }  // namespace
 }  // namespace kestrune
