@@ -11,6 +11,7 @@
 #include "base/strings/string_util.h"
 #include "base/strings/stringprintf.h"
 #include "shell/browser/kestrune_browser_client.h"
+#include "shell/browser/kestrune_permission_manager.h"
 #include "shell/browser/partition_prefs.h"
 #include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/kestrune_paths.h"
@@ -174,6 +175,75 @@ KestruneBrowserContext::CreateZoomLevelDelegate(
     const base::FilePath& partition_path) {
   if (in_memory_) return nullptr;
   return std::make_unique<ZoomLevelDelegate>(prefs(), partition_path);
+}
+
+content::PermissionControllerDelegate*
+KestruneBrowserContext::GetPermissionControllerDelegate() {
+  return GetPermissionManager();
+}
+
+KestrunePermissionManager* KestruneBrowserContext::GetPermissionManager() {
+  if (!permission_manager_)
+    permission_manager_ = std::make_unique<KestrunePermissionManager>(this);
+  return permission_manager_.get();
+}
+
+void KestruneBrowserContext::GrantDevicePermission(
+    const url::Origin& origin,
+    const base::Value::Dict& device,
+    blink::PermissionType permission) {
+  granted_devices_[permission][origin].push_back(device.Clone());
+}
+
+void KestruneBrowserContext::RevokeDevicePermission(
+    const url::Origin& origin,
+    const base::Value::Dict& device,
+    blink::PermissionType permission) {
+  auto type_it = granted_devices_.find(permission);
+  if (type_it == granted_devices_.end()) return;
+  auto origin_it = type_it->second.find(origin);
+  if (origin_it == type_it->second.end()) return;
+  std::erase_if(origin_it->second, [&](const base::Value::Dict& entry) {
+    return DoesDeviceMatch(device, entry, permission);
+  });
+}
+
+bool KestruneBrowserContext::CheckDevicePermission(
+    const url::Origin& origin,
+    const base::Value::Dict& device,
+    blink::PermissionType permission) const {
+  auto type_it = granted_devices_.find(permission);
+  if (type_it == granted_devices_.end()) return false;
+  auto origin_it = type_it->second.find(origin);
+  if (origin_it == type_it->second.end()) return false;
+  for (const base::Value::Dict& entry : origin_it->second) {
+    if (DoesDeviceMatch(device, entry, permission)) return true;
+  }
+  return false;
+}
+
+// static
+bool KestruneBrowserContext::DoesDeviceMatch(const base::Value::Dict& device,
+                                             const base::Value::Dict& entry,
+                                             blink::PermissionType permission) {
+  auto same_int = [&](const char* key) {
+    return device.FindInt(key) == entry.FindInt(key);
+  };
+  const int type = static_cast<int>(permission);
+  if (type == static_cast<int>(KestrunePermissionType::HID) ||
+      type == static_cast<int>(KestrunePermissionType::USB)) {
+    if (!same_int("vendorId") || !same_int("productId")) return false;
+    const std::string* serial = device.FindString("serialNumber");
+    const std::string* stored = entry.FindString("serialNumber");
+    return serial && stored && *serial == *stored;
+  }
+  if (type == static_cast<int>(KestrunePermissionType::SERIAL)) {
+    if (!same_int("vendor_id") || !same_int("product_id")) return false;
+    const std::string* serial = device.FindString("serial_number");
+    const std::string* stored = entry.FindString("serial_number");
+    return !serial || !stored || *serial == *stored;
+  }
+  return false;
 }
 
 PrefService* KestruneBrowserContext::prefs() {

@@ -9,12 +9,15 @@
 
 #include "base/files/file_path.h"
 #include "base/values.h"
+#include "blink/public/common/permissions/permission_utils.h"
 #include "content/public/browser/browser_context.h"
+#include "url/origin.h"
 
 class PrefService;
 
 namespace kestrune {
 
+class KestrunePermissionManager;
 class PartitionPrefs;
 
 // One session partition (a name, in memory or not) or one session
@@ -65,6 +68,29 @@ class KestruneBrowserContext : public content::BrowserContext {
   bool IsOffTheRecord() override;
   std::unique_ptr<content::ZoomLevelDelegate> CreateZoomLevelDelegate(
       const base::FilePath& partition_path) override;
+  // Made on first use.
+  content::PermissionControllerDelegate* GetPermissionControllerDelegate()
+      override;
+  KestrunePermissionManager* GetPermissionManager();
+
+  // The devices the choosers granted, per permission type and origin (for
+  // the permission manager only). Duplicates are kept; a revoke removes
+  // every matching entry.
+  void GrantDevicePermission(const url::Origin& origin,
+                             const base::Value::Dict& device,
+                             blink::PermissionType permission);
+  void RevokeDevicePermission(const url::Origin& origin,
+                              const base::Value::Dict& device,
+                              blink::PermissionType permission);
+  bool CheckDevicePermission(const url::Origin& origin,
+                             const base::Value::Dict& device,
+                             blink::PermissionType permission) const;
+  // HID and USB devices match by vendor, product and serial number (one
+  // without a serial number never matches); serial ports by vendor and
+  // product, and by serial number when both have one.
+  static bool DoesDeviceMatch(const base::Value::Dict& device,
+                              const base::Value::Dict& entry,
+                              blink::PermissionType permission);
 
   PrefService* prefs();
   bool CanUseHttpCache() const { return use_cache_; }
@@ -90,12 +116,16 @@ class KestruneBrowserContext : public content::BrowserContext {
       const base::Value::Dict& options);
 
   std::unique_ptr<PartitionPrefs> prefs_;
+  std::unique_ptr<KestrunePermissionManager> permission_manager_;
   std::optional<std::string> user_agent_;
   std::string accept_language_;
   base::FilePath path_;
   bool in_memory_ = false;
   bool use_cache_ = true;
   int max_cache_size_ = 0;
+  std::map<blink::PermissionType,
+           std::map<url::Origin, std::vector<base::Value::Dict>>>
+      granted_devices_;
 };
 
 }  // namespace kestrune

@@ -16,6 +16,11 @@ std::unique_ptr<ZoomLevelDelegate> BrowserContext::CreateZoomLevelDelegate(
   return nullptr;
 }
 
+PermissionControllerDelegate*
+BrowserContext::GetPermissionControllerDelegate() {
+  return nullptr;
+}
+
 StoragePartition* BrowserContext::GetDefaultStoragePartition() {
   if (!storage_partition_)
     storage_partition_ = std::make_unique<StoragePartition>(this);

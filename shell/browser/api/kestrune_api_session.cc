@@ -10,11 +10,15 @@
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/kestrune_permission_manager.h"
 #include "shell/browser/partition_prefs.h"
 #include "shell/browser/session_preferences.h"
+#include "shell/common/gin_converters/content_converter.h"
+#include "shell/common/gin_converters/gurl_converter.h"
 #include "shell/common/gin_converters/std_converter.h"
 #include "shell/common/gin_converters/value_converter.h"
 #include "shell/common/gin_helper/arguments.h"
+#include "shell/common/gin_helper/callback.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/event_emitter_caller.h"
@@ -168,6 +172,140 @@ bool Session::IsSpellCheckerEnabled() {
   return context_->prefs()->GetBoolean(PartitionPrefs::kEnableSpellChecking);
 }
 
+namespace {
+
+// Handlers are functions or null; anything else is refused as a whole.
+template <typename Handler>
+bool ReadHandler(v8::Local<v8::Value> value,
+                 gin_helper::Arguments* args,
+                 Handler* handler) {
+  if (value->IsNull()) return true;
+  if (value->IsFunction() &&
+      gin::ConvertFromV8(args->isolate(), value, handler)) {
+    return true;
+  }
+  args->ThrowTypeError("Must pass null or function");
+  return false;
+}
+
+using JsValue = v8::Local<v8::Value>;
+using JsDetailsHandler = base::RepeatingCallback<JsValue(base::Value::Dict)>;
+
+bool IsTruthy(v8::Isolate* isolate, JsValue answer) {
+  return !answer.IsEmpty() && answer->BooleanValue(isolate);
+}
+
+// An answer that is no array of strings protects nothing.
+std::vector<uint8_t> ClassCodes(v8::Isolate* isolate, JsValue answer) {
+  std::vector<std::string> names;
+  if (answer.IsEmpty() || !gin::ConvertFromV8(isolate, answer, &names))
+    return std::vector<uint8_t>();
+  return KestrunePermissionManager::ProtectedClassCodes(names);
+}
+
+// A handler called with one details object, its answer read by `read`.
+template <typename R>
+base::RepeatingCallback<R(const base::Value::Dict&)> WrapDetailsHandler(
+    v8::Isolate* isolate,
+    const JsDetailsHandler& js,
+    R (*read)(v8::Isolate*, JsValue)) {
+  return base::BindRepeating(
+      [](v8::Isolate* isolate, const JsDetailsHandler& js,
+         R (*read)(v8::Isolate*, JsValue), const base::Value::Dict& details) {
+        v8::HandleScope scope(isolate);
+        return read(isolate, js.Run(details.Clone()));
+      },
+      isolate, js, read);
+}
+
+}  // namespace
+
+void Session::SetPermissionRequestHandler(v8::Local<v8::Value> value,
+                                          gin_helper::Arguments* args) {
+  using Js = base::RepeatingCallback<void(
+      content::WebContents*, blink::PermissionType, JsValue, base::Value::Dict)>;
+  Js js;
+  if (!ReadHandler(value, args, &js)) return;
+  KestrunePermissionManager::RequestHandler handler;
+  if (js) {
+    handler = base::BindRepeating(
+        [](v8::Isolate* isolate, const Js& js, content::WebContents* contents,
+           blink::PermissionType permission,
+           KestrunePermissionManager::StatusCallback callback,
+           const base::Value::Dict& details) {
+          v8::HandleScope scope(isolate);
+          js.Run(contents, permission,
+                 gin_helper::ConvertOnceCallbackToJS(isolate,
+                                                     std::move(callback)),
+                 details.Clone());
+        },
+        isolate_, js);
+  }
+  context_->GetPermissionManager()->SetPermissionRequestHandler(handler);
+}
+
+void Session::SetPermissionCheckHandler(v8::Local<v8::Value> value,
+                                        gin_helper::Arguments* args) {
+  using Js = base::RepeatingCallback<JsValue(
+      content::WebContents*, blink::PermissionType, std::string,
+      base::Value::Dict)>;
+  Js js;
+  if (!ReadHandler(value, args, &js)) return;
+  KestrunePermissionManager::CheckHandler handler;
+  if (js) {
+    handler = base::BindRepeating(
+        [](v8::Isolate* isolate, const Js& js, content::WebContents* contents,
+           blink::PermissionType permission, const GURL& origin,
+           const base::Value::Dict& details) {
+          v8::HandleScope scope(isolate);
+          return IsTruthy(isolate,
+                          js.Run(contents, permission,
+                                 origin.is_valid() ? origin.spec() : "",
+                                 details.Clone()));
+        },
+        isolate_, js);
+  }
+  context_->GetPermissionManager()->SetPermissionCheckHandler(handler);
+}
+
+void Session::SetDevicePermissionHandler(v8::Local<v8::Value> value,
+                                         gin_helper::Arguments* args) {
+  JsDetailsHandler js;
+  if (!ReadHandler(value, args, &js)) return;
+  context_->GetPermissionManager()->SetDevicePermissionHandler(
+      js ? WrapDetailsHandler(isolate_, js, &IsTruthy)
+         : KestrunePermissionManager::DeviceCheckHandler());
+}
+
+void Session::SetUSBProtectedClassesHandler(v8::Local<v8::Value> value,
+                                            gin_helper::Arguments* args) {
+  JsDetailsHandler js;
+  if (!ReadHandler(value, args, &js)) return;
+  context_->GetPermissionManager()->SetProtectedUSBHandler(
+      js ? WrapDetailsHandler(isolate_, js, &ClassCodes)
+         : KestrunePermissionManager::ProtectedUSBHandler());
+}
+
+void Session::SetBluetoothPairingHandler(v8::Local<v8::Value> value,
+                                         gin_helper::Arguments* args) {
+  using Js = base::RepeatingCallback<void(base::Value::Dict, JsValue)>;
+  Js js;
+  if (!ReadHandler(value, args, &js)) return;
+  KestrunePermissionManager::BluetoothPairingHandler handler;
+  if (js) {
+    handler = base::BindRepeating(
+        [](v8::Isolate* isolate, const Js& js,
+           const base::Value::Dict& details,
+           KestrunePermissionManager::PairCallback callback) {
+          v8::HandleScope scope(isolate);
+          js.Run(details.Clone(), gin_helper::ConvertOnceCallbackToJS(
+                                      isolate, std::move(callback)));
+        },
+        isolate_, js);
+  }
+  context_->GetPermissionManager()->SetBluetoothPairingHandler(handler);
+}
+
 // static
 void Session::FillObjectTemplate(v8::Isolate* isolate,
                                  v8::Local<v8::ObjectTemplate> prototype) {
@@ -184,7 +322,17 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("setSpellCheckerEnabled", &Session::SetSpellCheckerEnabled)
       .SetMethod("isSpellCheckerEnabled", &Session::IsSpellCheckerEnabled)
       .SetProperty("spellCheckerEnabled", &Session::IsSpellCheckerEnabled,
-                   &Session::SetSpellCheckerEnabled);
+                   &Session::SetSpellCheckerEnabled)
+      .SetMethod("setPermissionRequestHandler",
+                 &Session::SetPermissionRequestHandler)
+      .SetMethod("setPermissionCheckHandler",
+                 &Session::SetPermissionCheckHandler)
+      .SetMethod("setDevicePermissionHandler",
+                 &Session::SetDevicePermissionHandler)
+      .SetMethod("setUSBProtectedClassesHandler",
+                 &Session::SetUSBProtectedClassesHandler)
+      .SetMethod("setBluetoothPairingHandler",
+                 &Session::SetBluetoothPairingHandler);
 }
 
 }  // namespace kestrune::api

@@ -83,6 +83,16 @@ class Session : public gin::Wrappable<Session>,
   std::vector<std::string> GetSpellCheckerLanguages();
   void SetSpellCheckerEnabled(bool enabled);
   bool IsSpellCheckerEnabled();
+  void SetPermissionRequestHandler(v8::Local<v8::Value> value,
+                                   gin_helper::Arguments* args);
+  void SetPermissionCheckHandler(v8::Local<v8::Value> value,
+                                 gin_helper::Arguments* args);
+  void SetDevicePermissionHandler(v8::Local<v8::Value> value,
+                                  gin_helper::Arguments* args);
+  void SetUSBProtectedClassesHandler(v8::Local<v8::Value> value,
+                                     gin_helper::Arguments* args);
+  void SetBluetoothPairingHandler(v8::Local<v8::Value> value,
+                                  gin_helper::Arguments* args);
 
   v8::Isolate* const isolate_;
   KestruneBrowserContext* context_;

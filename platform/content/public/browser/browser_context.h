@@ -9,6 +9,7 @@
 namespace content {
 
 class HostZoomMap;
+class PermissionControllerDelegate;
 class StoragePartition;
 class ZoomLevelDelegate;
 
@@ -33,6 +34,10 @@ class BrowserContext : public base::SupportsUserData {
   // default) keeps them in memory.
   virtual std::unique_ptr<ZoomLevelDelegate> CreateZoomLevelDelegate(
       const base::FilePath& partition_path);
+  // Who answers the permission questions of the context's pages; null (the
+  // default) for none, which denies them.
+  virtual PermissionControllerDelegate* GetPermissionControllerDelegate();
+
   // Made on first use and kept.
   StoragePartition* GetDefaultStoragePartition();
 
