@@ -12,6 +12,7 @@
 #include "base/strings/stringprintf.h"
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_permission_manager.h"
+#include "shell/browser/media/media_device_id_salt.h"
 #include "shell/browser/partition_prefs.h"
 #include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/kestrune_paths.h"
@@ -244,6 +245,12 @@ bool KestruneBrowserContext::DoesDeviceMatch(const base::Value::Dict& device,
     return !serial || !stored || *serial == *stored;
   }
   return false;
+}
+
+std::string KestruneBrowserContext::GetMediaDeviceIDSalt() {
+  if (!media_device_id_salt_)
+    media_device_id_salt_ = std::make_unique<MediaDeviceIDSalt>(prefs());
+  return media_device_id_salt_->GetSalt();
 }
 
 PrefService* KestruneBrowserContext::prefs() {

@@ -18,6 +18,7 @@ class PrefService;
 namespace kestrune {
 
 class KestrunePermissionManager;
+class MediaDeviceIDSalt;
 class PartitionPrefs;
 
 // One session partition (a name, in memory or not) or one session
@@ -93,6 +94,8 @@ class KestruneBrowserContext : public content::BrowserContext {
                               blink::PermissionType permission);
 
   PrefService* prefs();
+  // The salt of the context's media device ids, made on first use.
+  std::string GetMediaDeviceIDSalt();
   bool CanUseHttpCache() const { return use_cache_; }
   int GetMaxCacheSize() const { return max_cache_size_; }
 
@@ -117,6 +120,7 @@ class KestruneBrowserContext : public content::BrowserContext {
 
   std::unique_ptr<PartitionPrefs> prefs_;
   std::unique_ptr<KestrunePermissionManager> permission_manager_;
+  std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
   std::optional<std::string> user_agent_;
   std::string accept_language_;
   base::FilePath path_;

@@ -10,6 +10,7 @@
 #include "components/prefs/pref_registry_simple.h"
 #include "components/prefs/pref_service.h"
 #include "components/prefs/pref_service_factory.h"
+#include "shell/browser/media/media_device_id_salt.h"
 #include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/thread_restrictions.h"
 
@@ -23,7 +24,7 @@ PartitionPrefs::PartitionPrefs(const base::FilePath& path, bool in_memory)
   base::PathService::Get(chrome::DIR_DEFAULT_DOWNLOADS, &downloads);
   registry->RegisterFilePathPref(kDownloadDefaultDirectory, downloads);
   registry->RegisterDictionaryPref("devtools.file_system_paths");
-  registry->RegisterStringPref(kMediaDeviceIdSalt, std::string());
+  MediaDeviceIDSalt::RegisterPrefs(registry.get());
   ZoomLevelDelegate::RegisterPrefs(registry.get());
   registry->RegisterStringPref("intl.accept_languages", std::string());
   registry->RegisterStringPref("intl.selected_languages", std::string());

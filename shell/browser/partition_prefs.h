@@ -20,7 +20,6 @@ class PartitionPrefs {
       "download.default_directory";
   static constexpr char kSpellCheckDictionaries[] = "spellcheck.dictionaries";
   static constexpr char kEnableSpellChecking[] = "browser.enable_spellchecking";
-  static constexpr char kMediaDeviceIdSalt[] = "kestrune.media.device_id_salt";
 
   explicit PartitionPrefs(const base::FilePath& path, bool in_memory = false);
   PartitionPrefs(const PartitionPrefs&) = delete;
