@@ -8,6 +8,7 @@
 #include "gin/converter.h"
 #include "gin/converter_base.h"
 #include "shell/browser/api/kestrune_api_app.h"
+#include "shell/browser/api/kestrune_api_data_pipe_holder.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/kestrune_permission_manager.h"
@@ -23,6 +24,7 @@
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/event_emitter_caller.h"
 #include "shell/common/gin_helper/object_template_builder.h"
+#include "shell/common/gin_helper/promise.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/node_includes.h"
 
@@ -166,6 +168,18 @@ std::vector<std::string> Session::GetSpellCheckerLanguages() {
 
 void Session::SetSpellCheckerEnabled(bool enabled) {
   context_->prefs()->SetBoolean(PartitionPrefs::kEnableSpellChecking, enabled);
+}
+
+v8::Local<v8::Promise> Session::GetBlobData(v8::Isolate* isolate,
+                                           const std::string& identifier) {
+  gin::Handle<DataPipeHolder> holder = DataPipeHolder::From(isolate, identifier);
+  if (holder.IsEmpty()) {
+    gin_helper::Promise<void> promise(isolate);
+    v8::Local<v8::Promise> handle = promise.GetHandle();
+    promise.RejectWithErrorMessage("Could not get blob data handle");
+    return handle;
+  }
+  return holder->ReadAll(isolate);
 }
 
 bool Session::IsSpellCheckerEnabled() {
@@ -318,6 +332,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("setPreloads", &Session::SetPreloads)
       .SetMethod("getPreloads", &Session::GetPreloads)
       .SetMethod("setDownloadPath", &Session::SetDownloadPath)
+      .SetMethod("getBlobData", &Session::GetBlobData)
       .SetMethod("getSpellCheckerLanguages", &Session::GetSpellCheckerLanguages)
       .SetMethod("setSpellCheckerEnabled", &Session::SetSpellCheckerEnabled)
       .SetMethod("isSpellCheckerEnabled", &Session::IsSpellCheckerEnabled)

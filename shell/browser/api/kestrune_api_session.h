@@ -83,6 +83,8 @@ class Session : public gin::Wrappable<Session>,
   std::vector<std::string> GetSpellCheckerLanguages();
   void SetSpellCheckerEnabled(bool enabled);
   bool IsSpellCheckerEnabled();
+  v8::Local<v8::Promise> GetBlobData(v8::Isolate* isolate,
+                                     const std::string& identifier);
   void SetPermissionRequestHandler(v8::Local<v8::Value> value,
                                    gin_helper::Arguments* args);
   void SetPermissionCheckHandler(v8::Local<v8::Value> value,
