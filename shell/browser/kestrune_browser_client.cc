@@ -17,7 +17,6 @@
 #include "chrome/common/chrome_paths.h"
 #include "components/crash/core/common/crash_key.h"
 #include "content/public/browser/global_routing_id.h"
-#include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/posix_file_descriptor_info.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/render_process_host.h"
@@ -34,9 +33,7 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
-#include "shell/browser/partition_prefs.h"
 #include "shell/browser/web_contents_preferences.h"
-#include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/application_info.h"
 #include "shell/common/kestrune_crash_reporter_client.h"
 #include "shell/common/kestrune_paths.h"
@@ -62,8 +59,6 @@ KestruneBrowserClient::KestruneBrowserClient() {
 }
 
 KestruneBrowserClient::~KestruneBrowserClient() {
-  // The zoom map may outlive the preferences its delegate writes to.
-  if (partition_prefs_) ShutDownPartitionPrefs();
   // Hosts that outlive the client must not call it back.
   for (content::RenderProcessHost* host :
        content::RenderProcessHost::GetAllHosts()) {
@@ -322,28 +317,6 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {
   (*factories)["file"] = CreateVyrkFileURLLoaderFactory();
-}
-
-std::unique_ptr<content::ZoomLevelDelegate>
-KestruneBrowserClient::CreateZoomLevelDelegate(
-    const base::FilePath& partition_path) {
-  if (partition_path.empty())
-    return nullptr;
-  if (!partition_prefs_ || partition_prefs_->path() != partition_path)
-    partition_prefs_ = std::make_unique<PartitionPrefs>(partition_path);
-  return std::make_unique<ZoomLevelDelegate>(partition_prefs_->prefs(),
-                                             partition_path);
-}
-
-base::FilePath KestruneBrowserClient::GetDefaultPartitionPath() {
-  base::FilePath path;
-  base::PathService::Get(DIR_SESSION_DATA, &path);
-  return path;
-}
-
-void KestruneBrowserClient::ShutDownPartitionPrefs() {
-  content::HostZoomMap::ShutDownDefault();
-  if (partition_prefs_) partition_prefs_->CommitPendingWrite();
 }
 
 }  // namespace kestrune

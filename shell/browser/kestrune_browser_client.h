@@ -11,7 +11,6 @@
 
 namespace kestrune {
 
-class PartitionPrefs;
 
 // The browser process's client; one per process, reached through Get().
 // Its answers arrive with the browser process core.
@@ -63,14 +62,6 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   void RegisterNonNetworkNavigationURLLoaderFactories(
       int frame_tree_node_id,
       NonNetworkURLLoaderFactoryMap* factories) override;
-  // The default partition keeps its zoom levels in its "Preferences" file
-  // in the session-data directory.
-  std::unique_ptr<content::ZoomLevelDelegate> CreateZoomLevelDelegate(
-      const base::FilePath& partition_path) override;
-  base::FilePath GetDefaultPartitionPath() override;
-  // Writes the default partition's preferences and stops keeping zoom
-  // levels; at the end of the main loop.
-  void ShutDownPartitionPrefs();
 
  private:
   // content::RenderProcessHostObserver:
@@ -89,7 +80,6 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // Renderer ids chosen for a frame that has a parent.
   std::set<int> subframe_processes_;
   std::string user_agent_override_;
-  std::unique_ptr<PartitionPrefs> partition_prefs_;
 };
 
 }  // namespace kestrune

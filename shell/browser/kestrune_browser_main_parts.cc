@@ -24,6 +24,7 @@
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_client.h"
+#include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
@@ -312,8 +313,8 @@ void KestruneBrowserMainParts::PostMainMessageLoopRun() {
   api::UtilityProcessWrapper::EndAllAtShutdown();
   node_host_->DestroyEnvironment();
   browser_process_->PostMainMessageLoopRun();
-  if (KestruneBrowserClient* client = KestruneBrowserClient::Get())
-    client->ShutDownPartitionPrefs();
+  // The contexts live on with the pages; what they keep is written now.
+  KestruneBrowserContext::CommitAllPendingWrites();
   content::OzonePlatformPostMainMessageLoopRun();
 }
 

@@ -11,14 +11,17 @@ class PrefService;
 
 namespace kestrune {
 
-// The "Preferences" file of the default partition's data directory and
-// the preference service over it, opened on first use. Pages of every
-// window share the default partition, so its zoom levels live here.
+// The preferences of one browser context: the "Preferences" file of its
+// data directory, or, for a context in memory, a store that writes nothing.
 class PartitionPrefs {
  public:
   static constexpr char kPreferencesFilename[] = "Preferences";
+  static constexpr char kDownloadDefaultDirectory[] =
+      "download.default_directory";
+  static constexpr char kSpellCheckDictionaries[] = "spellcheck.dictionaries";
+  static constexpr char kEnableSpellChecking[] = "browser.enable_spellchecking";
 
-  explicit PartitionPrefs(const base::FilePath& path);
+  explicit PartitionPrefs(const base::FilePath& path, bool in_memory = false);
   PartitionPrefs(const PartitionPrefs&) = delete;
   PartitionPrefs& operator=(const PartitionPrefs&) = delete;
   // Writes what is still pending.

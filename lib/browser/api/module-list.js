@@ -24,6 +24,7 @@ module.exports = [
   { name: 'pushNotifications', loader: () => require('./push-notifications') },
   { name: 'safeStorage', loader: () => require('./safe-storage') },
   { name: 'screen', loader: () => require('./screen') },
+  { name: 'session', loader: () => require('./session') },
   { name: 'ShareMenu', loader: () => require('./share-menu') },
   { name: 'systemPreferences', loader: () => require('./system-preferences') },
   { name: 'utilityProcess', loader: () => require('./utility-process') },

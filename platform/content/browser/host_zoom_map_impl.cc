@@ -1,11 +1,12 @@
 #include "content/public/browser/host_zoom_map.h"
 
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "base/no_destructor.h"
 #include "content/browser/web_contents/web_contents_impl.h"
-#include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/browser_context.h"
 #include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/navigation_entry.h"
 #include "content/public/browser/render_frame_host.h"
@@ -24,23 +25,19 @@ HostZoomMap*& DefaultMap() {
   return map;
 }
 
+// Every live map, for the frames that go.
+std::set<HostZoomMap*>& LiveMaps() {
+  static base::NoDestructor<std::set<HostZoomMap*>> maps;
+  return *maps;
+}
+
 }  // namespace
 
 // static
 HostZoomMap* HostZoomMap::GetDefault() {
   HostZoomMap*& map = DefaultMap();
-  if (!map) {
-    map = new HostZoomMap();
-    ContentBrowserClient* client = GetBrowserClient();
-    map->SetZoomLevelDelegate(
-        client->CreateZoomLevelDelegate(client->GetDefaultPartitionPath()));
-  }
+  if (!map) map = new HostZoomMap();
   return map;
-}
-
-// static
-void HostZoomMap::ShutDownDefault() {
-  if (DefaultMap()) DefaultMap()->SetZoomLevelDelegate(nullptr);
 }
 
 // static
@@ -50,8 +47,19 @@ void HostZoomMap::ResetDefaultForTesting() {
 }
 
 // static
+HostZoomMap* HostZoomMap::GetDefaultForBrowserContext(BrowserContext* context) {
+  if (!context) return GetDefault();
+  if (!context->host_zoom_map_) {
+    context->host_zoom_map_ = std::make_unique<HostZoomMap>();
+    context->host_zoom_map_->SetZoomLevelDelegate(
+        context->CreateZoomLevelDelegate(context->GetPath()));
+  }
+  return context->host_zoom_map_.get();
+}
+
+// static
 HostZoomMap* HostZoomMap::GetForWebContents(WebContents* contents) {
-  return GetDefault();
+  return GetDefaultForBrowserContext(contents->GetBrowserContext());
 }
 
 // static
@@ -79,10 +87,13 @@ std::string HostZoomMap::GetHostOrSpec(const GURL& url) {
   return url.has_host() ? url.host() : url.spec();
 }
 
-HostZoomMap::HostZoomMap() = default;
+HostZoomMap::HostZoomMap() {
+  LiveMaps().insert(this);
+}
 
 HostZoomMap::~HostZoomMap() {
   delegate_.reset();
+  LiveMaps().erase(this);
 }
 
 bool HostZoomMap::HasZoomLevel(const std::string& scheme,
@@ -156,7 +167,7 @@ void HostZoomMap::ClearTemporaryZoomLevel(
 
 // static
 void HostZoomMap::FrameDeleted(const GlobalRenderFrameHostId& frame) {
-  if (DefaultMap()) DefaultMap()->temporary_levels_.erase(frame);
+  for (HostZoomMap* map : LiveMaps()) map->temporary_levels_.erase(frame);
 }
 
 void HostZoomMap::SetDefaultZoomLevel(double level) {
@@ -164,8 +175,7 @@ void HostZoomMap::SetDefaultZoomLevel(double level) {
   if (ZoomValuesEqual(level, default_level_)) return;
   default_level_ = level;
   // Pages without a level of their own follow it; nobody keeps it per host.
-  for (WebContents* contents : WebContents::GetAllWebContents())
-    static_cast<WebContentsImpl*>(contents)->UpdateZoom();
+  UpdatePages();
 }
 
 double HostZoomMap::GetZoomLevelForWebContents(WebContents* contents) const {
@@ -193,11 +203,16 @@ void HostZoomMap::SetZoomLevelDelegate(
 
 void HostZoomMap::Changed(const ZoomLevelChange& change) {
   // The pages show the new level before anyone hears of it.
+  UpdatePages();
+  callbacks_.Notify(change);
+}
+
+void HostZoomMap::UpdatePages() {
+  // Only this map's pages: another context's pages keep their levels.
   for (WebContents* contents : WebContents::GetAllWebContents()) {
     if (GetForWebContents(contents) == this)
       static_cast<WebContentsImpl*>(contents)->UpdateZoom();
   }
-  callbacks_.Notify(change);
 }
 
 }  // namespace content

@@ -29,20 +29,23 @@ GURL SiteInstance::GetSiteForURL(const GURL& url) {
 }
 
 // static
-scoped_refptr<SiteInstanceImpl> SiteInstanceImpl::Create() {
-  return base::WrapRefCounted(new SiteInstanceImpl());
+scoped_refptr<SiteInstanceImpl> SiteInstanceImpl::Create(
+    BrowserContext* browser_context) {
+  return base::WrapRefCounted(new SiteInstanceImpl(browser_context));
 }
 
 // static
 scoped_refptr<SiteInstanceImpl> SiteInstanceImpl::CreateForURL(
+    BrowserContext* browser_context,
     const GURL& url) {
-  scoped_refptr<SiteInstanceImpl> instance = Create();
+  scoped_refptr<SiteInstanceImpl> instance = Create(browser_context);
   instance->SetSite(url);
   return instance;
 }
 
-SiteInstanceImpl::SiteInstanceImpl()
-    : id_(g_next_site_instance_id++), process_(new RenderProcessHostImpl()) {
+SiteInstanceImpl::SiteInstanceImpl(BrowserContext* browser_context)
+    : id_(g_next_site_instance_id++),
+      process_(new RenderProcessHostImpl(browser_context)) {
   process_->IncrementKeepAliveRefCount();
 }
 
@@ -69,6 +72,10 @@ bool SiteInstanceImpl::HasSite() const {
 
 RenderProcessHost* SiteInstanceImpl::GetProcess() {
   return process_;
+}
+
+BrowserContext* SiteInstanceImpl::GetBrowserContext() const {
+  return process_->GetBrowserContext();
 }
 
 bool SiteInstanceImpl::IsSameSiteWithURL(const GURL& url) const {

@@ -7,14 +7,18 @@
 
 namespace content {
 
+class BrowserContext;
 class RenderProcessHostImpl;
 
 class SiteInstanceImpl : public SiteInstance {
  public:
-  // A new site instance with a process of its own (not launched yet).
-  static scoped_refptr<SiteInstanceImpl> Create();
+  // A new site instance of `browser_context` with a process of its own
+  // (not launched yet): pages of two contexts never share a process.
+  static scoped_refptr<SiteInstanceImpl> Create(BrowserContext* browser_context);
   // One for the site of `url`, in a new process.
-  static scoped_refptr<SiteInstanceImpl> CreateForURL(const GURL& url);
+  static scoped_refptr<SiteInstanceImpl> CreateForURL(
+      BrowserContext* browser_context,
+      const GURL& url);
 
   SiteInstanceImpl(const SiteInstanceImpl&) = delete;
   SiteInstanceImpl& operator=(const SiteInstanceImpl&) = delete;
@@ -30,10 +34,11 @@ class SiteInstanceImpl : public SiteInstance {
   const GURL& GetSiteURL() const override;
   bool HasSite() const override;
   RenderProcessHost* GetProcess() override;
+  BrowserContext* GetBrowserContext() const override;
   bool IsSameSiteWithURL(const GURL& url) const override;
 
  private:
-  SiteInstanceImpl();
+  explicit SiteInstanceImpl(BrowserContext* browser_context);
   ~SiteInstanceImpl() override;
 
   const int id_;

@@ -12,8 +12,9 @@
 namespace kestrune::api {
 
 // A blob element of a request body handed to JavaScript: a clone of the
-// element's data-pipe getter kept under a fresh id, so that the body can be
-// found and read again later by that id. The element keeps its own getter.
+// element's data-pipe getter kept under a fresh decimal id ("1" first), so
+// that the body can be found by that id and read once. The element keeps
+// its own getter.
 class DataPipeHolder : public gin::Wrappable<DataPipeHolder> {
  public:
   static gin::WrapperInfo kWrapperInfo;
@@ -30,6 +31,9 @@ class DataPipeHolder : public gin::Wrappable<DataPipeHolder> {
   DataPipeHolder& operator=(const DataPipeHolder&) = delete;
 
   const std::string& id() const { return id_; }
+  // The whole body as a Buffer; rejects with "Could not get blob data" when
+  // it cannot be read (also on every read after the first).
+  v8::Local<v8::Promise> ReadAll(v8::Isolate* isolate);
   // gin::Wrappable:
   const char* GetTypeName() override;
 
@@ -38,7 +42,7 @@ class DataPipeHolder : public gin::Wrappable<DataPipeHolder> {
   ~DataPipeHolder() override;
 
   std::string id_;
-  mojo::PendingRemote<network::mojom::DataPipeGetter> data_pipe_getter_;
+  mojo::Remote<network::mojom::DataPipeGetter> data_pipe_getter_;
 };
 
 }  // namespace kestrune::api

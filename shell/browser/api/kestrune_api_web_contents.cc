@@ -20,8 +20,11 @@
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "net/base/net_errors.h"
 #include "shell/browser/api/kestrune_api_base_window.h"
+#include "shell/browser/api/kestrune_api_session.h"
 #include "shell/browser/api/kestrune_api_web_frame_main.h"
 #include "shell/browser/browser.h"
+#include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/session_preferences.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/message_port.h"
 #include "shell/common/gin_converters/blink_converter.h"
@@ -286,10 +289,25 @@ gin::Handle<WebContents> WebContents::New(
   ReadTruthiness(options, "show", &initially_shown);
   content::WebContents::CreateParams params;
   params.initially_hidden = type != Type::kOffScreen && !initially_shown;
+  // A `session` object wins over a `partition` name.
+  gin::Handle<Session> session;
+  v8::Local<v8::Value> session_value;
+  Session* given = nullptr;
+  if (options.Get("session", &session_value) &&
+      gin::ConvertFromV8(isolate, session_value, &given) && given &&
+      given->browser_context()) {
+    session = gin::CreateHandle(isolate, given);
+  } else {
+    std::string partition;
+    options.Get("partition", &partition);
+    session = Session::FromPartition(isolate, partition);
+  }
+  params.browser_context = session->browser_context();
   std::unique_ptr<content::WebContents> contents =
       content::WebContents::Create(params);
   content::WebContents* raw = contents.get();
   auto* object = new WebContents(isolate, std::move(contents), raw, type);
+  object->session_.Reset(isolate, session.ToV8());
   ReadTruthiness(options, "backgroundThrottling",
                  &object->background_throttling_);
   object->InitWithOptions(isolate, options);
@@ -415,6 +433,19 @@ void WebContents::InitWithOptions(v8::Isolate* isolate,
   contents->SetUserData(
       kLinkKey, std::make_unique<UserDataLink>(weak_factory_.GetWeakPtr()));
   InitZoomController(options);
+}
+
+v8::Local<v8::Value> WebContents::GetSession(v8::Isolate* isolate) {
+  if (session_.IsEmpty()) {
+    content::BrowserContext* context =
+        web_contents() ? web_contents()->GetBrowserContext() : nullptr;
+    if (!context) return v8::Null(isolate);
+    session_.Reset(isolate,
+                   Session::CreateFrom(
+                       isolate, static_cast<KestruneBrowserContext*>(context))
+                       .ToV8());
+  }
+  return session_.Get(isolate);
 }
 
 const char* WebContents::GetTypeName() {
@@ -1003,8 +1034,14 @@ std::string WebContents::GetTypeString() const {
 }
 
 std::vector<std::string> WebContents::GetPreloadPaths() const {
-  // Sessions bring no preload scripts of their own yet: only the page's.
+  // The session's preloads run before the page's own.
   std::vector<std::string> paths;
+  if (web_contents()) {
+    for (const base::FilePath& preload : SessionPreferences::GetValidPreloads(
+             web_contents()->GetBrowserContext())) {
+      paths.push_back(preload.value());
+    }
+  }
   base::FilePath path;
   WebContentsPreferences* preferences =
       WebContentsPreferences::From(web_contents());
@@ -1139,7 +1176,8 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
                  &WebContents::SetImageAnimationPolicy)
       .SetMethod("_getProcessMemoryInfo", &WebContents::GetProcessMemoryInfo)
       .SetProperty("id", &WebContents::GetID)
-      .SetProperty("mainFrame", &WebContents::MainFrame);
+      .SetProperty("mainFrame", &WebContents::MainFrame)
+      .SetProperty("session", &WebContents::GetSession);
 }
 
 }  // namespace kestrune::api

@@ -278,6 +278,7 @@ class WebContents : public gin::Wrappable<WebContents>,
   v8::Local<v8::Promise> GetProcessMemoryInfo(v8::Isolate* isolate);
   int32_t GetID() const { return id_; }
   content::RenderFrameHost* MainFrame();
+  v8::Local<v8::Value> GetSession(v8::Isolate* isolate);
 
   // Zoom (kestrune_api_web_contents_zoom.cc): the page's zoom controller,
   // its default factor from the options' `zoomFactor`.
@@ -297,6 +298,8 @@ class WebContents : public gin::Wrappable<WebContents>,
   std::unique_ptr<content::WebContents> owned_contents_;
   // Deletion of this object has begun.
   bool deleting_ = false;
+  // The session of the page's browser context.
+  v8::Global<v8::Value> session_;
 
   base::WeakPtrFactory<WebContents> weak_factory_{this};
 };

@@ -6,6 +6,7 @@
 
 #include "base/files/file_path.h"
 #include "base/files/file_util.h"
+#include "base/strings/string_number_conversions.h"
 #include "base/strings/string_util.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/receiver.h"
@@ -386,14 +387,59 @@ TEST_F(NetConverterTest, RequestBodyFromJs) {
 class FakeDataPipeGetter : public network::mojom::DataPipeGetter {
  public:
   void Read(mojo::ScopedDataPipeProducerHandle pipe,
-            ReadCallback callback) override {}
+            ReadCallback callback) override {
+    reads++;
+    if (status != kVanish) std::move(callback).Run(status, 5);
+    else receivers.Clear();
+  }
   void Clone(
       mojo::PendingReceiver<network::mojom::DataPipeGetter> receiver) override {
     receivers.Add(this, std::move(receiver));
   }
 
   mojo::ReceiverSet<network::mojom::DataPipeGetter> receivers;
+  // Goes away without answering.
+  static constexpr int32_t kVanish = 1;
+  int32_t status = 0;
+  int reads = 0;
 };
+
+// A holder of a blob served by `getter`, as the upload-data conversion
+// makes one.
+gin::Handle<api::DataPipeHolder> HolderOf(v8::Isolate* isolate,
+                                          FakeDataPipeGetter& getter) {
+  mojo::PendingRemote<network::mojom::DataPipeGetter> remote;
+  getter.receivers.Add(&getter, remote.InitWithNewPipeAndPassReceiver());
+  network::DataElement element{network::DataElementDataPipe(std::move(remote))};
+  return api::DataPipeHolder::Create(isolate, element);
+}
+
+TEST_F(NetConverterTest, BlobsThatCannotBeReadReject) {
+  v8::HandleScope scope(isolate());
+  FakeDataPipeGetter failing;
+  failing.status = net::ERR_FAILED;
+  FakeDataPipeGetter vanishing;
+  vanishing.status = FakeDataPipeGetter::kVanish;
+  gin::Handle<api::DataPipeHolder> first = HolderOf(isolate(), failing);
+  gin::Handle<api::DataPipeHolder> second = HolderOf(isolate(), vanishing);
+  // Ids are decimal and count up.
+  int first_id = 0;
+  ASSERT_TRUE(base::StringToInt(first->id(), &first_id));
+  EXPECT_EQ(base::NumberToString(first_id + 1), second->id());
+
+  v8::Local<v8::Promise> reads[] = {first->ReadAll(isolate()),
+                                    second->ReadAll(isolate()),
+                                    // A holder is read once.
+                                    first->ReadAll(isolate())};
+  Settle();
+  EXPECT_EQ(1, failing.reads);
+  EXPECT_EQ(1, vanishing.reads);
+  for (v8::Local<v8::Promise> read : reads) {
+    ASSERT_EQ(v8::Promise::kRejected, read->State());
+    SetGlobal("e", read->Result());
+    EXPECT_EQ("Could not get blob data", RunScriptToString("e.message"));
+  }
+}
 
 TEST_F(NetConverterTest, UploadDataToJs) {
   v8::HandleScope scope(isolate());
@@ -435,9 +481,9 @@ TEST_F(NetConverterTest, UploadDataToJs) {
        R"("filePath":"/tmp/large file","offset":3000000000,)"
        R"("length":5000000000,"modificationTime":1.5})"},
       {"[r.uploadData[2].offset, r.uploadData[2].length].join()", "0,-1"},
-      {"[r.uploadData[3].type, typeof r.uploadData[3].blobUUID,"
-       " r.uploadData[3].blobUUID.length].join()",
-       "blob,string,36"},
+      {"[r.uploadData[3].type, /^[1-9][0-9]*$/.test(r.uploadData[3].blobUUID)]"
+       ".join()",
+       "blob,true"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, RunScriptToString(c.expression)) << c.expression;

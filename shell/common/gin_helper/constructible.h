@@ -20,7 +20,8 @@ namespace gin_helper {
 //   static void FillObjectTemplate(v8::Isolate*,
 //                                  v8::Local<v8::ObjectTemplate> prototype);
 //   static const char* GetClassName();
-// and uses the EventEmitterMixin.
+// and uses the EventEmitterMixin. A T with a `kConstructorError` text
+// throws it for every call of the constructor, with or without `new`.
 template <typename T>
 class Constructible {
  public:
@@ -54,6 +55,11 @@ class Constructible {
  private:
   static void New(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
+    // Classes whose objects only the framework makes refuse every call.
+    if constexpr (requires { T::kConstructorError; }) {
+      ErrorThrower(isolate).ThrowError(T::kConstructorError);
+      return;
+    }
     if (!info.IsConstructCall()) {
       ErrorThrower(isolate).ThrowError("Requires constructor call");
       return;

@@ -145,7 +145,8 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
     } else if (!site_instance->IsSameSiteWithURL(params_.url)) {
       // Another site: a frame of its own process takes the document.
       scoped_refptr<SiteInstanceImpl> other =
-          SiteInstanceImpl::CreateForURL(params_.url);
+          SiteInstanceImpl::CreateForURL(page->GetBrowserContext(),
+                                         params_.url);
       const int routing_id = other->process()->GetNextRoutingID();
       speculative_frame_host_ = std::make_unique<RenderFrameHostImpl>(
           frame_tree_node_, std::move(other), routing_id);

@@ -1,3 +1,5 @@
+#include "content/public/browser/browser_context.h"
+#include "content/public/browser/permission_controller_delegate.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 
 #include <utility>
@@ -442,6 +444,69 @@ void RenderFrameHostImpl::UpdateTitle(const std::string& title) {
 
 void RenderFrameHostImpl::RequestClose() {
   web_contents()->RequestClose(this);
+}
+
+namespace {
+
+// The engine's permission types a page may ask about (not the retired
+// numbers, not the embedder's own).
+bool IsPagePermission(int32_t permission) {
+  switch (permission) {
+    case 2: case 11: case 14: case 15: case 32:
+      return false;
+    default:
+      return permission >= 1 &&
+             permission < static_cast<int32_t>(blink::PermissionType::NUM);
+  }
+}
+
+}  // namespace
+
+void RenderFrameHostImpl::QueryPermission(int32_t permission,
+                                          QueryPermissionCallback callback) {
+  if (!IsPagePermission(permission)) {
+    mojo::ReportBadMessage("a question about no permission of a page");
+    return;
+  }
+  PermissionControllerDelegate* delegate =
+      web_contents()->GetBrowserContext()
+          ? web_contents()->GetBrowserContext()->GetPermissionControllerDelegate()
+          : nullptr;
+  blink::mojom::PermissionStatus status =
+      delegate ? delegate->GetPermissionStatusForCurrentDocument(
+                     static_cast<blink::PermissionType>(permission), this)
+               : blink::mojom::PermissionStatus::DENIED;
+  std::move(callback).Run(static_cast<int32_t>(status));
+}
+
+void RenderFrameHostImpl::RequestPermission(
+    int32_t permission,
+    bool user_gesture,
+    RequestPermissionCallback callback) {
+  if (!IsPagePermission(permission)) {
+    mojo::ReportBadMessage("a request for no permission of a page");
+    return;
+  }
+  PermissionControllerDelegate* delegate =
+      web_contents()->GetBrowserContext()
+          ? web_contents()->GetBrowserContext()->GetPermissionControllerDelegate()
+          : nullptr;
+  if (!delegate) {
+    std::move(callback).Run(
+        static_cast<int32_t>(blink::mojom::PermissionStatus::DENIED));
+    return;
+  }
+  delegate->RequestPermissions(
+      {static_cast<blink::PermissionType>(permission)}, this,
+      GetLastCommittedOrigin().GetURL(), user_gesture,
+      base::BindOnce(
+          [](RequestPermissionCallback callback,
+             const std::vector<blink::mojom::PermissionStatus>& statuses) {
+            std::move(callback).Run(static_cast<int32_t>(
+                statuses.empty() ? blink::mojom::PermissionStatus::DENIED
+                                 : statuses[0]));
+          },
+          std::move(callback)));
 }
 
 void RenderFrameHostImpl::DidAddMessageToConsole(

@@ -134,6 +134,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
                                  bool replace,
                                  int32_t history_offset) override;
   void RequestClose() override;
+  void QueryPermission(int32_t permission,
+                       QueryPermissionCallback callback) override;
+  void RequestPermission(int32_t permission,
+                         bool user_gesture,
+                         RequestPermissionCallback callback) override;
   void CreateChildFrame(
       int32_t child_routing_id,
       const std::string& name,

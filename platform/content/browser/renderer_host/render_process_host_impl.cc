@@ -109,8 +109,8 @@ RenderProcessHostImpl* RenderProcessHostImpl::FromID(int id) {
 
 // Renderer ids come from the same counter as other children's, so that the
 // two never name the same process.
-RenderProcessHostImpl::RenderProcessHostImpl()
-    : id_(GenerateChildProcessUniqueId()) {
+RenderProcessHostImpl::RenderProcessHostImpl(BrowserContext* browser_context)
+    : id_(GenerateChildProcessUniqueId()), browser_context_(browser_context) {
   DCHECK_CURRENTLY_ON(BrowserThread::UI);
   Hosts()[id_] = this;
 }
@@ -344,6 +344,10 @@ mojom::Renderer* RenderProcessHostImpl::GetRendererInterface() {
 
 int RenderProcessHostImpl::GetID() const {
   return id_;
+}
+
+BrowserContext* RenderProcessHostImpl::GetBrowserContext() const {
+  return browser_context_;
 }
 
 base::ProcessId RenderProcessHostImpl::GetProcessId() const {

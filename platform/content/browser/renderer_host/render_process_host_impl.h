@@ -18,12 +18,15 @@
 
 namespace content {
 
+class BrowserContext;
 class RenderFrameHostImpl;
 
 class RenderProcessHostImpl : public RenderProcessHost,
                               public mojom::RendererHost {
  public:
-  RenderProcessHostImpl();
+  // A process for pages of `browser_context` only (null: pages of no
+  // context).
+  explicit RenderProcessHostImpl(BrowserContext* browser_context);
   RenderProcessHostImpl(const RenderProcessHostImpl&) = delete;
   RenderProcessHostImpl& operator=(const RenderProcessHostImpl&) = delete;
   // Ends a process still running (SIGTERM, then SIGKILL after a grace
@@ -59,6 +62,7 @@ class RenderProcessHostImpl : public RenderProcessHost,
 
   // RenderProcessHost:
   int GetID() const override;
+  BrowserContext* GetBrowserContext() const override;
   base::ProcessId GetProcessId() const override;
   bool IsInitializedAndNotDead() const override;
   bool IsReady() const override;
@@ -97,6 +101,7 @@ class RenderProcessHostImpl : public RenderProcessHost,
   void SetUnresponsive(bool unresponsive);
 
   const int id_;
+  BrowserContext* const browser_context_;
   State state_ = State::kNotLaunched;
   // Counts launches, so that what a former process reports late is ignored.
   uint64_t generation_ = 0;

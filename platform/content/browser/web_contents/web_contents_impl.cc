@@ -122,11 +122,13 @@ void WebContentsObserver::ResetWebContents() {
 }
 
 WebContentsImpl::WebContentsImpl(const CreateParams& params)
-    : visibility_(params.initially_hidden ? Visibility::HIDDEN
+    : browser_context_(params.browser_context),
+      visibility_(params.initially_hidden ? Visibility::HIDDEN
                                           : Visibility::VISIBLE) {
   AllPages().push_back(this);
   root_ = std::make_unique<FrameTreeNode>(this, nullptr, std::string());
-  scoped_refptr<SiteInstanceImpl> site_instance = SiteInstanceImpl::Create();
+  scoped_refptr<SiteInstanceImpl> site_instance =
+      SiteInstanceImpl::Create(browser_context_);
   const int routing_id = site_instance->process()->GetNextRoutingID();
   root_->SetCurrentFrameHost(std::make_unique<RenderFrameHostImpl>(
       root_.get(), std::move(site_instance), routing_id));
@@ -378,6 +380,10 @@ void WebContentsImpl::UpdateLoadingState() {
     else
       observer.DidStopLoading();
   }
+}
+
+BrowserContext* WebContentsImpl::GetBrowserContext() {
+  return browser_context_;
 }
 
 RenderFrameHost* WebContentsImpl::GetPrimaryMainFrame() {

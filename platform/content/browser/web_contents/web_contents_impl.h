@@ -73,6 +73,7 @@ class WebContentsImpl : public WebContents {
   void UpdateLoadingState();
 
   // WebContents:
+  BrowserContext* GetBrowserContext() override;
   RenderFrameHost* GetPrimaryMainFrame() override;
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
@@ -127,6 +128,7 @@ class WebContentsImpl : public WebContents {
   bool crashed_ = false;
   base::TerminationStatus crashed_status_ =
       base::TERMINATION_STATUS_STILL_RUNNING;
+  BrowserContext* const browser_context_;
   bool being_destroyed_ = false;
   // The page closed itself once: later requests change nothing.
   bool closed_by_page_ = false;

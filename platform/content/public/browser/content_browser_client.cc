@@ -60,15 +60,6 @@ void ContentBrowserClient::OverrideWebkitPrefs(
     WebContents* web_contents,
     blink::web_pref::WebPreferences* prefs) {}
 
-std::unique_ptr<ZoomLevelDelegate> ContentBrowserClient::CreateZoomLevelDelegate(
-    const base::FilePath& partition_path) {
-  return nullptr;
-}
-
-base::FilePath ContentBrowserClient::GetDefaultPartitionPath() {
-  return base::FilePath();
-}
-
 ContentBrowserClient* GetBrowserClient() {
   ContentClient* client = GetContentClient();
   if (client && client->browser())

@@ -35,8 +35,6 @@ class WebContents;
 // renderer launches, the interfaces frames reach, the loaders of schemes the
 // platform leaves to the embedder, and page preferences. Every answer has a
 // default.
-class ZoomLevelDelegate;
-
 class ContentBrowserClient {
  public:
   ContentBrowserClient();
@@ -111,15 +109,6 @@ class ContentBrowserClient {
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,
                                    blink::web_pref::WebPreferences* prefs);
-
-  // Keeps the zoom levels of the default partition, whose data lives in
-  // `partition_path`, beyond the run. Null (the default) keeps them in
-  // memory only.
-  virtual std::unique_ptr<ZoomLevelDelegate> CreateZoomLevelDelegate(
-      const base::FilePath& partition_path);
-  // Where the default partition keeps its data; empty (the default) for a
-  // partition kept in memory.
-  virtual base::FilePath GetDefaultPartitionPath();
 };
 
 // The current process's browser client, or a default one when the embedder

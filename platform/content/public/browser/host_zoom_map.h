@@ -12,10 +12,11 @@
 
 namespace content {
 
+class BrowserContext;
 class WebContents;
 class ZoomLevelDelegate;
 
-// How much the pages of one storage partition are zoomed: a default level,
+// How much the pages of one browser context are zoomed: a default level,
 // levels per host, per scheme and host (these win over the host's), and
 // temporary levels of single main frames (these win over everything and
 // are never kept). Levels are logarithmic: factor = 1.2 ^ level. Every
@@ -37,15 +38,14 @@ class HostZoomMap {
   using ZoomLevelChangedCallback =
       base::RepeatingCallback<void(const ZoomLevelChange&)>;
 
-  // The map of the partition all pages use now (one partition). Made on
-  // first use; the embedder's delegate then loads what it keeps.
+  // The map of pages made without a browser context, kept in memory.
   static HostZoomMap* GetDefault();
-  // Before the embedder drops what its delegate keeps levels in: the
-  // default map stops keeping them.
-  static void ShutDownDefault();
   // Forgets the default map (no page may use it any more).
   static void ResetDefaultForTesting();
-  // The map of `contents`' partition.
+  // The map of `context`, made on first use; the context's delegate then
+  // loads what it keeps.
+  static HostZoomMap* GetDefaultForBrowserContext(BrowserContext* context);
+  // The map of `contents`' browser context.
   static HostZoomMap* GetForWebContents(WebContents* contents);
   // The level `contents` shows now.
   static double GetZoomLevel(WebContents* contents);
@@ -95,13 +95,15 @@ class HostZoomMap {
   [[nodiscard]] base::CallbackListSubscription AddZoomLevelChangedCallback(
       ZoomLevelChangedCallback callback);
 
-  // Owns the embedder's delegate for this map (see GetDefault) and lets it
+  // Owns the embedder's delegate for this map (see
+  // GetDefaultForBrowserContext) and lets it
   // load the kept levels.
   void SetZoomLevelDelegate(std::unique_ptr<ZoomLevelDelegate> delegate);
   ZoomLevelDelegate* zoom_level_delegate() const { return delegate_.get(); }
 
  private:
   void Changed(const ZoomLevelChange& change);
+  void UpdatePages();
 
   double default_level_ = 0;
   std::map<std::string, double> host_levels_;
@@ -114,7 +116,7 @@ class HostZoomMap {
 };
 
 // Keeps a partition's zoom levels beyond the run: the embedder makes one
-// per partition (ContentBrowserClient::CreateZoomLevelDelegate); it loads
+// per context (BrowserContext::CreateZoomLevelDelegate); it loads
 // the kept levels into the map and follows its changes.
 class ZoomLevelDelegate {
  public:

@@ -10,6 +10,7 @@
 
 namespace content {
 
+class BrowserContext;
 class RenderProcessHostObserver;
 
 // The browser's end of one renderer process: this executable started as
@@ -43,6 +44,8 @@ class RenderProcessHost {
 
   // Ids start at 1 and are never reused within the browser.
   virtual int GetID() const = 0;
+  // The one browser context whose pages the process serves.
+  virtual BrowserContext* GetBrowserContext() const = 0;
   // The process's id; kNullProcessId while it is not running.
   virtual base::ProcessId GetProcessId() const = 0;
   // Launched (or launching) and not ended.

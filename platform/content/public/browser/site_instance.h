@@ -6,6 +6,7 @@
 
 namespace content {
 
+class BrowserContext;
 class RenderProcessHost;
 
 // The documents of one site in one page, and the renderer process they run
@@ -25,6 +26,7 @@ class SiteInstance : public base::RefCounted<SiteInstance> {
   virtual const GURL& GetSiteURL() const = 0;
   virtual bool HasSite() const = 0;
   virtual RenderProcessHost* GetProcess() = 0;
+  virtual BrowserContext* GetBrowserContext() const = 0;
   // Whether a document of `url` belongs here.
   virtual bool IsSameSiteWithURL(const GURL& url) const = 0;
 

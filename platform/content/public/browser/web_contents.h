@@ -21,6 +21,7 @@ class View;
 
 namespace content {
 
+class BrowserContext;
 class NavigationController;
 class RenderFrameHost;
 class RenderProcessHost;
@@ -43,6 +44,9 @@ class WebContents : public base::SupportsUserData {
 
     // The page starts hidden (for a window not shown yet).
     bool initially_hidden = false;
+    // The partition the page belongs to (outlives the page); null for a
+    // page of no context, whose zoom stays in memory.
+    BrowserContext* browser_context = nullptr;
   };
 
   // A page with an empty main frame; its renderer starts with its first
@@ -60,6 +64,8 @@ class WebContents : public base::SupportsUserData {
   // Tells the observers (WebContentsDestroyed) first.
   virtual ~WebContents() = default;
 
+  // As made with; never changes.
+  virtual BrowserContext* GetBrowserContext() = 0;
   virtual RenderFrameHost* GetPrimaryMainFrame() = 0;
   // Every frame of the page, the main frame first, in tree order.
   virtual void ForEachRenderFrameHost(

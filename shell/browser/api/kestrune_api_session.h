@@ -1,0 +1,106 @@
+#ifndef SHELL_BROWSER_API_KESTRUNE_API_SESSION_H_
+#define SHELL_BROWSER_API_KESTRUNE_API_SESSION_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/files/file_path.h"
+#include "base/values.h"
+#include "gin/handle.h"
+#include "gin/wrappable.h"
+#include "shell/common/gin_helper/cleaned_up_at_exit.h"
+#include "shell/common/gin_helper/constructible.h"
+#include "shell/common/gin_helper/event_emitter.h"
+#include "gin/converter_base.h"
+#include "v8.h"
+
+namespace gin_helper {
+class Arguments;
+}
+
+namespace kestrune {
+
+class KestruneBrowserContext;
+
+namespace api {
+
+// The script object of one browser context ("Session"), binding
+// "kestrune_browser_session". At most one per context, made on demand and
+// kept (pinned) until the process ends.
+class Session : public gin::Wrappable<Session>,
+                public gin_helper::CleanedUpAtExit,
+                public gin_helper::EventEmitterMixin<Session>,
+                public gin_helper::Constructible<Session>,
+                public gin_helper::Pinnable<Session> {
+ public:
+  static gin::WrapperInfo kWrapperInfo;
+  static constexpr char kConstructorError[] =
+      "Session objects cannot be created with 'new'";
+
+  // The context's session, or null; never makes one.
+  static Session* FromBrowserContext(KestruneBrowserContext* context);
+  // The context's session, made (and announced with the app's
+  // "session-created") on first use.
+  static gin::Handle<Session> CreateFrom(v8::Isolate* isolate,
+                                         KestruneBrowserContext* context);
+  // "" is the default partition, "persist:name" a persistent one, any
+  // other text one in memory.
+  static gin::Handle<Session> FromPartition(v8::Isolate* isolate,
+                                            const std::string& partition,
+                                            base::Value::Dict options = {});
+  // Empty for an empty or relative path.
+  static std::optional<gin::Handle<Session>> FromPath(
+      v8::Isolate* isolate,
+      const base::FilePath& path,
+      base::Value::Dict options = {});
+
+  // Constructible:
+  static gin::Handle<Session> New(gin::Arguments* args);
+  static void FillObjectTemplate(v8::Isolate* isolate,
+                                 v8::Local<v8::ObjectTemplate> prototype);
+  static const char* GetClassName() { return "Session"; }
+
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  KestruneBrowserContext* browser_context() const { return context_; }
+
+  // gin::Wrappable:
+  const char* GetTypeName() override;
+
+ private:
+  Session(v8::Isolate* isolate, KestruneBrowserContext* context);
+  ~Session() override;
+
+  bool IsPersistent();
+  v8::Local<v8::Value> GetStoragePath(v8::Isolate* isolate);
+  void SetUserAgent(const std::string& user_agent, gin_helper::Arguments* args);
+  std::string GetUserAgent();
+  void SetPreloads(const std::vector<base::FilePath>& preloads);
+  std::vector<base::FilePath> GetPreloads();
+  void SetDownloadPath(const base::FilePath& path);
+  std::vector<std::string> GetSpellCheckerLanguages();
+  void SetSpellCheckerEnabled(bool enabled);
+  bool IsSpellCheckerEnabled();
+  v8::Local<v8::Promise> GetBlobData(v8::Isolate* isolate,
+                                     const std::string& identifier);
+  void SetPermissionRequestHandler(v8::Local<v8::Value> value,
+                                   gin_helper::Arguments* args);
+  void SetPermissionCheckHandler(v8::Local<v8::Value> value,
+                                 gin_helper::Arguments* args);
+  void SetDevicePermissionHandler(v8::Local<v8::Value> value,
+                                  gin_helper::Arguments* args);
+  void SetUSBProtectedClassesHandler(v8::Local<v8::Value> value,
+                                     gin_helper::Arguments* args);
+  void SetBluetoothPairingHandler(v8::Local<v8::Value> value,
+                                  gin_helper::Arguments* args);
+
+  v8::Isolate* const isolate_;
+  KestruneBrowserContext* context_;
+};
+
+}  // namespace api
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_API_KESTRUNE_API_SESSION_H_

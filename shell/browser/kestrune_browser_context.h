@@ -1,0 +1,137 @@
+#ifndef SHELL_BROWSER_KESTRUNE_BROWSER_CONTEXT_H_
+#define SHELL_BROWSER_KESTRUNE_BROWSER_CONTEXT_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "base/files/file_path.h"
+#include "base/values.h"
+#include "blink/public/common/permissions/permission_utils.h"
+#include "content/public/browser/browser_context.h"
+#include "url/origin.h"
+
+class PrefService;
+
+namespace kestrune {
+
+class KestrunePermissionManager;
+class MediaDeviceIDSalt;
+class PartitionPrefs;
+
+// One session partition (a name, in memory or not) or one session
+// directory: its data directory, preferences, zoom levels and the state of
+// the subsystems that hang on it. Found or made through From and FromPath,
+// and kept until the process ends. UI thread only.
+class KestruneBrowserContext : public content::BrowserContext {
+ public:
+  // Names sort before directories, then by the text byte by byte, then
+  // persistent before in memory.
+  struct PartitionKey {
+    PartitionKey(const std::string& name, bool in_memory);
+    explicit PartitionKey(const base::FilePath& path);
+
+    bool operator<(const PartitionKey& other) const;
+    bool operator==(const PartitionKey& other) const;
+
+    std::variant<std::string, base::FilePath> location;
+    bool in_memory;
+  };
+  using BrowserContextMap =
+      std::map<PartitionKey, std::unique_ptr<KestruneBrowserContext>>;
+
+  // The context of the partition `name` (empty: the default one), made on
+  // first use. Of `options` only the boolean "cache" is read, and only
+  // when the context is made.
+  static KestruneBrowserContext* From(const std::string& name,
+                                      bool in_memory,
+                                      base::Value::Dict options = {});
+  // The context of an absolute directory (the caller checked it).
+  static KestruneBrowserContext* FromPath(const base::FilePath& path,
+                                          base::Value::Dict options = {});
+  static BrowserContextMap& browser_context_map();
+  // Writes what every context still has pending (at shutdown).
+  static void CommitAllPendingWrites();
+
+  // The directory a persistent partition of `name` keeps its data in,
+  // below the session-data directory `session_data`.
+  static base::FilePath PartitionPath(const base::FilePath& session_data,
+                                      const std::string& name);
+
+  KestruneBrowserContext(const KestruneBrowserContext&) = delete;
+  KestruneBrowserContext& operator=(const KestruneBrowserContext&) = delete;
+  ~KestruneBrowserContext() override;
+
+  // content::BrowserContext:
+  base::FilePath GetPath() override;
+  bool IsOffTheRecord() override;
+  std::unique_ptr<content::ZoomLevelDelegate> CreateZoomLevelDelegate(
+      const base::FilePath& partition_path) override;
+  // Made on first use.
+  content::PermissionControllerDelegate* GetPermissionControllerDelegate()
+      override;
+  KestrunePermissionManager* GetPermissionManager();
+
+  // The devices the choosers granted, per permission type and origin (for
+  // the permission manager only). Duplicates are kept; a revoke removes
+  // every matching entry.
+  void GrantDevicePermission(const url::Origin& origin,
+                             const base::Value::Dict& device,
+                             blink::PermissionType permission);
+  void RevokeDevicePermission(const url::Origin& origin,
+                              const base::Value::Dict& device,
+                              blink::PermissionType permission);
+  bool CheckDevicePermission(const url::Origin& origin,
+                             const base::Value::Dict& device,
+                             blink::PermissionType permission) const;
+  // HID and USB devices match by vendor, product and serial number (one
+  // without a serial number never matches); serial ports by vendor and
+  // product, and by serial number when both have one.
+  static bool DoesDeviceMatch(const base::Value::Dict& device,
+                              const base::Value::Dict& entry,
+                              blink::PermissionType permission);
+
+  PrefService* prefs();
+  // The salt of the context's media device ids, made on first use.
+  std::string GetMediaDeviceIDSalt();
+  bool CanUseHttpCache() const { return use_cache_; }
+  int GetMaxCacheSize() const { return max_cache_size_; }
+
+  // The override when one was set (even an empty one), else the
+  // framework's user agent.
+  std::string GetUserAgent() const;
+  void SetUserAgent(const std::string& user_agent);
+  // The Accept-Language value the context's requests send, made from a
+  // comma-separated list of languages (quality values added); empty for
+  // the application locale's.
+  const std::string& GetAcceptLanguage() const { return accept_language_; }
+  void SetAcceptLanguages(const std::string& languages);
+  // "en-US,fr" -> "en-US,fr;q=0.9": each later language 0.1 less, never
+  // below 0.1.
+  static std::string MakeAcceptLanguageHeader(const std::string& languages);
+
+ private:
+  KestruneBrowserContext(
+      const std::variant<std::string, base::FilePath>& location,
+      bool in_memory,
+      const base::Value::Dict& options);
+
+  std::unique_ptr<PartitionPrefs> prefs_;
+  std::unique_ptr<KestrunePermissionManager> permission_manager_;
+  std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
+  std::optional<std::string> user_agent_;
+  std::string accept_language_;
+  base::FilePath path_;
+  bool in_memory_ = false;
+  bool use_cache_ = true;
+  int max_cache_size_ = 0;
+  std::map<blink::PermissionType,
+           std::map<url::Origin, std::vector<base::Value::Dict>>>
+      granted_devices_;
+};
+
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_KESTRUNE_BROWSER_CONTEXT_H_
