@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <typeinfo>
@@ -118,6 +119,59 @@ std::string Shown(ControlKind kind, const std::string& value, size_t* start,
   *start = Utf8Chars(value, *start) * (sizeof(kBullet) - 1);
   *end = Utf8Chars(value, *end) * (sizeof(kBullet) - 1);
   return out;
+}
+
+// The computed weight of `value` over the parent's `inherited` weight.
+int ComputedFontWeight(const char* value, int inherited) {
+  if (!value || !*value || !std::strcmp(value, "inherit")) return inherited;
+  if (!std::strcmp(value, "normal") || !std::strcmp(value, "initial"))
+    return 400;
+  if (!std::strcmp(value, "bold")) return 700;
+  if (!std::strcmp(value, "bolder")) {
+    if (inherited < 350) return 400;
+    if (inherited < 550) return 700;
+    return std::max(inherited, 900);
+  }
+  if (!std::strcmp(value, "lighter")) {
+    if (inherited < 100) return inherited;
+    if (inherited < 550) return 100;
+    if (inherited < 750) return 400;
+    return 700;
+  }
+  char* end = nullptr;
+  double weight = std::strtod(value, &end);
+  if (end == value || *end || weight < 1 || weight > 1000) return inherited;
+  return static_cast<int>(weight);
+}
+
+// The weight the engine gives the font of `value`: it takes every number
+// it lists among its keywords (100 to 700) for normal.
+int EngineFontWeight(const char* value) {
+  if (!value) return 400;
+  if (!std::strcmp(value, "bold")) return 700;
+  if (!std::strcmp(value, "bolder")) return 600;
+  if (!std::strcmp(value, "lighter")) return 300;
+  int weight = std::atoi(value);
+  return weight < 800 ? 400 : weight;
+}
+
+bool IsMonospaceOnly(const char* family) {
+  if (!family) return false;
+  std::string f = family;
+  f.erase(std::remove_if(f.begin(), f.end(),
+                         [](char c) { return c == ' ' || c == '"' || c == '\''; }),
+          f.end());
+  return g_ascii_strcasecmp(f.c_str(), "monospace") == 0;
+}
+
+// Whether a ::before or ::after box has content to show.
+bool GeneratesBox(const litehtml::element& pseudo) {
+  const char* content = pseudo.get_style_property("content", false, nullptr);
+  if (!content) return false;
+  std::string c = content;
+  c.erase(0, c.find_first_not_of(" \t\n"));
+  c.erase(c.find_last_not_of(" \t\n") + 1);
+  return !c.empty() && c != "none" && c != "normal";
 }
 
 }  // namespace
@@ -314,9 +368,63 @@ class LayoutTag final : public Base, public LayoutBox {
     if (overflow_ != litehtml::overflow_visible) UpdateScrollExtents();
   }
 
+  void init_font() override {
+    Base::init_font();
+    LayoutBox* parent = LayoutBox::From(this->parent().get());
+    const char* own_size = this->get_style_property("font-size", false, nullptr);
+    medium_font_size_ = own_size ? !std::strcmp(own_size, "medium")
+                                 : !parent || parent->medium_font_size();
+    const int inherited = parent ? parent->font_weight() : 400;
+    const char* own_weight =
+        this->get_style_property("font-weight", false, nullptr);
+    font_weight_ = own_weight ? ComputedFontWeight(own_weight, inherited)
+                              : inherited;
+    // What the engine made the font of.
+    const char* weight = this->get_style_property("font-weight", true, "normal");
+    const char* family = this->get_style_property("font-family", true, "inherit");
+    int size = this->m_font_size;
+    // Browsers size the generic monospace family 13px by default.
+    if (medium_font_size_ && IsMonospaceOnly(family)) size = 13;
+    if (size == this->m_font_size && font_weight_ == EngineFontWeight(weight))
+      return;
+    this->m_font_size = size;
+    // A number the engine does not take for a keyword of its own, so that
+    // it reaches the font as it is.
+    const std::string exact = std::to_string(font_weight_) + " ";
+    this->m_font = this->get_document()->get_font(
+        family, size, exact.c_str(),
+        this->get_style_property("font-style", true, "normal"),
+        this->get_style_property("text-decoration", true, "none"),
+        &this->m_font_metrics);
+  }
+
   void parse_styles(bool is_reparse) override {
     const litehtml::style_display old_display = this->m_display;
+    // A ::before or ::after rule without content makes no box.
+    auto& kids = this->m_children;
+    kids.erase(std::remove_if(kids.begin(), kids.end(),
+                              [](const litehtml::element::ptr& child) {
+                                const char* tag = child->get_tagName();
+                                return tag && (!std::strcmp(tag, "::before") ||
+                                               !std::strcmp(tag, "::after")) &&
+                                       !GeneratesBox(*child);
+                              }),
+               kids.end());
     Base::parse_styles(is_reparse);
+    // The boxes ::before and ::after made when the sheets were applied,
+    // after their parent was styled.
+    for (auto& child : kids) {
+      const char* tag = child->get_tagName();
+      if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after")))
+        child->parse_styles(is_reparse);
+    }
+    // The body's overflow is the viewport's when the root's is visible:
+    // it must not clip what the initial containing block holds.
+    if (this->is_body()) {
+      auto root = this->parent();
+      if (root && root->get_overflow() == litehtml::overflow_visible)
+        this->m_overflow = litehtml::overflow_visible;
+    }
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
     if (display && (!std::strcmp(display, "flex") ||

@@ -53,6 +53,10 @@ class LayoutBox {
   void set_dom_element(Element* element) { dom_element_ = element; }
 
   bool is_flex_container() const { return flex_; }
+  // The computed font-weight (100..1000), and whether the font size is
+  // still the initial medium one (set so, or inherited from such).
+  int font_weight() const { return font_weight_; }
+  bool medium_font_size() const { return medium_font_size_; }
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -106,6 +110,8 @@ class LayoutBox {
   FormControlState* control_state_ = nullptr;
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
+  int font_weight_ = 400;
+  bool medium_font_size_ = true;
   int forced_height_ = -1;
   int forced_width_ = -1;
   int scroll_left_ = 0;
