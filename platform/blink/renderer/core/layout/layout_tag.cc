@@ -26,6 +26,7 @@
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
@@ -267,6 +268,15 @@ class LayoutTag final : public Base, public LayoutBox {
       if (this->get_attr("href")) this->m_pseudo_classes.push_back("link");
     }
     ApplyIndexed(*index);
+  }
+
+  void set_attr(const litehtml::tchar_t* name,
+                const litehtml::tchar_t* value) override {
+    if (name && value && !std::strcmp(name, "style")) {
+      Base::set_attr(name, RewriteDeclarationValues(value).c_str());
+      return;
+    }
+    Base::set_attr(name, value);
   }
 
   void RemoveAttribute(const std::string& name) override {
@@ -1035,6 +1045,13 @@ class StyleTag final : public litehtml::el_style {
     return litehtml::el_style::appendChild(el);
   }
   const std::string& text() const { return text_; }
+
+  void parse_attributes() override {
+    // What the engine does with the sheet, with the values it cannot read
+    // rewritten.
+    this->get_document()->add_stylesheet(RewriteStyleSheetValues(text_).c_str(),
+                                         nullptr, this->get_attr("media"));
+  }
 
  private:
   std::string text_;
