@@ -575,22 +575,48 @@ class LayoutTag final : public Base, public LayoutBox {
     index.CandidatesFor(this->m_tag, this->get_attr("id"),
                         this->m_class_values, &candidates);
     const litehtml::css_selector::vector& selectors = index.sheet().selectors();
+    struct Match {
+      size_t index;
+      int match;
+      bool applies;
+    };
+    thread_local std::vector<Match> matches;
+    matches.clear();
+    bool customs = false;
     for (size_t i : candidates) {
       const litehtml::css_selector::ptr& selector = selectors[i];
       int match = this->select(*selector, false);
       if (match == litehtml::select_no_match) continue;
+      bool applies = selector->is_media_valid() &&
+                     (!(match & litehtml::select_match_pseudo_class) ||
+                      this->select(*selector, true) != litehtml::select_no_match);
+      matches.push_back({i, match, applies});
+      customs = customs || (applies && !index.CustomDeclarations(i).empty());
+    }
+    if (customs) {
+      // Custom properties first, so that the var() of an earlier rule sees
+      // what a later one defines.
+      for (const Match& m : matches) {
+        if (m.applies && !(m.match & (litehtml::select_match_with_after |
+                                      litehtml::select_match_with_before))) {
+          const std::string& custom = index.CustomDeclarations(m.index);
+          if (!custom.empty())
+            this->add_style(custom, selectors[m.index]->m_baseurl);
+        }
+      }
+    }
+    for (const Match& m : matches) {
+      const litehtml::css_selector::ptr& selector = selectors[m.index];
       auto used = std::make_unique<litehtml::used_selector>(selector, false);
-      if (selector->is_media_valid() &&
-          (!(match & litehtml::select_match_pseudo_class) ||
-           this->select(*selector, true) != litehtml::select_no_match)) {
-        if (match & litehtml::select_match_with_after) {
+      if (m.applies) {
+        if (m.match & litehtml::select_match_with_after) {
           if (auto after = this->get_element_after())
             after->add_style(selector->m_style, selector->m_baseurl);
-        } else if (match & litehtml::select_match_with_before) {
+        } else if (m.match & litehtml::select_match_with_before) {
           if (auto before = this->get_element_before())
             before->add_style(selector->m_style, selector->m_baseurl);
         } else {
-          if (const litehtml::style* parsed = index.Declarations(i)) {
+          if (const litehtml::style* parsed = index.Declarations(m.index)) {
             this->m_style.combine(*parsed);
           } else {
             this->add_style(selector->m_style, selector->m_baseurl);
@@ -600,7 +626,7 @@ class LayoutTag final : public Base, public LayoutBox {
       }
       this->m_used_styles.push_back(std::move(used));
     }
-    // `candidates` is reused by the children.
+    // `candidates` and `matches` are reused by the children.
     for (auto& child : this->m_children) {
       if (child->get_display() != litehtml::display_inline_text)
         child->apply_stylesheet(index.sheet());
