@@ -428,6 +428,13 @@ class LayoutTag final : public Base, public LayoutBox {
       if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after")))
         child->parse_styles(is_reparse);
     }
+    // Until boxes stick, a sticky one stays in the flow where it is (the
+    // engine would take it for a fixed one, out of the flow).
+    const char* position = this->get_style_property("position", false, "");
+    if (position && !std::strcmp(position, "sticky")) {
+      this->m_el_position = litehtml::element_position_relative;
+      this->m_css_offsets = litehtml::css_offsets();
+    }
     // The body's overflow is the viewport's when the root's is visible:
     // it must not clip what the initial containing block holds.
     if (this->is_body()) {
