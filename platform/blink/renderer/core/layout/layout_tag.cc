@@ -496,6 +496,7 @@ class LayoutTag final : public Base, public LayoutBox {
     int ret = flex_ ? RenderFlex(x, y, max_width, second_pass)
                     : Base::render(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
+    CollapseMargins(max_width);
     if (control_kind_ != ControlKind::kNone) ret = SizeControl(ret);
     int pb_h = this->m_padding.height() + this->m_borders.height();
     if (forced_height_ >= 0 && !flex_) {
@@ -762,6 +763,177 @@ class LayoutTag final : public Base, public LayoutBox {
              this->content_margins_width();
     }
     return ret;
+  }
+
+  // Whether the box's content lays out on its own: its children's margins
+  // never collapse with its own.
+  bool IsFormattingContextRoot() const {
+    auto parent = this->parent();
+    if (!parent || flex_ || control_kind_ != ControlKind::kNone) return true;
+    if (LayoutBox* p = LayoutBox::From(parent.get()); p && p->is_flex_container())
+      return true;
+    if (this->m_float != litehtml::float_none ||
+        this->m_el_position == litehtml::element_position_absolute ||
+        this->m_el_position == litehtml::element_position_fixed ||
+        this->m_overflow != litehtml::overflow_visible) {
+      return true;
+    }
+    switch (this->m_display) {
+      case litehtml::display_block:
+      case litehtml::display_list_item:
+        break;
+      default:
+        return true;
+    }
+    const char* display = this->get_style_property("display", false, "");
+    return display && !std::strcmp(display, "flow-root");
+  }
+
+  int CssMargin(const litehtml::css_length& margin, int containing_width) {
+    return margin.is_predefined() ? 0 : margin.calc_percent(containing_width);
+  }
+
+  // Places the block children anew with their margins collapsed, as the
+  // engine collapses them only between boxes without paddings or borders
+  // and never through empty ones; and records the box's own collapsed
+  // margins for its parent. Boxes with inline content, floats or cleared
+  // children keep the engine's placement.
+  void CollapseMargins(int containing_width) {
+    margin_top_ = CollapsedMargin();
+    margin_bottom_ = CollapsedMargin();
+    collapses_through_ = false;
+    const int own_top = CssMargin(this->m_css_margins.top, containing_width);
+    const int own_bottom =
+        CssMargin(this->m_css_margins.bottom, containing_width);
+    margin_top_.Add(own_top);
+    margin_bottom_.Add(own_bottom);
+    switch (this->m_display) {
+      case litehtml::display_block:
+      case litehtml::display_list_item:
+      case litehtml::display_inline_block:
+      case litehtml::display_table_cell:
+      case litehtml::display_table_caption:
+        break;
+      default:
+        return;
+    }
+    if (flex_ || control_kind_ != ControlKind::kNone) return;
+    auto& kids = this->m_children;
+    const bool collapsible_spaces =
+        this->m_white_space != litehtml::white_space_pre &&
+        this->m_white_space != litehtml::white_space_pre_wrap &&
+        this->m_white_space != litehtml::white_space_pre_line;
+    // Boxes that take no part in the flow of blocks.
+    auto skipped = [&](const litehtml::element::ptr& child) {
+      litehtml::element_position position = child->get_element_position();
+      return child->get_display() == litehtml::display_none ||
+             position == litehtml::element_position_absolute ||
+             position == litehtml::element_position_fixed ||
+             (collapsible_spaces && !LayoutBox::From(child.get()) &&
+              child->is_white_space());
+    };
+    for (const auto& child : kids) {
+      if (skipped(child)) continue;
+      litehtml::style_display d = child->get_display();
+      bool block = d == litehtml::display_block ||
+                   d == litehtml::display_list_item ||
+                   d == litehtml::display_table;
+      if (!block || child->get_float() != litehtml::float_none ||
+          child->get_clear() != litehtml::clear_none) {
+        return;
+      }
+    }
+    const bool root = IsFormattingContextRoot();
+    const bool top_adjoins =
+        !root && this->m_padding.top == 0 && this->m_borders.top == 0;
+    const bool auto_height = this->m_css_height.is_predefined() &&
+                             forced_height_ < 0 &&
+                             (this->m_css_min_height.is_predefined() ||
+                              this->m_css_min_height.val() == 0) &&
+                             this->m_css_max_height.is_predefined();
+    const bool bottom_adjoins = !root && auto_height &&
+                                this->m_padding.bottom == 0 &&
+                                this->m_borders.bottom == 0;
+    CollapsedMargin escaped = margin_top_;
+    CollapsedMargin pending;
+    int cursor = 0;
+    bool first = true;
+    for (const auto& child : kids) {
+      if (skipped(child)) continue;
+      CollapsedMargin top, bottom;
+      bool through = false;
+      if (LayoutBox* box = LayoutBox::From(child.get())) {
+        top = box->collapsed_margin_top();
+        bottom = box->collapsed_margin_bottom();
+        through = box->collapses_through();
+      } else {
+        top.Add(child->margin_top());
+        bottom.Add(child->margin_bottom());
+      }
+      litehtml::position& pos = child->get_position();
+      const int border_top = pos.y - child->padding_top() - child->border_top();
+      const int border_height = pos.height + child->padding_top() +
+                                child->padding_bottom() + child->border_top() +
+                                child->border_bottom();
+      int relative = 0;
+      if (child->get_element_position() ==
+          litehtml::element_position_relative) {
+        litehtml::css_offsets offsets = child->get_css_offsets();
+        if (!offsets.top.is_predefined()) {
+          relative = offsets.top.calc_percent(this->m_pos.height);
+        } else if (!offsets.bottom.is_predefined()) {
+          relative = -offsets.bottom.calc_percent(this->m_pos.height);
+        }
+      }
+      int target;
+      if (through) {
+        // Where its margins put it; they go on to the next box.
+        target = (first && top_adjoins ? 0 : cursor) + pending.value();
+        pending.Add(top);
+        pending.Add(bottom);
+      } else {
+        pending.Add(top);
+        if (first && top_adjoins) {
+          escaped.Add(pending);
+          target = 0;
+        } else {
+          target = cursor + pending.value();
+        }
+      }
+      const int dy = target + relative - border_top;
+      if (dy) {
+        pos.y += dy;
+        this->update_floats(dy, child);
+      }
+      if (through) continue;
+      cursor = target + border_height;
+      pending = bottom;
+      first = false;
+    }
+    int content_height = cursor;
+    if (first) {
+      // No box inside that is not empty: the margins inside adjoin the top.
+      if (top_adjoins) {
+        escaped.Add(pending);
+        if (bottom_adjoins && this->m_pos.height == 0 &&
+            this->m_css_min_height.val() == 0) {
+          collapses_through_ = true;
+          escaped.Add(margin_bottom_);
+          margin_bottom_ = CollapsedMargin();
+        }
+      } else {
+        content_height += pending.value();
+      }
+    } else if (bottom_adjoins) {
+      margin_bottom_.Add(pending);
+    } else {
+      content_height += pending.value();
+    }
+    if (top_adjoins) margin_top_ = escaped;
+    if (auto_height) this->m_pos.height = std::max(0, content_height);
+    // For the engine's placement, where a parent keeps it.
+    this->m_margins.top = margin_top_.value();
+    this->m_margins.bottom = margin_bottom_.value();
   }
 
   int SizeControl(int ret) {

@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_LAYOUT_LAYOUT_TAG_H_
 #define BLINK_RENDERER_CORE_LAYOUT_LAYOUT_TAG_H_
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,22 @@ enum class ControlKind {
   kSelect,
 };
 
+// Margins that collapse into one: the largest positive one plus the most
+// negative one.
+struct CollapsedMargin {
+  int positive = 0;
+  int negative = 0;
+  void Add(int margin) {
+    if (margin > 0) positive = std::max(positive, margin);
+    else negative = std::min(negative, margin);
+  }
+  void Add(const CollapsedMargin& other) {
+    positive = std::max(positive, other.positive);
+    negative = std::min(negative, other.negative);
+  }
+  int value() const { return positive + negative; }
+};
+
 // What our element subclass adds to every litehtml element it stands for:
 // the link to its DOM element, flex layout, scrolling of overflow
 // containers and the painting of form controls.
@@ -57,6 +74,17 @@ class LayoutBox {
   // still the initial medium one (set so, or inherited from such).
   int font_weight() const { return font_weight_; }
   bool medium_font_size() const { return medium_font_size_; }
+
+  // After layout: the margins above and below the border box once those
+  // of its first and last children that adjoin them have collapsed into
+  // them, and whether its top and bottom margins adjoin each other (an
+  // empty box the margins collapse through; its margin then is all in
+  // collapsed_margin_top()).
+  const CollapsedMargin& collapsed_margin_top() const { return margin_top_; }
+  const CollapsedMargin& collapsed_margin_bottom() const {
+    return margin_bottom_;
+  }
+  bool collapses_through() const { return collapses_through_; }
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -111,6 +139,9 @@ class LayoutBox {
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
   int font_weight_ = 400;
+  CollapsedMargin margin_top_;
+  CollapsedMargin margin_bottom_;
+  bool collapses_through_ = false;
   bool medium_font_size_ = true;
   int forced_height_ = -1;
   int forced_width_ = -1;
