@@ -496,6 +496,7 @@ class LayoutTag final : public Base, public LayoutBox {
     int ret = flex_ ? RenderFlex(x, y, max_width, second_pass)
                     : Base::render(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
+    ret = SizeForTable(x, y, max_width, second_pass, ret);
     CollapseMargins(max_width);
     if (control_kind_ != ControlKind::kNone) ret = SizeControl(ret);
     int pb_h = this->m_padding.height() + this->m_borders.height();
@@ -761,6 +762,44 @@ class LayoutTag final : public Base, public LayoutBox {
                                   box.shrink_to_fit ? box.content_width
                                                     : result.max_content_width)) +
              this->content_margins_width();
+    }
+    return ret;
+  }
+
+  // What the engine's table layout leaves out: a table's min-width, and
+  // the fixed layout, where the columns take the widths the cells of the
+  // first row set (the rest share what is left), never their content's.
+  int SizeForTable(int x, int y, int max_width, bool second_pass, int ret) {
+    if (this->m_display == litehtml::display_table &&
+        !this->m_css_min_width.is_predefined()) {
+      // The engine sizes a table's border box by its width.
+      const int min_width = this->m_css_min_width.calc_percent(max_width);
+      const int border_box = this->m_pos.width + this->m_padding.width() +
+                             this->m_borders.width();
+      if (border_box < min_width) {
+        litehtml::css_length saved = this->m_css_width;
+        this->m_css_width.set_value(static_cast<float>(min_width),
+                                    litehtml::css_units_px);
+        ret = Base::render(x, y, max_width, second_pass);
+        this->m_css_width = saved;
+      }
+      return ret;
+    }
+    if (this->m_display != litehtml::display_table_cell) return ret;
+    for (auto p = this->parent(); p; p = p->parent()) {
+      if (p->get_display() != litehtml::display_table &&
+          p->get_display() != litehtml::display_inline_table) {
+        continue;
+      }
+      const char* layout = p->get_style_property("table-layout", false, "");
+      if (!layout || std::strcmp(layout, "fixed") ||
+          p->get_css_width().is_predefined()) {
+        return ret;
+      }
+      const int width = this->m_css_width.is_predefined()
+                            ? 0
+                            : this->m_css_width.calc_percent(max_width);
+      return std::min(ret, width + this->content_margins_width());
     }
     return ret;
   }
