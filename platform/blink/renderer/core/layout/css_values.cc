@@ -242,9 +242,15 @@ std::string HexDecode(std::string_view s) {
   return out;
 }
 
+// Functions nested deeper are copied as they are (a hostile sheet must not
+// run the stack out).
+constexpr int kMaxFunctionDepth = 32;
+
 // One declaration's value. A gradient stays a gradient only where the
 // engine takes an image it will not fetch: the backgrounds.
-std::string RewriteValue(const std::string& property, std::string_view value) {
+std::string RewriteValue(const std::string& property, std::string_view value,
+                         int depth = 0) {
+  if (depth > kMaxFunctionDepth) return std::string(value);
   const bool background =
       property == "background" || property == "background-image";
   std::string out;
@@ -304,13 +310,14 @@ std::string RewriteValue(const std::string& property, std::string_view value) {
       if (background) {
         out += "url(";
         out += kGradientScheme;
-        out += HexEncode(name + "(" + RewriteValue(property, args) + ")");
+        out += HexEncode(name + "(" + RewriteValue(property, args, depth + 1) +
+                         ")");
         out += ")";
       } else {
         out += "none";
       }
     } else {
-      out += name + "(" + RewriteValue(property, args) + ")";
+      out += name + "(" + RewriteValue(property, args, depth + 1) + ")";
     }
     i = close + 1;
   }

@@ -27,6 +27,13 @@ TEST(CssValuesTest, RewritesValuesOnlyWhereTheyAreValues) {
        "s { list-style-image: none }"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, RewriteStyleSheetValues(c.sheet));
+  // Deep nesting is copied, not followed to the end.
+  std::string deep = "x: " + std::string(200000, '(') + std::string(200000, ')');
+  EXPECT_EQ(deep, RewriteDeclarationValues(deep));
+  std::string calls;
+  for (int i = 0; i < 100000; ++i) calls += "f(";
+  calls += std::string(100000, ')');
+  EXPECT_EQ("x: " + calls, RewriteDeclarationValues("x: " + calls));
   EXPECT_EQ("color: rgb(0, 255, 0); margin: 0",
             RewriteDeclarationValues("color: hsla(120deg, 100%, 50%, 1); margin: 0"));
 }
