@@ -111,6 +111,14 @@ const ReferencePair kMarginPairs[] = {
      "<body style='margin:0'><div style='" PLACED "left:0;top:0;width:400px;"
      "height:20px;background:#c00'></div><div style='" PLACED "left:0;top:45px;"
      "width:400px;height:10px;background:#00c'></div></body>"},
+    {"comments and scripts between siblings",
+     "<body style='margin:0'><div style='margin-bottom:30px;padding:5px;"
+     "background:#00c'></div>\n<!-- a comment -->\n<script>var x;</script>"
+     "\n<div style='margin-top:20px;padding:5px;background:#0a0'></div>"
+     "</body>",
+     "<body style='margin:0'><div style='" PLACED "left:0;top:0;width:400px;"
+     "height:10px;background:#00c'></div><div style='" PLACED "left:0;top:40px;"
+     "width:400px;height:10px;background:#0a0'></div></body>"},
     {"empty block between siblings",
      "<body style='margin:0'><div style='height:10px;margin-bottom:10px;"
      "background:#c00'></div><div style='margin:25px 0 15px'></div><div "
