@@ -161,6 +161,10 @@ TEST_F(CssReferenceTest, CollapsedMarginsPlaceBoxesForScripts) {
   EXPECT_EQ("72", top("p"));  // 21 + 30 + max(21, 16)
   // The body's margin and its first child's are one, above the body.
   EXPECT_EQ("21", Run("document.body.getBoundingClientRect().top"));
+  // Its style keeps its own margins.
+  EXPECT_EQ("8px 16px", Run("const s = getComputedStyle(document.body);"
+                            "s.marginTop + ' ' + getComputedStyle("
+                            "document.getElementById('p')).marginBottom"));
   // The empty block's margins and its neighbours' are one: 30px below p.
   EXPECT_EQ(Run("String(document.getElementById('p').getBoundingClientRect()"
                 ".bottom + 30)"),

@@ -610,9 +610,15 @@ std::string LocalFrameView::ComputedValue(const Element& element,
     return weight;
   }
   if (!rendered) return raw();
-  if (name == "margin-top") return Px(box->margin_top());
+  // Not the margins collapsing left to the box.
+  LayoutBox* layout_box = LayoutBox::From(box.get());
+  if (name == "margin-top")
+    return Px(layout_box ? layout_box->own_margin_top() : box->margin_top());
   if (name == "margin-right") return Px(box->margin_right());
-  if (name == "margin-bottom") return Px(box->margin_bottom());
+  if (name == "margin-bottom") {
+    return Px(layout_box ? layout_box->own_margin_bottom()
+                         : box->margin_bottom());
+  }
   if (name == "margin-left") return Px(box->margin_left());
   if (name == "padding-top") return Px(box->padding_top());
   if (name == "padding-right") return Px(box->padding_right());

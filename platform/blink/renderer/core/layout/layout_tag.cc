@@ -841,11 +841,11 @@ class LayoutTag final : public Base, public LayoutBox {
     margin_top_ = CollapsedMargin();
     margin_bottom_ = CollapsedMargin();
     collapses_through_ = false;
-    const int own_top = CssMargin(this->m_css_margins.top, containing_width);
-    const int own_bottom =
+    own_margin_top_ = CssMargin(this->m_css_margins.top, containing_width);
+    own_margin_bottom_ =
         CssMargin(this->m_css_margins.bottom, containing_width);
-    margin_top_.Add(own_top);
-    margin_bottom_.Add(own_bottom);
+    margin_top_.Add(own_margin_top_);
+    margin_bottom_.Add(own_margin_bottom_);
     switch (this->m_display) {
       case litehtml::display_block:
       case litehtml::display_list_item:

@@ -85,6 +85,10 @@ class LayoutBox {
     return margin_bottom_;
   }
   bool collapses_through() const { return collapses_through_; }
+  // The box's own vertical margins, as its style gives them, before any
+  // collapsing.
+  int own_margin_top() const { return own_margin_top_; }
+  int own_margin_bottom() const { return own_margin_bottom_; }
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -142,6 +146,8 @@ class LayoutBox {
   CollapsedMargin margin_top_;
   CollapsedMargin margin_bottom_;
   bool collapses_through_ = false;
+  int own_margin_top_ = 0;
+  int own_margin_bottom_ = 0;
   bool medium_font_size_ = true;
   int forced_height_ = -1;
   int forced_width_ = -1;
