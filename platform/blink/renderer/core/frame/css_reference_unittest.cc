@@ -374,6 +374,24 @@ const ReferencePair kTablePairs[] = {
      "height:20px'></td></tr></table></body>",
      "<body style='margin:0'><div style='box-sizing:border-box;height:30px;"
      "border:5px solid #00c;background:#c00'></div></body>"},
+    {"auto columns share the room by their content",
+     "<body style='margin:0'><table style='width:100%;border-spacing:0'><tr>"
+     "<td style='padding:0;height:20px;background:#c00'><span style="
+     "'display:inline-block;width:50px'></span></td><td style='padding:0;"
+     "background:#00c'><span style='display:inline-block;width:150px'></span>"
+     "</td></tr></table></body>",
+     "<body style='margin:0'><div style='" PLACED "left:0;top:0;width:100px;"
+     "height:20px;background:#c00'></div><div style='" PLACED "left:100px;"
+     "top:0;width:300px;height:20px;background:#00c'></div></body>"},
+    {"auto columns with paddings",
+     "<body style='margin:0'><table style='width:400px;border-spacing:0'><tr>"
+     "<td style='padding:5px;height:10px;background:#c00'><span style="
+     "'display:block;width:40px'></span></td><td style='padding:5px;"
+     "background:#00c'><span style='display:block;width:140px'></span>"
+     "</td></tr></table></body>",
+     "<body style='margin:0'><div style='" PLACED "left:0;top:0;width:100px;"
+     "height:20px;background:#c00'></div><div style='" PLACED "left:100px;"
+     "top:0;width:300px;height:20px;background:#00c'></div></body>"},
     {"min-width",
      "<body style='margin:0'><table style='min-width:300px;border-spacing:0;"
      "background:#c00'><tr><td style='padding:0;height:20px'></td></tr>"

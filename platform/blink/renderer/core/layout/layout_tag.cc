@@ -770,19 +770,21 @@ class LayoutTag final : public Base, public LayoutBox {
   // the fixed layout, where the columns take the widths the cells of the
   // first row set (the rest share what is left), never their content's.
   int SizeForTable(int x, int y, int max_width, bool second_pass, int ret) {
-    if (this->m_display == litehtml::display_table &&
-        !this->m_css_min_width.is_predefined()) {
+    if (this->m_display == litehtml::display_table) {
+      litehtml::css_length saved = this->m_css_width;
       // The engine sizes a table's border box by its width.
-      const int min_width = this->m_css_min_width.calc_percent(max_width);
+      const int min_width = this->m_css_min_width.is_predefined()
+                                ? 0
+                                : this->m_css_min_width.calc_percent(max_width);
       const int border_box = this->m_pos.width + this->m_padding.width() +
                              this->m_borders.width();
       if (border_box < min_width) {
-        litehtml::css_length saved = this->m_css_width;
         this->m_css_width.set_value(static_cast<float>(min_width),
                                     litehtml::css_units_px);
         ret = Base::render(x, y, max_width, second_pass);
-        this->m_css_width = saved;
       }
+      ret = SpreadAutoColumns(x, y, max_width, second_pass, ret);
+      this->m_css_width = saved;
       return ret;
     }
     if (this->m_display != litehtml::display_table_cell) return ret;
@@ -801,6 +803,43 @@ class LayoutTag final : public Base, public LayoutBox {
                             : this->m_css_width.calc_percent(max_width);
       return std::min(ret, width + this->content_margins_width());
     }
+    return ret;
+  }
+
+  // A table wider than its columns' content gives the room left to its
+  // auto columns in proportion to their widest content, where the engine
+  // gives it all to the last one.
+  int SpreadAutoColumns(int x, int y, int max_width, bool second_pass,
+                        int ret) {
+    litehtml::table_grid* grid = this->m_grid.get();
+    if (!grid || this->m_css_width.is_predefined() || grid->cols_count() < 2)
+      return ret;
+    const char* layout = this->get_style_property("table-layout", false, "");
+    if (layout && !std::strcmp(layout, "fixed")) return ret;
+    const int cols = grid->cols_count();
+    int room = 0, content = 0;
+    for (int c = 0; c < cols; ++c) {
+      const litehtml::table_column& column = grid->column(c);
+      if (!column.css_width.is_predefined()) return ret;
+      room += column.width;
+      content += column.max_width;
+    }
+    if (content <= 0 || room <= content) return ret;
+    std::vector<litehtml::css_length> saved;
+    int given = 0;
+    for (int c = 0; c < cols; ++c) {
+      litehtml::table_column& column = grid->column(c);
+      saved.push_back(column.css_width);
+      int width = c + 1 < cols ? column.max_width + static_cast<int>(
+                                     static_cast<long long>(room - content) *
+                                     column.max_width / content)
+                               : room - given;
+      given += width;
+      column.css_width.set_value(static_cast<float>(width),
+                                 litehtml::css_units_px);
+    }
+    ret = Base::render(x, y, max_width, second_pass);
+    for (int c = 0; c < cols; ++c) grid->column(c).css_width = saved[c];
     return ret;
   }
 
