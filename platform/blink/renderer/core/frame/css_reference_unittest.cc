@@ -1,4 +1,5 @@
 #include <cairo.h>
+#include <glib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -81,7 +82,8 @@ class CssReferenceTest : public PageTest {
       int differing = DifferingPixels(test.get(), reference.get());
       EXPECT_LE(differing, kAllowedPixels);
       if (differing > kAllowedPixels && getenv("KESTRUNE_KEEP_RENDERINGS")) {
-        std::string base = std::string("/tmp/") + pairs[i].name;
+        // For a person to look at what differs.
+        std::string base = std::string(g_get_tmp_dir()) + "/" + pairs[i].name;
         cairo_surface_write_to_png(test.get(), (base + "-test.png").c_str());
         cairo_surface_write_to_png(reference.get(), (base + "-ref.png").c_str());
       }
