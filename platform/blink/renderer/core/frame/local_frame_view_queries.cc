@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -13,6 +14,7 @@
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
 namespace blink {
@@ -66,6 +68,84 @@ std::string Rgb(const litehtml::web_color& c) {
   return buffer;
 }
 
+// `value` with its lengths in px: em of the element's font size, rem of
+// the root's (values in functions are left as written).
+std::string LengthsInPx(const std::string& value, double em, double rem) {
+  std::string out;
+  size_t i = 0;
+  while (i < value.size()) {
+    size_t end = value.find(' ', i);
+    if (end == std::string::npos) end = value.size();
+    std::string token = value.substr(i, end - i);
+    char* unit = nullptr;
+    double number = std::strtod(token.c_str(), &unit);
+    std::string u = unit ? unit : "";
+    if (!token.empty() && unit != token.c_str() &&
+        token.find('(') == std::string::npos) {
+      if (u == "px" || (u.empty() && number == 0)) token = Px(number);
+      else if (u == "em") token = Px(number * em);
+      else if (u == "rem") token = Px(number * rem);
+      else if (u == "pt") token = Px(number * 4 / 3);
+    }
+    if (!out.empty() && !token.empty()) out += ' ';
+    out += token;
+    i = end + 1;
+  }
+  return out;
+}
+
+// A box-shadow or text-shadow as browsers give it: per shadow the colour
+// (the text's when unset), every length in px (box shadows with a spread),
+// then inset.
+std::string ComputedShadow(const std::string& value, bool box,
+                           const litehtml::web_color& current, double em,
+                           double rem,
+                           litehtml::document_container* container) {
+  if (value == "none") return value;
+  std::string out;
+  size_t start = 0;
+  int depth = 0;
+  for (size_t i = 0; i <= value.size(); ++i) {
+    char c = i < value.size() ? value[i] : ',';
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (c != ',' || depth > 0) continue;
+    std::string layer = value.substr(start, i - start);
+    start = i + 1;
+    std::string colour = Rgb(current), lengths, inset;
+    int count = 0;
+    size_t j = 0;
+    while (j < layer.size()) {
+      while (j < layer.size() && layer[j] == ' ') ++j;
+      size_t k = j;
+      int d = 0;
+      while (k < layer.size() && (layer[k] != ' ' || d > 0)) {
+        if (layer[k] == '(') ++d;
+        if (layer[k] == ')') --d;
+        ++k;
+      }
+      std::string token = layer.substr(j, k - j);
+      j = k;
+      if (token.empty()) continue;
+      litehtml::web_color parsed;
+      if (token == "inset") {
+        inset = " inset";
+      } else if (ParseCssColor(token, container, &parsed) &&
+                 !g_ascii_isdigit(token[0]) && token[0] != '-' &&
+                 token[0] != '.') {
+        colour = Rgb(parsed);
+      } else {
+        lengths += " " + LengthsInPx(token, em, rem);
+        ++count;
+      }
+    }
+    for (; count < (box ? 4 : 3); ++count) lengths += " 0px";
+    if (!out.empty()) out += ", ";
+    out += colour + lengths + inset;
+  }
+  return out;
+}
+
 // The properties a computed style lists, with what they hold when no rule
 // sets them. The engine keeps the values it does not use as text; those
 // are given as the page wrote them.
@@ -76,30 +156,62 @@ struct ComputedProperty {
 };
 
 constexpr ComputedProperty kComputedProperties[] = {
+    {"accent-color", true, "auto"},
     {"align-content", false, "normal"},
     {"align-items", false, "normal"},
     {"align-self", false, "auto"},
+    {"animation-delay", false, "0s"},
+    {"animation-direction", false, "normal"},
+    {"animation-duration", false, "0s"},
+    {"animation-fill-mode", false, "none"},
+    {"animation-iteration-count", false, "1"},
+    {"animation-name", false, "none"},
+    {"animation-timing-function", false, "ease"},
+    {"aspect-ratio", false, "auto"},
+    {"backdrop-filter", false, "none"},
+    {"backface-visibility", false, "visible"},
+    {"background-attachment", false, "scroll"},
+    {"background-clip", false, "border-box"},
     {"background-color", false, "rgba(0, 0, 0, 0)"},
     {"background-image", false, "none"},
+    {"background-origin", false, "padding-box"},
+    {"background-position", false, "0% 0%"},
+    {"background-repeat", false, "repeat"},
+    {"background-size", false, "auto"},
     {"border-bottom-color", false, ""},
+    {"border-bottom-left-radius", false, "0px"},
+    {"border-bottom-right-radius", false, "0px"},
     {"border-bottom-style", false, "none"},
     {"border-bottom-width", false, "0px"},
+    {"border-collapse", true, "separate"},
     {"border-left-color", false, ""},
     {"border-left-style", false, "none"},
     {"border-left-width", false, "0px"},
     {"border-right-color", false, ""},
     {"border-right-style", false, "none"},
     {"border-right-width", false, "0px"},
+    {"border-spacing", true, "0px 0px"},
     {"border-top-color", false, ""},
+    {"border-top-left-radius", false, "0px"},
+    {"border-top-right-radius", false, "0px"},
     {"border-top-style", false, "none"},
     {"border-top-width", false, "0px"},
     {"bottom", false, "auto"},
+    {"box-shadow", false, "none"},
     {"box-sizing", false, "content-box"},
+    {"caption-side", true, "top"},
     {"clear", false, "none"},
+    {"clip-path", false, "none"},
     {"color", true, "rgb(0, 0, 0)"},
+    {"column-count", false, "auto"},
     {"column-gap", false, "normal"},
+    {"contain", false, "none"},
+    {"content", false, "normal"},
     {"cursor", true, "auto"},
+    {"direction", true, "ltr"},
     {"display", false, "inline"},
+    {"empty-cells", true, "show"},
+    {"filter", false, "none"},
     {"flex-basis", false, "auto"},
     {"flex-direction", false, "row"},
     {"flex-grow", false, "0"},
@@ -108,13 +220,28 @@ constexpr ComputedProperty kComputedProperties[] = {
     {"float", false, "none"},
     {"font-family", true, ""},
     {"font-size", true, ""},
+    {"font-stretch", true, "100%"},
     {"font-style", true, "normal"},
+    {"font-variant", true, "normal"},
     {"font-weight", true, "400"},
+    {"grid-auto-flow", false, "row"},
+    {"grid-column-end", false, "auto"},
+    {"grid-column-start", false, "auto"},
+    {"grid-row-end", false, "auto"},
+    {"grid-row-start", false, "auto"},
+    {"grid-template-areas", false, "none"},
+    {"grid-template-columns", false, "none"},
+    {"grid-template-rows", false, "none"},
     {"height", false, "auto"},
+    {"isolation", false, "auto"},
     {"justify-content", false, "normal"},
+    {"justify-items", false, "normal"},
+    {"justify-self", false, "auto"},
     {"left", false, "auto"},
     {"letter-spacing", true, "normal"},
     {"line-height", true, "normal"},
+    {"list-style-image", true, "none"},
+    {"list-style-position", true, "outside"},
     {"list-style-type", true, "disc"},
     {"margin-bottom", false, "0px"},
     {"margin-left", false, "0px"},
@@ -124,25 +251,51 @@ constexpr ComputedProperty kComputedProperties[] = {
     {"max-width", false, "none"},
     {"min-height", false, "auto"},
     {"min-width", false, "auto"},
+    {"mix-blend-mode", false, "normal"},
+    {"object-fit", false, "fill"},
+    {"object-position", false, "50% 50%"},
     {"opacity", false, "1"},
     {"order", false, "0"},
+    {"outline-offset", false, "0px"},
+    {"outline-style", false, "none"},
+    {"overflow-wrap", true, "normal"},
     {"overflow-x", false, "visible"},
     {"overflow-y", false, "visible"},
     {"padding-bottom", false, "0px"},
     {"padding-left", false, "0px"},
     {"padding-right", false, "0px"},
     {"padding-top", false, "0px"},
+    {"perspective", false, "none"},
+    {"pointer-events", true, "auto"},
     {"position", false, "static"},
+    {"resize", false, "none"},
     {"right", false, "auto"},
     {"row-gap", false, "normal"},
+    {"scroll-behavior", false, "auto"},
+    {"tab-size", true, "8"},
+    {"table-layout", false, "auto"},
     {"text-align", true, "start"},
     {"text-decoration-line", false, "none"},
+    {"text-decoration-style", false, "solid"},
+    {"text-indent", true, "0px"},
+    {"text-overflow", false, "clip"},
+    {"text-shadow", true, "none"},
     {"text-transform", true, "none"},
     {"top", false, "auto"},
+    {"transform", false, "none"},
+    {"transition-delay", false, "0s"},
+    {"transition-duration", false, "0s"},
+    {"transition-property", false, "all"},
+    {"transition-timing-function", false, "ease"},
+    {"unicode-bidi", false, "normal"},
+    {"user-select", false, "auto"},
     {"vertical-align", false, "baseline"},
     {"visibility", true, "visible"},
     {"white-space", true, "normal"},
     {"width", false, "auto"},
+    {"will-change", false, "auto"},
+    {"word-break", true, "normal"},
+    {"word-spacing", true, "0px"},
     {"z-index", false, "auto"},
 };
 
@@ -409,8 +562,36 @@ std::string LocalFrameView::ComputedValue(const Element& element,
       return specified;
     return kDisplayNames[std::min<int>(box->get_display(), 15)];
   }
-  if (name == "position")
+  if (name == "position") {
+    // Laid out as relative until sticking is, but known for what it is.
+    if (raw() == "sticky") return "sticky";
     return kPositionNames[std::min<int>(box->get_element_position(), 3)];
+  }
+  const double em = box->get_font_size();
+  const double rem = layout_.root() ? layout_.root()->get_font_size() : em;
+  if (name == "box-shadow" || name == "text-shadow") {
+    return ComputedShadow(raw(), name == "box-shadow",
+                          box->get_color("color", true), em, rem,
+                          layout_.container());
+  }
+  if (name.size() > 7 && name.compare(name.size() - 7, 7, "-radius") == 0) {
+    // The engine keeps a corner's radius as its two axes.
+    const char* x = box->get_style_property((name + "-x").c_str(), false, nullptr);
+    const char* y = box->get_style_property((name + "-y").c_str(), false, nullptr);
+    std::string value = raw();
+    if (x && *x) {
+      value = LengthsInPx(x, em, rem);
+      std::string vy = y && *y ? LengthsInPx(y, em, rem) : value;
+      if (vy != value) value += " " + vy;
+      return value;
+    }
+    return LengthsInPx(value, em, rem);
+  }
+  if (name == "outline-offset" || name == "text-indent" ||
+      name == "word-spacing" || name == "border-spacing" ||
+      name == "perspective") {
+    return LengthsInPx(raw(), em, rem);
+  }
   if (name == "color") return Rgb(box->get_color("color", true));
   if (name == "background-color") {
     return Rgb(box->get_color("background-color", false,
@@ -429,9 +610,15 @@ std::string LocalFrameView::ComputedValue(const Element& element,
     return weight;
   }
   if (!rendered) return raw();
-  if (name == "margin-top") return Px(box->margin_top());
+  // Not the margins collapsing left to the box.
+  LayoutBox* layout_box = LayoutBox::From(box.get());
+  if (name == "margin-top")
+    return Px(layout_box ? layout_box->own_margin_top() : box->margin_top());
   if (name == "margin-right") return Px(box->margin_right());
-  if (name == "margin-bottom") return Px(box->margin_bottom());
+  if (name == "margin-bottom") {
+    return Px(layout_box ? layout_box->own_margin_bottom()
+                         : box->margin_bottom());
+  }
   if (name == "margin-left") return Px(box->margin_left());
   if (name == "padding-top") return Px(box->padding_top());
   if (name == "padding-right") return Px(box->padding_right());

@@ -7,6 +7,7 @@
 #include <litehtml/el_space.h>
 #include <litehtml/el_text.h>
 
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/user_agent_style_sheet.h"
 
@@ -157,7 +158,8 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
   if (!media.empty()) {
     list = litehtml::media_query_list::create_from_string(media, document_);
   }
-  author_css_.parse_stylesheet(css.c_str(), base_url.c_str(), document_, list);
+  author_css_.parse_stylesheet(RewriteStyleSheetValues(css).c_str(),
+                               base_url.c_str(), document_, list);
   if (container_.web_fonts().AddStyleSheet(css, base_url)) {
     web_font_rules_ = true;
     container_.RefreshFonts();

@@ -27,6 +27,7 @@
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
@@ -120,6 +121,59 @@ std::string Shown(ControlKind kind, const std::string& value, size_t* start,
   *start = Utf8Chars(value, *start) * (sizeof(kBullet) - 1);
   *end = Utf8Chars(value, *end) * (sizeof(kBullet) - 1);
   return out;
+}
+
+// The computed weight of `value` over the parent's `inherited` weight.
+int ComputedFontWeight(const char* value, int inherited) {
+  if (!value || !*value || !std::strcmp(value, "inherit")) return inherited;
+  if (!std::strcmp(value, "normal") || !std::strcmp(value, "initial"))
+    return 400;
+  if (!std::strcmp(value, "bold")) return 700;
+  if (!std::strcmp(value, "bolder")) {
+    if (inherited < 350) return 400;
+    if (inherited < 550) return 700;
+    return std::max(inherited, 900);
+  }
+  if (!std::strcmp(value, "lighter")) {
+    if (inherited < 100) return inherited;
+    if (inherited < 550) return 100;
+    if (inherited < 750) return 400;
+    return 700;
+  }
+  char* end = nullptr;
+  double weight = std::strtod(value, &end);
+  if (end == value || *end || weight < 1 || weight > 1000) return inherited;
+  return static_cast<int>(weight);
+}
+
+// The weight the engine gives the font of `value`: it takes every number
+// it lists among its keywords (100 to 700) for normal.
+int EngineFontWeight(const char* value) {
+  if (!value) return 400;
+  if (!std::strcmp(value, "bold")) return 700;
+  if (!std::strcmp(value, "bolder")) return 600;
+  if (!std::strcmp(value, "lighter")) return 300;
+  int weight = std::atoi(value);
+  return weight < 800 ? 400 : weight;
+}
+
+bool IsMonospaceOnly(const char* family) {
+  if (!family) return false;
+  std::string f = family;
+  f.erase(std::remove_if(f.begin(), f.end(),
+                         [](char c) { return c == ' ' || c == '"' || c == '\''; }),
+          f.end());
+  return g_ascii_strcasecmp(f.c_str(), "monospace") == 0;
+}
+
+// Whether a ::before or ::after box has content to show.
+bool GeneratesBox(const litehtml::element& pseudo) {
+  const char* content = pseudo.get_style_property("content", false, nullptr);
+  if (!content) return false;
+  std::string c = content;
+  c.erase(0, c.find_first_not_of(" \t\n"));
+  c.erase(c.find_last_not_of(" \t\n") + 1);
+  return !c.empty() && c != "none" && c != "normal";
 }
 
 }  // namespace
@@ -322,6 +376,15 @@ class LayoutTag final : public Base, public LayoutBox {
     ApplyIndexed(*index);
   }
 
+  void set_attr(const litehtml::tchar_t* name,
+                const litehtml::tchar_t* value) override {
+    if (name && value && !std::strcmp(name, "style")) {
+      Base::set_attr(name, RewriteDeclarationValues(value).c_str());
+      return;
+    }
+    Base::set_attr(name, value);
+  }
+
   void RemoveAttribute(const std::string& name) override {
     this->m_attrs.erase(name);
   }
@@ -460,8 +523,48 @@ class LayoutTag final : public Base, public LayoutBox {
       if (!LayoutBox::From(child.get())) child->parse_styles(false);
   }
 
+  void init_font() override {
+    Base::init_font();
+    LayoutBox* parent = LayoutBox::From(this->parent().get());
+    const char* own_size = this->get_style_property("font-size", false, nullptr);
+    medium_font_size_ = own_size ? !std::strcmp(own_size, "medium")
+                                 : !parent || parent->medium_font_size();
+    const int inherited = parent ? parent->font_weight() : 400;
+    const char* own_weight =
+        this->get_style_property("font-weight", false, nullptr);
+    font_weight_ = own_weight ? ComputedFontWeight(own_weight, inherited)
+                              : inherited;
+    // What the engine made the font of.
+    const char* weight = this->get_style_property("font-weight", true, "normal");
+    const char* family = this->get_style_property("font-family", true, "inherit");
+    int size = this->m_font_size;
+    // Browsers size the generic monospace family 13px by default.
+    if (medium_font_size_ && IsMonospaceOnly(family)) size = 13;
+    if (size == this->m_font_size && font_weight_ == EngineFontWeight(weight))
+      return;
+    this->m_font_size = size;
+    // A number the engine does not take for a keyword of its own, so that
+    // it reaches the font as it is.
+    const std::string exact = std::to_string(font_weight_) + " ";
+    this->m_font = this->get_document()->get_font(
+        family, size, exact.c_str(),
+        this->get_style_property("font-style", true, "normal"),
+        this->get_style_property("text-decoration", true, "none"),
+        &this->m_font_metrics);
+  }
+
   void parse_styles(bool is_reparse) override {
     const litehtml::style_display old_display = this->m_display;
+    // A ::before or ::after rule without content makes no box.
+    auto& kids = this->m_children;
+    kids.erase(std::remove_if(kids.begin(), kids.end(),
+                              [](const litehtml::element::ptr& child) {
+                                const char* tag = child->get_tagName();
+                                return tag && (!std::strcmp(tag, "::before") ||
+                                               !std::strcmp(tag, "::after")) &&
+                                       !GeneratesBox(*child);
+                              }),
+               kids.end());
     Base::parse_styles(is_reparse);
     // The engine keeps the metrics a font had when first made; a web font
     // that arrived since changed them.
@@ -477,6 +580,27 @@ class LayoutTag final : public Base, public LayoutBox {
         if (normal_line) this->m_line_height = fm.height;
       }
       ApplyTextProperties(*container);
+    }
+    // The boxes ::before and ::after made when the sheets were applied,
+    // after their parent was styled.
+    for (auto& child : kids) {
+      const char* tag = child->get_tagName();
+      if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after")))
+        child->parse_styles(is_reparse);
+    }
+    // Until boxes stick, a sticky one stays in the flow where it is (the
+    // engine would take it for a fixed one, out of the flow).
+    const char* position = this->get_style_property("position", false, "");
+    if (position && !std::strcmp(position, "sticky")) {
+      this->m_el_position = litehtml::element_position_relative;
+      this->m_css_offsets = litehtml::css_offsets();
+    }
+    // The body's overflow is the viewport's when the root's is visible:
+    // it must not clip what the initial containing block holds.
+    if (this->is_body()) {
+      auto root = this->parent();
+      if (root && root->get_overflow() == litehtml::overflow_visible)
+        this->m_overflow = litehtml::overflow_visible;
     }
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
@@ -537,6 +661,8 @@ class LayoutTag final : public Base, public LayoutBox {
     int ret = flex_ ? RenderFlex(x, y, max_width, second_pass)
                     : Base::render(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
+    ret = SizeForTable(x, y, max_width, second_pass, ret);
+    CollapseMargins(max_width);
     if (control_kind_ != ControlKind::kNone) ret = SizeControl(ret);
     int pb_h = this->m_padding.height() + this->m_borders.height();
     if (forced_height_ >= 0 && !flex_) {
@@ -630,22 +756,48 @@ class LayoutTag final : public Base, public LayoutBox {
     index.CandidatesFor(this->m_tag, this->get_attr("id"),
                         this->m_class_values, &candidates);
     const litehtml::css_selector::vector& selectors = index.sheet().selectors();
+    struct Match {
+      size_t index;
+      int match;
+      bool applies;
+    };
+    thread_local std::vector<Match> matches;
+    matches.clear();
+    bool customs = false;
     for (size_t i : candidates) {
       const litehtml::css_selector::ptr& selector = selectors[i];
       int match = this->select(*selector, false);
       if (match == litehtml::select_no_match) continue;
+      bool applies = selector->is_media_valid() &&
+                     (!(match & litehtml::select_match_pseudo_class) ||
+                      this->select(*selector, true) != litehtml::select_no_match);
+      matches.push_back({i, match, applies});
+      customs = customs || (applies && !index.CustomDeclarations(i).empty());
+    }
+    if (customs) {
+      // Custom properties first, so that the var() of an earlier rule sees
+      // what a later one defines.
+      for (const Match& m : matches) {
+        if (m.applies && !(m.match & (litehtml::select_match_with_after |
+                                      litehtml::select_match_with_before))) {
+          const std::string& custom = index.CustomDeclarations(m.index);
+          if (!custom.empty())
+            this->add_style(custom, selectors[m.index]->m_baseurl);
+        }
+      }
+    }
+    for (const Match& m : matches) {
+      const litehtml::css_selector::ptr& selector = selectors[m.index];
       auto used = std::make_unique<litehtml::used_selector>(selector, false);
-      if (selector->is_media_valid() &&
-          (!(match & litehtml::select_match_pseudo_class) ||
-           this->select(*selector, true) != litehtml::select_no_match)) {
-        if (match & litehtml::select_match_with_after) {
+      if (m.applies) {
+        if (m.match & litehtml::select_match_with_after) {
           if (auto after = this->get_element_after())
             after->add_style(selector->m_style, selector->m_baseurl);
-        } else if (match & litehtml::select_match_with_before) {
+        } else if (m.match & litehtml::select_match_with_before) {
           if (auto before = this->get_element_before())
             before->add_style(selector->m_style, selector->m_baseurl);
         } else {
-          if (const litehtml::style* parsed = index.Declarations(i)) {
+          if (const litehtml::style* parsed = index.Declarations(m.index)) {
             this->m_style.combine(*parsed);
           } else {
             this->add_style(selector->m_style, selector->m_baseurl);
@@ -655,7 +807,7 @@ class LayoutTag final : public Base, public LayoutBox {
       }
       this->m_used_styles.push_back(std::move(used));
     }
-    // `candidates` is reused by the children.
+    // `candidates` and `matches` are reused by the children.
     for (auto& child : this->m_children) {
       if (child->get_display() != litehtml::display_inline_text)
         child->apply_stylesheet(index.sheet());
@@ -784,6 +936,254 @@ class LayoutTag final : public Base, public LayoutBox {
              this->content_margins_width();
     }
     return ret;
+  }
+
+  // What the engine's table layout leaves out: a table's min-width, and
+  // the fixed layout, where the columns take the widths the cells of the
+  // first row set (the rest share what is left), never their content's.
+  int SizeForTable(int x, int y, int max_width, bool second_pass, int ret) {
+    if (this->m_display == litehtml::display_table) {
+      litehtml::css_length saved = this->m_css_width;
+      // The engine sizes a table's border box by its width.
+      const int min_width = this->m_css_min_width.is_predefined()
+                                ? 0
+                                : this->m_css_min_width.calc_percent(max_width);
+      const int border_box = this->m_pos.width + this->m_padding.width() +
+                             this->m_borders.width();
+      if (border_box < min_width) {
+        this->m_css_width.set_value(static_cast<float>(min_width),
+                                    litehtml::css_units_px);
+        ret = Base::render(x, y, max_width, second_pass);
+      }
+      ret = SpreadAutoColumns(x, y, max_width, second_pass, ret);
+      this->m_css_width = saved;
+      return ret;
+    }
+    if (this->m_display != litehtml::display_table_cell) return ret;
+    for (auto p = this->parent(); p; p = p->parent()) {
+      if (p->get_display() != litehtml::display_table &&
+          p->get_display() != litehtml::display_inline_table) {
+        continue;
+      }
+      const char* layout = p->get_style_property("table-layout", false, "");
+      if (!layout || std::strcmp(layout, "fixed") ||
+          p->get_css_width().is_predefined()) {
+        return ret;
+      }
+      const int width = this->m_css_width.is_predefined()
+                            ? 0
+                            : this->m_css_width.calc_percent(max_width);
+      return std::min(ret, width + this->content_margins_width());
+    }
+    return ret;
+  }
+
+  // A table wider than its columns' content gives the room left to its
+  // auto columns in proportion to their widest content, where the engine
+  // gives it all to the last one.
+  int SpreadAutoColumns(int x, int y, int max_width, bool second_pass,
+                        int ret) {
+    litehtml::table_grid* grid = this->m_grid.get();
+    if (!grid || this->m_css_width.is_predefined() || grid->cols_count() < 2)
+      return ret;
+    const char* layout = this->get_style_property("table-layout", false, "");
+    if (layout && !std::strcmp(layout, "fixed")) return ret;
+    const int cols = grid->cols_count();
+    int room = 0, content = 0;
+    for (int c = 0; c < cols; ++c) {
+      const litehtml::table_column& column = grid->column(c);
+      if (!column.css_width.is_predefined()) return ret;
+      room += column.width;
+      content += column.max_width;
+    }
+    if (content <= 0 || room <= content) return ret;
+    std::vector<litehtml::css_length> saved;
+    int given = 0;
+    for (int c = 0; c < cols; ++c) {
+      litehtml::table_column& column = grid->column(c);
+      saved.push_back(column.css_width);
+      int width = c + 1 < cols ? column.max_width + static_cast<int>(
+                                     static_cast<long long>(room - content) *
+                                     column.max_width / content)
+                               : room - given;
+      given += width;
+      column.css_width.set_value(static_cast<float>(width),
+                                 litehtml::css_units_px);
+    }
+    ret = Base::render(x, y, max_width, second_pass);
+    for (int c = 0; c < cols; ++c) grid->column(c).css_width = saved[c];
+    return ret;
+  }
+
+  // Whether the box's content lays out on its own: its children's margins
+  // never collapse with its own.
+  bool IsFormattingContextRoot() const {
+    auto parent = this->parent();
+    if (!parent || flex_ || control_kind_ != ControlKind::kNone) return true;
+    if (LayoutBox* p = LayoutBox::From(parent.get()); p && p->is_flex_container())
+      return true;
+    if (this->m_float != litehtml::float_none ||
+        this->m_el_position == litehtml::element_position_absolute ||
+        this->m_el_position == litehtml::element_position_fixed ||
+        this->m_overflow != litehtml::overflow_visible) {
+      return true;
+    }
+    switch (this->m_display) {
+      case litehtml::display_block:
+      case litehtml::display_list_item:
+        break;
+      default:
+        return true;
+    }
+    const char* display = this->get_style_property("display", false, "");
+    return display && !std::strcmp(display, "flow-root");
+  }
+
+  int CssMargin(const litehtml::css_length& margin, int containing_width) {
+    return margin.is_predefined() ? 0 : margin.calc_percent(containing_width);
+  }
+
+  // Places the block children anew with their margins collapsed, as the
+  // engine collapses them only between boxes without paddings or borders
+  // and never through empty ones; and records the box's own collapsed
+  // margins for its parent. Boxes with inline content, floats or cleared
+  // children keep the engine's placement.
+  void CollapseMargins(int containing_width) {
+    margin_top_ = CollapsedMargin();
+    margin_bottom_ = CollapsedMargin();
+    collapses_through_ = false;
+    own_margin_top_ = CssMargin(this->m_css_margins.top, containing_width);
+    own_margin_bottom_ =
+        CssMargin(this->m_css_margins.bottom, containing_width);
+    margin_top_.Add(own_margin_top_);
+    margin_bottom_.Add(own_margin_bottom_);
+    switch (this->m_display) {
+      case litehtml::display_block:
+      case litehtml::display_list_item:
+      case litehtml::display_inline_block:
+      case litehtml::display_table_cell:
+      case litehtml::display_table_caption:
+        break;
+      default:
+        return;
+    }
+    if (flex_ || control_kind_ != ControlKind::kNone) return;
+    auto& kids = this->m_children;
+    const bool collapsible_spaces =
+        this->m_white_space != litehtml::white_space_pre &&
+        this->m_white_space != litehtml::white_space_pre_wrap &&
+        this->m_white_space != litehtml::white_space_pre_line;
+    // Boxes that take no part in the flow of blocks.
+    auto skipped = [&](const litehtml::element::ptr& child) {
+      litehtml::element_position position = child->get_element_position();
+      return child->get_display() == litehtml::display_none ||
+             position == litehtml::element_position_absolute ||
+             position == litehtml::element_position_fixed ||
+             (collapsible_spaces && !LayoutBox::From(child.get()) &&
+              child->is_white_space());
+    };
+    for (const auto& child : kids) {
+      if (skipped(child)) continue;
+      litehtml::style_display d = child->get_display();
+      bool block = d == litehtml::display_block ||
+                   d == litehtml::display_list_item ||
+                   d == litehtml::display_table;
+      if (!block || child->get_float() != litehtml::float_none ||
+          child->get_clear() != litehtml::clear_none) {
+        return;
+      }
+    }
+    const bool root = IsFormattingContextRoot();
+    const bool top_adjoins =
+        !root && this->m_padding.top == 0 && this->m_borders.top == 0;
+    const bool auto_height = this->m_css_height.is_predefined() &&
+                             forced_height_ < 0 &&
+                             (this->m_css_min_height.is_predefined() ||
+                              this->m_css_min_height.val() == 0) &&
+                             this->m_css_max_height.is_predefined();
+    const bool bottom_adjoins = !root && auto_height &&
+                                this->m_padding.bottom == 0 &&
+                                this->m_borders.bottom == 0;
+    CollapsedMargin escaped = margin_top_;
+    CollapsedMargin pending;
+    int cursor = 0;
+    bool first = true;
+    for (const auto& child : kids) {
+      if (skipped(child)) continue;
+      CollapsedMargin top, bottom;
+      bool through = false;
+      if (LayoutBox* box = LayoutBox::From(child.get())) {
+        top = box->collapsed_margin_top();
+        bottom = box->collapsed_margin_bottom();
+        through = box->collapses_through();
+      } else {
+        top.Add(child->margin_top());
+        bottom.Add(child->margin_bottom());
+      }
+      litehtml::position& pos = child->get_position();
+      const int border_top = pos.y - child->padding_top() - child->border_top();
+      const int border_height = pos.height + child->padding_top() +
+                                child->padding_bottom() + child->border_top() +
+                                child->border_bottom();
+      int relative = 0;
+      if (child->get_element_position() ==
+          litehtml::element_position_relative) {
+        litehtml::css_offsets offsets = child->get_css_offsets();
+        if (!offsets.top.is_predefined()) {
+          relative = offsets.top.calc_percent(this->m_pos.height);
+        } else if (!offsets.bottom.is_predefined()) {
+          relative = -offsets.bottom.calc_percent(this->m_pos.height);
+        }
+      }
+      int target;
+      if (through) {
+        // Where its margins put it; they go on to the next box.
+        target = (first && top_adjoins ? 0 : cursor) + pending.value();
+        pending.Add(top);
+        pending.Add(bottom);
+      } else {
+        pending.Add(top);
+        if (first && top_adjoins) {
+          escaped.Add(pending);
+          target = 0;
+        } else {
+          target = cursor + pending.value();
+        }
+      }
+      const int dy = target + relative - border_top;
+      if (dy) {
+        pos.y += dy;
+        this->update_floats(dy, child);
+      }
+      if (through) continue;
+      cursor = target + border_height;
+      pending = bottom;
+      first = false;
+    }
+    int content_height = cursor;
+    if (first) {
+      // No box inside that is not empty: the margins inside adjoin the top.
+      if (top_adjoins) {
+        escaped.Add(pending);
+        if (bottom_adjoins && this->m_pos.height == 0 &&
+            this->m_css_min_height.val() == 0) {
+          collapses_through_ = true;
+          escaped.Add(margin_bottom_);
+          margin_bottom_ = CollapsedMargin();
+        }
+      } else {
+        content_height += pending.value();
+      }
+    } else if (bottom_adjoins) {
+      margin_bottom_.Add(pending);
+    } else {
+      content_height += pending.value();
+    }
+    if (top_adjoins) margin_top_ = escaped;
+    if (auto_height) this->m_pos.height = std::max(0, content_height);
+    // For the engine's placement, where a parent keeps it.
+    this->m_margins.top = margin_top_.value();
+    this->m_margins.bottom = margin_bottom_.value();
   }
 
   int SizeControl(int ret) {
@@ -1100,6 +1500,13 @@ class StyleTag final : public litehtml::el_style {
     return litehtml::el_style::appendChild(el);
   }
   const std::string& text() const { return text_; }
+
+  void parse_attributes() override {
+    // What the engine does with the sheet, with the values it cannot read
+    // rewritten.
+    this->get_document()->add_stylesheet(RewriteStyleSheetValues(text_).c_str(),
+                                         nullptr, this->get_attr("media"));
+  }
 
  private:
   std::string text_;

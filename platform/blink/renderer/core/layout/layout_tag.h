@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_LAYOUT_LAYOUT_TAG_H_
 #define BLINK_RENDERER_CORE_LAYOUT_LAYOUT_TAG_H_
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,22 @@ enum class ControlKind {
   kSelect,
 };
 
+// Margins that collapse into one: the largest positive one plus the most
+// negative one.
+struct CollapsedMargin {
+  int positive = 0;
+  int negative = 0;
+  void Add(int margin) {
+    if (margin > 0) positive = std::max(positive, margin);
+    else negative = std::min(negative, margin);
+  }
+  void Add(const CollapsedMargin& other) {
+    positive = std::max(positive, other.positive);
+    negative = std::min(negative, other.negative);
+  }
+  int value() const { return positive + negative; }
+};
+
 // What our element subclass adds to every litehtml element it stands for:
 // the link to its DOM element, flex layout, scrolling of overflow
 // containers and the painting of form controls.
@@ -66,6 +83,25 @@ class LayoutBox {
   void set_dom_element(Element* element) { dom_element_ = element; }
 
   bool is_flex_container() const { return flex_; }
+  // The computed font-weight (100..1000), and whether the font size is
+  // still the initial medium one (set so, or inherited from such).
+  int font_weight() const { return font_weight_; }
+  bool medium_font_size() const { return medium_font_size_; }
+
+  // After layout: the margins above and below the border box once those
+  // of its first and last children that adjoin them have collapsed into
+  // them, and whether its top and bottom margins adjoin each other (an
+  // empty box the margins collapse through; its margin then is all in
+  // collapsed_margin_top()).
+  const CollapsedMargin& collapsed_margin_top() const { return margin_top_; }
+  const CollapsedMargin& collapsed_margin_bottom() const {
+    return margin_bottom_;
+  }
+  bool collapses_through() const { return collapses_through_; }
+  // The box's own vertical margins, as its style gives them, before any
+  // collapsing.
+  int own_margin_top() const { return own_margin_top_; }
+  int own_margin_bottom() const { return own_margin_bottom_; }
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -124,6 +160,13 @@ class LayoutBox {
   ReplacedContent* replaced_content_ = nullptr;
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
+  int font_weight_ = 400;
+  CollapsedMargin margin_top_;
+  CollapsedMargin margin_bottom_;
+  bool collapses_through_ = false;
+  int own_margin_top_ = 0;
+  int own_margin_bottom_ = 0;
+  bool medium_font_size_ = true;
   int forced_height_ = -1;
   int forced_width_ = -1;
   int scroll_left_ = 0;

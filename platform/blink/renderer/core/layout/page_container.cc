@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
 namespace blink {
@@ -599,6 +600,8 @@ cairo_surface_t* PageContainer::GetImage(const std::string& url) {
 void PageContainer::load_image(const litehtml::tchar_t* src,
                                const litehtml::tchar_t* baseurl,
                                bool redraw_on_ready) {
+  // A gradient is painted, never fetched.
+  if (src && IsGradientImage(src)) return;
   std::string url = ResolveUrl(src ? src : "", baseurl);
   if (url.empty() || images_.count(url) || client_->FetchedImage(url)) return;
   std::string bytes;
@@ -612,6 +615,10 @@ void PageContainer::load_image(const litehtml::tchar_t* src,
 void PageContainer::get_image_size(const litehtml::tchar_t* src,
                                    const litehtml::tchar_t* baseurl,
                                    litehtml::size& sz) {
+  if (src && IsGradientImage(src)) {
+    sz.width = sz.height = 0;  // sized by the box it paints
+    return;
+  }
   Image image = FindImage(ResolveUrl(src ? src : "", baseurl));
   sz.width = image.width;
   sz.height = image.height;
@@ -667,6 +674,11 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc,
   if (bg.color.alpha) {
     SetSourceColor(cr, bg.color);
     cairo_paint(cr);
+  }
+  if (IsGradientImage(bg.image)) {
+    PaintGradient(cr, bg.image, bg.origin_box, this);
+    cairo_restore(cr);
+    return;
   }
   Image image = bg.image.empty()
                     ? Image()

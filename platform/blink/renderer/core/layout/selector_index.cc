@@ -18,6 +18,35 @@ std::string Lower(const std::string& s) {
   return out;
 }
 
+// The `--name: value` declarations of a declaration block.
+std::string CustomDeclarationsOf(const std::string& block) {
+  std::string out;
+  size_t start = 0;
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i <= block.size(); ++i) {
+    char c = i < block.size() ? block[i] : ';';
+    if (quote) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    else if (c == '(' || c == '[' || c == '{') ++depth;
+    else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    else if (c == ';' && depth == 0) {
+      size_t name = block.find_first_not_of(" \t\r\n\f", start);
+      if (name != std::string::npos && name < i &&
+          block.compare(name, 2, "--") == 0) {
+        out.append(block, name, i - name);
+        out += ';';
+      }
+      start = i + 1;
+    }
+  }
+  return out;
+}
+
 void Append(const std::vector<size_t>* bucket, std::vector<size_t>* out) {
   if (bucket) out->insert(out->end(), bucket->begin(), bucket->end());
 }
@@ -35,6 +64,7 @@ const std::vector<size_t>* Find(
 SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
   const litehtml::css_selector::vector& selectors = sheet.selectors();
   declarations_.resize(selectors.size());
+  custom_declarations_.resize(selectors.size());
   for (size_t i = 0; i < selectors.size(); ++i) {
     const litehtml::css_selector& selector = *selectors[i];
     const litehtml::css_element_selector& right = selector.m_right;
@@ -57,6 +87,8 @@ SelectorIndex::SelectorIndex(const litehtml::css& sheet) : sheet_(&sheet) {
     }
     // A custom property's value depends on the element: such declarations
     // are parsed for each element, as the engine does.
+    if (selector.m_style.find("--") != std::string::npos)
+      custom_declarations_[i] = CustomDeclarationsOf(selector.m_style);
     if (selector.m_style.find("var(") == std::string::npos) {
       auto parsed = std::make_unique<litehtml::style>();
       parsed->add(selector.m_style.c_str(), selector.m_baseurl.c_str(),

@@ -40,6 +40,14 @@ class SelectorIndex {
     return declarations_[position].get();
   }
 
+  // The custom property declarations of the selector at `position`
+  // alone (empty when it has none): applied before any other declaration
+  // of the element, so that every var() sees the element's cascaded
+  // value whatever the order of the rules.
+  const std::string& CustomDeclarations(size_t position) const {
+    return custom_declarations_[position];
+  }
+
   // The index the styling under way on this thread uses, or null.
   static const SelectorIndex* Current();
 
@@ -64,6 +72,7 @@ class SelectorIndex {
   Buckets by_tag_;
   std::vector<size_t> everywhere_;
   std::vector<std::unique_ptr<litehtml::style>> declarations_;
+  std::vector<std::string> custom_declarations_;
 };
 
 }  // namespace blink

@@ -110,6 +110,26 @@ TEST_F(ImageLoaderTest, LayoutPaintsWhatTheFetcherServed) {
   EXPECT_EQ(1u, fetcher().RequestCount(base + "bg.png"));
 }
 
+// A gradient is painted, not fetched: neither the shorthand nor
+// background-image asks the fetcher for anything, and the page paints.
+TEST_F(ImageLoaderTest, GradientBackgroundsAreNeverFetched) {
+  fetcher().Serve("https://example.test/page.html",
+                  "<body style='margin:0'><div style='height:40px;background:"
+                  "linear-gradient(red, red)'></div><div style='height:40px;"
+                  "background-image:radial-gradient(circle, blue, blue)'>"
+                  "</div><style>p{background:url(x.png),"
+                  "linear-gradient(red,blue)}</style>",
+                  "text/html");
+  frame().Loader().StartNavigation(GURL("https://example.test/page.html"));
+  ASSERT_TRUE(RunUntilLoaded());
+  LocalFrameView& view = *frame().View();
+  EXPECT_EQ(0xff0000u, PaintedPixel(view, 20, 20));
+  EXPECT_EQ(0x0000ffu, PaintedPixel(view, 20, 60));
+  RunUntilIdle();
+  EXPECT_EQ(std::vector<std::string>{"document https://example.test/page.html"},
+            fetcher().requests());
+}
+
 TEST_F(ImageLoaderTest, ImagesLoadDecodeAndReportTheirState) {
   FakeResourceFetcher::Fixture held;
   held.body = Png(4, 3);
