@@ -1067,7 +1067,9 @@ class LayoutTag final : public Base, public LayoutBox {
       default:
         return;
     }
-    if (flex_ || control_kind_ != ControlKind::kNone) return;
+    // A replaced box's size is its content's, whatever children it has.
+    if (flex_ || control_kind_ != ControlKind::kNone || this->is_replaced())
+      return;
     auto& kids = this->m_children;
     const bool collapsible_spaces =
         this->m_white_space != litehtml::white_space_pre &&
