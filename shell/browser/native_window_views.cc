@@ -24,7 +24,7 @@
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/platform_util.h"
 #include "ui/base/hit_test.h"
-#include "ui/events/blink/blink_event_util.h"
+#include "blink/public/common/input/web_input_event_flags.h"
 #include "ui/events/event_constants.h"
 #include "ui/views/background.h"
 #include "ui/views/widget/widget.h"

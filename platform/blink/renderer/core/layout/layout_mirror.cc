@@ -9,6 +9,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
+#include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
 namespace blink {
@@ -27,7 +28,15 @@ uint64_t NextBuildId() {
 bool LaysOutChildren(const Element& element) {
   return !(element.HasTagName("script") || element.HasTagName("style") ||
            element.HasTagName("template") || element.HasTagName("textarea") ||
-           element.HasTagName("iframe") || element.HasTagName("noscript"));
+           element.HasTagName("iframe") || element.HasTagName("noscript") ||
+           IsSvgRoot(element));
+}
+
+// An <svg> subtree has no boxes: a change in it repaints the svg, and its
+// dirty marks are cleared here so that the next change marks the svg again.
+void ClearSubtreeMarks(Element& root) {
+  for (Node* n = root.firstChild(); n; n = n->NextInPreOrder(&root))
+    n->ClearNeedsStyleRecalc();
 }
 
 // Elements mirrored without the engine's behaviour for their tag.
@@ -364,6 +373,10 @@ bool LayoutMirror::Update() {
     }
     slot->fresh = false;
     if (!below && !self) continue;
+    if (below && IsSvgRoot(*element)) {
+      ClearSubtreeMarks(*element);
+      changed = true;
+    }
     if (!LaysOutChildren(*element) ||
         depth + 1 >= LayoutDocument::kMaxDepth) {
       continue;
