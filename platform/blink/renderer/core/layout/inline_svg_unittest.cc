@@ -13,6 +13,7 @@
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/test_support/page_test.h"
+#include "blink/renderer/core/test_support/pixels.h"
 #include "gtest/gtest.h"
 
 namespace blink {
@@ -51,28 +52,7 @@ class InlineSvgTest : public PageTest {
   }
 
   static uint32_t PixelOf(cairo_surface_t* s, int x, int y) {
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) &
-           0xffffff;
-  }
-
-  // Pixels where the two paintings differ by more than anti-aliasing does.
-  static int DifferingPixels(cairo_surface_t* a, cairo_surface_t* b) {
-    int n = 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        uint32_t p = PixelOf(a, x, y), q = PixelOf(b, x, y);
-        for (int shift = 0; shift < 24; shift += 8) {
-          if (std::abs(static_cast<int>((p >> shift) & 0xff) -
-                       static_cast<int>((q >> shift) & 0xff)) > 40) {
-            ++n;
-            break;
-          }
-        }
-      }
-    }
-    return n;
+    return PixelAt(s, x, y);
   }
 
   // Pixels of `s` other than white within the top left w x h.
