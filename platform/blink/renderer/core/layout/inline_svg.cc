@@ -30,12 +30,14 @@ bool IsSvgElement(const Node& node) {
 
 // XML names of the ASCII kind SVG uses; an HTML parser lets more through.
 bool IsXmlName(const std::string& name) {
-  if (name.empty()) return false;
+  if (name.empty())
+    return false;
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
     bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     bool other = (c >= '0' && c <= '9') || c == '-' || c == '.';
-    if (!letter && (i == 0 || !other)) return false;
+    if (!letter && (i == 0 || !other))
+      return false;
   }
   return true;
 }
@@ -61,7 +63,8 @@ void AppendEscaped(std::string* out, const std::string& text, bool attribute) {
         break;
       default:
         // Control characters make the whole document ill-formed XML.
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+          break;
         *out += static_cast<char>(c);
     }
   }
@@ -69,9 +72,12 @@ void AppendEscaped(std::string* out, const std::string& text, bool attribute) {
 
 // The name an attribute is written with, or empty to leave it out.
 std::string AttributeName(const Attribute& a) {
-  if (!IsXmlName(a.local_name)) return std::string();
-  if (a.namespace_uri == kXLinkNamespace) return "xlink:" + a.local_name;
-  if (a.namespace_uri == kXMLNamespace) return "xml:" + a.local_name;
+  if (!IsXmlName(a.local_name))
+    return std::string();
+  if (a.namespace_uri == kXLinkNamespace)
+    return "xlink:" + a.local_name;
+  if (a.namespace_uri == kXMLNamespace)
+    return "xml:" + a.local_name;
   // Namespace declarations are the root's; other prefixes are undeclared.
   if (!a.namespace_uri.empty() || !a.prefix.empty() || a.local_name == "xmlns")
     return std::string();
@@ -80,7 +86,8 @@ std::string AttributeName(const Attribute& a) {
 
 // The ids `value` names: "#id" (a href) or url(#id) (paint servers, clip
 // paths, masks, filters, markers).
-void CollectReferences(const std::string& name, const std::string& value,
+void CollectReferences(const std::string& name,
+                       const std::string& value,
                        std::vector<std::string>* ids) {
   if ((name == "href" || name == "xlink:href") && value.size() > 1 &&
       value[0] == '#') {
@@ -90,18 +97,21 @@ void CollectReferences(const std::string& name, const std::string& value,
   for (size_t at = value.find("url(#"); at != std::string::npos;
        at = value.find("url(#", at + 5)) {
     size_t end = value.find(')', at);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos)
+      break;
     std::string id = value.substr(at + 5, end - at - 5);
-    while (!id.empty() && (id.back() == '"' || id.back() == '\'' ||
-                           id.back() == ' '))
+    while (!id.empty() &&
+           (id.back() == '"' || id.back() == '\'' || id.back() == ' '))
       id.pop_back();
-    if (!id.empty()) ids->push_back(id);
+    if (!id.empty())
+      ids->push_back(id);
   }
 }
 
 bool IsInside(const Node& node, const Node& root) {
   for (const Node* n = &node; n; n = n->parentNode()) {
-    if (n == &root) return true;
+    if (n == &root)
+      return true;
   }
   return false;
 }
@@ -117,8 +127,8 @@ class Writer {
     // turn; each element once, so references in a circle end.
     std::set<const Element*> included;
     std::string defs;
-    for (size_t i = 0; i < references_.size() && included.size() < kMaxReferenced;
-         ++i) {
+    for (size_t i = 0;
+         i < references_.size() && included.size() < kMaxReferenced; ++i) {
       Element* target = root_.GetDocument().getElementById(references_[i]);
       if (!target || !IsSvgElement(*target) || IsInside(*target, root_) ||
           !included.insert(target).second) {
@@ -130,7 +140,8 @@ class Writer {
       saved.swap(out_);
       defs += saved;
     }
-    if (!defs.empty()) out_ += "<defs>" + defs + "</defs>";
+    if (!defs.empty())
+      out_ += "<defs>" + defs + "</defs>";
     out_ += "</svg>";
     return std::move(out_);
   }
@@ -142,7 +153,8 @@ class Writer {
     std::string own_style;
     for (const Attribute& a : element.attributes_vector()) {
       std::string name = AttributeName(a);
-      if (name.empty()) continue;
+      if (name.empty())
+        continue;
       CollectReferences(name, a.value, &references_);
       if (is_root) {
         // The root fills the box layout gave it.
@@ -152,22 +164,26 @@ class Writer {
           own_style = a.value;
           continue;
         }
-        if (name == "color") has_color_ = true;
+        if (name == "color")
+          has_color_ = true;
       }
       out_ += ' ' + name + "=\"";
       AppendEscaped(&out_, a.value, true);
       out_ += '"';
     }
     if (is_root) {
-      out_ += " xmlns=\"http://www.w3.org/2000/svg\""
-              " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
-              " width=\"100%\" height=\"100%\"";
+      out_ +=
+          " xmlns=\"http://www.w3.org/2000/svg\""
+          " xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+          " width=\"100%\" height=\"100%\"";
       if (!has_color_ && !style_.color.empty())
         out_ += " color=\"" + style_.color + "\"";
       // The page's declarations first: the element's own style wins.
       std::string css;
-      if (!style_.fill.empty()) css += "fill:" + style_.fill + ";";
-      if (!style_.stroke.empty()) css += "stroke:" + style_.stroke + ";";
+      if (!style_.fill.empty())
+        css += "fill:" + style_.fill + ";";
+      if (!style_.stroke.empty())
+        css += "stroke:" + style_.stroke + ";";
       if (!style_.stroke_width.empty())
         css += "stroke-width:" + style_.stroke_width + ";";
       css += own_style;
@@ -222,10 +238,12 @@ class Writer {
 }  // namespace
 
 bool IsSvgRoot(const Element& element) {
-  return element.namespaceURI() == kSVGNamespace && element.localName() == "svg";
+  return element.namespaceURI() == kSVGNamespace &&
+         element.localName() == "svg";
 }
 
-std::string SerializeInlineSvg(const Element& svg, const InlineSvgStyle& style) {
+std::string SerializeInlineSvg(const Element& svg,
+                               const InlineSvgStyle& style) {
   return Writer(svg, style).Write();
 }
 
@@ -237,8 +255,10 @@ InlineSvgElement::~InlineSvgElement() = default;
 
 double InlineSvgElement::AspectRatio() const {
   const char* viewbox = get_attr("viewBox");
-  if (!viewbox) viewbox = get_attr("viewbox");
-  if (!viewbox) return 0;
+  if (!viewbox)
+    viewbox = get_attr("viewbox");
+  if (!viewbox)
+    return 0;
   std::string text = viewbox;
   std::replace(text.begin(), text.end(), ',', ' ');
   double x, y, w, h;
@@ -257,9 +277,11 @@ int InlineSvgElement::render(int x, int y, int max_width, bool second_pass) {
   bool has_height = !m_css_height.is_predefined();
   int width = has_width ? m_css_width.calc_percent(max_width) : 0;
   int height = 0;
-  if (has_height && !get_predefined_height(height)) has_height = false;
+  if (has_height && !get_predefined_height(height))
+    has_height = false;
   auto by_ratio = [ratio](double length, bool to_height, int fallback) {
-    if (ratio <= 0) return fallback;
+    if (ratio <= 0)
+      return fallback;
     double v = to_height ? length / ratio : length * ratio;
     return static_cast<int>(std::lround(std::min(v, 1e6)));
   };
@@ -276,7 +298,8 @@ int InlineSvgElement::render(int x, int y, int max_width, bool second_pass) {
     int max = m_css_max_width.calc_percent(max_width);
     if (width > max) {
       width = max;
-      if (!has_height) height = by_ratio(width, true, height);
+      if (!has_height)
+        height = by_ratio(width, true, height);
     }
   }
   m_pos.width = std::max(0, width);
@@ -298,7 +321,8 @@ void InlineSvgElement::get_content_size(litehtml::size& sz, int max_width) {
 
 InlineSvgStyle InlineSvgElement::StyleForSubtree() {
   InlineSvgStyle style;
-  litehtml::web_color c = get_color("color", true, litehtml::web_color(0, 0, 0));
+  litehtml::web_color c =
+      get_color("color", true, litehtml::web_color(0, 0, 0));
   char color[64];
   std::snprintf(color, sizeof(color), "rgba(%d,%d,%d,%.3f)", c.red, c.green,
                 c.blue, c.alpha / 255.0);
@@ -313,14 +337,17 @@ InlineSvgStyle InlineSvgElement::StyleForSubtree() {
   return style;
 }
 
-void InlineSvgElement::draw(litehtml::uint_ptr hdc, int x, int y,
+void InlineSvgElement::draw(litehtml::uint_ptr hdc,
+                            int x,
+                            int y,
                             const litehtml::position* clip) {
   // Background and borders; the image behaviour is ours.
   litehtml::html_tag::draw(hdc, x, y, clip);
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
   LayoutBox* box = LayoutBox::From(this);
   Element* element = box ? box->dom_element() : nullptr;
-  if (!cr || !element || !IsSvgRoot(*element) || !is_visible()) return;
+  if (!cr || !element || !IsSvgRoot(*element) || !is_visible())
+    return;
   litehtml::position pos = m_pos;
   pos.x += x;
   pos.y += y;
@@ -334,7 +361,8 @@ void InlineSvgElement::draw(litehtml::uint_ptr hdc, int x, int y,
     std::string error;
     picture_ = SvgPicture::Parse(markup_, &error);
   }
-  if (!picture_) return;
+  if (!picture_)
+    return;
   auto* container = static_cast<PageContainer*>(get_document()->container());
   cairo_save(cr);
   container->ApplyClips(cr);

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+// litehtml.h first: the engine's other headers need what it declares.
 #include <litehtml/litehtml.h>
+
 #include <litehtml/el_image.h>
 
 namespace blink {
@@ -46,7 +48,9 @@ class InlineSvgElement : public litehtml::el_image {
   ~InlineSvgElement() override;
 
   int render(int x, int y, int max_width, bool second_pass = false) override;
-  void draw(litehtml::uint_ptr hdc, int x, int y,
+  void draw(litehtml::uint_ptr hdc,
+            int x,
+            int y,
             const litehtml::position* clip) override;
   void get_content_size(litehtml::size& sz, int max_width) override;
 

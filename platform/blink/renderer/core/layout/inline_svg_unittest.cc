@@ -59,7 +59,8 @@ class InlineSvgTest : public PageTest {
   static int PaintedPixelsIn(cairo_surface_t* s, int w, int h) {
     int n = 0;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) n += PixelOf(s, x, y) != 0xffffff;
+      for (int x = 0; x < w; ++x)
+        n += PixelOf(s, x, y) != 0xffffff;
     return n;
   }
 
@@ -67,7 +68,8 @@ class InlineSvgTest : public PageTest {
   static int PaintedPixels(cairo_surface_t* s) {
     int n = 0;
     for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) n += PixelOf(s, x, y) != 0xffffff;
+      for (int x = 0; x < kWidth; ++x)
+        n += PixelOf(s, x, y) != 0xffffff;
     return n;
   }
 };
@@ -83,37 +85,54 @@ TEST_F(InlineSvgTest, PaintsAsItsReference) {
       {"a rectangle at its size",
        "<svg width=40 height=30 style='" + kAt +
            "'><rect width=40 height=30 fill='#e00000'/></svg>",
-       "<div style='" + kAt + "width:40px;height:30px;background:#e00000'></div>"},
+       "<div style='" + kAt +
+           "width:40px;height:30px;background:#e00000'></div>"},
       {"the viewBox scaled into the size, the height from its ratio",
        "<svg viewBox='0 0 4 2' width=80 style='" + kAt +
            "'><rect x=2 width=2 height=2 fill='#0000e0'/></svg>",
        "<div style='" + kAt +
-           "margin-left:40px;width:40px;height:40px;background:#0000e0'></div>"},
+           "margin-left:40px;width:40px;height:40px;background:#0000e0'></"
+           "div>"},
       {"a size in em of the element's font",
-       "<svg width='1em' height='1.5em' viewBox='0 0 2 3' preserveAspectRatio='none' "
-       "style='" + kAt + "font-size:32px'><rect width=2 height=3 fill='#00a000'/></svg>",
-       "<div style='" + kAt + "width:32px;height:48px;background:#00a000'></div>"},
+       "<svg width='1em' height='1.5em' viewBox='0 0 2 3' "
+       "preserveAspectRatio='none' "
+       "style='" +
+           kAt +
+           "font-size:32px'><rect width=2 height=3 fill='#00a000'/></svg>",
+       "<div style='" + kAt +
+           "width:32px;height:48px;background:#00a000'></div>"},
       {"currentColor from the colour of a coloured button's text",
        "<div style='color:#1060f0'><svg fill='currentColor' width=24 height=24 "
-       "viewBox='0 0 12 12' style='" + kAt + "'><rect width=12 height=12 /></svg></div>",
-       "<div style='" + kAt + "width:24px;height:24px;background:#1060f0'></div>"},
+       "viewBox='0 0 12 12' style='" +
+           kAt + "'><rect width=12 height=12 /></svg></div>",
+       "<div style='" + kAt +
+           "width:24px;height:24px;background:#1060f0'></div>"},
       {"the page's CSS fill over the svg's own attribute",
        "<style>.icon{fill:#f0a000}</style><svg class=icon fill='#000' width=30 "
-       "height=30 style='" + kAt + "'><rect width=30 height=30 /></svg>",
-       "<div style='" + kAt + "width:30px;height:30px;background:#f0a000'></div>"},
+       "height=30 style='" +
+           kAt + "'><rect width=30 height=30 /></svg>",
+       "<div style='" + kAt +
+           "width:30px;height:30px;background:#f0a000'></div>"},
       {"a <use> of a symbol in a hidden sprite elsewhere",
        "<svg style='display:none'><symbol id=sq viewBox='0 0 10 10'>"
        "<rect width=5 height=10 fill='#a000a0'/></symbol></svg>"
-       "<svg width=40 height=40 style='" + kAt + "'><use href='#sq' width=40 "
-       "height=40 /></svg>",
-       "<div style='" + kAt + "width:20px;height:40px;background:#a000a0'></div>"},
+       "<svg width=40 height=40 style='" +
+           kAt +
+           "'><use href='#sq' width=40 "
+           "height=40 /></svg>",
+       "<div style='" + kAt +
+           "width:20px;height:40px;background:#a000a0'></div>"},
       {"the default size of 300x150",
        "<svg style='" + kAt + "background:#303030'></svg>",
-       "<div style='" + kAt + "width:300px;height:150px;background:#303030'></div>"},
+       "<div style='" + kAt +
+           "width:300px;height:150px;background:#303030'></div>"},
       {"a viewBox alone filling the containing block's width",
-       "<div style='" + kAt + "width:120px'><svg viewBox='0 0 3 1' "
-       "style='display:block'><rect width=3 height=1 fill='#008080'/></svg></div>",
-       "<div style='" + kAt + "width:120px;height:40px;background:#008080'></div>"},
+       "<div style='" + kAt +
+           "width:120px'><svg viewBox='0 0 3 1' "
+           "style='display:block'><rect width=3 height=1 "
+           "fill='#008080'/></svg></div>",
+       "<div style='" + kAt +
+           "width:120px;height:40px;background:#008080'></div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,7 +175,8 @@ TEST_F(InlineSvgTest, ElementsInsideHaveNoBoxesOfTheirOwn) {
   EXPECT_GT(PaintedPixels(s.get()), 0);
   int red = 0;
   for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 60; ++x) red += PixelOf(s.get(), x, y) == 0xff0000;
+    for (int x = 0; x < 60; ++x)
+      red += PixelOf(s.get(), x, y) == 0xff0000;
   EXPECT_EQ(red, 0);
 }
 
@@ -167,7 +187,8 @@ std::string IconSetFile(const std::string& name) {
       here.substr(0, here.rfind("platform/blink/renderer/core/layout/"));
   std::string path = root +
                      "tests/fixtures/npm/bootstrap-icons/node_modules/"
-                     "bootstrap-icons/" + name;
+                     "bootstrap-icons/" +
+                     name;
   gchar* text = nullptr;
   if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) {
     ADD_FAILURE() << "no " << path << " (tools/setup installs it)";
@@ -196,13 +217,22 @@ TEST_F(InlineSvgTest, IconSetShowsItsShapes) {
     int min_ink, max_ink;
   } cases[] = {
       // A disc of radius 32: about 3217 pixels.
-      {"circle-fill", {{32, 32, true}, {2, 2, false}, {61, 61, false}},
-       3000, 3330},
+      {"circle-fill",
+       {{32, 32, true}, {2, 2, false}, {61, 61, false}},
+       3000,
+       3330},
       // The dip between the lobes, the point at the bottom, the corners.
       {"heart-fill",
-       {{32, 32, true}, {16, 16, true}, {48, 16, true}, {32, 3, false},
-        {32, 62, false}, {1, 1, false}, {62, 1, false}, {4, 58, false}},
-       1500, 3000},
+       {{32, 32, true},
+        {16, 16, true},
+        {48, 16, true},
+        {32, 3, false},
+        {32, 62, false},
+        {1, 1, false},
+        {62, 1, false},
+        {4, 58, false}},
+       1500,
+       3000},
       // Arms from corner to corner, open between them.
       {"x-lg", {{32, 32, true}, {32, 6, false}, {6, 32, false}}, 200, 1500},
   };
@@ -217,16 +247,17 @@ TEST_F(InlineSvgTest, IconSetShowsItsShapes) {
     }
     int ink = 0;
     for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) ink += PixelOf(shot.get(), x, y) == kInk;
+      for (int x = 0; x < 64; ++x)
+        ink += PixelOf(shot.get(), x, y) == kInk;
     EXPECT_GE(ink, c.min_ink);
     EXPECT_LE(ink, c.max_ink);
     EXPECT_EQ(PaintedPixels(shot.get()), PaintedPixelsIn(shot.get(), 64, 64));
 
-    Surface from_sprite = Shot(
-        kPage + "<div style='display:none'>" +
-        IconSetFile("bootstrap-icons.svg") +
-        "</div><svg class=bi fill=currentColor viewBox='0 0 16 16'><use href='#" +
-        c.icon + "'/></svg></div>");
+    Surface from_sprite = Shot(kPage + "<div style='display:none'>" +
+                               IconSetFile("bootstrap-icons.svg") +
+                               "</div><svg class=bi fill=currentColor "
+                               "viewBox='0 0 16 16'><use href='#" +
+                               c.icon + "'/></svg></div>");
     EXPECT_LE(DifferingPixels(shot.get(), from_sprite.get()), 20);
   }
 }
@@ -243,7 +274,8 @@ TEST_F(InlineSvgTest, HostileDocumentsAreContained) {
     cairo_set_source_rgb(cr, 1, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
-    ASSERT_EQ(cairo_surface_write_to_png(red, png.c_str()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_surface_write_to_png(red, png.c_str()),
+              CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(red);
   }
   std::string svg_file = std::string(dir) + "/red.svg";
@@ -254,10 +286,12 @@ TEST_F(InlineSvgTest, HostileDocumentsAreContained) {
       -1, nullptr));
 
   std::string deep;
-  for (int i = 0; i < 5000; ++i) deep += "<g>";
+  for (int i = 0; i < 5000; ++i)
+    deep += "<g>";
   deep += "<rect width=10 height=10 />";
   std::string many;
-  for (int i = 0; i < 20000; ++i) many += "<rect x='1' y='1' width='1e9' height='1e9'/>";
+  for (int i = 0; i < 20000; ++i)
+    many += "<rect x='1' y='1' width='1e9' height='1e9'/>";
   struct Case {
     const char* what;
     std::string html;
@@ -272,9 +306,11 @@ TEST_F(InlineSvgTest, HostileDocumentsAreContained) {
        "<svg><use href='#me'/></svg>"},
       {"deep nesting", "<svg width=100 height=100>" + deep + "</svg>"},
       {"a huge document with huge shapes",
-       "<svg width=30000 height=30000 viewBox='0 0 1e9 1e9'>" + many + "</svg>"},
+       "<svg width=30000 height=30000 viewBox='0 0 1e9 1e9'>" + many +
+           "</svg>"},
       {"markup XML cannot carry",
-       "<svg width=100 height=100 a\"b=1 inkscape:x=2 xmlns:z='q'><text>\x01&amp;"
+       "<svg width=100 height=100 a\"b=1 inkscape:x=2 "
+       "xmlns:z='q'><text>\x01&amp;"
        "</text><rect width=10 height=10 fill='red' /></svg>"},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
+#include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
@@ -97,6 +98,45 @@ bool IsAttached(const litehtml::element::ptr& box,
     if (e == root) return true;
   }
   return false;
+}
+
+// The attributes the element's box gets: its own, but an image shows the
+// source chosen from its srcset or <picture>, at the size its density gives.
+std::vector<std::pair<std::string, std::string>> MirroredAttributes(
+    const Element& element) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Attribute& a : element.attributes_vector())
+    out.emplace_back(a.QualifiedName(), a.value);
+  if (!element.HasTagName("img")) return out;
+  const auto& image = static_cast<const HTMLImageElement&>(element);
+  const Element* parent = element.parentElement();
+  bool chosen = element.FastHasAttribute("srcset") ||
+                (parent && parent->HasTagName("picture"));
+  if (image.currentSrc().empty()) {
+    // Not chosen yet: layout must not fetch the fallback meanwhile.
+    if (chosen) {
+      out.erase(std::remove_if(out.begin(), out.end(),
+                               [](const auto& a) { return a.first == "src"; }),
+                out.end());
+    }
+    return out;
+  }
+  auto set = [&out](const std::string& name, const std::string& value) {
+    for (auto& [n, v] : out) {
+      if (n == name) {
+        v = value;
+        return;
+      }
+    }
+    out.emplace_back(name, value);
+  };
+  set("src", image.currentSrc());
+  if (image.current_density() != 1 && image.naturalWidth() &&
+      !element.FastHasAttribute("width") && !element.FastHasAttribute("height")) {
+    set("width", std::to_string(image.naturalWidth()));
+    set("height", std::to_string(image.naturalHeight()));
+  }
+  return out;
 }
 
 }  // namespace
@@ -192,15 +232,14 @@ LayoutMirror::Slot* LayoutMirror::SlotOf(const Element& element) const {
 }
 
 LayoutMirror::Slot* LayoutMirror::CreateSlot(Element& element) {
-  litehtml::string_map attributes;
-  for (const Attribute& a : element.attributes_vector())
-    attributes[a.QualifiedName()] = a.value;
+  std::vector<std::pair<std::string, std::string>> mirrored =
+      MirroredAttributes(element);
+  litehtml::string_map attributes(mirrored.begin(), mirrored.end());
   litehtml::element::ptr box =
       layout_.CreateElement(element.localName(), attributes, IsInert(element));
   auto slot = std::make_unique<Slot>(build_id_, element, box);
   Slot* raw = slot.get();
-  for (const Attribute& a : element.attributes_vector())
-    raw->attributes.emplace_back(a.QualifiedName(), a.value);
+  raw->attributes = std::move(mirrored);
   element.SetLayoutBox(std::move(slot));
   return raw;
 }
@@ -243,9 +282,8 @@ Element* LayoutMirror::ElementOf(const litehtml::element* el) {
 }
 
 bool LayoutMirror::SyncAttributes(Element& element, Slot& slot) {
-  std::vector<std::pair<std::string, std::string>> now;
-  for (const Attribute& a : element.attributes_vector())
-    now.emplace_back(a.QualifiedName(), a.value);
+  std::vector<std::pair<std::string, std::string>> now =
+      MirroredAttributes(element);
   if (now == slot.attributes) return false;
   LayoutBox* box = LayoutBox::From(slot.box.get());
   for (const auto& [name, value] : slot.attributes) {

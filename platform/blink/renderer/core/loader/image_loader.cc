@@ -6,9 +6,11 @@
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/html/image_source_selection.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
 #include "blink/renderer/core/script/run_in_context.h"
@@ -85,13 +87,32 @@ void ImageLoader::UpdateFromElement(HTMLImageElement& image) {
   }
   image.SetCachedImage(nullptr);
   image.SetNaturalSize(0, 0);
-  const std::string* src = image.FastGetAttribute("src");
-  if (!src) {
+  if (!image.FastHasAttribute("src") && !image.FastHasAttribute("srcset")) {
+    image.SetCurrentSource(std::string(), 1);
     image.SetComplete(true);
     loader_.CheckCompleted();
     return;
   }
-  GURL url = src->empty() ? GURL() : image.GetDocument().CompleteURL(*src);
+  ImageSelectionContext context;
+  // Only a choice asks for the viewport (a layout query): a plain src does
+  // not make each image appended lay the page out.
+  Element* parent = image.parentElement();
+  bool choice = image.FastHasAttribute("srcset") ||
+                (parent && parent->HasTagName("picture"));
+  DocumentLayout* layout = choice ? image.GetDocument().Layout() : nullptr;
+  if (layout) {
+    ViewportMetrics viewport = layout->Viewport();
+    context.viewport_width = viewport.width;
+    context.device_pixel_ratio = viewport.device_pixel_ratio;
+    context.matches_media = [layout](const std::string& media) {
+      return layout->MatchMedia(media);
+    };
+  }
+  ImageCandidate chosen = SelectImageSource(image, context);
+  GURL url = chosen.url.empty() ? GURL()
+                                : image.GetDocument().CompleteURL(chosen.url);
+  image.SetCurrentSource(url.is_valid() ? url.spec() : std::string(),
+                         chosen.density);
   auto load = std::make_unique<ElementLoad>();
   load->element = &image;
   load->generation = next_generation_++;

@@ -45,9 +45,8 @@ SvgPicture::SvgPicture(RsvgHandle* handle) : handle_(handle) {
   gboolean has_width = false, has_height = false, has_viewbox = false;
   RsvgLength width{}, height{};
   RsvgRectangle viewbox{};
-  rsvg_handle_get_intrinsic_dimensions(handle_, &has_width, &width,
-                                       &has_height, &height, &has_viewbox,
-                                       &viewbox);
+  rsvg_handle_get_intrinsic_dimensions(handle_, &has_width, &width, &has_height,
+                                       &height, &has_viewbox, &viewbox);
   has_width_ = has_width && AbsolutePixels(width, &width_);
   has_height_ = has_height && AbsolutePixels(height, &height_);
   if (has_viewbox && viewbox.width > 0 && viewbox.height > 0)
@@ -94,9 +93,13 @@ void SvgPicture::NaturalSize(int* width, int* height) const {
   *height = static_cast<int>(std::lround(std::min(h, 1e6)));
 }
 
-void SvgPicture::Draw(cairo_t* cr, double x, double y, double width,
+void SvgPicture::Draw(cairo_t* cr,
+                      double x,
+                      double y,
+                      double width,
                       double height) const {
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0)
+    return;
   RsvgRectangle viewport{x, y, width, height};
   cairo_save(cr);
   // A document librsvg refuses halfway (a cycle of references, too many
@@ -106,7 +109,8 @@ void SvgPicture::Draw(cairo_t* cr, double x, double y, double width,
 }
 
 SvgPicture* SvgPicture::FromSurface(cairo_surface_t* surface) {
-  if (!surface) return nullptr;
+  if (!surface)
+    return nullptr;
   return static_cast<SvgPicture*>(
       cairo_surface_get_user_data(surface, &kPictureKey));
 }

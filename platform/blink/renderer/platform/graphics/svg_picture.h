@@ -40,8 +40,7 @@ class SvgPicture {
 
   // Draws the document fitted into the rectangle (its viewBox mapped as
   // preserveAspectRatio says).
-  void Draw(cairo_t* cr, double x, double y, double width,
-            double height) const;
+  void Draw(cairo_t* cr, double x, double y, double width, double height) const;
 
   // The picture attached to a decoded image's surface, if it is an SVG.
   static SvgPicture* FromSurface(cairo_surface_t* surface);

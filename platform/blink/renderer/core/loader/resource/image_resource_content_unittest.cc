@@ -20,8 +20,8 @@ namespace {
 scoped_refptr<ImageResourceContent> Decode(const std::string& bytes,
                                            const std::string& mime_type,
                                            std::string* error) {
-  return ImageResourceContent::Decode(bytes, mime_type, GURL("https://x.test/i"),
-                                      error);
+  return ImageResourceContent::Decode(bytes, mime_type,
+                                      GURL("https://x.test/i"), error);
 }
 
 TEST(ImageResourceContentTest, SvgHasTheNaturalSizeBrowsersGiveIt) {
@@ -43,16 +43,17 @@ TEST(ImageResourceContentTest, SvgHasTheNaturalSizeBrowsersGiveIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
     std::string error;
-    auto image = Decode(kOpen + c.attributes + "><rect width='1' height='1'/></svg>",
-                        "image/svg+xml", &error);
+    auto image =
+        Decode(kOpen + c.attributes + "><rect width='1' height='1'/></svg>",
+               "image/svg+xml", &error);
     ASSERT_TRUE(image) << error;
     EXPECT_EQ(image->width(), c.width);
     EXPECT_EQ(image->height(), c.height);
     EXPECT_NE(SvgPicture::FromSurface(image->surface()), nullptr);
   }
   std::string error;
-  EXPECT_FALSE(Decode(kOpen + "width='100000' height='100000'/>", "image/svg+xml",
-                      &error));
+  EXPECT_FALSE(Decode(kOpen + "width='100000' height='100000'/>",
+                      "image/svg+xml", &error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
   EXPECT_FALSE(Decode("<svg", "image/svg+xml", &error));
   // A raster image carries no picture.
@@ -103,7 +104,8 @@ constexpr int kSize = 200;
 cairo_surface_t* PaintFrame(LocalFrameView& view) {
   view.SetViewportSize(kSize, kSize);
   view.UpdateLayout();
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -128,8 +130,9 @@ TEST_F(SvgImageTest, PaintsAtTheSizeShown) {
   const std::string kStyle =
       "<style>body{margin:0} .at{position:absolute;left:20px;top:20px;"
       "width:160px;height:160px}</style>";
-  Open(kStyle + "<svg class=at viewBox='0 0 4 4'><circle cx='2' cy='2' r='2' "
-                "fill='#2050c0'/></svg>");
+  Open(kStyle +
+       "<svg class=at viewBox='0 0 4 4'><circle cx='2' cy='2' r='2' "
+       "fill='#2050c0'/></svg>");
   ASSERT_TRUE(RunUntilLoaded());
   cairo_surface_t* reference = PaintFrame(*frame().View());
   struct Case {
