@@ -342,6 +342,12 @@ void HTMLImageElement::RemovedFrom(ContainerNode& insertion_point) {
   }
 }
 
+bool HTMLImageElement::ChoosesAmongCandidates() const {
+  const Element* parent = parentElement();
+  return FastHasAttribute("srcset") ||
+         (parent && parent->HasTagName("picture"));
+}
+
 void HTMLImageElement::SetCurrentSource(const std::string& url,
                                         double density) {
   if (url == current_src_ && density == current_density_) return;

@@ -174,6 +174,9 @@ class HTMLImageElement final : public HTMLElement {
   const std::string& currentSrc() const { return current_src_; }
   double current_density() const { return current_density_; }
   void SetCurrentSource(const std::string& url, double density);
+  // Its image is chosen among candidates (it has a srcset or sits in a
+  // <picture>), not given by src alone.
+  bool ChoosesAmongCandidates() const;
   // Set by the image loader once decoded: the image's size divided by the
   // density it was chosen for.
   unsigned naturalWidth() const { return natural_width_; }

@@ -128,5 +128,34 @@ TEST_F(ImageSelectionPageTest, ADenseImageHasItsSizeInCssPixels) {
             "a.png 2");
 }
 
+TEST_F(ImageSelectionPageTest, AChangedPixelRatioOrWidthChoosesAgain) {
+  for (const char* name : {"a.png", "b.png", "s.png", "l.png", "p.png"})
+    fetcher().Serve(Url(name), Png(4, 4));
+  EXPECT_EQ(ChosenAt(1,
+                     "<img srcset='a.png 1x, b.png 2x' onload='L(\"a\")'>"
+                     "<img srcset='s.png 100w, l.png 800w' sizes='50vw'>"
+                     "<img src=p.png onload='L(\"p\")'>"),
+            "a.png l.png p.png");
+  LocalFrameView& view = *frame().View();
+  view.DispatchFrameEvents();
+  view.SetDeviceScaleFactor(2);
+  view.DispatchFrameEvents();
+  ASSERT_TRUE(RunUntilLoaded());
+  EXPECT_EQ(Run("Array.from(document.images, (i) => "
+                "i.currentSrc.replace(/.*\\//, '')).join(' ')"),
+            "b.png l.png p.png");
+  view.SetDeviceScaleFactor(1);
+  view.SetViewportSize(150, 600);
+  view.DispatchFrameEvents();
+  ASSERT_TRUE(RunUntilLoaded());
+  EXPECT_EQ(Run("Array.from(document.images, (i) => "
+                "i.currentSrc.replace(/.*\\//, '')).join(' ')"),
+            "a.png s.png p.png");
+  // The plain image loaded once; the chosen ones on each change.
+  EXPECT_EQ(fetcher().RequestCount(Url("p.png")), 1u);
+  EXPECT_NE(Log().find("a a"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("p p"), std::string::npos) << Log();
+}
+
 }  // namespace
 }  // namespace blink

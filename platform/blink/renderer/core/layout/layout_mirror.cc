@@ -109,12 +109,9 @@ std::vector<std::pair<std::string, std::string>> MirroredAttributes(
     out.emplace_back(a.QualifiedName(), a.value);
   if (!element.HasTagName("img")) return out;
   const auto& image = static_cast<const HTMLImageElement&>(element);
-  const Element* parent = element.parentElement();
-  bool chosen = element.FastHasAttribute("srcset") ||
-                (parent && parent->HasTagName("picture"));
   if (image.currentSrc().empty()) {
     // Not chosen yet: layout must not fetch the fallback meanwhile.
-    if (chosen) {
+    if (image.ChoosesAmongCandidates()) {
       out.erase(std::remove_if(out.begin(), out.end(),
                                [](const auto& a) { return a.first == "src"; }),
                 out.end());

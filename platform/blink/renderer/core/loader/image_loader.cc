@@ -1,5 +1,7 @@
 #include "blink/renderer/core/loader/image_loader.h"
 
+#include <utility>
+
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/task/single_thread_task_runner.h"
@@ -74,6 +76,42 @@ ImageLoader::~ImageLoader() {
   Stop();
 }
 
+std::pair<std::string, double> ImageLoader::ChooseSource(
+    HTMLImageElement& image) {
+  ImageSelectionContext context;
+  // Only a choice asks for the viewport (a layout query): a plain src does
+  // not make each image appended lay the page out.
+  DocumentLayout* layout =
+      image.ChoosesAmongCandidates() ? image.GetDocument().Layout() : nullptr;
+  if (layout) {
+    ViewportMetrics viewport = layout->Viewport();
+    context.viewport_width = viewport.width;
+    context.device_pixel_ratio = viewport.device_pixel_ratio;
+    context.matches_media = [layout](const std::string& media) {
+      return layout->MatchMedia(media);
+    };
+  }
+  ImageCandidate chosen = SelectImageSource(image, context);
+  GURL url = chosen.url.empty() ? GURL()
+                                : image.GetDocument().CompleteURL(chosen.url);
+  return {url.is_valid() ? url.spec() : std::string(), chosen.density};
+}
+
+void ImageLoader::EnvironmentChanged(Document& document) {
+  std::vector<scoped_refptr<HTMLImageElement>> images;
+  for (Node* n = &document; n; n = n->NextInPreOrder(&document)) {
+    if (!n->IsElementNode() || !static_cast<Element*>(n)->HasTagName("img"))
+      continue;
+    auto* image = static_cast<HTMLImageElement*>(n);
+    if (image->ChoosesAmongCandidates()) images.emplace_back(image);
+  }
+  for (const auto& image : images) {
+    auto [url, density] = ChooseSource(*image);
+    if (url != image->currentSrc() || density != image->current_density())
+      UpdateFromElement(*image);
+  }
+}
+
 void ImageLoader::UpdateFromElement(HTMLImageElement& image) {
   if (stopped_)
     return;
@@ -93,26 +131,9 @@ void ImageLoader::UpdateFromElement(HTMLImageElement& image) {
     loader_.CheckCompleted();
     return;
   }
-  ImageSelectionContext context;
-  // Only a choice asks for the viewport (a layout query): a plain src does
-  // not make each image appended lay the page out.
-  Element* parent = image.parentElement();
-  bool choice = image.FastHasAttribute("srcset") ||
-                (parent && parent->HasTagName("picture"));
-  DocumentLayout* layout = choice ? image.GetDocument().Layout() : nullptr;
-  if (layout) {
-    ViewportMetrics viewport = layout->Viewport();
-    context.viewport_width = viewport.width;
-    context.device_pixel_ratio = viewport.device_pixel_ratio;
-    context.matches_media = [layout](const std::string& media) {
-      return layout->MatchMedia(media);
-    };
-  }
-  ImageCandidate chosen = SelectImageSource(image, context);
-  GURL url = chosen.url.empty() ? GURL()
-                                : image.GetDocument().CompleteURL(chosen.url);
-  image.SetCurrentSource(url.is_valid() ? url.spec() : std::string(),
-                         chosen.density);
+  auto [chosen, density] = ChooseSource(image);
+  GURL url = chosen.empty() ? GURL() : GURL(chosen);
+  image.SetCurrentSource(chosen, density);
   auto load = std::make_unique<ElementLoad>();
   load->element = &image;
   load->generation = next_generation_++;
