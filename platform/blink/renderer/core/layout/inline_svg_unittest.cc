@@ -178,6 +178,15 @@ TEST_F(InlineSvgTest, ElementsInsideHaveNoBoxesOfTheirOwn) {
     for (int x = 0; x < 60; ++x)
       red += PixelOf(s.get(), x, y) == 0xff0000;
   EXPECT_EQ(red, 0);
+
+  // One made in the HTML namespace is no picture and takes no room.
+  Run("const html = document.createElement('svg');"
+      "html.id = 'html'; html.setAttribute('width', '50');"
+      "html.setAttribute('height', '50'); document.body.append(html);");
+  view().UpdateLayout();
+  auto html_box = view().mirror().BoxOf(*document().getElementById("html"));
+  ASSERT_NE(html_box, nullptr);
+  EXPECT_EQ(view().layout().BorderBox(*html_box).width, 0);
 }
 
 // The bootstrap-icons package, as tools/setup installs it.

@@ -232,8 +232,12 @@ LayoutMirror::Slot* LayoutMirror::CreateSlot(Element& element) {
   std::vector<std::pair<std::string, std::string>> mirrored =
       MirroredAttributes(element);
   litehtml::string_map attributes(mirrored.begin(), mirrored.end());
-  litehtml::element::ptr box =
-      layout_.CreateElement(element.localName(), attributes, IsInert(element));
+  // An <svg> made outside the SVG namespace (createElement("svg")) is no
+  // picture: a plain box, as in browsers.
+  const bool html_svg = element.localName() == "svg" && !IsSvgRoot(element);
+  litehtml::element::ptr box = layout_.CreateElement(
+      html_svg ? "span" : element.localName(), attributes, IsInert(element));
+  if (html_svg && box) box->set_tagName("svg");
   auto slot = std::make_unique<Slot>(build_id_, element, box);
   Slot* raw = slot.get();
   raw->attributes = std::move(mirrored);
