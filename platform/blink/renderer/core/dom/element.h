@@ -133,7 +133,7 @@ class Element : public ContainerNode {
   void SetAttributeInternal(const std::string& name, const std::string& value);
   void RemoveAttributeInternal(const std::string& name);
   // Parser use: appends without records or reactions; runs the change hook.
-  void ParserSetAttributes(std::vector<Attribute> attributes);
+  virtual void ParserSetAttributes(std::vector<Attribute> attributes);
 
   // Reflected attributes.
   std::string id() const;

@@ -133,6 +133,14 @@ void LocalFrameView::DispatchFrameEvents() {
     document->DispatchEvent(*scroll);
   }
   window->EvaluateMediaQueryLists();
+  if (chosen_for_width_ != viewport_width() ||
+      chosen_for_scale_ != device_scale_factor()) {
+    chosen_for_width_ = viewport_width();
+    chosen_for_scale_ = device_scale_factor();
+    DocumentLoader* loader = DocumentLoader::From(*document);
+    if (loader && !loader->IsBare())
+      loader->GetImageLoader().EnvironmentChanged(*document);
+  }
 }
 
 Element* LocalFrameView::HitTest(int x, int y) {

@@ -149,6 +149,9 @@ class LocalFrameView : public LayoutMirror::Client,
   // The viewport size the page last heard of (its resize event).
   int reported_width_ = -1;
   int reported_height_ = -1;
+  // The viewport width and device pixel ratio images last chose for.
+  int chosen_for_width_ = -1;
+  float chosen_for_scale_ = -1;
   std::vector<scoped_refptr<Element>> scrolled_elements_;
   std::vector<std::unique_ptr<BufferedResourceLoader>> font_fetches_;
   bool viewport_scrolled_ = false;

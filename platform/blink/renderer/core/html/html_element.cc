@@ -1,5 +1,7 @@
 #include "blink/renderer/core/html/html_element.h"
 
+#include <cmath>
+
 #include "blink/bindings/wrapper_type_infos.h"
 
 #include "blink/renderer/core/dom/character_data.h"
@@ -287,9 +289,79 @@ void HTMLImageElement::AttributeChanged(
     const std::optional<std::string>& value) {
   HTMLElement::AttributeChanged(name, ns, old_value, value);
   // Images load when their source is set, in the document or not.
-  if (ns.empty() && name == "src" && old_value != value)
-    if (DocumentClient* client = GetDocument().client())
-      client->ImageSourceChanged(*this);
+  if (ns.empty() && (name == "src" || name == "srcset" || name == "sizes") &&
+      old_value != value && !parsing_attributes_) {
+    SourcesChanged();
+  }
+}
+
+void HTMLImageElement::ParserSetAttributes(std::vector<Attribute> attributes) {
+  // One choice among src and srcset once all are set, not one per
+  // attribute (each would start a fetch).
+  parsing_attributes_ = true;
+  HTMLElement::ParserSetAttributes(std::move(attributes));
+  parsing_attributes_ = false;
+  if (!FastHasAttribute("src") && !FastHasAttribute("srcset")) return;
+  // The parser inserts the element next (a clone is completed next): a
+  // <picture> it goes into chooses, and the fallback is not fetched first.
+  if (!parentNode()) {
+    choice_pending_ = true;
+    return;
+  }
+  SourcesChanged();
+}
+
+void HTMLImageElement::CloneNonAttributeState(const Element& source) {
+  HTMLElement::CloneNonAttributeState(source);
+  if (choice_pending_) {
+    choice_pending_ = false;
+    SourcesChanged();
+  }
+}
+
+void HTMLImageElement::SourcesChanged() {
+  choice_pending_ = false;
+  if (DocumentClient* client = GetDocument().client())
+    client->ImageSourceChanged(*this);
+}
+
+void HTMLImageElement::InsertedInto(ContainerNode& insertion_point) {
+  HTMLElement::InsertedInto(insertion_point);
+  Element* parent = parentElement();
+  if (choice_pending_ ||
+      (parent && &insertion_point == parent && parent->HasTagName("picture"))) {
+    choice_pending_ = false;
+    SourcesChanged();
+  }
+}
+
+void HTMLImageElement::RemovedFrom(ContainerNode& insertion_point) {
+  HTMLElement::RemovedFrom(insertion_point);
+  if (!parentNode() && insertion_point.IsElementNode() &&
+      static_cast<Element&>(insertion_point).HasTagName("picture")) {
+    SourcesChanged();
+  }
+}
+
+bool HTMLImageElement::ChoosesAmongCandidates() const {
+  const Element* parent = parentElement();
+  return FastHasAttribute("srcset") ||
+         (parent && parent->HasTagName("picture"));
+}
+
+void HTMLImageElement::SetCurrentSource(const std::string& url,
+                                        double density) {
+  if (url == current_src_ && density == current_density_) return;
+  current_src_ = url;
+  current_density_ = density > 0 ? density : 1;
+  // Layout shows the chosen image, not the src attribute.
+  SetNeedsStyleRecalc();
+}
+
+void HTMLImageElement::SetNaturalSize(unsigned w, unsigned h) {
+  natural_width_ = static_cast<unsigned>(std::lround(w / current_density_));
+  natural_height_ = static_cast<unsigned>(std::lround(h / current_density_));
+  if (current_density_ != 1) SetNeedsStyleRecalc();
 }
 
 std::string HTMLAnchorElement::href() const {

@@ -169,13 +169,21 @@ class HTMLImageElement final : public HTMLElement {
   explicit HTMLImageElement(Document& document);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   std::string src() const;
-  // Set by the image loader once decoded.
+  // The URL of the image chosen among src, srcset and the <source>s of a
+  // <picture> (empty when none), set by the image loader.
+  const std::string& currentSrc() const { return current_src_; }
+  double current_density() const { return current_density_; }
+  void SetCurrentSource(const std::string& url, double density);
+  // Its image is chosen among candidates (it has a srcset or sits in a
+  // <picture>), not given by src alone.
+  bool ChoosesAmongCandidates() const;
+  // Set by the image loader once decoded: the image's size divided by the
+  // density it was chosen for.
   unsigned naturalWidth() const { return natural_width_; }
   unsigned naturalHeight() const { return natural_height_; }
-  void SetNaturalSize(unsigned w, unsigned h) {
-    natural_width_ = w;
-    natural_height_ = h;
-  }
+  void SetNaturalSize(unsigned w, unsigned h);
+  void ParserSetAttributes(std::vector<Attribute> attributes) override;
+  void CloneNonAttributeState(const Element& source) override;
   bool complete() const { return complete_; }
   void SetComplete(bool value) { complete_ = value; }
   // The decoded image the element shows (null while loading, or broken).
@@ -189,8 +197,17 @@ class HTMLImageElement final : public HTMLElement {
   ~HTMLImageElement() override;
 
  private:
+  // Its parent is (or was) a <picture>, whose sources choose its image.
+  void InsertedInto(ContainerNode& insertion_point) override;
+  void RemovedFrom(ContainerNode& insertion_point) override;
+  void SourcesChanged();
+
   unsigned natural_width_ = 0;
   unsigned natural_height_ = 0;
+  std::string current_src_;
+  double current_density_ = 1;
+  bool parsing_attributes_ = false;
+  bool choice_pending_ = false;
   bool complete_ = true;
   scoped_refptr<ImageResourceContent> image_;
 };

@@ -10,6 +10,8 @@
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/html/canvas/html_canvas_element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
+#include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
 namespace blink {
@@ -29,7 +31,14 @@ bool LaysOutChildren(const Element& element) {
   return !(element.HasTagName("script") || element.HasTagName("style") ||
            element.HasTagName("template") || element.HasTagName("textarea") ||
            element.HasTagName("iframe") || element.HasTagName("noscript") ||
-           element.HasTagName("canvas"));
+           element.HasTagName("canvas") || IsSvgRoot(element));
+}
+
+// An <svg> subtree has no boxes: a change in it repaints the svg, and its
+// dirty marks are cleared here so that the next change marks the svg again.
+void ClearSubtreeMarks(Element& root) {
+  for (Node* n = root.firstChild(); n; n = n->NextInPreOrder(&root))
+    n->ClearNeedsStyleRecalc();
 }
 
 // Elements mirrored without the engine's behaviour for their tag.
@@ -90,6 +99,42 @@ bool IsAttached(const litehtml::element::ptr& box,
     if (e == root) return true;
   }
   return false;
+}
+
+// The attributes the element's box gets: its own, but an image shows the
+// source chosen from its srcset or <picture>, at the size its density gives.
+std::vector<std::pair<std::string, std::string>> MirroredAttributes(
+    const Element& element) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Attribute& a : element.attributes_vector())
+    out.emplace_back(a.QualifiedName(), a.value);
+  if (!element.HasTagName("img")) return out;
+  const auto& image = static_cast<const HTMLImageElement&>(element);
+  if (image.currentSrc().empty()) {
+    // Not chosen yet: layout must not fetch the fallback meanwhile.
+    if (image.ChoosesAmongCandidates()) {
+      out.erase(std::remove_if(out.begin(), out.end(),
+                               [](const auto& a) { return a.first == "src"; }),
+                out.end());
+    }
+    return out;
+  }
+  auto set = [&out](const std::string& name, const std::string& value) {
+    for (auto& [n, v] : out) {
+      if (n == name) {
+        v = value;
+        return;
+      }
+    }
+    out.emplace_back(name, value);
+  };
+  set("src", image.currentSrc());
+  if (image.current_density() != 1 && image.naturalWidth() &&
+      !element.FastHasAttribute("width") && !element.FastHasAttribute("height")) {
+    set("width", std::to_string(image.naturalWidth()));
+    set("height", std::to_string(image.naturalHeight()));
+  }
+  return out;
 }
 
 }  // namespace
@@ -201,15 +246,18 @@ LayoutMirror::Slot* LayoutMirror::SlotOf(const Element& element) const {
 }
 
 LayoutMirror::Slot* LayoutMirror::CreateSlot(Element& element) {
-  litehtml::string_map attributes;
-  for (const Attribute& a : element.attributes_vector())
-    attributes[a.QualifiedName()] = a.value;
-  litehtml::element::ptr box =
-      layout_.CreateElement(element.localName(), attributes, IsInert(element));
+  std::vector<std::pair<std::string, std::string>> mirrored =
+      MirroredAttributes(element);
+  litehtml::string_map attributes(mirrored.begin(), mirrored.end());
+  // An <svg> made outside the SVG namespace (createElement("svg")) is no
+  // picture: a plain box, as in browsers.
+  const bool html_svg = element.localName() == "svg" && !IsSvgRoot(element);
+  litehtml::element::ptr box = layout_.CreateElement(
+      html_svg ? "span" : element.localName(), attributes, IsInert(element));
+  if (html_svg && box) box->set_tagName("svg");
   auto slot = std::make_unique<Slot>(build_id_, element, box);
   Slot* raw = slot.get();
-  for (const Attribute& a : element.attributes_vector())
-    raw->attributes.emplace_back(a.QualifiedName(), a.value);
+  raw->attributes = std::move(mirrored);
   element.SetLayoutBox(std::move(slot));
   return raw;
 }
@@ -252,9 +300,8 @@ Element* LayoutMirror::ElementOf(const litehtml::element* el) {
 }
 
 bool LayoutMirror::SyncAttributes(Element& element, Slot& slot) {
-  std::vector<std::pair<std::string, std::string>> now;
-  for (const Attribute& a : element.attributes_vector())
-    now.emplace_back(a.QualifiedName(), a.value);
+  std::vector<std::pair<std::string, std::string>> now =
+      MirroredAttributes(element);
   if (now == slot.attributes) return false;
   LayoutBox* box = LayoutBox::From(slot.box.get());
   for (const auto& [name, value] : slot.attributes) {
@@ -382,6 +429,10 @@ bool LayoutMirror::Update() {
     }
     slot->fresh = false;
     if (!below && !self) continue;
+    if (below && IsSvgRoot(*element)) {
+      ClearSubtreeMarks(*element);
+      changed = true;
+    }
     if (!LaysOutChildren(*element) ||
         depth + 1 >= LayoutDocument::kMaxDepth) {
       continue;

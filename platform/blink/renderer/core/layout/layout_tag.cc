@@ -29,6 +29,7 @@
 
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/flex_layout.h"
+#include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
 
@@ -1545,6 +1546,7 @@ std::shared_ptr<litehtml::element> CreateLayoutTag(
   if (tag == "img") return std::make_shared<LayoutTag<litehtml::el_image>>(doc);
   if (tag == "link") return std::make_shared<LayoutTag<litehtml::el_link>>(doc);
   if (tag == "p") return std::make_shared<LayoutTag<litehtml::el_para>>(doc);
+  if (tag == "svg") return std::make_shared<LayoutTag<InlineSvgElement>>(doc);
   // Never laid out, and not tag elements in the engine.
   if (tag == "script") return std::make_shared<litehtml::el_script>(doc);
   if (tag == "style") return std::make_shared<StyleTag>(doc);

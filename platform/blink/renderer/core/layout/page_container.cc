@@ -12,6 +12,8 @@
 
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/loader/resource/image_resource_content.h"
+#include "blink/renderer/platform/graphics/svg_picture.h"
 
 namespace blink {
 
@@ -662,6 +664,37 @@ void AddRoundedRect(cairo_t* cr, double x, double y, double w, double h,
   cairo_close_path(cr);
 }
 
+namespace {
+
+// `picture` drawn at `width` x `height` CSS pixels in the device pixels of
+// `cr`; null when it would take more pixels than a decoded image may.
+cairo_surface_t* RenderSvgTile(cairo_t* cr, const SvgPicture& picture,
+                               int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  double sx = 1, sy = 1;
+  cairo_user_to_device_distance(cr, &sx, &sy);
+  sx = std::clamp(std::fabs(sx), 0.01, 16.0);
+  sy = std::clamp(std::fabs(sy), 0.01, 16.0);
+  double w = std::ceil(width * sx), h = std::ceil(height * sy);
+  if (w > ImageResourceContent::kMaxSide || h > ImageResourceContent::kMaxSide ||
+      w * h > ImageResourceContent::kMaxPixels) {
+    return nullptr;
+  }
+  cairo_surface_t* tile = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+  if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(tile);
+    return nullptr;
+  }
+  cairo_t* tile_cr = cairo_create(tile);
+  picture.Draw(tile_cr, 0, 0, w, h);
+  cairo_destroy(tile_cr);
+  cairo_surface_flush(tile);
+  return tile;
+}
+
+}  // namespace
+
 void PageContainer::draw_background(litehtml::uint_ptr hdc,
                                     const litehtml::background_paint& bg) {
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
@@ -683,6 +716,18 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc,
   Image image = bg.image.empty()
                     ? Image()
                     : FindImage(ResolveUrl(bg.image, bg.baseurl.c_str()));
+  cairo_surface_t* tile = nullptr;
+  if (SvgPicture* picture = SvgPicture::FromSurface(image.surface)) {
+    // An SVG is drawn afresh at the size shown (in device pixels), not
+    // scaled from its pixels at the natural size.
+    tile = RenderSvgTile(cr, *picture, bg.image_size.width,
+                         bg.image_size.height);
+    if (tile) {
+      image.surface = tile;
+      image.width = cairo_image_surface_get_width(tile);
+      image.height = cairo_image_surface_get_height(tile);
+    }
+  }
   if (image.surface && bg.image_size.width > 0 && bg.image_size.height > 0) {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.surface);
     cairo_matrix_t m;
@@ -721,6 +766,7 @@ void PageContainer::draw_background(litehtml::uint_ptr hdc,
     cairo_fill(cr);
     cairo_pattern_destroy(pattern);
   }
+  if (tile) cairo_surface_destroy(tile);
   cairo_restore(cr);
 }
 

@@ -1,14 +1,18 @@
 #include "blink/renderer/core/loader/image_loader.h"
 
+#include <utility>
+
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/task/single_thread_task_runner.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/html/image_source_selection.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
 #include "blink/renderer/core/script/run_in_context.h"
@@ -72,6 +76,42 @@ ImageLoader::~ImageLoader() {
   Stop();
 }
 
+std::pair<std::string, double> ImageLoader::ChooseSource(
+    HTMLImageElement& image) {
+  ImageSelectionContext context;
+  // Only a choice asks for the viewport (a layout query): a plain src does
+  // not make each image appended lay the page out.
+  DocumentLayout* layout =
+      image.ChoosesAmongCandidates() ? image.GetDocument().Layout() : nullptr;
+  if (layout) {
+    ViewportMetrics viewport = layout->Viewport();
+    context.viewport_width = viewport.width;
+    context.device_pixel_ratio = viewport.device_pixel_ratio;
+    context.matches_media = [layout](const std::string& media) {
+      return layout->MatchMedia(media);
+    };
+  }
+  ImageCandidate chosen = SelectImageSource(image, context);
+  GURL url = chosen.url.empty() ? GURL()
+                                : image.GetDocument().CompleteURL(chosen.url);
+  return {url.is_valid() ? url.spec() : std::string(), chosen.density};
+}
+
+void ImageLoader::EnvironmentChanged(Document& document) {
+  std::vector<scoped_refptr<HTMLImageElement>> images;
+  for (Node* n = &document; n; n = n->NextInPreOrder(&document)) {
+    if (!n->IsElementNode() || !static_cast<Element*>(n)->HasTagName("img"))
+      continue;
+    auto* image = static_cast<HTMLImageElement*>(n);
+    if (image->ChoosesAmongCandidates()) images.emplace_back(image);
+  }
+  for (const auto& image : images) {
+    auto [url, density] = ChooseSource(*image);
+    if (url != image->currentSrc() || density != image->current_density())
+      UpdateFromElement(*image);
+  }
+}
+
 void ImageLoader::UpdateFromElement(HTMLImageElement& image) {
   if (stopped_)
     return;
@@ -85,13 +125,15 @@ void ImageLoader::UpdateFromElement(HTMLImageElement& image) {
   }
   image.SetCachedImage(nullptr);
   image.SetNaturalSize(0, 0);
-  const std::string* src = image.FastGetAttribute("src");
-  if (!src) {
+  if (!image.FastHasAttribute("src") && !image.FastHasAttribute("srcset")) {
+    image.SetCurrentSource(std::string(), 1);
     image.SetComplete(true);
     loader_.CheckCompleted();
     return;
   }
-  GURL url = src->empty() ? GURL() : image.GetDocument().CompleteURL(*src);
+  auto [chosen, density] = ChooseSource(image);
+  GURL url = chosen.empty() ? GURL() : GURL(chosen);
+  image.SetCurrentSource(chosen, density);
   auto load = std::make_unique<ElementLoad>();
   load->element = &image;
   load->generation = next_generation_++;

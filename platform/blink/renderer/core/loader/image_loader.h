@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
@@ -24,6 +25,7 @@
 
 namespace blink {
 
+class Document;
 class DocumentLoader;
 class HTMLImageElement;
 class ImageResourceContent;
@@ -40,6 +42,10 @@ class ImageLoader {
 
   // The element's src changed.
   void UpdateFromElement(HTMLImageElement& image);
+  // The viewport's width or the device pixel ratio changed: images whose
+  // srcset or <picture> chooses among candidates choose again, and load
+  // only when their choice differs.
+  void EnvironmentChanged(Document& document);
   // decode(): settles `resolver` (of `state`'s context) when the element's
   // current image is decoded or known to be broken.
   void Decode(HTMLImageElement& image, ScriptState* state,
@@ -60,6 +66,8 @@ class ImageLoader {
   struct Entry;
   struct ElementLoad;
 
+  // The URL (resolved, empty when none) and density the image shows.
+  std::pair<std::string, double> ChooseSource(HTMLImageElement& image);
   void StartFetch(const std::string& url);
   void PumpQueue();
   // Some element still shows the entry's URL.

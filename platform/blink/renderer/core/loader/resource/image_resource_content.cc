@@ -2,7 +2,10 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstring>
+
 #include "base/strings/string_util.h"
+#include "blink/renderer/platform/graphics/svg_picture.h"
 
 namespace blink {
 
@@ -20,6 +23,8 @@ const char* SniffType(std::string_view bytes, const std::string& mime_type) {
     return "jpeg";
   if (starts("GIF87a") || starts("GIF89a"))
     return "gif";
+  if (starts("RIFF") && bytes.substr(8, 4) == "WEBP")
+    return "webp";
   if (starts("BM"))
     return "bmp";
   if (starts(std::string_view("\0\0\1\0", 4)))
@@ -27,6 +32,12 @@ const char* SniffType(std::string_view bytes, const std::string& mime_type) {
   if (mime_type == "image/svg+xml")
     return "svg";
   return nullptr;
+}
+
+bool TooLarge(long long width, long long height) {
+  return width <= 0 || height <= 0 || width > ImageResourceContent::kMaxSide ||
+         height > ImageResourceContent::kMaxSide ||
+         width * height > ImageResourceContent::kMaxPixels;
 }
 
 struct SizeCheck {
@@ -40,10 +51,7 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height,
   auto* check = static_cast<SizeCheck*>(data);
   check->width = width;
   check->height = height;
-  if (width <= 0 || height <= 0 || width > ImageResourceContent::kMaxSide ||
-      height > ImageResourceContent::kMaxSide ||
-      static_cast<long long>(width) * height >
-          ImageResourceContent::kMaxPixels) {
+  if (TooLarge(width, height)) {
     // A zero size makes the format modules stop before they allocate the
     // pixels (asking for a smaller one does not: some decode in full
     // first).
@@ -78,6 +86,35 @@ void CopyPixels(GdkPixbuf* pixbuf, cairo_surface_t* surface) {
 
 }  // namespace
 
+scoped_refptr<ImageResourceContent> ImageResourceContent::DecodeSvg(
+    std::string_view bytes, const GURL& url, std::string* error) {
+  std::unique_ptr<SvgPicture> picture = SvgPicture::Parse(bytes, error);
+  if (!picture) return nullptr;
+  int width = 0, height = 0;
+  picture->NaturalSize(&width, &height);
+  if (TooLarge(width, height)) {
+    *error = "image too large (" + std::to_string(width) + "x" +
+             std::to_string(height) + ")";
+    return nullptr;
+  }
+  // Pixels at the natural size for what needs them; painting draws the
+  // picture attached to them at the size shown.
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    *error = "out of memory";
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  picture->Draw(cr, 0, 0, width, height);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  SvgPicture::AttachToSurface(surface, std::move(picture));
+  return scoped_refptr<ImageResourceContent>(
+      new ImageResourceContent(surface, url));
+}
+
 ImageResourceContent::ImageResourceContent(cairo_surface_t* surface,
                                            const GURL& url)
     : surface_(surface),
@@ -97,6 +134,7 @@ scoped_refptr<ImageResourceContent> ImageResourceContent::Decode(
     *error = "not an image of a known format";
     return nullptr;
   }
+  if (!std::strcmp(type, "svg")) return DecodeSvg(bytes, url, error);
   GError* gerror = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &gerror);
   if (!loader) {

@@ -14,8 +14,10 @@ namespace blink {
 
 // A decoded page image: the first frame as premultiplied ARGB32 pixels in a
 // cairo image surface, which layout paints. Decoding uses gdk-pixbuf for
-// the formats pages use (PNG, JPEG, GIF, BMP, ICO, SVG), told apart by
-// their bytes (and SVG by its type). An image whose header claims more
+// the formats pages use (PNG, JPEG, GIF, BMP, ICO, WebP), told apart by
+// their bytes. SVG (told by its type) is parsed by librsvg: its surface
+// holds the pixels at the natural size and carries the SvgPicture that
+// painting draws at the size shown. An image whose header claims more
 // than kMaxPixels or a side over kMaxSide fails before any pixel memory is
 // taken.
 class ImageResourceContent : public base::RefCounted<ImageResourceContent> {
@@ -39,6 +41,9 @@ class ImageResourceContent : public base::RefCounted<ImageResourceContent> {
  private:
   friend class base::RefCounted<ImageResourceContent>;
   ImageResourceContent(cairo_surface_t* surface, const GURL& url);
+  static scoped_refptr<ImageResourceContent> DecodeSvg(std::string_view bytes,
+                                                       const GURL& url,
+                                                       std::string* error);
   ~ImageResourceContent();
 
   cairo_surface_t* surface_;
