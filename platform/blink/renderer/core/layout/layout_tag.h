@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <litehtml/litehtml.h>
 
@@ -53,6 +54,23 @@ class LayoutBox {
   void set_dom_element(Element* element) { dom_element_ = element; }
 
   bool is_flex_container() const { return flex_; }
+  // An <iframe>: a replaced box whose content is another document.
+  bool is_embedded_content() const { return embedded_; }
+
+  // Which style scope the element is in: "" for the document, the key of
+  // its shadow root's sheets inside a shadow tree. Sheets of one scope
+  // match only its elements (but for their :host and ::slotted rules).
+  const std::string& scope_key() const { return scope_key_; }
+  void set_scope_key(const std::string& key) { scope_key_ = key; }
+  // Classes selectors match besides the element's own: those its shadow
+  // root's :host rules and the ::slotted rules of the tree it is slotted
+  // into were rewritten to.
+  void set_extra_classes(std::vector<std::string> classes) {
+    extra_classes_ = std::move(classes);
+  }
+  const std::vector<std::string>& extra_classes() const {
+    return extra_classes_;
+  }
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -106,6 +124,9 @@ class LayoutBox {
   FormControlState* control_state_ = nullptr;
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
+  bool embedded_ = false;
+  std::string scope_key_;
+  std::vector<std::string> extra_classes_;
   int forced_height_ = -1;
   int forced_width_ = -1;
   int scroll_left_ = 0;
@@ -123,6 +144,31 @@ const std::string* StyleTextOf(const litehtml::element& el);
 // litehtml class that tag would get.
 std::shared_ptr<litehtml::element> CreateLayoutTag(
     const std::string& tag_name, const std::shared_ptr<litehtml::document>& doc);
+
+// A style sheet of one scope, while it styles a subtree: its rules match
+// the elements of that scope only, and its :host and ::slotted rules
+// (rewritten to the classes below) those outside it.
+struct ScopedSheet {
+  const litehtml::css* sheet;
+  std::string key;
+  class Scope {
+   public:
+    explicit Scope(const ScopedSheet* sheet);
+    ~Scope();
+
+   private:
+    const ScopedSheet* saved_;
+  };
+  static const ScopedSheet* Current();
+};
+// The class a host of a shadow root whose sheets have `key` carries, and
+// the one its slotted children carry.
+std::string HostClass(const std::string& key);
+std::string SlottedClass(const std::string& key);
+// `css` with :host, :host(...) and ::slotted(...) written as selectors of
+// those classes.
+std::string RewriteShadowSelectors(const std::string& css,
+                                   const std::string& key);
 
 // The tag name given to the anonymous boxes that wrap text directly
 // inside a flex container.

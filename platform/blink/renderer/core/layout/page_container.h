@@ -17,6 +17,8 @@
 
 namespace blink {
 
+class Element;
+
 // The widths of texts measured in one font (measuring is a large share of
 // styling). Every page of a thread asking for the same font shares them,
 // so a page loaded again, or its like, measures only words new to it.
@@ -59,6 +61,10 @@ class PageContainerClient {
   virtual void OnCursor(const std::string& cursor) {}
   // A stylesheet linked by <link rel=stylesheet>, already fetched.
   virtual void OnImportCss(const std::string& url, std::string* text);
+  // Paints the document of the iframe `owner` into its content box
+  // (coordinates of `cr`), clipped to it.
+  virtual void PaintEmbeddedContent(Element* owner, cairo_t* cr,
+                                    const litehtml::position& content_box) {}
 };
 
 // The litehtml document container: draws with cairo and pango on the
@@ -99,6 +105,9 @@ class PageContainer : public litehtml::document_container {
                                 litehtml::uint_ptr font, int wrap_width);
   // Clips `cr` to what the engine's clip stack allows now.
   void ApplyClips(cairo_t* cr);
+  // An iframe's document, painted by the client within the clips.
+  void PaintEmbeddedContent(Element* owner, cairo_t* cr,
+                            const litehtml::position& content_box);
   PageFont* font(litehtml::uint_ptr handle) const {
     return reinterpret_cast<PageFont*>(handle);
   }

@@ -70,6 +70,8 @@ br { display: block; }
 nobr { white-space: nowrap; }
 a:link, a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
 img { display: inline-block; }
+iframe { display: inline-block; }
+slot { display: contents; }
 summary { font-weight: bold; }
 
 input, textarea, select, button {
