@@ -199,6 +199,27 @@ TEST_F(EmbeddedContentTest, AChangeInAnIFrameRepaintsThePage) {
   EXPECT_EQ(0x0000ffu, Paint()[10 * kWidth + 10]);
 }
 
+TEST_F(EmbeddedContentTest, AChangeInAnIFrameAsksThePagesHostForAFrame) {
+  // Child frames with clients of their own, which paint nothing.
+  HostClient host;
+  host.fetcher = &fetcher();
+  int frames_wanted = 0;
+  host.frame_wanted = [&] { ++frames_wanted; };
+  fetcher().Serve(Url("c.html"), "<div id=d>child</div>");
+  fetcher().Serve(Url("host.html"), "<iframe src=c.html></iframe>");
+  LocalFrame page(isolate(), &host);
+  ASSERT_TRUE(LoadInFrame(page, Url("host.html")));
+  ASSERT_EQ(1u, page.Children().size());
+  page.View()->UpdateLayout();
+  frames_wanted = 0;
+  LocalFrame& child = *page.Children()[0];
+  child.ExecuteScript(0, "document.getElementById('d').textContent = 'new'");
+  EXPECT_GT(frames_wanted, 0);
+  EXPECT_TRUE(page.View()->NeedsPaint());
+  page.Detach();
+  RunUntilIdle();
+}
+
 TEST_F(EmbeddedContentTest, InputGoesToTheIFrameUnderThePointer) {
   Render("<div style='height:40px'></div><iframe id=f style='display:block;"
          "margin-left:20px;width:200px;height:100px' srcdoc=\"<body "
