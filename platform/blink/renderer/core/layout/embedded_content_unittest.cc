@@ -330,6 +330,16 @@ TEST_F(EmbeddedContentTest, ShadowTreesFollowChanges) {
   std::vector<uint32_t> shorter = Paint();
   EXPECT_EQ(0x00aa00u, shorter[5 * kWidth + 5]);
   EXPECT_EQ(0xffffffu, shorter[15 * kWidth + 5]);
+  // A tree whose sheet is written anew again and again does not have
+  // every old one kept, and shows the last.
+  for (int i = 1; i <= 300; ++i) {
+    Run(kHost "h.shadowRoot.querySelector('style').textContent = 'div{height:"
+        "20px;background:rgb(0,0," + std::to_string(i % 2 ? 254 : 255) +
+        ")} p{margin-left:" + std::to_string(i) + "px}'");
+    frame().View()->UpdateLayout();
+  }
+  EXPECT_LE(frame().View()->layout().scoped_style_sheet_count(), 257u);
+  EXPECT_EQ(0x0000ffu, Paint()[5 * kWidth + 5]);
 }
 
 }  // namespace

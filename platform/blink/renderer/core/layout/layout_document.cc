@@ -129,6 +129,7 @@ void LayoutDocument::LoadHtml(const std::string& html,
                                                  &context_);
   author_css_.clear();
   author_index_.reset();
+  scoped_.clear();
   // The engine keeps the sheets it parsed to itself: parse them again for
   // restyling.
   std::vector<litehtml::element::ptr> stack{document_->root()};

@@ -42,6 +42,8 @@ class LayoutDocument {
   }
   void AddScopedStyleSheet(const std::string& key, const std::string& css,
                            const std::string& base_url);
+  size_t scoped_style_sheet_count() const { return scoped_.size(); }
+  void ClearScopedStyleSheets() { scoped_.clear(); }
   // Styles `el` and its subtree afresh, for changed classes, ids,
   // attributes or style sheets. Layout must follow.
   void Restyle(const litehtml::element::ptr& el);

@@ -18,6 +18,8 @@ namespace {
 
 // Every build of every mirror gets its own number, so a slot made for
 // another document's layout is never taken for one of ours.
+constexpr size_t kMaxScopedSheets = 256;
+
 uint64_t NextBuildId() {
   static std::atomic<uint64_t> next{1};
   return next++;
@@ -413,6 +415,12 @@ bool LayoutMirror::Update() {
   restyled_count_ = 0;
   if (!document_) return false;
   bool changed = false;
+  // Sheets of shadow trees are kept by their texts: a page that keeps
+  // writing new ones would have them all kept and tried at each styling.
+  if (layout_.scoped_style_sheet_count() > kMaxScopedSheets) {
+    layout_.ClearScopedStyleSheets();
+    needs_rebuild_ = true;
+  }
   if (needs_rebuild_ || document_->documentElement() != root_element_) {
     Rebuild();
     changed = true;
