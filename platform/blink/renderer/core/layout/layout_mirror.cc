@@ -16,10 +16,11 @@ namespace blink {
 
 namespace {
 
-// Every build of every mirror gets its own number, so a slot made for
-// another document's layout is never taken for one of ours.
+// How many shadow-tree sheets a layout keeps before starting afresh.
 constexpr size_t kMaxScopedSheets = 256;
 
+// Every build of every mirror gets its own number, so a slot made for
+// another document's layout is never taken for one of ours.
 uint64_t NextBuildId() {
   static std::atomic<uint64_t> next{1};
   return next++;
@@ -335,8 +336,9 @@ std::string LayoutMirror::ShadowKeyOf(ShadowRoot& root) {
       text += n->DescendantTextContent() + "\n";
   }
   // Trees with the same sheets share them (every instance of a component).
-  char key[32];
-  snprintf(key, sizeof(key), "%zx", std::hash<std::string>()(text));
+  char key[48];
+  snprintf(key, sizeof(key), "%zx-%zx", std::hash<std::string>()(text),
+           text.size());
   if (!text.empty() && !layout_.HasScopedStyleSheet(key)) {
     layout_.AddScopedStyleSheet(key, RewriteShadowSelectors(text, key),
                                 document_->url().spec());

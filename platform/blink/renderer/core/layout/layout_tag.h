@@ -54,9 +54,6 @@ class LayoutBox {
   void set_dom_element(Element* element) { dom_element_ = element; }
 
   bool is_flex_container() const { return flex_; }
-  // An <iframe>: a replaced box whose content is another document.
-  bool is_embedded_content() const { return embedded_; }
-
   // Which style scope the element is in: "" for the document, the key of
   // its shadow root's sheets inside a shadow tree. Sheets of one scope
   // match only its elements (but for their :host and ::slotted rules).
@@ -124,6 +121,7 @@ class LayoutBox {
   FormControlState* control_state_ = nullptr;
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
+  // An <iframe>: a replaced box whose content is another document.
   bool embedded_ = false;
   std::string scope_key_;
   std::vector<std::string> extra_classes_;
