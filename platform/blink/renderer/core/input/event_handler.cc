@@ -447,9 +447,7 @@ bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
 bool EventHandler::HandleWheel(const WebMouseWheelEvent& event) {
   scoped_refptr<Element> target = HitTest(event);
   if (!target) return false;
-  WebMouseWheelEvent local;
-  if (LocalFrame* child = Subframe(target.get(), event, &local, true))
-    return child->GetEventHandler().HandleWheel(local);
+  wheel_scrolled_ = false;
   // The platform's deltas point where the content moves (up is
   // positive); the page's where the view moves.
   double dx = -event.delta_x, dy = -event.delta_y;
@@ -457,6 +455,18 @@ bool EventHandler::HandleWheel(const WebMouseWheelEvent& event) {
   if (event.delta_units == ui::ScrollGranularity::kScrollByPage && view) {
     dx *= view->viewport_width() * kPageScrollFraction;
     dy *= view->viewport_height() * kPageScrollFraction;
+  }
+  WebMouseWheelEvent local;
+  if (LocalFrame* child = Subframe(target.get(), event, &local, true)) {
+    EventHandler& inner = child->GetEventHandler();
+    bool cancelled = inner.HandleWheel(local);
+    // What the iframe's document cannot scroll any further, the page
+    // around it scrolls.
+    if (cancelled || inner.wheel_scrolled_ || !view || !target->isConnected())
+      return cancelled;
+    wheel_scrolled_ = view->ScrollForUser(target.get(), static_cast<int>(dx),
+                                          static_cast<int>(dy));
+    return false;
   }
   WheelEventInit init;
   FillMouseInit(init, event, frame_.DomWindow());
@@ -470,8 +480,8 @@ bool EventHandler::HandleWheel(const WebMouseWheelEvent& event) {
   // cancel it; the dispatcher enforces that.
   bool cancelled = !target->DispatchEvent(*wheel);
   if (cancelled || !view || !target->isConnected()) return cancelled;
-  view->ScrollForUser(target.get(), static_cast<int>(dx),
-                      static_cast<int>(dy));
+  wheel_scrolled_ = view->ScrollForUser(target.get(), static_cast<int>(dx),
+                                        static_cast<int>(dy));
   return false;
 }
 

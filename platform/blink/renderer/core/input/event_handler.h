@@ -86,6 +86,8 @@ class EventHandler {
   // gets the moves and the release until then).
   scoped_refptr<Element> hovered_frame_owner_;
   scoped_refptr<Element> pressed_frame_owner_;
+  // Whether the last wheel event scrolled anything.
+  bool wheel_scrolled_ = false;
   // The target of the last press, for the click after its release.
   scoped_refptr<Element> pressed_;
   int pressed_button_ = -1;

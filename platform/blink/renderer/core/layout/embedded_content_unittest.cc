@@ -166,16 +166,16 @@ TEST_F(EmbeddedContentTest, AnIFramesDocumentHasItsOwnViewport) {
   Render("<div style='height:50px'></div><iframe id=f style='display:block;"
          "width:200px;height:100px;margin-left:30px' srcdoc=\"<body "
          "style='margin:0'><div id=x style='margin-top:5px;height:300px'>"
-         "</div>\"></iframe><iframe id=none style='display:none'></iframe>");
+         "</div>\"></iframe><iframe id=none style='display:none'></iframe>"
+         "<div style='height:1000px'></div>");
   EXPECT_EQ("200 100 5 0",
             Run("const w = document.getElementById('f').contentWindow;"
                 "[w.innerWidth, w.innerHeight,"
                 " w.document.getElementById('x').getBoundingClientRect().top,"
                 " document.getElementById('none').contentWindow.innerWidth]"
                 ".join(' ')"));
-  // Its document scrolls inside the box: by script, and by the wheel over
-  // it, not the page around.
-  std::vector<uint32_t> before = Paint();
+  // Its document scrolls inside the box by the wheel over it, not the
+  // page around.
   WebMouseWheelEvent wheel(WebInputEvent::Type::kMouseWheel, 0,
                            base::TimeTicks());
   wheel.SetPositionInWidget(100, 100);
@@ -184,6 +184,15 @@ TEST_F(EmbeddedContentTest, AnIFramesDocumentHasItsOwnViewport) {
   EXPECT_EQ("40 0", Run("document.getElementById('f').contentWindow.scrollY"
                         " + ' ' + scrollY"));
   EXPECT_TRUE(frame().View()->NeedsPaint());
+  // At its end, the page around it scrolls on.
+  wheel.delta_y = -400;
+  frame().GetEventHandler().HandleWheel(wheel);
+  EXPECT_EQ("205 0", Run("document.getElementById('f').contentWindow.scrollY"
+                         " + ' ' + scrollY"));
+  wheel.delta_y = -30;
+  frame().GetEventHandler().HandleWheel(wheel);
+  EXPECT_EQ("205 30", Run("document.getElementById('f').contentWindow.scrollY"
+                          " + ' ' + scrollY"));
 }
 
 TEST_F(EmbeddedContentTest, AChangeInAnIFrameRepaintsThePage) {
