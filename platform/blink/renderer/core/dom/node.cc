@@ -177,7 +177,12 @@ void ContainerNode::Trace(ScriptWrappableVisitor& visitor) const {
 
 void Node::SetNeedsStyleRecalc() {
   needs_style_recalc_ = true;
-  for (Node* n = parent_; n && !n->child_needs_style_recalc_; n = n->parent_)
+  // A shadow tree is laid out in its host's place: marks go on to the host.
+  auto up = [](Node* n) -> Node* {
+    if (n->parent_) return n->parent_;
+    return n->IsShadowRoot() ? static_cast<ShadowRoot*>(n)->host() : nullptr;
+  };
+  for (Node* n = up(this); n && !n->child_needs_style_recalc_; n = up(n))
     n->child_needs_style_recalc_ = true;
   GetDocument().ScheduleLayoutUpdate();
 }

@@ -390,6 +390,11 @@ void LocalFrame::LayoutInvalidated() {
   view_->SetNeedsLayout();
   if (client_)
     client_->LayoutInvalidated();
+  // A child frame is painted in its parent's frames: their hosts paint.
+  for (LocalFrame* frame = parent_; frame; frame = frame->parent_) {
+    if (frame->client_)
+      frame->client_->LayoutInvalidated();
+  }
 }
 
 void LocalFrame::PaintInvalidated() {

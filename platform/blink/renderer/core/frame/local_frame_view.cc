@@ -63,6 +63,18 @@ void LocalFrameView::SetPrefersDarkColorScheme(bool dark) {
 
 void LocalFrameView::ScheduleFrame() {
   if (FrameClient* client = frame_.client()) client->ScheduleAnimationFrame();
+  // A child frame is painted in its parent's frame.
+  if (LocalFrame* parent = frame_.Parent()) {
+    if (LocalFrameView* view = parent->View()) view->ScheduleFrame();
+  }
+}
+
+bool LocalFrameView::NeedsPaint() const {
+  if (needs_paint_ || needs_layout_) return true;
+  for (LocalFrame* child : frame_.Children()) {
+    if (child->View() && child->View()->NeedsPaint()) return true;
+  }
+  return false;
 }
 
 void LocalFrameView::SetDeviceScaleFactor(float scale) {
@@ -72,7 +84,15 @@ void LocalFrameView::SetDeviceScaleFactor(float scale) {
 }
 
 bool LocalFrameView::UpdateLayout() {
-  if (!needs_layout_) return false;
+  // A child frame's viewport comes from its parent's layout.
+  if (LocalFrame* parent = frame_.Parent()) {
+    if (LocalFrameView* view = parent->View(); view && view->NeedsLayout())
+      view->UpdateLayout();
+  }
+  if (!needs_layout_) {
+    LayOutChildFrames();
+    return false;
+  }
   needs_layout_ = false;
   if (!detached_ && mirror_.document() != frame_.GetDocument())
     mirror_.SetDocument(frame_.GetDocument());
@@ -81,7 +101,59 @@ bool LocalFrameView::UpdateLayout() {
   layout_.Layout();
   needs_paint_ = true;
   if (Document* document = mirror_.document()) document->LayoutUpdated();
+  LayOutChildFrames();
   return true;
+}
+
+void LocalFrameView::LayOutChildFrames() {
+  for (LocalFrame* child : frame_.Children()) {
+    LocalFrameView* view = child->View();
+    HTMLIFrameElement* owner = child->Owner();
+    if (!view || !owner) continue;
+    // Not through RenderedBox, which lays this document out (and so its
+    // children) first.
+    litehtml::element::ptr box = mirror_.BoxOf(*owner);
+    for (auto e = box; e; e = e->parent()) {
+      if (e->get_display() == litehtml::display_none) box = nullptr;
+    }
+    int width = 0, height = 0;
+    if (box) {
+      width = box->get_position().width;
+      height = box->get_position().height;
+    }
+    view->SetViewportSize(width, height);
+    view->SetDeviceScaleFactor(device_scale_factor());
+    if (width > 0 && height > 0) view->UpdateLayout();
+  }
+}
+
+std::optional<litehtml::position> LocalFrameView::EmbeddedContentBox(
+    const Element& owner) {
+  litehtml::element::ptr box = RenderedBox(owner);
+  if (!box) return std::nullopt;
+  litehtml::position border = layout_.BorderBox(*box);
+  litehtml::position content(
+      border.x - layout_.scroll_x() + box->border_left() + box->padding_left(),
+      border.y - layout_.scroll_y() + box->border_top() + box->padding_top(),
+      box->get_position().width, box->get_position().height);
+  return content;
+}
+
+void LocalFrameView::PaintEmbeddedContent(
+    Element* owner, cairo_t* cr, const litehtml::position& content_box) {
+  if (!owner->HasTagName("iframe")) return;
+  LocalFrame* child = static_cast<HTMLIFrameElement*>(owner)->content_frame();
+  LocalFrameView* view = child ? child->View() : nullptr;
+  if (!view || view->detached_) return;
+  view->UpdateLayout();
+  cairo_save(cr);
+  cairo_translate(cr, content_box.x, content_box.y);
+  view->layout_.Paint(cr,
+                      litehtml::position(0, 0, content_box.width,
+                                         content_box.height),
+                      false);
+  view->needs_paint_ = false;
+  cairo_restore(cr);
 }
 
 void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
@@ -140,6 +212,12 @@ void LocalFrameView::DispatchFrameEvents() {
     DocumentLoader* loader = DocumentLoader::From(*document);
     if (loader && !loader->IsBare())
       loader->GetImageLoader().EnvironmentChanged(*document);
+  }
+  std::vector<LocalFrame*> children = frame_.Children();
+  for (LocalFrame* child : children) {
+    const auto& now = frame_.Children();
+    if (std::find(now.begin(), now.end(), child) != now.end() && child->View())
+      child->View()->DispatchFrameEvents();
   }
 }
 
@@ -227,6 +305,8 @@ std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
       loader && !loader->IsBare()) {
     for (const ActiveStyleSheet& sheet :
          loader->GetStyleEngine().ActiveStyleSheets()) {
+      // A shadow tree's sheets style that tree only (the mirror's).
+      if (sheet.owner && sheet.owner->IsInShadowTree()) continue;
       sheets.push_back({sheet.text, sheet.base_url.spec(), sheet.media});
     }
     return sheets;

@@ -73,8 +73,9 @@ class LocalFrameView : public LayoutMirror::Client,
   // the next frame.
   void ScrollHappened(Element* element);
 
-  // Whether something painted changed since the last Paint.
-  bool NeedsPaint() const { return needs_paint_ || needs_layout_; }
+  // Whether something painted changed since the last Paint (here or in
+  // the frames of its iframes, painted with it).
+  bool NeedsPaint() const;
   void SetNeedsPaint() { needs_paint_ = true; }
   // Paints the part of the viewport inside `clip` (viewport coordinates)
   // on `cr`, whose origin is the viewport's top left corner. Layout must
@@ -84,6 +85,9 @@ class LocalFrameView : public LayoutMirror::Client,
   // The element under a viewport point (the document element when no
   // other is), after layout.
   Element* HitTest(int x, int y);
+  // Where the document of the iframe `owner` shows: its content box in
+  // viewport coordinates; none when it has no box.
+  std::optional<litehtml::position> EmbeddedContentBox(const Element& owner);
   // Whether the element has a box (it and its ancestors are displayed).
   bool IsRendered(const Element& element);
   // The user scrolls by (dx, dy) from `from` outwards: the innermost
@@ -114,6 +118,8 @@ class LocalFrameView : public LayoutMirror::Client,
   // ... and its fonts through its loader.
   void FetchFont(const std::string& url, WebFonts::FetchCallback done) override;
   void OnWebFontsChanged() override;
+  void PaintEmbeddedContent(Element* owner, cairo_t* cr,
+                            const litehtml::position& content_box) override;
 
   // DocumentLayout:
   std::vector<LayoutRect> ClientRects(const Element& element) override;
@@ -136,6 +142,9 @@ class LocalFrameView : public LayoutMirror::Client,
   // displayed), after layout.
   litehtml::element::ptr RenderedBox(const Element& element);
   void ScheduleFrame();
+  // Each child frame's viewport is its iframe's content box (0 x 0 when
+  // the iframe has none); their layouts follow.
+  void LayOutChildFrames();
 
   LocalFrame& frame_;
   LayoutDocument layout_;

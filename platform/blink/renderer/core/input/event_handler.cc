@@ -247,8 +247,58 @@ void EventHandler::UpdateHover(const WebMouseEvent& event, Element* target) {
                                                           : nullptr);
 }
 
+template <typename T>
+LocalFrame* EventHandler::Subframe(Element* owner, const T& event, T* local,
+                                   bool inside) {
+  if (!owner || !owner->HasTagName("iframe") || !owner->isConnected())
+    return nullptr;
+  LocalFrame* child = static_cast<HTMLIFrameElement*>(owner)->content_frame();
+  LocalFrameView* view = frame_.View();
+  if (!child || child->IsDetached() || !child->View() || !view) return nullptr;
+  std::optional<litehtml::position> box = view->EmbeddedContentBox(*owner);
+  if (!box) return nullptr;
+  gfx::PointF p = event.PositionInWidget();
+  // Its border belongs to this document.
+  if (inside && (p.x() < box->x || p.y() < box->y || p.x() >= box->right() ||
+                 p.y() >= box->bottom()))
+    return nullptr;
+  *local = event;
+  local->SetPositionInWidget(p.x() - box->x, p.y() - box->y);
+  return child;
+}
+
+LocalFrame* EventHandler::FocusedSubframe() {
+  Document* document = frame_.GetDocument();
+  Element* focused = document ? document->FocusedElement() : nullptr;
+  if (!focused || !focused->HasTagName("iframe")) return nullptr;
+  LocalFrame* child = static_cast<HTMLIFrameElement*>(focused)->content_frame();
+  return child && !child->IsDetached() ? child : nullptr;
+}
+
+void EventHandler::LeaveHoveredSubframe(const WebMouseEvent& event) {
+  scoped_refptr<Element> owner = std::move(hovered_frame_owner_);
+  WebMouseEvent local;
+  if (LocalFrame* child = Subframe(owner.get(), event, &local, false))
+    child->GetEventHandler().HandleMouseLeave(local);
+}
+
 bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
   scoped_refptr<Element> target = HitTest(event);
+  WebMouseEvent local;
+  // A drag that started in an iframe stays with it.
+  const bool dragging = pressed_frame_owner_ &&
+                        (event.GetModifiers() & WebInputEvent::kLeftButtonDown);
+  LocalFrame* child = dragging
+                          ? Subframe(pressed_frame_owner_.get(), event, &local, false)
+                          : Subframe(target.get(), event, &local, true);
+  Element* owner = dragging ? pressed_frame_owner_.get() : target.get();
+  if (hovered_frame_owner_ && (!child || hovered_frame_owner_ != owner))
+    LeaveHoveredSubframe(event);
+  if (child) {
+    UpdateHover(event, target.get());
+    hovered_frame_owner_ = owner;
+    return child->GetEventHandler().HandleMouseMove(local);
+  }
   UpdateHover(event, target.get());
   bool cancelled = DispatchMouseEvent("mousemove", event, target.get(),
                                       nullptr, true, true, 0);
@@ -268,6 +318,7 @@ bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
 }
 
 void EventHandler::HandleMouseLeave(const WebMouseEvent& event) {
+  if (hovered_frame_owner_) LeaveHoveredSubframe(event);
   UpdateHover(event, nullptr);
 }
 
@@ -284,6 +335,14 @@ size_t EventHandler::TextOffsetAt(HTMLFormControlElement& control, double x,
 bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
   scoped_refptr<Element> target = HitTest(event);
   if (!target) return false;
+  WebMouseEvent local;
+  if (LocalFrame* child = Subframe(target.get(), event, &local, true)) {
+    // The iframe takes focus here, and its document the press.
+    UpdateHover(event, target.get());
+    pressed_frame_owner_ = target;
+    FocusForUser(target.get(), false);
+    return child->GetEventHandler().HandleMousePress(local);
+  }
   UpdateHover(event, target.get());
   const int detail = std::max(1, event.click_count);
   pressed_ = target;
@@ -336,6 +395,16 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
 
 bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
   scoped_refptr<Element> target = HitTest(event);
+  if (scoped_refptr<Element> owner = std::move(pressed_frame_owner_)) {
+    WebMouseEvent local;
+    if (LocalFrame* child = Subframe(owner.get(), event, &local, false))
+      return child->GetEventHandler().HandleMouseRelease(local);
+  }
+  {
+    WebMouseEvent local;
+    if (LocalFrame* child = Subframe(target.get(), event, &local, true))
+      return child->GetEventHandler().HandleMouseRelease(local);
+  }
   selecting_in_ = nullptr;
   if (event.button == WebMouseEvent::Button::kLeft) {
     if (Document* document = frame_.GetDocument())
@@ -378,6 +447,7 @@ bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
 bool EventHandler::HandleWheel(const WebMouseWheelEvent& event) {
   scoped_refptr<Element> target = HitTest(event);
   if (!target) return false;
+  wheel_scrolled_ = false;
   // The platform's deltas point where the content moves (up is
   // positive); the page's where the view moves.
   double dx = -event.delta_x, dy = -event.delta_y;
@@ -385,6 +455,18 @@ bool EventHandler::HandleWheel(const WebMouseWheelEvent& event) {
   if (event.delta_units == ui::ScrollGranularity::kScrollByPage && view) {
     dx *= view->viewport_width() * kPageScrollFraction;
     dy *= view->viewport_height() * kPageScrollFraction;
+  }
+  WebMouseWheelEvent local;
+  if (LocalFrame* child = Subframe(target.get(), event, &local, true)) {
+    EventHandler& inner = child->GetEventHandler();
+    bool cancelled = inner.HandleWheel(local);
+    // What the iframe's document cannot scroll any further, the page
+    // around it scrolls.
+    if (cancelled || inner.wheel_scrolled_ || !view || !target->isConnected())
+      return cancelled;
+    wheel_scrolled_ = view->ScrollForUser(target.get(), static_cast<int>(dx),
+                                          static_cast<int>(dy));
+    return false;
   }
   WheelEventInit init;
   FillMouseInit(init, event, frame_.DomWindow());
@@ -398,8 +480,8 @@ bool EventHandler::HandleWheel(const WebMouseWheelEvent& event) {
   // cancel it; the dispatcher enforces that.
   bool cancelled = !target->DispatchEvent(*wheel);
   if (cancelled || !view || !target->isConnected()) return cancelled;
-  view->ScrollForUser(target.get(), static_cast<int>(dx),
-                      static_cast<int>(dy));
+  wheel_scrolled_ = view->ScrollForUser(target.get(), static_cast<int>(dx),
+                                        static_cast<int>(dy));
   return false;
 }
 
@@ -486,6 +568,10 @@ HTMLFormControlElement* EventHandler::FocusedTextControl() {
 }
 
 void EventHandler::InsertText(const std::string& text) {
+  if (LocalFrame* child = FocusedSubframe()) {
+    child->GetEventHandler().InsertText(text);
+    return;
+  }
   if (HTMLFormControlElement* control = FocusedTextControl())
     InsertTextInto(*control, text, "insertText");
 }
@@ -708,6 +794,8 @@ bool EventHandler::DefaultKeyAction(const std::string& key, int modifiers,
 bool EventHandler::HandleKeyEvent(const WebKeyboardEvent& event) {
   Document* document = frame_.GetDocument();
   if (!document) return false;
+  if (LocalFrame* child = FocusedSubframe())
+    return child->GetEventHandler().HandleKeyEvent(event);
   scoped_refptr<Element> target = document->FocusedElement();
   if (!target) target = document->body();
   if (!target) target = document->documentElement();

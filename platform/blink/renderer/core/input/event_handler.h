@@ -11,6 +11,7 @@ namespace blink {
 
 class Element;
 class HTMLFormControlElement;
+class HTMLIFrameElement;
 class LocalFrame;
 class WebKeyboardEvent;
 class WebMouseEvent;
@@ -52,6 +53,14 @@ class EventHandler {
 
  private:
   Element* HitTest(const WebMouseEvent& event);
+  // The frame of the iframe `owner` when the event's point is over its
+  // content (anywhere, unless `inside`), with `local` set to the event in
+  // that frame's viewport coordinates.
+  template <typename T>
+  LocalFrame* Subframe(Element* owner, const T& event, T* local, bool inside);
+  // The frame of the focused iframe, which takes the keys.
+  LocalFrame* FocusedSubframe();
+  void LeaveHoveredSubframe(const WebMouseEvent& event);
   bool DispatchMouseEvent(const std::string& type, const WebMouseEvent& event,
                           Element* target, Element* related, bool bubbles,
                           bool cancelable, int detail);
@@ -73,6 +82,12 @@ class EventHandler {
 
   LocalFrame& frame_;
   scoped_refptr<Element> hovered_;
+  // The iframe the pointer is over, and the one a press went into (which
+  // gets the moves and the release until then).
+  scoped_refptr<Element> hovered_frame_owner_;
+  scoped_refptr<Element> pressed_frame_owner_;
+  // Whether the last wheel event scrolled anything.
+  bool wheel_scrolled_ = false;
   // The target of the last press, for the click after its release.
   scoped_refptr<Element> pressed_;
   int pressed_button_ = -1;

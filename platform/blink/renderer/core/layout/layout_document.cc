@@ -132,6 +132,7 @@ void LayoutDocument::LoadHtml(const std::string& html,
   author_index_.reset();
   container_.web_fonts().ClearRules();
   web_font_rules_ = false;
+  scoped_.clear();
   // The engine keeps the sheets it parsed to itself: parse them again for
   // restyling.
   std::vector<litehtml::element::ptr> stack{document_->root()};
@@ -176,6 +177,24 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
   }
 }
 
+void LayoutDocument::AddScopedStyleSheet(const std::string& key,
+                                         const std::string& css,
+                                         const std::string& base_url) {
+  if (!document_ || scoped_.count(key)) return;
+  auto entry = std::make_unique<Scoped>();
+  entry->scoped = {&entry->css, key};
+  entry->css.parse_stylesheet(css.c_str(), base_url.c_str(), document_,
+                              nullptr);
+  entry->css.sort_selectors();
+  litehtml::media_features features;
+  container_.get_media_features(features);
+  for (const auto& selector : entry->css.selectors()) {
+    if (selector->m_media_query)
+      selector->m_media_query->apply_media_features(features);
+  }
+  scoped_[key] = std::move(entry);
+}
+
 void LayoutDocument::ClearStyleSheets() {
   container_.web_fonts().ClearRules();
   web_font_rules_ = false;
@@ -200,11 +219,19 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
   // Defaults and the page's sheets, both reaching every element below.
   if (!master_index_)
     master_index_ = std::make_unique<SelectorIndex>(context_.master_css());
-  if (!author_index_)
+  if (!author_index_) {
     author_index_ = std::make_unique<SelectorIndex>(author_css_);
+    author_index_->set_document_scope_only(true);
+  }
   {
     SelectorIndex::Scope scope(master_index_.get());
     el->apply_stylesheet(context_.master_css());
+  }
+  // The shadow trees' sheets, below the document's: a page's rules for
+  // a host or a slotted element win over the component's.
+  for (const auto& [key, entry] : scoped_) {
+    ScopedSheet::Scope scope(&entry->scoped);
+    el->apply_stylesheet(entry->css);
   }
   {
     SelectorIndex::Scope scope(author_index_.get());
@@ -391,13 +418,16 @@ bool LayoutDocument::SetScroll(int x, int y) {
   return changed;
 }
 
-void LayoutDocument::Paint(cairo_t* cr, const litehtml::position& clip) {
+void LayoutDocument::Paint(cairo_t* cr, const litehtml::position& clip,
+                           bool paint_canvas) {
   cairo_save(cr);
   cairo_rectangle(cr, clip.x, clip.y, clip.width, clip.height);
   cairo_clip(cr);
   // The canvas under the page.
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+  if (paint_canvas) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
   if (document_) {
     document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), -scroll_x_,
                     -scroll_y_, &clip);

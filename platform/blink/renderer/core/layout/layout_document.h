@@ -3,12 +3,14 @@
 
 #include <cairo.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <litehtml/litehtml.h>
 
+#include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
 
@@ -32,6 +34,16 @@ class LayoutDocument {
                      const std::string& media = "");
   // Forgets the author style sheets (before adding them again in order).
   void ClearStyleSheets();
+  // The sheets of the shadow trees whose <style> texts have `key`
+  // (shared by every tree with the same texts), already rewritten for
+  // their :host and ::slotted rules. Kept once added.
+  bool HasScopedStyleSheet(const std::string& key) const {
+    return scoped_.count(key) != 0;
+  }
+  void AddScopedStyleSheet(const std::string& key, const std::string& css,
+                           const std::string& base_url);
+  size_t scoped_style_sheet_count() const { return scoped_.size(); }
+  void ClearScopedStyleSheets() { scoped_.clear(); }
   // Styles `el` and its subtree afresh, for changed classes, ids,
   // attributes or style sheets. Layout must follow.
   void Restyle(const litehtml::element::ptr& el);
@@ -102,8 +114,11 @@ class LayoutDocument {
   int scroll_y() const { return scroll_y_; }
 
   // Paints the part of the viewport inside `clip` (viewport coordinates)
-  // onto `cr`, whose origin is the viewport's top left corner.
-  void Paint(cairo_t* cr, const litehtml::position& clip);
+  // onto `cr`, whose origin is the viewport's top left corner. The canvas
+  // under the page is white, or left as it is (an iframe's document shows
+  // its parent through).
+  void Paint(cairo_t* cr, const litehtml::position& clip,
+             bool paint_canvas = true);
 
   // The innermost element at the viewport point, or null outside every
   // element. Text hits give their element.
@@ -133,6 +148,11 @@ class LayoutDocument {
   litehtml::context context_;
   std::shared_ptr<litehtml::document> document_;
   litehtml::css author_css_;
+  struct Scoped {
+    litehtml::css css;
+    ScopedSheet scoped;
+  };
+  std::map<std::string, std::unique_ptr<Scoped>> scoped_;
   // Made when styling first needs them, after the sheets change.
   std::unique_ptr<SelectorIndex> master_index_;
   std::unique_ptr<SelectorIndex> author_index_;

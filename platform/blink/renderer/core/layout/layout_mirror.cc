@@ -7,6 +7,7 @@
 
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_fragment.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/html/canvas/html_canvas_element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
@@ -17,6 +18,9 @@
 namespace blink {
 
 namespace {
+
+// How many shadow-tree sheets a layout keeps before starting afresh.
+constexpr size_t kMaxScopedSheets = 256;
 
 // Every build of every mirror gets its own number, so a slot made for
 // another document's layout is never taken for one of ours.
@@ -259,15 +263,16 @@ LayoutMirror::Slot* LayoutMirror::CreateSlot(Element& element) {
   Slot* raw = slot.get();
   raw->attributes = std::move(mirrored);
   element.SetLayoutBox(std::move(slot));
+  SyncScope(element, *raw);
   return raw;
 }
 
 void LayoutMirror::ReleaseSlots() {
   if (!document_) return;
-  for (Node* n = document_.get(); n; n = n->NextInPreOrder(document_.get())) {
-    if (n->IsElementNode() && SlotOf(*static_cast<Element*>(n)))
-      static_cast<Element*>(n)->SetLayoutBox(nullptr);
-  }
+  Node::ForEachShadowIncludingInclusiveDescendant(*document_, [&](Node& n) {
+    if (n.IsElementNode() && SlotOf(static_cast<Element&>(n)))
+      static_cast<Element&>(n).SetLayoutBox(nullptr);
+  });
   root_element_ = nullptr;
 }
 
@@ -325,12 +330,115 @@ bool LayoutMirror::SyncPseudoClasses(Element& element, Slot& slot) {
   return true;
 }
 
+Element* LayoutMirror::FirstSlotNamed(ShadowRoot& root,
+                                      const std::string& name) {
+  auto it = slots_.find(&root);
+  if (it == slots_.end()) {
+    std::map<std::string, Element*>& named = slots_[&root];
+    for (Node* n = root.firstChild(); n; n = n->NextInPreOrder(&root)) {
+      if (!n->IsElementNode() || !static_cast<Element*>(n)->HasTagName("slot"))
+        continue;
+      const std::string* slot_name =
+          static_cast<Element*>(n)->FastGetAttribute("name");
+      named.emplace(slot_name ? *slot_name : std::string(),
+                    static_cast<Element*>(n));
+    }
+    it = slots_.find(&root);
+  }
+  auto found = it->second.find(name);
+  return found == it->second.end() ? nullptr : found->second;
+}
+
+void LayoutMirror::AppendFlat(Node& node, std::vector<Node*>* out, int depth) {
+  auto* element = node.IsElementNode() ? static_cast<Element*>(&node) : nullptr;
+  ShadowRoot* root = element ? element->ContainingShadowRoot() : nullptr;
+  if (!element || !element->HasTagName("slot") || !root || !root->host() ||
+      depth > LayoutDocument::kMaxDepth) {
+    out->push_back(&node);
+    return;
+  }
+  // A slot has no box of its own: what it shows stands in its place.
+  element->ClearNeedsStyleRecalc();
+  const std::string* own_name = element->FastGetAttribute("name");
+  const std::string name = own_name ? *own_name : std::string();
+  size_t before = out->size();
+  if (FirstSlotNamed(*root, name) == element) {
+    for (Node* child = root->host()->firstChild(); child;
+         child = child->nextSibling()) {
+      std::string assigned_to;
+      if (child->IsElementNode()) {
+        const std::string* attr =
+            static_cast<Element*>(child)->FastGetAttribute("slot");
+        if (attr) assigned_to = *attr;
+      } else if (!child->IsTextNode()) {
+        continue;
+      }
+      if (assigned_to == name) AppendFlat(*child, out, depth + 1);
+    }
+  }
+  if (out->size() > before) return;
+  // Nothing assigned: the slot's fallback content.
+  for (Node* child = element->firstChild(); child; child = child->nextSibling())
+    AppendFlat(*child, out, depth + 1);
+}
+
+void LayoutMirror::FlatChildren(Element& element, std::vector<Node*>* out) {
+  ContainerNode* source = &element;
+  if (ShadowRoot* root = element.shadowRoot()) {
+    root->ClearNeedsStyleRecalc();
+    source = root;
+  }
+  for (Node* child = source->firstChild(); child; child = child->nextSibling())
+    AppendFlat(*child, out, 0);
+}
+
+std::string LayoutMirror::ShadowKeyOf(ShadowRoot& root) {
+  auto known = shadow_keys_.find(&root);
+  if (known != shadow_keys_.end()) return known->second;
+  std::string text;
+  for (Node* n = root.firstChild(); n; n = n->NextInPreOrder(&root)) {
+    if (n->IsElementNode() && static_cast<Element*>(n)->HasTagName("style"))
+      text += n->DescendantTextContent() + "\n";
+  }
+  // Trees with the same sheets share them (every instance of a component).
+  char key[48];
+  snprintf(key, sizeof(key), "%zx-%zx", std::hash<std::string>()(text),
+           text.size());
+  if (!text.empty() && !layout_.HasScopedStyleSheet(key)) {
+    layout_.AddScopedStyleSheet(key, RewriteShadowSelectors(text, key),
+                                document_->url().spec());
+  }
+  shadow_keys_[&root] = key;
+  return key;
+}
+
+bool LayoutMirror::SyncScope(Element& element, Slot& slot) {
+  LayoutBox* box = LayoutBox::From(slot.box.get());
+  if (!box) return false;
+  ShadowRoot* scope = element.ContainingShadowRoot();
+  std::string key = scope ? ShadowKeyOf(*scope) : std::string();
+  std::vector<std::string> classes;
+  if (ShadowRoot* own = element.shadowRoot())
+    classes.push_back(HostClass(ShadowKeyOf(*own)));
+  if (Node* parent = element.parentNode(); parent && parent->IsElementNode()) {
+    if (ShadowRoot* around = static_cast<Element*>(parent)->shadowRoot())
+      classes.push_back(SlottedClass(ShadowKeyOf(*around)));
+  }
+  if (key == box->scope_key() && classes == box->extra_classes()) return false;
+  box->set_scope_key(key);
+  box->set_extra_classes(std::move(classes));
+  return true;
+}
+
 bool LayoutMirror::SyncChildren(Element& element, Slot& slot, bool style_text,
                                 std::vector<litehtml::element::ptr>* restyle) {
   litehtml::elements_vector wanted;
   std::vector<Slot::TextRun> runs;
   size_t next_run = 0;
-  for (Node* child = element.firstChild(); child; child = child->nextSibling()) {
+  std::vector<Node*> flat;
+  FlatChildren(element, &flat);
+  for (size_t at = 0; at < flat.size(); ++at) {
+    Node* child = flat[at];
     if (child->IsElementNode()) {
       auto& child_element = static_cast<Element&>(*child);
       Slot* child_slot = SlotOf(child_element);
@@ -346,8 +454,8 @@ bool LayoutMirror::SyncChildren(Element& element, Slot& slot, bool style_text,
       // Adjacent text nodes read as one text, as a parse of the document
       // would give (a word split between them stays one word).
       Slot::TextRun run{child, static_cast<Text*>(child)->data(), {}};
-      while (child->nextSibling() && child->nextSibling()->IsTextNode()) {
-        child = child->nextSibling();
+      while (at + 1 < flat.size() && flat[at + 1]->IsTextNode()) {
+        child = flat[++at];
         run.data += static_cast<Text*>(child)->data();
       }
       // Text keeps its order: look on from the last run taken.
@@ -374,6 +482,12 @@ bool LayoutMirror::Update() {
   restyled_count_ = 0;
   if (!document_) return false;
   bool changed = false;
+  // Sheets of shadow trees are kept by their texts: a page that keeps
+  // writing new ones would have them all kept and tried at each styling.
+  if (layout_.scoped_style_sheet_count() > kMaxScopedSheets) {
+    layout_.ClearScopedStyleSheets();
+    needs_rebuild_ = true;
+  }
   if (needs_rebuild_ || document_->documentElement() != root_element_) {
     Rebuild();
     changed = true;
@@ -408,17 +522,27 @@ bool LayoutMirror::Update() {
   struct Item {
     Element* element;
     int depth;
+    // Inside a host that changed: its flat tree (shadow tree and slotted
+    // children) is gone through whole, since the model's marks follow the
+    // tree of nodes, not the tree laid out.
+    bool whole;
   };
-  std::vector<Item> stack{{root_element_, 0}};
+  slots_.clear();
+  shadow_keys_.clear();
+  std::vector<Item> stack{{root_element_, 0, false}};
   while (!stack.empty()) {
-    auto [element, depth] = stack.back();
+    auto [element, depth, whole] = stack.back();
     stack.pop_back();
     Slot* slot = SlotOf(*element);
     if (!slot) continue;
     const bool fresh = slot->fresh;
     const bool self = element->NeedsStyleRecalc() || fresh;
-    const bool below = element->ChildNeedsStyleRecalc() || fresh;
+    const bool below = element->ChildNeedsStyleRecalc() || fresh || whole;
     element->ClearNeedsStyleRecalc();
+    if ((self || whole) && SyncScope(*element, *slot) && !fresh) {
+      restyle.push_back(slot->box);
+      changed = true;
+    }
     if (self) {
       changed = true;
       // A fresh element is styled with its new subtree (its text too).
@@ -441,15 +565,18 @@ bool LayoutMirror::Update() {
       structure_changed.push_back(slot->box);
       changed = true;
     }
-    for (Node* child = element->lastChild(); child;
-         child = child->previousSibling()) {
-      if (!child->IsElementNode()) continue;
-      auto* child_element = static_cast<Element*>(child);
+    const bool children_whole = whole || element->shadowRoot();
+    std::vector<Node*> flat;
+    FlatChildren(*element, &flat);
+    for (auto it = flat.rbegin(); it != flat.rend(); ++it) {
+      if (!(*it)->IsElementNode()) continue;
+      auto* child_element = static_cast<Element*>(*it);
       Slot* child_slot = SlotOf(*child_element);
       if (child_slot &&
-          (child_slot->fresh || child_element->NeedsStyleRecalc() ||
+          (children_whole || child_slot->fresh ||
+           child_element->NeedsStyleRecalc() ||
            child_element->ChildNeedsStyleRecalc())) {
-        stack.push_back({child_element, depth + 1});
+        stack.push_back({child_element, depth + 1, children_whole});
       }
     }
   }

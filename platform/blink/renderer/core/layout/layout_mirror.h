@@ -2,6 +2,7 @@
 #define BLINK_RENDERER_CORE_LAYOUT_LAYOUT_MIRROR_H_
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 
 namespace blink {
 
+class ContainerNode;
 class Document;
 class Element;
 class Node;
+class ShadowRoot;
 
 // Keeps a LayoutDocument in step with a document of the model: one of our
 // litehtml elements per element (held by the element's layout slot) and
@@ -75,6 +78,17 @@ class LayoutMirror {
   // element is styled with its subtree anyway).
   bool SyncChildren(Element& element, Slot& slot, bool style_text,
                     std::vector<litehtml::element::ptr>* restyle);
+  // The children `element` is laid out with: its shadow tree's when it
+  // hosts one, with each <slot> there replaced by the host's children
+  // assigned to it (or by its own when none are).
+  void FlatChildren(Element& element, std::vector<Node*>* out);
+  void AppendFlat(Node& node, std::vector<Node*>* out, int depth);
+  Element* FirstSlotNamed(ShadowRoot& root, const std::string& name);
+  // The key of the sheets of `root` (its <style> texts), added to the
+  // layout when new.
+  std::string ShadowKeyOf(ShadowRoot& root);
+  // The scope and the :host and ::slotted classes of `element`'s box.
+  bool SyncScope(Element& element, Slot& slot);
 
   LayoutDocument& layout_;
   Client* client_;
@@ -87,6 +101,9 @@ class LayoutMirror {
   bool needs_rebuild_ = true;
   bool sheets_dirty_ = true;
   size_t restyled_count_ = 0;
+  // Per Update: the first slot of each name in each shadow tree.
+  std::map<const ShadowRoot*, std::map<std::string, Element*>> slots_;
+  std::map<const ShadowRoot*, std::string> shadow_keys_;
   // The element whose ancestors match :focus-within.
   scoped_refptr<Element> focus_within_;
 };

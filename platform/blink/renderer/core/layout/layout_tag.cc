@@ -324,6 +324,10 @@ class CanvasBox : public litehtml::html_tag {
 template <class Base>
 class LayoutTag final : public Base, public LayoutBox {
  public:
+  LayoutTag(const std::shared_ptr<litehtml::document>& doc, bool embedded)
+      : LayoutTag(doc) {
+    embedded_ = embedded;
+  }
   explicit LayoutTag(const std::shared_ptr<litehtml::document>& doc)
       : Base(doc) {
     // The engine takes a display of inline text for "not styled yet" and
@@ -342,12 +346,30 @@ class LayoutTag final : public Base, public LayoutBox {
     const char* classes = this->get_attr("class");
     litehtml::split_string(classes ? classes : "", this->m_class_values,
                            " \t\r\n\f");
+    for (const std::string& extra : extra_classes_)
+      this->m_class_values.push_back(extra);
+    // The engine matches classes only of elements with the attribute.
+    if (!extra_classes_.empty() && !classes) this->m_attrs["class"] = "";
     // The engine reads them into the style once, when the element is
     // parsed; its own reading goes on into the children, kept out here.
     litehtml::elements_vector children;
     children.swap(this->m_children);
     Base::parse_attributes();
     children.swap(this->m_children);
+    if (embedded_) {
+      // An iframe's size and border, from its attributes or by default,
+      // below the page's style sheets.
+      const char* width = this->get_attr("width");
+      const char* height = this->get_attr("height");
+      this->m_style.add_property("width", width ? width : "300px", nullptr,
+                                 false, this);
+      this->m_style.add_property("height", height ? height : "150px", nullptr,
+                                 false, this);
+      std::string frameborder = this->get_attr("frameborder", "");
+      if (frameborder != "0" && g_ascii_strcasecmp(frameborder.c_str(), "no"))
+        this->m_style.add_property("border", "2px inset #767676", nullptr,
+                                   false, this);
+    }
   }
 
   bool PseudoClassMatchChanged() override {
@@ -365,6 +387,11 @@ class LayoutTag final : public Base, public LayoutBox {
     // them (the text inside takes no styles of its own either).
     const char* tag = this->get_tagName();
     if (tag && !std::strcmp(tag, kAnonymousFlexItemTag)) return;
+    if (const ScopedSheet* scoped = ScopedSheet::Current();
+        scoped && scoped->sheet == &stylesheet) {
+      ApplyScoped(*scoped);
+      return;
+    }
     const SelectorIndex* index = SelectorIndex::Current();
     if (!index || &index->sheet() != &stylesheet) {
       Base::apply_stylesheet(stylesheet);
@@ -688,6 +715,14 @@ class LayoutTag final : public Base, public LayoutBox {
   void draw(litehtml::uint_ptr hdc, int x, int y,
             const litehtml::position* clip) override {
     Base::draw(hdc, x, y, clip);
+    if (embedded_ && this->is_visible() && hdc) {
+      litehtml::position content = this->m_pos;
+      content.x += x;
+      content.y += y;
+      Container()->PaintEmbeddedContent(dom_element_,
+                                         reinterpret_cast<cairo_t*>(hdc),
+                                         content);
+    }
     if (control_kind_ != ControlKind::kNone && this->is_visible())
       PaintControl(reinterpret_cast<cairo_t*>(hdc), x, y);
   }
@@ -748,10 +783,83 @@ class LayoutTag final : public Base, public LayoutBox {
     return static_cast<PageContainer*>(this->get_document()->container());
   }
 
+  // A scoped sheet matches the elements of its scope with its own rules
+  // and the others (hosts, slotted elements) with its :host and
+  // ::slotted rules only.
+  void ApplyScoped(const ScopedSheet& scoped) {
+    const std::string host_class = HostClass(scoped.key);
+    const std::string slotted_class = SlottedClass(scoped.key);
+    const bool inside = scope_key_ == scoped.key;
+    auto outer = [&](const litehtml::css_selector& selector) {
+      for (const auto& attr : selector.m_right.m_attrs) {
+        if (attr.attribute != "class") continue;
+        if (attr.val == host_class || attr.val == slotted_class) return true;
+        for (const auto& cls : attr.class_val) {
+          if (cls == host_class || cls == slotted_class) return true;
+        }
+      }
+      return false;
+    };
+    bool any = false;
+    for (const auto& selector : scoped.sheet->selectors()) {
+      if (outer(*selector) != inside) {
+        any = true;
+        break;
+      }
+    }
+    if (any) {
+      this->remove_before_after();
+      for (const auto& selector : scoped.sheet->selectors()) {
+        if (outer(*selector) != inside) ApplySelector(selector, nullptr);
+      }
+    }
+    ApplyToChildren(*scoped.sheet);
+  }
+
+  // Matches `selector` against the element and takes its declarations
+  // (`parsed` when the index parsed them already).
+  void ApplySelector(const litehtml::css_selector::ptr& selector,
+                     const litehtml::style* parsed) {
+    int match = this->select(*selector, false);
+    if (match == litehtml::select_no_match) return;
+    auto used = std::make_unique<litehtml::used_selector>(selector, false);
+    if (selector->is_media_valid() &&
+        (!(match & litehtml::select_match_pseudo_class) ||
+         this->select(*selector, true) != litehtml::select_no_match)) {
+      if (match & litehtml::select_match_with_after) {
+        if (auto after = this->get_element_after())
+          after->add_style(selector->m_style, selector->m_baseurl);
+      } else if (match & litehtml::select_match_with_before) {
+        if (auto before = this->get_element_before())
+          before->add_style(selector->m_style, selector->m_baseurl);
+      } else {
+        if (parsed) {
+          this->m_style.combine(*parsed);
+        } else {
+          this->add_style(selector->m_style, selector->m_baseurl);
+        }
+        used->m_used = true;
+      }
+    }
+    this->m_used_styles.push_back(std::move(used));
+  }
+
+  void ApplyToChildren(const litehtml::css& sheet) {
+    for (auto& child : this->m_children) {
+      if (child->get_display() != litehtml::display_inline_text)
+        child->apply_stylesheet(sheet);
+    }
+  }
+
   // The engine's styling of the element and its subtree by one sheet,
   // trying only the selectors the index gives for the element, in the
   // sheet's order, and merging their parsed declarations.
   void ApplyIndexed(const SelectorIndex& index) {
+    // The document's sheets do not reach into shadow trees.
+    if (!scope_key_.empty() && index.document_scope_only()) {
+      ApplyToChildren(index.sheet());
+      return;
+    }
     this->remove_before_after();
     thread_local std::vector<size_t> candidates;
     index.CandidatesFor(this->m_tag, this->get_attr("id"),
@@ -809,10 +917,7 @@ class LayoutTag final : public Base, public LayoutBox {
       this->m_used_styles.push_back(std::move(used));
     }
     // `candidates` and `matches` are reused by the children.
-    for (auto& child : this->m_children) {
-      if (child->get_display() != litehtml::display_inline_text)
-        child->apply_stylesheet(index.sheet());
-    }
+    ApplyToChildren(index.sheet());
   }
 
   // Wraps each run of text directly inside a flex container in an
@@ -1555,7 +1660,145 @@ std::shared_ptr<litehtml::element> CreateLayoutTag(
     return std::make_shared<LayoutTag<litehtml::el_td>>(doc);
   if (tag == "title") return std::make_shared<LayoutTag<litehtml::el_title>>(doc);
   if (tag == "tr") return std::make_shared<LayoutTag<litehtml::el_tr>>(doc);
+  if (tag == "iframe")
+    return std::make_shared<LayoutTag<litehtml::html_tag>>(doc, true);
   return std::make_shared<LayoutTag<litehtml::html_tag>>(doc);
+}
+
+namespace {
+thread_local const ScopedSheet* g_current_scoped_sheet = nullptr;
+
+bool IsSelectorNameChar(char c) {
+  return g_ascii_isalnum(c) || c == '-' || c == '_' || c == '*' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The argument of a functional pseudo-class starting at `open` (the
+// parenthesis), to its matching close; `end` is set past it.
+std::string Argument(const std::string& css, size_t open, size_t* end) {
+  int depth = 0;
+  for (size_t i = open; i < css.size(); ++i) {
+    if (css[i] == '(') ++depth;
+    if (css[i] == ')' && --depth == 0) {
+      *end = i + 1;
+      return css.substr(open + 1, i - open - 1);
+    }
+  }
+  *end = css.size();
+  return css.substr(open + 1);
+}
+
+// A compound selector with `cls` added (after its type selector).
+std::string WithClass(std::string compound, const std::string& cls) {
+  size_t a = compound.find_first_not_of(" \t\r\n");
+  size_t b = compound.find_last_not_of(" \t\r\n");
+  compound = a == std::string::npos ? "" : compound.substr(a, b - a + 1);
+  size_t type_end = 0;
+  while (type_end < compound.size() && IsSelectorNameChar(compound[type_end]))
+    ++type_end;
+  return compound.substr(0, type_end) + "." + cls + compound.substr(type_end);
+}
+}  // namespace
+
+ScopedSheet::Scope::Scope(const ScopedSheet* sheet)
+    : saved_(g_current_scoped_sheet) {
+  g_current_scoped_sheet = sheet;
+}
+
+ScopedSheet::Scope::~Scope() {
+  g_current_scoped_sheet = saved_;
+}
+
+const ScopedSheet* ScopedSheet::Current() {
+  return g_current_scoped_sheet;
+}
+
+std::string HostClass(const std::string& key) {
+  return "-kestrune-host-" + key;
+}
+
+std::string SlottedClass(const std::string& key) {
+  return "-kestrune-slotted-" + key;
+}
+
+std::string RewriteShadowSelectors(const std::string& css,
+                                   const std::string& key) {
+  std::string out;
+  out.reserve(css.size());
+  size_t i = 0;
+  int braces = 0;
+  while (i < css.size()) {
+    char c = css[i];
+    // Declarations are left alone; rules nest only in at-rules.
+    if (c == '{') {
+      // An at-rule's block holds rules: its prelude started with '@'.
+      size_t start = out.find_last_of("};{");
+      start = start == std::string::npos ? 0 : start + 1;
+      size_t at = out.find_first_not_of(" \t\r\n", start);
+      const bool block_of_rules = at != std::string::npos && out[at] == '@';
+      out += c;
+      ++i;
+      if (block_of_rules) {
+        ++braces;
+        continue;
+      }
+      // Copy the declaration block as it is.
+      int depth = 1;
+      while (i < css.size() && depth > 0) {
+        if (css[i] == '{') ++depth;
+        if (css[i] == '}') --depth;
+        out += css[i++];
+      }
+      continue;
+    }
+    if (c == '}') {
+      if (braces > 0) --braces;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (css.compare(i, 2, "/*") == 0) {
+      size_t close = css.find("*/", i + 2);
+      close = close == std::string::npos ? css.size() : close + 2;
+      out.append(css, i, close - i);
+      i = close;
+      continue;
+    }
+    if (css.compare(i, 9, "::slotted") == 0 && i + 9 < css.size() &&
+        css[i + 9] == '(') {
+      // What stands before it in the compound (a slot) is dropped: every
+      // slot of the tree is meant.
+      while (!out.empty() && (IsSelectorNameChar(out.back()) ||
+                              out.back() == ']' || out.back() == '[' ||
+                              out.back() == '=' || out.back() == '"' ||
+                              out.back() == '\'' || out.back() == '.' ||
+                              out.back() == '#')) {
+        out.pop_back();
+      }
+      size_t end;
+      std::string arg = Argument(css, i + 9, &end);
+      out += WithClass(arg, SlottedClass(key));
+      i = end;
+      continue;
+    }
+    if (css.compare(i, 5, ":host") == 0 &&
+        (i + 5 >= css.size() || !IsSelectorNameChar(css[i + 5]) ||
+         css[i + 5] == '*')) {
+      if (i + 5 < css.size() && css[i + 5] == '(') {
+        size_t end;
+        std::string arg = Argument(css, i + 5, &end);
+        out += WithClass(arg, HostClass(key));
+        i = end;
+      } else {
+        out += "." + HostClass(key);
+        i += 5;
+      }
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
 }
 
 }  // namespace blink

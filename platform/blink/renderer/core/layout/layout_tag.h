@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <cairo.h>
 
@@ -102,6 +103,20 @@ class LayoutBox {
   // collapsing.
   int own_margin_top() const { return own_margin_top_; }
   int own_margin_bottom() const { return own_margin_bottom_; }
+  // Which style scope the element is in: "" for the document, the key of
+  // its shadow root's sheets inside a shadow tree. Sheets of one scope
+  // match only its elements (but for their :host and ::slotted rules).
+  const std::string& scope_key() const { return scope_key_; }
+  void set_scope_key(const std::string& key) { scope_key_ = key; }
+  // Classes selectors match besides the element's own: those its shadow
+  // root's :host rules and the ::slotted rules of the tree it is slotted
+  // into were rewritten to.
+  void set_extra_classes(std::vector<std::string> classes) {
+    extra_classes_ = std::move(classes);
+  }
+  const std::vector<std::string>& extra_classes() const {
+    return extra_classes_;
+  }
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -167,6 +182,10 @@ class LayoutBox {
   int own_margin_top_ = 0;
   int own_margin_bottom_ = 0;
   bool medium_font_size_ = true;
+  // An <iframe>: a replaced box whose content is another document.
+  bool embedded_ = false;
+  std::string scope_key_;
+  std::vector<std::string> extra_classes_;
   int forced_height_ = -1;
   int forced_width_ = -1;
   int scroll_left_ = 0;
@@ -184,6 +203,31 @@ const std::string* StyleTextOf(const litehtml::element& el);
 // litehtml class that tag would get.
 std::shared_ptr<litehtml::element> CreateLayoutTag(
     const std::string& tag_name, const std::shared_ptr<litehtml::document>& doc);
+
+// A style sheet of one scope, while it styles a subtree: its rules match
+// the elements of that scope only, and its :host and ::slotted rules
+// (rewritten to the classes below) those outside it.
+struct ScopedSheet {
+  const litehtml::css* sheet;
+  std::string key;
+  class Scope {
+   public:
+    explicit Scope(const ScopedSheet* sheet);
+    ~Scope();
+
+   private:
+    const ScopedSheet* saved_;
+  };
+  static const ScopedSheet* Current();
+};
+// The class a host of a shadow root whose sheets have `key` carries, and
+// the one its slotted children carry.
+std::string HostClass(const std::string& key);
+std::string SlottedClass(const std::string& key);
+// `css` with :host, :host(...) and ::slotted(...) written as selectors of
+// those classes.
+std::string RewriteShadowSelectors(const std::string& css,
+                                   const std::string& key);
 
 // The tag name given to the anonymous boxes that wrap text directly
 // inside a flex container.

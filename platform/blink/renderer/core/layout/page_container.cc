@@ -961,6 +961,18 @@ void PageContainer::ApplyClips(cairo_t* cr) {
   }
 }
 
+void PageContainer::PaintEmbeddedContent(
+    Element* owner, cairo_t* cr, const litehtml::position& content_box) {
+  if (!owner || content_box.width <= 0 || content_box.height <= 0) return;
+  cairo_save(cr);
+  ApplyClips(cr);
+  cairo_rectangle(cr, content_box.x, content_box.y, content_box.width,
+                  content_box.height);
+  cairo_clip(cr);
+  client_->PaintEmbeddedContent(owner, cr, content_box);
+  cairo_restore(cr);
+}
+
 void PageContainer::get_client_rect(litehtml::position& client) const {
   client = litehtml::position(0, 0, viewport_width_, viewport_height_);
 }

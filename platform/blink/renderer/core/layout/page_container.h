@@ -22,6 +22,8 @@
 
 namespace blink {
 
+class Element;
+
 // The widths of texts measured in one font (measuring is a large share of
 // styling). Every page of a thread asking for the same font shares them,
 // so a page loaded again, or its like, measures only words new to it.
@@ -79,6 +81,10 @@ class PageContainerClient {
   virtual void FetchFont(const std::string& url, WebFonts::FetchCallback done);
   // A web font came in (or failed): text is styled and laid out again.
   virtual void OnWebFontsChanged() {}
+  // Paints the document of the iframe `owner` into its content box
+  // (coordinates of `cr`), clipped to it.
+  virtual void PaintEmbeddedContent(Element* owner, cairo_t* cr,
+                                    const litehtml::position& content_box) {}
 };
 
 // The litehtml document container: draws with cairo and pango on the
@@ -142,6 +148,9 @@ class PageContainer : public litehtml::document_container {
   }
   // Clips `cr` to what the engine's clip stack allows now.
   void ApplyClips(cairo_t* cr);
+  // An iframe's document, painted by the client within the clips.
+  void PaintEmbeddedContent(Element* owner, cairo_t* cr,
+                            const litehtml::position& content_box);
   PageFont* font(litehtml::uint_ptr handle) const {
     return reinterpret_cast<PageFont*>(handle);
   }

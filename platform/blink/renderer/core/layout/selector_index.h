@@ -25,6 +25,10 @@ class SelectorIndex {
   ~SelectorIndex();
 
   const litehtml::css& sheet() const { return *sheet_; }
+  // A page's own sheets (not the defaults) match no element of a shadow
+  // tree.
+  bool document_scope_only() const { return document_scope_only_; }
+  void set_document_scope_only(bool only) { document_scope_only_ = only; }
 
   // The positions in the sheet's order of the selectors that may match an
   // element of tag `tag` (lower case), id `id` (null for none) and the
@@ -64,6 +68,7 @@ class SelectorIndex {
   };
 
  private:
+  bool document_scope_only_ = false;
   using Buckets = std::unordered_map<std::string, std::vector<size_t>>;
 
   const litehtml::css* sheet_;

@@ -69,7 +69,8 @@ center { text-align: center; }
 br { display: block; }
 nobr { white-space: nowrap; }
 a:link, a[href] { color: #0000ee; text-decoration: underline; cursor: pointer; }
-img, canvas, svg { display: inline-block; }
+img, canvas, svg, iframe { display: inline-block; }
+slot { display: contents; }
 summary { font-weight: bold; }
 
 input, textarea, select, button {

@@ -109,19 +109,6 @@ TEST_F(ChildFramesTest, FramesCannotNestWithoutEnd) {
   EXPECT_NE(std::string::npos, Console().find("frames may nest 16 deep"));
 }
 
-// A host that gives child frames clients of their own sees them come and go.
-class HostClient : public TestFrameClient {
- public:
-  FrameClient* CreateChildFrameClient(HTMLIFrameElement& owner) override {
-    children.push_back(std::make_unique<TestFrameClient>());
-    children.back()->fetcher = fetcher;
-    return children.back().get();
-  }
-  void ChildFrameDetached(FrameClient* client) override { ++detached; }
-  std::vector<std::unique_ptr<TestFrameClient>> children;
-  int detached = 0;
-};
-
 TEST_F(ChildFramesTest, HostsMayGiveChildFramesTheirOwnClients) {
   HostClient host;
   host.fetcher = &fetcher();
@@ -129,11 +116,7 @@ TEST_F(ChildFramesTest, HostsMayGiveChildFramesTheirOwnClients) {
   fetcher().Serve(Url("host.html"), "<iframe src=c.html></iframe>");
   {
     LocalFrame page(isolate(), &host);
-    page.Loader().StartNavigation(GURL(Url("host.html")));
-    ASSERT_TRUE(RunUntil([&] {
-      return page.Loader().GetDocumentLoader()->LoadEventFired() &&
-             page.GetDocument()->URL() == Url("host.html");
-    }));
+    ASSERT_TRUE(LoadInFrame(page, Url("host.html")));
     ASSERT_EQ(1u, host.children.size());
     ASSERT_EQ(1u, host.children[0]->console.size());
     EXPECT_EQ("in child", host.children[0]->console[0].message);

@@ -13,6 +13,7 @@
 #include "blink/renderer/core/dom/document_fragment.h"
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
 #include "blink/renderer/core/dom/post_connection_steps.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
@@ -238,10 +239,26 @@ class TreeBuilder {
           Element* raw = element.get();
           // Past the depth limit, nodes become siblings at the limit.
           ContainerNode* child_parent = raw;
-          if (raw->HasTagName("template"))
+          bool shadow_template = false;
+          if (raw->HasTagName("template")) {
             child_parent = static_cast<HTMLTemplateElement*>(raw)->content();
+            // A declarative shadow root: the template's content becomes
+            // its parent's shadow tree, and the template is not kept.
+            const std::string* mode = raw->FastGetAttribute("shadowrootmode");
+            if (mode && (*mode == "open" || *mode == "closed") &&
+                parent->IsElementNode() &&
+                !static_cast<Element*>(parent)->shadowRoot()) {
+              ExceptionState es;
+              if (ShadowRoot* root =
+                      static_cast<Element*>(parent)->attachShadow(*mode, es)) {
+                child_parent = root;
+                shadow_template = true;
+              }
+            }
+          }
           bool document_element = !fragment_ && parent == &document_;
-          Insert(*parent, std::move(element));
+          if (!shadow_template)
+            Insert(*parent, std::move(element));
           if (document_element && client_)
             client_->DidCreateDocumentElement();
           int child_depth = depth + 1;

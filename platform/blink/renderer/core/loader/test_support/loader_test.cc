@@ -90,4 +90,12 @@ std::string LoaderTest::Png(int width, int height) {
   return bytes;
 }
 
+bool LoaderTest::LoadInFrame(LocalFrame& frame, const std::string& url) {
+  frame.Loader().StartNavigation(GURL(url));
+  return RunUntil([&] {
+    return frame.Loader().GetDocumentLoader()->LoadEventFired() &&
+           frame.GetDocument()->URL() == url;
+  });
+}
+
 }  // namespace blink

@@ -1,7 +1,9 @@
 #ifndef BLINK_RENDERER_CORE_LOADER_TEST_SUPPORT_LOADER_TEST_H_
 #define BLINK_RENDERER_CORE_LOADER_TEST_SUPPORT_LOADER_TEST_H_
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/local_frame.h"
@@ -11,6 +13,19 @@
 namespace blink {
 
 class DocumentLoader;
+
+// A host that gives child frames clients of their own sees them come and go.
+class HostClient : public TestFrameClient {
+ public:
+  FrameClient* CreateChildFrameClient(HTMLIFrameElement& owner) override {
+    children.push_back(std::make_unique<TestFrameClient>());
+    children.back()->fetcher = fetcher;
+    return children.back().get();
+  }
+  void ChildFrameDetached(FrameClient* client) override { ++detached; }
+  std::vector<std::unique_ptr<TestFrameClient>> children;
+  int detached = 0;
+};
 
 // A page test whose frame loads through an in-memory fetcher. Pages made
 // with Page() start with a script that keeps an event log: L(text) adds to
@@ -36,6 +51,9 @@ class LoaderTest : public PageTest {
   void Open(const std::string& html, const std::string& url = "");
   // Runs tasks until the main frame's document fired load.
   bool RunUntilLoaded(int timeout_ms = 5000);
+  // Navigates `frame` (of a host of its own) to `url` and runs tasks until
+  // its document fired load.
+  bool LoadInFrame(LocalFrame& frame, const std::string& url);
   bool RunUntilIdle();
   DocumentLoader* Loader();
   // The page's log, space-separated.
