@@ -18,11 +18,7 @@ constexpr int kUnbounded = 1 << 28;
 
 std::string Prop(const litehtml::element& el, const char* name,
                  const char* def = "") {
-  const char* v = el.get_style_property(name, false, nullptr);
-  std::string s = v ? v : def;
-  size_t b = s.find_first_not_of(" \t");
-  size_t e = s.find_last_not_of(" \t");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  return StyleProperty(el, name, def);
 }
 
 std::vector<std::string> Words(const std::string& s) {
@@ -122,28 +118,8 @@ int ToBorderBox(const Item& it, int css_size, int pb) {
   return it.border_box_sizing ? std::max(css_size, pb) : css_size + pb;
 }
 
-// Lays `it` out with the given border-box width (or its own when < 0);
-// returns the width its content asked for, margins included.
 int RenderItem(Item& it, int width, int available) {
-  if (it.box) {
-    it.box->SetForcedWidth(width);
-    int wanted = it.el->render(0, 0, std::max(available, width));
-    it.box->SetForcedWidth(-1);
-    return wanted;
-  }
-  if (width >= 0) {
-    litehtml::css_length saved = it.el->get_css_width();
-    litehtml::css_length forced;
-    int pb = it.el->padding_left() + it.el->padding_right() +
-             it.el->border_left() + it.el->border_right();
-    forced.set_value(static_cast<float>(std::max(0, width - pb)),
-                     litehtml::css_units_px);
-    it.el->set_css_width(forced);
-    int wanted = it.el->render(0, 0, std::max(available, width));
-    it.el->set_css_width(saved);
-    return wanted;
-  }
-  return it.el->render(0, 0, available);
+  return RenderLayoutItem(*it.el, width, available);
 }
 
 int BorderBoxWidth(const litehtml::element& el) {
@@ -155,14 +131,7 @@ int BorderBoxHeight(const litehtml::element& el) {
 }
 
 void SetBorderBoxHeight(Item& it, int height) {
-  if (it.box) {
-    it.box->SetForcedHeight(height);
-    return;
-  }
-  litehtml::position& pos = it.el->get_position();
-  int pb = it.el->padding_top() + it.el->padding_bottom() +
-           it.el->border_top() + it.el->border_bottom();
-  pos.height = std::max(0, height - pb);
+  SetItemBorderBoxHeight(*it.el, height);
 }
 
 bool AutoValue(const std::string& v) { return v == "auto"; }
@@ -196,6 +165,61 @@ bool main_value_is_auto(const litehtml::element& el) {
 }
 
 }  // namespace
+
+std::string StyleProperty(const litehtml::element& el, const char* name,
+                          const char* def) {
+  const char* v = el.get_style_property(name, false, nullptr);
+  return StyleTrim(v ? v : def);
+}
+
+std::string StyleTrim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+bool IsInFlowItem(const litehtml::element::ptr& el) {
+  if (!el || el->is_white_space() || el->is_comment() ||
+      el->get_display() == litehtml::display_none) {
+    return false;
+  }
+  litehtml::element_position p = el->get_element_position();
+  return p != litehtml::element_position_absolute &&
+         p != litehtml::element_position_fixed;
+}
+
+int RenderLayoutItem(litehtml::element& el, int width, int available) {
+  if (LayoutBox* box = LayoutBox::From(&el)) {
+    box->SetForcedWidth(width);
+    int wanted = el.render(0, 0, std::max(available, width));
+    box->SetForcedWidth(-1);
+    return wanted;
+  }
+  if (width >= 0) {
+    litehtml::css_length saved = el.get_css_width();
+    litehtml::css_length forced;
+    int pb = el.padding_left() + el.padding_right() + el.border_left() +
+             el.border_right();
+    forced.set_value(static_cast<float>(std::max(0, width - pb)),
+                     litehtml::css_units_px);
+    el.set_css_width(forced);
+    int wanted = el.render(0, 0, std::max(available, width));
+    el.set_css_width(saved);
+    return wanted;
+  }
+  return el.render(0, 0, available);
+}
+
+void SetItemBorderBoxHeight(litehtml::element& el, int height) {
+  if (LayoutBox* box = LayoutBox::From(&el)) {
+    box->SetForcedHeight(height);
+    return;
+  }
+  litehtml::position& pos = el.get_position();
+  int pb = el.padding_top() + el.padding_bottom() + el.border_top() +
+           el.border_bottom();
+  pos.height = std::max(0, height - pb);
+}
 
 bool ResolveCssLength(const litehtml::element& el, const char* value,
                       int percent_base, int* out) {
@@ -274,15 +298,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
   std::vector<Item> items;
   for (size_t i = 0; i < container.get_children_count(); ++i) {
     litehtml::element::ptr el = container.get_child(static_cast<int>(i));
-    if (!el || el->is_white_space() || el->is_comment() ||
-        el->get_display() == litehtml::display_none) {
-      continue;
-    }
-    litehtml::element_position p = el->get_element_position();
-    if (p == litehtml::element_position_absolute ||
-        p == litehtml::element_position_fixed) {
-      continue;
-    }
+    if (!IsInFlowItem(el)) continue;
     Item it;
     it.el = el;
     it.box = LayoutBox::From(el.get());

@@ -26,6 +26,7 @@
 #include <litehtml/el_tr.h>
 
 #include "blink/renderer/core/layout/flex_layout.h"
+#include "blink/renderer/core/layout/grid_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
 
@@ -40,6 +41,16 @@ const litehtml::web_color kSelection(0x99, 0xc1, 0xf1);
 bool IsFlexDisplay(const char* display) {
   return display && (!std::strcmp(display, "flex") ||
                      !std::strcmp(display, "inline-flex"));
+}
+
+bool IsGridDisplay(const char* display) {
+  return display && (!std::strcmp(display, "grid") ||
+                     !std::strcmp(display, "inline-grid"));
+}
+
+// Flex and grid containers lay their children out themselves.
+bool LaysOutItems(const char* display) {
+  return IsFlexDisplay(display) || IsGridDisplay(display);
 }
 
 ControlKind ControlKindFor(const litehtml::element& el) {
@@ -300,7 +311,7 @@ class LayoutTag final : public Base, public LayoutBox {
   void SetForcedHeight(int height) override {
     litehtml::position& pos = this->m_pos;
     int pb = this->m_padding.height() + this->m_borders.height();
-    if (flex_) {
+    if (flex_ || grid_) {
       // Its items need the height to lay out (stretch, grow in columns).
       forced_height_ = height;
       SetForcedWidth(this->width() - this->m_margins.width());
@@ -319,6 +330,7 @@ class LayoutTag final : public Base, public LayoutBox {
     Base::parse_styles(is_reparse);
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
+    grid_ = IsGridDisplay(display);
     if (display && (!std::strcmp(display, "flex") ||
                     !std::strcmp(display, "grid"))) {
       this->m_display = litehtml::display_block;
@@ -326,9 +338,9 @@ class LayoutTag final : public Base, public LayoutBox {
                            !std::strcmp(display, "inline-grid"))) {
       this->m_display = litehtml::display_inline_block;
     }
-    // Items of a flex container are blocks, whatever their display.
+    // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
-      if (IsFlexDisplay(parent->get_style_property("display", false, "")) &&
+      if (LaysOutItems(parent->get_style_property("display", false, "")) &&
           this->m_el_position != litehtml::element_position_absolute &&
           this->m_el_position != litehtml::element_position_fixed) {
         if (this->m_display == litehtml::display_inline ||
@@ -346,7 +358,7 @@ class LayoutTag final : public Base, public LayoutBox {
     // position and line box as they were: one laid out as a block before
     // must not keep that block's place for what it contains.
     if (this->m_display != old_display) ResetPlacement();
-    if (!flex_) UnwrapTextRuns();
+    if (!flex_ && !grid_) UnwrapTextRuns();
   }
 
   int render(int x, int y, int max_width, bool second_pass) override {
@@ -368,14 +380,15 @@ class LayoutTag final : public Base, public LayoutBox {
                                     litehtml::css_units_px);
       }
     }
-    int ret = flex_ ? RenderFlex(x, y, max_width, second_pass)
-                    : Base::render(x, y, max_width, second_pass);
+    const bool own_layout = flex_ || grid_;
+    int ret = own_layout ? RenderFlex(x, y, max_width, second_pass)
+                         : Base::render(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
     if (control_kind_ != ControlKind::kNone) ret = SizeControl(ret);
     int pb_h = this->m_padding.height() + this->m_borders.height();
-    if (forced_height_ >= 0 && !flex_) {
+    if (forced_height_ >= 0 && !own_layout) {
       this->m_pos.height = std::max(0, forced_height_ - pb_h);
-    } else if (!flex_ && this->m_box_sizing == litehtml::box_sizing_border_box &&
+    } else if (!own_layout && this->m_box_sizing == litehtml::box_sizing_border_box &&
                !this->m_css_height.is_predefined() &&
                this->m_css_height.units() != litehtml::css_units_percentage) {
       // The engine applies border-box sizing to widths only.
@@ -600,7 +613,8 @@ class LayoutTag final : public Base, public LayoutBox {
                 : max_h;
       }
     }
-    FlexLayoutResult result = LayOutFlexItems(*this, box);
+    FlexLayoutResult result =
+        grid_ ? LayOutGridItems(*this, box) : LayOutFlexItems(*this, box);
     this->m_pos.width = result.content_width;
     this->m_pos.height = result.content_height;
     if (this->is_positioned()) this->render_positioned();

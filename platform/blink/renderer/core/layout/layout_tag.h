@@ -38,7 +38,7 @@ enum class ControlKind {
 };
 
 // What our element subclass adds to every litehtml element it stands for:
-// the link to its DOM element, flex layout, scrolling of overflow
+// the link to its DOM element, flex and grid layout, scrolling of overflow
 // containers and the painting of form controls.
 class LayoutBox {
  public:
@@ -53,6 +53,7 @@ class LayoutBox {
   void set_dom_element(Element* element) { dom_element_ = element; }
 
   bool is_flex_container() const { return flex_; }
+  bool is_grid_container() const { return grid_; }
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -106,6 +107,7 @@ class LayoutBox {
   FormControlState* control_state_ = nullptr;
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
+  bool grid_ = false;
   int forced_height_ = -1;
   int forced_width_ = -1;
   int scroll_left_ = 0;
@@ -125,7 +127,7 @@ std::shared_ptr<litehtml::element> CreateLayoutTag(
     const std::string& tag_name, const std::shared_ptr<litehtml::document>& doc);
 
 // The tag name given to the anonymous boxes that wrap text directly
-// inside a flex container.
+// inside a flex or grid container.
 inline constexpr char kAnonymousFlexItemTag[] = "-kestrune-anonymous";
 
 }  // namespace blink
