@@ -183,6 +183,16 @@ bool IsInFlowItem(const litehtml::element::ptr& el) {
       el->get_display() == litehtml::display_none) {
     return false;
   }
+  // A ::before or ::after rule without content (the common reset of
+  // box-sizing on `*, ::before, ::after`) generates no box.
+  const char* tag = el->get_tagName();
+  if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after"))) {
+    const char* content = el->get_style_property("content", false, nullptr);
+    if (!content || !*content || !std::strcmp(content, "none") ||
+        !std::strcmp(content, "normal")) {
+      return false;
+    }
+  }
   litehtml::element_position p = el->get_element_position();
   return p != litehtml::element_position_absolute &&
          p != litehtml::element_position_fixed;

@@ -247,6 +247,27 @@ TEST(GridLayoutTest, InlineGridShrinksToItsTracks) {
   EXPECT_EQ(b.w, 30);
 }
 
+// What flex and grid containers share: a border-box height holds the
+// padding, and a reset of `*, ::before, ::after` adds no items.
+TEST(GridLayoutTest, ContainerSizingSharedWithFlex) {
+  for (const char* display : {"flex", "grid"}) {
+    GridPage page(
+        std::string("<style>*,::before,::after{box-sizing:border-box}</style>"
+                    "<div id=g style='display:") + display +
+        ";height:100px;padding:10px;width:300px;"
+        "justify-content:space-between;grid-template-columns:50px 50px'>"
+        "<div id=a style='width:50px'></div><div id=b style='width:50px'>"
+        "</div></div>");
+    Box g, a, b;
+    ASSERT_TRUE(page.Find("g", &g) && page.Find("a", &a) && page.Find("b", &b));
+    EXPECT_EQ(g.h, 100) << display;
+    EXPECT_EQ(a.h, 80) << display;
+    EXPECT_EQ(a.x, 10) << display;
+    EXPECT_EQ(b.x, 240) << display;
+    EXPECT_EQ(b.y, 10) << display;
+  }
+}
+
 // Templates and placements far past what pages use are cut at the track
 // limit instead of taking the renderer's time and memory.
 TEST(GridLayoutTest, HugeGridsAreCappedAtTheTrackLimit) {

@@ -600,7 +600,11 @@ class LayoutTag final : public Base, public LayoutBox {
     if (forced_height_ >= 0) {
       box.content_height = std::max(0, forced_height_ - pb_h);
     } else if (this->get_predefined_height(predefined)) {
-      box.content_height = this->m_pos.height;
+      // The engine applies border-box sizing to widths only.
+      box.content_height =
+          this->m_box_sizing == litehtml::box_sizing_border_box
+              ? std::max(0, this->m_pos.height - pb_h)
+              : this->m_pos.height;
     } else {
       box.min_height = this->m_pos.height;
       int max_h = 0;
