@@ -3,7 +3,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -129,6 +132,39 @@ std::string Shown(ControlKind kind, const std::string& value, size_t* start,
   *start = Utf8Chars(value, *start) * (sizeof(kBullet) - 1);
   *end = Utf8Chars(value, *end) * (sizeof(kBullet) - 1);
   return out;
+}
+
+// aspect-ratio: auto | <ratio> | auto && <ratio>, with <ratio> as
+// <number> [/ <number>]. False for auto alone and invalid values;
+// `prefer_natural` says a replaced box keeps its own ratio.
+bool ParseAspectRatio(const char* value, double* ratio, bool* prefer_natural) {
+  if (!value) return false;
+  std::string v = value;
+  *prefer_natural = false;
+  size_t at = v.find("auto");
+  if (at != std::string::npos) {
+    *prefer_natural = true;
+    v.erase(at, 4);
+  }
+  double w = 0, h = 1;
+  char* end = nullptr;
+  w = std::strtod(v.c_str(), &end);
+  if (end == v.c_str()) return false;
+  std::string rest = end;
+  size_t slash = rest.find('/');
+  if (slash != std::string::npos) {
+    const char* p = rest.c_str() + slash + 1;
+    h = std::strtod(p, &end);
+    if (end == p) return false;
+    rest = end;
+  } else {
+    rest.clear();
+  }
+  if (rest.find_first_not_of(" \t") != std::string::npos) return false;
+  // A ratio with a zero or negative side is degenerate: no ratio.
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w / h)) return false;
+  *ratio = w / h;
+  return true;
 }
 
 }  // namespace
@@ -380,10 +416,27 @@ class LayoutTag final : public Base, public LayoutBox {
                                     litehtml::css_units_px);
       }
     }
+    double ratio = 0;
+    const bool has_ratio = AspectRatio(&ratio);
+    int fixed_height = -1;
+    if (has_ratio && forced_height_ < 0 && forced_width_ < 0 &&
+        this->m_css_width.is_predefined() &&
+        !this->m_css_height.is_predefined() &&
+        this->m_css_height.units() != litehtml::css_units_percentage &&
+        ResolveCssLength(*this, this->get_style_property("height", false, ""),
+                         -1, &fixed_height)) {
+      // A set height and a ratio give the width (both of the same box,
+      // content or border, as box-sizing says).
+      this->m_css_width.set_value(
+          static_cast<float>(std::lround(fixed_height * ratio)),
+          litehtml::css_units_px);
+    }
     const bool own_layout = flex_ || grid_;
     int ret = own_layout ? RenderFlex(x, y, max_width, second_pass)
                          : Base::render(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
+    if (has_ratio && forced_height_ < 0 && this->m_css_height.is_predefined())
+      ApplyAspectRatio(ratio);
     if (control_kind_ != ControlKind::kNone) ret = SizeControl(ret);
     int pb_h = this->m_padding.height() + this->m_borders.height();
     if (forced_height_ >= 0 && !own_layout) {
@@ -629,6 +682,48 @@ class LayoutTag final : public Base, public LayoutBox {
              this->content_margins_width();
     }
     return ret;
+  }
+
+  // The ratio of aspect-ratio that applies to this box, if any.
+  bool AspectRatio(double* ratio) {
+    bool prefer_natural = false;
+    if (!ParseAspectRatio(this->get_style_property("aspect-ratio", false, nullptr),
+                          ratio, &prefer_natural)) {
+      return false;
+    }
+    if constexpr (std::is_same_v<Base, litehtml::el_image>) {
+      // An image's own ratio comes first with `auto`, once it is known.
+      litehtml::size natural;
+      this->get_content_size(natural, 0);
+      if (prefer_natural && natural.width > 0 && natural.height > 0) return false;
+    }
+    return true;
+  }
+
+  // An auto height from the width and the ratio: at least the content's
+  // height (for boxes whose content shows), within min- and max-height.
+  void ApplyAspectRatio(double ratio) {
+    const int pb_w = this->m_padding.width() + this->m_borders.width();
+    const int pb_h = this->m_padding.height() + this->m_borders.height();
+    const bool border_box =
+        this->m_box_sizing == litehtml::box_sizing_border_box;
+    double width = this->m_pos.width + (border_box ? pb_w : 0);
+    int height = static_cast<int>(std::lround(width / ratio)) -
+                 (border_box ? pb_h : 0);
+    if (this->m_overflow == litehtml::overflow_visible &&
+        !std::is_same_v<Base, litehtml::el_image>) {
+      height = std::max(height, this->m_pos.height);
+    }
+    int limit = 0;
+    if (ResolveCssLength(*this, this->get_style_property("max-height", false, ""),
+                         -1, &limit)) {
+      height = std::min(height, border_box ? limit - pb_h : limit);
+    }
+    if (ResolveCssLength(*this, this->get_style_property("min-height", false, ""),
+                         -1, &limit)) {
+      height = std::max(height, border_box ? limit - pb_h : limit);
+    }
+    this->m_pos.height = std::max(0, height);
   }
 
   int SizeControl(int ret) {

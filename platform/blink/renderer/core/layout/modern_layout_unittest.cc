@@ -303,6 +303,41 @@ TEST(GridLayoutTest, HugeGridsAreCappedAtTheTrackLimit) {
   }
 }
 
+// Heights (and widths) from aspect-ratio, as a browser sizes the boxes.
+TEST(AspectRatioTest, SizesAsBrowsersDo) {
+  GridPage page(
+      "<div id=a style='width:200px;aspect-ratio:2'></div>"
+      "<div id=b style='width:160px;aspect-ratio:16 / 9;padding:10px'></div>"
+      "<div id=c style='width:160px;aspect-ratio:16/9;padding:10px;"
+      "box-sizing:border-box'></div>"
+      "<div id=d style='height:50px;aspect-ratio:3;float:left'></div>"
+      "<div id=e style='width:100px;aspect-ratio:1;max-height:40px'></div>"
+      "<div id=f style='width:100px;aspect-ratio:4;min-height:40px'></div>"
+      "<div id=g style='width:100px;aspect-ratio:4'>"
+      "<div style='height:60px'></div></div>"
+      "<div id=h style='width:100px;aspect-ratio:0/1'></div>"
+      "<div style='display:flex;width:300px'>"
+      "<div id=i style='width:90px;aspect-ratio:3/1'></div></div>"
+      "<div id=j style='width:120px;aspect-ratio:auto 2/1'></div>"
+      "<div style='width:400px'><div id=k style='aspect-ratio:4'></div></div>");
+  const Expected kExpected[] = {
+      {"a", {0, 0, 200, 100}},   {"b", {0, 100, 180, 110}},
+      {"c", {0, 210, 160, 90}},  {"d", {0, 300, 150, 50}},
+      {"e", {0, 300, 100, 40}},  {"f", {0, 340, 100, 40}},
+      {"g", {0, 380, 100, 60}},  {"h", {0, 440, 100, 0}},
+      {"i", {0, 440, 90, 30}},   {"j", {0, 470, 120, 60}},
+      {"k", {0, 530, 400, 100}},
+  };
+  for (const Expected& e : kExpected) {
+    Box b{-1, -1, -1, -1};
+    ASSERT_TRUE(page.Find(e.id, &b)) << e.id;
+    EXPECT_EQ(b.x, e.box.x) << e.id;
+    EXPECT_EQ(b.y, e.box.y) << e.id;
+    EXPECT_EQ(b.w, e.box.w) << e.id;
+    EXPECT_EQ(b.h, e.box.h) << e.id;
+  }
+}
+
 struct ReferencePair {
   const char* name;
   const char* page;
