@@ -100,6 +100,13 @@ struct Item {
   bool cross_auto = true;
   int max_content = 0;  // outer, main axis
   bool frozen = false;
+  // The first baseline from the border-box top, for baseline alignment
+  // (-1: not aligned by baselines).
+  int baseline = -1;
+
+  bool BaselineAligned() const {
+    return baseline >= 0 && !auto_cross_start && !auto_cross_end;
+  }
 
   int OuterMain(int size) const { return size + m_main_start + m_main_end; }
   int OuterCross() const { return cross + m_cross_start + m_cross_end; }
@@ -110,7 +117,41 @@ struct Line {
   size_t end = 0;
   int cross = 0;
   int cross_offset = 0;
+  int baseline = 0;  // of its baseline-aligned items, from the line's start
 };
+
+// The baseline of the first line of text in `el`, from its border-box top;
+// -1 when it has none (a box then aligns by its bottom edge).
+int FirstBaseline(litehtml::element& el, int depth = 0) {
+  if (depth > 64) return -1;
+  const int content_top = el.border_top() + el.padding_top();
+  for (size_t i = 0; i < el.get_children_count(); ++i) {
+    litehtml::element::ptr child = el.get_child(static_cast<int>(i));
+    if (!child || child->is_white_space() || child->is_comment() ||
+        child->get_display() == litehtml::display_none ||
+        child->get_float() != litehtml::float_none) {
+      continue;
+    }
+    litehtml::element_position p = child->get_element_position();
+    if (p == litehtml::element_position_absolute ||
+        p == litehtml::element_position_fixed) {
+      continue;
+    }
+    const litehtml::position& pos = child->get_position();
+    const char* tag = child->get_tagName();
+    if (!LayoutBox::From(child.get()) && (!tag || !*tag)) {
+      litehtml::font_metrics fm;
+      child->get_font(&fm);
+      return content_top + pos.y + fm.ascent;
+    }
+    int b = FirstBaseline(*child, depth + 1);
+    if (b >= 0) {
+      return content_top + pos.y - child->padding_top() - child->border_top() +
+             b;
+    }
+  }
+  return -1;
+}
 
 // Sizes given in CSS apply to the content box unless box-sizing says
 // border-box; flex works on border boxes.
@@ -420,7 +461,16 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     bool main_set = ResolveCssLength(el, main_value.c_str(), main_percent_base,
                                      &css_main);
     int basis = 0;
-    if (basis_value != "auto" && basis_value != "content" &&
+    if (basis_value == "content" && row) {
+      // The content's own width, whatever the width says.
+      int wanted_content =
+          RenderItem(it, it.box ? LayoutBox::kContentWidth : -1, available_width);
+      it.basis = std::max(pb_w, wanted_content - el.margin_left() -
+                                    el.margin_right());
+      RenderItem(it, -1, available_width);
+    } else if (basis_value == "content") {
+      it.basis = content_main;
+    } else if (basis_value != "auto" &&
         ResolveCssLength(el, basis_value.c_str(), main_percent_base, &basis)) {
       it.basis = ToBorderBox(it, std::max(0, basis), it.pb_main);
     } else if (main_set) {
@@ -560,6 +610,10 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     if (row) {
       RenderItem(it, it.target, available_width);
       it.cross = BorderBoxHeight(*it.el);
+      if (it.align == Align::kBaseline) {
+        int b = FirstBaseline(*it.el);
+        it.baseline = b >= 0 ? b : it.cross;
+      }
     } else {
       int cross_space = box.content_width - it.m_cross_start - it.m_cross_end;
       bool stretch = it.align == Align::kStretch && it.cross_auto &&
@@ -582,8 +636,16 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
 
   // Cross sizes of the lines.
   for (Line& line : lines) {
-    for (size_t i = line.begin; i < line.end; ++i)
-      line.cross = std::max(line.cross, items[i].OuterCross());
+    int ascent = 0, descent = 0;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const Item& it = items[i];
+      line.cross = std::max(line.cross, it.OuterCross());
+      if (!it.BaselineAligned()) continue;
+      ascent = std::max(ascent, it.m_cross_start + it.baseline);
+      descent = std::max(descent, it.OuterCross() - it.m_cross_start - it.baseline);
+    }
+    line.baseline = ascent;
+    line.cross = std::max(line.cross, ascent + descent);
   }
   int cross_size;
   if (lines.size() == 1 && !multi_line && cross_definite) {
@@ -667,6 +729,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
       } else if (!it.auto_cross_end) {
         if (it.align == Align::kEnd) cross_pos += leftover;
         if (it.align == Align::kCenter) cross_pos += leftover / 2;
+        if (it.BaselineAligned()) cross_pos = line.baseline - it.baseline;
       }
       int outer_main = it.target;
       int border_cross = line.cross_offset + cross_pos;

@@ -218,20 +218,85 @@ const GeometryCase kGridGeometry[] = {
      {{"a", {15, 15, 150, 10}}, {"b", {165, 15, 150, 10}}, {"g", {0, 0, 330, 40}}}},
 };
 
-TEST(GridLayoutTest, BoxesAsBrowsersPlaceThem) {
-  for (const GeometryCase& c : kGridGeometry) {
-    GridPage page(std::string("<div id=g style='") + c.container_style + "'>" +
-                  c.items + "</div>");
-    for (const Expected& e : c.expected) {
-      Box b{-1, -1, -1, -1};
-      EXPECT_TRUE(page.Find(e.id, &b)) << c.name << " #" << e.id;
-      // A pixel off for thirds and other fractions browsers keep.
-      EXPECT_NEAR(b.x, e.box.x, 1) << c.name << " #" << e.id;
-      EXPECT_NEAR(b.y, e.box.y, 1) << c.name << " #" << e.id;
-      EXPECT_NEAR(b.w, e.box.w, 1) << c.name << " #" << e.id;
-      EXPECT_NEAR(b.h, e.box.h, 1) << c.name << " #" << e.id;
-    }
+// Lays the case out in a container `g` and compares the boxes.
+void ExpectGeometry(const GeometryCase& c) {
+  GridPage page(std::string("<div id=g style='") + c.container_style + "'>" +
+                c.items + "</div>");
+  for (const Expected& e : c.expected) {
+    Box b{-1, -1, -1, -1};
+    EXPECT_TRUE(page.Find(e.id, &b)) << c.name << " #" << e.id;
+    // A pixel off for thirds and other fractions browsers keep, and for
+    // font metrics.
+    EXPECT_NEAR(b.x, e.box.x, 1) << c.name << " #" << e.id;
+    EXPECT_NEAR(b.y, e.box.y, 1) << c.name << " #" << e.id;
+    EXPECT_NEAR(b.w, e.box.w, 1) << c.name << " #" << e.id;
+    EXPECT_NEAR(b.h, e.box.h, 1) << c.name << " #" << e.id;
   }
+}
+
+TEST(GridLayoutTest, BoxesAsBrowsersPlaceThem) {
+  for (const GeometryCase& c : kGridGeometry) ExpectGeometry(c);
+}
+
+// The same for flex containers: lines, gaps, order, align-content,
+// baselines, bases and minimum sizes.
+const GeometryCase kFlexGeometry[] = {
+    {"wrap with gaps",
+     "display:flex;flex-wrap:wrap;width:250px;gap:10px 20px",
+     "<div id=a style='width:100px;height:20px;'></div><div id=b style='width:100px;height:30px;'></div><div id=c style='width:100px;height:20px;'></div>",
+     {{"a", {0, 0, 100, 20}}, {"b", {120, 0, 100, 30}}, {"c", {0, 40, 100, 20}}, {"g", {0, 0, 250, 60}}}},
+    {"wrap-reverse",
+     "display:flex;flex-wrap:wrap-reverse;width:250px;align-items:flex-start",
+     "<div id=a style='width:100px;height:20px;'></div><div id=b style='width:100px;height:30px;'></div><div id=c style='width:100px;height:20px;'></div>",
+     {{"a", {0, 30, 100, 20}}, {"b", {100, 20, 100, 30}}, {"c", {0, 0, 100, 20}}, {"g", {0, 0, 250, 50}}}},
+    {"align-content center",
+     "display:flex;flex-wrap:wrap;width:250px;height:200px;align-content:center",
+     "<div id=a style='width:100px;height:20px;'></div><div id=b style='width:100px;height:30px;'></div><div id=c style='width:100px;height:20px;'></div>",
+     {{"a", {0, 75, 100, 20}}, {"b", {100, 75, 100, 30}}, {"c", {0, 105, 100, 20}}, {"g", {0, 0, 250, 200}}}},
+    {"align-content space-between",
+     "display:flex;flex-wrap:wrap;width:250px;height:200px;align-content:space-between",
+     "<div id=a style='width:100px;height:20px;'></div><div id=b style='width:100px;height:30px;'></div><div id=c style='width:100px;height:20px;'></div>",
+     {{"a", {0, 0, 100, 20}}, {"b", {100, 0, 100, 30}}, {"c", {0, 180, 100, 20}}, {"g", {0, 0, 250, 200}}}},
+    {"align-content stretch",
+     "display:flex;flex-wrap:wrap;width:250px;height:200px",
+     "<div id=a style='width:100px'></div><div id=b style='width:100px;height:30px;'></div><div id=c style='width:100px'></div>",
+     {{"a", {0, 0, 100, 115}}, {"b", {100, 0, 100, 30}}, {"c", {0, 115, 100, 85}}, {"g", {0, 0, 250, 200}}}},
+    {"order across lines",
+     "display:flex;flex-wrap:wrap;width:250px",
+     "<div id=a style='width:100px;height:10px;order:3'></div><div id=b style='width:100px;height:10px;'></div><div id=c style='width:100px;height:10px;order:-1'></div>",
+     {{"a", {0, 10, 100, 10}}, {"b", {100, 0, 100, 10}}, {"c", {0, 0, 100, 10}}, {"g", {0, 0, 250, 20}}}},
+    {"column wrap",
+     "display:flex;flex-direction:column;flex-wrap:wrap;height:100px;width:300px;align-content:flex-start",
+     "<div id=a style='width:50px;height:40px;'></div><div id=b style='width:60px;height:40px;'></div><div id=c style='width:70px;height:40px;'></div>",
+     {{"a", {0, 0, 50, 40}}, {"b", {0, 40, 60, 40}}, {"c", {60, 0, 70, 40}}, {"g", {0, 0, 300, 100}}}},
+    {"baseline alignment",
+     "display:flex;align-items:baseline;width:400px;font-family:DejaVu Sans",
+     "<div id=a style='width:50px;font-size:20px;line-height:30px'>Big</div><div id=b style='width:50px;font-size:10px;line-height:10px;padding-top:15px'>small</div><div id=c style='height:20px;width:20px'></div><div id=d style='width:50px;align-self:flex-start;font-size:10px;line-height:11px'>top</div>",
+     {{"a", {0, 1, 50, 30}}, {"b", {50, 0, 50, 25}}, {"c", {100, 3, 20, 20}}, {"d", {120, 0, 50, 11}}, {"g", {0, 0, 400, 31}}}},
+    {"flex-basis content",
+     "display:flex;width:400px",
+     "<div id=a style='flex-basis:content;width:300px;height:10px'><div style='width:50px'></div></div><div id=b style='flex:1;height:10px'></div>",
+     {{"a", {0, 0, 50, 10}}, {"b", {50, 0, 350, 10}}, {"g", {0, 0, 400, 10}}}},
+    {"auto margins in a column",
+     "display:flex;flex-direction:column;height:200px;width:300px",
+     "<div id=a style='width:50px;height:20px;margin-top:auto'></div><div id=b style='width:50px;height:20px;margin-left:auto'></div>",
+     {{"a", {0, 160, 50, 20}}, {"b", {250, 180, 50, 20}}, {"g", {0, 0, 300, 200}}}},
+    {"min-width auto keeps the content",
+     "display:flex;width:100px",
+     "<div id=a style='flex-shrink:1'><div style='width:80px;height:10px'></div></div><div id=b style='width:80px;height:10px'></div>",
+     {{"a", {0, 0, 80, 10}}, {"b", {80, 0, 20, 10}}, {"g", {0, 0, 100, 10}}}},
+    {"min-width zero lets it shrink",
+     "display:flex;width:100px",
+     "<div id=a style='min-width:0;width:80px;height:10px'></div><div id=b style='width:80px;height:10px'></div>",
+     {{"a", {0, 0, 50, 10}}, {"b", {50, 0, 50, 10}}, {"g", {0, 0, 100, 10}}}},
+    {"vertical-align does not apply",
+     "display:flex;width:300px;align-items:flex-start",
+     "<span id=a style='vertical-align:bottom;width:50px;height:10px'></span><span id=b style='vertical-align:-20px;display:inline-block;width:50px;height:40px'></span>",
+     {{"a", {0, 0, 50, 10}}, {"b", {50, 0, 50, 40}}, {"g", {0, 0, 300, 40}}}},
+};
+
+TEST(FlexLayoutTest, BoxesAsBrowsersPlaceThem) {
+  for (const GeometryCase& c : kFlexGeometry) ExpectGeometry(c);
 }
 
 TEST(GridLayoutTest, InlineGridShrinksToItsTracks) {
