@@ -1,8 +1,8 @@
 'use strict';
 
 // A page styled with a real, unmodified CSS framework (its flex rows and
-// columns, flex utilities and grid display utility) shown in a window: the
-// boxes at named places are where a browser puts them.
+// columns, flex utilities, grid display utility and sticky helper) shown
+// in a window: the boxes at named places are where a browser puts them.
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -45,6 +45,9 @@ runWhenReady(async () => {
       }
       return out;
     })()`), 'the boxes');
+  const position = await withTimeout(win.webContents.mainFrame.executeJavaScript(
+    'getComputedStyle(document.getElementById("grid")).position'), 'the style');
+  assert.strictEqual(position, 'sticky');
   for (const [id, expected] of Object.entries(kExpected)) {
     const got = boxes[id];
     assert.ok(got, `#${id} is laid out`);

@@ -409,6 +409,7 @@ std::string LocalFrameView::ComputedValue(const Element& element,
       return specified;
     return kDisplayNames[std::min<int>(box->get_display(), 15)];
   }
+  if (name == "position" && raw() == "sticky") return "sticky";
   if (name == "position")
     return kPositionNames[std::min<int>(box->get_element_position(), 3)];
   if (name == "color") return Rgb(box->get_color("color", true));

@@ -388,6 +388,15 @@ class LayoutTag final : public Base, public LayoutBox {
         }
       }
     }
+    const char* position = this->get_style_property("position", false, "");
+    sticky_ = position && !std::strcmp(position, "sticky");
+    if (sticky_) {
+      // Positioned for painting order and as a containing block; its
+      // offsets shift it only when scrolling asks for it.
+      this->m_el_position = litehtml::element_position_relative;
+      sticky_offsets_ = this->m_css_offsets;
+      this->m_css_offsets = litehtml::css_offsets();
+    }
     overflow_ = this->m_overflow;
     control_kind_ = ControlKindFor(*this);
     // The engine places inline boxes by their lines and leaves their own
@@ -458,8 +467,82 @@ class LayoutTag final : public Base, public LayoutBox {
     return ret;
   }
 
+  void StickyOffset(int* dx, int* dy) override {
+    *dx = *dy = 0;
+    auto parent = this->parent();
+    if (!sticky_ || !parent) return;
+    // Everything in document coordinates as laid out (unscrolled).
+    litehtml::position self = this->get_placement();
+    self += this->m_padding;
+    self += this->m_borders;
+    litehtml::position block = parent->get_placement();
+    litehtml::position port;
+    litehtml::element::ptr scroller = parent;
+    for (; scroller; scroller = scroller->parent()) {
+      if (scroller->get_overflow() != litehtml::overflow_visible &&
+          LayoutBox::From(scroller.get()) && scroller->parent()) {
+        break;
+      }
+    }
+    if (scroller) {
+      LayoutBox* box = LayoutBox::From(scroller.get());
+      port = scroller->get_placement();
+      port += scroller->get_paddings();
+      port.x += box->scroll_left();
+      port.y += box->scroll_top();
+    } else {
+      PageContainer* c = Container();
+      port = litehtml::position(c->document_scroll_x(), c->document_scroll_y(),
+                                c->viewport_width(), c->viewport_height());
+    }
+    auto inset = [&](litehtml::css_length l, int base, int* out) {
+      if (l.is_predefined()) return false;
+      *out = this->get_document()->cvt_units(l, this->get_font_size(), base);
+      return true;
+    };
+    auto stick = [](int start, int end, int port_start, int port_end,
+                    bool has_start, int inset_start, bool has_end,
+                    int inset_end, int block_start, int block_end) {
+      int d = 0;
+      if (has_end && end > port_end - inset_end) {
+        d = std::max(port_end - inset_end - end, std::min(0, block_start - start));
+      }
+      if (has_start && start + d < port_start + inset_start) {
+        d = std::min(port_start + inset_start - start,
+                     std::max(0, block_end - end));
+      }
+      return d;
+    };
+    int t = 0, b = 0, l = 0, r = 0;
+    bool ht = inset(sticky_offsets_.top, port.height, &t);
+    bool hb = inset(sticky_offsets_.bottom, port.height, &b);
+    bool hl = inset(sticky_offsets_.left, port.width, &l);
+    bool hr = inset(sticky_offsets_.right, port.width, &r);
+    // The margin box stays inside the containing block.
+    *dy = stick(self.y, self.bottom(), port.y, port.bottom(), ht, t, hb, b,
+                block.y + this->m_margins.top,
+                block.bottom() - this->m_margins.bottom);
+    *dx = stick(self.x, self.right(), port.x, port.right(), hl, l, hr, r,
+                block.x + this->m_margins.left,
+                block.right() - this->m_margins.right);
+  }
+
+  void draw_stacking_context(litehtml::uint_ptr hdc, int x, int y,
+                             const litehtml::position* clip,
+                             bool with_positioned) override {
+    int dx = 0, dy = 0;
+    if (sticky_) StickyOffset(&dx, &dy);
+    Base::draw_stacking_context(hdc, x + dx, y + dy, clip, with_positioned);
+  }
+
   void draw(litehtml::uint_ptr hdc, int x, int y,
             const litehtml::position* clip) override {
+    if (sticky_) {
+      int dx = 0, dy = 0;
+      StickyOffset(&dx, &dy);
+      x += dx;
+      y += dy;
+    }
     Base::draw(hdc, x, y, clip);
     if (control_kind_ != ControlKind::kNone && this->is_visible())
       PaintControl(reinterpret_cast<cairo_t*>(hdc), x, y);

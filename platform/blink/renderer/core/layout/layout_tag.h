@@ -54,6 +54,11 @@ class LayoutBox {
 
   bool is_flex_container() const { return flex_; }
   bool is_grid_container() const { return grid_; }
+  // position: sticky boxes are laid out where they stand and shifted by
+  // the scroll offset of their nearest scroll container (or of the
+  // document) as far as their containing block lets them.
+  bool is_sticky() const { return sticky_; }
+  virtual void StickyOffset(int* dx, int* dy) = 0;
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -108,6 +113,8 @@ class LayoutBox {
   ControlKind control_kind_ = ControlKind::kNone;
   bool flex_ = false;
   bool grid_ = false;
+  bool sticky_ = false;
+  litehtml::css_offsets sticky_offsets_;
   int forced_height_ = -1;
   int forced_width_ = -1;
   int scroll_left_ = 0;

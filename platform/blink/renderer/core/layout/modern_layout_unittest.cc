@@ -9,6 +9,7 @@
 
 #include "blink/renderer/core/layout/grid_layout.h"
 #include "blink/renderer/core/layout/layout_document.h"
+#include "blink/renderer/core/layout/layout_tag.h"
 #include "gtest/gtest.h"
 
 namespace blink {
@@ -401,6 +402,44 @@ TEST(AspectRatioTest, SizesAsBrowsersDo) {
     EXPECT_EQ(b.w, e.box.w) << e.id;
     EXPECT_EQ(b.h, e.box.h) << e.id;
   }
+}
+
+// Sticky boxes in document coordinates after scrolling, as a browser
+// places them; they paint over the content that scrolls under them.
+TEST(StickyTest, StickToTheirScrollportWithinTheirContainingBlock) {
+  GridPage page(
+      "<div style='height:50px'></div>"
+      "<div id=sec style='height:500px'><div id=h style='position:sticky;"
+      "top:10px;height:40px;background:#cc0000'></div>"
+      "<div style='height:460px;background:#0000cc'></div></div>"
+      "<div id=sc style='overflow:auto;height:100px;width:200px'>"
+      "<div style='height:30px'></div><div id=s2 style='position:sticky;"
+      "top:0;height:20px'></div><div style='height:400px'></div></div>"
+      "<div id=bt style='position:sticky;bottom:5px;height:20px;width:50px'>"
+      "</div><div style='height:2000px'></div>");
+  auto y_of = [&](const char* id) {
+    Box b{-1, -1, -1, -1};
+    EXPECT_TRUE(page.Find(id, &b)) << id;
+    return b.y;
+  };
+  // Not scrolled: the top-sticky box stays, the bottom-sticky one is
+  // lifted into the viewport.
+  EXPECT_EQ(y_of("h"), 50);
+  EXPECT_EQ(y_of("bt"), 575);
+  page.doc().SetScroll(0, 300);
+  auto scroller = page.doc().root()->select_one("#sc");
+  ASSERT_TRUE(LayoutBox::From(scroller.get()));
+  LayoutBox::From(scroller.get())->SetScroll(0, 60);
+  EXPECT_EQ(y_of("h"), 310);
+  EXPECT_EQ(y_of("s2"), 550);
+  EXPECT_EQ(y_of("bt"), 650);
+  // Painted above the later content of its section.
+  std::vector<uint32_t> pixels = page.Paint();
+  EXPECT_EQ(pixels[20 * 800 + 5], 0xcc0000u);
+  EXPECT_EQ(pixels[100 * 800 + 5], 0x0000ccu);
+  // Its section ends: it goes with it.
+  page.doc().SetScroll(0, 600);
+  EXPECT_EQ(y_of("h"), 510);
 }
 
 struct ReferencePair {
