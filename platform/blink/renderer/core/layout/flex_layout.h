@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_LAYOUT_FLEX_LAYOUT_H_
 #define BLINK_RENDERER_CORE_LAYOUT_FLEX_LAYOUT_H_
 
+#include <functional>
 #include <string>
 
 #include <litehtml/litehtml.h>
@@ -27,6 +28,9 @@ struct FlexLayoutResult {
   // The widest the content would be without wrapping (margins included),
   // for shrink-to-fit parents.
   int max_content_width = 0;
+  // Run after the container's absolutely positioned children are laid
+  // out, to place those a grid gives an area of their own.
+  std::function<void()> place_out_of_flow;
 };
 
 // Lays the in-flow children of `container` (a `display: flex` box) out as

@@ -1423,6 +1423,86 @@ FlexLayoutResult LayOutGridItems(litehtml::element& container,
 
   result.content_width = Round(width);
   result.content_height = Round(used_height);
+
+  // Absolutely positioned children with grid lines take the area between
+  // them as their containing block; an auto line is the padding edge.
+  std::vector<double> edges[2];
+  for (int a = 0; a < 2; ++a) {
+    for (const Track& t : tracks[a]) edges[a].push_back(t.offset);
+    edges[a].push_back(tracks[a].empty()
+                           ? 0
+                           : tracks[a].back().offset + tracks[a].back().base);
+  }
+  litehtml::element* self = &container;
+  result.place_out_of_flow = [self, lines0 = lines[0], lines1 = lines[1],
+                              shift0 = shift[0], shift1 = shift[1], edges0 = edges[0],
+                              edges1 = edges[1]]() {
+    const AxisLines* axis_lines[2] = {&lines0, &lines1};
+    const int shifts[2] = {shift0, shift1};
+    const std::vector<double>* axis_edges[2] = {&edges0, &edges1};
+    const litehtml::position& box = self->get_position();
+    const int padding_start[2] = {-self->padding_left(), -self->padding_top()};
+    const int padding_end[2] = {box.width + self->padding_right(),
+                                box.height + self->padding_bottom()};
+    for (size_t i = 0; i < self->get_children_count(); ++i) {
+      litehtml::element::ptr el = self->get_child(static_cast<int>(i));
+      if (!el || el->get_element_position() != litehtml::element_position_absolute)
+        continue;
+      // Without lines the padding box is the area.
+      int from[2], to[2];
+      for (int a = 0; a < 2; ++a) {
+        LineSpec start, end;
+        AxisSpecs(*el, static_cast<Axis>(a), &start, &end);
+        from[a] = padding_start[a];
+        to[a] = padding_end[a];
+        const std::vector<double>& e = *axis_edges[a];
+        const int last = static_cast<int>(e.size()) - 1;
+        auto edge = [&](const LineSpec& spec, bool is_start) {
+          int line = ResolveLine(*axis_lines[a], spec, is_start) + shifts[a];
+          return Round(e[std::clamp(line, 0, last)]);
+        };
+        if (!start.is_auto && !start.span) {
+          from[a] = edge(start, true);
+        }
+        if (!end.is_auto && !end.span) {
+          to[a] = edge(end, false);
+        } else if (end.span && !start.is_auto && !start.span) {
+          LineSpec spanned = start;
+          spanned.n += std::max(1, end.n);
+          to[a] = edge(spanned, false);
+        }
+      }
+      // Offsets from the area's edges; auto ones keep the start edge.
+      litehtml::element& c = *el;
+      int area_w = std::max(0, to[kColumns] - from[kColumns]);
+      int area_h = std::max(0, to[kRows] - from[kRows]);
+      int left = 0, right = 0, top = 0, bottom = 0;
+      bool has_left = ResolveCssLength(c, StyleProperty(c, "left").c_str(), area_w, &left);
+      bool has_right = ResolveCssLength(c, StyleProperty(c, "right").c_str(), area_w, &right);
+      bool has_top = ResolveCssLength(c, StyleProperty(c, "top").c_str(), area_h, &top);
+      bool has_bottom = ResolveCssLength(c, StyleProperty(c, "bottom").c_str(), area_h, &bottom);
+      RenderInArea(*self, c, -1, area_w);
+      const int mw = c.margin_left() + c.margin_right();
+      if (c.get_css_width().is_predefined() && has_left && has_right)
+        RenderInArea(*self, c, std::max(0, area_w - left - right - mw), area_w);
+      const int mh = c.margin_top() + c.margin_bottom();
+      int w = c.width() - mw;
+      int h = c.height() - mh;
+      if (c.get_css_height().is_predefined() && has_top && has_bottom) {
+        h = std::max(0, area_h - top - bottom - mh);
+        SetItemBorderBoxHeight(c, h);
+      }
+      int x = from[kColumns] + (has_left ? left
+                                : has_right ? area_w - right - w - mw
+                                            : 0);
+      int y = from[kRows] + (has_top ? top
+                             : has_bottom ? area_h - bottom - h - mh
+                                          : 0);
+      litehtml::position& pos = c.get_position();
+      pos.x = x + c.margin_left() + c.border_left() + c.padding_left();
+      pos.y = y + c.margin_top() + c.border_top() + c.padding_top();
+    }
+  };
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -467,6 +468,14 @@ class LayoutTag final : public Base, public LayoutBox {
     return ret;
   }
 
+  void render_positioned(litehtml::render_type rt) override {
+    Base::render_positioned(rt);
+    // The engine lays absolutely positioned children out against the
+    // padding box each time; a grid then gives them their areas.
+    if (place_out_of_flow_ && rt != litehtml::render_fixed_only)
+      place_out_of_flow_();
+  }
+
   void StickyOffset(int* dx, int* dy) override {
     *dx = *dy = 0;
     auto parent = this->parent();
@@ -718,6 +727,19 @@ class LayoutTag final : public Base, public LayoutBox {
     children.swap(this->m_children);
     int ret = Base::render(x, y, max_width, second_pass);
     children.swap(this->m_children);
+    if (this->is_positioned()) {
+      // The block layout above did not see the out-of-flow children: they
+      // would never be laid out (and painted nowhere).
+      for (const auto& child : this->m_children) {
+        litehtml::element_position p = child->get_element_position();
+        if ((p == litehtml::element_position_absolute ||
+             p == litehtml::element_position_fixed) &&
+            std::find(this->m_positioned.begin(), this->m_positioned.end(),
+                      child) == this->m_positioned.end()) {
+          this->m_positioned.push_back(child);
+        }
+      }
+    }
 
     FlexContainerBox box;
     const bool auto_width = this->m_css_width.is_predefined();
@@ -757,7 +779,8 @@ class LayoutTag final : public Base, public LayoutBox {
         grid_ ? LayOutGridItems(*this, box) : LayOutFlexItems(*this, box);
     this->m_pos.width = result.content_width;
     this->m_pos.height = result.content_height;
-    if (this->is_positioned()) this->render_positioned();
+    place_out_of_flow_ = std::move(result.place_out_of_flow);
+    if (this->is_positioned()) this->render_positioned(litehtml::render_all);
     if (box.shrink_to_fit || auto_width) {
       return std::max(0, std::min(result.max_content_width,
                                   box.shrink_to_fit ? box.content_width
@@ -1106,6 +1129,7 @@ class LayoutTag final : public Base, public LayoutBox {
     g_object_unref(layout);
   }
 
+  std::function<void()> place_out_of_flow_;
   int last_x_ = 0;
   int last_y_ = 0;
   int last_max_width_ = 0;

@@ -219,6 +219,16 @@ const GeometryCase kGridGeometry[] = {
      {{"a", {15, 15, 150, 10}}, {"b", {165, 15, 150, 10}}, {"g", {0, 0, 330, 40}}}},
 };
 
+// The border box of `e.id`, to the pixel.
+void ExpectBox(const GridPage& page, const Expected& e) {
+  Box b{-1, -1, -1, -1};
+  ASSERT_TRUE(page.Find(e.id, &b)) << e.id;
+  EXPECT_EQ(b.x, e.box.x) << e.id;
+  EXPECT_EQ(b.y, e.box.y) << e.id;
+  EXPECT_EQ(b.w, e.box.w) << e.id;
+  EXPECT_EQ(b.h, e.box.h) << e.id;
+}
+
 // Lays the case out in a container `g` and compares the boxes.
 void ExpectGeometry(const GeometryCase& c) {
   GridPage page(std::string("<div id=g style='") + c.container_style + "'>" +
@@ -313,6 +323,33 @@ TEST(GridLayoutTest, InlineGridShrinksToItsTracks) {
   EXPECT_EQ(b.w, 30);
 }
 
+// Absolutely positioned children of a grid take the area between their
+// lines as containing block (an auto line is the padding edge) and take
+// no cell from the items.
+TEST(GridLayoutTest, AbsoluteChildrenAreLaidOutAgainstTheirArea) {
+  GridPage page(
+      "<div id=g style='display:grid;position:relative;width:300px;"
+      "padding:10px;grid-template-columns:100px 100px 100px;"
+      "grid-template-rows:50px 50px;grid-template-areas:\"a a b\" \"c d d\"'>"
+      "<div id=x style='position:absolute;grid-area:d;left:0;right:0;"
+      "top:5px;bottom:5px'></div>"
+      "<div id=y style='position:absolute;grid-column:2;grid-row:1;"
+      "width:20px;height:20px;right:0;bottom:0'></div>"
+      "<div id=z style='position:absolute;grid-column:2 / span 2;top:0;"
+      "left:0;width:10px;height:10px'></div>"
+      "<div id=w style='position:absolute;right:0;bottom:0;width:10px;"
+      "height:10px'></div>"
+      "<div id=v style='position:absolute;grid-area:a;left:0;right:0;top:0;"
+      "bottom:0;margin:5px'></div><div id=i></div></div>");
+  const Expected kExpected[] = {
+      {"g", {0, 0, 320, 120}},  {"x", {110, 65, 200, 40}},
+      {"y", {300, 100, 20, 20}}, {"z", {110, 0, 10, 10}},
+      {"w", {310, 110, 10, 10}}, {"v", {15, 15, 190, 40}},
+      {"i", {10, 10, 100, 50}},
+  };
+  for (const Expected& e : kExpected) ExpectBox(page, e);
+}
+
 // What flex and grid containers share: a border-box height holds the
 // padding, and a reset of `*, ::before, ::after` adds no items.
 TEST(GridLayoutTest, ContainerSizingSharedWithFlex) {
@@ -394,14 +431,7 @@ TEST(AspectRatioTest, SizesAsBrowsersDo) {
       {"i", {0, 440, 90, 30}},   {"j", {0, 470, 120, 60}},
       {"k", {0, 530, 400, 100}},
   };
-  for (const Expected& e : kExpected) {
-    Box b{-1, -1, -1, -1};
-    ASSERT_TRUE(page.Find(e.id, &b)) << e.id;
-    EXPECT_EQ(b.x, e.box.x) << e.id;
-    EXPECT_EQ(b.y, e.box.y) << e.id;
-    EXPECT_EQ(b.w, e.box.w) << e.id;
-    EXPECT_EQ(b.h, e.box.h) << e.id;
-  }
+  for (const Expected& e : kExpected) ExpectBox(page, e);
 }
 
 // Sticky boxes in document coordinates after scrolling, as a browser
