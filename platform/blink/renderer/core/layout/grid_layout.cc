@@ -1107,12 +1107,14 @@ FlexLayoutResult LayOutGridItems(litehtml::element& container,
       int span = std::min(it.span[inner], inner_count);
       int i = dense ? 0 : cursors[o];
       while (i + span <= inner_count && !fits(o, os, i, span)) ++i;
-      if (i + span > inner_count) i = 0;  // nowhere free: overlap at the start
+      bool full = i + span > inner_count;
+      if (full) i = 0;  // nowhere free: overlap at the start
       it.line[inner][0] = i;
       it.line[inner][1] = i + span;
       it.definite[inner] = true;
       taken.Take(o, os, i, span);
-      cursors[o] = i + span;
+      // A full line is not searched again.
+      cursors[o] = full ? inner_count : i + span;
     }
   }
   {

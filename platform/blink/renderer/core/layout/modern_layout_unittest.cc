@@ -404,6 +404,19 @@ TEST(GridLayoutTest, HugeGridsAreCappedAtTheTrackLimit) {
     // Rows run out at the limit; the rest overlap in the last one.
     EXPECT_EQ(last.y, 2 * (kMaxGridTracks - 1));
   }
+  {
+    // Items locked to one full row overlap at its start.
+    std::string items;
+    for (int i = 0; i < 30000; ++i) items += "<b style='grid-row:1'></b>";
+    GridPage page(
+        "<div style='display:grid;grid-template-columns:repeat(10000,1px);"
+        "grid-auto-rows:2px'>" + items +
+        "<b id=last style='grid-row:1;width:1px'></b></div>");
+    Box last;
+    ASSERT_TRUE(page.Find("last", &last));
+    EXPECT_EQ(last.x, 0);
+    EXPECT_EQ(last.y, 0);
+  }
 }
 
 // Heights (and widths) from aspect-ratio, as a browser sizes the boxes.
