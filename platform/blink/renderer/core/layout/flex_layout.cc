@@ -18,11 +18,7 @@ constexpr int kUnbounded = 1 << 28;
 
 std::string Prop(const litehtml::element& el, const char* name,
                  const char* def = "") {
-  const char* v = el.get_style_property(name, false, nullptr);
-  std::string s = v ? v : def;
-  size_t b = s.find_first_not_of(" \t");
-  size_t e = s.find_last_not_of(" \t");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  return StyleProperty(el, name, def);
 }
 
 std::vector<std::string> Words(const std::string& s) {
@@ -104,6 +100,13 @@ struct Item {
   bool cross_auto = true;
   int max_content = 0;  // outer, main axis
   bool frozen = false;
+  // The first baseline from the border-box top, for baseline alignment
+  // (-1: not aligned by baselines).
+  int baseline = -1;
+
+  bool BaselineAligned() const {
+    return baseline >= 0 && !auto_cross_start && !auto_cross_end;
+  }
 
   int OuterMain(int size) const { return size + m_main_start + m_main_end; }
   int OuterCross() const { return cross + m_cross_start + m_cross_end; }
@@ -114,7 +117,41 @@ struct Line {
   size_t end = 0;
   int cross = 0;
   int cross_offset = 0;
+  int baseline = 0;  // of its baseline-aligned items, from the line's start
 };
+
+// The baseline of the first line of text in `el`, from its border-box top;
+// -1 when it has none (a box then aligns by its bottom edge).
+int FirstBaseline(litehtml::element& el, int depth = 0) {
+  if (depth > 64) return -1;
+  const int content_top = el.border_top() + el.padding_top();
+  for (size_t i = 0; i < el.get_children_count(); ++i) {
+    litehtml::element::ptr child = el.get_child(static_cast<int>(i));
+    if (!child || child->is_white_space() || child->is_comment() ||
+        child->get_display() == litehtml::display_none ||
+        child->get_float() != litehtml::float_none) {
+      continue;
+    }
+    litehtml::element_position p = child->get_element_position();
+    if (p == litehtml::element_position_absolute ||
+        p == litehtml::element_position_fixed) {
+      continue;
+    }
+    const litehtml::position& pos = child->get_position();
+    const char* tag = child->get_tagName();
+    if (!LayoutBox::From(child.get()) && (!tag || !*tag)) {
+      litehtml::font_metrics fm;
+      child->get_font(&fm);
+      return content_top + pos.y + fm.ascent;
+    }
+    int b = FirstBaseline(*child, depth + 1);
+    if (b >= 0) {
+      return content_top + pos.y - child->padding_top() - child->border_top() +
+             b;
+    }
+  }
+  return -1;
+}
 
 // Sizes given in CSS apply to the content box unless box-sizing says
 // border-box; flex works on border boxes.
@@ -122,28 +159,8 @@ int ToBorderBox(const Item& it, int css_size, int pb) {
   return it.border_box_sizing ? std::max(css_size, pb) : css_size + pb;
 }
 
-// Lays `it` out with the given border-box width (or its own when < 0);
-// returns the width its content asked for, margins included.
 int RenderItem(Item& it, int width, int available) {
-  if (it.box) {
-    it.box->SetForcedWidth(width);
-    int wanted = it.el->render(0, 0, std::max(available, width));
-    it.box->SetForcedWidth(-1);
-    return wanted;
-  }
-  if (width >= 0) {
-    litehtml::css_length saved = it.el->get_css_width();
-    litehtml::css_length forced;
-    int pb = it.el->padding_left() + it.el->padding_right() +
-             it.el->border_left() + it.el->border_right();
-    forced.set_value(static_cast<float>(std::max(0, width - pb)),
-                     litehtml::css_units_px);
-    it.el->set_css_width(forced);
-    int wanted = it.el->render(0, 0, std::max(available, width));
-    it.el->set_css_width(saved);
-    return wanted;
-  }
-  return it.el->render(0, 0, available);
+  return RenderLayoutItem(*it.el, width, available);
 }
 
 int BorderBoxWidth(const litehtml::element& el) {
@@ -155,14 +172,7 @@ int BorderBoxHeight(const litehtml::element& el) {
 }
 
 void SetBorderBoxHeight(Item& it, int height) {
-  if (it.box) {
-    it.box->SetForcedHeight(height);
-    return;
-  }
-  litehtml::position& pos = it.el->get_position();
-  int pb = it.el->padding_top() + it.el->padding_bottom() +
-           it.el->border_top() + it.el->border_bottom();
-  pos.height = std::max(0, height - pb);
+  SetItemBorderBoxHeight(*it.el, height);
 }
 
 bool AutoValue(const std::string& v) { return v == "auto"; }
@@ -196,6 +206,71 @@ bool main_value_is_auto(const litehtml::element& el) {
 }
 
 }  // namespace
+
+std::string StyleProperty(const litehtml::element& el, const char* name,
+                          const char* def) {
+  const char* v = el.get_style_property(name, false, nullptr);
+  return StyleTrim(v ? v : def);
+}
+
+std::string StyleTrim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+bool IsInFlowItem(const litehtml::element::ptr& el) {
+  if (!el || el->is_white_space() || el->is_comment() ||
+      el->get_display() == litehtml::display_none) {
+    return false;
+  }
+  // A ::before or ::after rule without content (the common reset of
+  // box-sizing on `*, ::before, ::after`) generates no box.
+  const char* tag = el->get_tagName();
+  if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after"))) {
+    const char* content = el->get_style_property("content", false, nullptr);
+    if (!content || !*content || !std::strcmp(content, "none") ||
+        !std::strcmp(content, "normal")) {
+      return false;
+    }
+  }
+  litehtml::element_position p = el->get_element_position();
+  return p != litehtml::element_position_absolute &&
+         p != litehtml::element_position_fixed;
+}
+
+int RenderLayoutItem(litehtml::element& el, int width, int available) {
+  if (LayoutBox* box = LayoutBox::From(&el)) {
+    box->SetForcedWidth(width);
+    int wanted = el.render(0, 0, std::max(available, width));
+    box->SetForcedWidth(-1);
+    return wanted;
+  }
+  if (width >= 0) {
+    litehtml::css_length saved = el.get_css_width();
+    litehtml::css_length forced;
+    int pb = el.padding_left() + el.padding_right() + el.border_left() +
+             el.border_right();
+    forced.set_value(static_cast<float>(std::max(0, width - pb)),
+                     litehtml::css_units_px);
+    el.set_css_width(forced);
+    int wanted = el.render(0, 0, std::max(available, width));
+    el.set_css_width(saved);
+    return wanted;
+  }
+  return el.render(0, 0, available);
+}
+
+void SetItemBorderBoxHeight(litehtml::element& el, int height) {
+  if (LayoutBox* box = LayoutBox::From(&el)) {
+    box->SetForcedHeight(height);
+    return;
+  }
+  litehtml::position& pos = el.get_position();
+  int pb = el.padding_top() + el.padding_bottom() + el.border_top() +
+           el.border_bottom();
+  pos.height = std::max(0, height - pb);
+}
 
 bool ResolveCssLength(const litehtml::element& el, const char* value,
                       int percent_base, int* out) {
@@ -274,15 +349,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
   std::vector<Item> items;
   for (size_t i = 0; i < container.get_children_count(); ++i) {
     litehtml::element::ptr el = container.get_child(static_cast<int>(i));
-    if (!el || el->is_white_space() || el->is_comment() ||
-        el->get_display() == litehtml::display_none) {
-      continue;
-    }
-    litehtml::element_position p = el->get_element_position();
-    if (p == litehtml::element_position_absolute ||
-        p == litehtml::element_position_fixed) {
-      continue;
-    }
+    if (!IsInFlowItem(el)) continue;
     Item it;
     it.el = el;
     it.box = LayoutBox::From(el.get());
@@ -394,7 +461,16 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     bool main_set = ResolveCssLength(el, main_value.c_str(), main_percent_base,
                                      &css_main);
     int basis = 0;
-    if (basis_value != "auto" && basis_value != "content" &&
+    if (basis_value == "content" && row) {
+      // The content's own width, whatever the width says.
+      int wanted_content =
+          RenderItem(it, it.box ? LayoutBox::kContentWidth : -1, available_width);
+      it.basis = std::max(pb_w, wanted_content - el.margin_left() -
+                                    el.margin_right());
+      RenderItem(it, -1, available_width);
+    } else if (basis_value == "content") {
+      it.basis = content_main;
+    } else if (basis_value != "auto" &&
         ResolveCssLength(el, basis_value.c_str(), main_percent_base, &basis)) {
       it.basis = ToBorderBox(it, std::max(0, basis), it.pb_main);
     } else if (main_set) {
@@ -534,6 +610,10 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     if (row) {
       RenderItem(it, it.target, available_width);
       it.cross = BorderBoxHeight(*it.el);
+      if (it.align == Align::kBaseline) {
+        int b = FirstBaseline(*it.el);
+        it.baseline = b >= 0 ? b : it.cross;
+      }
     } else {
       int cross_space = box.content_width - it.m_cross_start - it.m_cross_end;
       bool stretch = it.align == Align::kStretch && it.cross_auto &&
@@ -556,8 +636,16 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
 
   // Cross sizes of the lines.
   for (Line& line : lines) {
-    for (size_t i = line.begin; i < line.end; ++i)
-      line.cross = std::max(line.cross, items[i].OuterCross());
+    int ascent = 0, descent = 0;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const Item& it = items[i];
+      line.cross = std::max(line.cross, it.OuterCross());
+      if (!it.BaselineAligned()) continue;
+      ascent = std::max(ascent, it.m_cross_start + it.baseline);
+      descent = std::max(descent, it.OuterCross() - it.m_cross_start - it.baseline);
+    }
+    line.baseline = ascent;
+    line.cross = std::max(line.cross, ascent + descent);
   }
   int cross_size;
   if (lines.size() == 1 && !multi_line && cross_definite) {
@@ -641,6 +729,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
       } else if (!it.auto_cross_end) {
         if (it.align == Align::kEnd) cross_pos += leftover;
         if (it.align == Align::kCenter) cross_pos += leftover / 2;
+        if (it.BaselineAligned()) cross_pos = line.baseline - it.baseline;
       }
       int outer_main = it.target;
       int border_cross = line.cross_offset + cross_pos;

@@ -1,6 +1,9 @@
 #ifndef BLINK_RENDERER_CORE_LAYOUT_FLEX_LAYOUT_H_
 #define BLINK_RENDERER_CORE_LAYOUT_FLEX_LAYOUT_H_
 
+#include <functional>
+#include <string>
+
 #include <litehtml/litehtml.h>
 
 namespace blink {
@@ -25,6 +28,9 @@ struct FlexLayoutResult {
   // The widest the content would be without wrapping (margins included),
   // for shrink-to-fit parents.
   int max_content_width = 0;
+  // Run after the container's absolutely positioned children are laid
+  // out, to place those a grid gives an area of their own.
+  std::function<void()> place_out_of_flow;
 };
 
 // Lays the in-flow children of `container` (a `display: flex` box) out as
@@ -39,6 +45,23 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
 // cannot be resolved. Returns false for auto/none/unresolvable values.
 bool ResolveCssLength(const litehtml::element& el, const char* value,
                       int percent_base, int* out);
+
+// The style property `name` of `el` as written, trimmed; `def` when unset.
+std::string StyleProperty(const litehtml::element& el, const char* name,
+                          const char* def = "");
+// `s` without white space around it.
+std::string StyleTrim(const std::string& s);
+
+// Whether the child `el` of a flex or grid container is one of its items
+// (not white space, a comment, hidden or out of flow).
+bool IsInFlowItem(const litehtml::element::ptr& el);
+// Lays `el` out as an item of a flex or grid container with the given
+// border-box width (its own when < 0, LayoutBox::kContentWidth for its
+// content's), `available` wide; returns the width its content asked for,
+// margins included.
+int RenderLayoutItem(litehtml::element& el, int width, int available);
+// Gives `el` the border-box height its container chose.
+void SetItemBorderBoxHeight(litehtml::element& el, int height);
 
 }  // namespace blink
 

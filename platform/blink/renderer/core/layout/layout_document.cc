@@ -63,6 +63,16 @@ bool IsFixed(const litehtml::element& el) {
   return el.get_element_position() == litehtml::element_position_fixed;
 }
 
+// Moves an origin by how far position: sticky shifts `el` now.
+void AddStickyShift(const litehtml::element& el, int* x, int* y) {
+  LayoutBox* box = LayoutBox::From(&el);
+  if (!box || !box->is_sticky()) return;
+  int dx = 0, dy = 0;
+  box->StickyOffset(&dx, &dy);
+  *x += dx;
+  *y += dy;
+}
+
 litehtml::element::ptr Hit(const litehtml::element::ptr& el, int origin_x,
                            int origin_y, int x, int y, int scroll_x,
                            int scroll_y) {
@@ -72,6 +82,7 @@ litehtml::element::ptr Hit(const litehtml::element::ptr& el, int origin_x,
     origin_x += scroll_x;
     origin_y += scroll_y;
   }
+  AddStickyShift(*el, &origin_x, &origin_y);
   litehtml::position border = BorderBoxAt(*el, origin_x, origin_y);
   int cx = origin_x, cy = origin_y;
   ChildOrigin(*el, &cx, &cy);
@@ -147,6 +158,7 @@ void LayoutDocument::LoadHtml(const std::string& html,
       stack.push_back(el->get_child(static_cast<int>(i)));
   }
   scroll_x_ = scroll_y_ = 0;
+  container_.set_document_scroll(0, 0);
   // The engine styled the document before its @font-face rules were known.
   if (web_font_rules_) Restyle(document_->root());
 }
@@ -415,6 +427,7 @@ bool LayoutDocument::SetScroll(int x, int y) {
   bool changed = x != scroll_x_ || y != scroll_y_;
   scroll_x_ = x;
   scroll_y_ = y;
+  container_.set_document_scroll(x, y);
   return changed;
 }
 
@@ -468,6 +481,7 @@ void OriginOf(const litehtml::element& el, bool scrolled, int scroll_x,
     if (LayoutBox* box = LayoutBox::From(it->get()); box && scrolled) {
       *x -= box->scroll_left();
       *y -= box->scroll_top();
+      AddStickyShift(**it, x, y);
     }
     *fixed = *fixed || IsFixed(**it);
   }
@@ -505,6 +519,7 @@ litehtml::position LayoutDocument::BorderBox(const litehtml::element& el,
   int x, y;
   bool fixed;
   OriginOf(el, scrolled, scroll_x_, scroll_y_, &x, &y, &fixed);
+  if (scrolled) AddStickyShift(el, &x, &y);
   auto& self = const_cast<litehtml::element&>(el);
   if (IsInline(self) && LayoutBox::From(&el)) {
     // An inline box is the union of its fragments on the lines.

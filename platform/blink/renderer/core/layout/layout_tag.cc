@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -30,6 +32,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/inline_svg.h"
+#include "blink/renderer/core/layout/grid_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
 
@@ -44,6 +47,16 @@ const litehtml::web_color kSelection(0x99, 0xc1, 0xf1);
 bool IsFlexDisplay(const char* display) {
   return display && (!std::strcmp(display, "flex") ||
                      !std::strcmp(display, "inline-flex"));
+}
+
+bool IsGridDisplay(const char* display) {
+  return display && (!std::strcmp(display, "grid") ||
+                     !std::strcmp(display, "inline-grid"));
+}
+
+// Flex and grid containers lay their children out themselves.
+bool LaysOutItems(const char* display) {
+  return IsFlexDisplay(display) || IsGridDisplay(display);
 }
 
 ControlKind ControlKindFor(const litehtml::element& el) {
@@ -175,6 +188,37 @@ bool GeneratesBox(const litehtml::element& pseudo) {
   c.erase(0, c.find_first_not_of(" \t\n"));
   c.erase(c.find_last_not_of(" \t\n") + 1);
   return !c.empty() && c != "none" && c != "normal";
+// aspect-ratio: auto | <ratio> | auto && <ratio>, with <ratio> as
+// <number> [/ <number>]. False for auto alone and invalid values;
+// `prefer_natural` says a replaced box keeps its own ratio.
+bool ParseAspectRatio(const char* value, double* ratio, bool* prefer_natural) {
+  if (!value) return false;
+  std::string v = value;
+  *prefer_natural = false;
+  size_t at = v.find("auto");
+  if (at != std::string::npos) {
+    *prefer_natural = true;
+    v.erase(at, 4);
+  }
+  double w = 0, h = 1;
+  char* end = nullptr;
+  w = std::strtod(v.c_str(), &end);
+  if (end == v.c_str()) return false;
+  std::string rest = end;
+  size_t slash = rest.find('/');
+  if (slash != std::string::npos) {
+    const char* p = rest.c_str() + slash + 1;
+    h = std::strtod(p, &end);
+    if (end == p) return false;
+    rest = end;
+  } else {
+    rest.clear();
+  }
+  if (rest.find_first_not_of(" \t") != std::string::npos) return false;
+  // A ratio with a zero or negative side is degenerate: no ratio.
+  if (!(w > 0) || !(h > 0) || !std::isfinite(w / h)) return false;
+  *ratio = w / h;
+  return true;
 }
 
 }  // namespace
@@ -498,7 +542,7 @@ class LayoutTag final : public Base, public LayoutBox {
   void SetForcedHeight(int height) override {
     litehtml::position& pos = this->m_pos;
     int pb = this->m_padding.height() + this->m_borders.height();
-    if (flex_) {
+    if (flex_ || grid_) {
       // Its items need the height to lay out (stretch, grow in columns).
       forced_height_ = height;
       SetForcedWidth(this->width() - this->m_margins.width());
@@ -616,13 +660,6 @@ class LayoutTag final : public Base, public LayoutBox {
       if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after")))
         child->parse_styles(is_reparse);
     }
-    // Until boxes stick, a sticky one stays in the flow where it is (the
-    // engine would take it for a fixed one, out of the flow).
-    const char* position = this->get_style_property("position", false, "");
-    if (position && !std::strcmp(position, "sticky")) {
-      this->m_el_position = litehtml::element_position_relative;
-      this->m_css_offsets = litehtml::css_offsets();
-    }
     // The body's overflow is the viewport's when the root's is visible:
     // it must not clip what the initial containing block holds.
     if (this->is_body()) {
@@ -632,6 +669,7 @@ class LayoutTag final : public Base, public LayoutBox {
     }
     const char* display = this->get_style_property("display", false, "");
     flex_ = IsFlexDisplay(display);
+    grid_ = IsGridDisplay(display);
     if (display && (!std::strcmp(display, "flex") ||
                     !std::strcmp(display, "grid"))) {
       this->m_display = litehtml::display_block;
@@ -639,9 +677,9 @@ class LayoutTag final : public Base, public LayoutBox {
                            !std::strcmp(display, "inline-grid"))) {
       this->m_display = litehtml::display_inline_block;
     }
-    // Items of a flex container are blocks, whatever their display.
+    // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
-      if (IsFlexDisplay(parent->get_style_property("display", false, "")) &&
+      if (LaysOutItems(parent->get_style_property("display", false, "")) &&
           this->m_el_position != litehtml::element_position_absolute &&
           this->m_el_position != litehtml::element_position_fixed) {
         if (this->m_display == litehtml::display_inline ||
@@ -653,13 +691,22 @@ class LayoutTag final : public Base, public LayoutBox {
         }
       }
     }
+    const char* position = this->get_style_property("position", false, "");
+    sticky_ = position && !std::strcmp(position, "sticky");
+    if (sticky_) {
+      // Positioned for painting order and as a containing block; its
+      // offsets shift it only when scrolling asks for it.
+      this->m_el_position = litehtml::element_position_relative;
+      sticky_offsets_ = this->m_css_offsets;
+      this->m_css_offsets = litehtml::css_offsets();
+    }
     overflow_ = this->m_overflow;
     control_kind_ = ControlKindFor(*this);
     // The engine places inline boxes by their lines and leaves their own
     // position and line box as they were: one laid out as a block before
     // must not keep that block's place for what it contains.
     if (this->m_display != old_display) ResetPlacement();
-    if (!flex_) UnwrapTextRuns();
+    if (!flex_ && !grid_) UnwrapTextRuns();
   }
 
   int render(int x, int y, int max_width, bool second_pass) override {
@@ -686,16 +733,34 @@ class LayoutTag final : public Base, public LayoutBox {
                                     litehtml::css_units_px);
       }
     }
-    int ret = flex_ ? RenderFlex(x, y, max_width, second_pass)
-                    : Base::render(x, y, max_width, second_pass);
+    double ratio = 0;
+    const bool has_ratio = AspectRatio(&ratio);
+    int fixed_height = -1;
+    if (has_ratio && forced_height_ < 0 && forced_width_ < 0 &&
+        this->m_css_width.is_predefined() &&
+        !this->m_css_height.is_predefined() &&
+        this->m_css_height.units() != litehtml::css_units_percentage &&
+        ResolveCssLength(*this, this->get_style_property("height", false, ""),
+                         -1, &fixed_height)) {
+      // A set height and a ratio give the width (both of the same box,
+      // content or border, as box-sizing says).
+      this->m_css_width.set_value(
+          static_cast<float>(std::lround(fixed_height * ratio)),
+          litehtml::css_units_px);
+    }
+    const bool own_layout = flex_ || grid_;
+    int ret = own_layout ? RenderFlex(x, y, max_width, second_pass)
+                         : Base::render(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
     ret = SizeForTable(x, y, max_width, second_pass, ret);
     CollapseMargins(max_width);
+    if (has_ratio && forced_height_ < 0 && this->m_css_height.is_predefined())
+      ApplyAspectRatio(ratio);
     if (control_kind_ != ControlKind::kNone) ret = SizeControl(ret);
     int pb_h = this->m_padding.height() + this->m_borders.height();
-    if (forced_height_ >= 0 && !flex_) {
+    if (forced_height_ >= 0 && !own_layout) {
       this->m_pos.height = std::max(0, forced_height_ - pb_h);
-    } else if (!flex_ && this->m_box_sizing == litehtml::box_sizing_border_box &&
+    } else if (!own_layout && this->m_box_sizing == litehtml::box_sizing_border_box &&
                !this->m_css_height.is_predefined() &&
                this->m_css_height.units() != litehtml::css_units_percentage) {
       // The engine applies border-box sizing to widths only.
@@ -712,8 +777,90 @@ class LayoutTag final : public Base, public LayoutBox {
     return ret;
   }
 
+  void render_positioned(litehtml::render_type rt) override {
+    Base::render_positioned(rt);
+    // The engine lays absolutely positioned children out against the
+    // padding box each time; a grid then gives them their areas.
+    if (place_out_of_flow_ && rt != litehtml::render_fixed_only)
+      place_out_of_flow_();
+  }
+
+  void StickyOffset(int* dx, int* dy) override {
+    *dx = *dy = 0;
+    auto parent = this->parent();
+    if (!sticky_ || !parent) return;
+    // Everything in document coordinates as laid out (unscrolled).
+    litehtml::position self = this->get_placement();
+    self += this->m_padding;
+    self += this->m_borders;
+    litehtml::position block = parent->get_placement();
+    litehtml::position port;
+    litehtml::element::ptr scroller = parent;
+    for (; scroller; scroller = scroller->parent()) {
+      if (scroller->get_overflow() != litehtml::overflow_visible &&
+          LayoutBox::From(scroller.get()) && scroller->parent()) {
+        break;
+      }
+    }
+    if (scroller) {
+      LayoutBox* box = LayoutBox::From(scroller.get());
+      port = scroller->get_placement();
+      port += scroller->get_paddings();
+      port.x += box->scroll_left();
+      port.y += box->scroll_top();
+    } else {
+      PageContainer* c = Container();
+      port = litehtml::position(c->document_scroll_x(), c->document_scroll_y(),
+                                c->viewport_width(), c->viewport_height());
+    }
+    auto inset = [&](litehtml::css_length l, int base, int* out) {
+      if (l.is_predefined()) return false;
+      *out = this->get_document()->cvt_units(l, this->get_font_size(), base);
+      return true;
+    };
+    auto stick = [](int start, int end, int port_start, int port_end,
+                    bool has_start, int inset_start, bool has_end,
+                    int inset_end, int block_start, int block_end) {
+      int d = 0;
+      if (has_end && end > port_end - inset_end) {
+        d = std::max(port_end - inset_end - end, std::min(0, block_start - start));
+      }
+      if (has_start && start + d < port_start + inset_start) {
+        d = std::min(port_start + inset_start - start,
+                     std::max(0, block_end - end));
+      }
+      return d;
+    };
+    int t = 0, b = 0, l = 0, r = 0;
+    bool ht = inset(sticky_offsets_.top, port.height, &t);
+    bool hb = inset(sticky_offsets_.bottom, port.height, &b);
+    bool hl = inset(sticky_offsets_.left, port.width, &l);
+    bool hr = inset(sticky_offsets_.right, port.width, &r);
+    // The margin box stays inside the containing block.
+    *dy = stick(self.y, self.bottom(), port.y, port.bottom(), ht, t, hb, b,
+                block.y + this->m_margins.top,
+                block.bottom() - this->m_margins.bottom);
+    *dx = stick(self.x, self.right(), port.x, port.right(), hl, l, hr, r,
+                block.x + this->m_margins.left,
+                block.right() - this->m_margins.right);
+  }
+
+  void draw_stacking_context(litehtml::uint_ptr hdc, int x, int y,
+                             const litehtml::position* clip,
+                             bool with_positioned) override {
+    int dx = 0, dy = 0;
+    if (sticky_) StickyOffset(&dx, &dy);
+    Base::draw_stacking_context(hdc, x + dx, y + dy, clip, with_positioned);
+  }
+
   void draw(litehtml::uint_ptr hdc, int x, int y,
             const litehtml::position* clip) override {
+    if (sticky_) {
+      int dx = 0, dy = 0;
+      StickyOffset(&dx, &dy);
+      x += dx;
+      y += dy;
+    }
     Base::draw(hdc, x, y, clip);
     if (embedded_ && this->is_visible() && hdc) {
       litehtml::position content = this->m_pos;
@@ -1000,6 +1147,19 @@ class LayoutTag final : public Base, public LayoutBox {
     children.swap(this->m_children);
     int ret = Base::render(x, y, max_width, second_pass);
     children.swap(this->m_children);
+    if (this->is_positioned()) {
+      // The block layout above did not see the out-of-flow children: they
+      // would never be laid out (and painted nowhere).
+      for (const auto& child : this->m_children) {
+        litehtml::element_position p = child->get_element_position();
+        if ((p == litehtml::element_position_absolute ||
+             p == litehtml::element_position_fixed) &&
+            std::find(this->m_positioned.begin(), this->m_positioned.end(),
+                      child) == this->m_positioned.end()) {
+          this->m_positioned.push_back(child);
+        }
+      }
+    }
 
     FlexContainerBox box;
     const bool auto_width = this->m_css_width.is_predefined();
@@ -1018,7 +1178,11 @@ class LayoutTag final : public Base, public LayoutBox {
     if (forced_height_ >= 0) {
       box.content_height = std::max(0, forced_height_ - pb_h);
     } else if (this->get_predefined_height(predefined)) {
-      box.content_height = this->m_pos.height;
+      // The engine applies border-box sizing to widths only.
+      box.content_height =
+          this->m_box_sizing == litehtml::box_sizing_border_box
+              ? std::max(0, this->m_pos.height - pb_h)
+              : this->m_pos.height;
     } else {
       box.min_height = this->m_pos.height;
       int max_h = 0;
@@ -1031,10 +1195,12 @@ class LayoutTag final : public Base, public LayoutBox {
                 : max_h;
       }
     }
-    FlexLayoutResult result = LayOutFlexItems(*this, box);
+    FlexLayoutResult result =
+        grid_ ? LayOutGridItems(*this, box) : LayOutFlexItems(*this, box);
     this->m_pos.width = result.content_width;
     this->m_pos.height = result.content_height;
-    if (this->is_positioned()) this->render_positioned();
+    place_out_of_flow_ = std::move(result.place_out_of_flow);
+    if (this->is_positioned()) this->render_positioned(litehtml::render_all);
     if (box.shrink_to_fit || auto_width) {
       return std::max(0, std::min(result.max_content_width,
                                   box.shrink_to_fit ? box.content_width
@@ -1125,8 +1291,10 @@ class LayoutTag final : public Base, public LayoutBox {
   // never collapse with its own.
   bool IsFormattingContextRoot() const {
     auto parent = this->parent();
-    if (!parent || flex_ || control_kind_ != ControlKind::kNone) return true;
-    if (LayoutBox* p = LayoutBox::From(parent.get()); p && p->is_flex_container())
+    if (!parent || flex_ || grid_ || control_kind_ != ControlKind::kNone)
+      return true;
+    if (LayoutBox* p = LayoutBox::From(parent.get());
+        p && (p->is_flex_container() || p->is_grid_container()))
       return true;
     if (this->m_float != litehtml::float_none ||
         this->m_el_position == litehtml::element_position_absolute ||
@@ -1174,7 +1342,8 @@ class LayoutTag final : public Base, public LayoutBox {
         return;
     }
     // A replaced box's size is its content's, whatever children it has.
-    if (flex_ || control_kind_ != ControlKind::kNone || this->is_replaced())
+    if (flex_ || grid_ || control_kind_ != ControlKind::kNone ||
+        this->is_replaced())
       return;
     auto& kids = this->m_children;
     const bool collapsible_spaces =
@@ -1292,6 +1461,46 @@ class LayoutTag final : public Base, public LayoutBox {
     // For the engine's placement, where a parent keeps it.
     this->m_margins.top = margin_top_.value();
     this->m_margins.bottom = margin_bottom_.value();
+  // The ratio of aspect-ratio that applies to this box, if any.
+  bool AspectRatio(double* ratio) {
+    bool prefer_natural = false;
+    if (!ParseAspectRatio(this->get_style_property("aspect-ratio", false, nullptr),
+                          ratio, &prefer_natural)) {
+      return false;
+    }
+    if constexpr (std::is_same_v<Base, litehtml::el_image>) {
+      // An image's own ratio comes first with `auto`, once it is known.
+      litehtml::size natural;
+      this->get_content_size(natural, 0);
+      if (prefer_natural && natural.width > 0 && natural.height > 0) return false;
+    }
+    return true;
+  }
+
+  // An auto height from the width and the ratio: at least the content's
+  // height (for boxes whose content shows), within min- and max-height.
+  void ApplyAspectRatio(double ratio) {
+    const int pb_w = this->m_padding.width() + this->m_borders.width();
+    const int pb_h = this->m_padding.height() + this->m_borders.height();
+    const bool border_box =
+        this->m_box_sizing == litehtml::box_sizing_border_box;
+    double width = this->m_pos.width + (border_box ? pb_w : 0);
+    int height = static_cast<int>(std::lround(width / ratio)) -
+                 (border_box ? pb_h : 0);
+    if (this->m_overflow == litehtml::overflow_visible &&
+        !std::is_same_v<Base, litehtml::el_image>) {
+      height = std::max(height, this->m_pos.height);
+    }
+    int limit = 0;
+    if (ResolveCssLength(*this, this->get_style_property("max-height", false, ""),
+                         -1, &limit)) {
+      height = std::min(height, border_box ? limit - pb_h : limit);
+    }
+    if (ResolveCssLength(*this, this->get_style_property("min-height", false, ""),
+                         -1, &limit)) {
+      height = std::max(height, border_box ? limit - pb_h : limit);
+    }
+    this->m_pos.height = std::max(0, height);
   }
 
   int SizeControl(int ret) {
@@ -1591,6 +1800,7 @@ class LayoutTag final : public Base, public LayoutBox {
     g_object_unref(layout);
   }
 
+  std::function<void()> place_out_of_flow_;
   int last_x_ = 0;
   int last_y_ = 0;
   int last_max_width_ = 0;

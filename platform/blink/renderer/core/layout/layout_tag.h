@@ -69,7 +69,7 @@ struct CollapsedMargin {
 };
 
 // What our element subclass adds to every litehtml element it stands for:
-// the link to its DOM element, flex layout, scrolling of overflow
+// the link to its DOM element, flex and grid layout, scrolling of overflow
 // containers and the painting of form controls.
 class LayoutBox {
  public:
@@ -117,6 +117,12 @@ class LayoutBox {
   const std::vector<std::string>& extra_classes() const {
     return extra_classes_;
   }
+  bool is_grid_container() const { return grid_; }
+  // position: sticky boxes are laid out where they stand and shifted by
+  // the scroll offset of their nearest scroll container (or of the
+  // document) as far as their containing block lets them.
+  bool is_sticky() const { return sticky_; }
+  virtual void StickyOffset(int* dx, int* dy) = 0;
   ControlKind control_kind() const { return control_kind_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
@@ -186,6 +192,9 @@ class LayoutBox {
   bool embedded_ = false;
   std::string scope_key_;
   std::vector<std::string> extra_classes_;
+  bool grid_ = false;
+  bool sticky_ = false;
+  litehtml::css_offsets sticky_offsets_;
   int forced_height_ = -1;
   int forced_width_ = -1;
   int scroll_left_ = 0;
@@ -230,7 +239,7 @@ std::string RewriteShadowSelectors(const std::string& css,
                                    const std::string& key);
 
 // The tag name given to the anonymous boxes that wrap text directly
-// inside a flex container.
+// inside a flex or grid container.
 inline constexpr char kAnonymousFlexItemTag[] = "-kestrune-anonymous";
 
 }  // namespace blink

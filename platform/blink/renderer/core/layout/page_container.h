@@ -117,6 +117,13 @@ class PageContainer : public litehtml::document_container {
 
   int viewport_width() const { return viewport_width_; }
   int viewport_height() const { return viewport_height_; }
+  // The document's scroll offset (sticky boxes stick to the viewport).
+  void set_document_scroll(int x, int y) {
+    document_scroll_x_ = x;
+    document_scroll_y_ = y;
+  }
+  int document_scroll_x() const { return document_scroll_x_; }
+  int document_scroll_y() const { return document_scroll_y_; }
   void SetDeviceScaleFactor(float scale) { device_scale_ = scale; }
   float device_scale_factor() const { return device_scale_; }
   void SetBaseUrl(const std::string& url) { base_url_ = url; }
@@ -238,6 +245,8 @@ class PageContainer : public litehtml::document_container {
   size_t measure_calls_ = 0;
   int viewport_width_ = 800;
   int viewport_height_ = 600;
+  int document_scroll_x_ = 0;
+  int document_scroll_y_ = 0;
   float device_scale_ = 1.0f;
   size_t layout_budget_left_ = kLayoutBudget;
   std::string base_url_;
