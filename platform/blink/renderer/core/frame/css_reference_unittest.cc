@@ -314,13 +314,16 @@ TEST_F(CssReferenceTest, BodyOverflowGoesToTheViewport) {
 }
 
 const ReferencePair kStickyPairs[] = {
-    {"sticky stays in the flow",
+    // Its place in the flow stays taken (the blue box follows it there),
+    // and at the top of the page it sticks 50px down, over what follows.
+    {"sticky keeps its place in the flow and sticks",
      "<body style='margin:0'><div style='height:20px'></div><div style="
      "'position:sticky;top:50px;height:20px;background:#c00'></div><div "
-     "style='height:20px;background:#00c'></div></body>",
-     "<body style='margin:0'><div style='" PLACED "left:0;top:20px;"
-     "width:400px;height:20px;background:#c00'></div><div style='" PLACED
-     "left:0;top:40px;width:400px;height:20px;background:#00c'></div></body>"},
+     "style='height:20px;background:#00c'></div><div style='height:100px'>"
+     "</div></body>",
+     "<body style='margin:0'><div style='" PLACED "left:0;top:40px;"
+     "width:400px;height:20px;background:#00c'></div><div style='" PLACED
+     "left:0;top:50px;width:400px;height:20px;background:#c00'></div></body>"},
 };
 
 TEST_F(CssReferenceTest, StickyBoxesStayInTheFlow) {

@@ -188,6 +188,8 @@ bool GeneratesBox(const litehtml::element& pseudo) {
   c.erase(0, c.find_first_not_of(" \t\n"));
   c.erase(c.find_last_not_of(" \t\n") + 1);
   return !c.empty() && c != "none" && c != "normal";
+}
+
 // aspect-ratio: auto | <ratio> | auto && <ratio>, with <ratio> as
 // <number> [/ <number>]. False for auto alone and invalid values;
 // `prefer_natural` says a replaced box keeps its own ratio.
@@ -1461,6 +1463,8 @@ class LayoutTag final : public Base, public LayoutBox {
     // For the engine's placement, where a parent keeps it.
     this->m_margins.top = margin_top_.value();
     this->m_margins.bottom = margin_bottom_.value();
+  }
+
   // The ratio of aspect-ratio that applies to this box, if any.
   bool AspectRatio(double* ratio) {
     bool prefer_natural = false;
