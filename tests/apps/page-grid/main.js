@@ -11,7 +11,7 @@ const { BrowserWindow } = require('kestrune');
 const { runWhenReady, withTimeout } = require('../support/gui');
 
 const page = path.join(__dirname, 'pages', 'bootstrap.html');
-const sheet = path.join(__dirname, '..', '..', 'fixtures', 'npm', 'node_modules',
+const sheet = path.join(__dirname, '..', '..', 'fixtures', 'web', 'node_modules',
   'bootstrap', 'dist', 'css', 'bootstrap.min.css');
 
 // Border boxes as a browser lays the page out at 800px (rounded).

@@ -10,7 +10,7 @@ const path = require('node:path');
 const { BrowserWindow } = require('kestrune');
 const { runWhenReady, waitFor, withTimeout } = require('../support/gui');
 
-const library = path.join(__dirname, '..', '..', 'fixtures', 'npm', 'node_modules',
+const library = path.join(__dirname, '..', '..', 'fixtures', 'web', 'node_modules',
   'vanilla-colorful', 'package.json');
 
 // The boxes of the picker's parts, [left, top, width, height] in the
