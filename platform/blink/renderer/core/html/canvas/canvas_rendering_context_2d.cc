@@ -686,30 +686,27 @@ void CanvasRenderingContext2D::setImageSmoothingQuality(const std::string& v) {
 
 namespace {
 
-v8::Local<v8::Value> StyleValue(v8::Isolate* isolate, const ScriptWrappable* object,
-                                const CanvasColor& color) {
+// A style as scripts read it back: its gradient or pattern object, else
+// its colour serialised.
+template <typename Style>
+v8::Local<v8::Value> StyleValue(v8::Isolate* isolate, const Style& s) {
+  const ScriptWrappable* object =
+      s.gradient ? static_cast<const ScriptWrappable*>(s.gradient.get())
+                 : s.pattern.get();
   if (object)
     return WrapperStore::ToV8(isolate->GetCurrentContext(), object);
-  return v8::String::NewFromUtf8(isolate, SerializeCanvasColor(color).c_str())
+  return v8::String::NewFromUtf8(isolate, SerializeCanvasColor(s.color).c_str())
       .ToLocalChecked();
 }
 
 }  // namespace
 
 v8::Local<v8::Value> CanvasRenderingContext2D::strokeStyle(v8::Isolate* isolate) const {
-  const Style& s = state().stroke;
-  return StyleValue(isolate,
-                    s.gradient ? static_cast<const ScriptWrappable*>(s.gradient.get())
-                               : s.pattern.get(),
-                    s.color);
+  return StyleValue(isolate, state().stroke);
 }
 
 v8::Local<v8::Value> CanvasRenderingContext2D::fillStyle(v8::Isolate* isolate) const {
-  const Style& s = state().fill;
-  return StyleValue(isolate,
-                    s.gradient ? static_cast<const ScriptWrappable*>(s.gradient.get())
-                               : s.pattern.get(),
-                    s.color);
+  return StyleValue(isolate, state().fill);
 }
 
 namespace {
