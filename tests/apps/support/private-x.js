@@ -26,7 +26,7 @@ function startPrivateX({ size = '1280x1024', windowManager = false } = {}) {
       const text = fs.readFileSync(displayFile, 'utf8');
       if (/^\d+\n$/.test(text)) {
         const display = `:${text.trim()}`;
-        const wm = windowManager ? startWindowManager(display) : null;
+        const wm = windowManager ? startWindowManager(display, dir) : null;
         resolve({
           display,
           stop: () => {
@@ -45,15 +45,41 @@ function startPrivateX({ size = '1280x1024', windowManager = false } = {}) {
   });
 }
 
+// Whether process `pid` has ended (gone, or a zombie not yet reaped: the
+// event loop that would reap it is blocked while we wait).
+function ended(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1][0] === 'Z';
+  } catch {
+    return true;
+  }
+}
+
 // Starts openbox on `display` and waits until it manages the screen (on a
-// machine busy with the rest of the suite that can take seconds).
-function startWindowManager(display) {
+// machine busy with the rest of the suite that can take seconds). An
+// openbox that ends before it manages the screen is started again; its
+// errors are told if it never does.
+function startWindowManager(display, dir) {
   const env = { ...process.env, DISPLAY: display };
-  const wm = spawn('openbox', [], { env, stdio: 'ignore' });
+  const log = path.join(dir, 'openbox.log');
+  const start = () => {
+    const out = fs.openSync(log, 'a');
+    const child = spawn('openbox', [], { env, stdio: ['ignore', out, out] });
+    fs.closeSync(out);
+    return child;
+  };
+  let wm = start();
+  let starts = 1;
   const started = Date.now();
   while (!/window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'],
     { env, encoding: 'utf8' }))) {
-    if (Date.now() - started > 30000) throw new Error('openbox did not start');
+    if (Date.now() - started > 30000) {
+      throw new Error(`openbox did not start (${starts} tries): ${fs.readFileSync(log, 'utf8')}`);
+    }
+    if (ended(wm.pid) && starts < 5) {
+      wm = start();
+      starts++;
+    }
     execFileSync('sleep', ['0.05']);
   }
   return wm;
