@@ -58,30 +58,11 @@ size_t MatchingParen(std::string_view s, size_t open) {
   return std::string_view::npos;
 }
 
-// Splits on `sep` outside brackets and strings.
+// SplitCssTopLevel as strings.
 std::vector<std::string> SplitTopLevel(std::string_view s, char sep) {
   std::vector<std::string> out;
-  int depth = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"' || c == '\'') {
-      i = SkipString(s, i) - 1;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (depth == 0 && (sep == ' ' ? g_ascii_isspace(c) : c == sep)) {
-      out.push_back(std::string(s.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
-  out.push_back(std::string(s.substr(start)));
-  if (sep == ' ') {
-    out.erase(std::remove_if(out.begin(), out.end(),
-                             [](const std::string& t) { return t.empty(); }),
-              out.end());
-  }
+  for (std::string_view part : SplitCssTopLevel(s, sep))
+    out.emplace_back(part);
   return out;
 }
 
@@ -383,6 +364,32 @@ std::string RewriteDeclarationValues(const std::string& declarations) {
   size_t i = RewriteDeclarationsAt(declarations, 0, &out);
   out.append(declarations, std::min(i, declarations.size()));
   return out;
+}
+
+std::vector<std::string_view> SplitCssTopLevel(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  int depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"' || c == '\'') {
+      i = SkipString(s, i) - 1;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (depth == 0 && (sep == ' ' ? g_ascii_isspace(c) : c == sep)) {
+      parts.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts.push_back(s.substr(start));
+  if (sep == ' ') {
+    parts.erase(std::remove_if(parts.begin(), parts.end(),
+                               [](std::string_view t) { return t.empty(); }),
+                parts.end());
+  }
+  return parts;
 }
 
 std::string RewriteStyleSheetValues(const std::string& sheet) {

@@ -10,6 +10,8 @@
 #include <cairo.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <litehtml/litehtml.h>
 
@@ -27,6 +29,10 @@ std::string RewriteDeclarationValues(const std::string& declarations);
 // (names, 3 or 6 digit hex), resolved with `container` for system names.
 bool ParseCssColor(const std::string& text, litehtml::document_container* container,
                    litehtml::web_color* out);
+
+// `s` split at `sep` outside strings and brackets (at white space, without
+// empty parts, when `sep` is a space).
+std::vector<std::string_view> SplitCssTopLevel(std::string_view s, char sep);
 
 bool IsGradientImage(const std::string& src);
 // Paints the gradient an image URL of our scheme stands for over

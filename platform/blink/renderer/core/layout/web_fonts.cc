@@ -16,6 +16,7 @@
 #include "base/functional/bind.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
+#include "blink/renderer/core/layout/css_values.h"
 
 namespace blink {
 
@@ -159,30 +160,6 @@ std::string StripComments(std::string_view s) {
   return out;
 }
 
-// `s` split at top-level `sep` (outside strings and brackets).
-std::vector<std::string_view> SplitTopLevel(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  int depth = 0;
-  size_t start = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c == '"' || c == '\'') {
-      size_t end = i + 1;
-      while (end < s.size() && s[end] != c) end += s[end] == '\\' ? 2 : 1;
-      i = std::min(end, s.size());
-    } else if (c == '(' || c == '[' || c == '{') {
-      ++depth;
-    } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
-      --depth;
-    } else if (c == sep && depth == 0) {
-      parts.push_back(s.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  parts.push_back(s.substr(start));
-  return parts;
-}
-
 std::string Unquote(std::string_view s) {
   s = Trim(s);
   if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') &&
@@ -236,7 +213,7 @@ bool SupportedFormat(const std::string& format) {
 
 std::vector<FontFaceRule::Source> ParseSources(std::string_view value) {
   std::vector<FontFaceRule::Source> sources;
-  for (std::string_view item : SplitTopLevel(value, ',')) {
+  for (std::string_view item : SplitCssTopLevel(value, ',')) {
     FontFaceRule::Source source;
     std::string arg;
     std::string_view rest;
@@ -278,7 +255,7 @@ bool ParseWeight(std::string_view word, int* weight) {
 }
 
 void ParseFontFaceBlock(std::string_view body, FontFaceRule* rule) {
-  for (std::string_view declaration : SplitTopLevel(body, ';')) {
+  for (std::string_view declaration : SplitCssTopLevel(body, ';')) {
     size_t colon = declaration.find(':');
     if (colon == std::string_view::npos) continue;
     std::string name = base::ToLowerASCII(Trim(declaration.substr(0, colon)));
@@ -483,7 +460,7 @@ bool ParseFontWeightRange(std::string_view value, int* min, int* max) {
 bool ParseUnicodeRange(std::string_view value,
                        std::vector<std::pair<uint32_t, uint32_t>>* ranges) {
   ranges->clear();
-  for (std::string_view item : SplitTopLevel(value, ',')) {
+  for (std::string_view item : SplitCssTopLevel(value, ',')) {
     item = Trim(item);
     if (item.size() < 3 || (item[0] != 'U' && item[0] != 'u') || item[1] != '+')
       continue;
