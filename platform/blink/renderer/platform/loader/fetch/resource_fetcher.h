@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
@@ -31,11 +33,33 @@ enum class RequestDestination {
 
 const char* RequestDestinationName(RequestDestination destination);
 
+// The request modes, credentials modes and redirect modes of the web's
+// fetch rules.
+enum class RequestMode { kNavigate, kSameOrigin, kNoCors, kCors };
+enum class CredentialsMode { kOmit, kSameOrigin, kInclude };
+enum class RedirectMode { kFollow, kError, kManual };
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
 struct ResourceRequest {
   GURL url;
   RequestDestination destination = RequestDestination::kEmpty;
   // The origin of the document that asked (opaque for none).
   url::Origin initiator;
+  // Upper case for the methods the web normalises ("GET", "POST"...).
+  std::string method = "GET";
+  // In the order the page set them; names as given.
+  HeaderList headers;
+  // Empty for none (GET and HEAD never carry one).
+  std::string body;
+  RequestMode mode = RequestMode::kNoCors;
+  CredentialsMode credentials = CredentialsMode::kSameOrigin;
+  RedirectMode redirect = RedirectMode::kFollow;
+  // Empty when the request sends none.
+  GURL referrer;
+  // A referrer policy token ("strict-origin-when-cross-origin"); empty for
+  // the default.
+  std::string referrer_policy;
 };
 
 struct ResourceResponse {
@@ -47,6 +71,14 @@ struct ResourceResponse {
   std::string charset;
   // -1 when not known.
   int64_t content_length = -1;
+  // 0 for responses that are not HTTP (file:, data:...).
+  int http_status_code = 0;
+  std::string status_text;
+  // As received, in order; empty for responses that are not HTTP.
+  HeaderList headers;
+  // Every URL the request went through, the first one first (more than one
+  // after redirects).
+  std::vector<GURL> url_list;
 };
 
 // Receives one load's progress. The calls come in this order, each from a
