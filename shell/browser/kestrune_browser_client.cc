@@ -29,6 +29,7 @@
 #include "services/network/public/cpp/secure_origin_allowlist.h"
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
+#include "shell/browser/media/media_capture_devices_dispatcher.h"
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
@@ -280,6 +281,10 @@ void KestruneBrowserClient::GetAdditionalMappedFilesForChildProcess(
   crash_reporter::GetHandlerSocket(&handler_socket, &handler_pid);
   if (handler_socket >= 0)
     mappings->Share(crash_reporter::kCrashDumpSignal, handler_socket);
+}
+
+content::MediaObserver* KestruneBrowserClient::GetMediaObserver() {
+  return MediaCaptureDevicesDispatcher::GetInstance();
 }
 
 void KestruneBrowserClient::OverrideWebkitPrefs(

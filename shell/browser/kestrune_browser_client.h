@@ -54,6 +54,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       content::PosixFileDescriptorInfo* mappings) override;
   // The framework's fixed values and the platform's default fonts, then
   // the page's own preferences over them.
+  content::MediaObserver* GetMediaObserver() override;
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;

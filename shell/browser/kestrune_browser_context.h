@@ -10,10 +10,16 @@
 #include "base/files/file_path.h"
 #include "base/values.h"
 #include "blink/public/common/permissions/permission_utils.h"
+#include "base/functional/callback.h"
 #include "content/public/browser/browser_context.h"
+#include "content/public/browser/media_stream_request.h"
 #include "url/origin.h"
 
 class PrefService;
+
+namespace gin {
+class Arguments;
+}
 
 namespace kestrune {
 
@@ -112,6 +118,26 @@ class KestruneBrowserContext : public content::BrowserContext {
   // below 0.1.
   static std::string MakeAcceptLanguageHeader(const std::string& languages);
 
+  // The application's answer to a page's display-capture request: the
+  // arguments of its callback.
+  using DisplayMediaResponseCallbackJs =
+      base::OnceCallback<void(gin::Arguments* args)>;
+  using DisplayMediaRequestHandler =
+      base::RepeatingCallback<void(const content::MediaStreamRequest&,
+                                   DisplayMediaResponseCallbackJs)>;
+  // Replaces the earlier handler (an empty one clears it).
+  void SetDisplayMediaRequestHandler(DisplayMediaRequestHandler handler);
+  // False, with `callback` neither run nor kept, when no handler is set;
+  // otherwise the handler answers through `callback`.
+  bool ChooseDisplayMediaDevice(const content::MediaStreamRequest& request,
+                                content::MediaResponseCallback callback);
+  // Turns the handler's streams object into the page's answer; invalid
+  // objects throw a TypeError to the caller and fail the capture.
+  static void DisplayMediaDeviceChosen(
+      const content::MediaStreamRequest& request,
+      content::MediaResponseCallback callback,
+      gin::Arguments* args);
+
  private:
   KestruneBrowserContext(
       const std::variant<std::string, base::FilePath>& location,
@@ -123,6 +149,7 @@ class KestruneBrowserContext : public content::BrowserContext {
   std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
   std::optional<std::string> user_agent_;
   std::string accept_language_;
+  DisplayMediaRequestHandler display_media_request_handler_;
   base::FilePath path_;
   bool in_memory_ = false;
   bool use_cache_ = true;

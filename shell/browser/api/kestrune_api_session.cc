@@ -320,6 +320,31 @@ void Session::SetBluetoothPairingHandler(v8::Local<v8::Value> value,
   context_->GetPermissionManager()->SetBluetoothPairingHandler(handler);
 }
 
+void Session::SetDisplayMediaRequestHandler(v8::Local<v8::Value> value,
+                                            gin_helper::Arguments* args) {
+  using Js = base::RepeatingCallback<void(content::MediaStreamRequest, JsValue)>;
+  Js js;
+  if (!value->IsNull() &&
+      !(value->IsFunction() && gin::ConvertFromV8(args->isolate(), value, &js))) {
+    args->ThrowTypeError(
+        "Display media request handler must be null or a function");
+    return;
+  }
+  KestruneBrowserContext::DisplayMediaRequestHandler handler;
+  if (js) {
+    handler = base::BindRepeating(
+        [](v8::Isolate* isolate, const Js& js,
+           const content::MediaStreamRequest& request,
+           KestruneBrowserContext::DisplayMediaResponseCallbackJs callback) {
+          v8::HandleScope scope(isolate);
+          js.Run(request, gin_helper::ConvertOnceCallbackToJS(
+                              isolate, std::move(callback)));
+        },
+        isolate_, js);
+  }
+  context_->SetDisplayMediaRequestHandler(std::move(handler));
+}
+
 // static
 void Session::FillObjectTemplate(v8::Isolate* isolate,
                                  v8::Local<v8::ObjectTemplate> prototype) {
@@ -347,7 +372,9 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("setUSBProtectedClassesHandler",
                  &Session::SetUSBProtectedClassesHandler)
       .SetMethod("setBluetoothPairingHandler",
-                 &Session::SetBluetoothPairingHandler);
+                 &Session::SetBluetoothPairingHandler)
+      .SetMethod("setDisplayMediaRequestHandler",
+                 &Session::SetDisplayMediaRequestHandler);
 }
 
 }  // namespace kestrune::api

@@ -95,6 +95,8 @@ class Session : public gin::Wrappable<Session>,
                                      gin_helper::Arguments* args);
   void SetBluetoothPairingHandler(v8::Local<v8::Value> value,
                                   gin_helper::Arguments* args);
+  void SetDisplayMediaRequestHandler(v8::Local<v8::Value> value,
+                                     gin_helper::Arguments* args);
 
   v8::Isolate* const isolate_;
   KestruneBrowserContext* context_;

@@ -25,6 +25,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/session_preferences.h"
+#include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/message_port.h"
 #include "shell/common/gin_converters/blink_converter.h"
@@ -229,6 +230,8 @@ WebContents::WebContents(v8::Isolate* isolate,
       type_(type),
       id_(RegisterId(this)),
       owned_contents_(std::move(owned)) {
+  if (web_contents)
+    WebContentsPermissionHelper::CreateForWebContents(web_contents);
   InitEvents();
 }
 
@@ -827,6 +830,30 @@ void WebContents::RunBeforeUnloadDialog(
   // page go.
   const bool leave = Emit("will-prevent-unload");
   std::move(callback).Run(leave);
+}
+
+void WebContents::RequestMediaAccessPermission(
+    content::WebContents* source,
+    const content::MediaStreamRequest& request,
+    content::MediaResponseCallback callback) {
+  auto* helper = WebContentsPermissionHelper::FromWebContents(source);
+  if (!helper) {
+    std::move(callback).Run(
+        blink::mojom::StreamDevicesSet(),
+        blink::mojom::MediaStreamRequestResult::FAILED_DUE_TO_SHUTDOWN,
+        nullptr);
+    return;
+  }
+  helper->RequestMediaAccessPermission(request, std::move(callback));
+}
+
+bool WebContents::CheckMediaAccessPermission(
+    content::RenderFrameHost* frame,
+    const GURL& security_origin,
+    blink::mojom::MediaStreamType type) {
+  auto* helper = WebContentsPermissionHelper::FromWebContents(
+      content::WebContents::FromRenderFrameHost(frame));
+  return helper && helper->CheckMediaAccessPermission(security_origin, type);
 }
 
 void WebContents::CloseContents(content::WebContents* source) {

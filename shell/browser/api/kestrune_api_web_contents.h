@@ -169,6 +169,13 @@ class WebContents : public gin::Wrappable<WebContents>,
       content::WebContents* source,
       base::OnceCallback<void(bool leave)> callback) override;
   void CloseContents(content::WebContents* source) override;
+  void RequestMediaAccessPermission(
+      content::WebContents* source,
+      const content::MediaStreamRequest& request,
+      content::MediaResponseCallback callback) override;
+  bool CheckMediaAccessPermission(content::RenderFrameHost* frame,
+                                  const GURL& security_origin,
+                                  blink::mojom::MediaStreamType type) override;
   // Becomes the page's delegate when it has none; stops being it.
   void InitEvents();
   void ResetEvents();

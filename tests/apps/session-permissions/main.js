@@ -42,6 +42,12 @@ runWhenReady(async () => {
     ses[setter](() => {});
     ses[setter](null);
   }
+  for (const bad of [undefined, 5, 'f', {}]) {
+    assert.throws(() => ses.setDisplayMediaRequestHandler(bad),
+      { name: 'TypeError', message: 'Display media request handler must be null or a function' });
+  }
+  ses.setDisplayMediaRequestHandler((request, callback) => callback(null));
+  ses.setDisplayMediaRequestHandler(null);
 
   const contents = await loaded('asks');
   const other = await loaded('');

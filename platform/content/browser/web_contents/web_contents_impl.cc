@@ -43,6 +43,13 @@ void ForEachNode(FrameTreeNode* node,
 }  // namespace
 
 WebContents::CreateParams::CreateParams() = default;
+WebContents::CaptureHandleConfig::CaptureHandleConfig() = default;
+WebContents::CaptureHandleConfig::CaptureHandleConfig(
+    const CaptureHandleConfig&) = default;
+WebContents::CaptureHandleConfig&
+WebContents::CaptureHandleConfig::operator=(const CaptureHandleConfig&) =
+    default;
+WebContents::CaptureHandleConfig::~CaptureHandleConfig() = default;
 WebContents::CreateParams::CreateParams(const CreateParams&) = default;
 WebContents::CreateParams& WebContents::CreateParams::operator=(
     const CreateParams&) = default;
@@ -66,6 +73,22 @@ void WebContentsDelegate::BeforeUnloadFired(WebContents* source,
 bool WebContentsDelegate::HandleKeyboardEvent(
     WebContents* source,
     const NativeWebKeyboardEvent& event) {
+  return false;
+}
+
+void WebContentsDelegate::RequestMediaAccessPermission(
+    WebContents* source,
+    const MediaStreamRequest& request,
+    MediaResponseCallback callback) {
+  std::move(callback).Run(blink::mojom::StreamDevicesSet(),
+                          blink::mojom::MediaStreamRequestResult::NOT_SUPPORTED,
+                          nullptr);
+}
+
+bool WebContentsDelegate::CheckMediaAccessPermission(
+    RenderFrameHost* frame,
+    const GURL& security_origin,
+    blink::mojom::MediaStreamType type) {
   return false;
 }
 

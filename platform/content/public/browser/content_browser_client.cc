@@ -68,4 +68,8 @@ ContentBrowserClient* GetBrowserClient() {
   return fallback.get();
 }
 
+MediaObserver* ContentBrowserClient::GetMediaObserver() {
+  return nullptr;
+}
+
 }  // namespace content

@@ -25,6 +25,7 @@ struct WebPreferences;
 namespace content {
 
 class BrowserMainParts;
+class MediaObserver;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
 class RenderProcessHost;
@@ -109,6 +110,9 @@ class ContentBrowserClient {
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,
                                    blink::web_pref::WebPreferences* prefs);
+
+  // Told about capture devices and media requests; null for nobody.
+  virtual MediaObserver* GetMediaObserver();
 };
 
 // The current process's browser client, or a default one when the embedder

@@ -10,6 +10,7 @@
 #include "base/supports_user_data.h"
 #include "content/public/browser/visibility.h"
 #include "url/gurl.h"
+#include "url/origin.h"
 
 namespace blink::web_pref {
 struct WebPreferences;
@@ -122,6 +123,26 @@ class WebContents : public base::SupportsUserData {
   // Closes the page without asking it: the delegate gets CloseContents.
   virtual void ClosePage() = 0;
 
+  // What the page lets those who capture it learn of it (its origin, a
+  // handle text), and whom.
+  struct CaptureHandleConfig {
+    CaptureHandleConfig();
+    CaptureHandleConfig(const CaptureHandleConfig&);
+    CaptureHandleConfig& operator=(const CaptureHandleConfig&);
+    ~CaptureHandleConfig();
+
+    bool expose_origin = false;
+    std::u16string capture_handle;
+    bool all_origins_permitted = false;
+    std::vector<url::Origin> permitted_origins;
+  };
+  const CaptureHandleConfig& GetCaptureHandleConfig() const {
+    return capture_handle_config_;
+  }
+  void SetCaptureHandleConfig(const CaptureHandleConfig& config) {
+    capture_handle_config_ = config;
+  }
+
  protected:
   friend class WebContentsObserver;
 
@@ -129,6 +150,9 @@ class WebContents : public base::SupportsUserData {
 
   virtual void AddObserver(WebContentsObserver* observer) = 0;
   virtual void RemoveObserver(WebContentsObserver* observer) = 0;
+
+ private:
+  CaptureHandleConfig capture_handle_config_;
 };
 
 }  // namespace content

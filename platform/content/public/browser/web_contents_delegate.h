@@ -4,10 +4,12 @@
 #include <string>
 
 #include "base/functional/callback.h"
+#include "content/public/browser/media_stream_request.h"
 #include "content/public/common/input/native_web_keyboard_event.h"
 
 namespace content {
 
+class RenderFrameHost;
 class RenderProcessHost;
 class WebContents;
 
@@ -46,6 +48,16 @@ class WebContentsDelegate {
   // A key event the page did not use; true when the delegate used it.
   virtual bool HandleKeyboardEvent(WebContents* source,
                                    const NativeWebKeyboardEvent& event);
+  // A page asks for camera, microphone or screen capture; without a
+  // delegate that answers, the request is refused as not supported.
+  virtual void RequestMediaAccessPermission(
+      WebContents* source,
+      const MediaStreamRequest& request,
+      MediaResponseCallback callback);
+  // Whether a frame may use capture devices of `type` without asking.
+  virtual bool CheckMediaAccessPermission(RenderFrameHost* frame,
+                                          const GURL& security_origin,
+                                          blink::mojom::MediaStreamType type);
 
  protected:
   virtual ~WebContentsDelegate() = default;
