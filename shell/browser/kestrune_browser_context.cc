@@ -14,6 +14,7 @@
 #include "shell/browser/kestrune_permission_manager.h"
 #include "shell/browser/media/media_device_id_salt.h"
 #include "shell/browser/partition_prefs.h"
+#include "shell/browser/session_storage_policy.h"
 #include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/kestrune_paths.h"
 
@@ -157,6 +158,11 @@ KestruneBrowserContext::KestruneBrowserContext(
     if (!in_memory_ && !name.empty()) path_ = PartitionPath(path_, name);
   }
   prefs_ = std::make_unique<PartitionPrefs>(path_, in_memory_);
+  storage_policy_ = base::MakeRefCounted<SessionStoragePolicy>();
+}
+
+content::SpecialStoragePolicy* KestruneBrowserContext::GetSpecialStoragePolicy() {
+  return storage_policy_.get();
 }
 
 KestruneBrowserContext::~KestruneBrowserContext() {

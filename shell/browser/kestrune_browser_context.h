@@ -13,6 +13,7 @@
 #include "base/functional/callback.h"
 #include "content/public/browser/browser_context.h"
 #include "content/public/browser/media_stream_request.h"
+#include "content/public/browser/special_storage_policy.h"
 #include "url/origin.h"
 
 class PrefService;
@@ -79,6 +80,7 @@ class KestruneBrowserContext : public content::BrowserContext {
   content::PermissionControllerDelegate* GetPermissionControllerDelegate()
       override;
   KestrunePermissionManager* GetPermissionManager();
+  content::SpecialStoragePolicy* GetSpecialStoragePolicy() override;
 
   // The devices the choosers granted, per permission type and origin (for
   // the permission manager only). Duplicates are kept; a revoke removes
@@ -145,6 +147,7 @@ class KestruneBrowserContext : public content::BrowserContext {
       const base::Value::Dict& options);
 
   std::unique_ptr<PartitionPrefs> prefs_;
+  scoped_refptr<content::SpecialStoragePolicy> storage_policy_;
   std::unique_ptr<KestrunePermissionManager> permission_manager_;
   std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
   std::optional<std::string> user_agent_;

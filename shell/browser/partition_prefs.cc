@@ -10,6 +10,8 @@
 #include "components/prefs/pref_registry_simple.h"
 #include "components/prefs/pref_service.h"
 #include "components/prefs/pref_service_factory.h"
+#include "components/spellcheck/spellcheck_languages.h"
+#include "shell/browser/browser_process_impl.h"
 #include "shell/browser/media/media_device_id_salt.h"
 #include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/thread_restrictions.h"
@@ -39,6 +41,7 @@ PartitionPrefs::PartitionPrefs(const base::FilePath& path, bool in_memory)
     // writes.
     factory.set_user_prefs(base::MakeRefCounted<InMemoryPrefStore>());
     prefs_ = factory.Create(std::move(registry));
+    SeedSpellCheckLanguage();
     return;
   }
   // Pages ask for their zoom as they load: it has to be there now.
@@ -50,6 +53,20 @@ PartitionPrefs::PartitionPrefs(const base::FilePath& path, bool in_memory)
   factory.set_user_prefs(store_);
   factory.set_async(false);
   prefs_ = factory.Create(std::move(registry));
+  SeedSpellCheckLanguage();
+}
+
+void PartitionPrefs::SeedSpellCheckLanguage() {
+  if (!prefs_->GetList(kSpellCheckDictionaries).empty()) return;
+  BrowserProcessImpl* browser = BrowserProcessImpl::Get();
+  if (!browser) return;
+  const std::string language =
+      spellcheck::GetCorrespondingSpellCheckLanguage(
+          browser->GetApplicationLocale());
+  if (language.empty()) return;
+  base::Value::List list;
+  list.Append(language);
+  prefs_->SetList(kSpellCheckDictionaries, std::move(list));
 }
 
 PartitionPrefs::~PartitionPrefs() {

@@ -32,6 +32,10 @@ class PartitionPrefs {
   void CommitPendingWrite();
 
  private:
+  // A context that lists no spell-check languages starts with the one of
+  // the application's locale.
+  void SeedSpellCheckLanguage();
+
   const base::FilePath path_;
   scoped_refptr<JsonPrefStore> store_;
   std::unique_ptr<PrefService> prefs_;

@@ -21,6 +21,10 @@ BrowserContext::GetPermissionControllerDelegate() {
   return nullptr;
 }
 
+SpecialStoragePolicy* BrowserContext::GetSpecialStoragePolicy() {
+  return nullptr;
+}
+
 StoragePartition* BrowserContext::GetDefaultStoragePartition() {
   if (!storage_partition_)
     storage_partition_ = std::make_unique<StoragePartition>(this);

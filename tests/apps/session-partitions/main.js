@@ -56,6 +56,9 @@ if (role === 'memory' || role === 'persist') {
   app.whenReady().then(async () => {
     const partition = role === 'memory' ? 'scratch' : 'persist:../../escape';
     const contents = await loaded({ partition });
+    // A new partition checks the spelling of the application's locale.
+    assert.strictEqual(app.getLocale(), 'en-US');
+    assert.deepStrictEqual(contents.session.getSpellCheckerLanguages(), ['en-US']);
     contents.setZoomLevel(2);
     contents.session.setDownloadPath('/tmp/session-downloads');
     contents.destroy();
@@ -152,7 +155,6 @@ if (role === 'memory' || role === 'persist') {
     assert.strictEqual(def.spellCheckerEnabled, true);
     kept.setSpellCheckerEnabled(1);
     assert.strictEqual(kept.spellCheckerEnabled, true);
-    assert.deepStrictEqual(kept.getSpellCheckerLanguages(), []);
 
     assert.deepStrictEqual(kept.getPreloads(), []);
     const preloads = [path.join(__dirname, 'preload.js'), 'relative.js', '/b/second.js'];

@@ -10,6 +10,7 @@ namespace content {
 
 class HostZoomMap;
 class PermissionControllerDelegate;
+class SpecialStoragePolicy;
 class StoragePartition;
 class ZoomLevelDelegate;
 
@@ -37,6 +38,9 @@ class BrowserContext : public base::SupportsUserData {
   // Who answers the permission questions of the context's pages; null (the
   // default) for none, which denies them.
   virtual PermissionControllerDelegate* GetPermissionControllerDelegate();
+  // What the context's storage treats specially; null (the default) for
+  // nothing.
+  virtual SpecialStoragePolicy* GetSpecialStoragePolicy();
 
   // Made on first use and kept.
   StoragePartition* GetDefaultStoragePartition();
