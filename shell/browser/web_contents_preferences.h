@@ -86,6 +86,9 @@ class WebContentsPreferences
   bool disable_popups() const { return disable_popups_; }
   bool disable_dialogs() const { return disable_dialogs_; }
   bool safe_dialogs() const { return safe_dialogs_; }
+  const std::optional<std::string>& safe_dialogs_message() const {
+    return safe_dialogs_message_;
+  }
   bool web_security() const { return web_security_; }
   bool node_integration_in_sub_frames() const {
     return node_integration_in_sub_frames_;

@@ -347,6 +347,39 @@ void RenderFrameImpl::BeforeUnload(bool is_reload,
   std::move(callback).Run(proceed);
 }
 
+void RenderFrameImpl::RunAlert(const std::string& message) {
+  bool success = false;
+  std::string input;
+  frame_host_->RunJavaScriptDialog(mojom::JavaScriptDialogType::kAlert,
+                                   message, std::string(), &success, &input);
+}
+
+bool RenderFrameImpl::RunConfirm(const std::string& message) {
+  bool success = false;
+  std::string input;
+  // A browser that went away answers nothing: the page reads "cancel".
+  if (!frame_host_->RunJavaScriptDialog(mojom::JavaScriptDialogType::kConfirm,
+                                        message, std::string(), &success,
+                                        &input)) {
+    return false;
+  }
+  return success;
+}
+
+std::optional<std::string> RenderFrameImpl::RunPrompt(
+    const std::string& message,
+    const std::string& default_value) {
+  bool success = false;
+  std::string input;
+  if (!frame_host_->RunJavaScriptDialog(mojom::JavaScriptDialogType::kPrompt,
+                                        message, default_value, &success,
+                                        &input) ||
+      !success) {
+    return std::nullopt;
+  }
+  return input;
+}
+
 bool RenderFrameImpl::RunBeforeUnloadConfirm(bool is_reload) {
   return !answering_before_unload_;
 }

@@ -96,6 +96,10 @@ class RenderFrameImpl : public RenderFrame,
                          const std::string& message,
                          int line,
                          const std::string& source) override;
+  void RunAlert(const std::string& message) override;
+  bool RunConfirm(const std::string& message) override;
+  std::optional<std::string> RunPrompt(const std::string& message,
+                                       const std::string& default_value) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void ReloadRequested() override;
   void DidNavigateWithinDocument(const GURL& url, bool replace,

@@ -25,6 +25,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/session_preferences.h"
+#include "shell/browser/kestrune_javascript_dialog_manager.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/message_port.h"
@@ -830,6 +831,13 @@ void WebContents::RunBeforeUnloadDialog(
   // page go.
   const bool leave = Emit("will-prevent-unload");
   std::move(callback).Run(leave);
+}
+
+content::JavaScriptDialogManager* WebContents::GetJavaScriptDialogManager(
+    content::WebContents* source) {
+  if (!dialog_manager_)
+    dialog_manager_ = std::make_unique<KestruneJavaScriptDialogManager>(this);
+  return dialog_manager_.get();
 }
 
 void WebContents::RequestMediaAccessPermission(

@@ -29,6 +29,10 @@ namespace gin {
 class Arguments;
 }
 
+namespace kestrune {
+class KestruneJavaScriptDialogManager;
+}
+
 namespace gin_helper {
 class Arguments;
 class Dictionary;
@@ -169,6 +173,8 @@ class WebContents : public gin::Wrappable<WebContents>,
       content::WebContents* source,
       base::OnceCallback<void(bool leave)> callback) override;
   void CloseContents(content::WebContents* source) override;
+  content::JavaScriptDialogManager* GetJavaScriptDialogManager(
+      content::WebContents* source) override;
   void RequestMediaAccessPermission(
       content::WebContents* source,
       const content::MediaStreamRequest& request,
@@ -301,6 +307,8 @@ class WebContents : public gin::Wrappable<WebContents>,
   const int32_t id_;
   bool background_throttling_ = true;
   base::WeakPtr<NativeWindow> owner_window_;
+  // Made on the page's first dialog.
+  std::unique_ptr<KestruneJavaScriptDialogManager> dialog_manager_;
   // The page, when this object owns it; reset first thing on deletion.
   std::unique_ptr<content::WebContents> owned_contents_;
   // Deletion of this object has begun.

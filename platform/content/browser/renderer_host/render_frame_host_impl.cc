@@ -20,6 +20,8 @@
 #include "content/common/routing_ids.h"
 #include "content/common/script_value.h"
 #include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/javascript_dialog_manager.h"
+#include "content/public/browser/web_contents_delegate.h"
 #include "mojo/public/cpp/bindings/message.h"
 #include "net/base/net_errors.h"
 
@@ -505,6 +507,29 @@ void RenderFrameHostImpl::RequestPermission(
             std::move(callback).Run(static_cast<int32_t>(
                 statuses.empty() ? blink::mojom::PermissionStatus::DENIED
                                  : statuses[0]));
+          },
+          std::move(callback)));
+}
+
+void RenderFrameHostImpl::RunJavaScriptDialog(
+    mojom::JavaScriptDialogType type,
+    const std::string& message,
+    const std::string& default_prompt,
+    RunJavaScriptDialogCallback callback) {
+  WebContentsDelegate* delegate = web_contents()->GetDelegate();
+  JavaScriptDialogManager* manager =
+      delegate ? delegate->GetJavaScriptDialogManager(web_contents()) : nullptr;
+  if (!manager) {
+    std::move(callback).Run(false, std::string());
+    return;
+  }
+  manager->RunJavaScriptDialog(
+      web_contents(), this, static_cast<JavaScriptDialogType>(type),
+      base::UTF8ToUTF16(message), base::UTF8ToUTF16(default_prompt),
+      base::BindOnce(
+          [](RunJavaScriptDialogCallback callback, bool success,
+             const std::u16string& input) {
+            std::move(callback).Run(success, base::UTF16ToUTF8(input));
           },
           std::move(callback)));
 }

@@ -139,6 +139,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void RequestPermission(int32_t permission,
                          bool user_gesture,
                          RequestPermissionCallback callback) override;
+  void RunJavaScriptDialog(mojom::JavaScriptDialogType type,
+                           const std::string& message,
+                           const std::string& default_prompt,
+                           RunJavaScriptDialogCallback callback) override;
   void CreateChildFrame(
       int32_t child_routing_id,
       const std::string& name,

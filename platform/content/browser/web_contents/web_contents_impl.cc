@@ -76,6 +76,11 @@ bool WebContentsDelegate::HandleKeyboardEvent(
   return false;
 }
 
+JavaScriptDialogManager* WebContentsDelegate::GetJavaScriptDialogManager(
+    WebContents* source) {
+  return nullptr;
+}
+
 void WebContentsDelegate::RequestMediaAccessPermission(
     WebContents* source,
     const MediaStreamRequest& request,

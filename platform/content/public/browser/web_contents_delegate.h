@@ -9,6 +9,7 @@
 
 namespace content {
 
+class JavaScriptDialogManager;
 class RenderFrameHost;
 class RenderProcessHost;
 class WebContents;
@@ -48,6 +49,10 @@ class WebContentsDelegate {
   // A key event the page did not use; true when the delegate used it.
   virtual bool HandleKeyboardEvent(WebContents* source,
                                    const NativeWebKeyboardEvent& event);
+  // Who shows the page's alert(), confirm() and prompt(); null (the
+  // default) refuses them.
+  virtual JavaScriptDialogManager* GetJavaScriptDialogManager(
+      WebContents* source);
   // A page asks for camera, microphone or screen capture; without a
   // delegate that answers, the request is refused as not supported.
   virtual void RequestMediaAccessPermission(
