@@ -30,6 +30,7 @@
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
 #include "shell/browser/media/media_capture_devices_dispatcher.h"
+#include "shell/browser/network_hints_handler_impl.h"
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
@@ -98,6 +99,17 @@ void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost
                     content::RenderFrameHost::FromID(frame_id)) {
               KestruneWebContentsUtilityHandlerImpl::Create(
                   frame_host, std::move(receiver));
+            }
+          },
+          render_frame_host.GetGlobalId()));
+  associated_registry.AddInterface<network_hints::mojom::NetworkHintsHandler>(
+      base::BindRepeating(
+          [](content::GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<
+                 network_hints::mojom::NetworkHintsHandler> receiver) {
+            if (content::RenderFrameHost* frame_host =
+                    content::RenderFrameHost::FromID(frame_id)) {
+              NetworkHintsHandlerImpl::Create(frame_host, std::move(receiver));
             }
           },
           render_frame_host.GetGlobalId()));

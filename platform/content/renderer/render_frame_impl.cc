@@ -347,6 +347,17 @@ void RenderFrameImpl::BeforeUnload(bool is_reload,
   std::move(callback).Run(proceed);
 }
 
+void RenderFrameImpl::PreconnectHinted(const GURL& url,
+                                       bool allow_credentials) {
+  if (!network_hints_) GetRemoteAssociatedInterfaces()->GetInterface(&network_hints_);
+  network_hints_->Preconnect(url.spec(), allow_credentials);
+}
+
+void RenderFrameImpl::DnsPrefetchHinted(const GURL& url) {
+  if (!network_hints_) GetRemoteAssociatedInterfaces()->GetInterface(&network_hints_);
+  network_hints_->PrefetchDNS({url.spec()});
+}
+
 void RenderFrameImpl::RunAlert(const std::string& message) {
   bool success = false;
   std::string input;

@@ -15,6 +15,7 @@
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
+#include "components/network_hints/common/network_hints.mojom.h"
 #include "content/common/frame.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
@@ -97,6 +98,8 @@ class RenderFrameImpl : public RenderFrame,
                          int line,
                          const std::string& source) override;
   void RunAlert(const std::string& message) override;
+  void PreconnectHinted(const GURL& url, bool allow_credentials) override;
+  void DnsPrefetchHinted(const GURL& url) override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
@@ -178,6 +181,9 @@ class RenderFrameImpl : public RenderFrame,
 
   mojo::AssociatedReceiver<mojom::Frame> frame_receiver_{this};
   mojo::AssociatedRemote<mojom::FrameHost> frame_host_;
+  // Bound on the frame's first hint.
+  mojo::AssociatedRemote<network_hints::mojom::NetworkHintsHandler>
+      network_hints_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
   JavaScriptExecutor javascript_executor_;

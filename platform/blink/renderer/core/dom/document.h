@@ -62,6 +62,10 @@ class DocumentClient {
   virtual void StyleSheetOwnerChanged(Element& owner) {}
   // An <img>'s src changed.
   virtual void ImageSourceChanged(HTMLImageElement& image) {}
+  // A <link> suggests connecting to, or resolving the host of, an http or
+  // https `url`.
+  virtual void PreconnectHinted(const GURL& url, bool allow_credentials) {}
+  virtual void DnsPrefetchHinted(const GURL& url) {}
   // A form was submitted (after its submit event was not cancelled).
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // Something visible changed; layout should run at the next frame.

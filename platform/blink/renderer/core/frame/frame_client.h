@@ -27,6 +27,10 @@ class FrameClient {
   virtual void AddConsoleMessage(ConsoleLevel level, const std::string& message,
                                  int line, const std::string& source) {}
   virtual void RunAlert(const std::string& message) {}
+  // The page's links suggest connecting to, or resolving the host of, an
+  // http or https `url` ahead of time.
+  virtual void PreconnectHinted(const GURL& url, bool allow_credentials) {}
+  virtual void DnsPrefetchHinted(const GURL& url) {}
   virtual bool RunConfirm(const std::string& message) { return false; }
   virtual std::optional<std::string> RunPrompt(
       const std::string& message, const std::string& default_value) {

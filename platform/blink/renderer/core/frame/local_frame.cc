@@ -370,6 +370,14 @@ void LocalFrame::StyleSheetOwnerChanged(Element& owner) {
     loader->StyleSheetOwnerChanged(owner);
 }
 
+void LocalFrame::PreconnectHinted(const GURL& url, bool allow_credentials) {
+  if (client_) client_->PreconnectHinted(url, allow_credentials);
+}
+
+void LocalFrame::DnsPrefetchHinted(const GURL& url) {
+  if (client_) client_->DnsPrefetchHinted(url);
+}
+
 void LocalFrame::ImageSourceChanged(HTMLImageElement& image) {
   if (DocumentLoader* loader = loader_->GetDocumentLoader())
     loader->ImageSourceChanged(image);

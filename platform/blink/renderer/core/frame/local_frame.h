@@ -148,6 +148,8 @@ class LocalFrame : public DocumentClient {
   void IFrameSourceChanged(HTMLIFrameElement& iframe) override;
   void StyleSheetOwnerChanged(Element& owner) override;
   void ImageSourceChanged(HTMLImageElement& image) override;
+  void PreconnectHinted(const GURL& url, bool allow_credentials) override;
+  void DnsPrefetchHinted(const GURL& url) override;
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override;
   void LayoutInvalidated() override;
   void PaintInvalidated() override;

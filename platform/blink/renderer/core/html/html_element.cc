@@ -240,12 +240,42 @@ void HTMLLinkElement::AttributeChanged(
   if (ns.empty() && (name == "href" || name == "rel" || name == "media") &&
       isConnected() && GetDocument().client())
     GetDocument().client()->StyleSheetOwnerChanged(*this);
+  if (ns.empty() && (name == "href" || name == "rel") && isConnected())
+    SendNetworkHints();
 }
 
 void HTMLLinkElement::InsertedInto(ContainerNode& insertion_point) {
   HTMLElement::InsertedInto(insertion_point);
   if (isConnected() && IsStyleSheet() && GetDocument().client())
     GetDocument().client()->StyleSheetOwnerChanged(*this);
+  if (isConnected())
+    SendNetworkHints();
+}
+
+void HTMLLinkElement::SendNetworkHints() {
+  const std::string* rel = FastGetAttribute("rel");
+  const std::string* href = FastGetAttribute("href");
+  DocumentClient* client = GetDocument().client();
+  if (!rel || !href || !client)
+    return;
+  bool preconnect = false, dns = false;
+  for (const std::string& token : SplitOnAsciiWhitespace(AsciiLower(*rel))) {
+    preconnect = preconnect || token == "preconnect";
+    dns = dns || token == "dns-prefetch";
+  }
+  if (!preconnect && !dns)
+    return;
+  GURL url = GetDocument().CompleteURL(*href);
+  if (!url.is_valid() || !url.SchemeIsHTTPOrHTTPS() || url.host().empty())
+    return;
+  if (preconnect) {
+    // An anonymous cross-origin connection carries no credentials.
+    const std::string* cors = FastGetAttribute("crossorigin");
+    client->PreconnectHinted(url,
+                             !cors || AsciiLower(*cors) == "use-credentials");
+  } else {
+    client->DnsPrefetchHinted(url);
+  }
 }
 
 void HTMLLinkElement::RemovedFrom(ContainerNode& insertion_point) {

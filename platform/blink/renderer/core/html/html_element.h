@@ -162,6 +162,10 @@ class HTMLLinkElement final : public HTMLElement {
  protected:
   void InsertedInto(ContainerNode& insertion_point) override;
   void RemovedFrom(ContainerNode& insertion_point) override;
+
+ private:
+  // rel="preconnect" and rel="dns-prefetch" tell the frame's host.
+  void SendNetworkHints();
 };
 
 class HTMLImageElement final : public HTMLElement {
