@@ -137,6 +137,9 @@ LayoutDocument::~LayoutDocument() = default;
 void LayoutDocument::LoadHtml(const std::string& html,
                               const std::string& base_url) {
   container_.SetBaseUrl(base_url);
+  use_cascade_ = false;
+  author_sheets_.clear();
+  cascade_.reset();
   document_ = litehtml::document::createFromUTF8(html.c_str(), &container_,
                                                  &context_);
   author_css_.clear();
@@ -167,6 +170,15 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
                                    const std::string& base_url,
                                    const std::string& media) {
   if (!document_) return;
+  if (use_cascade_) {
+    author_sheets_.push_back({css, base_url, media});
+    cascade_.reset();
+    if (container_.web_fonts().AddStyleSheet(css, base_url)) {
+      web_font_rules_ = true;
+      container_.RefreshFonts();
+    }
+    return;
+  }
   litehtml::media_query_list::ptr list;
   if (!media.empty()) {
     list = litehtml::media_query_list::create_from_string(media, document_);
@@ -212,6 +224,17 @@ void LayoutDocument::ClearStyleSheets() {
   web_font_rules_ = false;
   author_css_.clear();
   author_index_.reset();
+  author_sheets_.clear();
+  cascade_.reset();
+}
+
+MediaValues LayoutDocument::media_values() const {
+  MediaValues values;
+  values.width = container_.viewport_width();
+  values.height = container_.viewport_height();
+  values.device_pixel_ratio = container_.device_scale_factor();
+  values.prefers_dark = prefers_dark_;
+  return values;
 }
 
 void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
@@ -245,7 +268,25 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     ScopedSheet::Scope scope(&entry->scoped);
     el->apply_stylesheet(entry->css);
   }
-  {
+  if (use_cascade_) {
+    if (!cascade_) {
+      StyleRuleCollector collector([this](const std::string& url,
+                                          const std::string& base,
+                                          std::string* text,
+                                          std::string* sheet_url) {
+        std::string resolved = base;
+        container_.import_css(*text, url, resolved);
+        *sheet_url = resolved;
+        return !text->empty();
+      });
+      for (const AuthorSheet& sheet : author_sheets_)
+        collector.AddSheet(sheet.css, sheet.base_url, sheet.media);
+      cascade_ = std::make_unique<StyleCascade>(collector, media_values(),
+                                                &RewriteDeclarationValues);
+    }
+    StyleCascade::Scope scope(cascade_.get());
+    el->apply_stylesheet(cascade_->marker());
+  } else {
     SelectorIndex::Scope scope(author_index_.get());
     el->apply_stylesheet(author_css_);
   }
@@ -345,6 +386,7 @@ void LayoutDocument::SetChildren(const litehtml::element::ptr& parent,
 
 bool LayoutDocument::UpdatePseudoClassStyles() {
   if (!document_) return false;
+  StyleCascade::Scope cascade_scope(cascade_.get());
   // The outermost elements whose match changed: styling one styles its
   // subtree.
   std::vector<litehtml::element::ptr> changed;
@@ -408,6 +450,9 @@ void LayoutDocument::SetViewportSize(int width, int height) {
 
 void LayoutDocument::Layout() {
   if (!document_) return;
+  // The author cascade's media conditions follow the viewport and the
+  // user's settings.
+  if (cascade_ && cascade_->SetMediaValues(media_values())) Restyle(root());
   container_.BeginLayoutPass();
   document_->render(container_.viewport_width());
   SetScroll(scroll_x_, scroll_y_);

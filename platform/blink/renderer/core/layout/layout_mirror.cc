@@ -280,6 +280,7 @@ void LayoutMirror::Rebuild() {
   ReleaseSlots();
   build_id_ = NextBuildId();
   layout_.CreateEmpty(document_->url().spec());
+  layout_.UseAuthorCascade();
   root_element_ = document_->documentElement();
   needs_rebuild_ = false;
   sheets_dirty_ = true;
