@@ -1,11 +1,15 @@
 // The author cascade of pages: which declaration wins, as scripts read it
 // back through getComputedStyle().
 
+#include <cairo.h>
+#include <glib.h>
+
 #include <string>
 
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/test_support/page_test.h"
+#include "blink/renderer/core/test_support/pixels.h"
 #include "gtest/gtest.h"
 
 namespace blink {
@@ -242,6 +246,131 @@ TEST_F(StyleCascadeTest, QueriesAcceptWhatTheCascadeDoes) {
             Run("[document.getElementById('h').matches('h2:has(> p)'),"
                 " document.getElementById('h').matches('h2:not(:has(> p))')]"
                 ".join()"));
+}
+
+struct ReferencePair {
+  const char* name;
+  const char* css;
+  const char* body;
+  // The same pixels, written plainly.
+  const char* reference;
+};
+
+const ReferencePair kReferencePairs[] = {
+    {"layers, :is() and important",
+     "@layer base, theme;"
+     "@layer theme { .box { background: #2a6; width: 120px } }"
+     "@layer base { #a.box.box { background: #c33; width: 60px } }"
+     ":is(#a, .none) { height: 40px }"
+     ".box { height: 10px !important }",
+     "<div id=a class=box></div>",
+     "<div style='background:#2a6;width:120px;height:10px'></div>"},
+    {":has() and :not() lists",
+     "li { height: 12px; margin: 2px }"
+     "li:has(> b) { background: #36c }"
+     "li:not(.x, :has(b)) { background: #fc3 }",
+     "<ul style='margin:0;padding:0;list-style:none'>"
+     "<li><b></b></li><li class=x></li><li></li></ul>",
+     "<ul style='margin:0;padding:0;list-style:none'>"
+     "<li style='height:12px;margin:2px;background:#36c'></li>"
+     "<li style='height:12px;margin:2px'></li>"
+     "<li style='height:12px;margin:2px;background:#fc3'></li></ul>"},
+    {"media and supports",
+     "@media (max-width: 150px) { div { background: red } }"
+     "@media screen and (min-width: 151px) { div { height: 30px } }"
+     "@supports (display: flex) { div { width: 50px; background: #39c } }"
+     "@supports not (display: flex) { div { border: 5px solid red } }",
+     "<div></div>", "<div style='height:30px;width:50px;background:#39c'></div>"},
+    {"::before and ::after",
+     "p { margin: 0 } p::before { content: ''; display: block; height: 8px;"
+     " background: #a3a } p::after { content: ''; display: block;"
+     " height: 4px; background: #3aa }",
+     "<p></p>",
+     "<div style='height:8px;background:#a3a'></div>"
+     "<div style='height:4px;background:#3aa'></div>"},
+};
+
+TEST_F(StyleCascadeTest, ReferencePairsPaintAlike) {
+  auto paint = [&]() {
+    Frame();
+    cairo_surface_t* s =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 100);
+    cairo_t* cr = cairo_create(s);
+    frame().View()->Paint(cr, litehtml::position(0, 0, 200, 100));
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+  };
+  for (const ReferencePair& pair : kReferencePairs) {
+    LoadPage(pair.css, pair.body, 200, 100);
+    cairo_surface_t* page = paint();
+    LoadPage("", pair.reference, 200, 100);
+    cairo_surface_t* reference = paint();
+    EXPECT_EQ(0, DifferingPixels(page, reference)) << pair.name;
+    // The page is not blank: the pair shows something.
+    EXPECT_NE(0xffffffu, PixelAt(reference, 5, 5) & 0xffffff) << pair.name;
+    cairo_surface_destroy(page);
+    cairo_surface_destroy(reference);
+  }
+}
+
+// A pinned stylesheet of the fixtures tools/setup installs.
+std::string FixtureFile(const std::string& path) {
+  std::string here = __FILE__;
+  std::string root = here.substr(0, here.rfind("platform/blink/"));
+  gchar* text = nullptr;
+  std::string file = root + "tests/fixtures/web/node_modules/" + path;
+  if (!g_file_get_contents(file.c_str(), &text, nullptr, nullptr)) {
+    ADD_FAILURE() << "no " << file << " (tools/setup installs it)";
+    return std::string();
+  }
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+const char kBootstrapBody[] = R"(<div class="container py-3">
+  <h1 class="display-6">Kestrune <small class="text-body-secondary">cascade</small></h1>
+  <div class="alert alert-success" role="alert">A simple success alert.</div>
+  <div class="d-flex gap-2 mb-3">
+    <button type="button" id=primary class="btn btn-primary">Primary</button>
+    <button type="button" class="btn btn-outline-secondary">Secondary</button>
+    <button type="button" class="btn btn-danger btn-sm">Small</button>
+    <span class="badge text-bg-warning">Badge</span>
+  </div>
+  <div class="row">
+    <div class="col-md-4" id=col4><div class="p-3 border bg-light">col-md-4</div></div>
+    <div class="col-md-8"><div class="p-3 border bg-body-tertiary">col-md-8</div></div>
+  </div>
+  <ul class="list-group my-3">
+    <li class="list-group-item active" id=active>Active item</li>
+    <li class="list-group-item">Second item</li>
+    <li class="list-group-item disabled" id=disabled>Disabled item</li>
+  </ul>
+  <p class="d-none d-md-block text-primary" id=wide>Shown from md up</p>
+  <p class="d-md-none text-danger" id=narrow>Shown below md</p>
+</div>)";
+
+TEST_F(StyleCascadeTest, BootstrapFollowsTheViewport) {
+  std::string css = FixtureFile("bootstrap/dist/css/bootstrap.css");
+  ASSERT_FALSE(css.empty());
+  LoadPage(css, kBootstrapBody);
+  Frame();
+  const char kProbe[] =
+      "(() => { const cs = (id) => getComputedStyle("
+      "document.getElementById(id));"
+      "return [cs('primary').backgroundColor, cs('active').color,"
+      " cs('wide').display, cs('narrow').display,"
+      " Math.round(document.querySelector('.container')"
+      ".getBoundingClientRect().width)].join('|'); })()";
+  // md (768px and up): a 720px container, its row in a third and two.
+  EXPECT_EQ("rgb(13, 110, 253)|rgb(255, 255, 255)|block|none|720",
+            Run(kProbe));
+  frame().View()->SetViewportSize(600, 600);
+  Frame();
+  // sm: a 540px container, its columns full width.
+  EXPECT_EQ("rgb(13, 110, 253)|rgb(255, 255, 255)|none|block|540",
+            Run(kProbe));
 }
 
 }  // namespace
