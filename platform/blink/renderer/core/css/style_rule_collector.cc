@@ -515,9 +515,11 @@ void StyleRuleCollector::AddStyleRule(std::string_view prelude,
     selectors = out;
   }
   // An invalid selector list drops the rule with its block.
-  if (!SelectorQuery::Parse(selectors)) return;
+  std::shared_ptr<const SelectorQuery> parsed = SelectorQuery::Parse(selectors);
+  if (!parsed) return;
   CollectedStyleRule rule;
   rule.selectors = selectors;
+  rule.parsed = std::move(parsed);
   rule.declarations = ParseDeclarations(block);
   rule.media = context.media;
   rule.layer = context.layer;

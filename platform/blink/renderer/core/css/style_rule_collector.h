@@ -16,11 +16,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace blink {
+
+class SelectorQuery;
 
 struct CSSDeclaration {
   std::string name;   // lower case, but for custom properties
@@ -30,6 +33,8 @@ struct CSSDeclaration {
 
 struct CollectedStyleRule {
   std::string selectors;
+  // `selectors` parsed.
+  std::shared_ptr<const SelectorQuery> parsed;
   std::vector<CSSDeclaration> declarations;
   // Indices into media_conditions(): each must hold for the rule to apply.
   std::vector<int> media;

@@ -1044,17 +1044,19 @@ class LayoutTag final : public Base, public LayoutBox {
       return;
     }
     this->remove_before_after();
-    thread_local std::vector<const StyleCascade::Entry*> matched;
-    cascade.Collect(*dom_element_, std::string(), &matched, &cascade_checks_);
+    // Reused by the children, once this element is done with them.
+    thread_local std::vector<const StyleCascade::Entry*> matched, before,
+        after;
+    cascade.CollectAll(*dom_element_, &matched, &before, &after,
+                       &cascade_checks_);
     ApplyEntries(*this, &this->m_style, matched);
-    static const std::string kBefore = "before", kAfter = "after";
-    for (const std::string* pseudo : {&kBefore, &kAfter}) {
-      cascade.Collect(*dom_element_, *pseudo, &matched, &cascade_checks_);
-      if (matched.empty()) continue;
-      litehtml::element::ptr box = pseudo == &kBefore
-                                       ? this->get_element_before()
-                                       : this->get_element_after();
-      if (box) ApplyEntries(*box, nullptr, matched);
+    if (!before.empty()) {
+      if (auto box = this->get_element_before())
+        ApplyEntries(*box, nullptr, before);
+    }
+    if (!after.empty()) {
+      if (auto box = this->get_element_after())
+        ApplyEntries(*box, nullptr, after);
     }
     ApplyToChildren(cascade.marker());
   }

@@ -58,7 +58,7 @@ StyleCascade::StyleCascade(const StyleRuleCollector& collected,
   size_t order = 0;
   for (const CollectedStyleRule& source : collected.rules()) {
     auto rule = std::make_unique<Rule>();
-    rule->selectors = SelectorQuery::Parse(source.selectors);
+    rule->selectors = source.parsed;
     if (!rule->selectors) continue;
     rule->base_url = source.base_url;
     rule->media = source.media;
@@ -139,8 +139,27 @@ void StyleCascade::Collect(const Element& element,
                            const std::string& pseudo_element,
                            std::vector<const Entry*>* out,
                            std::vector<DynamicCheck>* checks) const {
-  out->clear();
-  if (!pseudo_element.empty() && !has_pseudo_elements_) return;
+  static const std::string kBefore = "before", kAfter = "after";
+  std::vector<const Entry*> ignored;
+  if (pseudo_element.empty())
+    CollectAll(element, out, nullptr, nullptr, checks);
+  else if (pseudo_element == kBefore)
+    CollectAll(element, &ignored, out, nullptr, checks);
+  else if (pseudo_element == kAfter)
+    CollectAll(element, &ignored, nullptr, out, checks);
+  else
+    out->clear();
+}
+
+void StyleCascade::CollectAll(const Element& element,
+                              std::vector<const Entry*>* self,
+                              std::vector<const Entry*>* before,
+                              std::vector<const Entry*>* after,
+                              std::vector<DynamicCheck>* checks) const {
+  static const std::string kBefore = "before", kAfter = "after";
+  self->clear();
+  if (before) before->clear();
+  if (after) after->clear();
   thread_local std::vector<size_t> candidates;
   candidates.clear();
   AddCandidates(&everywhere_, &candidates);
@@ -167,15 +186,24 @@ void StyleCascade::Collect(const Element& element,
                    candidates.end());
   for (size_t index : candidates) {
     const Entry& entry = entries_[index];
-    if (entry.pseudo_element != pseudo_element) continue;
+    std::vector<const Entry*>* out = self;
+    if (!entry.pseudo_element.empty()) {
+      out = entry.pseudo_element == kBefore  ? before
+            : entry.pseudo_element == kAfter ? after
+                                             : nullptr;
+      // Other pseudo-elements (::marker, ::placeholder...) are not styled.
+      if (!out) continue;
+    }
     if (!Applies(*entry.rule)) continue;
     bool matched = entry.rule->selectors->MatchesAt(
         entry.selector, element,
-        pseudo_element.empty() ? nullptr : &pseudo_element);
+        entry.pseudo_element.empty() ? nullptr : &entry.pseudo_element);
     if (entry.dynamic && checks) checks->push_back({&entry, matched});
     if (matched) out->push_back(&entry);
   }
-  std::stable_sort(out->begin(), out->end(), NormalBefore);
+  for (std::vector<const Entry*>* out : {self, before, after}) {
+    if (out) std::stable_sort(out->begin(), out->end(), NormalBefore);
+  }
 }
 
 void StyleCascade::OrderForImportant(std::vector<const Entry*>* matched) {

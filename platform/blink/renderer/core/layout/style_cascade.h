@@ -27,7 +27,7 @@ class SelectorQuery;
 class StyleCascade {
  public:
   struct Rule {
-    std::unique_ptr<SelectorQuery> selectors;
+    std::shared_ptr<const SelectorQuery> selectors;
     std::string base_url;
     // `--name: value` declarations alone, applied before the others so
     // that every var() sees the element's cascaded custom properties.
@@ -80,6 +80,11 @@ class StyleCascade {
   void Collect(const Element& element, const std::string& pseudo_element,
                std::vector<const Entry*>* out,
                std::vector<DynamicCheck>* checks) const;
+  // The same for the element, its ::before and its ::after at once.
+  void CollectAll(const Element& element, std::vector<const Entry*>* self,
+                  std::vector<const Entry*>* before,
+                  std::vector<const Entry*>* after,
+                  std::vector<DynamicCheck>* checks) const;
   // `matched` in the order important declarations apply: layers reversed,
   // declarations outside every layer first.
   static void OrderForImportant(std::vector<const Entry*>* matched);
