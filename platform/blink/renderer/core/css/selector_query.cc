@@ -754,6 +754,24 @@ bool AttributeValueMatches(const SimpleSelector& sel, const std::string& v) {
   return false;
 }
 
+bool TakesText(const Element& e) {
+  if (e.HasTagName("textarea"))
+    return true;
+  if (e.HasTagName("input")) {
+    const std::string* type = e.FastGetAttribute("type");
+    static const char* const kNoText[] = {
+        "button", "checkbox", "color", "file", "hidden", "image",
+        "radio", "range", "reset", "submit"};
+    for (const char* t : kNoText) {
+      if (type && EqualIgnoringAsciiCase(*type, t))
+        return false;
+    }
+    return true;
+  }
+  const std::string* editable = e.FastGetAttribute("contenteditable");
+  return editable && !EqualIgnoringAsciiCase(*editable, "false");
+}
+
 bool IsLink(const Element& e) {
   return (e.HasTagName("a") || e.HasTagName("area")) &&
          e.FastHasAttribute("href");
@@ -826,7 +844,10 @@ bool MatchPseudo(const SimpleSelector& sel, const Element& e,
     case Pseudo::kFocus:
       return e.IsFocused();
     case Pseudo::kFocusVisible:
-      return e.IsFocused();
+      // Fields that take text show where typing goes however they got
+      // focus; other elements only when focus did not come from a pointer.
+      return e.IsFocused() &&
+             ((e.state_flags() & kStateFocusVisible) || TakesText(e));
     case Pseudo::kFocusWithin: {
       Element* focused = e.GetDocument().FocusedElement();
       return focused && e.IsShadowIncludingInclusiveAncestorOf(*focused);
