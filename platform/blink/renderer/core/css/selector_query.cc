@@ -1042,8 +1042,13 @@ uint32_t ComplexSpecificity(const ComplexSelector& complex) {
 
 bool IsDynamicList(const std::vector<std::unique_ptr<ComplexSelector>>& list);
 
-// State that changes without the tree of elements changing.
+// State that changes without the element itself changing: its own state
+// (:hover...) or the elements around it (:has(), :last-child, siblings).
 bool IsDynamicComplex(const ComplexSelector& complex) {
+  for (Combinator c : complex.combinators) {
+    if (c == Combinator::kAdjacent || c == Combinator::kSibling)
+      return true;
+  }
   for (const CompoundSelector& compound : complex.compounds) {
     for (const SimpleSelector& sel : compound.simples) {
       if (sel.kind != SimpleSelector::Kind::kPseudo)
@@ -1058,6 +1063,17 @@ bool IsDynamicComplex(const ComplexSelector& complex) {
         case Pseudo::kDisabled:
         case Pseudo::kEnabled:
         case Pseudo::kHas:
+        case Pseudo::kFirstChild:
+        case Pseudo::kLastChild:
+        case Pseudo::kOnlyChild:
+        case Pseudo::kNthChild:
+        case Pseudo::kNthLastChild:
+        case Pseudo::kNthOfType:
+        case Pseudo::kNthLastOfType:
+        case Pseudo::kFirstOfType:
+        case Pseudo::kLastOfType:
+        case Pseudo::kOnlyOfType:
+        case Pseudo::kEmpty:
           return true;
         default:
           if (IsDynamicList(sel.list))

@@ -46,8 +46,10 @@ class SelectorQuery {
   uint32_t Specificity(size_t i) const;
   // The pseudo-element ("before", "after"...) the subject names, or "".
   std::string PseudoElement(size_t i) const;
-  // Whether the match depends on state that changes without the tree
-  // changing (:hover, :focus, :checked, :has()...).
+  // Whether the match depends on more than the element's own attributes
+  // and its ancestors': its state (:hover, :focus, :checked...) or the
+  // elements after or inside it (:has(), :last-child, sibling
+  // combinators).
   bool IsDynamic(size_t i) const;
   // What the subject must carry to match: its id, else a class, else its
   // tag (lower case); kNone when it names none of them.

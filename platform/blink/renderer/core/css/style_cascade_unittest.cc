@@ -204,6 +204,30 @@ TEST_F(StyleCascadeTest, StateChangesRestyle) {
   EXPECT_EQ(kBlack, ColorOf("f"));
 }
 
+TEST_F(StyleCascadeTest, TreeChangesRestyleWhatDependsOnThem) {
+  LoadPage(
+      "div:has(> img) { color: green }"
+      "li:last-child { color: green }"
+      "h2 + p { color: green }",
+      "<div id=d></div><ul><li id=a>a</li></ul><h2 id=h>h</h2>");
+  Frame();
+  EXPECT_EQ(kBlack, ColorOf("d"));
+  EXPECT_EQ(kGreen, ColorOf("a"));
+  Run("document.getElementById('d').append(document.createElement('img'));"
+      "const li = document.createElement('li'); li.id = 'b';"
+      "document.querySelector('ul').append(li);"
+      "const p = document.createElement('p'); p.id = 'p';"
+      "document.getElementById('h').after(p);");
+  Frame();
+  EXPECT_EQ(kGreen, ColorOf("d"));
+  EXPECT_EQ(kBlack, ColorOf("a"));
+  EXPECT_EQ(kGreen, ColorOf("b"));
+  EXPECT_EQ(kGreen, ColorOf("p"));
+  Run("document.querySelector('#d img').remove()");
+  Frame();
+  EXPECT_EQ(kBlack, ColorOf("d"));
+}
+
 TEST_F(StyleCascadeTest, MediaRulesFollowTheViewportAndTheColourScheme) {
   LoadPage(
       "@media (max-width: 500px) { #narrow { color: green } }"

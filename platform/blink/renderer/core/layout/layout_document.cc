@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include <litehtml/el_space.h>
@@ -404,6 +405,36 @@ bool LayoutDocument::UpdatePseudoClassStyles() {
   }
   for (const auto& el : changed) Restyle(el);
   return !changed.empty();
+}
+
+std::vector<litehtml::element::ptr> LayoutDocument::RestyleForChangedChildren(
+    const std::vector<litehtml::element::ptr>& parents) {
+  std::vector<litehtml::element::ptr> changed;
+  if (!cascade_ || !cascade_->has_dynamic_selectors()) return changed;
+  StyleCascade::Scope scope(cascade_.get());
+  std::unordered_set<const litehtml::element*> seen;
+  auto check = [&](const litehtml::element::ptr& el) {
+    if (!seen.insert(el.get()).second) return;
+    LayoutBox* box = LayoutBox::From(el.get());
+    if (box && box->PseudoClassMatchChanged()) changed.push_back(el);
+  };
+  for (const auto& parent : parents) {
+    for (auto el = parent; el; el = el->parent()) check(el);
+    for (size_t i = 0; i < parent->get_children_count(); ++i)
+      check(parent->get_child(static_cast<int>(i)));
+  }
+  // Styling one styles its subtree: the outermost do.
+  std::unordered_set<const litehtml::element*> marked;
+  for (const auto& el : changed) marked.insert(el.get());
+  std::vector<litehtml::element::ptr> outermost;
+  for (const auto& el : changed) {
+    bool inside = false;
+    for (auto p = el->parent(); p && !inside; p = p->parent())
+      inside = marked.count(p.get()) != 0;
+    if (!inside) outermost.push_back(el);
+  }
+  for (const auto& el : outermost) Restyle(el);
+  return outermost;
 }
 
 void LayoutDocument::SetAttribute(const litehtml::element::ptr& el,

@@ -87,6 +87,12 @@ class LayoutDocument {
   // Styles afresh the elements whose matching depends on a pseudo-class
   // that changed (after set_pseudo_class). Returns whether any did.
   bool UpdatePseudoClassStyles();
+  // After the children of `parents` changed: styles afresh the elements
+  // whose author rules match differently now (the parents and their
+  // ancestors for :has() and :empty, the children for :last-child and
+  // sibling combinators). Gives those restyled.
+  std::vector<litehtml::element::ptr> RestyleForChangedChildren(
+      const std::vector<litehtml::element::ptr>& parents);
   // Sets (or, with null `value`, removes) an attribute; a class, id or
   // style change restyles the element's subtree.
   void SetAttribute(const litehtml::element::ptr& el, const std::string& name,

@@ -87,6 +87,7 @@ StyleCascade::StyleCascade(const StyleRuleCollector& collected,
                   rule->selectors->IsDynamic(i)};
       has_pseudo_elements_ =
           has_pseudo_elements_ || !entry.pseudo_element.empty();
+      has_dynamic_ = has_dynamic_ || entry.dynamic;
       size_t index = entries_.size();
       SelectorQuery::SubjectKey key = rule->selectors->KeyOf(i);
       switch (key.kind) {

@@ -69,6 +69,9 @@ class StyleCascade {
   // cascade (an empty sheet that stands for it).
   const litehtml::css& marker() const { return marker_; }
   const MediaValues& media_values() const { return values_; }
+  // Whether some selector depends on an element's state or on the
+  // elements around it (see SelectorQuery::IsDynamic).
+  bool has_dynamic_selectors() const { return has_dynamic_; }
 
   // Evaluates the media conditions for `values`; returns whether any of
   // them now holds differently.
@@ -123,6 +126,7 @@ class StyleCascade {
   Buckets by_tag_;
   std::vector<size_t> everywhere_;
   bool has_pseudo_elements_ = false;
+  bool has_dynamic_ = false;
 };
 
 }  // namespace blink
