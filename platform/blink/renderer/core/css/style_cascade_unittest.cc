@@ -172,6 +172,13 @@ const CascadeCase kCascadeCases[] = {
      "<p id=t>x</p>", kGreen},
     {"a nested rule", ".w { & p { color: green } }",
      "<div class=w><p id=t>x</p></div>", kGreen},
+    {"a nested rule without &", ".w { color: red; p { color: green } }",
+     "<div class=w><p id=t>x</p></div>", kGreen},
+    {"nested @media", "p { color: red; @media (min-width: 600px) { color: green } }",
+     "<p id=t>x</p>", kGreen},
+    {"nested @media that fails",
+     "p { color: green; @media (max-width: 600px) { color: red } }",
+     "<p id=t>x</p>", kGreen},
 };
 
 TEST_F(StyleCascadeTest, WinningDeclarations) {

@@ -536,11 +536,23 @@ void StyleRuleCollector::AddStyleRule(std::string_view prelude,
     }
     size_t close = BlockEnd(block, stop);
     std::string_view nested = Trim(block.substr(i, stop - i));
+    std::string_view inner_block = block.substr(stop + 1, close - stop - 1);
+    Context inner = context;
+    inner.depth = context.depth + 1;
     if (!nested.empty() && nested[0] != '@') {
-      Context inner = context;
-      inner.depth = context.depth + 1;
-      AddStyleRule(nested, block.substr(stop + 1, close - stop - 1), inner,
-                   selectors);
+      AddStyleRule(nested, inner_block, inner, selectors);
+    } else if (StartsWithWord(nested, "@media") ||
+               StartsWithWord(nested, "@supports")) {
+      // A conditional rule inside a style rule: its declarations are the
+      // parent's, under the condition.
+      bool media = StartsWithWord(nested, "@media");
+      std::string_view condition = Trim(nested.substr(media ? 6 : 9));
+      if (media) {
+        inner.media.push_back(MediaCondition(condition));
+        AddStyleRule(selectors, inner_block, inner, "");
+      } else if (EvaluateSupports(condition)) {
+        AddStyleRule(selectors, inner_block, inner, "");
+      }
     }
     i = close + 1;
   }
