@@ -1,5 +1,6 @@
 #include "blink/renderer/core/css/selector_query.h"
 
+#include <algorithm>
 #include <list>
 #include <unordered_map>
 #include <map>
@@ -46,6 +47,8 @@ struct ComplexSelector {
   // Left to right; combinators[i] joins compounds[i] and compounds[i + 1].
   std::vector<CompoundSelector> compounds;
   std::vector<Combinator> combinators;
+  // Inside :has(): how compounds[0] stands to the element :has() tests.
+  Combinator leading = Combinator::kDescendant;
 };
 
 namespace {
@@ -57,13 +60,23 @@ class Parser {
   explicit Parser(std::string_view s) : s_(s) {}
 
   bool ParseList(std::vector<std::unique_ptr<ComplexSelector>>& out,
-                 bool forgiving, int nesting) {
+                 bool forgiving, int nesting, bool relative = false) {
     if (nesting > SelectorQuery::kMaxNesting)
       return Fail("selector nested too deeply");
     while (true) {
       SkipWhitespace();
       auto complex = std::make_unique<ComplexSelector>();
       size_t start = pos_;
+      if (relative) {
+        char c = Peek();
+        if (c == '>' || c == '+' || c == '~') {
+          complex->leading = c == '>'   ? Combinator::kChild
+                             : c == '+' ? Combinator::kAdjacent
+                                        : Combinator::kSibling;
+          ++pos_;
+          SkipWhitespace();
+        }
+      }
       if (!ParseComplex(*complex, nesting)) {
         if (!forgiving)
           return false;
@@ -441,6 +454,7 @@ class Parser {
       for (const char* e : kElements) {
         if (lower == e) {
           sel.pseudo = Pseudo::kPseudoElement;
+          sel.name_lower = lower;
           return true;
         }
       }
@@ -477,8 +491,10 @@ class Parser {
         case Pseudo::kHas:
           if (!ParseList(sel.list, sel.pseudo == Pseudo::kIs ||
                                        sel.pseudo == Pseudo::kWhere,
-                         nesting + 1))
+                         nesting + 1, sel.pseudo == Pseudo::kHas))
             return false;
+          if (sel.pseudo == Pseudo::kHas && sel.list.empty())
+            return Fail("empty :has()");
           if (sel.pseudo == Pseudo::kNot && sel.list.empty())
             return Fail("empty :not()");
           break;
@@ -542,6 +558,7 @@ class Parser {
     for (const auto& p : kSimple) {
       if (lower == p.name) {
         sel.pseudo = p.pseudo;
+        sel.name_lower = lower;
         return true;
       }
     }
@@ -560,16 +577,91 @@ struct MatchContext {
   // Indices found by :nth-child() during one query: siblings come in order,
   // so each index is the previous sibling's plus one.
   mutable std::unordered_map<const Element*, int>* nth_cache = nullptr;
+  // The pseudo-element (::before, ::after) being styled, or null for the
+  // element itself.
+  const std::string* pseudo_element = nullptr;
+  // The element a :has() argument is relative to.
+  const Element* anchor = nullptr;
 };
 
 bool MatchComplex(const ComplexSelector& complex, const Element& element,
                   const MatchContext& context);
 
 bool MatchesList(const std::vector<std::unique_ptr<ComplexSelector>>& list,
-                 const Element& element, const MatchContext& context) {
+                 const Element& element, const MatchContext& outer) {
+  // Arguments are about the element itself, never a pseudo-element, and
+  // not relative to an enclosing :has().
+  MatchContext context{outer.scope, outer.nth_cache};
   for (const auto& complex : list) {
     if (MatchComplex(*complex, element, context))
       return true;
+  }
+  return false;
+}
+
+bool MatchFrom(const ComplexSelector& complex, size_t index, const Element& e,
+               const MatchContext& context);
+bool MatchThrough(const ComplexSelector& complex, size_t index,
+                  const Element& e, const MatchContext& context);
+
+// :has(): some element placed as the relative selector says matches it.
+bool MatchesHas(const std::vector<std::unique_ptr<ComplexSelector>>& list,
+                const Element& e, const MatchContext& outer) {
+  for (const auto& complex : list) {
+    MatchContext context{outer.scope, nullptr, nullptr, &e};
+    size_t last = complex->compounds.size() - 1;
+    bool siblings = complex->leading == Combinator::kAdjacent ||
+                    complex->leading == Combinator::kSibling;
+    bool deep = !complex->combinators.empty() &&
+                std::any_of(complex->combinators.begin(),
+                            complex->combinators.end(), [](Combinator c) {
+                              return c == Combinator::kDescendant ||
+                                     c == Combinator::kChild;
+                            });
+    if (!siblings) {
+      for (Node* n = e.firstChild(); n; n = n->NextInPreOrder(&e)) {
+        if (n->IsElementNode() &&
+            MatchFrom(*complex, last, *static_cast<Element*>(n), context))
+          return true;
+      }
+      continue;
+    }
+    for (Element* s = e.nextElementSibling(); s; s = s->nextElementSibling()) {
+      if (MatchFrom(*complex, last, *s, context))
+        return true;
+      if (!deep)
+        continue;
+      for (Node* n = s->firstChild(); n; n = n->NextInPreOrder(s)) {
+        if (n->IsElementNode() &&
+            MatchFrom(*complex, last, *static_cast<Element*>(n), context))
+          return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether `e`, matched by the leftmost compound of a :has() argument,
+// stands to the anchor as the argument's leading combinator says.
+bool AnchoredAt(Combinator leading, const Element& e, const Element& anchor) {
+  switch (leading) {
+    case Combinator::kChild:
+      return e.parentElement() == &anchor;
+    case Combinator::kDescendant:
+      for (Element* a = e.parentElement(); a; a = a->parentElement()) {
+        if (a == &anchor)
+          return true;
+      }
+      return false;
+    case Combinator::kAdjacent:
+      return e.previousElementSibling() == &anchor;
+    case Combinator::kSibling:
+      for (Element* p = e.previousElementSibling(); p;
+           p = p->previousElementSibling()) {
+        if (p == &anchor)
+          return true;
+      }
+      return false;
   }
   return false;
 }
@@ -662,6 +754,24 @@ bool AttributeValueMatches(const SimpleSelector& sel, const std::string& v) {
   return false;
 }
 
+bool TakesText(const Element& e) {
+  if (e.HasTagName("textarea"))
+    return true;
+  if (e.HasTagName("input")) {
+    const std::string* type = e.FastGetAttribute("type");
+    static const char* const kNoText[] = {
+        "button", "checkbox", "color", "file", "hidden", "image",
+        "radio", "range", "reset", "submit"};
+    for (const char* t : kNoText) {
+      if (type && EqualIgnoringAsciiCase(*type, t))
+        return false;
+    }
+    return true;
+  }
+  const std::string* editable = e.FastGetAttribute("contenteditable");
+  return editable && !EqualIgnoringAsciiCase(*editable, "false");
+}
+
 bool IsLink(const Element& e) {
   return (e.HasTagName("a") || e.HasTagName("area")) &&
          e.FastHasAttribute("href");
@@ -675,16 +785,8 @@ bool MatchPseudo(const SimpleSelector& sel, const Element& e,
     case Pseudo::kIs:
     case Pseudo::kWhere:
       return MatchesList(sel.list, e, context);
-    case Pseudo::kHas: {
-      // Descendants only (relative selectors with combinators are not
-      // supported; the list matches against each descendant).
-      for (Node* n = e.firstChild(); n; n = n->NextInPreOrder(&e)) {
-        if (n->IsElementNode() &&
-            MatchesList(sel.list, *static_cast<Element*>(n), context))
-          return true;
-      }
-      return false;
-    }
+    case Pseudo::kHas:
+      return MatchesHas(sel.list, e, context);
     case Pseudo::kFirstChild:
       return !e.previousElementSibling() && e.parentNode();
     case Pseudo::kLastChild:
@@ -742,7 +844,10 @@ bool MatchPseudo(const SimpleSelector& sel, const Element& e,
     case Pseudo::kFocus:
       return e.IsFocused();
     case Pseudo::kFocusVisible:
-      return e.IsFocused();
+      // Fields that take text show where typing goes however they got
+      // focus; other elements only when focus did not come from a pointer.
+      return e.IsFocused() &&
+             ((e.state_flags() & kStateFocusVisible) || TakesText(e));
     case Pseudo::kFocusWithin: {
       Element* focused = e.GetDocument().FocusedElement();
       return focused && e.IsShadowIncludingInclusiveAncestorOf(*focused);
@@ -767,7 +872,7 @@ bool MatchPseudo(const SimpleSelector& sel, const Element& e,
       return !((e.HasTagName("input") || e.HasTagName("textarea")) &&
                !e.FastHasAttribute("readonly") && !e.IsDisabledFormControl());
     case Pseudo::kPseudoElement:
-      return false;
+      return context.pseudo_element && *context.pseudo_element == sel.name_lower;
   }
   return false;
 }
@@ -824,28 +929,41 @@ bool MatchFrom(const ComplexSelector& complex, size_t index, const Element& e,
   if (!MatchCompound(complex.compounds[index], e, context))
     return false;
   if (index == 0)
-    return true;
-  Combinator comb = complex.combinators[index - 1];
+    return !context.anchor || AnchoredAt(complex.leading, e, *context.anchor);
+  // Only the subject compound may name the pseudo-element.
+  if (context.pseudo_element) {
+    MatchContext element_context = context;
+    element_context.pseudo_element = nullptr;
+    return MatchThrough(complex, index - 1, e, element_context);
+  }
+  return MatchThrough(complex, index - 1, e, context);
+}
+
+// Matches compounds[0..index] from `e`, the element matched by
+// compounds[index + 1], through the combinator between them.
+bool MatchThrough(const ComplexSelector& complex, size_t index,
+                  const Element& e, const MatchContext& context) {
+  Combinator comb = complex.combinators[index];
   switch (comb) {
     case Combinator::kChild: {
       Element* parent = ParentElementForMatching(e);
-      return parent && MatchFrom(complex, index - 1, *parent, context);
+      return parent && MatchFrom(complex, index, *parent, context);
     }
     case Combinator::kDescendant:
       for (Element* a = ParentElementForMatching(e); a;
            a = ParentElementForMatching(*a)) {
-        if (MatchFrom(complex, index - 1, *a, context))
+        if (MatchFrom(complex, index, *a, context))
           return true;
       }
       return false;
     case Combinator::kAdjacent: {
       Element* prev = e.previousElementSibling();
-      return prev && MatchFrom(complex, index - 1, *prev, context);
+      return prev && MatchFrom(complex, index, *prev, context);
     }
     case Combinator::kSibling:
       for (Element* p = e.previousElementSibling(); p;
            p = p->previousElementSibling()) {
-        if (MatchFrom(complex, index - 1, *p, context))
+        if (MatchFrom(complex, index, *p, context))
           return true;
       }
       return false;
@@ -858,9 +976,167 @@ bool MatchComplex(const ComplexSelector& complex, const Element& element,
   return MatchFrom(complex, complex.compounds.size() - 1, element, context);
 }
 
+constexpr uint32_t kSpecificityField = 0x3FF;
+
+uint32_t AddSpecificity(uint32_t a, uint32_t b) {
+  uint32_t ids = std::min((a >> 20) + (b >> 20), kSpecificityField);
+  uint32_t classes = std::min(((a >> 10) & kSpecificityField) +
+                                  ((b >> 10) & kSpecificityField),
+                              kSpecificityField);
+  uint32_t types =
+      std::min((a & kSpecificityField) + (b & kSpecificityField),
+               kSpecificityField);
+  return ids << 20 | classes << 10 | types;
+}
+
+uint32_t ComplexSpecificity(const ComplexSelector& complex);
+
+uint32_t MaxSpecificity(
+    const std::vector<std::unique_ptr<ComplexSelector>>& list) {
+  uint32_t best = 0;
+  for (const auto& complex : list)
+    best = std::max(best, ComplexSpecificity(*complex));
+  return best;
+}
+
+uint32_t SimpleSpecificity(const SimpleSelector& sel) {
+  constexpr uint32_t kId = 1 << 20, kClass = 1 << 10, kType = 1;
+  switch (sel.kind) {
+    case SimpleSelector::Kind::kUniversal:
+      return 0;
+    case SimpleSelector::Kind::kType:
+      return kType;
+    case SimpleSelector::Kind::kId:
+      return kId;
+    case SimpleSelector::Kind::kClass:
+    case SimpleSelector::Kind::kAttribute:
+      return kClass;
+    case SimpleSelector::Kind::kPseudo:
+      switch (sel.pseudo) {
+        case Pseudo::kWhere:
+          return 0;
+        case Pseudo::kIs:
+        case Pseudo::kNot:
+        case Pseudo::kHas:
+          return MaxSpecificity(sel.list);
+        case Pseudo::kNthChild:
+        case Pseudo::kNthLastChild:
+          return AddSpecificity(kClass, MaxSpecificity(sel.list));
+        case Pseudo::kPseudoElement:
+          return kType;
+        default:
+          return kClass;
+      }
+  }
+  return 0;
+}
+
+uint32_t ComplexSpecificity(const ComplexSelector& complex) {
+  uint32_t total = 0;
+  for (const CompoundSelector& compound : complex.compounds) {
+    for (const SimpleSelector& sel : compound.simples)
+      total = AddSpecificity(total, SimpleSpecificity(sel));
+  }
+  return total;
+}
+
+bool IsDynamicList(const std::vector<std::unique_ptr<ComplexSelector>>& list);
+
+// State that changes without the element itself changing: its own state
+// (:hover...) or the elements around it (:has(), :last-child, siblings).
+bool IsDynamicComplex(const ComplexSelector& complex) {
+  for (Combinator c : complex.combinators) {
+    if (c == Combinator::kAdjacent || c == Combinator::kSibling)
+      return true;
+  }
+  for (const CompoundSelector& compound : complex.compounds) {
+    for (const SimpleSelector& sel : compound.simples) {
+      if (sel.kind != SimpleSelector::Kind::kPseudo)
+        continue;
+      switch (sel.pseudo) {
+        case Pseudo::kHover:
+        case Pseudo::kFocus:
+        case Pseudo::kFocusWithin:
+        case Pseudo::kFocusVisible:
+        case Pseudo::kActive:
+        case Pseudo::kChecked:
+        case Pseudo::kDisabled:
+        case Pseudo::kEnabled:
+        case Pseudo::kHas:
+        case Pseudo::kFirstChild:
+        case Pseudo::kLastChild:
+        case Pseudo::kOnlyChild:
+        case Pseudo::kNthChild:
+        case Pseudo::kNthLastChild:
+        case Pseudo::kNthOfType:
+        case Pseudo::kNthLastOfType:
+        case Pseudo::kFirstOfType:
+        case Pseudo::kLastOfType:
+        case Pseudo::kOnlyOfType:
+        case Pseudo::kEmpty:
+          return true;
+        default:
+          if (IsDynamicList(sel.list))
+            return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool IsDynamicList(const std::vector<std::unique_ptr<ComplexSelector>>& list) {
+  for (const auto& complex : list) {
+    if (IsDynamicComplex(*complex))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SelectorQuery::SelectorQuery() = default;
+
+uint32_t SelectorQuery::Specificity(size_t i) const {
+  return ComplexSpecificity(*selectors_[i]);
+}
+
+std::string SelectorQuery::PseudoElement(size_t i) const {
+  for (const SimpleSelector& sel : selectors_[i]->compounds.back().simples) {
+    if (sel.kind == SimpleSelector::Kind::kPseudo &&
+        sel.pseudo == Pseudo::kPseudoElement)
+      return sel.name_lower;
+  }
+  return std::string();
+}
+
+bool SelectorQuery::IsDynamic(size_t i) const {
+  return IsDynamicComplex(*selectors_[i]);
+}
+
+SelectorQuery::SubjectKey SelectorQuery::KeyOf(size_t i) const {
+  SubjectKey key;
+  for (const SimpleSelector& sel : selectors_[i]->compounds.back().simples) {
+    if (sel.kind == SimpleSelector::Kind::kId) {
+      return {SubjectKey::kId, sel.name};
+    }
+    if (sel.kind == SimpleSelector::Kind::kClass &&
+        key.kind != SubjectKey::kClass) {
+      key = {SubjectKey::kClass, sel.name};
+    } else if (sel.kind == SimpleSelector::Kind::kType &&
+               key.kind == SubjectKey::kNone) {
+      key = {SubjectKey::kTag, sel.name_lower};
+    }
+  }
+  return key;
+}
+
+bool SelectorQuery::MatchesAt(size_t i, const Element& element,
+                              const std::string* pseudo_element) const {
+  // Outside a query :scope is the root element.
+  MatchContext context{nullptr};
+  context.pseudo_element = pseudo_element;
+  return MatchComplex(*selectors_[i], element, context);
+}
 SelectorQuery::~SelectorQuery() = default;
 
 std::unique_ptr<SelectorQuery> SelectorQuery::Parse(std::string_view text,

@@ -38,6 +38,30 @@ class SelectorQuery {
   // `scope` is what :scope matches (the element itself for matches()).
   bool Matches(const Element& element, const Node* scope = nullptr) const;
   Element* Closest(Element& element) const;
+
+  // For the cascade, the selectors of the list one by one.
+  size_t size() const { return selectors_.size(); }
+  // Ids, classes and types counted, packed as ids << 20 | classes << 10 |
+  // types (each at most 1023), so that a larger number wins.
+  uint32_t Specificity(size_t i) const;
+  // The pseudo-element ("before", "after"...) the subject names, or "".
+  std::string PseudoElement(size_t i) const;
+  // Whether the match depends on more than the element's own attributes
+  // and its ancestors': its state (:hover, :focus, :checked...) or the
+  // elements after or inside it (:has(), :last-child, sibling
+  // combinators).
+  bool IsDynamic(size_t i) const;
+  // What the subject must carry to match: its id, else a class, else its
+  // tag (lower case); kNone when it names none of them.
+  struct SubjectKey {
+    enum Kind { kNone, kId, kClass, kTag } kind = kNone;
+    std::string name;
+  };
+  SubjectKey KeyOf(size_t i) const;
+  // Selector `i` against `element`, or against its `pseudo_element`
+  // ("before", "after") when given.
+  bool MatchesAt(size_t i, const Element& element,
+                 const std::string* pseudo_element = nullptr) const;
   Element* QueryFirst(ContainerNode& root) const;
   std::vector<scoped_refptr<Node>> QueryAll(ContainerNode& root) const;
 

@@ -238,7 +238,7 @@ void FireFocusEvent(Element& target, const char* type, bool bubbles,
 
 }  // namespace
 
-void Document::SetFocusedElement(Element* element) {
+void Document::SetFocusedElement(Element* element, bool by_pointer) {
   if (element == focused_.get() || changing_focus_)
     return;
   // Listeners of the focus events may move focus again; that waits until
@@ -248,6 +248,7 @@ void Document::SetFocusedElement(Element* element) {
   scoped_refptr<Element> next(element);
   if (old) {
     old->SetStateFlag(kStateFocus, false);
+    old->SetStateFlag(kStateFocusVisible, false);
     focused_ = nullptr;
     FireFocusEvent(*old, "blur", false, next.get());
     FireFocusEvent(*old, "focusout", true, next.get());
@@ -255,6 +256,7 @@ void Document::SetFocusedElement(Element* element) {
   if (next && next->isConnected() && &next->GetDocument() == this) {
     focused_ = next;
     next->SetStateFlag(kStateFocus, true);
+    next->SetStateFlag(kStateFocusVisible, !by_pointer);
     FireFocusEvent(*next, "focus", false, old.get());
     FireFocusEvent(*next, "focusin", true, old.get());
   }
@@ -501,6 +503,7 @@ void Document::NodeWillBeRemoved(Node& node) {
   if (inside(focused_.get())) {
     Element* old = focused_.get();
     old->SetStateFlag(kStateFocus, false);
+    old->SetStateFlag(kStateFocusVisible, false);
     scoped_refptr<Element> protect = focused_;
     focused_ = nullptr;
     if (client_)

@@ -145,7 +145,9 @@ class Document : public ContainerNode {
   // Focus, hover and active element (set by the input layer).
   Element* activeElement() const;
   Element* FocusedElement() const { return focused_.get(); }
-  void SetFocusedElement(Element* element);
+  // Focus a pointer gave shows no focus ring (:focus-visible) but in
+  // fields that take text.
+  void SetFocusedElement(Element* element, bool by_pointer = false);
   Element* HoverElement() const { return hover_.get(); }
   void SetHoverElement(Element* element);
   Element* ActiveStateElement() const { return active_.get(); }

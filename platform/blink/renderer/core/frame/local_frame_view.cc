@@ -58,6 +58,9 @@ void LocalFrameView::SetOuterSize(int width, int height) {
 void LocalFrameView::SetPrefersDarkColorScheme(bool dark) {
   if (dark == prefers_dark_) return;
   prefers_dark_ = dark;
+  layout_.SetPrefersDarkColorScheme(dark);
+  // The page's @media rules may hold differently now.
+  needs_layout_ = true;
   ScheduleFrame();
 }
 

@@ -10,6 +10,7 @@
 
 #include <litehtml/litehtml.h>
 
+#include "blink/renderer/core/css/media_query_evaluator.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
@@ -315,31 +316,6 @@ const char* const kDisplayNames[] = {
     "inline"};
 const char* const kPositionNames[] = {"static", "relative", "absolute",
                                       "fixed"};
-
-// Media features the engine does not know, answered here: each becomes an
-// expression it evaluates to true or false.
-std::string ResolveUserPreferences(const std::string& query, bool dark) {
-  static const std::regex kPreference(
-      R"(\(\s*prefers-(color-scheme|reduced-motion)\s*:\s*([a-z-]+)\s*\))",
-      std::regex::icase);
-  std::string out;
-  auto begin = std::sregex_iterator(query.begin(), query.end(), kPreference);
-  size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    std::string feature = m[1].str();
-    std::string value = m[2].str();
-    for (char& c : feature) c = static_cast<char>(tolower(c));
-    for (char& c : value) c = static_cast<char>(tolower(c));
-    bool holds = feature == "color-scheme"
-                     ? value == (dark ? "dark" : "light")
-                     : value == "no-preference";
-    out += query.substr(last, m.position(0) - last);
-    out += holds ? "(min-width: 0px)" : "(max-width: -1px)";
-    last = m.position(0) + m.length(0);
-  }
-  return out + query.substr(last);
-}
 
 }  // namespace
 
@@ -668,17 +644,7 @@ void LocalFrameView::ScrollViewportTo(std::optional<double> x,
 }
 
 bool LocalFrameView::MatchMedia(const std::string& query) {
-  UpdateLayout();
-  if (!layout_.shared_document()) return false;
-  litehtml::media_query_list::ptr list =
-      litehtml::media_query_list::create_from_string(
-          ResolveUserPreferences(query, prefers_dark_),
-          layout_.shared_document());
-  if (!list) return false;
-  litehtml::media_features features;
-  layout_.container()->get_media_features(features);
-  list->apply_media_features(features);
-  return list->is_used();
+  return EvaluateMediaQueryList(query, layout_.media_values());
 }
 
 }  // namespace blink

@@ -492,7 +492,7 @@ void EventHandler::FocusForUser(Element* element, bool from_keyboard) {
   if (old == element) return;
   if (IsTextEntryControl(old))
     static_cast<HTMLFormControlElement*>(old)->CommitUserEdits();
-  document->SetFocusedElement(element);
+  document->SetFocusedElement(element, !from_keyboard);
   if (from_keyboard && element && document->FocusedElement() == element &&
       IsTextEntryControl(element)) {
     // Tabbing into a field selects what is in it.

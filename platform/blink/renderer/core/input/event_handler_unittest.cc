@@ -498,5 +498,26 @@ TEST_F(EventHandlerTest, HoverAndActiveFollowThePointer) {
   EXPECT_EQ("false,false", Run(kState));
 }
 
+TEST_F(EventHandlerTest, FocusVisibleFollowsHowFocusCame) {
+  LoadPage(
+      "<button id=b style='display:block;width:100px;height:30px'>b</button>"
+      "<input id=i style='display:block;width:100px;height:30px'>");
+  const char kState[] =
+      "(() => { const f = document.activeElement; return (f.id || f.tagName)"
+      " + ':' + f.matches(':focus-visible') + ':' +"
+      " document.querySelectorAll(':focus-visible').length; })()";
+  // A click on a button focuses it without a ring; a click into a field
+  // shows where typing goes.
+  Click(10, 10);
+  EXPECT_EQ("b:false:0", Run(kState));
+  Click(10, 40);
+  EXPECT_EQ("i:true:1", Run(kState));
+  // The keyboard always shows it.
+  Key("Tab", WebInputEvent::kShiftKey);
+  EXPECT_EQ("b:true:1", Run(kState));
+  Run("document.activeElement.blur()");
+  EXPECT_EQ("BODY:false:0", Run(kState));
+}
+
 }  // namespace
 }  // namespace blink

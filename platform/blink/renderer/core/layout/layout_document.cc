@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include <litehtml/el_space.h>
@@ -137,6 +138,9 @@ LayoutDocument::~LayoutDocument() = default;
 void LayoutDocument::LoadHtml(const std::string& html,
                               const std::string& base_url) {
   container_.SetBaseUrl(base_url);
+  use_cascade_ = false;
+  author_sheets_.clear();
+  cascade_.reset();
   document_ = litehtml::document::createFromUTF8(html.c_str(), &container_,
                                                  &context_);
   author_css_.clear();
@@ -167,6 +171,15 @@ void LayoutDocument::AddStyleSheet(const std::string& css,
                                    const std::string& base_url,
                                    const std::string& media) {
   if (!document_) return;
+  if (use_cascade_) {
+    author_sheets_.push_back({css, base_url, media});
+    cascade_.reset();
+    if (container_.web_fonts().AddStyleSheet(css, base_url)) {
+      web_font_rules_ = true;
+      container_.RefreshFonts();
+    }
+    return;
+  }
   litehtml::media_query_list::ptr list;
   if (!media.empty()) {
     list = litehtml::media_query_list::create_from_string(media, document_);
@@ -212,6 +225,17 @@ void LayoutDocument::ClearStyleSheets() {
   web_font_rules_ = false;
   author_css_.clear();
   author_index_.reset();
+  author_sheets_.clear();
+  cascade_.reset();
+}
+
+MediaValues LayoutDocument::media_values() const {
+  MediaValues values;
+  values.width = container_.viewport_width();
+  values.height = container_.viewport_height();
+  values.device_pixel_ratio = container_.device_scale_factor();
+  values.prefers_dark = prefers_dark_;
+  return values;
 }
 
 void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
@@ -245,7 +269,25 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     ScopedSheet::Scope scope(&entry->scoped);
     el->apply_stylesheet(entry->css);
   }
-  {
+  if (use_cascade_) {
+    if (!cascade_) {
+      StyleRuleCollector collector([this](const std::string& url,
+                                          const std::string& base,
+                                          std::string* text,
+                                          std::string* sheet_url) {
+        std::string resolved = base;
+        container_.import_css(*text, url, resolved);
+        *sheet_url = resolved;
+        return !text->empty();
+      });
+      for (const AuthorSheet& sheet : author_sheets_)
+        collector.AddSheet(sheet.css, sheet.base_url, sheet.media);
+      cascade_ = std::make_unique<StyleCascade>(collector, media_values(),
+                                                &RewriteDeclarationValues);
+    }
+    StyleCascade::Scope scope(cascade_.get());
+    el->apply_stylesheet(cascade_->marker());
+  } else {
     SelectorIndex::Scope scope(author_index_.get());
     el->apply_stylesheet(author_css_);
   }
@@ -345,6 +387,7 @@ void LayoutDocument::SetChildren(const litehtml::element::ptr& parent,
 
 bool LayoutDocument::UpdatePseudoClassStyles() {
   if (!document_) return false;
+  StyleCascade::Scope cascade_scope(cascade_.get());
   // The outermost elements whose match changed: styling one styles its
   // subtree.
   std::vector<litehtml::element::ptr> changed;
@@ -362,6 +405,36 @@ bool LayoutDocument::UpdatePseudoClassStyles() {
   }
   for (const auto& el : changed) Restyle(el);
   return !changed.empty();
+}
+
+std::vector<litehtml::element::ptr> LayoutDocument::RestyleForChangedChildren(
+    const std::vector<litehtml::element::ptr>& parents) {
+  std::vector<litehtml::element::ptr> changed;
+  if (!cascade_ || !cascade_->has_dynamic_selectors()) return changed;
+  StyleCascade::Scope scope(cascade_.get());
+  std::unordered_set<const litehtml::element*> seen;
+  auto check = [&](const litehtml::element::ptr& el) {
+    if (!seen.insert(el.get()).second) return;
+    LayoutBox* box = LayoutBox::From(el.get());
+    if (box && box->PseudoClassMatchChanged()) changed.push_back(el);
+  };
+  for (const auto& parent : parents) {
+    for (auto el = parent; el; el = el->parent()) check(el);
+    for (size_t i = 0; i < parent->get_children_count(); ++i)
+      check(parent->get_child(static_cast<int>(i)));
+  }
+  // Styling one styles its subtree: the outermost do.
+  std::unordered_set<const litehtml::element*> marked;
+  for (const auto& el : changed) marked.insert(el.get());
+  std::vector<litehtml::element::ptr> outermost;
+  for (const auto& el : changed) {
+    bool inside = false;
+    for (auto p = el->parent(); p && !inside; p = p->parent())
+      inside = marked.count(p.get()) != 0;
+    if (!inside) outermost.push_back(el);
+  }
+  for (const auto& el : outermost) Restyle(el);
+  return outermost;
 }
 
 void LayoutDocument::SetAttribute(const litehtml::element::ptr& el,
@@ -408,6 +481,9 @@ void LayoutDocument::SetViewportSize(int width, int height) {
 
 void LayoutDocument::Layout() {
   if (!document_) return;
+  // The author cascade's media conditions follow the viewport and the
+  // user's settings.
+  if (cascade_ && cascade_->SetMediaValues(media_values())) Restyle(root());
   container_.BeginLayoutPass();
   document_->render(container_.viewport_width());
   SetScroll(scroll_x_, scroll_y_);

@@ -13,6 +13,7 @@
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
+#include "blink/renderer/core/layout/style_cascade.h"
 
 namespace blink {
 
@@ -52,6 +53,10 @@ class LayoutDocument {
   // mirror of its elements and text). Starts an empty document whose
   // root stands for the model's root element.
   void CreateEmpty(const std::string& base_url = "");
+  // The document model's elements are linked to ours: the author sheets
+  // then cascade by our own rules, matched against the model's elements.
+  // Until the next document.
+  void UseAuthorCascade() { use_cascade_ = true; }
   // A new element of ours for `tag` (lower case), not yet in the tree.
   // An `inert` one keeps the tag's name for selectors but none of the
   // engine's behaviour for it (a <style> whose sheet the model reads).
@@ -82,6 +87,12 @@ class LayoutDocument {
   // Styles afresh the elements whose matching depends on a pseudo-class
   // that changed (after set_pseudo_class). Returns whether any did.
   bool UpdatePseudoClassStyles();
+  // After the children of `parents` changed: styles afresh the elements
+  // whose author rules match differently now (the parents and their
+  // ancestors for :has() and :empty, the children for :last-child and
+  // sibling combinators). Gives those restyled.
+  std::vector<litehtml::element::ptr> RestyleForChangedChildren(
+      const std::vector<litehtml::element::ptr>& parents);
   // Sets (or, with null `value`, removes) an attribute; a class, id or
   // style change restyles the element's subtree.
   void SetAttribute(const litehtml::element::ptr& el, const std::string& name,
@@ -100,6 +111,9 @@ class LayoutDocument {
                   litehtml::element::ptr* scrolled = nullptr);
 
   void SetViewportSize(int width, int height);
+  // What media queries are answered from, now.
+  MediaValues media_values() const;
+  void SetPrefersDarkColorScheme(bool dark) { prefers_dark_ = dark; }
   int viewport_width() const { return container_.viewport_width(); }
   int viewport_height() const { return container_.viewport_height(); }
 
@@ -160,6 +174,17 @@ class LayoutDocument {
   int scroll_y_ = 0;
   // Some sheet added since the last clearing has @font-face rules.
   bool web_font_rules_ = false;
+  // A document built from a document model is styled by our cascade of
+  // its author sheets (made when styling first needs it).
+  bool use_cascade_ = false;
+  struct AuthorSheet {
+    std::string css;
+    std::string base_url;
+    std::string media;
+  };
+  std::vector<AuthorSheet> author_sheets_;
+  std::unique_ptr<StyleCascade> cascade_;
+  bool prefers_dark_ = false;
 };
 
 }  // namespace blink

@@ -280,6 +280,7 @@ void LayoutMirror::Rebuild() {
   ReleaseSlots();
   build_id_ = NextBuildId();
   layout_.CreateEmpty(document_->url().spec());
+  layout_.UseAuthorCascade();
   root_element_ = document_->documentElement();
   needs_rebuild_ = false;
   sheets_dirty_ = true;
@@ -518,6 +519,7 @@ bool LayoutMirror::Update() {
   }
 
   std::vector<litehtml::element::ptr> structure_changed;
+  std::vector<litehtml::element::ptr> children_changed;
   bool pseudo_changed = false;
   struct Item {
     Element* element;
@@ -563,6 +565,8 @@ bool LayoutMirror::Update() {
     }
     if (SyncChildren(*element, *slot, !fresh, &restyle)) {
       structure_changed.push_back(slot->box);
+      // A fresh element was styled with its children just now.
+      if (!fresh) children_changed.push_back(slot->box);
       changed = true;
     }
     const bool children_whole = whole || element->shadowRoot();
@@ -589,6 +593,10 @@ bool LayoutMirror::Update() {
     layout_.Restyle(el);
     ++restyled_count_;
     // Its display may have changed, which its parent's setup depends on.
+    structure_changed.push_back(el->parent() ? el->parent() : el);
+  }
+  for (const auto& el : layout_.RestyleForChangedChildren(children_changed)) {
+    ++restyled_count_;
     structure_changed.push_back(el->parent() ? el->parent() : el);
   }
   if (pseudo_changed && layout_.UpdatePseudoClassStyles()) changed = true;

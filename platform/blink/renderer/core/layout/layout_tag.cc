@@ -419,6 +419,13 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   bool PseudoClassMatchChanged() override {
+    if (cascade_serial_) {
+      const StyleCascade* cascade = StyleCascade::Current();
+      if (!cascade || cascade->serial() != cascade_serial_) return true;
+      if (dom_element_ &&
+          cascade->DynamicMatchChanged(*dom_element_, cascade_checks_))
+        return true;
+    }
     for (const auto& used : this->m_used_styles) {
       if (!used->m_selector->is_media_valid()) continue;
       bool matches = this->select(*used->m_selector, true) !=
@@ -433,6 +440,11 @@ class LayoutTag final : public Base, public LayoutBox {
     // them (the text inside takes no styles of its own either).
     const char* tag = this->get_tagName();
     if (tag && !std::strcmp(tag, kAnonymousFlexItemTag)) return;
+    if (const StyleCascade* cascade = StyleCascade::Current();
+        cascade && &cascade->marker() == &stylesheet) {
+      ApplyCascade(*cascade);
+      return;
+    }
     if (const ScopedSheet* scoped = ScopedSheet::Current();
         scoped && scoped->sheet == &stylesheet) {
       ApplyScoped(*scoped);
@@ -998,6 +1010,55 @@ class LayoutTag final : public Base, public LayoutBox {
       if (child->get_display() != litehtml::display_inline_text)
         child->apply_stylesheet(sheet);
     }
+  }
+
+  // Styling by the author cascade: the declarations of the rules that
+  // match, normal ones in cascade order, then the important ones in
+  // theirs.
+  template <class Target>
+  static void ApplyEntries(Target& target, litehtml::style* own,
+                           std::vector<const StyleCascade::Entry*>& matched) {
+    for (const StyleCascade::Entry* e : matched) {
+      if (!e->rule->custom.empty())
+        target.add_style(e->rule->custom, e->rule->base_url);
+    }
+    for (const StyleCascade::Entry* e : matched) {
+      if (own && e->rule->normal) own->combine(*e->rule->normal);
+      else if (!e->rule->normal_text.empty())
+        target.add_style(e->rule->normal_text, e->rule->base_url);
+    }
+    StyleCascade::OrderForImportant(&matched);
+    for (const StyleCascade::Entry* e : matched) {
+      if (own && e->rule->important) own->combine(*e->rule->important);
+      else if (!e->rule->important_text.empty())
+        target.add_style(e->rule->important_text, e->rule->base_url);
+    }
+  }
+
+  void ApplyCascade(const StyleCascade& cascade) {
+    cascade_serial_ = cascade.serial();
+    cascade_checks_.clear();
+    // The document's sheets do not reach into shadow trees.
+    if (!dom_element_ || !scope_key_.empty()) {
+      ApplyToChildren(cascade.marker());
+      return;
+    }
+    this->remove_before_after();
+    // Reused by the children, once this element is done with them.
+    thread_local std::vector<const StyleCascade::Entry*> matched, before,
+        after;
+    cascade.CollectAll(*dom_element_, &matched, &before, &after,
+                       &cascade_checks_);
+    ApplyEntries(*this, &this->m_style, matched);
+    if (!before.empty()) {
+      if (auto box = this->get_element_before())
+        ApplyEntries(*box, nullptr, before);
+    }
+    if (!after.empty()) {
+      if (auto box = this->get_element_after())
+        ApplyEntries(*box, nullptr, after);
+    }
+    ApplyToChildren(cascade.marker());
   }
 
   // The engine's styling of the element and its subtree by one sheet,

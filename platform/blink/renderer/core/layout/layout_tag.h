@@ -10,6 +10,8 @@
 
 #include <litehtml/litehtml.h>
 
+#include "blink/renderer/core/layout/style_cascade.h"
+
 namespace blink {
 
 class Element;
@@ -202,6 +204,10 @@ class LayoutBox {
   int scroll_width_ = 0;
   int scroll_height_ = 0;
   litehtml::overflow overflow_ = litehtml::overflow_visible;
+  // The author cascade that styled the element last, and its selectors
+  // whose match may change with state.
+  uint64_t cascade_serial_ = 0;
+  std::vector<StyleCascade::DynamicCheck> cascade_checks_;
 };
 
 // The text of a <style> element the engine parsed from a string (the
