@@ -1,0 +1,113 @@
+'use strict';
+
+// A document from a loopback HTTP server with its script, style sheet,
+// image and iframe: every part of the page comes through the network
+// service, and what it asked for reached the server as sent.
+const assert = require('node:assert');
+const http = require('node:http');
+const zlib = require('node:zlib');
+const { BrowserWindow } = require('kestrune');
+const { runWhenReady, withTimeout, waitFor, captureWindow } = require('../support/gui');
+
+// A 40x40 solid red PNG, built here so the fixture needs no file.
+function redPng() {
+  const crc = (buf) => {
+    let c = ~0;
+    for (const b of buf) {
+      c ^= b;
+      for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ~c >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
+    const td = Buffer.concat([Buffer.from(type), data]);
+    const c = Buffer.alloc(4); c.writeUInt32BE(crc(td));
+    return Buffer.concat([len, td, c]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(40, 0); ihdr.writeUInt32BE(40, 4);
+  ihdr[8] = 8; ihdr[9] = 2;
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(120, 0)]);
+  for (let x = 0; x < 40; x++) row[1 + x * 3] = 255;
+  const raw = Buffer.concat(Array(40).fill(row));
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+const seen = [];
+const routes = {
+  '/': ['text/html', `<!doctype html><html><head><title>net page</title>
+    <link rel="stylesheet" href="/style.css"><script src="/app.js"></script></head>
+    <body><h1 id="title">Loaded over HTTP</h1><img id="pic" src="/red.png">
+    <iframe id="frame" src="/frame.html" width="300" height="80"></iframe></body></html>`],
+  '/style.css': ['text/css', 'body { background: #2060c0; color: white; } h1 { color: yellow; }'],
+  '/app.js': ['text/javascript', 'window.scriptRan = "yes";'],
+  '/red.png': ['image/png', redPng()],
+  '/frame.html': ['text/html', '<!doctype html><body style="background:#30a030">frame body</body>'],
+};
+
+runWhenReady(async () => {
+  const server = http.createServer((req, res) => {
+    seen.push(`${req.method} ${req.url} ua=${req.headers['user-agent'] ? 'set' : 'none'}`);
+    const route = routes[req.url];
+    if (!route) { res.writeHead(404); res.end('missing'); return; }
+    res.writeHead(200, { 'Content-Type': route[0] });
+    res.end(route[1]);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+
+  const win = new BrowserWindow({ width: 640, height: 400, show: true, title: 'net page' });
+  await withTimeout(win.loadURL(`${base}/`), 'the page');
+  const state = await withTimeout(win.webContents.mainFrame.executeJavaScript(`
+    new Promise((resolve) => {
+      const done = () => resolve({
+        script: window.scriptRan,
+        color: getComputedStyle(document.getElementById('title')).color,
+        image: [document.getElementById('pic').naturalWidth, document.getElementById('pic').complete],
+        frames: window.frames.length,
+        url: location.href,
+      });
+      if (document.readyState === 'complete') done(); else window.addEventListener('load', done);
+    })`), 'the page state');
+  assert.strictEqual(state.script, 'yes');
+  assert.strictEqual(state.color, 'rgb(255, 255, 0)');
+  assert.deepStrictEqual(state.image, [40, true]);
+  assert.strictEqual(state.url, `${base}/`);
+  for (const path of ['/', '/style.css', '/app.js', '/red.png', '/frame.html']) {
+    assert.ok(seen.includes(`GET ${path} ua=set`), `${path} was asked for: ${seen.join(', ')}`);
+  }
+  // On screen: the page's blue background, the red image and the green
+  // iframe document.
+  const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+  const has = (picture, color) => {
+    for (let y = 0; y < picture.height; y += 2) {
+      for (let x = 0; x < picture.width; x += 2) {
+        if (near(picture.rgb(x, y), color)) return true;
+      }
+    }
+    return false;
+  };
+  let picture;
+  await waitFor(() => {
+    picture = captureWindow('net page');
+    return has(picture, [0x20, 0x60, 0xc0]) && has(picture, [255, 0, 0]) &&
+      has(picture, [0x30, 0xa0, 0x30]);
+  }, 'the page, its image and its iframe on screen');
+  if (process.env.KESTRUNE_NET_SCREENSHOT) {
+    const { encode } = require('../support/png');
+    require('node:fs').writeFileSync(process.env.KESTRUNE_NET_SCREENSHOT,
+      encode(picture.width, picture.height, (x, y) => [...picture.rgb(x, y), 255]));
+  }
+
+  // A server that is not there fails the load with its net error.
+  const closed = http.createServer();
+  await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
+  const deadPort = closed.address().port;
+  await new Promise((resolve) => closed.close(resolve));
+  await assert.rejects(win.loadURL(`http://127.0.0.1:${deadPort}/`),
+    (error) => error.code === 'ERR_CONNECTION_REFUSED' || /ERR_CONNECTION_REFUSED/.test(error.message));
+  win.destroy();
+  server.close();
+});
