@@ -42,6 +42,10 @@ network::mojom::NetworkService* GetNetworkServiceConnection() {
   return instance.remote.get();
 }
 
+void OnNetworkServiceLoadLost() {
+  GetInstance().remote.reset();
+}
+
 int GetNetworkServiceGeneration() {
   return GetInstance().generation;
 }

@@ -7,6 +7,7 @@
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
 #include "content/public/browser/browser_context.h"
+#include "content/public/browser/network_service_instance.h"
 #include "content/public/browser/storage_partition.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/browser/loader/data_url_loader_factory.h"
@@ -97,7 +98,10 @@ bool NavigationRequest::StartLoader(int* net_error) {
       frame_tree_node_->frame_tree_node_id(), &factories);
   AddDefault(&factories, "file", &CreateFileURLLoaderFactory);
   AddDefault(&factories, "data", &CreateDataURLLoaderFactory);
-  if (params_.url.SchemeIsHTTPOrHTTPS() && !factories.count(params_.url.scheme())) {
+  // A page without a browser context has no partition, so no network.
+  if (params_.url.SchemeIsHTTPOrHTTPS() &&
+      !factories.count(params_.url.scheme()) &&
+      frame_tree_node_->web_contents()->GetBrowserContext()) {
     // Documents of the web come from the page's partition's network context.
     auto params = std::make_unique<network::mojom::URLLoaderFactoryParams>();
     params->process_id = 0;
@@ -149,8 +153,11 @@ bool NavigationRequest::StartLoader(int* net_error) {
   // A loader that goes away without completing fails the navigation.
   client_receiver_.set_disconnect_handler(base::BindOnce(
       [](NavigationRequest* request) {
-        if (request->state_ == State::kLoading)
+        if (request->state_ == State::kLoading) {
+          if (request->params_.url.SchemeIsHTTPOrHTTPS())
+            OnNetworkServiceLoadLost();
           request->Fail(net::ERR_FAILED);
+        }
       },
       base::Unretained(this)));
   return true;
@@ -221,7 +228,9 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   // browser knows it, whatever the renderer says.
   const url::Origin document_origin = url::Origin::Create(params_.url);
   for (const char* scheme : {"http", "https"}) {
-    if (subresources.count(scheme))
+    // Only documents of the web start the network service for now.
+    if (subresources.count(scheme) || !params_.url.SchemeIsHTTPOrHTTPS() ||
+        !page->GetBrowserContext())
       continue;
     const blink::web_pref::WebPreferences& prefs =
         page->GetOrCreateWebPreferences();

@@ -17,6 +17,11 @@ inline network::NetworkService* GetNetworkService() {
 // UI thread.
 network::mojom::NetworkService* GetNetworkServiceConnection();
 
+// A load of the service's ended without completing, which only a service
+// that died does: the next use starts a new one rather than wait for the
+// old connection to report its end.
+void OnNetworkServiceLoadLost();
+
 // Counts the starts, so that holders of contexts know theirs is stale.
 int GetNetworkServiceGeneration();
 
