@@ -1,5 +1,6 @@
 #include "services/network/network_context.h"
 
+#include <string.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -24,6 +25,9 @@ int64_t DirectorySize(const std::string& directory) {
   if (!dir)
     return 0;
   while (const char* name = g_dir_read_name(dir)) {
+    // The index says where the entries are; it is not cached content.
+    if (strcmp(name, "soup.cache2") == 0)
+      continue;
     const std::string path = directory + "/" + name;
     struct stat info;
     if (stat(path.c_str(), &info) != 0)

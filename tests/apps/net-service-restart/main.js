@@ -24,7 +24,9 @@ function networkServicePid() {
 
 runWhenReady(async () => {
   let stalled = false;
+  const hits = {};
   const server = http.createServer((req, res) => {
+    hits[req.url] = (hits[req.url] || 0) + 1;
     if (req.url === '/slow') {
       // No answer: the load waits in the service.
       stalled = true;
@@ -56,9 +58,27 @@ runWhenReady(async () => {
 
   const userData = app.getPath('userData');
   const persistent = new BrowserWindow({ show: false, webPreferences: { partition: 'persist:kept' } });
+  const session = persistent.webContents.session;
   await withTimeout(persistent.loadURL(`${base}/cached`), 'the persistent page');
-  const cacheDir = path.join(userData, 'Partitions', 'kept', 'Cache');
-  assert.ok(fs.existsSync(cacheDir), `${cacheDir} is the partition's cache`);
+  assert.ok(fs.existsSync(path.join(userData, 'Partitions', 'kept', 'Cache')),
+    "the partition's cache is in its Cache directory");
+  const size = await withTimeout(session.getCacheSize(), 'the cache size');
+  assert.ok(size > 0, `the cached page takes room (${size})`);
+  // Kept across a restart of the service: the page comes from the cache.
+  session.flushStorageData();
+  await withTimeout(session.getCacheSize(), 'the flush');
+  process.kill(networkServicePid(), 'SIGKILL');
+  await waitFor(() => networkServicePid() === 0, 'the service to end');
+  const hitsBefore = hits['/cached'];
+  await withTimeout(persistent.loadURL(`${base}/other`).catch(() =>
+    persistent.loadURL(`${base}/other`)), 'a load that restarts the service');
+  await withTimeout(persistent.loadURL(`${base}/cached`), 'the cached page again');
+  assert.strictEqual(hits['/cached'], hitsBefore, 'the cached page came from the disk cache');
+  await withTimeout(session.clearCache(), 'clearing the cache');
+  const cleared = await withTimeout(session.getCacheSize(), 'the cleared size');
+  assert.strictEqual(cleared, 0, 'a cleared cache holds nothing');
+  await withTimeout(persistent.loadURL(`${base}/cached`), 'the page after clearing');
+  assert.strictEqual(hits['/cached'], hitsBefore + 1, 'a cleared cache asks the server again');
   persistent.destroy();
 
   const memory = new BrowserWindow({ show: false, webPreferences: { partition: 'fleeting' } });
