@@ -282,6 +282,23 @@ void URLLoader::StartMessage() {
     soup_message_set_request_body_from_bytes(message_, nullptr, body);
     g_bytes_unref(body);
   }
+  for (const auto& header : request_->headers) {
+    if (!base::EqualsCaseInsensitiveASCII(header->name, "user-agent"))
+      continue;
+    // The session writes its own user agent as the message is queued; the
+    // request's own one goes back in just before it is sent.
+    g_object_set_data_full(G_OBJECT(message_), "kestrune-user-agent",
+                           g_strdup(header->value.c_str()), g_free);
+    g_signal_connect(message_, "starting",
+                     G_CALLBACK(+[](SoupMessage* message, gpointer) {
+                       soup_message_headers_replace(
+                           soup_message_get_request_headers(message),
+                           "User-Agent",
+                           static_cast<const char*>(g_object_get_data(
+                               G_OBJECT(message), "kestrune-user-agent")));
+                     }),
+                     nullptr);
+  }
   g_signal_connect(message_, "accept-certificate",
                    G_CALLBACK(&URLLoader::OnAcceptCertificate), this);
   g_signal_connect(message_, "authenticate",

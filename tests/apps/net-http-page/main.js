@@ -48,7 +48,25 @@ const routes = {
 };
 
 runWhenReady(async () => {
+  const posts = [];
   const server = http.createServer((req, res) => {
+    if (req.url.startsWith('/post')) {
+      const chunks = [];
+      req.on('data', (chunk) => chunks.push(chunk));
+      req.on('end', () => {
+        posts.push({ method: req.method, url: req.url, body: Buffer.concat(chunks).toString(),
+          custom: req.headers['x-custom'], referer: req.headers.referer,
+          agent: req.headers['user-agent'] });
+        if (req.url === '/post-redirect') {
+          res.writeHead(303, { Location: '/post-target' });
+          res.end();
+          return;
+        }
+        res.writeHead(200, { 'Content-Type': 'text/html' });
+        res.end('<!doctype html><p>posted');
+      });
+      return;
+    }
     seen.push(`${req.method} ${req.url} ua=${req.headers['user-agent'] ? 'set' : 'none'}`);
     const route = routes[req.url];
     if (!route) { res.writeHead(404); res.end('missing'); return; }
@@ -100,6 +118,23 @@ runWhenReady(async () => {
     require('node:fs').writeFileSync(process.env.KESTRUNE_NET_SCREENSHOT,
       encode(picture.width, picture.height, (x, y) => [...picture.rgb(x, y), 255]));
   }
+
+  // The load options reach the server: the body, the headers, the
+  // referrer and the user agent; a 303 turns the POST into a GET.
+  await withTimeout(win.loadURL(`${base}/post`, {
+    postData: [{ type: 'rawData', bytes: Buffer.from('a=1&b=two') }],
+    extraHeaders: 'X-Custom: given\nContent-Type: application/x-www-form-urlencoded',
+    httpReferrer: `${base}/from#fragment`,
+    userAgent: 'LoadAgent/2',
+  }), 'the posted page');
+  assert.deepStrictEqual(posts.shift(), { method: 'POST', url: '/post', body: 'a=1&b=two',
+    custom: 'given', referer: `${base}/from`, agent: 'LoadAgent/2' });
+  await withTimeout(win.loadURL(`${base}/post-redirect`, {
+    postData: [{ type: 'rawData', bytes: Buffer.from('x=1') }],
+  }), 'the redirected post');
+  assert.deepStrictEqual(posts.map((p) => [p.method, p.url, p.body]),
+    [['POST', '/post-redirect', 'x=1'], ['GET', '/post-target', '']]);
+  assert.strictEqual(win.webContents.getURL(), `${base}/post-target`);
 
   // A server that is not there fails the load with its net error.
   const closed = http.createServer();
