@@ -92,6 +92,109 @@ bool IsForbiddenRequestHeader(const std::string& name) {
   return base::StartsWith(lower, "proxy-") || base::StartsWith(lower, "sec-");
 }
 
+namespace {
+
+bool IsCorsSafelistedHeader(const mojom::HttpHeader& header) {
+  const std::string name = base::ToLowerASCII(header.name);
+  if (header.value.size() > 128)
+    return false;
+  if (name == "accept" || name == "accept-language" ||
+      name == "content-language") {
+    return true;
+  }
+  if (name == "content-type") {
+    std::string type = base::ToLowerASCII(
+        std::string(base::TrimWhitespaceASCII(
+            header.value.substr(0, header.value.find(';')), base::TRIM_ALL)));
+    return type == "application/x-www-form-urlencoded" ||
+           type == "multipart/form-data" || type == "text/plain";
+  }
+  return false;
+}
+
+// The comma-separated tokens of a header, lower case.
+std::vector<std::string> HeaderTokens(SoupMessageHeaders* headers,
+                                      const char* name) {
+  std::vector<std::string> tokens;
+  const char* value = soup_message_headers_get_list(headers, name);
+  if (!value)
+    return tokens;
+  std::string list = value;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos)
+      comma = list.size();
+    std::string token = base::ToLowerASCII(std::string(base::TrimWhitespaceASCII(
+        list.substr(start, comma - start), base::TRIM_ALL)));
+    if (!token.empty())
+      tokens.push_back(token);
+    start = comma + 1;
+  }
+  return tokens;
+}
+
+bool Contains(const std::vector<std::string>& tokens, const std::string& item) {
+  return std::find(tokens.begin(), tokens.end(), item) != tokens.end();
+}
+
+}  // namespace
+
+bool IsCorsSimpleRequest(const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& headers) {
+  if (method != "GET" && method != "HEAD" && method != "POST")
+    return false;
+  return std::all_of(headers.begin(), headers.end(),
+                     [](const mojom::HttpHeaderPtr& header) {
+                       return IsCorsSafelistedHeader(*header);
+                     });
+}
+
+bool CorsAllows(SoupMessageHeaders* headers, const std::string& origin,
+                bool with_credentials) {
+  const char* allow_origin =
+      soup_message_headers_get_one(headers, "Access-Control-Allow-Origin");
+  if (!allow_origin)
+    return false;
+  const std::string allowed =
+      std::string(base::TrimWhitespaceASCII(allow_origin, base::TRIM_ALL));
+  if (allowed == "*")
+    return !with_credentials;
+  if (allowed != origin)
+    return false;
+  if (!with_credentials)
+    return true;
+  const char* allow_credentials = soup_message_headers_get_one(
+      headers, "Access-Control-Allow-Credentials");
+  return allow_credentials &&
+         std::string(base::TrimWhitespaceASCII(allow_credentials,
+                                               base::TRIM_ALL)) == "true";
+}
+
+bool CorsPreflightAllows(SoupMessageHeaders* headers,
+                         const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& request_headers,
+                         bool with_credentials) {
+  const std::vector<std::string> methods =
+      HeaderTokens(headers, "Access-Control-Allow-Methods");
+  const bool simple_method =
+      method == "GET" || method == "HEAD" || method == "POST";
+  if (!simple_method && !Contains(methods, base::ToLowerASCII(method)) &&
+      !(Contains(methods, "*") && !with_credentials)) {
+    return false;
+  }
+  const std::vector<std::string> allowed =
+      HeaderTokens(headers, "Access-Control-Allow-Headers");
+  for (const auto& header : request_headers) {
+    if (IsCorsSafelistedHeader(*header))
+      continue;
+    const std::string name = base::ToLowerASCII(header->name);
+    if (!Contains(allowed, name) && !(Contains(allowed, "*") && !with_credentials))
+      return false;
+  }
+  return true;
+}
+
 int NetErrorFromTlsFlags(GTlsCertificateFlags flags) {
   if (flags & G_TLS_CERTIFICATE_REVOKED)
     return net::ERR_CERT_REVOKED;
@@ -189,6 +292,10 @@ URLLoader::~URLLoader() {
   }
   if (stream_)
     g_object_unref(stream_);
+  if (preflight_) {
+    g_signal_handlers_disconnect_by_data(preflight_, this);
+    g_object_unref(preflight_);
+  }
 }
 
 void URLLoader::Start() {
@@ -225,7 +332,97 @@ void URLLoader::Start() {
   StartMessage();
 }
 
+bool URLLoader::IsCorsRequest() const {
+  return request_->mode == mojom::RequestMode::kCors &&
+         request_->request_initiator && factory_.initiator &&
+         !factory_.disable_web_security &&
+         !url::Origin::Create(url_).IsSameOriginWith(*factory_.initiator);
+}
+
+bool URLLoader::WithCredentials() const {
+  return request_->credentials_mode == mojom::CredentialsMode::kInclude;
+}
+
+void URLLoader::SendPreflight() {
+  if (preflight_)
+    g_object_unref(preflight_);
+  preflight_ = soup_message_new("OPTIONS", url_.spec().c_str());
+  if (!preflight_) {
+    Complete(net::ERR_INVALID_URL);
+    return;
+  }
+  soup_message_add_flags(preflight_, SOUP_MESSAGE_NO_REDIRECT);
+  // A preflight carries no credentials.
+  soup_message_disable_feature(preflight_, SOUP_TYPE_COOKIE_JAR);
+  soup_message_disable_feature(preflight_, SOUP_TYPE_AUTH_MANAGER);
+  SoupMessageHeaders* headers = soup_message_get_request_headers(preflight_);
+  soup_message_headers_replace(headers, "Origin",
+                               request_->request_initiator->c_str());
+  soup_message_headers_replace(headers, "Access-Control-Request-Method",
+                               request_->method.c_str());
+  std::vector<std::string> names;
+  for (const auto& header : request_->headers) {
+    if (!IsCorsSafelistedHeader(*header))
+      names.push_back(base::ToLowerASCII(header->name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (!names.empty()) {
+    soup_message_headers_replace(headers, "Access-Control-Request-Headers",
+                                 base::JoinString(names, ",").c_str());
+  }
+  g_signal_connect(preflight_, "accept-certificate",
+                   G_CALLBACK(&URLLoader::OnAcceptCertificate), this);
+  soup_session_send_and_read_async(
+      context_->session(), preflight_, G_PRIORITY_DEFAULT, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Hold> hold(static_cast<Hold*>(data));
+        if (hold->loader) {
+          hold->loader->OnPreflight(source, result);
+          return;
+        }
+        GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source),
+                                                          result, nullptr);
+        if (bytes)
+          g_bytes_unref(bytes);
+      },
+      new Hold{weak_factory_.GetWeakPtr()});
+}
+
+void URLLoader::OnPreflight(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  GBytes* bytes =
+      soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+  if (!bytes) {
+    const int net_error = NetErrorFromGError(error);
+    g_error_free(error);
+    Complete(net_error);
+    return;
+  }
+  g_bytes_unref(bytes);
+  const int status = static_cast<int>(soup_message_get_status(preflight_));
+  SoupMessageHeaders* headers = soup_message_get_response_headers(preflight_);
+  const bool credentials = WithCredentials();
+  if (status < 200 || status > 299 ||
+      !CorsAllows(headers, *request_->request_initiator, credentials) ||
+      !CorsPreflightAllows(headers, request_->method, request_->headers,
+                           credentials)) {
+    // Refused: the request itself is never sent.
+    Complete(net::ERR_FAILED);
+    return;
+  }
+  preflight_done_ = true;
+  StartMessage();
+}
+
 void URLLoader::StartMessage() {
+  if (IsCorsRequest() && !preflight_done_ &&
+      !IsCorsSimpleRequest(request_->method, request_->headers)) {
+    if (!cancellable_)
+      cancellable_ = g_cancellable_new();
+    SendPreflight();
+    return;
+  }
   if (message_) {
     g_signal_handlers_disconnect_by_data(message_, this);
     g_object_unref(message_);
@@ -470,6 +667,14 @@ mojom::URLResponseHeadPtr URLLoader::MakeHead() {
 void URLLoader::OnResponse(GInputStream* stream) {
   const int status = static_cast<int>(soup_message_get_status(message_));
   SoupMessageHeaders* response = soup_message_get_response_headers(message_);
+  if (IsCorsRequest() &&
+      !CorsAllows(response, *request_->request_initiator, WithCredentials())) {
+    // The page may not read it; nothing of it reaches the renderer.
+    g_input_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    Complete(net::ERR_FAILED);
+    return;
+  }
   const char* location = soup_message_headers_get_one(response, "Location");
   if (SOUP_STATUS_IS_REDIRECTION(status) && location && status != 304 &&
       status != 300) {
@@ -569,6 +774,7 @@ void URLLoader::FollowRedirect(
   url_list_.push_back(url_.spec());
   request_->url = url_.spec();
   certificate_asked_ = false;
+  preflight_done_ = false;
   StartMessage();
 }
 

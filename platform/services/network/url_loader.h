@@ -38,6 +38,22 @@ bool IsValidHeaderName(const std::string& name);
 bool IsValidHeaderValue(const std::string& value);
 bool IsForbiddenRequestHeader(const std::string& name);
 
+// The cross-origin rules of the web for one request.
+// A request a page may send cross-origin without asking first: GET, HEAD
+// or POST with only safelisted headers.
+bool IsCorsSimpleRequest(const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& headers);
+// Whether a cross-origin response (or preflight answer) with `headers`
+// lets `origin` read it; `with_credentials` asks for the stricter rules.
+bool CorsAllows(SoupMessageHeaders* headers, const std::string& origin,
+                bool with_credentials);
+// Whether a preflight answer allows `method` and the non-safelisted
+// headers of the request.
+bool CorsPreflightAllows(SoupMessageHeaders* headers,
+                         const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& request_headers,
+                         bool with_credentials);
+
 // The net error of a failed libsoup load (GIO, TLS and resolver errors).
 int NetErrorFromGError(const GError* error);
 // The net error of a certificate's verification flags.
@@ -74,6 +90,11 @@ class URLLoader : public mojom::URLLoader {
 
  private:
   void StartMessage();
+  // Cross-origin checks apply (a page's kCors request to another origin).
+  bool IsCorsRequest() const;
+  bool WithCredentials() const;
+  void SendPreflight();
+  void OnPreflight(GObject* source, GAsyncResult* result);
   void OnSent(GObject* source, GAsyncResult* result);
   void OnResponse(GInputStream* stream);
   void ReadMore();
@@ -109,6 +130,8 @@ class URLLoader : public mojom::URLLoader {
   int auth_attempts_ = 0;
   bool waiting_for_redirect_ = false;
   bool certificate_asked_ = false;
+  bool preflight_done_ = false;
+  SoupMessage* preflight_ = nullptr;
   // What the last handshake saw, for the question to the client.
   std::vector<uint8_t> bad_certificate_;
   GTlsCertificateFlags bad_certificate_flags_ = GTlsCertificateFlags(0);

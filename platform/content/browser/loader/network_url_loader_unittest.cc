@@ -45,6 +45,8 @@ class LoopbackServer {
   }
 
   std::string URL(const std::string& path) const { return base_ + path; }
+  // "METHOD /cors/..." for every request of the cross-origin routes.
+  std::vector<std::string>& cors_log() { return cors_log_; }
 
  private:
   static void Handle(SoupServer* server, SoupServerMessage* message,
@@ -56,6 +58,37 @@ class LoopbackServer {
       soup_message_headers_replace(
           soup_server_message_get_response_headers(message), "Location",
           "/echo");
+      return;
+    }
+    if (where.rfind("/cors/", 0) == 0) {
+      auto* self = static_cast<LoopbackServer*>(data);
+      const std::string method = soup_server_message_get_method(message);
+      self->cors_log_.push_back(method + " " + where);
+      SoupMessageHeaders* out =
+          soup_server_message_get_response_headers(message);
+      const bool preflight = method == "OPTIONS";
+      if (where == "/cors/allow" || where == "/cors/preflight-ok" ||
+          where == "/cors/preflight-no" || where == "/cors/credentials") {
+        soup_message_headers_replace(out, "Access-Control-Allow-Origin",
+                                     "http://page.test");
+      }
+      if (where == "/cors/star")
+        soup_message_headers_replace(out, "Access-Control-Allow-Origin", "*");
+      if (where == "/cors/credentials") {
+        soup_message_headers_replace(out, "Access-Control-Allow-Credentials",
+                                     "true");
+      }
+      if (preflight && where == "/cors/preflight-ok") {
+        soup_message_headers_replace(out, "Access-Control-Allow-Methods",
+                                     "PUT, DELETE");
+        soup_message_headers_replace(out, "Access-Control-Allow-Headers",
+                                     "X-Custom");
+      }
+      soup_server_message_set_status(message, preflight ? 204 : 200, nullptr);
+      if (!preflight) {
+        soup_server_message_set_response(message, "text/plain",
+                                         SOUP_MEMORY_STATIC, "cors", 4);
+      }
       return;
     }
     if (where == "/echo") {
@@ -87,6 +120,7 @@ class LoopbackServer {
 
   SoupServer* server_ = nullptr;
   std::string base_;
+  std::vector<std::string> cors_log_;
 };
 
 class NetworkServiceTest : public testing::Test {
@@ -180,6 +214,113 @@ TEST_F(NetworkServiceTest, PagesHeadersAreCheckedAndForbiddenOnesDropped) {
     Load(std::move(request), &client);
     EXPECT_EQ(c.error, client.error_code());
     EXPECT_EQ(c.expected, client.body());
+  }
+}
+
+// Requests of a page at http://page.test to the server: another origin.
+TEST_F(NetworkServiceTest, CrossOriginRequestsFollowTheCorsRules) {
+  auto params = std::make_unique<mojom::URLLoaderFactoryParams>();
+  params->process_id = 1;
+  params->routing_id = 2;
+  params->frame_tree_node_id = -1;
+  params->request_initiator = "http://page.test";
+  mojo::Remote<mojom::URLLoaderFactory> page_factory;
+  context_->CreateURLLoaderFactory(page_factory.BindNewPipeAndPassReceiver(),
+                                   std::move(params));
+  struct Case {
+    const char* what;
+    const char* path;
+    const char* method;
+    bool custom_header;
+    mojom::CredentialsMode credentials;
+    int error;
+    // What the server saw, in order.
+    std::vector<std::string> log;
+  } cases[] = {
+      {"allowed origin", "/cors/allow", "GET", false,
+       mojom::CredentialsMode::kSameOrigin, net::OK, {"GET /cors/allow"}},
+      {"no allow header", "/cors/none", "GET", false,
+       mojom::CredentialsMode::kSameOrigin, net::ERR_FAILED, {"GET /cors/none"}},
+      {"any origin", "/cors/star", "GET", false,
+       mojom::CredentialsMode::kSameOrigin, net::OK, {"GET /cors/star"}},
+      {"any origin refuses credentials", "/cors/star", "GET", false,
+       mojom::CredentialsMode::kInclude, net::ERR_FAILED, {"GET /cors/star"}},
+      {"credentials allowed", "/cors/credentials", "GET", false,
+       mojom::CredentialsMode::kInclude, net::OK, {"GET /cors/credentials"}},
+      {"credentials not allowed", "/cors/allow", "GET", false,
+       mojom::CredentialsMode::kInclude, net::ERR_FAILED, {"GET /cors/allow"}},
+      {"preflight allows", "/cors/preflight-ok", "PUT", true,
+       mojom::CredentialsMode::kSameOrigin, net::OK,
+       {"OPTIONS /cors/preflight-ok", "PUT /cors/preflight-ok"}},
+      {"preflight refuses: never sent", "/cors/preflight-no", "PUT", true,
+       mojom::CredentialsMode::kSameOrigin, net::ERR_FAILED,
+       {"OPTIONS /cors/preflight-no"}},
+      {"a custom header needs a preflight", "/cors/allow", "GET", true,
+       mojom::CredentialsMode::kSameOrigin, net::ERR_FAILED,
+       {"OPTIONS /cors/allow"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_.cors_log().clear();
+    auto request = content::MakeURLRequest(GURL(server_.URL(c.path)));
+    request->method = c.method;
+    request->mode = mojom::RequestMode::kCors;
+    request->credentials_mode = c.credentials;
+    request->request_initiator = "http://page.test";
+    if (c.custom_header)
+      request->headers.push_back(MakeHttpHeader("X-Custom", "1"));
+    content::TestURLLoaderClient client;
+    mojo::Remote<mojom::URLLoader> loader;
+    page_factory->CreateLoaderAndStart(loader.BindNewPipeAndPassReceiver(), 0,
+                                       0, std::move(request),
+                                       client.BindNewPipe());
+    ASSERT_TRUE(client.RunUntilComplete());
+    EXPECT_EQ(c.error, client.error_code());
+    EXPECT_EQ(c.error == net::OK ? "cors" : "", client.body());
+    EXPECT_EQ(c.log, server_.cors_log());
+  }
+}
+
+// What the page's preferences lift: cross-origin checks (web security off)
+// and the block of http subresources in https documents.
+TEST_F(NetworkServiceTest, PagePreferencesLiftTheirChecks) {
+  struct Case {
+    const char* what;
+    const char* initiator;
+    bool disable_web_security;
+    bool allow_insecure_content;
+    int error;
+  } cases[] = {
+      {"cross-origin refused", "http://page.test", false, false,
+       net::ERR_FAILED},
+      {"web security off", "http://page.test", true, false, net::OK},
+      {"http from https blocked", "https://page.test", false, false,
+       net::ERR_BLOCKED_BY_CLIENT},
+      {"insecure content allowed", "https://page.test", false, true,
+       net::ERR_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto params = std::make_unique<mojom::URLLoaderFactoryParams>();
+    params->process_id = 1;
+    params->routing_id = 3;
+    params->frame_tree_node_id = -1;
+    params->request_initiator = c.initiator;
+    params->disable_web_security = c.disable_web_security;
+    params->allow_insecure_content = c.allow_insecure_content;
+    mojo::Remote<mojom::URLLoaderFactory> factory;
+    context_->CreateURLLoaderFactory(factory.BindNewPipeAndPassReceiver(),
+                                     std::move(params));
+    auto request = content::MakeURLRequest(GURL(server_.URL("/cors/none")));
+    request->mode = mojom::RequestMode::kCors;
+    content::TestURLLoaderClient client;
+    mojo::Remote<mojom::URLLoader> loader;
+    factory->CreateLoaderAndStart(loader.BindNewPipeAndPassReceiver(), 0, 0,
+                                  std::move(request), client.BindNewPipe());
+    ASSERT_TRUE(client.RunUntilComplete());
+    // Allowed insecure content is still cross-origin: the CORS check is
+    // what refuses it then.
+    EXPECT_EQ(c.error, client.error_code());
   }
 }
 
