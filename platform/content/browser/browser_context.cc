@@ -156,7 +156,18 @@ network::mojom::NetworkContext* StoragePartition::GetNetworkContext() {
   params->client = network_client_->Bind();
   service->CreateNetworkContext(network_context_.BindNewPipeAndPassReceiver(),
                                 std::move(params));
+  if (cert_verifier_factory_)
+    network_context_->SetCertVerifierClient(cert_verifier_factory_.Run());
   return network_context_.get();
+}
+
+void StoragePartition::SetCertVerifierClientFactory(
+    CertVerifierClientFactory make_client) {
+  cert_verifier_factory_ = std::move(make_client);
+  GetNetworkContext()->SetCertVerifierClient(
+      cert_verifier_factory_
+          ? cert_verifier_factory_.Run()
+          : mojo::PendingRemote<network::mojom::CertVerifierClient>());
 }
 
 network::mojom::URLLoaderFactory*

@@ -234,6 +234,29 @@ void NetworkContext::FlushCachedData(FlushCachedDataCallback callback) {
   std::move(callback).Run(true);
 }
 
+std::optional<int> NetworkContext::CachedVerdict(
+    const std::string& host,
+    const std::vector<uint8_t>& der) const {
+  auto it = verdicts_.find({host, der});
+  if (it == verdicts_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void NetworkContext::CacheVerdict(const std::string& host,
+                                  std::vector<uint8_t> der,
+                                  int verdict) {
+  verdicts_[{host, std::move(der)}] = verdict;
+}
+
+void NetworkContext::SetCertVerifierClient(
+    mojo::PendingRemote<mojom::CertVerifierClient> client) {
+  cert_verifier_.reset();
+  verdicts_.clear();
+  if (client.is_valid())
+    cert_verifier_.Bind(std::move(client));
+}
+
 void NetworkContext::ClearAcceptedCertificates() {
   accepted_certificates_.clear();
 }

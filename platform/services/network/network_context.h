@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -41,6 +42,16 @@ class NetworkContext : public mojom::NetworkContext {
     return client_.is_bound() ? client_.get() : nullptr;
   }
 
+  // The application's verifier, when it set one.
+  mojom::CertVerifierClient* cert_verifier() {
+    return cert_verifier_.is_bound() ? cert_verifier_.get() : nullptr;
+  }
+  // The verifier's verdicts, by host and certificate.
+  std::optional<int> CachedVerdict(const std::string& host,
+                                   const std::vector<uint8_t>& der) const;
+  void CacheVerdict(const std::string& host, std::vector<uint8_t> der,
+                    int verdict);
+
   // Certificates the application accepted despite an error, per host.
   bool IsCertificateAccepted(const std::string& host,
                              const std::vector<uint8_t>& der) const;
@@ -65,12 +76,16 @@ class NetworkContext : public mojom::NetworkContext {
   void ClearHttpAuthCache(ClearHttpAuthCacheCallback callback) override;
   void FlushCachedData(FlushCachedDataCallback callback) override;
   void ClearAcceptedCertificates() override;
+  void SetCertVerifierClient(
+      mojo::PendingRemote<mojom::CertVerifierClient> client) override;
 
  private:
   class Factory;
 
   mojo::Receiver<mojom::NetworkContext> receiver_;
   mojo::Remote<mojom::NetworkContextClient> client_;
+  mojo::Remote<mojom::CertVerifierClient> cert_verifier_;
+  std::map<std::pair<std::string, std::vector<uint8_t>>, int> verdicts_;
   std::string cache_directory_;
   SoupSession* session_ = nullptr;
   SoupCookieJar* cookie_jar_ = nullptr;

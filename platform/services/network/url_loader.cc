@@ -591,21 +591,12 @@ void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
     if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE) &&
         !certificate_asked_) {
       g_error_free(error);
-      const int cert_error = NetErrorFromTlsFlags(bad_certificate_flags_);
-      mojom::NetworkContextClient* client = context_->client();
-      if (!client) {
-        Complete(cert_error);
-        return;
-      }
-      // Never accepted without the application's answer; the load waits.
       certificate_asked_ = true;
-      client->OnSSLCertificateError(
-          factory_.process_id, factory_.routing_id,
-          factory_.frame_tree_node_id, url_.spec(), cert_error,
-          bad_certificate_,
-          base::BindOnce(&URLLoader::OnCertificateAnswer,
-                         weak_factory_.GetWeakPtr(), url_.host(),
-                         bad_certificate_));
+      const int cert_error = NetErrorFromTlsFlags(bad_certificate_flags_);
+      // The application's verifier first: its verdict replaces ours.
+      VerifyCertificate(cert_error, bad_certificate_,
+                        base::BindOnce(&URLLoader::OnBadCertificateVerdict,
+                                       weak_factory_.GetWeakPtr()));
       return;
     }
     const int net_error =
@@ -616,7 +607,85 @@ void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
     Complete(net_error);
     return;
   }
+  GTlsCertificate* peer = url_.SchemeIs("https")
+                              ? soup_message_get_tls_peer_certificate(message_)
+                              : nullptr;
+  if (peer && context_->cert_verifier()) {
+    GByteArray* der = nullptr;
+    g_object_get(peer, "certificate", &der, nullptr);
+    std::vector<uint8_t> bytes;
+    if (der) {
+      bytes.assign(der->data, der->data + der->len);
+      g_byte_array_unref(der);
+    }
+    const GTlsCertificateFlags errors =
+        soup_message_get_tls_peer_certificate_errors(message_);
+    const int default_error =
+        errors ? NetErrorFromTlsFlags(errors) : static_cast<int>(net::OK);
+    VerifyCertificate(
+        default_error, std::move(bytes),
+        base::BindOnce(
+            [](URLLoader* loader, GInputStream* stream, int verdict) {
+              if (verdict == net::OK) {
+                loader->OnResponse(stream);
+                return;
+              }
+              g_input_stream_close(stream, nullptr, nullptr);
+              g_object_unref(stream);
+              loader->Complete(verdict);
+            },
+            base::Unretained(this), stream));
+    return;
+  }
   OnResponse(stream);
+}
+
+void URLLoader::VerifyCertificate(int default_error,
+                                  std::vector<uint8_t> der,
+                                  base::OnceCallback<void(int)> done) {
+  mojom::CertVerifierClient* verifier = context_->cert_verifier();
+  if (!verifier) {
+    std::move(done).Run(default_error);
+    return;
+  }
+  const std::string host = url_.host();
+  if (std::optional<int> verdict = context_->CachedVerdict(host, der)) {
+    std::move(done).Run(*verdict);
+    return;
+  }
+  const std::vector<uint8_t> copy = der;
+  verifier->Verify(
+      default_error, copy, host, default_error == net::OK,
+      base::BindOnce(
+          [](base::WeakPtr<URLLoader> loader, std::string host,
+             std::vector<uint8_t> der, base::OnceCallback<void(int)> done,
+             int32_t verdict) {
+            if (!loader)
+              return;
+            loader->context_->CacheVerdict(host, std::move(der), verdict);
+            std::move(done).Run(verdict);
+          },
+          weak_factory_.GetWeakPtr(), host, std::move(der), std::move(done)));
+}
+
+void URLLoader::OnBadCertificateVerdict(int verdict) {
+  if (verdict == net::OK) {
+    context_->AcceptCertificate(url_.host(), bad_certificate_);
+    StartMessage();
+    return;
+  }
+  mojom::NetworkContextClient* client = context_->client();
+  if (!client) {
+    Complete(verdict);
+    return;
+  }
+  // Never accepted without the application's answer; the load waits.
+  client->OnSSLCertificateError(
+      factory_.process_id, factory_.routing_id, factory_.frame_tree_node_id,
+      url_.spec(), verdict, bad_certificate_,
+      base::BindOnce(&URLLoader::OnCertificateAnswer,
+                     weak_factory_.GetWeakPtr(), url_.host(),
+                     bad_certificate_));
 }
 
 void URLLoader::OnCertificateAnswer(std::string host,

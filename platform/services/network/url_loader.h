@@ -100,6 +100,10 @@ class URLLoader : public mojom::URLLoader {
   void ReadMore();
   void OnRead(GObject* source, GAsyncResult* result);
   void OnWritten(MojoResult result);
+  // The verifier's verdict on a certificate (ours when it has none).
+  void VerifyCertificate(int default_error, std::vector<uint8_t> der,
+                         base::OnceCallback<void(int)> done);
+  void OnBadCertificateVerdict(int verdict);
   void OnCertificateAnswer(std::string host, std::vector<uint8_t> der,
                            int32_t net_error);
   static void OnAuthAnswer(SoupAuth* auth, bool has_credentials,

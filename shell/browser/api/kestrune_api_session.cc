@@ -1,6 +1,8 @@
 #include "shell/browser/api/kestrune_api_session.h"
 
 #include "content/public/browser/storage_partition.h"
+#include "shell/browser/net/cert_verify_proc_holder.h"
+#include "shell/common/gin_converters/net_converter.h"
 #include "net/base/net_errors.h"
 
 #include <memory>
@@ -245,6 +247,38 @@ void Session::FlushStorageData() {
       base::BindOnce([](bool done) {}));
 }
 
+void Session::SetCertificateVerifyProc(v8::Local<v8::Value> value,
+                                       gin_helper::Arguments* args) {
+  content::StoragePartition* partition =
+      context_->GetDefaultStoragePartition();
+  if (value->IsNull()) {
+    partition->SetCertVerifierClientFactory({});
+    return;
+  }
+  using Js = base::RepeatingCallback<void(const CertVerifyRequest&,
+                                          v8::Local<v8::Value>)>;
+  Js js;
+  if (!value->IsFunction() || !gin::ConvertFromV8(args->isolate(), value, &js)) {
+    args->ThrowTypeError("Must pass null or function");
+    return;
+  }
+  CertVerifyProcHolder::VerifyProcedure proc = base::BindRepeating(
+      [](v8::Isolate* isolate, const Js& js, const CertVerifyRequest& request,
+         base::OnceCallback<void(int)> callback) {
+        v8::HandleScope scope(isolate);
+        js.Run(request, gin_helper::ConvertOnceCallbackToJS(
+                            isolate, std::move(callback)));
+      },
+      isolate_, js);
+  // Each context of the partition (one per start of the service) gets a
+  // holder of its own.
+  partition->SetCertVerifierClientFactory(base::BindRepeating(
+      [](const CertVerifyProcHolder::VerifyProcedure& proc) {
+        return CertVerifyProcHolder::Bind(proc);
+      },
+      proc));
+}
+
 bool Session::IsSpellCheckerEnabled() {
   return context_->prefs()->GetBoolean(PartitionPrefs::kEnableSpellChecking);
 }
@@ -401,6 +435,8 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("clearHostResolverCache", &Session::ClearHostResolverCache)
       .SetMethod("clearAuthCache", &Session::ClearAuthCache)
       .SetMethod("flushStorageData", &Session::FlushStorageData)
+      .SetMethod("setCertificateVerifyProc",
+                 &Session::SetCertificateVerifyProc)
       .SetMethod("getSpellCheckerLanguages", &Session::GetSpellCheckerLanguages)
       .SetMethod("setSpellCheckerEnabled", &Session::SetSpellCheckerEnabled)
       .SetMethod("isSpellCheckerEnabled", &Session::IsSpellCheckerEnabled)

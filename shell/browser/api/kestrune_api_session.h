@@ -91,6 +91,9 @@ class Session : public gin::Wrappable<Session>,
   v8::Local<v8::Promise> ClearHostResolverCache(v8::Isolate* isolate);
   v8::Local<v8::Promise> ClearAuthCache(v8::Isolate* isolate);
   void FlushStorageData();
+  // The application's verdict on every server certificate (null removes).
+  void SetCertificateVerifyProc(v8::Local<v8::Value> value,
+                                gin_helper::Arguments* args);
   void SetPermissionRequestHandler(v8::Local<v8::Value> value,
                                    gin_helper::Arguments* args);
   void SetPermissionCheckHandler(v8::Local<v8::Value> value,

@@ -74,6 +74,31 @@ runWhenReady(async () => {
   assert.strictEqual(appSaw, contents);
   app.removeListener('certificate-error', accept);
 
+  // A session's verify procedure decides instead: 0 accepts the
+  // certificate the system refused, without a certificate-error; another
+  // code fails the load with it.
+  const verified = new BrowserWindow({ show: false, webPreferences: { partition: 'verify-proc' } });
+  const verifiedSession = verified.webContents.session;
+  assert.throws(() => verifiedSession.setCertificateVerifyProc(42), /Must pass null or function/);
+  const requests = [];
+  let verdict = 0;
+  verifiedSession.setCertificateVerifyProc((request, callback) => {
+    requests.push([request.hostname, request.errorCode, request.verificationResult,
+      request.certificate.subjectName]);
+    callback(verdict);
+  });
+  let certificateErrors = 0;
+  verified.webContents.on('certificate-error', () => { certificateErrors++; });
+  await withTimeout(verified.loadURL(`${secure}/verified`), 'the verified load');
+  assert.strictEqual((await bodyText(verified)).trim(), 'secure /verified');
+  assert.deepStrictEqual(requests[0], ['127.0.0.1', -202, 'net::ERR_CERT_AUTHORITY_INVALID', '127.0.0.1']);
+  assert.strictEqual(certificateErrors, 0);
+  verdict = -207;
+  verifiedSession.setCertificateVerifyProc((request, callback) => callback(verdict));
+  await assert.rejects(withTimeout(verified.loadURL(`${secure}/refused-by-proc`), 'the refused load'),
+    /ERR_CERT_INVALID/);
+  verified.destroy();
+
   // Basic authentication through `login`.
   const seen = [];
   const plain = http.createServer((req, res) => {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/files/file_path.h"
+#include "base/functional/callback.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -32,6 +33,13 @@ class StoragePartition {
   network::mojom::NetworkContext* GetNetworkContext();
   // A factory for the browser's own loads of this partition.
   network::mojom::URLLoaderFactory* GetURLLoaderFactoryForBrowserProcess();
+  // Gives every network context of the partition (the current one, and
+  // those made after a restart of the service) a verifier client made by
+  // `make_client`; a null callback removes it.
+  using CertVerifierClientFactory = base::RepeatingCallback<
+      mojo::PendingRemote<network::mojom::CertVerifierClient>()>;
+  void SetCertVerifierClientFactory(CertVerifierClientFactory make_client);
+
   // A factory of the network context for loads with `params`.
   mojo::PendingRemote<network::mojom::URLLoaderFactory> CreateURLLoaderFactory(
       network::mojom::URLLoaderFactoryParamsPtr params);
@@ -46,6 +54,7 @@ class StoragePartition {
   int network_generation_ = 0;
   mojo::Remote<network::mojom::URLLoaderFactory> browser_factory_;
   std::unique_ptr<NetworkClient> network_client_;
+  CertVerifierClientFactory cert_verifier_factory_;
 };
 
 }  // namespace content
