@@ -6,7 +6,11 @@
 const assert = require('node:assert');
 const http = require('node:http');
 const zlib = require('node:zlib');
-const { BrowserWindow } = require('kestrune');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { app, BrowserWindow } = require('kestrune');
 const { runWhenReady, withTimeout, waitFor, captureWindow } = require('../support/gui');
 
 // A 40x40 solid red PNG, built here so the fixture needs no file.
@@ -67,6 +71,16 @@ runWhenReady(async () => {
       });
       return;
     }
+    if (req.url === '/set-cookie') {
+      res.writeHead(200, { 'Content-Type': 'text/html', 'Set-Cookie': 'flavour=oat; Max-Age=3600; Path=/' });
+      res.end('<!doctype html><p>set');
+      return;
+    }
+    if (req.url === '/show-cookie') {
+      res.writeHead(200, { 'Content-Type': 'text/html' });
+      res.end(`<!doctype html><p>${req.headers.cookie || 'none'}`);
+      return;
+    }
     seen.push(`${req.method} ${req.url} ua=${req.headers['user-agent'] ? 'set' : 'none'}`);
     const route = routes[req.url];
     if (!route) { res.writeHead(404); res.end('missing'); return; }
@@ -115,7 +129,7 @@ runWhenReady(async () => {
   }, 'the page, its image and its iframe on screen');
   if (process.env.KESTRUNE_NET_SCREENSHOT) {
     const { encode } = require('../support/png');
-    require('node:fs').writeFileSync(process.env.KESTRUNE_NET_SCREENSHOT,
+    fs.writeFileSync(process.env.KESTRUNE_NET_SCREENSHOT,
       encode(picture.width, picture.height, (x, y) => [...picture.rgb(x, y), 255]));
   }
 
@@ -135,6 +149,35 @@ runWhenReady(async () => {
   assert.deepStrictEqual(posts.map((p) => [p.method, p.url, p.body]),
     [['POST', '/post-redirect', 'x=1'], ['GET', '/post-target', '']]);
   assert.strictEqual(win.webContents.getURL(), `${base}/post-target`);
+
+  // Cookies stay in their partition: sent back by the one that got them,
+  // never by another; a persistent one keeps them in Network/Cookies.
+  const text = (w) => w.webContents.mainFrame.executeJavaScript('document.body.textContent');
+  const kept = new BrowserWindow({ show: false, webPreferences: { partition: 'persist:cookies' } });
+  await withTimeout(kept.loadURL(`${base}/set-cookie`), 'the cookie page');
+  await withTimeout(kept.loadURL(`${base}/show-cookie`), 'the cookie check');
+  assert.strictEqual((await text(kept)).trim(), 'flavour=oat');
+  const stranger = new BrowserWindow({ show: false, webPreferences: { partition: 'persist:stranger' } });
+  await withTimeout(stranger.loadURL(`${base}/show-cookie`), 'the other partition');
+  assert.strictEqual((await text(stranger)).trim(), 'none');
+  const jar = path.join(app.getPath('userData'), 'Partitions', 'cookies', 'Network', 'Cookies');
+  assert.ok(fs.existsSync(jar), `${jar} keeps the partition's cookies`);
+  kept.destroy();
+  stranger.destroy();
+
+  // An http page may not load local files: its image of one stays empty.
+  const png = path.join(os.tmpdir(), `net-local-${process.pid}.png`);
+  fs.writeFileSync(png, redPng());
+  routes['/local.html'] = ['text/html',
+    `<!doctype html><img id="local" src="${pathToFileURL(png).href}"><img id="web" src="/red.png">`];
+  await withTimeout(win.loadURL(`${base}/local.html`), 'the page with a local image');
+  const sizes = await withTimeout(win.webContents.mainFrame.executeJavaScript(`
+    new Promise((resolve) => {
+      const done = () => resolve(['local', 'web'].map((id) => document.getElementById(id).naturalWidth));
+      if (document.readyState === 'complete') done(); else window.addEventListener('load', done);
+    })`), 'the images');
+  fs.rmSync(png, { force: true });
+  assert.deepStrictEqual(sizes, [0, 40]);
 
   // A server that is not there fails the load with its net error.
   const closed = http.createServer();
