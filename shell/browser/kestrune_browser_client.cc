@@ -32,7 +32,10 @@
 #include "shell/browser/media/media_capture_devices_dispatcher.h"
 #include "shell/browser/network_hints_handler_impl.h"
 #include "shell/browser/font_defaults.h"
+#include "shell/browser/browser_process_impl.h"
+#include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
+#include "shell/browser/login_handler.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/browser/web_contents_preferences.h"
@@ -334,6 +337,63 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {
   (*factories)["file"] = CreateVyrkFileURLLoaderFactory();
+}
+
+void KestruneBrowserClient::OnNetworkServiceCreated(
+    network::mojom::NetworkService* network_service) {
+  const base::CommandLine& command_line =
+      *base::CommandLine::ForCurrentProcess();
+  network_service->ConfigureHttpAuthPrefs(
+      {"basic", "digest", "ntlm", "negotiate"},
+      command_line.GetSwitchValueASCII("auth-server-whitelist"));
+}
+
+void KestruneBrowserClient::ConfigureNetworkContextParams(
+    content::BrowserContext* context,
+    bool in_memory,
+    const base::FilePath& relative_partition_path,
+    network::mojom::NetworkContextParams* params) {
+  auto* kestrune_context = static_cast<KestruneBrowserContext*>(context);
+  params->user_agent = kestrune_context->GetUserAgent();
+  BrowserProcessImpl* process = BrowserProcessImpl::Get();
+  const std::string locale = process ? process->GetApplicationLocale() : "";
+  // "en-US" asks for "en-US,en;q=0.9": the language, then its base.
+  if (!locale.empty()) {
+    params->accept_language = locale;
+    const size_t dash = locale.find('-');
+    if (dash != std::string::npos)
+      params->accept_language += "," + locale.substr(0, dash) + ";q=0.9";
+  }
+  params->http_cache_enabled = kestrune_context->CanUseHttpCache();
+  params->http_cache_max_size = kestrune_context->GetMaxCacheSize();
+}
+
+void KestruneBrowserClient::AllowCertificateError(
+    content::WebContents* web_contents,
+    int net_error,
+    const GURL& url,
+    const std::vector<uint8_t>& der,
+    bool is_main_frame_request,
+    CertificateErrorCallback callback) {
+  if (api::App* app = api::App::Get()) {
+    app->AllowCertificateError(web_contents, net_error, url, der,
+                               is_main_frame_request, std::move(callback));
+    return;
+  }
+  std::move(callback).Run(net_error);
+}
+
+void KestruneBrowserClient::CreateLoginDelegate(
+    const net::AuthChallengeInfo& auth_info,
+    content::WebContents* web_contents,
+    bool is_request_for_main_frame,
+    const GURL& url,
+    const std::vector<std::pair<std::string, std::string>>& response_headers,
+    bool first_auth_attempt,
+    LoginAuthRequiredCallback callback) {
+  LoginHandler::Start(auth_info, web_contents, is_request_for_main_frame, url,
+                      response_headers, first_auth_attempt,
+                      std::move(callback));
 }
 
 }  // namespace kestrune

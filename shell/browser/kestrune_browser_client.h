@@ -64,6 +64,32 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       int frame_tree_node_id,
       NonNetworkURLLoaderFactoryMap* factories) override;
 
+  // The network service: the authentication schemes and their server
+  // allow list from the command line.
+  void OnNetworkServiceCreated(
+      network::mojom::NetworkService* network_service) override;
+  // The session's user agent, languages and HTTP cache settings.
+  void ConfigureNetworkContextParams(
+      content::BrowserContext* context,
+      bool in_memory,
+      const base::FilePath& relative_partition_path,
+      network::mojom::NetworkContextParams* params) override;
+  // Asked of the script: `certificate-error` and `login`.
+  void AllowCertificateError(content::WebContents* web_contents,
+                             int net_error,
+                             const GURL& url,
+                             const std::vector<uint8_t>& der,
+                             bool is_main_frame_request,
+                             CertificateErrorCallback callback) override;
+  void CreateLoginDelegate(
+      const net::AuthChallengeInfo& auth_info,
+      content::WebContents* web_contents,
+      bool is_request_for_main_frame,
+      const GURL& url,
+      const std::vector<std::pair<std::string, std::string>>& response_headers,
+      bool first_auth_attempt,
+      LoginAuthRequiredCallback callback) override;
+
  private:
   // content::RenderProcessHostObserver:
   void RenderProcessHostDestroyed(content::RenderProcessHost* host) override;

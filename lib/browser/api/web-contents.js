@@ -15,6 +15,14 @@ const { WebContents } = binding;
 // Pages' framework messages: sending into the page, and the events that
 // become ipcMain and `ipc` events.
 const webContentsIpc = require('../web-contents-ipc');
+
+// A page's certificate questions are the page's too. Registered as the
+// module loads, so the page's listeners hear them before the application's.
+for (const name of ['certificate-error', 'select-client-certificate']) {
+  app.on(name, (event, webContents, ...args) => {
+    if (webContents) webContents.emit(name, event, ...args);
+  });
+}
 webContentsIpc.addSendMethods(WebContents.prototype);
 
 const SANDBOX_DEFAULT_MESSAGE =
@@ -126,6 +134,10 @@ WebContents.prototype._init = function () {
 
   deprecate.event(this, 'crashed', 'render-process-gone',
     (event, details) => [event, details.reason === 'killed']);
+
+  this.on('login', (event, ...args) => {
+    app.emit('login', event, this, ...args);
+  });
 
   this.on('render-process-gone', (event, details) => {
     app.emit('render-process-gone', event, this, details);

@@ -10,6 +10,7 @@
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "net/base/net_errors.h"
+#include "services/network/public/cpp/http_header.h"
 
 namespace content {
 
@@ -18,9 +19,25 @@ namespace {
 network::mojom::URLRequestPtr MakeRequest(const blink::ResourceRequest& request) {
   auto mojo_request = std::make_unique<network::mojom::URLRequest>();
   mojo_request->url = request.url.spec();
-  mojo_request->method = "GET";
+  mojo_request->method = request.method;
   mojo_request->destination =
       static_cast<network::mojom::RequestDestination>(request.destination);
+  for (const auto& [name, value] : request.headers)
+    mojo_request->headers.push_back(network::MakeHttpHeader(name, value));
+  if (!request.body.empty()) {
+    mojo_request->body =
+        std::vector<uint8_t>(request.body.begin(), request.body.end());
+  }
+  mojo_request->mode = static_cast<network::mojom::RequestMode>(request.mode);
+  mojo_request->credentials_mode =
+      static_cast<network::mojom::CredentialsMode>(request.credentials);
+  mojo_request->redirect_mode =
+      static_cast<network::mojom::RedirectMode>(request.redirect);
+  if (request.referrer.is_valid())
+    mojo_request->referrer = request.referrer.spec();
+  mojo_request->referrer_policy = request.referrer_policy;
+  // Only a hint: the browser's factory puts the frame's own origin here.
+  mojo_request->request_initiator = request.initiator.Serialize();
   return mojo_request;
 }
 
@@ -32,9 +49,10 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
                                    public mojo::DataPipeDrainer::Client {
  public:
   Load(FrameResourceFetcher* owner, uint64_t id, const GURL& url,
-       blink::FetchClient* client)
-      : owner_(owner), id_(id), client_(client) {
+       blink::RedirectMode redirect, blink::FetchClient* client)
+      : owner_(owner), id_(id), client_(client), redirect_(redirect) {
     response_.url = url;
+    response_.url_list.push_back(url);
   }
 
   mojo::PendingRemote<network::mojom::URLLoaderClient> BindClient() {
@@ -75,12 +93,37 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
                                     base::TRIM_ALL));
       response_.charset = base::ToLowerASCII(head->charset);
       response_.content_length = head->content_length;
+      TakeStatus(*head);
     }
     if (!body.is_valid()) {
       body_done_ = true;
       return;
     }
     drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
+  }
+
+  void OnReceiveRedirect(network::mojom::URLRedirectInfoPtr info,
+                         network::mojom::URLResponseHeadPtr head) override {
+    switch (redirect_) {
+      case blink::RedirectMode::kFollow:
+        response_.url = GURL(info->new_url);
+        response_.url_list.push_back(response_.url);
+        loader_->FollowRedirect({}, {});
+        return;
+      case blink::RedirectMode::kError:
+        loader_.reset();
+        Fail(net::ERR_FAILED);
+        return;
+      case blink::RedirectMode::kManual:
+        // The redirect itself is the response, without a body.
+        has_response_ = true;
+        TakeStatus(*head);
+        loader_.reset();
+        completed_ = true;
+        body_done_ = true;
+        MaybeDone();
+        return;
+    }
   }
 
   void OnComplete(
@@ -100,6 +143,16 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   void OnDataComplete() override {
     body_done_ = true;
     MaybeDone();
+  }
+
+  void TakeStatus(const network::mojom::URLResponseHead& head) {
+    response_.http_status_code = head.http_status_code;
+    response_.status_text = head.status_text;
+    response_.headers.clear();
+    if (head.headers) {
+      for (const auto& header : *head.headers)
+        response_.headers.emplace_back(header->name, header->value);
+    }
   }
 
   void MaybeDone() {
@@ -135,6 +188,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   FrameResourceFetcher* const owner_;
   const uint64_t id_;
   blink::FetchClient* const client_;
+  const blink::RedirectMode redirect_;
   mojo::Receiver<network::mojom::URLLoaderClient> receiver_{this};
   mojo::Remote<network::mojom::URLLoader> loader_;
   std::unique_ptr<mojo::DataPipeDrainer> drainer_;
@@ -179,7 +233,8 @@ std::unique_ptr<blink::FetchHandle> FrameResourceFetcher::Fetch(
     const blink::ResourceRequest& request,
     blink::FetchClient* client) {
   const uint64_t id = next_id_++;
-  auto load = std::make_unique<Load>(this, id, request.url, client);
+  auto load = std::make_unique<Load>(this, id, request.url, request.redirect,
+                                     client);
   Load* raw = load.get();
   loads_[id] = std::move(load);
   if (!factory_.is_bound() || !request.url.is_valid()) {

@@ -68,4 +68,12 @@ void TestURLLoaderClient::OnComplete(
   status_ = std::move(status);
 }
 
+void TestURLLoaderClient::OnReceiveRedirect(
+    network::mojom::URLRedirectInfoPtr info,
+    network::mojom::URLResponseHeadPtr head) {
+  redirects_.push_back(std::move(info));
+  if (loader_ && follow_redirects_)
+    loader_->FollowRedirect({}, {});
+}
+
 }  // namespace content

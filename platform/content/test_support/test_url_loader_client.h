@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "mojo/public/cpp/bindings/receiver.h"
@@ -40,6 +41,16 @@ class TestURLLoaderClient : public network::mojom::URLLoaderClient,
   void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
                          mojo::ScopedDataPipeConsumerHandle body) override;
   void OnComplete(network::mojom::URLLoaderCompletionStatusPtr status) override;
+  // Follows through `loader` (when set) unless told not to.
+  void OnReceiveRedirect(network::mojom::URLRedirectInfoPtr info,
+                         network::mojom::URLResponseHeadPtr head) override;
+
+  void set_loader(network::mojom::URLLoader* loader) { loader_ = loader; }
+  void set_follow_redirects(bool follow) { follow_redirects_ = follow; }
+  // Every redirect seen, in order.
+  const std::vector<network::mojom::URLRedirectInfoPtr>& redirects() const {
+    return redirects_;
+  }
 
   const network::mojom::URLResponseHead* head() const { return head_.get(); }
   const network::mojom::URLLoaderCompletionStatus* status() const {
@@ -62,6 +73,9 @@ class TestURLLoaderClient : public network::mojom::URLLoaderClient,
   std::unique_ptr<mojo::DataPipeDrainer> drainer_;
   std::string body_;
   bool body_ended_ = false;
+  network::mojom::URLLoader* loader_ = nullptr;
+  bool follow_redirects_ = true;
+  std::vector<network::mojom::URLRedirectInfoPtr> redirects_;
 };
 
 }  // namespace content

@@ -21,6 +21,7 @@
 #include "content/public/utility/service_factory.h"
 #include "content/public/utility/utility_thread.h"
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"
+#include "services/network/network_service_impl.h"
 
 namespace content {
 
@@ -95,6 +96,16 @@ int RunUtilityProcess(ContentUtilityClient* client,
   auto main_services = std::make_unique<ServiceFactory>();
   // Made, used and destroyed on the IO thread.
   auto io_services = std::make_unique<ServiceFactory>();
+  // The network service runs on the main thread, whose GLib context its
+  // sessions use; the process ends with the browser's connection.
+  main_services->Add(+[](mojo::PendingReceiver<network::mojom::NetworkService>
+                             receiver) {
+    return std::make_unique<network::NetworkServiceImpl>(
+        std::move(receiver), base::BindOnce([] {
+          if (UtilityThread* thread = UtilityThread::Get())
+            thread->ReleaseProcess(0);
+        }));
+  });
   if (client) {
     client->RegisterMainThreadServices(*main_services);
     client->RegisterIOThreadServices(*io_services);

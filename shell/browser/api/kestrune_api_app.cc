@@ -54,6 +54,7 @@
 #include "shell/common/gin_converters/std_converter.h"
 #include "shell/common/gin_converters/value_converter.h"
 #include "shell/common/gin_helper/callback.h"
+#include "shell/common/javascript_environment.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/promise.h"
@@ -65,6 +66,12 @@
 #include "shell/common/packaged_app.h"
 #include "shell/common/thread_restrictions.h"
 #include "shell/common/v8_value_serializer.h"
+#include "net/base/net_errors.h"
+#include "net/cert/x509_certificate.h"
+#include "shell/common/gin_converters/content_converter.h"
+#include "shell/common/gin_converters/gurl_converter.h"
+#include "shell/common/gin_converters/net_converter.h"
+#include "shell/common/gin_helper/callback.h"
 
 namespace kestrune::api {
 
@@ -272,6 +279,48 @@ bool App::EmitEvent(std::string_view name, Args&&... args) {
   v8::Context::Scope context_scope(context);
   return gin_helper::EmitWithEvent(isolate_, wrapper, name,
                                    std::forward<Args>(args)...);
+}
+
+void App::AllowCertificateError(content::WebContents* web_contents,
+                                int cert_error,
+                                const GURL& request_url,
+                                const std::vector<uint8_t>& certificate_der,
+                                bool is_main_frame_request,
+                                base::OnceCallback<void(int)> callback) {
+  // Whichever comes first decides: the default denial or the script.
+  auto decide = std::make_shared<base::OnceCallback<void(int)>>(
+      std::move(callback));
+  auto run = [cert_error](std::shared_ptr<base::OnceCallback<void(int)>> once,
+                          bool trusted) {
+    if (*once)
+      std::move(*once).Run(trusted ? 0 : cert_error);
+  };
+  v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
+  v8::HandleScope handle_scope(isolate);
+  scoped_refptr<net::X509Certificate> certificate =
+      net::X509Certificate::CreateFromBytes(std::string_view(
+          reinterpret_cast<const char*>(certificate_der.data()),
+          certificate_der.size()));
+  auto js_callback = base::BindRepeating(
+      [](decltype(run) run,
+         std::shared_ptr<base::OnceCallback<void(int)>> once,
+         gin_helper::Arguments* args) {
+        v8::Local<v8::Value> trusted;
+        if (!args->GetNext(&trusted)) {
+          // "Insufficient number of arguments."; nothing is decided.
+          args->ThrowConversionError();
+          return;
+        }
+        run(once, trusted->BooleanValue(args->isolate()));
+      },
+      run, decide);
+  const bool prevented = Emit(
+      "certificate-error", web_contents, request_url.spec(),
+      net::ErrorToString(cert_error), certificate,
+      gin_helper::CreateFunctionFromTranslater(isolate, js_callback, true),
+      is_main_frame_request);
+  if (!prevented)
+    run(decide, false);
 }
 
 void App::OnBeforeQuit(bool* prevent_default) {

@@ -26,7 +26,10 @@ class ProcessSingleton;
 
 namespace content {
 class RenderProcessHost;
+class WebContents;
 }
+
+class GURL;
 
 namespace kestrune {
 class CertificateManagerModel;
@@ -74,6 +77,16 @@ class App : public gin::Wrappable<App>,
   static std::vector<std::string> RelaunchArguments(
       const std::optional<base::FilePath>& exec_path,
       const std::optional<std::vector<std::string>>& args);
+
+  // A page's TLS certificate error, asked of the script through
+  // `certificate-error`; denied unless a listener prevents the default
+  // and answers. `callback` gets 0 (OK) to go on, else the error.
+  void AllowCertificateError(content::WebContents* web_contents,
+                             int cert_error,
+                             const GURL& request_url,
+                             const std::vector<uint8_t>& certificate_der,
+                             bool is_main_frame_request,
+                             base::OnceCallback<void(int)> callback);
 
   App(const App&) = delete;
   App& operator=(const App&) = delete;

@@ -1,5 +1,10 @@
 #include "shell/browser/api/kestrune_api_session.h"
 
+#include "content/public/browser/storage_partition.h"
+#include "shell/browser/net/cert_verify_proc_holder.h"
+#include "shell/common/gin_converters/net_converter.h"
+#include "net/base/net_errors.h"
+
 #include <memory>
 #include <utility>
 
@@ -182,6 +187,98 @@ v8::Local<v8::Promise> Session::GetBlobData(v8::Isolate* isolate,
   return holder->ReadAll(isolate);
 }
 
+v8::Local<v8::Promise> Session::GetCacheSize(v8::Isolate* isolate) {
+  gin_helper::Promise<double> promise(isolate);
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  context_->GetDefaultStoragePartition()->GetNetworkContext()
+      ->ComputeHttpCacheSize(base::BindOnce(
+          [](gin_helper::Promise<double> promise, int64_t size) {
+            if (size < 0) {
+              promise.RejectWithErrorMessage(
+                  net::ErrorToString(static_cast<int>(size)));
+              return;
+            }
+            promise.Resolve(static_cast<double>(size));
+          },
+          std::move(promise)));
+  return handle;
+}
+
+namespace {
+
+// A promise settled when the network context answers.
+using NetworkCall = void (network::mojom::NetworkContext::*)(
+    base::OnceCallback<void(bool)>);
+
+v8::Local<v8::Promise> CallNetworkContext(v8::Isolate* isolate,
+                                          KestruneBrowserContext* context,
+                                          NetworkCall call) {
+  gin_helper::Promise<void> promise(isolate);
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  network::mojom::NetworkContext* network_context =
+      context->GetDefaultStoragePartition()->GetNetworkContext();
+  (network_context->*call)(base::BindOnce(
+      [](gin_helper::Promise<void> promise, bool done) {
+        promise.Resolve();
+      },
+      std::move(promise)));
+  return handle;
+}
+
+}  // namespace
+
+v8::Local<v8::Promise> Session::ClearCache(v8::Isolate* isolate) {
+  return CallNetworkContext(isolate, context_,
+                            &network::mojom::NetworkContext::ClearHttpCache);
+}
+
+v8::Local<v8::Promise> Session::ClearHostResolverCache(v8::Isolate* isolate) {
+  return CallNetworkContext(isolate, context_,
+                            &network::mojom::NetworkContext::ClearHostCache);
+}
+
+v8::Local<v8::Promise> Session::ClearAuthCache(v8::Isolate* isolate) {
+  return CallNetworkContext(
+      isolate, context_, &network::mojom::NetworkContext::ClearHttpAuthCache);
+}
+
+void Session::FlushStorageData() {
+  context_->GetDefaultStoragePartition()->GetNetworkContext()->FlushCachedData(
+      base::BindOnce([](bool done) {}));
+}
+
+void Session::SetCertificateVerifyProc(v8::Local<v8::Value> value,
+                                       gin_helper::Arguments* args) {
+  content::StoragePartition* partition =
+      context_->GetDefaultStoragePartition();
+  if (value->IsNull()) {
+    partition->SetCertVerifierClientFactory({});
+    return;
+  }
+  using Js = base::RepeatingCallback<void(const CertVerifyRequest&,
+                                          v8::Local<v8::Value>)>;
+  Js js;
+  if (!value->IsFunction() || !gin::ConvertFromV8(args->isolate(), value, &js)) {
+    args->ThrowTypeError("Must pass null or function");
+    return;
+  }
+  CertVerifyProcHolder::VerifyProcedure proc = base::BindRepeating(
+      [](v8::Isolate* isolate, const Js& js, const CertVerifyRequest& request,
+         base::OnceCallback<void(int)> callback) {
+        v8::HandleScope scope(isolate);
+        js.Run(request, gin_helper::ConvertOnceCallbackToJS(
+                            isolate, std::move(callback)));
+      },
+      isolate_, js);
+  // Each context of the partition (one per start of the service) gets a
+  // holder of its own.
+  partition->SetCertVerifierClientFactory(base::BindRepeating(
+      [](const CertVerifyProcHolder::VerifyProcedure& proc) {
+        return CertVerifyProcHolder::Bind(proc);
+      },
+      proc));
+}
+
 bool Session::IsSpellCheckerEnabled() {
   return context_->prefs()->GetBoolean(PartitionPrefs::kEnableSpellChecking);
 }
@@ -358,6 +455,13 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("getPreloads", &Session::GetPreloads)
       .SetMethod("setDownloadPath", &Session::SetDownloadPath)
       .SetMethod("getBlobData", &Session::GetBlobData)
+      .SetMethod("getCacheSize", &Session::GetCacheSize)
+      .SetMethod("clearCache", &Session::ClearCache)
+      .SetMethod("clearHostResolverCache", &Session::ClearHostResolverCache)
+      .SetMethod("clearAuthCache", &Session::ClearAuthCache)
+      .SetMethod("flushStorageData", &Session::FlushStorageData)
+      .SetMethod("setCertificateVerifyProc",
+                 &Session::SetCertificateVerifyProc)
       .SetMethod("getSpellCheckerLanguages", &Session::GetSpellCheckerLanguages)
       .SetMethod("setSpellCheckerEnabled", &Session::SetSpellCheckerEnabled)
       .SetMethod("isSpellCheckerEnabled", &Session::IsSpellCheckerEnabled)

@@ -85,6 +85,15 @@ class Session : public gin::Wrappable<Session>,
   bool IsSpellCheckerEnabled();
   v8::Local<v8::Promise> GetBlobData(v8::Isolate* isolate,
                                      const std::string& identifier);
+  // The HTTP cache and the network state of the partition's context.
+  v8::Local<v8::Promise> GetCacheSize(v8::Isolate* isolate);
+  v8::Local<v8::Promise> ClearCache(v8::Isolate* isolate);
+  v8::Local<v8::Promise> ClearHostResolverCache(v8::Isolate* isolate);
+  v8::Local<v8::Promise> ClearAuthCache(v8::Isolate* isolate);
+  void FlushStorageData();
+  // The application's verdict on every server certificate (null removes).
+  void SetCertificateVerifyProc(v8::Local<v8::Value> value,
+                                gin_helper::Arguments* args);
   void SetPermissionRequestHandler(v8::Local<v8::Value> value,
                                    gin_helper::Arguments* args);
   void SetPermissionCheckHandler(v8::Local<v8::Value> value,

@@ -31,6 +31,10 @@
 #include "shell/common/api/message_port.h"
 #include "shell/common/gin_converters/blink_converter.h"
 #include "shell/common/gin_converters/content_converter.h"
+#include "shell/common/gin_converters/net_converter.h"
+#include "services/network/public/cpp/resource_request_body.h"
+#include "base/files/file_util.h"
+#include "base/threading/thread_restrictions.h"
 #include "shell/common/gin_converters/frame_converter.h"
 #include "shell/common/gin_converters/gurl_converter.h"
 #include "shell/common/gin_converters/std_converter.h"
@@ -909,9 +913,53 @@ void WebContents::LoadURL(const GURL& url,
     return;
   }
   content::NavigationController::LoadURLParams params(url);
+  content::Referrer referrer;
+  std::string referrer_text;
+  if (options.Get("httpReferrer", &referrer)) {
+    params.referrer = referrer;
+  } else if (options.Get("httpReferrer", &referrer_text)) {
+    // The referrer form of the URL: no fragment, user name or password.
+    GURL referrer_url(referrer_text);
+    if (referrer_url.is_valid()) {
+      std::string spec = referrer_url.spec();
+      spec = spec.substr(0, spec.find('#'));
+      if (referrer_url.has_username() || referrer_url.has_password()) {
+        const size_t start = spec.find("//") + 2;
+        const size_t at = spec.find('@', start);
+        if (at != std::string::npos)
+          spec.erase(start, at + 1 - start);
+      }
+      params.referrer.url = GURL(spec);
+    }
+  }
+  std::string user_agent;
+  if (options.Get("userAgent", &user_agent))
+    params.user_agent = user_agent;
   std::string extra_headers;
   if (options.Get("extraHeaders", &extra_headers))
     params.extra_headers = extra_headers;
+  scoped_refptr<network::ResourceRequestBody> body;
+  if (options.Get("postData", &body) && body) {
+    std::string data;
+    for (const network::DataElement& element : *body->elements()) {
+      if (element.type() == network::DataElement::Tag::kBytes) {
+        const auto& bytes = element.As<network::DataElementBytes>().bytes();
+        data.append(bytes.begin(), bytes.end());
+      } else if (element.type() == network::DataElement::Tag::kFile) {
+        const auto& file = element.As<network::DataElementFile>();
+        std::string contents;
+        base::ScopedAllowBlocking allow_blocking;
+        if (base::ReadFileToString(file.path(), &contents)) {
+          const size_t offset =
+              std::min<uint64_t>(file.offset(), contents.size());
+          data.append(contents.substr(
+              offset, std::min<uint64_t>(file.length(), contents.size() - offset)));
+        }
+      }
+    }
+    params.post_data = std::move(data);
+    params.load_type = content::NavigationController::LOAD_TYPE_HTTP_POST;
+  }
   GURL base_url;
   if (options.Get("baseURLForDataURL", &base_url)) {
     params.base_url_for_data_url = base_url;

@@ -71,7 +71,9 @@ class FileRangeLoader : public network::mojom::URLLoader {
   }
 
   // network::mojom::URLLoader: nothing to follow, prioritize or pause.
-  void FollowRedirect() override {}
+  void FollowRedirect(const std::vector<std::string>& removed_headers,
+                      std::vector<network::mojom::HttpHeaderPtr>
+                          modified_headers) override {}
   void SetPriority(int32_t priority) override {}
   void PauseReadingBodyFromNet() override {}
   void ResumeReadingBodyFromNet() override {}

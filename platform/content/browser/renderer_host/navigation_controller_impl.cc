@@ -57,7 +57,8 @@ NavigationControllerImpl::~NavigationControllerImpl() = default;
 void NavigationControllerImpl::Navigate(const GURL& url,
                                         bool renderer_initiated,
                                         bool replace,
-                                        int history_index) {
+                                        int history_index,
+                                        const LoadURLParams* load) {
   pending_index_ = history_index;
   if (history_index < 0)
     pending_entry_ = std::make_unique<NavigationEntryImpl>(url);
@@ -68,6 +69,18 @@ void NavigationControllerImpl::Navigate(const GURL& url,
   params.renderer_initiated = renderer_initiated;
   params.replace = replace;
   params.history_index = history_index;
+  if (load) {
+    params.extra_headers = load->extra_headers;
+    if (!load->user_agent.empty()) {
+      params.extra_headers += (params.extra_headers.empty() ? "" : "\n") +
+                              std::string("User-Agent: ") + load->user_agent;
+    }
+    params.referrer = load->referrer.url;
+    if (load->load_type == LOAD_TYPE_HTTP_POST && load->post_data) {
+      params.method = "POST";
+      params.post_data = load->post_data;
+    }
+  }
   const bool was_in_navigate = in_navigate_;
   in_navigate_ = true;
   web_contents_->Navigate(web_contents_->root(), std::move(params));
@@ -188,7 +201,8 @@ void NavigationControllerImpl::LoadURLWithParams(const LoadURLParams& params) {
     NavigateWithinDocument(params.url, -1);
     return;
   }
-  Navigate(params.url, /*renderer_initiated=*/false, /*replace=*/false, -1);
+  Navigate(params.url, /*renderer_initiated=*/false, /*replace=*/false, -1,
+           &params);
 }
 
 void NavigationControllerImpl::Reload(ReloadType reload_type,

@@ -91,10 +91,12 @@ class NavigationControllerImpl : public NavigationController {
   bool IsFragmentMove(const GURL& url);
   // Moves the shown document to the entry at `index` of its own.
   void NavigateWithinDocument(const GURL& url, int index);
+  // `load` carries what the application asked the document with.
   void Navigate(const GURL& url,
                 bool renderer_initiated,
                 bool replace,
-                int history_index);
+                int history_index,
+                const LoadURLParams* load = nullptr);
 
   WebContentsImpl* const web_contents_;
   std::vector<std::unique_ptr<NavigationEntryImpl>> entries_;

@@ -4,6 +4,12 @@
 
 #include "base/functional/bind.h"
 #include "base/logging.h"
+#include "base/strings/string_split.h"
+#include "base/strings/string_util.h"
+#include "content/public/browser/browser_context.h"
+#include "content/public/browser/network_service_instance.h"
+#include "content/public/browser/storage_partition.h"
+#include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/browser/loader/data_url_loader_factory.h"
 #include "content/browser/loader/scheme_url_loader_factory.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
@@ -14,6 +20,7 @@
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/browser/file_url_loader.h"
 #include "net/base/net_errors.h"
+#include "services/network/public/cpp/http_header.h"
 
 namespace content {
 
@@ -91,6 +98,21 @@ bool NavigationRequest::StartLoader(int* net_error) {
       frame_tree_node_->frame_tree_node_id(), &factories);
   AddDefault(&factories, "file", &CreateFileURLLoaderFactory);
   AddDefault(&factories, "data", &CreateDataURLLoaderFactory);
+  // A page without a browser context has no partition, so no network.
+  if (params_.url.SchemeIsHTTPOrHTTPS() &&
+      !factories.count(params_.url.scheme()) &&
+      frame_tree_node_->web_contents()->GetBrowserContext()) {
+    // Documents of the web come from the page's partition's network context.
+    auto params = std::make_unique<network::mojom::URLLoaderFactoryParams>();
+    params->process_id = 0;
+    params->routing_id = -1;
+    params->frame_tree_node_id = frame_tree_node_->frame_tree_node_id();
+    factories[params_.url.scheme()] =
+        frame_tree_node_->web_contents()
+            ->GetBrowserContext()
+            ->GetDefaultStoragePartition()
+            ->CreateURLLoaderFactory(std::move(params));
+  }
   auto it = factories.find(params_.url.scheme());
   if (it == factories.end() || !it->second.is_valid()) {
     *net_error = NetErrorForUnservedURL(params_.url);
@@ -99,7 +121,28 @@ bool NavigationRequest::StartLoader(int* net_error) {
   mojo::Remote<network::mojom::URLLoaderFactory> factory(std::move(it->second));
   auto request = std::make_unique<network::mojom::URLRequest>();
   request->url = params_.url.spec();
-  request->method = "GET";
+  request->method = params_.method;
+  if (params_.post_data) {
+    request->method = params_.method == "GET" ? "POST" : params_.method;
+    request->body = std::vector<uint8_t>(params_.post_data->begin(),
+                                         params_.post_data->end());
+  }
+  for (const std::string& line : base::SplitString(
+           params_.extra_headers, "\n", base::TRIM_WHITESPACE,
+           base::SPLIT_WANT_NONEMPTY)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0)
+      continue;
+    request->headers.push_back(network::MakeHttpHeader(
+        std::string(base::TrimWhitespaceASCII(line.substr(0, colon),
+                                              base::TRIM_ALL)),
+        std::string(base::TrimWhitespaceASCII(line.substr(colon + 1),
+                                              base::TRIM_ALL))));
+  }
+  if (params_.referrer.is_valid())
+    request->referrer = params_.referrer.spec();
+  request->mode = network::mojom::RequestMode::kNavigate;
+  request->credentials_mode = network::mojom::CredentialsMode::kInclude;
   request->destination = IsInMainFrame()
                              ? network::mojom::RequestDestination::kDocument
                              : network::mojom::RequestDestination::kIframe;
@@ -110,8 +153,11 @@ bool NavigationRequest::StartLoader(int* net_error) {
   // A loader that goes away without completing fails the navigation.
   client_receiver_.set_disconnect_handler(base::BindOnce(
       [](NavigationRequest* request) {
-        if (request->state_ == State::kLoading)
+        if (request->state_ == State::kLoading) {
+          if (request->params_.url.SchemeIsHTTPOrHTTPS())
+            OnNetworkServiceLoadLost();
           request->Fail(net::ERR_FAILED);
+        }
       },
       base::Unretained(this)));
   return true;
@@ -124,6 +170,17 @@ void NavigationRequest::OnReceiveResponse(
     return;
   state_ = State::kCommitting;
   Commit(std::move(head), std::move(body));
+}
+
+void NavigationRequest::OnReceiveRedirect(
+    network::mojom::URLRedirectInfoPtr info,
+    network::mojom::URLResponseHeadPtr head) {
+  if (state_ != State::kLoading)
+    return;
+  // The document now comes from there; its commit and its site follow it.
+  params_.url = GURL(info->new_url);
+  params_.method = info->new_method;
+  loader_->FollowRedirect({}, {});
 }
 
 void NavigationRequest::OnComplete(
@@ -166,6 +223,28 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
       target->GetProcess()->GetID(), target->GetRoutingID(),
       url::Origin::Create(params_.url), &subresources);
   AddDefault(&subresources, "data", &CreateDataURLLoaderFactory);
+  // The web's subresources come through a factory of the frame: the
+  // network service stamps every request with the frame's origin as the
+  // browser knows it, whatever the renderer says.
+  const url::Origin document_origin = url::Origin::Create(params_.url);
+  for (const char* scheme : {"http", "https"}) {
+    // Only documents of the web start the network service for now.
+    if (subresources.count(scheme) || !params_.url.SchemeIsHTTPOrHTTPS() ||
+        !page->GetBrowserContext())
+      continue;
+    const blink::web_pref::WebPreferences& prefs =
+        page->GetOrCreateWebPreferences();
+    auto params = std::make_unique<network::mojom::URLLoaderFactoryParams>();
+    params->process_id = target->GetProcess()->GetID();
+    params->routing_id = target->GetRoutingID();
+    params->frame_tree_node_id = -1;
+    params->request_initiator = document_origin.Serialize();
+    params->disable_web_security = !prefs.web_security_enabled;
+    params->allow_insecure_content = prefs.allow_running_insecure_content;
+    subresources[scheme] = page->GetBrowserContext()
+                               ->GetDefaultStoragePartition()
+                               ->CreateURLLoaderFactory(std::move(params));
+  }
   // Local files only for local documents, read as the embedder reads
   // local documents themselves.
   if (params_.url.SchemeIsFile() && !subresources.count("file")) {

@@ -4,6 +4,8 @@
 #include <stdint.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/memory/weak_ptr.h"
@@ -44,6 +46,12 @@ class NavigationRequest : public NavigationHandle,
     // For one of those: how many entries of the document's history it
     // moves (0: to `url` by its fragment).
     int history_offset = 0;
+    // What the document is asked for with ("GET" unless a body is posted).
+    std::string method = "GET";
+    std::optional<std::string> post_data;
+    // "Name: value" lines, separated by "\n".
+    std::string extra_headers;
+    GURL referrer;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);
@@ -86,6 +94,8 @@ class NavigationRequest : public NavigationHandle,
   void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
                          mojo::ScopedDataPipeConsumerHandle body) override;
   void OnComplete(network::mojom::URLLoaderCompletionStatusPtr status) override;
+  void OnReceiveRedirect(network::mojom::URLRedirectInfoPtr info,
+                         network::mojom::URLResponseHeadPtr head) override;
 
  private:
   enum class State { kCreated, kLoading, kCommitting, kFinished };
@@ -103,7 +113,7 @@ class NavigationRequest : public NavigationHandle,
   void Finish();
 
   FrameTreeNode* const frame_tree_node_;
-  const Params params_;
+  Params params_;
   const int64_t navigation_id_;
   State state_ = State::kCreated;
   int net_error_ = 0;

@@ -60,6 +60,40 @@ void ContentBrowserClient::OverrideWebkitPrefs(
     WebContents* web_contents,
     blink::web_pref::WebPreferences* prefs) {}
 
+void ContentBrowserClient::OnNetworkServiceCreated(
+    network::mojom::NetworkService* network_service) {}
+
+void ContentBrowserClient::ConfigureNetworkContextParams(
+    BrowserContext* context,
+    bool in_memory,
+    const base::FilePath& relative_partition_path,
+    network::mojom::NetworkContextParams* params) {}
+
+std::string ContentBrowserClient::GetUserAgent() const {
+  return std::string();
+}
+
+void ContentBrowserClient::AllowCertificateError(
+    WebContents* web_contents,
+    int net_error,
+    const GURL& url,
+    const std::vector<uint8_t>& der,
+    bool is_main_frame_request,
+    CertificateErrorCallback callback) {
+  std::move(callback).Run(net_error);
+}
+
+void ContentBrowserClient::CreateLoginDelegate(
+    const net::AuthChallengeInfo& auth_info,
+    WebContents* web_contents,
+    bool is_request_for_main_frame,
+    const GURL& url,
+    const std::vector<std::pair<std::string, std::string>>& response_headers,
+    bool first_auth_attempt,
+    LoginAuthRequiredCallback callback) {
+  std::move(callback).Run(false, std::u16string(), std::u16string());
+}
+
 ContentBrowserClient* GetBrowserClient() {
   ContentClient* client = GetContentClient();
   if (client && client->browser())

@@ -4,11 +4,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/files/file_path.h"
 #include "mojo/public/cpp/bindings/generic_pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
+#include "base/functional/callback.h"
+#include "net/base/auth.h"
+#include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
+#include "url/gurl.h"
 #include "url/origin.h"
 
 namespace base {
@@ -24,6 +30,7 @@ struct WebPreferences;
 
 namespace content {
 
+class BrowserContext;
 class BrowserMainParts;
 class MediaObserver;
 class PosixFileDescriptorInfo;
@@ -106,6 +113,42 @@ class ContentBrowserClient {
       int render_frame_id,
       const url::Origin& document_origin,
       NonNetworkURLLoaderFactoryMap* factories);
+
+  // The network service has (re)started: the embedder configures it.
+  virtual void OnNetworkServiceCreated(
+      network::mojom::NetworkService* network_service);
+  // Fills the parameters of `context`'s network context as it is made.
+  virtual void ConfigureNetworkContextParams(
+      BrowserContext* context,
+      bool in_memory,
+      const base::FilePath& relative_partition_path,
+      network::mojom::NetworkContextParams* params);
+  // The user agent of loads without one of their own.
+  virtual std::string GetUserAgent() const;
+
+  // A TLS certificate error on `url`, for `web_contents` (null when the
+  // load belongs to no page). The callback gets 0 (OK) to go on or a net
+  // error to fail with; the default refuses with `net_error`.
+  using CertificateErrorCallback = base::OnceCallback<void(int net_error)>;
+  virtual void AllowCertificateError(WebContents* web_contents,
+                                     int net_error,
+                                     const GURL& url,
+                                     const std::vector<uint8_t>& der,
+                                     bool is_main_frame_request,
+                                     CertificateErrorCallback callback);
+  // A server asks for credentials. The callback gets the credentials, or
+  // nothing to cancel; the default cancels.
+  using LoginAuthRequiredCallback = base::OnceCallback<void(
+      bool has_credentials, const std::u16string& username,
+      const std::u16string& password)>;
+  virtual void CreateLoginDelegate(const net::AuthChallengeInfo& auth_info,
+                                   WebContents* web_contents,
+                                   bool is_request_for_main_frame,
+                                   const GURL& url,
+                                   const std::vector<std::pair<std::string, std::string>>&
+                                       response_headers,
+                                   bool first_auth_attempt,
+                                   LoginAuthRequiredCallback callback);
 
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,

@@ -1,6 +1,7 @@
 #ifndef CONTENT_PUBLIC_BROWSER_NAVIGATION_CONTROLLER_H_
 #define CONTENT_PUBLIC_BROWSER_NAVIGATION_CONTROLLER_H_
 
+#include <optional>
 #include <string>
 
 #include "content/public/common/referrer.h"
@@ -41,6 +42,10 @@ class NavigationController {
     // ui::PageTransition bits.
     int transition_type = 0;
     UserAgentOverrideOption override_user_agent = UA_OVERRIDE_INHERIT;
+    // The body of a LOAD_TYPE_HTTP_POST load.
+    std::optional<std::string> post_data;
+    // This load's own user agent; empty for the session's.
+    std::string user_agent;
   };
 
   virtual ~NavigationController() = default;

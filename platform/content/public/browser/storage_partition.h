@@ -1,7 +1,13 @@
 #ifndef CONTENT_PUBLIC_BROWSER_STORAGE_PARTITION_H_
 #define CONTENT_PUBLIC_BROWSER_STORAGE_PARTITION_H_
 
+#include <memory>
+
 #include "base/files/file_path.h"
+#include "base/functional/callback.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "services/network/public/mojom/network_service.mojom.h"
+#include "services/network/public/mojom/url_loader.mojom.h"
 
 namespace content {
 
@@ -22,10 +28,33 @@ class StoragePartition {
   // Empty for a partition in memory.
   const base::FilePath& GetPath() const { return path_; }
 
+  // The partition's context in the network service; made (again) when
+  // there is none or the service restarted since.
+  network::mojom::NetworkContext* GetNetworkContext();
+  // A factory for the browser's own loads of this partition.
+  network::mojom::URLLoaderFactory* GetURLLoaderFactoryForBrowserProcess();
+  // Gives every network context of the partition (the current one, and
+  // those made after a restart of the service) a verifier client made by
+  // `make_client`; a null callback removes it.
+  using CertVerifierClientFactory = base::RepeatingCallback<
+      mojo::PendingRemote<network::mojom::CertVerifierClient>()>;
+  void SetCertVerifierClientFactory(CertVerifierClientFactory make_client);
+
+  // A factory of the network context for loads with `params`.
+  mojo::PendingRemote<network::mojom::URLLoaderFactory> CreateURLLoaderFactory(
+      network::mojom::URLLoaderFactoryParamsPtr params);
+
  private:
+  class NetworkClient;
+
   BrowserContext* const context_;
   const bool in_memory_;
   const base::FilePath path_;
+  mojo::Remote<network::mojom::NetworkContext> network_context_;
+  int network_generation_ = 0;
+  mojo::Remote<network::mojom::URLLoaderFactory> browser_factory_;
+  std::unique_ptr<NetworkClient> network_client_;
+  CertVerifierClientFactory cert_verifier_factory_;
 };
 
 }  // namespace content

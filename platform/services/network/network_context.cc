@@ -1,0 +1,264 @@
+#include "services/network/network_context.h"
+
+#include <string.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "base/files/file_path.h"
+#include "base/files/file_util.h"
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/logging.h"
+#include "base/task/sequenced_task_runner.h"
+#include "services/network/url_loader.h"
+#include "url/gurl.h"
+#include "url/origin.h"
+
+namespace network {
+
+namespace {
+
+int64_t DirectorySize(const std::string& directory) {
+  int64_t total = 0;
+  GDir* dir = g_dir_open(directory.c_str(), 0, nullptr);
+  if (!dir)
+    return 0;
+  while (const char* name = g_dir_read_name(dir)) {
+    // The index says where the entries are; it is not cached content.
+    if (strcmp(name, "soup.cache2") == 0)
+      continue;
+    const std::string path = directory + "/" + name;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+      continue;
+    if (S_ISDIR(info.st_mode))
+      total += DirectorySize(path);
+    else
+      total += info.st_size;
+  }
+  g_dir_close(dir);
+  return total;
+}
+
+}  // namespace
+
+// The factory of one frame (or of the browser): it stamps its requests
+// with who it serves.
+class NetworkContext::Factory : public mojom::URLLoaderFactory {
+ public:
+  Factory(NetworkContext* context, FactoryInfo info)
+      : context_(context), info_(std::move(info)) {
+    receivers_.set_disconnect_handler(base::BindRepeating(
+        &Factory::OnDisconnect, base::Unretained(this)));
+  }
+
+  void Bind(mojo::PendingReceiver<mojom::URLLoaderFactory> receiver) {
+    receivers_.Add(this, std::move(receiver));
+  }
+  bool empty() const { return receivers_.empty(); }
+
+  void CreateLoaderAndStart(
+      mojo::PendingReceiver<mojom::URLLoader> loader,
+      int32_t request_id,
+      uint32_t options,
+      mojom::URLRequestPtr request,
+      mojo::PendingRemote<mojom::URLLoaderClient> client) override {
+    auto owned = std::make_unique<URLLoader>(context_, info_, std::move(loader),
+                                             std::move(request),
+                                             std::move(client));
+    URLLoader* raw = owned.get();
+    context_->AddLoader(std::move(owned));
+    raw->Start();
+  }
+
+  void Clone(mojo::PendingReceiver<mojom::URLLoaderFactory> receiver) override {
+    Bind(std::move(receiver));
+  }
+
+ private:
+  void OnDisconnect() {
+    if (!receivers_.empty())
+      return;
+    // Later, not from inside the receiver set's own dispatch.
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](base::WeakPtr<Factory> self) {
+                         if (!self || !self->empty())
+                           return;
+                         std::erase_if(self->context_->factories_,
+                                       [&](const std::unique_ptr<Factory>& f) {
+                                         return f.get() == self.get();
+                                       });
+                       },
+                       weak_factory_.GetWeakPtr()));
+  }
+
+  NetworkContext* const context_;
+  const FactoryInfo info_;
+  mojo::ReceiverSet<mojom::URLLoaderFactory> receivers_;
+  base::WeakPtrFactory<Factory> weak_factory_{this};
+};
+
+NetworkContext::NetworkContext(
+    mojo::PendingReceiver<mojom::NetworkContext> receiver,
+    mojom::NetworkContextParamsPtr params)
+    : receiver_(this, std::move(receiver)) {
+  if (params->client)
+    client_.Bind(std::move(params->client));
+  receiver_.set_disconnect_handler(base::BindOnce(
+      [](NetworkContext* context) {
+        if (context->disconnect_handler_)
+          std::move(context->disconnect_handler_).Run();
+      },
+      base::Unretained(this)));
+  session_ = soup_session_new();
+  if (!params->user_agent.empty())
+    soup_session_set_user_agent(session_, params->user_agent.c_str());
+  if (!params->accept_language.empty())
+    soup_session_set_accept_language(session_, params->accept_language.c_str());
+
+  if (!params->cookie_database_path.empty()) {
+    const base::FilePath path(params->cookie_database_path);
+    base::CreateDirectory(path.DirName());
+    cookie_jar_ = soup_cookie_jar_db_new(path.value().c_str(), FALSE);
+  } else {
+    cookie_jar_ = soup_cookie_jar_new();
+  }
+  soup_cookie_jar_set_accept_policy(cookie_jar_,
+                                    SOUP_COOKIE_JAR_ACCEPT_NO_THIRD_PARTY);
+  soup_session_add_feature(session_, SOUP_SESSION_FEATURE(cookie_jar_));
+
+  if (params->http_cache_enabled && !params->http_cache_directory.empty()) {
+    cache_directory_ = params->http_cache_directory;
+    base::CreateDirectory(base::FilePath(cache_directory_));
+    cache_ = soup_cache_new(cache_directory_.c_str(), SOUP_CACHE_SINGLE_USER);
+    if (params->http_cache_max_size > 0)
+      soup_cache_set_max_size(cache_,
+                              static_cast<guint>(params->http_cache_max_size));
+    soup_cache_load(cache_);
+    soup_session_add_feature(session_, SOUP_SESSION_FEATURE(cache_));
+  }
+}
+
+NetworkContext::~NetworkContext() {
+  loaders_.clear();
+  factories_.clear();
+  if (cache_) {
+    soup_cache_dump(cache_);
+    g_object_unref(cache_);
+  }
+  if (session_) {
+    soup_session_abort(session_);
+    g_object_unref(session_);
+  }
+  if (cookie_jar_)
+    g_object_unref(cookie_jar_);
+}
+
+bool NetworkContext::IsCertificateAccepted(
+    const std::string& host,
+    const std::vector<uint8_t>& der) const {
+  auto it = accepted_certificates_.find(host);
+  return it != accepted_certificates_.end() && it->second.count(der);
+}
+
+void NetworkContext::AcceptCertificate(const std::string& host,
+                                       std::vector<uint8_t> der) {
+  accepted_certificates_[host].insert(std::move(der));
+}
+
+void NetworkContext::AddLoader(std::unique_ptr<URLLoader> loader) {
+  URLLoader* raw = loader.get();
+  loaders_[raw] = std::move(loader);
+}
+
+void NetworkContext::RemoveLoader(URLLoader* loader) {
+  auto it = loaders_.find(loader);
+  if (it == loaders_.end())
+    return;
+  base::SequencedTaskRunner::GetCurrentDefault()->DeleteSoon(
+      FROM_HERE, std::move(it->second));
+  loaders_.erase(it);
+}
+
+void NetworkContext::CreateURLLoaderFactory(
+    mojo::PendingReceiver<mojom::URLLoaderFactory> factory,
+    mojom::URLLoaderFactoryParamsPtr params) {
+  FactoryInfo info;
+  info.process_id = params->process_id;
+  info.routing_id = params->routing_id;
+  info.frame_tree_node_id = params->frame_tree_node_id;
+  if (params->request_initiator)
+    info.initiator = url::Origin::Create(GURL(*params->request_initiator));
+  info.disable_web_security = params->disable_web_security;
+  info.allow_insecure_content = params->allow_insecure_content;
+  factories_.push_back(std::make_unique<Factory>(this, std::move(info)));
+  factories_.back()->Bind(std::move(factory));
+}
+
+void NetworkContext::ComputeHttpCacheSize(
+    ComputeHttpCacheSizeCallback callback) {
+  if (cache_)
+    soup_cache_flush(cache_);
+  std::move(callback).Run(cache_ ? DirectorySize(cache_directory_) : 0);
+}
+
+void NetworkContext::ClearHttpCache(ClearHttpCacheCallback callback) {
+  if (cache_) {
+    soup_cache_clear(cache_);
+    soup_cache_dump(cache_);
+  }
+  std::move(callback).Run(true);
+}
+
+void NetworkContext::ClearHostCache(ClearHostCacheCallback callback) {
+  // GResolver keeps no cache of its own: every connection resolves afresh.
+  std::move(callback).Run(true);
+}
+
+void NetworkContext::ClearHttpAuthCache(ClearHttpAuthCacheCallback callback) {
+  SoupSessionFeature* manager =
+      soup_session_get_feature(session_, SOUP_TYPE_AUTH_MANAGER);
+  if (manager)
+    soup_auth_manager_clear_cached_credentials(SOUP_AUTH_MANAGER(manager));
+  std::move(callback).Run(true);
+}
+
+void NetworkContext::FlushCachedData(FlushCachedDataCallback callback) {
+  // The cookie database is written as each cookie changes.
+  if (cache_) {
+    soup_cache_flush(cache_);
+    soup_cache_dump(cache_);
+  }
+  std::move(callback).Run(true);
+}
+
+std::optional<int> NetworkContext::CachedVerdict(
+    const std::string& host,
+    const std::vector<uint8_t>& der) const {
+  auto it = verdicts_.find({host, der});
+  if (it == verdicts_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void NetworkContext::CacheVerdict(const std::string& host,
+                                  std::vector<uint8_t> der,
+                                  int verdict) {
+  verdicts_[{host, std::move(der)}] = verdict;
+}
+
+void NetworkContext::SetCertVerifierClient(
+    mojo::PendingRemote<mojom::CertVerifierClient> client) {
+  cert_verifier_.reset();
+  verdicts_.clear();
+  if (client.is_valid())
+    cert_verifier_.Bind(std::move(client));
+}
+
+void NetworkContext::ClearAcceptedCertificates() {
+  accepted_certificates_.clear();
+}
+
+}  // namespace network

@@ -1,0 +1,101 @@
+#ifndef SERVICES_NETWORK_NETWORK_CONTEXT_H_
+#define SERVICES_NETWORK_NETWORK_CONTEXT_H_
+
+#include <libsoup/soup.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/receiver_set.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "services/network/public/mojom/network_service.mojom.h"
+#include "services/network/public/mojom/url_loader.mojom.h"
+
+namespace network {
+
+class URLLoader;
+
+// One partition's networking on a SoupSession: its cookie jar (SQLite at
+// the partition's "Network/Cookies", or in memory), its HTTP cache (the
+// partition's "Cache"; none for a partition in memory, which libsoup could
+// only keep on disk), its accepted certificates and cached credentials.
+// Lives on the thread whose GLib context was the thread-default when it
+// was made, and is reached only through its interface.
+class NetworkContext : public mojom::NetworkContext {
+ public:
+  NetworkContext(mojo::PendingReceiver<mojom::NetworkContext> receiver,
+                 mojom::NetworkContextParamsPtr params);
+  NetworkContext(const NetworkContext&) = delete;
+  NetworkContext& operator=(const NetworkContext&) = delete;
+  ~NetworkContext() override;
+
+  SoupSession* session() const { return session_; }
+  SoupCookieJar* cookie_jar() const { return cookie_jar_; }
+  // Null for the system context.
+  mojom::NetworkContextClient* client() {
+    return client_.is_bound() ? client_.get() : nullptr;
+  }
+
+  // The application's verifier, when it set one.
+  mojom::CertVerifierClient* cert_verifier() {
+    return cert_verifier_.is_bound() ? cert_verifier_.get() : nullptr;
+  }
+  // The verifier's verdicts, by host and certificate.
+  std::optional<int> CachedVerdict(const std::string& host,
+                                   const std::vector<uint8_t>& der) const;
+  void CacheVerdict(const std::string& host, std::vector<uint8_t> der,
+                    int verdict);
+
+  // Certificates the application accepted despite an error, per host.
+  bool IsCertificateAccepted(const std::string& host,
+                             const std::vector<uint8_t>& der) const;
+  void AcceptCertificate(const std::string& host, std::vector<uint8_t> der);
+
+  // Loads in progress, so that a closing context cancels them.
+  void AddLoader(std::unique_ptr<URLLoader> loader);
+  void RemoveLoader(URLLoader* loader);
+
+  // Called when the browser end closes.
+  void set_disconnect_handler(base::OnceClosure handler) {
+    disconnect_handler_ = std::move(handler);
+  }
+
+  // mojom::NetworkContext:
+  void CreateURLLoaderFactory(
+      mojo::PendingReceiver<mojom::URLLoaderFactory> factory,
+      mojom::URLLoaderFactoryParamsPtr params) override;
+  void ComputeHttpCacheSize(ComputeHttpCacheSizeCallback callback) override;
+  void ClearHttpCache(ClearHttpCacheCallback callback) override;
+  void ClearHostCache(ClearHostCacheCallback callback) override;
+  void ClearHttpAuthCache(ClearHttpAuthCacheCallback callback) override;
+  void FlushCachedData(FlushCachedDataCallback callback) override;
+  void ClearAcceptedCertificates() override;
+  void SetCertVerifierClient(
+      mojo::PendingRemote<mojom::CertVerifierClient> client) override;
+
+ private:
+  class Factory;
+
+  mojo::Receiver<mojom::NetworkContext> receiver_;
+  mojo::Remote<mojom::NetworkContextClient> client_;
+  mojo::Remote<mojom::CertVerifierClient> cert_verifier_;
+  std::map<std::pair<std::string, std::vector<uint8_t>>, int> verdicts_;
+  std::string cache_directory_;
+  SoupSession* session_ = nullptr;
+  SoupCookieJar* cookie_jar_ = nullptr;
+  SoupCache* cache_ = nullptr;
+  std::map<std::string, std::set<std::vector<uint8_t>>> accepted_certificates_;
+  std::vector<std::unique_ptr<Factory>> factories_;
+  std::map<URLLoader*, std::unique_ptr<URLLoader>> loaders_;
+  base::OnceClosure disconnect_handler_;
+};
+
+}  // namespace network
+
+#endif  // SERVICES_NETWORK_NETWORK_CONTEXT_H_

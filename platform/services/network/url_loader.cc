@@ -1,0 +1,917 @@
+#include "services/network/url_loader.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/strings/string_util.h"
+#include "base/time/time.h"
+#include "net/base/net_errors.h"
+#include "services/network/public/cpp/http_header.h"
+#include "services/network/network_context.h"
+
+namespace network {
+
+namespace {
+
+constexpr int kMaxRedirects = 20;
+constexpr gsize kReadSize = 64 * 1024;
+
+// A chunk of the body, as a data source.
+class BytesSource : public mojo::DataPipeProducer::DataSource {
+ public:
+  explicit BytesSource(GBytes* bytes) : bytes_(bytes) {}
+  ~BytesSource() override { g_bytes_unref(bytes_); }
+  uint64_t GetLength() const override { return g_bytes_get_size(bytes_); }
+  ReadResult Read(uint64_t offset, base::span<char> buffer) override {
+    ReadResult result;
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
+    if (offset >= size)
+      return result;
+    const size_t n = std::min<size_t>(buffer.size(), size - offset);
+    std::copy(data + offset, data + offset + n, buffer.data());
+    result.bytes_read = n;
+    return result;
+  }
+
+ private:
+  GBytes* const bytes_;
+};
+
+int64_t NowMicros() {
+  return g_get_monotonic_time();
+}
+
+GURL ResolveURL(const GURL& base, const char* reference) {
+  if (!reference)
+    return GURL();
+  gchar* resolved = g_uri_resolve_relative(base.spec().c_str(), reference,
+                                           G_URI_FLAGS_NONE, nullptr);
+  if (!resolved)
+    return GURL();
+  GURL url(resolved);
+  g_free(resolved);
+  return url;
+}
+
+// A GLib callback's hold on a loader that may be gone when it runs.
+struct Hold {
+  base::WeakPtr<URLLoader> loader;
+};
+
+bool IsTokenChar(char c) {
+  static const char kSeparators[] = "()<>@,;:\\\"/[]?={} \t";
+  return c > 0x20 && c < 0x7f && !strchr(kSeparators, c);
+}
+
+}  // namespace
+
+bool IsValidHeaderName(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), IsTokenChar);
+}
+
+bool IsValidHeaderValue(const std::string& value) {
+  return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+bool IsForbiddenRequestHeader(const std::string& name) {
+  static const char* const kForbidden[] = {
+      "accept-charset", "accept-encoding", "access-control-request-headers",
+      "access-control-request-method", "connection", "content-length",
+      "cookie", "cookie2", "date", "dnt", "expect", "host", "keep-alive",
+      "origin", "referer", "set-cookie", "te", "trailer",
+      "transfer-encoding", "upgrade", "via"};
+  const std::string lower = base::ToLowerASCII(name);
+  for (const char* forbidden : kForbidden) {
+    if (lower == forbidden)
+      return true;
+  }
+  return base::StartsWith(lower, "proxy-") || base::StartsWith(lower, "sec-");
+}
+
+namespace {
+
+bool IsCorsSafelistedHeader(const mojom::HttpHeader& header) {
+  const std::string name = base::ToLowerASCII(header.name);
+  if (header.value.size() > 128)
+    return false;
+  if (name == "accept" || name == "accept-language" ||
+      name == "content-language") {
+    return true;
+  }
+  if (name == "content-type") {
+    std::string type = base::ToLowerASCII(
+        std::string(base::TrimWhitespaceASCII(
+            header.value.substr(0, header.value.find(';')), base::TRIM_ALL)));
+    return type == "application/x-www-form-urlencoded" ||
+           type == "multipart/form-data" || type == "text/plain";
+  }
+  return false;
+}
+
+// The comma-separated tokens of a header, lower case.
+std::vector<std::string> HeaderTokens(SoupMessageHeaders* headers,
+                                      const char* name) {
+  std::vector<std::string> tokens;
+  const char* value = soup_message_headers_get_list(headers, name);
+  if (!value)
+    return tokens;
+  std::string list = value;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos)
+      comma = list.size();
+    std::string token = base::ToLowerASCII(std::string(base::TrimWhitespaceASCII(
+        list.substr(start, comma - start), base::TRIM_ALL)));
+    if (!token.empty())
+      tokens.push_back(token);
+    start = comma + 1;
+  }
+  return tokens;
+}
+
+bool Contains(const std::vector<std::string>& tokens, const std::string& item) {
+  return std::find(tokens.begin(), tokens.end(), item) != tokens.end();
+}
+
+}  // namespace
+
+bool IsCorsSimpleRequest(const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& headers) {
+  if (method != "GET" && method != "HEAD" && method != "POST")
+    return false;
+  return std::all_of(headers.begin(), headers.end(),
+                     [](const mojom::HttpHeaderPtr& header) {
+                       return IsCorsSafelistedHeader(*header);
+                     });
+}
+
+bool CorsAllows(SoupMessageHeaders* headers, const std::string& origin,
+                bool with_credentials) {
+  const char* allow_origin =
+      soup_message_headers_get_one(headers, "Access-Control-Allow-Origin");
+  if (!allow_origin)
+    return false;
+  const std::string allowed =
+      std::string(base::TrimWhitespaceASCII(allow_origin, base::TRIM_ALL));
+  if (allowed == "*")
+    return !with_credentials;
+  if (allowed != origin)
+    return false;
+  if (!with_credentials)
+    return true;
+  const char* allow_credentials = soup_message_headers_get_one(
+      headers, "Access-Control-Allow-Credentials");
+  return allow_credentials &&
+         std::string(base::TrimWhitespaceASCII(allow_credentials,
+                                               base::TRIM_ALL)) == "true";
+}
+
+bool CorsPreflightAllows(SoupMessageHeaders* headers,
+                         const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& request_headers,
+                         bool with_credentials) {
+  const std::vector<std::string> methods =
+      HeaderTokens(headers, "Access-Control-Allow-Methods");
+  const bool simple_method =
+      method == "GET" || method == "HEAD" || method == "POST";
+  if (!simple_method && !Contains(methods, base::ToLowerASCII(method)) &&
+      !(Contains(methods, "*") && !with_credentials)) {
+    return false;
+  }
+  const std::vector<std::string> allowed =
+      HeaderTokens(headers, "Access-Control-Allow-Headers");
+  for (const auto& header : request_headers) {
+    if (IsCorsSafelistedHeader(*header))
+      continue;
+    const std::string name = base::ToLowerASCII(header->name);
+    if (!Contains(allowed, name) && !(Contains(allowed, "*") && !with_credentials))
+      return false;
+  }
+  return true;
+}
+
+int NetErrorFromTlsFlags(GTlsCertificateFlags flags) {
+  if (flags & G_TLS_CERTIFICATE_REVOKED)
+    return net::ERR_CERT_REVOKED;
+  if (flags & G_TLS_CERTIFICATE_BAD_IDENTITY)
+    return net::ERR_CERT_COMMON_NAME_INVALID;
+  if (flags & (G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_NOT_ACTIVATED))
+    return net::ERR_CERT_DATE_INVALID;
+  if (flags & G_TLS_CERTIFICATE_UNKNOWN_CA)
+    return net::ERR_CERT_AUTHORITY_INVALID;
+  if (flags & G_TLS_CERTIFICATE_INSECURE)
+    return net::ERR_CERT_WEAK_SIGNATURE_ALGORITHM;
+  return net::ERR_CERT_INVALID;
+}
+
+int NetErrorFromGError(const GError* error) {
+  if (!error)
+    return net::ERR_FAILED;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CANCELLED:
+        return net::ERR_ABORTED;
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return net::ERR_CONNECTION_REFUSED;
+      case G_IO_ERROR_TIMED_OUT:
+        return net::ERR_TIMED_OUT;
+      case G_IO_ERROR_CONNECTION_CLOSED:
+        return net::ERR_CONNECTION_CLOSED;
+      case G_IO_ERROR_HOST_NOT_FOUND:
+        return net::ERR_NAME_NOT_RESOLVED;
+      case G_IO_ERROR_PARTIAL_INPUT:
+        return net::ERR_CONNECTION_CLOSED;
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+        return net::ERR_CONNECTION_FAILED;
+      default:
+        return net::ERR_FAILED;
+    }
+  }
+  if (error->domain == G_RESOLVER_ERROR)
+    return net::ERR_NAME_NOT_RESOLVED;
+  if (error->domain == G_TLS_ERROR)
+    return net::ERR_SSL_PROTOCOL_ERROR;
+  if (error->domain == SOUP_SESSION_ERROR) {
+    switch (error->code) {
+      case SOUP_SESSION_ERROR_TOO_MANY_REDIRECTS:
+        return net::ERR_TOO_MANY_REDIRECTS;
+      case SOUP_SESSION_ERROR_PARSING:
+      case SOUP_SESSION_ERROR_ENCODING:
+        return net::ERR_INVALID_RESPONSE;
+      default:
+        return net::ERR_FAILED;
+    }
+  }
+  return net::ERR_FAILED;
+}
+
+std::string RedirectMethod(int status_code, const std::string& method) {
+  if (status_code == 303 && method != "HEAD")
+    return "GET";
+  if ((status_code == 301 || status_code == 302) && method == "POST")
+    return "GET";
+  return method;
+}
+
+URLLoader::URLLoader(NetworkContext* context,
+                     const FactoryInfo& factory,
+                     mojo::PendingReceiver<mojom::URLLoader> receiver,
+                     mojom::URLRequestPtr request,
+                     mojo::PendingRemote<mojom::URLLoaderClient> client)
+    : context_(context),
+      factory_(factory),
+      receiver_(this, std::move(receiver)),
+      client_(std::move(client)),
+      request_(std::move(request)),
+      url_(request_->url) {
+  url_list_.push_back(url_.spec());
+  // Nobody waits for it any more: it ends.
+  auto gone = base::BindOnce(
+      [](URLLoader* loader) { loader->Complete(net::ERR_ABORTED); },
+      base::Unretained(this));
+  receiver_.set_disconnect_handler(std::move(gone));
+  client_.set_disconnect_handler(base::BindOnce(
+      [](URLLoader* loader) { loader->Complete(net::ERR_ABORTED); },
+      base::Unretained(this)));
+}
+
+URLLoader::~URLLoader() {
+  if (cancellable_) {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+  }
+  if (message_) {
+    g_signal_handlers_disconnect_by_data(message_, this);
+    g_object_unref(message_);
+  }
+  if (stream_)
+    g_object_unref(stream_);
+  if (preflight_) {
+    g_signal_handlers_disconnect_by_data(preflight_, this);
+    g_object_unref(preflight_);
+  }
+}
+
+void URLLoader::Start() {
+  request_start_ = NowMicros();
+  if (!url_.is_valid() || !url_.SchemeIsHTTPOrHTTPS()) {
+    Complete(net::ERR_INVALID_URL);
+    return;
+  }
+  // A frame's requests come from the frame's origin as the browser knows
+  // it, whatever the renderer wrote.
+  if (factory_.initiator)
+    request_->request_initiator = factory_.initiator->Serialize();
+  // An https document loads no http subresources unless the page allows it.
+  if (factory_.initiator && factory_.initiator->scheme() == "https" &&
+      url_.SchemeIs("http") && !factory_.allow_insecure_content &&
+      !factory_.disable_web_security) {
+    Complete(net::ERR_BLOCKED_BY_CLIENT);
+    return;
+  }
+  // Pages' headers as the web allows them: malformed ones fail the request,
+  // forbidden ones are dropped.
+  std::vector<mojom::HttpHeaderPtr> headers;
+  for (auto& header : request_->headers) {
+    if (!IsValidHeaderName(header->name) ||
+        !IsValidHeaderValue(header->value)) {
+      Complete(net::ERR_INVALID_ARGUMENT);
+      return;
+    }
+    if (factory_.initiator && IsForbiddenRequestHeader(header->name))
+      continue;
+    headers.push_back(std::move(header));
+  }
+  request_->headers = std::move(headers);
+  StartMessage();
+}
+
+bool URLLoader::IsCorsRequest() const {
+  return request_->mode == mojom::RequestMode::kCors &&
+         request_->request_initiator && factory_.initiator &&
+         !factory_.disable_web_security &&
+         !url::Origin::Create(url_).IsSameOriginWith(*factory_.initiator);
+}
+
+bool URLLoader::WithCredentials() const {
+  return request_->credentials_mode == mojom::CredentialsMode::kInclude;
+}
+
+void URLLoader::SendPreflight() {
+  if (preflight_)
+    g_object_unref(preflight_);
+  preflight_ = soup_message_new("OPTIONS", url_.spec().c_str());
+  if (!preflight_) {
+    Complete(net::ERR_INVALID_URL);
+    return;
+  }
+  soup_message_add_flags(preflight_, SOUP_MESSAGE_NO_REDIRECT);
+  // A preflight carries no credentials.
+  soup_message_disable_feature(preflight_, SOUP_TYPE_COOKIE_JAR);
+  soup_message_disable_feature(preflight_, SOUP_TYPE_AUTH_MANAGER);
+  SoupMessageHeaders* headers = soup_message_get_request_headers(preflight_);
+  soup_message_headers_replace(headers, "Origin",
+                               request_->request_initiator->c_str());
+  soup_message_headers_replace(headers, "Access-Control-Request-Method",
+                               request_->method.c_str());
+  std::vector<std::string> names;
+  for (const auto& header : request_->headers) {
+    if (!IsCorsSafelistedHeader(*header))
+      names.push_back(base::ToLowerASCII(header->name));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (!names.empty()) {
+    soup_message_headers_replace(headers, "Access-Control-Request-Headers",
+                                 base::JoinString(names, ",").c_str());
+  }
+  g_signal_connect(preflight_, "accept-certificate",
+                   G_CALLBACK(&URLLoader::OnAcceptCertificate), this);
+  soup_session_send_and_read_async(
+      context_->session(), preflight_, G_PRIORITY_DEFAULT, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Hold> hold(static_cast<Hold*>(data));
+        if (hold->loader) {
+          hold->loader->OnPreflight(source, result);
+          return;
+        }
+        GBytes* bytes = soup_session_send_and_read_finish(SOUP_SESSION(source),
+                                                          result, nullptr);
+        if (bytes)
+          g_bytes_unref(bytes);
+      },
+      new Hold{weak_factory_.GetWeakPtr()});
+}
+
+void URLLoader::OnPreflight(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  GBytes* bytes =
+      soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+  if (!bytes) {
+    const int net_error = NetErrorFromGError(error);
+    g_error_free(error);
+    Complete(net_error);
+    return;
+  }
+  g_bytes_unref(bytes);
+  const int status = static_cast<int>(soup_message_get_status(preflight_));
+  SoupMessageHeaders* headers = soup_message_get_response_headers(preflight_);
+  const bool credentials = WithCredentials();
+  if (status < 200 || status > 299 ||
+      !CorsAllows(headers, *request_->request_initiator, credentials) ||
+      !CorsPreflightAllows(headers, request_->method, request_->headers,
+                           credentials)) {
+    // Refused: the request itself is never sent.
+    Complete(net::ERR_FAILED);
+    return;
+  }
+  preflight_done_ = true;
+  StartMessage();
+}
+
+void URLLoader::StartMessage() {
+  if (IsCorsRequest() && !preflight_done_ &&
+      !IsCorsSimpleRequest(request_->method, request_->headers)) {
+    if (!cancellable_)
+      cancellable_ = g_cancellable_new();
+    SendPreflight();
+    return;
+  }
+  if (message_) {
+    g_signal_handlers_disconnect_by_data(message_, this);
+    g_object_unref(message_);
+  }
+  message_ = soup_message_new(request_->method.c_str(), url_.spec().c_str());
+  if (!message_) {
+    Complete(net::ERR_INVALID_URL);
+    return;
+  }
+  soup_message_add_flags(message_, SOUP_MESSAGE_NO_REDIRECT);
+  SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
+  for (const auto& header : request_->headers)
+    soup_message_headers_replace(headers, header->name.c_str(),
+                                 header->value.c_str());
+  if (!request_->referrer.empty() &&
+      !(GURL(request_->referrer).SchemeIs("https") && url_.SchemeIs("http"))) {
+    soup_message_headers_replace(headers, "Referer",
+                                 request_->referrer.c_str());
+  }
+  const bool cross_origin =
+      request_->request_initiator &&
+      !url::Origin::Create(url_).IsSameOriginWith(
+          url::Origin::Create(GURL(*request_->request_initiator)));
+  if (request_->request_initiator &&
+      ((request_->mode == mojom::RequestMode::kCors && cross_origin) ||
+       (request_->method != "GET" && request_->method != "HEAD"))) {
+    soup_message_headers_replace(headers, "Origin",
+                                 request_->request_initiator->c_str());
+  }
+  const bool omit_credentials =
+      request_->credentials_mode == mojom::CredentialsMode::kOmit ||
+      (request_->credentials_mode == mojom::CredentialsMode::kSameOrigin &&
+       cross_origin);
+  if (omit_credentials) {
+    soup_message_disable_feature(message_, SOUP_TYPE_COOKIE_JAR);
+    soup_message_disable_feature(message_, SOUP_TYPE_AUTH_MANAGER);
+  }
+  // Cookies of the page's site; a navigation's site is its own URL.
+  GUri* first_party = g_uri_parse(
+      request_->request_initiator && *request_->request_initiator != "null"
+          ? request_->request_initiator->c_str()
+          : url_.spec().c_str(),
+      G_URI_FLAGS_NONE, nullptr);
+  if (first_party) {
+    soup_message_set_first_party(message_, first_party);
+    soup_message_set_site_for_cookies(message_, first_party);
+    g_uri_unref(first_party);
+  }
+  soup_message_set_is_top_level_navigation(
+      message_, request_->destination == mojom::RequestDestination::kDocument);
+  if (request_->body && request_->method != "GET" &&
+      request_->method != "HEAD") {
+    GBytes* body = g_bytes_new(request_->body->data(), request_->body->size());
+    soup_message_set_request_body_from_bytes(message_, nullptr, body);
+    g_bytes_unref(body);
+  }
+  for (const auto& header : request_->headers) {
+    if (!base::EqualsCaseInsensitiveASCII(header->name, "user-agent"))
+      continue;
+    // The session writes its own user agent as the message is queued; the
+    // request's own one goes back in just before it is sent.
+    g_object_set_data_full(G_OBJECT(message_), "kestrune-user-agent",
+                           g_strdup(header->value.c_str()), g_free);
+    g_signal_connect(message_, "starting",
+                     G_CALLBACK(+[](SoupMessage* message, gpointer) {
+                       soup_message_headers_replace(
+                           soup_message_get_request_headers(message),
+                           "User-Agent",
+                           static_cast<const char*>(g_object_get_data(
+                               G_OBJECT(message), "kestrune-user-agent")));
+                     }),
+                     nullptr);
+  }
+  g_signal_connect(message_, "accept-certificate",
+                   G_CALLBACK(&URLLoader::OnAcceptCertificate), this);
+  g_signal_connect(message_, "authenticate",
+                   G_CALLBACK(&URLLoader::OnAuthenticate), this);
+  if (cancellable_)
+    g_object_unref(cancellable_);
+  cancellable_ = g_cancellable_new();
+  soup_session_send_async(
+      context_->session(), message_, G_PRIORITY_DEFAULT, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Hold> hold(static_cast<Hold*>(data));
+        if (hold->loader) {
+          hold->loader->OnSent(source, result);
+          return;
+        }
+        GInputStream* stream =
+            soup_session_send_finish(SOUP_SESSION(source), result, nullptr);
+        if (stream)
+          g_object_unref(stream);
+      },
+      new Hold{weak_factory_.GetWeakPtr()});
+}
+
+// static
+gboolean URLLoader::OnAcceptCertificate(SoupMessage* message,
+                                        GTlsCertificate* certificate,
+                                        GTlsCertificateFlags errors,
+                                        gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  GByteArray* der = nullptr;
+  g_object_get(certificate, "certificate", &der, nullptr);
+  std::vector<uint8_t> bytes;
+  if (der) {
+    bytes.assign(der->data, der->data + der->len);
+    g_byte_array_unref(der);
+  }
+  if (loader->context_->IsCertificateAccepted(loader->url_.host(), bytes))
+    return TRUE;
+  // Refused for now; the application's answer decides whether it is tried
+  // again.
+  loader->bad_certificate_ = std::move(bytes);
+  loader->bad_certificate_flags_ = errors;
+  return FALSE;
+}
+
+// static
+gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
+                                   gboolean retrying, gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  mojom::NetworkContextClient* client = loader->context_->client();
+  if (!client || loader->auth_attempts_ >= 5)
+    return FALSE;
+  ++loader->auth_attempts_;
+  auto info = std::make_unique<mojom::AuthChallengeInfo>();
+  info->is_proxy = soup_auth_is_for_proxy(auth);
+  info->scheme = base::ToLowerASCII(soup_auth_get_scheme_name(auth));
+  info->realm = soup_auth_get_realm(auth) ? soup_auth_get_realm(auth) : "";
+  info->challenger = loader->url_.scheme() + "://" + loader->url_.host() +
+                     ":" + std::to_string(loader->url_.EffectiveIntPort());
+  std::vector<mojom::HttpHeaderPtr> headers;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter,
+                                 soup_message_get_response_headers(message));
+  const char* name;
+  const char* value;
+  while (soup_message_headers_iter_next(&iter, &name, &value))
+    headers.push_back(MakeHttpHeader(name, value));
+  g_object_ref(auth);
+  client->OnAuthRequired(
+      loader->factory_.process_id, loader->factory_.routing_id,
+      loader->factory_.frame_tree_node_id, loader->url_.spec(), !retrying,
+      std::move(info), std::move(headers),
+      base::BindOnce(&URLLoader::OnAuthAnswer, auth));
+  return TRUE;
+}
+
+// static
+void URLLoader::OnAuthAnswer(SoupAuth* auth, bool has_credentials,
+                             const std::string& username,
+                             const std::string& password) {
+  if (has_credentials)
+    soup_auth_authenticate(auth, username.c_str(), password.c_str());
+  else
+    soup_auth_cancel(auth);
+  g_object_unref(auth);
+}
+
+void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  GInputStream* stream =
+      soup_session_send_finish(SOUP_SESSION(source), result, &error);
+  if (!stream) {
+    if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE) &&
+        !certificate_asked_) {
+      g_error_free(error);
+      certificate_asked_ = true;
+      const int cert_error = NetErrorFromTlsFlags(bad_certificate_flags_);
+      // The application's verifier first: its verdict replaces ours.
+      VerifyCertificate(cert_error, bad_certificate_,
+                        base::BindOnce(&URLLoader::OnBadCertificateVerdict,
+                                       weak_factory_.GetWeakPtr()));
+      return;
+    }
+    const int net_error =
+        g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE)
+            ? NetErrorFromTlsFlags(bad_certificate_flags_)
+            : NetErrorFromGError(error);
+    g_error_free(error);
+    Complete(net_error);
+    return;
+  }
+  GTlsCertificate* peer = url_.SchemeIs("https")
+                              ? soup_message_get_tls_peer_certificate(message_)
+                              : nullptr;
+  if (peer && context_->cert_verifier()) {
+    GByteArray* der = nullptr;
+    g_object_get(peer, "certificate", &der, nullptr);
+    std::vector<uint8_t> bytes;
+    if (der) {
+      bytes.assign(der->data, der->data + der->len);
+      g_byte_array_unref(der);
+    }
+    const GTlsCertificateFlags errors =
+        soup_message_get_tls_peer_certificate_errors(message_);
+    const int default_error =
+        errors ? NetErrorFromTlsFlags(errors) : static_cast<int>(net::OK);
+    VerifyCertificate(
+        default_error, std::move(bytes),
+        base::BindOnce(
+            [](URLLoader* loader, GInputStream* stream, int verdict) {
+              if (verdict == net::OK) {
+                loader->OnResponse(stream);
+                return;
+              }
+              g_input_stream_close(stream, nullptr, nullptr);
+              g_object_unref(stream);
+              loader->Complete(verdict);
+            },
+            base::Unretained(this), stream));
+    return;
+  }
+  OnResponse(stream);
+}
+
+void URLLoader::VerifyCertificate(int default_error,
+                                  std::vector<uint8_t> der,
+                                  base::OnceCallback<void(int)> done) {
+  mojom::CertVerifierClient* verifier = context_->cert_verifier();
+  if (!verifier) {
+    std::move(done).Run(default_error);
+    return;
+  }
+  const std::string host = url_.host();
+  if (std::optional<int> verdict = context_->CachedVerdict(host, der)) {
+    std::move(done).Run(*verdict);
+    return;
+  }
+  const std::vector<uint8_t> copy = der;
+  verifier->Verify(
+      default_error, copy, host, default_error == net::OK,
+      base::BindOnce(
+          [](base::WeakPtr<URLLoader> loader, std::string host,
+             std::vector<uint8_t> der, base::OnceCallback<void(int)> done,
+             int32_t verdict) {
+            if (!loader)
+              return;
+            loader->context_->CacheVerdict(host, std::move(der), verdict);
+            std::move(done).Run(verdict);
+          },
+          weak_factory_.GetWeakPtr(), host, std::move(der), std::move(done)));
+}
+
+void URLLoader::OnBadCertificateVerdict(int verdict) {
+  if (verdict == net::OK) {
+    context_->AcceptCertificate(url_.host(), bad_certificate_);
+    StartMessage();
+    return;
+  }
+  mojom::NetworkContextClient* client = context_->client();
+  if (!client) {
+    Complete(verdict);
+    return;
+  }
+  // Never accepted without the application's answer; the load waits.
+  client->OnSSLCertificateError(
+      factory_.process_id, factory_.routing_id, factory_.frame_tree_node_id,
+      url_.spec(), verdict, bad_certificate_,
+      base::BindOnce(&URLLoader::OnCertificateAnswer,
+                     weak_factory_.GetWeakPtr(), url_.host(),
+                     bad_certificate_));
+}
+
+void URLLoader::OnCertificateAnswer(std::string host,
+                                    std::vector<uint8_t> der,
+                                    int32_t net_error) {
+  if (net_error != net::OK) {
+    Complete(net_error);
+    return;
+  }
+  context_->AcceptCertificate(host, std::move(der));
+  StartMessage();
+}
+
+mojom::URLResponseHeadPtr URLLoader::MakeHead() {
+  auto head = std::make_unique<mojom::URLResponseHead>();
+  head->request_start = request_start_;
+  head->response_start = NowMicros();
+  head->http_status_code = static_cast<int32_t>(soup_message_get_status(message_));
+  const char* reason = soup_message_get_reason_phrase(message_);
+  head->status_text = reason ? reason : "";
+  head->url_list = url_list_;
+  SoupMessageHeaders* response = soup_message_get_response_headers(message_);
+  std::vector<mojom::HttpHeaderPtr> headers;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, response);
+  const char* name;
+  const char* value;
+  while (soup_message_headers_iter_next(&iter, &name, &value))
+    headers.push_back(MakeHttpHeader(name, value));
+  head->headers = std::move(headers);
+  const goffset length = soup_message_headers_get_content_length(response);
+  head->content_length =
+      soup_message_headers_get_encoding(response) == SOUP_ENCODING_CONTENT_LENGTH
+          ? static_cast<int64_t>(length)
+          : -1;
+  GHashTable* params = nullptr;
+  const char* type = soup_message_headers_get_content_type(response, &params);
+  head->mime_type = type ? base::ToLowerASCII(type) : "";
+  if (params) {
+    const char* charset =
+        static_cast<const char*>(g_hash_table_lookup(params, "charset"));
+    head->charset = charset ? base::ToLowerASCII(charset) : "";
+    g_hash_table_destroy(params);
+  }
+  return head;
+}
+
+void URLLoader::OnResponse(GInputStream* stream) {
+  const int status = static_cast<int>(soup_message_get_status(message_));
+  SoupMessageHeaders* response = soup_message_get_response_headers(message_);
+  if (IsCorsRequest() &&
+      !CorsAllows(response, *request_->request_initiator, WithCredentials())) {
+    // The page may not read it; nothing of it reaches the renderer.
+    g_input_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    Complete(net::ERR_FAILED);
+    return;
+  }
+  const char* location = soup_message_headers_get_one(response, "Location");
+  if (SOUP_STATUS_IS_REDIRECTION(status) && location && status != 304 &&
+      status != 300) {
+    g_input_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    const GURL target = ResolveURL(url_, location);
+    if (!target.is_valid() || !target.SchemeIsHTTPOrHTTPS()) {
+      Complete(net::ERR_UNSAFE_REDIRECT);
+      return;
+    }
+    if (++redirects_ > kMaxRedirects) {
+      Complete(net::ERR_TOO_MANY_REDIRECTS);
+      return;
+    }
+    auto info = std::make_unique<mojom::URLRedirectInfo>();
+    info->status_code = status;
+    info->new_method = RedirectMethod(status, request_->method);
+    info->new_url = target.spec();
+    // No referrer from https to http.
+    info->new_referrer =
+        GURL(request_->referrer).SchemeIs("https") && target.SchemeIs("http")
+            ? std::string()
+            : request_->referrer;
+    waiting_for_redirect_ = true;
+    mojom::URLResponseHeadPtr head = MakeHead();
+    client_->OnReceiveRedirect(std::move(info), std::move(head));
+    return;
+  }
+
+  stream_ = stream;
+  mojo::ScopedDataPipeProducerHandle producer;
+  mojo::ScopedDataPipeConsumerHandle consumer;
+  if (mojo::CreateDataPipe(256 * 1024, producer, consumer) != MOJO_RESULT_OK) {
+    Complete(net::ERR_INSUFFICIENT_RESOURCES);
+    return;
+  }
+  producer_ = std::make_unique<mojo::DataPipeProducer>(std::move(producer));
+  client_->OnReceiveResponse(MakeHead(), std::move(consumer));
+  if (request_->method == "HEAD") {
+    Complete(net::OK);
+    return;
+  }
+  ReadMore();
+}
+
+void URLLoader::FollowRedirect(
+    const std::vector<std::string>& removed_headers,
+    std::vector<mojom::HttpHeaderPtr> modified_headers) {
+  if (!waiting_for_redirect_) {
+    // Only after OnReceiveRedirect; anything else is a broken client.
+    Complete(net::ERR_INVALID_ARGUMENT);
+    return;
+  }
+  waiting_for_redirect_ = false;
+  const int status = static_cast<int>(soup_message_get_status(message_));
+  const std::string method = RedirectMethod(status, request_->method);
+  if (method != request_->method) {
+    // A request that turned into GET loses its body and what described it.
+    request_->body.reset();
+    std::erase_if(request_->headers, [](const mojom::HttpHeaderPtr& header) {
+      const std::string name = base::ToLowerASCII(header->name);
+      return name == "content-type" || name == "content-length" ||
+             name == "content-encoding" || name == "content-language" ||
+             name == "content-location";
+    });
+  }
+  request_->method = method;
+  const GURL target =
+      ResolveURL(url_, soup_message_headers_get_one(
+                           soup_message_get_response_headers(message_),
+                           "Location"));
+  if (!url::Origin::Create(target).IsSameOriginWith(url::Origin::Create(url_))) {
+    // Credentials of one origin do not go to another.
+    std::erase_if(request_->headers, [](const mojom::HttpHeaderPtr& header) {
+      return base::ToLowerASCII(header->name) == "authorization";
+    });
+  }
+  if (GURL(request_->referrer).SchemeIs("https") && target.SchemeIs("http"))
+    request_->referrer.clear();
+  for (const std::string& name : removed_headers) {
+    std::erase_if(request_->headers, [&](const mojom::HttpHeaderPtr& header) {
+      return base::EqualsCaseInsensitiveASCII(header->name, name);
+    });
+  }
+  for (auto& header : modified_headers) {
+    if (!IsValidHeaderName(header->name) ||
+        !IsValidHeaderValue(header->value) ||
+        (factory_.initiator && IsForbiddenRequestHeader(header->name))) {
+      continue;
+    }
+    std::erase_if(request_->headers, [&](const mojom::HttpHeaderPtr& old) {
+      return base::EqualsCaseInsensitiveASCII(old->name, header->name);
+    });
+    request_->headers.push_back(std::move(header));
+  }
+  url_ = target;
+  url_list_.push_back(url_.spec());
+  request_->url = url_.spec();
+  certificate_asked_ = false;
+  preflight_done_ = false;
+  StartMessage();
+}
+
+void URLLoader::ReadMore() {
+  g_input_stream_read_bytes_async(
+      stream_, kReadSize, G_PRIORITY_DEFAULT, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Hold> hold(static_cast<Hold*>(data));
+        if (hold->loader) {
+          hold->loader->OnRead(source, result);
+        } else {
+          GBytes* bytes = g_input_stream_read_bytes_finish(
+              G_INPUT_STREAM(source), result, nullptr);
+          if (bytes)
+            g_bytes_unref(bytes);
+        }
+      },
+      new Hold{weak_factory_.GetWeakPtr()});
+}
+
+void URLLoader::OnRead(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  GBytes* bytes =
+      g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  if (!bytes) {
+    const int net_error = NetErrorFromGError(error);
+    g_error_free(error);
+    Complete(net_error);
+    return;
+  }
+  if (g_bytes_get_size(bytes) == 0) {
+    g_bytes_unref(bytes);
+    Complete(net::OK);
+    return;
+  }
+  body_bytes_ += static_cast<int64_t>(g_bytes_get_size(bytes));
+  producer_->Write(std::make_unique<BytesSource>(bytes),
+                   base::BindOnce(&URLLoader::OnWritten,
+                                  weak_factory_.GetWeakPtr()));
+}
+
+void URLLoader::OnWritten(MojoResult result) {
+  if (result != MOJO_RESULT_OK) {
+    // The reader went away: the body is not wanted.
+    Complete(net::ERR_ABORTED);
+    return;
+  }
+  ReadMore();
+}
+
+void URLLoader::Complete(int net_error) {
+  if (done_)
+    return;
+  done_ = true;
+  producer_.reset();
+  if (client_.is_bound() && client_.is_connected()) {
+    auto status = std::make_unique<mojom::URLLoaderCompletionStatus>();
+    status->error_code = net_error;
+    status->encoded_body_length = body_bytes_;
+    status->decoded_body_length = body_bytes_;
+    status->encoded_data_length = body_bytes_;
+    client_->OnComplete(std::move(status));
+  }
+  // Destroyed after the current dispatch.
+  weak_factory_.InvalidateWeakPtrs();
+  if (cancellable_)
+    g_cancellable_cancel(cancellable_);
+  context_->RemoveLoader(this);
+}
+
+}  // namespace network

@@ -1,0 +1,150 @@
+#ifndef SERVICES_NETWORK_URL_LOADER_H_
+#define SERVICES_NETWORK_URL_LOADER_H_
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/memory/weak_ptr.h"
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "mojo/public/cpp/system/data_pipe_producer.h"
+#include "services/network/public/mojom/network_service.mojom.h"
+#include "services/network/public/mojom/url_loader.mojom.h"
+#include "url/gurl.h"
+#include "url/origin.h"
+
+namespace network {
+
+class NetworkContext;
+
+// Who a factory serves, as the browser said when it made the factory.
+struct FactoryInfo {
+  int process_id = 0;
+  int routing_id = -1;
+  int frame_tree_node_id = -1;
+  // Set for a frame's factory: every request's initiator is this origin.
+  std::optional<url::Origin> initiator;
+  bool disable_web_security = false;
+  bool allow_insecure_content = false;
+};
+
+// Header names and values a request may carry as the web's rules say: a
+// name is an HTTP token, a value holds no CR, LF or NUL. Forbidden names
+// ("Host", "Cookie", "Proxy-*", "Sec-*"...) are what pages may not set.
+bool IsValidHeaderName(const std::string& name);
+bool IsValidHeaderValue(const std::string& value);
+bool IsForbiddenRequestHeader(const std::string& name);
+
+// The cross-origin rules of the web for one request.
+// A request a page may send cross-origin without asking first: GET, HEAD
+// or POST with only safelisted headers.
+bool IsCorsSimpleRequest(const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& headers);
+// Whether a cross-origin response (or preflight answer) with `headers`
+// lets `origin` read it; `with_credentials` asks for the stricter rules.
+bool CorsAllows(SoupMessageHeaders* headers, const std::string& origin,
+                bool with_credentials);
+// Whether a preflight answer allows `method` and the non-safelisted
+// headers of the request.
+bool CorsPreflightAllows(SoupMessageHeaders* headers,
+                         const std::string& method,
+                         const std::vector<mojom::HttpHeaderPtr>& request_headers,
+                         bool with_credentials);
+
+// The net error of a failed libsoup load (GIO, TLS and resolver errors).
+int NetErrorFromGError(const GError* error);
+// The net error of a certificate's verification flags.
+int NetErrorFromTlsFlags(GTlsCertificateFlags flags);
+
+// The method and body rules of a redirect: 301/302 turn POST into GET,
+// 303 turns everything but HEAD into GET; 307 and 308 keep both.
+std::string RedirectMethod(int status_code, const std::string& method);
+
+// One request: a SoupMessage per hop. Each redirect goes to the client,
+// which says whether to follow it; certificate errors and logins go to
+// the context's client. Owned by its context, ended by the loader's pipe
+// closing or by its completion.
+class URLLoader : public mojom::URLLoader {
+ public:
+  URLLoader(NetworkContext* context,
+            const FactoryInfo& factory,
+            mojo::PendingReceiver<mojom::URLLoader> receiver,
+            mojom::URLRequestPtr request,
+            mojo::PendingRemote<mojom::URLLoaderClient> client);
+  URLLoader(const URLLoader&) = delete;
+  URLLoader& operator=(const URLLoader&) = delete;
+  ~URLLoader() override;
+
+  void Start();
+
+  // mojom::URLLoader:
+  void FollowRedirect(
+      const std::vector<std::string>& removed_headers,
+      std::vector<mojom::HttpHeaderPtr> modified_headers) override;
+  void SetPriority(int32_t priority) override {}
+  void PauseReadingBodyFromNet() override {}
+  void ResumeReadingBodyFromNet() override {}
+
+ private:
+  void StartMessage();
+  // Cross-origin checks apply (a page's kCors request to another origin).
+  bool IsCorsRequest() const;
+  bool WithCredentials() const;
+  void SendPreflight();
+  void OnPreflight(GObject* source, GAsyncResult* result);
+  void OnSent(GObject* source, GAsyncResult* result);
+  void OnResponse(GInputStream* stream);
+  void ReadMore();
+  void OnRead(GObject* source, GAsyncResult* result);
+  void OnWritten(MojoResult result);
+  // The verifier's verdict on a certificate (ours when it has none).
+  void VerifyCertificate(int default_error, std::vector<uint8_t> der,
+                         base::OnceCallback<void(int)> done);
+  void OnBadCertificateVerdict(int verdict);
+  void OnCertificateAnswer(std::string host, std::vector<uint8_t> der,
+                           int32_t net_error);
+  static void OnAuthAnswer(SoupAuth* auth, bool has_credentials,
+                    const std::string& username, const std::string& password);
+  void Complete(int net_error);
+
+  static gboolean OnAcceptCertificate(SoupMessage* message,
+                                      GTlsCertificate* certificate,
+                                      GTlsCertificateFlags errors,
+                                      gpointer data);
+  static gboolean OnAuthenticate(SoupMessage* message, SoupAuth* auth,
+                                 gboolean retrying, gpointer data);
+
+  mojom::URLResponseHeadPtr MakeHead();
+
+  NetworkContext* const context_;
+  const FactoryInfo factory_;
+  mojo::Receiver<mojom::URLLoader> receiver_;
+  mojo::Remote<mojom::URLLoaderClient> client_;
+  mojom::URLRequestPtr request_;
+  std::vector<std::string> url_list_;
+  GURL url_;
+  SoupMessage* message_ = nullptr;
+  GCancellable* cancellable_ = nullptr;
+  GInputStream* stream_ = nullptr;
+  std::unique_ptr<mojo::DataPipeProducer> producer_;
+  int redirects_ = 0;
+  int auth_attempts_ = 0;
+  bool waiting_for_redirect_ = false;
+  bool certificate_asked_ = false;
+  bool preflight_done_ = false;
+  SoupMessage* preflight_ = nullptr;
+  // What the last handshake saw, for the question to the client.
+  std::vector<uint8_t> bad_certificate_;
+  GTlsCertificateFlags bad_certificate_flags_ = GTlsCertificateFlags(0);
+  int64_t request_start_ = 0;
+  int64_t body_bytes_ = 0;
+  bool done_ = false;
+  base::WeakPtrFactory<URLLoader> weak_factory_{this};
+};
+
+}  // namespace network
+
+#endif  // SERVICES_NETWORK_URL_LOADER_H_
