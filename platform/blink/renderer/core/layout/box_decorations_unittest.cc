@@ -1,8 +1,10 @@
 #include "blink/renderer/core/layout/box_decorations.h"
 
 #include <cairo.h>
+#include <glib.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "blink/renderer/core/layout/layout_document.h"
@@ -356,6 +358,64 @@ TEST(BoxDecorationsTest, KeyboardFocusDrawsARing) {
   EXPECT_NE(0xffffffu, PixelAt(after, 40, 40));
   cairo_surface_destroy(before);
   cairo_surface_destroy(after);
+}
+
+// The stylesheet of the bootstrap package, as tools/setup installs it.
+std::string BootstrapCss() {
+  std::string here = __FILE__;
+  std::string path =
+      here.substr(0, here.rfind("platform/blink/renderer/core/layout/")) +
+      "tests/fixtures/web/node_modules/bootstrap/dist/css/bootstrap.min.css";
+  gchar* text = nullptr;
+  if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) {
+    ADD_FAILURE() << "no " << path << " (tools/setup installs it)";
+    return std::string();
+  }
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+TEST(BoxDecorationsTest, BootstrapComponentsShowTheirShadowsAndCurves) {
+  std::string css = BootstrapCss();
+  ASSERT_FALSE(css.empty());
+  cairo_surface_t* s = Paint(
+      "<style>" + css + "</style><div style='padding:40px'>"
+      "<div class='card shadow-lg' style='width:200px;height:100px'></div>"
+      "<div class='bg-success rounded-pill mt-5' style='width:120px;"
+      "height:30px'></div><div class='progress mt-4' style='width:200px'>"
+      "<div class='progress-bar progress-bar-striped bg-info' "
+      "style='width:100%'></div></div></div>",
+      400, 300);
+  // The card (40..240 x 40..140) casts a large soft shadow, strongest
+  // below it (0 1rem 3rem): grey beneath, fading out, white far away.
+  EXPECT_LT(Grey(s, 200, 150), 235);
+  EXPECT_GT(Grey(s, 200, 190), Grey(s, 200, 150));
+  EXPECT_GT(Grey(s, 200, 150), Grey(s, 200, 142));
+  EXPECT_EQ(Grey(s, 395, 10), 255);
+  // Inside the card it is white.
+  EXPECT_EQ(PixelAt(s, 140, 90), 0xffffffu);
+  // The pill (40..160 x 188..218): a green body with round ends, outside
+  // which the card's shadow is all but white.
+  auto green = [&](int x, int y) {
+    uint32_t p = PixelAt(s, x, y);
+    return std::abs(int(p >> 16) - 0x19) < 4 && std::abs(int(p >> 8 & 0xff) - 0x87) < 4 &&
+           std::abs(int(p & 0xff) - 0x54) < 4;
+  };
+  const int pill_top = 188;
+  EXPECT_TRUE(green(100, pill_top + 15));
+  EXPECT_TRUE(green(41, pill_top + 15));
+  EXPECT_TRUE(green(55, pill_top + 1));
+  EXPECT_GT(Grey(s, 41, pill_top + 1), 240);
+  EXPECT_GT(Grey(s, 44, pill_top + 2), 240);
+  EXPECT_GT(Grey(s, 158, pill_top + 28), 240);
+  // The striped bar: lighter stripes on the colour, 1rem a period.
+  const int bar_y = 218 + 24 + 8;
+  std::set<uint32_t> colours;
+  for (int x = 40; x < 72; ++x) colours.insert(PixelAt(s, x, bar_y));
+  EXPECT_GE(colours.size(), 2u);
+  EXPECT_EQ(PixelAt(s, 40, bar_y), PixelAt(s, 56, bar_y));
+  cairo_surface_destroy(s);
 }
 
 }  // namespace

@@ -659,12 +659,15 @@ void PaintConic(cairo_t* cr, double cx, double cy, double radius, double from,
   // hard stop is a sharp line.
   std::vector<double> edges;
   for (int i = 0; i <= 180; ++i) edges.push_back(i / 180.0);
+  constexpr size_t kMaxConicEdges = 4096;
   for (const Stop& stop : stops) {
+    if (edges.size() >= kMaxConicEdges) break;
     if (!repeating) {
       edges.push_back(std::clamp(*stop.offset, 0.0, 1.0));
     } else if (period > 1e-3) {
       double o = *stop.offset - std::ceil((*stop.offset) / period) * period;
-      for (; o <= 1; o += period) {
+      // A hostile list of many tiny periods keeps the uniform wedges only.
+      for (; o <= 1 && edges.size() < kMaxConicEdges; o += period) {
         if (o >= 0) edges.push_back(o);
       }
     }
