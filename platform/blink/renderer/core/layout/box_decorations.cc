@@ -1031,6 +1031,31 @@ void PaintOutline(cairo_t* cr, const litehtml::element& const_el,
   cairo_restore(cr);
 }
 
+void PaintRoundedStyledBorder(cairo_t* cr, const litehtml::position& box,
+                              const litehtml::border_radiuses& radius,
+                              double width, litehtml::border_style style,
+                              const litehtml::web_color& color) {
+  if (width <= 0) return;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  // Along the middle of the border, round the corners.
+  litehtml::border_radiuses middle = Spread(radius, -width / 2);
+  AddRoundedRect(cr, box.x + width / 2, box.y + width / 2, box.width - width,
+                 box.height - width, middle);
+  SetSourceColor(cr, color);
+  cairo_set_line_width(cr, width);
+  if (style == litehtml::border_style_dotted) {
+    double dash[2] = {0, 2 * width};
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_dash(cr, dash, 2, 0);
+  } else if (style == litehtml::border_style_dashed) {
+    double dash[2] = {3 * width, 3 * width};
+    cairo_set_dash(cr, dash, 2, 0);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 void PaintStyledBorderSide(cairo_t* cr, const double pts[8], double width,
                            litehtml::border_style style,
                            const litehtml::web_color& color) {

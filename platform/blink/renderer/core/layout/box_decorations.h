@@ -103,6 +103,13 @@ void ObjectFitRect(const litehtml::element& el, const litehtml::position& box,
 // Whether `el` fits its content otherwise than by filling its box.
 bool HasObjectFit(const litehtml::element& el);
 
+// A border of one width, colour and dotted or dashed style all round,
+// following the rounded corners of `box`.
+void PaintRoundedStyledBorder(cairo_t* cr, const litehtml::position& box,
+                              const litehtml::border_radiuses& radius,
+                              double width, litehtml::border_style style,
+                              const litehtml::web_color& color);
+
 // One side of a border drawn dotted, dashed or double: its quadrilateral
 // `pts` (outer start, outer end, inner end, inner start) filled with
 // `color` in that style.

@@ -280,17 +280,35 @@ TEST(BoxDecorationsTest, ReadsShadowLists) {
 TEST(BoxDecorationsTest, BorderStylesDrawTheirMarks) {
   // Along the outer half of a 6px top border 120px long: dots and dashes
   // leave gaps, but cover both corners; solid and double leave none.
+  // Rounded, they follow the curve and leave the corner itself empty.
   struct Case {
     const char* style;
     bool gaps;
+    bool rounded = false;
   };
-  const Case cases[] = {
-      {"dotted", true}, {"dashed", true}, {"solid", false}, {"double", false}};
+  const Case cases[] = {{"dotted", true},        {"dashed", true},
+                        {"solid", false},        {"double", false},
+                        {"dotted", true, true},  {"dashed", true, true},
+                        {"solid", false, true}};
   for (const Case& c : cases) {
     cairo_surface_t* s = Paint(
         std::string("<div style='position:absolute;left:10px;top:10px;"
                     "width:108px;height:40px;border:6px ") +
-        c.style + " #000'></div>");
+        c.style + " #000;border-radius:" + (c.rounded ? "14px" : "0") +
+        "'></div>");
+    if (c.rounded) {
+      int light = 0;
+      for (int x = 26; x < 114; ++x) light += Grey(s, x, 12) > 200;
+      EXPECT_EQ(light > 10, c.gaps) << c.style;
+      EXPECT_EQ(Grey(s, 11, 11), 255) << c.style;
+      // Marks on the curve round the corner's centre (24, 24).
+      int dark = 0;
+      for (int y = 12; y < 21; ++y)
+        for (int x = 12; x < 21; ++x) dark += Grey(s, x, y) < 128;
+      EXPECT_GT(dark, 0) << c.style;
+      cairo_surface_destroy(s);
+      continue;
+    }
     int light = 0;
     for (int x = 16; x < 124; ++x) light += Grey(s, x, 11) > 200;
     if (c.gaps) {

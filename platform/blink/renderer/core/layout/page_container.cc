@@ -831,6 +831,13 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc,
   }
   bool rounded = r.top_left_x || r.top_right_x || r.bottom_left_x ||
                  r.bottom_right_x;
+  if (same && rounded && (borders.top.style == litehtml::border_style_dotted ||
+                          borders.top.style == litehtml::border_style_dashed)) {
+    PaintRoundedStyledBorder(cr, pos, r, borders.top.width, borders.top.style,
+                             borders.top.color);
+    cairo_restore(cr);
+    return;
+  }
   if (same && (rounded || borders.top.style == litehtml::border_style_solid)) {
     // One ring between the outer and the inner edge.
     litehtml::border_radiuses inner = r;
