@@ -563,6 +563,36 @@ std::string LonghandDeclarations(const std::string& property,
     return "outline-width:" + width + important + ";outline-style:" + style +
            important + ";outline-color:" + colour + important + ";";
   }
+  if (property == "border-image") {
+    // source, slice [/ width [/ outset]], repeat: the source and the
+    // slice are painted, the widths are the border's.
+    std::string important;
+    std::string v = StripImportant(QuoteUrls(value), &important);
+    // Read once the variables are known: not here.
+    if (v.find("var(") != std::string::npos) return std::string();
+    std::string source = "none", slice, repeat;
+    bool after_slash = false;
+    for (const std::string& token : Split(v, ' ')) {
+      std::string t = Lower(token);
+      if (IsImageToken(t)) {
+        source = token;
+      } else if (t == "/" || t[0] == '/') {
+        after_slash = true;
+      } else if (t == "stretch" || t == "repeat" || t == "round" || t == "space") {
+        repeat += (repeat.empty() ? "" : " ") + t;
+      } else if (!after_slash && (IsLengthToken(t) || t == "fill")) {
+        if (t.find('/') != std::string::npos) {
+          slice += (slice.empty() ? "" : " ") + t.substr(0, t.find('/'));
+          after_slash = true;
+        } else {
+          slice += (slice.empty() ? "" : " ") + t;
+        }
+      }
+    }
+    return "border-image-source:" + source + important + ";border-image-slice:" +
+           (slice.empty() ? "100%" : slice) + important + ";border-image-repeat:" +
+           (repeat.empty() ? "stretch" : repeat) + important + ";";
+  }
   const bool shorthand = property == "background";
   int longhand = -1;
   if (property.compare(0, 11, "background-") == 0) {
@@ -929,6 +959,82 @@ void BackgroundColourClip(const litehtml::element& el,
   if (Lower(clips[(images.size() - 1) % clips.size()]) == "border-box") return;
   *clip = box.box;
   *clip_radius = box.radius;
+}
+
+bool HasBorderImage(const litehtml::element& el) {
+  const char* source = el.get_style_property("border-image-source", false, nullptr);
+  return source && !LayerImage(source).empty();
+}
+
+bool PaintBorderImage(cairo_t* cr, PageContainer* container,
+                      const litehtml::element& el,
+                      const litehtml::position& box,
+                      const litehtml::margins& widths) {
+  std::string src = LayerImage(el.get_style_property("border-image-source", false, "none"));
+  if (src.empty() || box.width <= 0 || box.height <= 0) return false;
+  cairo_surface_t* image = nullptr;
+  bool owned = false;
+  if (IsGradientImage(src)) {
+    // A gradient has no size of its own: the border box's.
+    image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height);
+    cairo_t* gcr = cairo_create(image);
+    PaintGradient(gcr, src, litehtml::position(0, 0, box.width, box.height), container);
+    cairo_destroy(gcr);
+    owned = true;
+  } else {
+    const char* baseurl = el.get_style_property("background-image-baseurl", false, "");
+    image = container->GetImage(container->ResolveUrl(src, baseurl));
+  }
+  if (!image || cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) {
+    if (owned) cairo_surface_destroy(image);
+    return false;
+  }
+  const double sw = cairo_image_surface_get_width(image);
+  const double sh = cairo_image_surface_get_height(image);
+  // The slices: top, right, bottom, left, in the image's pixels.
+  std::vector<std::string> t = Split(Lower(el.get_style_property("border-image-slice", false, "100%")), ' ');
+  bool fill = false;
+  std::vector<double> cuts;
+  for (const std::string& token : t) {
+    if (token == "fill") {
+      fill = true;
+      continue;
+    }
+    double v = g_ascii_strtod(token.c_str(), nullptr);
+    size_t side = cuts.size();
+    double size = side % 2 ? sw : sh;
+    cuts.push_back(std::max(0.0, token.back() == '%' ? size * v / 100 : v));
+  }
+  if (cuts.empty()) cuts.push_back(sh);
+  while (cuts.size() < 4) cuts.push_back(cuts[cuts.size() >= 2 ? cuts.size() - 2 : 0]);
+  double top = std::min(cuts[0], sh), right = std::min(cuts[1], sw);
+  double bottom = std::min(cuts[2], sh - top), left = std::min(cuts[3], sw - right);
+  const double sx[4] = {0, left, sw - right, sw};
+  const double sy[4] = {0, top, sh - bottom, sh};
+  const double dx[4] = {double(box.x), double(box.x + widths.left),
+                        double(box.right() - widths.right), double(box.right())};
+  const double dy[4] = {double(box.y), double(box.y + widths.top),
+                        double(box.bottom() - widths.bottom), double(box.bottom())};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      if (row == 1 && col == 1 && !fill) continue;
+      double w = dx[col + 1] - dx[col], h = dy[row + 1] - dy[row];
+      double iw = sx[col + 1] - sx[col], ih = sy[row + 1] - sy[row];
+      if (w <= 0 || h <= 0 || iw <= 0 || ih <= 0) continue;
+      cairo_save(cr);
+      cairo_rectangle(cr, dx[col], dy[row], w, h);
+      cairo_clip(cr);
+      cairo_translate(cr, dx[col], dy[row]);
+      cairo_scale(cr, w / iw, h / ih);
+      cairo_set_source_surface(cr, image, -sx[col], -sy[row]);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+      cairo_paint(cr);
+      cairo_restore(cr);
+    }
+  }
+  if (owned) cairo_surface_destroy(image);
+  return true;
 }
 
 bool HasObjectFit(const litehtml::element& el) {

@@ -90,6 +90,15 @@ void BackgroundColourClip(const litehtml::element& el,
                           litehtml::position* clip,
                           litehtml::border_radiuses* clip_radius);
 
+// Whether `el` has a border-image, and its painting over `box` (the
+// border box) in the border's `widths`, stretched; false when its image
+// is not there (the border is painted as it is then).
+bool HasBorderImage(const litehtml::element& el);
+bool PaintBorderImage(cairo_t* cr, PageContainer* container,
+                      const litehtml::element& el,
+                      const litehtml::position& box,
+                      const litehtml::margins& widths);
+
 // The outline of `el` around its border box, if it has one.
 void PaintOutline(cairo_t* cr, const litehtml::element& el,
                   const litehtml::position& border_box,

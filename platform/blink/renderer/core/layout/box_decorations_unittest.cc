@@ -176,6 +176,24 @@ const ReferencePair kReferences[] = {
      "object-position:left top'></div>",
      "<div style='width:40px;height:20px;overflow:hidden'><img src='CHECKER'"
      " style='display:block;width:40px;height:40px'></div>"},
+    {"a border image stretched over the border's widths",
+     "<div style='margin:20px;width:100px;height:60px;border:10px solid #000;"
+     "border-image:linear-gradient(#c00,#c00) 1'></div>",
+     "<div style='margin:20px;width:100px;height:60px;border:10px solid #c00'>"
+     "</div>"},
+    {"a border image cut in halves: its top and bottom rows, no sides",
+     "<div style='position:absolute;left:20px;top:20px;width:100px;"
+     "height:60px;border:6px solid #000;border-image:linear-gradient(#c00 50%,"
+     "#00f 50%) 50%'></div>",
+     "<div style='position:absolute;left:20px;top:20px;width:112px;"
+     "height:6px;background:#c00'></div><div style='position:absolute;"
+     "left:20px;top:86px;width:112px;height:6px;background:#00f'></div>"},
+    {"a border without a border image keeps its own",
+     "<style>.b{border-image:linear-gradient(#00f,#00f) 1}.b{"
+     "border-image-source:none}</style><div class=b style='margin:20px;"
+     "width:100px;height:60px;border:10px solid #0a0'></div>",
+     "<div style='margin:20px;width:100px;height:60px;border:10px solid #0a0'>"
+     "</div>"},
     {"a sharp text shadow",
      "<div style='font:20px DejaVu Sans;position:absolute;left:10px;top:10px;"
      "text-shadow:3px 4px #c00'>Shadow</div>",

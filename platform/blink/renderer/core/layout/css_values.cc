@@ -235,7 +235,8 @@ std::string RewriteValue(const std::string& property, std::string_view value,
                          int depth = 0) {
   if (depth > kMaxFunctionDepth) return std::string(value);
   const bool background =
-      property == "background" || property == "background-image";
+      property == "background" || property == "background-image" ||
+      property == "border-image" || property == "border-image-source";
   std::string out;
   size_t i = 0;
   while (i < value.size()) {

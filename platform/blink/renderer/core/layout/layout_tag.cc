@@ -1859,6 +1859,7 @@ class LayoutTag final : public Base, public LayoutBox {
     const char* outline = this->get_style_property("outline-style", false, nullptr);
     outline_ = outline && std::strcmp(outline, "none");
     background_layers_ = LoadBackgroundLayers(*this, this->get_document()->container());
+    border_image_ = HasBorderImage(*this);
   }
 
   litehtml::position BorderBoxAt(int x, int y) const {
@@ -1892,7 +1893,8 @@ class LayoutTag final : public Base, public LayoutBox {
     if (!cr || this->is_replaced() ||
         this->m_display == litehtml::display_inline ||
         this->m_display == litehtml::display_table_row ||
-        (box_shadows_.empty() && !background_layers_ && !root)) {
+        (box_shadows_.empty() && !background_layers_ && !border_image_ &&
+         !root)) {
       Base::draw_background(hdc, x, y, clip);
       return;
     }
@@ -1941,6 +1943,13 @@ class LayoutTag final : public Base, public LayoutBox {
                                     this->m_borders.bottom),
                         box_shadows_);
       cairo_restore(cr);
+    }
+    if (border_image_) {
+      cairo_save(cr);
+      container->ApplyClips(cr);
+      bool painted = PaintBorderImage(cr, container, *this, border_box, this->m_borders);
+      cairo_restore(cr);
+      if (painted) return;
     }
     litehtml::borders borders = this->m_css_borders;
     borders.radius = radius;
@@ -2017,6 +2026,7 @@ class LayoutTag final : public Base, public LayoutBox {
   std::vector<Shadow> text_shadows_;
   bool text_shadow_set_ = false;
   bool outline_ = false;
+  bool border_image_ = false;
   std::function<void()> place_out_of_flow_;
   int last_x_ = 0;
   int last_y_ = 0;
