@@ -226,6 +226,8 @@ litehtml::border_radiuses Spread(const litehtml::border_radiuses& r,
   return out;
 }
 
+constexpr double kMaxShadowLength = 10000;
+
 }  // namespace
 
 std::vector<Shadow> ParseShadows(const litehtml::element& const_el,
@@ -255,10 +257,13 @@ std::vector<Shadow> ParseShadows(const litehtml::element& const_el,
       }
     }
     if (lengths.size() < 2) return {};
-    shadow.x = lengths[0];
-    shadow.y = lengths[1];
-    shadow.blur = lengths.size() > 2 ? lengths[2] : 0;
-    shadow.spread = lengths.size() > 3 ? lengths[3] : 0;
+    // Lengths past any screen are clamped: masks and margins are sized
+    // from them.
+    auto clamp = [](double v) { return std::clamp(v, -kMaxShadowLength, kMaxShadowLength); };
+    shadow.x = clamp(lengths[0]);
+    shadow.y = clamp(lengths[1]);
+    shadow.blur = lengths.size() > 2 ? clamp(lengths[2]) : 0;
+    shadow.spread = lengths.size() > 3 ? clamp(lengths[3]) : 0;
     if (shadow.blur < 0) return {};
     if (!colour) shadow.color = el.get_color("color", true, litehtml::web_color(0, 0, 0));
     out.push_back(shadow);

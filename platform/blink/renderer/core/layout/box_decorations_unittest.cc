@@ -396,6 +396,34 @@ TEST(BoxDecorationsTest, KeyboardFocusDrawsARing) {
   cairo_surface_destroy(after);
 }
 
+TEST(BoxDecorationsTest, OutlandishValuesPaintWithoutHarm) {
+  // Each paints (clamped or drawn sharp) and leaves the page usable.
+  const char* const styles[] = {
+      "box-shadow:0 0 99999999px 99999999px #c00",
+      "box-shadow:inset 0 0 99999999px -99999999px #c00",
+      "text-shadow:0 0 99999999px #c00",
+      "background:linear-gradient(#c00,#00f) 0 0/0.001px 0.001px",
+      "background:repeating-conic-gradient(#c00 0 0.0001%,#00f 0 0.0002%)",
+      "background:linear-gradient(#c00,#00f) 0 0/99999999px 99999999px repeat",
+      "border:5px solid;border-image:linear-gradient(#c00,#00f) -5 999999 fill",
+      "outline:99999999px solid #c00;outline-offset:-99999999px",
+      "border:5px dotted #000;border-radius:99999999px",
+  };
+  for (const char* style : styles) {
+    cairo_surface_t* s = Paint(std::string("<div style='width:50px;height:50px;") +
+                               style + "'>text</div><p id=after>after</p>");
+    EXPECT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(s)) << style;
+    cairo_surface_destroy(s);
+  }
+  // A shadow of a huge spread covers the whole page, clamped or not.
+  cairo_surface_t* s = Paint(
+      "<div style='width:50px;height:50px;box-shadow:0 0 0 99999999px #c00'>"
+      "</div>");
+  EXPECT_EQ(0xcc0000u, PixelAt(s, 390, 290));
+  EXPECT_EQ(0xffffffu, PixelAt(s, 25, 25));
+  cairo_surface_destroy(s);
+}
+
 // The stylesheet of the bootstrap package, as tools/setup installs it.
 std::string BootstrapCss() {
   std::string here = __FILE__;
