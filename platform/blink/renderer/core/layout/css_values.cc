@@ -1,5 +1,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 
+#include "blink/renderer/core/layout/box_decorations.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -233,7 +235,8 @@ std::string RewriteValue(const std::string& property, std::string_view value,
                          int depth = 0) {
   if (depth > kMaxFunctionDepth) return std::string(value);
   const bool background =
-      property == "background" || property == "background-image";
+      property == "background" || property == "background-image" ||
+      property == "border-image" || property == "border-image-source";
   std::string out;
   size_t i = 0;
   while (i < value.size()) {
@@ -288,7 +291,10 @@ std::string RewriteValue(const std::string& property, std::string_view value,
       }
     } else if (name.size() > 8 &&
                name.compare(name.size() - 8, 8, "gradient") == 0) {
-      if (background) {
+      if (property.compare(0, 2, "--") == 0) {
+        // A custom property holds it until a background takes it.
+        out += name + "(" + RewriteValue(property, args, depth + 1) + ")";
+      } else if (background) {
         out += "url(";
         out += kGradientScheme;
         out += HexEncode(name + "(" + RewriteValue(property, args, depth + 1) +
@@ -320,6 +326,7 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
         ++i;
       }
     }
+    const size_t name_at = out->size();
     out->append(s.substr(start, i - start));
     if (i >= s.size()) return i;
     if (s[i] != ':') {
@@ -352,7 +359,16 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
       if (depth == 0 && (c == ';' || c == '}' || c == '{')) break;
       ++i;
     }
-    *out += RewriteValue(property, s.substr(value_start, i - value_start));
+    std::string engine_value;
+    std::string longhands = LonghandDeclarations(
+        property, RewriteValue(property, s.substr(value_start, i - value_start)),
+        &engine_value);
+    *out += engine_value;
+    if (!longhands.empty()) {
+      size_t at = name_at;
+      while (at < out->size() && g_ascii_isspace((*out)[at])) ++at;
+      out->insert(at, longhands);
+    }
   }
   return i;
 }
@@ -496,6 +512,12 @@ std::optional<double> StopOffset(const std::string& token, double length) {
   auto v = Number(token, &unit);
   if (!v) return std::nullopt;
   if (unit == "%") return *v / 100;
+  // A conic gradient's stops are angles (its `length` is < 0).
+  if (length < 0) {
+    auto angle = Angle(token, *v == 0);
+    if (!angle) return std::nullopt;
+    return *angle / 360;
+  }
   if (unit == "px" || (unit.empty() && *v == 0))
     return length > 0 ? *v / length : 0;
   return std::nullopt;
@@ -564,6 +586,124 @@ void AddStops(cairo_pattern_t* pattern, const std::vector<Stop>& stops) {
 
 }  // namespace
 
+namespace {
+
+// The colour at `t` (0..1) between the stops.
+litehtml::web_color ColourAt(const std::vector<Stop>& stops, double t) {
+  if (t <= *stops.front().offset) return stops.front().color;
+  for (size_t i = 1; i < stops.size(); ++i) {
+    double a = *stops[i - 1].offset, b = *stops[i].offset;
+    if (t > b) continue;
+    double f = b > a ? (t - a) / (b - a) : 1;
+    const litehtml::web_color &c0 = stops[i - 1].color, &c1 = stops[i].color;
+    auto mix = [f](int x, int y) {
+      return static_cast<litehtml::byte>(std::lround(x + (y - x) * f));
+    };
+    return litehtml::web_color(mix(c0.red, c1.red), mix(c0.green, c1.green),
+                               mix(c0.blue, c1.blue), mix(c0.alpha, c1.alpha));
+  }
+  return stops.back().color;
+}
+
+void PaintColour(cairo_t* cr, const litehtml::web_color& c) {
+  cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0,
+                        c.alpha / 255.0);
+  cairo_paint(cr);
+}
+
+// A position of `at ...` in a box of `w` x `h`: keywords, percentages or
+// pixels, one or two of them.
+void GradientCentre(const std::vector<std::string>& tokens, double w, double h,
+                    double* x, double* y) {
+  *x = w / 2;
+  *y = h / 2;
+  auto along = [](const std::string& t, double size, double* out) {
+    std::string unit;
+    if (t == "left" || t == "top") *out = 0;
+    else if (t == "center") *out = size / 2;
+    else if (t == "right" || t == "bottom") *out = size;
+    else if (auto v = Number(t, &unit)) *out = unit == "%" ? size * *v / 100 : *v;
+  };
+  std::vector<std::string> t = tokens;
+  if (t.size() == 1) {
+    if (t[0] == "top" || t[0] == "bottom") along(t[0], h, y);
+    else along(t[0], w, x);
+    return;
+  }
+  if (t.size() >= 2) {
+    if (t[0] == "top" || t[0] == "bottom" || t[1] == "left" || t[1] == "right")
+      std::swap(t[0], t[1]);
+    along(t[0], w, x);
+    along(t[1], h, y);
+  }
+}
+
+// A conic gradient around (cx, cy) from `from` degrees, as a mesh of thin
+// wedges each shading between the colours at its two edges.
+void PaintConic(cairo_t* cr, double cx, double cy, double radius, double from,
+                const std::vector<Stop>& stops, bool repeating) {
+  double first = *stops.front().offset, last = *stops.back().offset;
+  double period = last - first;
+  auto colour = [&](double turn) {
+    if (repeating && period > 1e-6) {
+      turn = first + std::fmod(std::fmod(turn - first, period) + period, period);
+    }
+    return ColourAt(stops, turn);
+  };
+  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  auto point = [&](double turn, double* x, double* y) {
+    double a = (from / 360 + turn) * 2 * G_PI;
+    *x = cx + std::sin(a) * radius;
+    *y = cy - std::cos(a) * radius;
+  };
+  // Wedges of at most 2 degrees, and an edge at every stop, so that a
+  // hard stop is a sharp line.
+  std::vector<double> edges;
+  for (int i = 0; i <= 180; ++i) edges.push_back(i / 180.0);
+  constexpr size_t kMaxConicEdges = 4096;
+  for (const Stop& stop : stops) {
+    if (edges.size() >= kMaxConicEdges) break;
+    if (!repeating) {
+      edges.push_back(std::clamp(*stop.offset, 0.0, 1.0));
+    } else if (period > 1e-3) {
+      double o = *stop.offset - std::ceil((*stop.offset) / period) * period;
+      // A hostile list of many tiny periods keeps the uniform wedges only.
+      for (; o <= 1 && edges.size() < kMaxConicEdges; o += period) {
+        if (o >= 0) edges.push_back(o);
+      }
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    double t0 = edges[i], t1 = edges[i + 1];
+    if (t1 - t0 < 1e-9) continue;
+    double x0, y0, x1, y1;
+    point(t0, &x0, &y0);
+    point(t1, &x1, &y1);
+    litehtml::web_color c0 = colour(t0 + 1e-9), c1 = colour(t1 - 1e-9);
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, cx, cy);
+    cairo_mesh_pattern_line_to(mesh, x0, y0);
+    cairo_mesh_pattern_line_to(mesh, x1, y1);
+    cairo_mesh_pattern_line_to(mesh, cx, cy);
+    auto set = [&](int corner, const litehtml::web_color& c) {
+      cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, c.red / 255.0,
+                                               c.green / 255.0, c.blue / 255.0,
+                                               c.alpha / 255.0);
+    };
+    set(0, c0);
+    set(1, c0);
+    set(2, c1);
+    set(3, c1);
+    cairo_mesh_pattern_end_patch(mesh);
+  }
+  cairo_set_source(cr, mesh);
+  cairo_paint(cr);
+  cairo_pattern_destroy(mesh);
+}
+
+}  // namespace
+
 bool PaintGradient(cairo_t* cr, const std::string& src,
                    const litehtml::position& area,
                    litehtml::document_container* container) {
@@ -574,8 +714,9 @@ bool PaintGradient(cairo_t* cr, const std::string& src,
   size_t close = text.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open)
     return false;
-  std::string kind = text.substr(0, open);
-  if (kind.compare(0, 10, "repeating-") == 0) kind = kind.substr(10);
+  std::string kind = Lower(Trim(text.substr(0, open)));
+  const bool repeating = kind.compare(0, 10, "repeating-") == 0;
+  if (repeating) kind = kind.substr(10);
   std::vector<std::string> args =
       SplitTopLevel(text.substr(open + 1, close - open - 1), ',');
   for (std::string& arg : args) arg = Trim(arg);
@@ -583,6 +724,22 @@ bool PaintGradient(cairo_t* cr, const std::string& src,
   const double cx = area.x + w / 2, cy = area.y + h / 2;
   cairo_pattern_t* pattern = nullptr;
   std::vector<Stop> stops;
+  // Where the stops' 0 and 1 lie, for the pattern made below.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::vector<std::string> head_tokens =
+      SplitTopLevel(Lower(args.empty() ? "" : args[0]), ' ');
+  // The engine takes any word for a colour: the head is told by its own
+  // words.
+  static const char* const kHeadWords[] = {
+      "to", "at", "from", "circle", "ellipse", "closest-side", "farthest-side",
+      "closest-corner", "farthest-corner"};
+  bool has_head = false;
+  if (!head_tokens.empty()) {
+    const std::string& word = head_tokens[0];
+    for (const char* head_word : kHeadWords) has_head = has_head || word == head_word;
+    std::string unit;
+    if (!has_head && Number(word, &unit)) has_head = true;
+  }
   if (kind == "linear-gradient") {
     double angle = 180;
     size_t first = 0;
@@ -611,44 +768,123 @@ bool PaintGradient(cairo_t* cr, const std::string& src,
     double dx = std::sin(rad), dy = -std::cos(rad);
     double length = std::abs(w * dx) + std::abs(h * dy);
     if (!ReadStops(args, first, length, container, &stops)) return false;
-    pattern = cairo_pattern_create_linear(cx - dx * length / 2, cy - dy * length / 2,
-                                          cx + dx * length / 2, cy + dy * length / 2);
+    x0 = cx - dx * length / 2;
+    y0 = cy - dy * length / 2;
+    x1 = cx + dx * length / 2;
+    y1 = cy + dy * length / 2;
   } else if (kind == "radial-gradient") {
-    // The default shape: an ellipse to the farthest corner, drawn as a
-    // circle scaled to the box.
-    size_t first = 0;
-    litehtml::web_color probe;
-    std::vector<std::string> head_tokens =
-        SplitTopLevel(args.empty() ? "" : args[0], ' ');
-    if (!head_tokens.empty() && !ParseCssColor(head_tokens[0], container, &probe))
-      first = 1;
-    if (!ReadStops(args, first, std::hypot(w, h) / 2, container, &stops))
-      return false;
-    // The box mapped onto [-1, 1] on both axes: its corners are sqrt(2) out.
-    pattern = cairo_pattern_create_radial(0, 0, 0, 0, 0, std::sqrt(2.0));
+    // [circle | ellipse] [extent keyword | lengths] [at position]; the
+    // default an ellipse to the farthest corner around the centre.
+    bool circle = false;
+    std::string extent = "farthest-corner";
+    std::vector<double> lengths;
+    double px = w / 2, py = h / 2;
+    if (has_head) {
+      for (size_t t = 0; t < head_tokens.size(); ++t) {
+        const std::string& token = head_tokens[t];
+        std::string unit;
+        if (token == "at") {
+          GradientCentre(std::vector<std::string>(head_tokens.begin() + t + 1,
+                                                  head_tokens.end()),
+                         w, h, &px, &py);
+          break;
+        }
+        if (token == "circle") circle = true;
+        else if (token == "ellipse") circle = false;
+        else if (token == "closest-side" || token == "farthest-side" ||
+                 token == "closest-corner" || token == "farthest-corner")
+          extent = token;
+        else if (auto v = Number(token, &unit))
+          lengths.push_back(unit == "%" ? (lengths.empty() ? w : h) * *v / 100 : *v);
+        else
+          return false;
+      }
+      if (lengths.size() == 1) circle = true;
+    }
+    double left = px, right = w - px, top = py, bottom = h - py;
+    double sx = 0, sy = 0;  // the sides' distances the extent takes
+    if (extent == "closest-side" || extent == "closest-corner") {
+      sx = std::min(std::abs(left), std::abs(right));
+      sy = std::min(std::abs(top), std::abs(bottom));
+    } else {
+      sx = std::max(std::abs(left), std::abs(right));
+      sy = std::max(std::abs(top), std::abs(bottom));
+    }
+    double rx = sx, ry = sy;
+    if (lengths.size() >= 2) {
+      rx = lengths[0];
+      ry = lengths[1];
+    } else if (lengths.size() == 1) {
+      rx = ry = lengths[0];
+    } else if (circle) {
+      rx = ry = extent == "closest-side" ? std::min(sx, sy)
+                : extent == "farthest-side" ? std::max(sx, sy)
+                                            : std::hypot(sx, sy);
+    } else if (extent == "closest-corner" || extent == "farthest-corner") {
+      // The ellipse of the sides' proportions through the corner.
+      rx = sx * std::sqrt(2.0);
+      ry = sy * std::sqrt(2.0);
+    }
+    rx = std::max(rx, 0.01);
+    ry = std::max(ry, 0.01);
+    if (!ReadStops(args, has_head ? 1 : 0, rx, container, &stops)) return false;
+    double first = *stops.front().offset, last = *stops.back().offset;
+    if (repeating && last - first < 1e-6) {
+      PaintColour(cr, ColourAt(stops, last));
+      return true;
+    }
+    // Repeating: the stops' span repeats out from where the first is.
+    double inner = repeating ? std::max(0.0, first) : 0;
+    double outer = std::max(last, inner + 1e-6);
+    for (Stop& stop : stops) stop.offset = (*stop.offset - inner) / (outer - inner);
+    pattern = cairo_pattern_create_radial(0, 0, inner, 0, 0, outer);
     cairo_matrix_t m;
-    cairo_matrix_init_scale(&m, 2 / w, 2 / h);
-    cairo_matrix_translate(&m, -cx, -cy);
+    cairo_matrix_init_scale(&m, 1 / rx, 1 / ry);
+    cairo_matrix_translate(&m, -(area.x + px), -(area.y + py));
     cairo_pattern_set_matrix(pattern, &m);
-  } else {
-    // Other kinds (conic) until they are painted: their first colour.
-    litehtml::web_color color;
-    bool found = false;
-    for (const std::string& arg : args) {
-      std::vector<std::string> tokens = SplitTopLevel(arg, ' ');
-      if (!tokens.empty() && ParseCssColor(tokens[0], container, &color)) {
-        found = true;
-        break;
+  } else if (kind == "conic-gradient") {
+    double from = 0, px = w / 2, py = h / 2;
+    if (has_head) {
+      for (size_t t = 0; t < head_tokens.size(); ++t) {
+        if (head_tokens[t] == "from" && t + 1 < head_tokens.size()) {
+          auto a = Angle(head_tokens[++t], true);
+          if (!a) return false;
+          from = *a;
+        } else if (head_tokens[t] == "at") {
+          GradientCentre(std::vector<std::string>(head_tokens.begin() + t + 1,
+                                                  head_tokens.end()),
+                         w, h, &px, &py);
+          break;
+        } else {
+          return false;
+        }
       }
     }
-    if (!found) return false;
-    cairo_set_source_rgba(cr, color.red / 255.0, color.green / 255.0,
-                          color.blue / 255.0, color.alpha / 255.0);
-    cairo_paint(cr);
+    if (!ReadStops(args, has_head ? 1 : 0, -1, container, &stops)) return false;
+    double radius = 1.1 * std::max(std::max(std::hypot(px, py), std::hypot(w - px, py)),
+                                   std::max(std::hypot(px, h - py), std::hypot(w - px, h - py)));
+    PaintConic(cr, area.x + px, area.y + py, radius, from, stops, repeating);
     return true;
+  } else {
+    return false;
   }
-  // Repeating forms are drawn once, their last colour carried on.
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  if (!pattern) {
+    // A linear gradient: its line from the first stop to the last, so
+    // that stops outside the box and repeating ones both land where they
+    // should.
+    double first = *stops.front().offset, last = *stops.back().offset;
+    if (last - first < 1e-6) {
+      if (repeating) {
+        PaintColour(cr, ColourAt(stops, last));
+        return true;
+      }
+      last = first + 1e-6;
+    }
+    for (Stop& stop : stops) stop.offset = (*stop.offset - first) / (last - first);
+    pattern = cairo_pattern_create_linear(x0 + (x1 - x0) * first, y0 + (y1 - y0) * first,
+                                          x0 + (x1 - x0) * last, y0 + (y1 - y0) * last);
+  }
+  cairo_pattern_set_extend(pattern, repeating ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
   AddStops(pattern, stops);
   cairo_set_source(cr, pattern);
   cairo_paint(cr);

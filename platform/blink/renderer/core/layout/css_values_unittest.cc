@@ -20,7 +20,10 @@ TEST(CssValuesTest, RewritesValuesOnlyWhereTheyAreValues) {
       {"p::before { content: 'hsl(1,2%,3%) #abcd' }",
        "p::before { content: 'hsl(1,2%,3%) #abcd' }"},
       {"i { background: url(a#abcd.png) } /* #abcd */",
-       "i { background: url(a#abcd.png) } /* #abcd */"},
+       "i { -kestrune-bg-image:url(a#abcd.png);-kestrune-bg-position:0% 0%;"
+       "-kestrune-bg-size:auto;-kestrune-bg-repeat:repeat;"
+       "-kestrune-bg-origin:padding-box;-kestrune-bg-clip:border-box;"
+       "background: url(a#abcd.png) transparent} /* #abcd */"},
       {"u { color: rgb(var(--r) 0 0) }", "u { color: rgb(var(--r) 0 0) }"},
       // A gradient outside the backgrounds is no image the engine takes.
       {"s { list-style-image: linear-gradient(red, blue) }",
@@ -43,7 +46,7 @@ TEST(CssValuesTest, GradientsBecomeImagesOfOurOwn) {
       RewriteStyleSheetValues("q { background: linear-gradient(red, #0f08) no-repeat }");
   size_t at = sheet.find(std::string("url(") + kGradientScheme);
   ASSERT_NE(std::string::npos, at);
-  EXPECT_NE(std::string::npos, sheet.find(") no-repeat }"));
+  EXPECT_NE(std::string::npos, sheet.find("-kestrune-bg-repeat:no-repeat;"));
   // Nothing in the URL the engine would cut it at.
   std::string url = sheet.substr(at + 4, sheet.find(')', at) - at - 4);
   EXPECT_TRUE(IsGradientImage(url));

@@ -29,6 +29,7 @@
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
+#include "blink/renderer/core/layout/box_decorations.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/inline_svg.h"
@@ -340,9 +341,12 @@ class CanvasBox : public litehtml::html_tag {
       container->ApplyClips(cr);
       cairo_rectangle(cr, pos.x, pos.y, pos.width, pos.height);
       cairo_clip(cr);
-      cairo_translate(cr, pos.x, pos.y);
-      cairo_scale(cr, double(pos.width) / cairo_image_surface_get_width(surface),
-                  double(pos.height) / cairo_image_surface_get_height(surface));
+      const double sw = cairo_image_surface_get_width(surface);
+      const double sh = cairo_image_surface_get_height(surface);
+      double fx, fy, fw, fh;
+      ObjectFitRect(*this, pos, sw, sh, &fx, &fy, &fw, &fh);
+      cairo_translate(cr, fx, fy);
+      cairo_scale(cr, fw / sw, fh / sh);
       cairo_set_source_surface(cr, surface, 0, 0);
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
       cairo_paint(cr);
@@ -715,6 +719,7 @@ class LayoutTag final : public Base, public LayoutBox {
       this->m_css_offsets = litehtml::css_offsets();
     }
     overflow_ = this->m_overflow;
+    ReadDecorations();
     control_kind_ = ControlKindFor(*this);
     // The engine places inline boxes by their lines and leaves their own
     // position and line box as they were: one laid out as a block before
@@ -875,7 +880,22 @@ class LayoutTag final : public Base, public LayoutBox {
       x += dx;
       y += dy;
     }
-    Base::draw(hdc, x, y, clip);
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    if (!box_shadows_.empty() && cr && this->is_replaced()) {
+      // Replaced boxes paint their background themselves.
+      litehtml::position border_box = BorderBoxAt(x, y);
+      cairo_save(cr);
+      Container()->ApplyClips(cr);
+      PaintOuterShadows(cr, border_box, RadiusOf(border_box), box_shadows_);
+      cairo_restore(cr);
+    }
+    if constexpr (std::is_same_v<Base, litehtml::el_image>) {
+      if (cr && HasObjectFit(*this)) DrawFittedImage(cr, x, y, clip);
+      else Base::draw(hdc, x, y, clip);
+    } else {
+      Base::draw(hdc, x, y, clip);
+    }
+    if (outline_ && cr && this->is_visible()) PaintOutlines(cr, x, y);
     if (embedded_ && this->is_visible() && hdc) {
       litehtml::position content = this->m_pos;
       content.x += x;
@@ -896,6 +916,16 @@ class LayoutTag final : public Base, public LayoutBox {
         control_kind_ == ControlKind::kSelect) {
       return;
     }
+    PageContainer* container = Container();
+    const std::vector<Shadow>* outer_text_shadows =
+        text_shadow_set_ ? container->SetTextShadows(&text_shadows_) : nullptr;
+    DrawChildrenClipped(hdc, x, y, clip, flag, zindex);
+    if (text_shadow_set_) container->SetTextShadows(outer_text_shadows);
+  }
+
+  void DrawChildrenClipped(litehtml::uint_ptr hdc, int x, int y,
+                           const litehtml::position* clip,
+                           litehtml::draw_flag flag, int zindex) {
     if (overflow_ == litehtml::overflow_visible) {
       Base::draw_children(hdc, x, y, clip, flag, zindex);
       return;
@@ -905,7 +935,13 @@ class LayoutTag final : public Base, public LayoutBox {
     padding_box.x += x;
     padding_box.y += y;
     padding_box += this->m_padding;
-    container->set_clip(padding_box, litehtml::border_radiuses(), true, true);
+    // Children are clipped to the padding box's rounded corners.
+    litehtml::position border_box = BorderBoxAt(x, y);
+    container->set_clip(padding_box,
+                        InnerRadius(RadiusOf(border_box), this->m_borders.left,
+                                    this->m_borders.top, this->m_borders.right,
+                                    this->m_borders.bottom),
+                        true, true);
     // The clip above stands for ours: the scrolled children must not be
     // clipped again at their shifted place.
     litehtml::overflow saved = this->m_overflow;
@@ -1698,9 +1734,17 @@ class LayoutTag final : public Base, public LayoutBox {
           AddRoundedRect(cr, cx - size / 2 + 0.5, cy - size / 2 + 0.5,
                          size - 1, size - 1, r);
         }
-        SetSourceColor(cr, checked ? kAccent : litehtml::web_color(255, 255, 255));
+        // accent-color tints the checked box (auto: the system's).
+        litehtml::web_color accent = kAccent;
+        if (const char* value = this->get_style_property("accent-color", true, nullptr)) {
+          litehtml::web_color picked;
+          if (std::strcmp(value, "auto") &&
+              ParseCssColor(value, this->get_document()->container(), &picked))
+            accent = picked;
+        }
+        SetSourceColor(cr, checked ? accent : litehtml::web_color(255, 255, 255));
         cairo_fill_preserve(cr);
-        SetSourceColor(cr, checked ? kAccent
+        SetSourceColor(cr, checked ? accent
                                    : litehtml::web_color(0x76, 0x76, 0x76));
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
@@ -1865,6 +1909,185 @@ class LayoutTag final : public Base, public LayoutBox {
     g_object_unref(layout);
   }
 
+  // The style of what is painted around and behind the box, read once
+  // per styling; boxes without any keep the engine's own painting.
+  void ReadDecorations() {
+    box_shadows_ = ParseShadows(
+        *this, this->get_style_property("box-shadow", false, nullptr), false);
+    const char* text_shadow = this->get_style_property("text-shadow", true, nullptr);
+    text_shadow_set_ = text_shadow != nullptr;
+    text_shadows_ = ParseShadows(*this, text_shadow, true);
+    const char* outline = this->get_style_property("outline-style", false, nullptr);
+    outline_ = outline && std::strcmp(outline, "none");
+    background_layers_ = LoadBackgroundLayers(*this, this->get_document()->container());
+    border_image_ = HasBorderImage(*this);
+  }
+
+  litehtml::position BorderBoxAt(int x, int y) const {
+    litehtml::position box = this->m_pos;
+    box.x += x;
+    box.y += y;
+    box += this->m_padding;
+    box += this->m_borders;
+    return box;
+  }
+
+  litehtml::border_radiuses RadiusOf(const litehtml::position& border_box) {
+    return this->m_css_borders.radius.calc_percents(border_box.width,
+                                                    border_box.height);
+  }
+
+  // Whose background the engine paints here: the root paints the body's
+  // when it has none of its own.
+  const litehtml::element* BackgroundOwner(const litehtml::background* bg) {
+    if (bg == &this->m_bg) return this;
+    for (const auto& child : this->m_children) {
+      if (child->is_body() && child->get_background(true) == bg) return child.get();
+    }
+    return nullptr;
+  }
+
+  void draw_background(litehtml::uint_ptr hdc, int x, int y,
+                       const litehtml::position* clip) override {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    const bool root = !this->have_parent();
+    if (!cr || this->is_replaced() ||
+        this->m_display == litehtml::display_inline ||
+        this->m_display == litehtml::display_table_row ||
+        (box_shadows_.empty() && !background_layers_ && !border_image_ &&
+         !root)) {
+      Base::draw_background(hdc, x, y, clip);
+      return;
+    }
+    litehtml::position pos = this->m_pos;
+    pos.x += x;
+    pos.y += y;
+    litehtml::position border_box = BorderBoxAt(x, y);
+    if (box_shadows_.empty() && clip && !border_box.does_intersect(clip)) return;
+    PageContainer* container = Container();
+    litehtml::border_radiuses radius = RadiusOf(border_box);
+    if (!box_shadows_.empty()) {
+      cairo_save(cr);
+      container->ApplyClips(cr);
+      PaintOuterShadows(cr, border_box, radius, box_shadows_);
+      cairo_restore(cr);
+    }
+    if (const litehtml::background* bg = this->get_background()) {
+      litehtml::background_paint paint;
+      this->init_background_paint(pos, paint, bg);
+      const litehtml::element* owner = BackgroundOwner(bg);
+      const LayoutBox* owner_box = owner ? LayoutBox::From(owner) : nullptr;
+      const bool layers = owner_box && owner_box->has_background_layers();
+      if (layers) {
+        paint.image.clear();
+        if (!root) {
+          BackgroundColourClip(*owner, border_box, this->m_borders,
+                               this->m_padding, radius, &paint.clip_box,
+                               &paint.border_radius);
+        }
+      }
+      container->draw_background(hdc, paint);
+      if (layers) {
+        PaintBackgroundLayers(cr, container, *owner, border_box, this->m_borders,
+                              this->m_padding, paint.border_radius,
+                              paint.clip_box);
+      }
+    }
+    if (!box_shadows_.empty()) {
+      litehtml::position padding_box = pos;
+      padding_box += this->m_padding;
+      cairo_save(cr);
+      container->ApplyClips(cr);
+      PaintInsetShadows(cr, padding_box,
+                        InnerRadius(radius, this->m_borders.left,
+                                    this->m_borders.top, this->m_borders.right,
+                                    this->m_borders.bottom),
+                        box_shadows_);
+      cairo_restore(cr);
+    }
+    if (border_image_) {
+      cairo_save(cr);
+      container->ApplyClips(cr);
+      bool painted = PaintBorderImage(cr, container, *this, border_box, this->m_borders);
+      cairo_restore(cr);
+      if (painted) return;
+    }
+    litehtml::borders borders = this->m_css_borders;
+    borders.radius = radius;
+    container->draw_borders(hdc, borders, border_box, root);
+  }
+
+  void PaintOutlines(cairo_t* cr, int x, int y) {
+    cairo_save(cr);
+    Container()->ApplyClips(cr);
+    if (this->m_display == litehtml::display_inline) {
+      // Around each of its line boxes.
+      litehtml::position::vector boxes;
+      this->get_inline_boxes(boxes);
+      for (litehtml::position box : boxes) {
+        box.x += x;
+        box.y += y;
+        PaintOutline(cr, *this, box, litehtml::border_radiuses());
+      }
+    } else {
+      litehtml::position border_box = BorderBoxAt(x, y);
+      PaintOutline(cr, *this, border_box, RadiusOf(border_box));
+    }
+    cairo_restore(cr);
+  }
+
+  // An image placed in its box by object-fit and object-position, over
+  // its background and under its borders.
+  void DrawFittedImage(cairo_t* cr, int x, int y,
+                       const litehtml::position* clip) {
+    PageContainer* container = Container();
+    litehtml::position pos = this->m_pos;
+    pos.x += x;
+    pos.y += y;
+    litehtml::position border_box = BorderBoxAt(x, y);
+    if (clip && !border_box.does_intersect(clip)) return;
+    auto hdc = reinterpret_cast<litehtml::uint_ptr>(cr);
+    litehtml::border_radiuses radius = RadiusOf(border_box);
+    if (const litehtml::background* bg = this->get_background()) {
+      litehtml::background_paint paint;
+      this->init_background_paint(pos, paint, bg);
+      container->draw_background(hdc, paint);
+    }
+    const char* src = this->get_attr("src", "");
+    litehtml::size natural;
+    container->get_image_size(src, nullptr, natural);
+    if (pos.width > 0 && pos.height > 0 && natural.width > 0 &&
+        natural.height > 0) {
+      double fx, fy, fw, fh;
+      ObjectFitRect(*this, pos, natural.width, natural.height, &fx, &fy, &fw, &fh);
+      litehtml::background_paint image;
+      image.image = src;
+      image.color = litehtml::web_color(0, 0, 0, 0);
+      image.clip_box = pos;
+      image.origin_box = pos;
+      image.border_box = border_box;
+      image.repeat = litehtml::background_repeat_no_repeat;
+      image.image_size.width = static_cast<int>(std::lround(fw));
+      image.image_size.height = static_cast<int>(std::lround(fh));
+      image.position_x = static_cast<int>(std::lround(fx));
+      image.position_y = static_cast<int>(std::lround(fy));
+      image.border_radius =
+          InnerRadius(radius, this->m_borders.left + this->m_padding.left,
+                      this->m_borders.top + this->m_padding.top,
+                      this->m_borders.right + this->m_padding.right,
+                      this->m_borders.bottom + this->m_padding.bottom);
+      container->draw_background(hdc, image);
+    }
+    litehtml::borders borders = this->m_css_borders;
+    borders.radius = radius;
+    container->draw_borders(hdc, borders, border_box, false);
+  }
+
+  std::vector<Shadow> box_shadows_;
+  std::vector<Shadow> text_shadows_;
+  bool text_shadow_set_ = false;
+  bool outline_ = false;
+  bool border_image_ = false;
   std::function<void()> place_out_of_flow_;
   int last_x_ = 0;
   int last_y_ = 0;

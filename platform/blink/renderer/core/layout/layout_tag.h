@@ -120,6 +120,8 @@ class LayoutBox {
     return extra_classes_;
   }
   bool is_grid_container() const { return grid_; }
+  // Whether its backgrounds are layers the engine does not paint itself.
+  bool has_background_layers() const { return background_layers_; }
   // position: sticky boxes are laid out where they stand and shifted by
   // the scroll offset of their nearest scroll container (or of the
   // document) as far as their containing block lets them.
@@ -195,6 +197,7 @@ class LayoutBox {
   std::string scope_key_;
   std::vector<std::string> extra_classes_;
   bool grid_ = false;
+  bool background_layers_ = false;
   bool sticky_ = false;
   litehtml::css_offsets sticky_offsets_;
   int forced_height_ = -1;

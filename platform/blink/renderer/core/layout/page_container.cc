@@ -1,5 +1,7 @@
 #include "blink/renderer/core/layout/page_container.h"
 
+#include "blink/renderer/core/layout/box_decorations.h"
+
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -460,6 +462,27 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
   cairo_save(cr);
   ApplyClips(cr);
   int baseline = pos.bottom() - f->descent;
+  if (text_shadows_ && !text_shadows_->empty()) {
+    struct Run {
+      PageContainer* self;
+      const std::string* text;
+      litehtml::uint_ptr font;
+      int x, baseline;
+    } run{this, &shown, handle, pos.x, baseline};
+    litehtml::position box = pos;
+    box.width = std::max(box.width, text_width(shown.c_str(), handle));
+    PaintTextShadows(
+        cr, box, *text_shadows_,
+        [](cairo_t* target, double dx, double dy, const litehtml::web_color& c,
+           void* closure) {
+          auto* r = static_cast<Run*>(closure);
+          cairo_save(target);
+          cairo_translate(target, dx, dy);
+          r->self->DrawTextAt(target, *r->text, r->font, c, r->x, r->baseline);
+          cairo_restore(target);
+        },
+        &run);
+  }
   DrawTextAt(cr, shown, handle, color, pos.x, baseline);
   if (f->decoration) {
     int width = text_width(shown.c_str(), handle);
@@ -602,8 +625,8 @@ cairo_surface_t* PageContainer::GetImage(const std::string& url) {
 void PageContainer::load_image(const litehtml::tchar_t* src,
                                const litehtml::tchar_t* baseurl,
                                bool redraw_on_ready) {
-  // A gradient is painted, never fetched.
-  if (src && IsGradientImage(src)) return;
+  // A gradient is painted, never fetched (nor one a variable brought in).
+  if (src && (IsGradientImage(src) || std::strstr(src, "gradient("))) return;
   std::string url = ResolveUrl(src ? src : "", baseurl);
   if (url.empty() || images_.count(url) || client_->FetchedImage(url)) return;
   std::string bytes;
@@ -617,7 +640,7 @@ void PageContainer::load_image(const litehtml::tchar_t* src,
 void PageContainer::get_image_size(const litehtml::tchar_t* src,
                                    const litehtml::tchar_t* baseurl,
                                    litehtml::size& sz) {
-  if (src && IsGradientImage(src)) {
+  if (src && (IsGradientImage(src) || std::strstr(src, "gradient("))) {
     sz.width = sz.height = 0;  // sized by the box it paints
     return;
   }
@@ -640,12 +663,22 @@ void AddRoundedRect(cairo_t* cr, double x, double y, double w, double h,
     cairo_rectangle(cr, x, y, w, h);
     return;
   }
+  // Radii that do not fit the box shrink all together, keeping their
+  // proportions (a pill of 50rem radii has round ends, not elliptic ones).
+  double f = 1;
+  auto fit = [&](double sum, double room) {
+    if (sum > room) f = std::min(f, room / sum);
+  };
+  fit(r.top_left_x + r.top_right_x, w);
+  fit(r.bottom_left_x + r.bottom_right_x, w);
+  fit(r.top_left_y + r.bottom_left_y, h);
+  fit(r.top_right_y + r.bottom_right_y, h);
   // Each corner an elliptic arc around its centre, clockwise from the
   // top-left one.
   auto corner = [&](double rx, double ry, double cx_edge, double cy_edge,
                     double sx, double sy, double a0) {
-    rx = std::min(rx, w / 2);
-    ry = std::min(ry, h / 2);
+    rx *= f;
+    ry *= f;
     if (rx <= 0 || ry <= 0) {
       cairo_line_to(cr, cx_edge, cy_edge);
       return;
@@ -798,6 +831,13 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc,
   }
   bool rounded = r.top_left_x || r.top_right_x || r.bottom_left_x ||
                  r.bottom_right_x;
+  if (same && rounded && (borders.top.style == litehtml::border_style_dotted ||
+                          borders.top.style == litehtml::border_style_dashed)) {
+    PaintRoundedStyledBorder(cr, pos, r, borders.top.width, borders.top.style,
+                             borders.top.color);
+    cairo_restore(cr);
+    return;
+  }
   if (same && (rounded || borders.top.style == litehtml::border_style_solid)) {
     // One ring between the outer and the inner edge.
     litehtml::border_radiuses inner = r;
@@ -851,18 +891,9 @@ void PageContainer::draw_borders(litehtml::uint_ptr hdc,
     }
     SetSourceColor(cr, color);
     if (q.b->style == litehtml::border_style_dotted ||
-        q.b->style == litehtml::border_style_dashed) {
-      double w = q.b->width;
-      double dash[2] = {q.b->style == litehtml::border_style_dotted ? w : 3 * w,
-                        q.b->style == litehtml::border_style_dotted ? w : 3 * w};
-      cairo_set_dash(cr, dash, 2, 0);
-      cairo_set_line_width(cr, w);
-      double mx0 = (q.pts[0] + q.pts[6]) / 2, my0 = (q.pts[1] + q.pts[7]) / 2;
-      double mx1 = (q.pts[2] + q.pts[4]) / 2, my1 = (q.pts[3] + q.pts[5]) / 2;
-      cairo_move_to(cr, mx0, my0);
-      cairo_line_to(cr, mx1, my1);
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0);
+        q.b->style == litehtml::border_style_dashed ||
+        q.b->style == litehtml::border_style_double) {
+      PaintStyledBorderSide(cr, q.pts, q.b->width, q.b->style, color);
       continue;
     }
     cairo_move_to(cr, q.pts[0], q.pts[1]);

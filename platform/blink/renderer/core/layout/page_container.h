@@ -23,6 +23,7 @@
 namespace blink {
 
 class Element;
+struct Shadow;
 
 // The widths of texts measured in one font (measuring is a large share of
 // styling). Every page of a thread asking for the same font shares them,
@@ -158,6 +159,13 @@ class PageContainer : public litehtml::document_container {
   // An iframe's document, painted by the client within the clips.
   void PaintEmbeddedContent(Element* owner, cairo_t* cr,
                             const litehtml::position& content_box);
+  // Text drawn from now on casts these shadows (not owned; null for
+  // none). Returns the ones set before.
+  const std::vector<Shadow>* SetTextShadows(const std::vector<Shadow>* shadows) {
+    const std::vector<Shadow>* before = text_shadows_;
+    text_shadows_ = shadows;
+    return before;
+  }
   PageFont* font(litehtml::uint_ptr handle) const {
     return reinterpret_cast<PageFont*>(handle);
   }
@@ -270,6 +278,7 @@ class PageContainer : public litehtml::document_container {
            std::unique_ptr<PageFont>>
       spaced_fonts_;
   int web_font_serial_ = 0;
+  const std::vector<Shadow>* text_shadows_ = nullptr;
 };
 
 // The fonts pango is to use for a family the page declares with its own

@@ -106,6 +106,10 @@ select {
 input[disabled], button[disabled], select[disabled], textarea[disabled] {
   color: #6d6d6d;
 }
+a:focus-visible, button:focus-visible, summary:focus-visible,
+[tabindex]:focus-visible {
+  outline-style: auto; outline-width: 1px;
+}
 )css";
 }
 
