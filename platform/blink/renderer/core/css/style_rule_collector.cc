@@ -69,7 +69,25 @@ std::string StripComments(std::string_view s) {
 // brackets (or the end). A closing bracket with no opening one stops too
 // (it ends the block around).
 size_t ScanTo(std::string_view s, size_t i, std::string_view stops) {
-  std::vector<char> open;
+  // Bracket nesting in most sheets stays shallow: no allocation for it.
+  char inline_open[16];
+  std::vector<char> deep;
+  size_t depth = 0;
+  auto push = [&](char closer) {
+    if (depth < sizeof(inline_open)) inline_open[depth] = closer;
+    else deep.push_back(closer);
+    ++depth;
+  };
+  auto top = [&]() {
+    return depth <= sizeof(inline_open) ? inline_open[depth - 1] : deep.back();
+  };
+  auto pop = [&]() {
+    if (depth > sizeof(inline_open)) deep.pop_back();
+    --depth;
+  };
+  const char stop0 = stops.size() > 0 ? stops[0] : '\0';
+  const char stop1 = stops.size() > 1 ? stops[1] : stop0;
+  const char stop2 = stops.size() > 2 ? stops[2] : stop0;
   char quote = 0;
   for (; i < s.size(); ++i) {
     char c = s[i];
@@ -82,18 +100,18 @@ size_t ScanTo(std::string_view s, size_t i, std::string_view stops) {
       ++i;
       continue;
     }
-    if (open.empty() && stops.find(c) != std::string_view::npos) return i;
+    if (depth == 0 && (c == stop0 || c == stop1 || c == stop2)) return i;
     if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '(' || c == '[' || c == '{') {
-      open.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
+      push(c == '(' ? ')' : c == '[' ? ']' : '}');
     } else if (c == ')' || c == ']' || c == '}') {
-      if (open.empty()) {
+      if (depth == 0) {
         if (c == '}') return i;
         continue;
       }
       // A mismatched closer inside is a stray one: ignore it.
-      if (c == open.back()) open.pop_back();
+      if (c == top()) pop();
     }
   }
   return s.size();
@@ -260,9 +278,12 @@ StyleRuleCollector::StyleRuleCollector(ImportLoader loader)
 
 std::vector<CSSDeclaration> StyleRuleCollector::ParseDeclarations(
     std::string_view block) {
+  return ParseDeclarationsWithoutComments(StripComments(block));
+}
+
+std::vector<CSSDeclaration> StyleRuleCollector::ParseDeclarationsWithoutComments(
+    std::string_view s) {
   std::vector<CSSDeclaration> out;
-  std::string text = StripComments(block);
-  std::string_view s = text;
   size_t i = 0;
   while (i < s.size()) {
     size_t end = ScanTo(s, i, ";{}");
@@ -520,13 +541,13 @@ void StyleRuleCollector::AddStyleRule(std::string_view prelude,
   CollectedStyleRule rule;
   rule.selectors = selectors;
   rule.parsed = std::move(parsed);
-  rule.declarations = ParseDeclarations(block);
+  rule.declarations = ParseDeclarationsWithoutComments(block);
   rule.media = context.media;
   rule.layer = context.layer;
   rule.base_url = context.base_url;
   if (!rule.declarations.empty()) rules_.push_back(std::move(rule));
   // Rules nested in the block, after the parent's own declarations.
-  size_t i = 0;
+  size_t i = block.find('{') == std::string_view::npos ? block.size() : 0;
   while (i < block.size() && context.depth < kMaxImportDepth) {
     size_t stop = ScanTo(block, i, ";{");
     if (stop >= block.size()) break;

@@ -75,6 +75,9 @@ class StyleRuleCollector {
   // The declarations of a block (style attribute or rule), read as a
   // browser does; nested rules are skipped.
   static std::vector<CSSDeclaration> ParseDeclarations(std::string_view block);
+  // The same for a block whose comments are gone already.
+  static std::vector<CSSDeclaration> ParseDeclarationsWithoutComments(
+      std::string_view block);
   // An @supports condition.
   static bool EvaluateSupports(std::string_view condition);
 
