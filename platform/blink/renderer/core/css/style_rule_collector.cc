@@ -201,17 +201,23 @@ bool IsKnownProperty(const std::string& name) {
 }
 
 // One step of an @supports condition; advances `s`.
-bool SupportsInParens(std::string_view& s, bool* valid);
+bool SupportsInParens(std::string_view& s, bool* valid, int nesting = 0);
 
-bool SupportsCondition(std::string_view& s, bool* valid) {
+constexpr int kMaxSupportsNesting = 32;
+
+bool SupportsCondition(std::string_view& s, bool* valid, int nesting = 0) {
+  if (nesting > kMaxSupportsNesting) {
+    *valid = false;
+    return false;
+  }
   s = Trim(s);
   if (StartsWithWord(s, "not") && s.size() > 3 &&
       (IsSpace(s[3]) || s[3] == '(')) {
     s.remove_prefix(3);
     s = Trim(s);
-    return !SupportsInParens(s, valid);
+    return !SupportsInParens(s, valid, nesting);
   }
-  bool result = SupportsInParens(s, valid);
+  bool result = SupportsInParens(s, valid, nesting);
   std::string joiner;
   while (true) {
     s = Trim(s);
@@ -223,13 +229,13 @@ bool SupportsCondition(std::string_view& s, bool* valid) {
     joiner = word;
     s.remove_prefix(word.size());
     s = Trim(s);
-    bool next = SupportsInParens(s, valid);
+    bool next = SupportsInParens(s, valid, nesting);
     result = word == "and" ? (result && next) : (result || next);
   }
   return result;
 }
 
-bool SupportsInParens(std::string_view& s, bool* valid) {
+bool SupportsInParens(std::string_view& s, bool* valid, int nesting) {
   s = Trim(s);
   bool function = StartsWithWord(s, "selector(");
   if (!function && (s.empty() || s[0] != '(')) {
@@ -255,7 +261,7 @@ bool SupportsInParens(std::string_view& s, bool* valid) {
                          StartsWithWord(inner, "selector("))) {
     bool inner_valid = true;
     std::string_view rest = inner;
-    bool result = SupportsCondition(rest, &inner_valid);
+    bool result = SupportsCondition(rest, &inner_valid, nesting + 1);
     if (inner_valid && Trim(rest).empty()) return result;
     return false;
   }
@@ -413,8 +419,11 @@ int StyleRuleCollector::LayerRank(int layer) const {
   return ranks_[layer];
 }
 
-void StyleRuleCollector::ParseRules(std::string_view s, const Context& context,
+void StyleRuleCollector::ParseRules(std::string_view s, const Context& outer,
                                     bool top) {
+  if (outer.nesting >= kMaxNesting) return;
+  Context context = outer;
+  ++context.nesting;
   bool imports_allowed = top;
   size_t i = 0;
   while (i < s.size()) {

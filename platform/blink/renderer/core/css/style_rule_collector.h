@@ -53,6 +53,9 @@ class StyleRuleCollector {
                                           std::string* text,
                                           std::string* sheet_url)>;
   static constexpr int kMaxImportDepth = 16;
+  // Conditional and layer blocks nested deeper are dropped (their
+  // reading is recursive).
+  static constexpr int kMaxNesting = 64;
 
   explicit StyleRuleCollector(ImportLoader loader = nullptr);
 
@@ -92,6 +95,7 @@ class StyleRuleCollector {
     std::vector<int> media;
     std::string base_url;
     int depth = 0;
+    int nesting = 0;
   };
   void ParseRules(std::string_view text, const Context& context, bool top);
   void AddStyleRule(std::string_view prelude, std::string_view block,
