@@ -156,6 +156,14 @@ class QueryParser {
 
   // <media-condition>; `allow_or` is false after a media type.
   std::optional<bool> Condition(bool allow_or) {
+    // Reading is recursive: deeper nesting is not read.
+    if (++nesting_ > kMaxNesting) return std::nullopt;
+    std::optional<bool> result = ConditionBody(allow_or);
+    --nesting_;
+    return result;
+  }
+
+  std::optional<bool> ConditionBody(bool allow_or) {
     if (IsIdent("not")) {
       ++pos_;
       std::optional<bool> inner = InParens();
@@ -407,8 +415,10 @@ class QueryParser {
     return Compare(*actual, *op, *right->number);
   }
 
+  static constexpr int kMaxNesting = 32;
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  int nesting_ = 0;
   const MediaValues& values_;
 };
 

@@ -1,5 +1,7 @@
 #include "blink/renderer/core/css/media_query_evaluator.h"
 
+#include <string>
+
 #include "gtest/gtest.h"
 
 namespace blink {
@@ -77,6 +79,16 @@ TEST(MediaQueryEvaluatorTest, UserPreferences) {
   EXPECT_TRUE(EvaluateMediaQueryList("(prefers-reduced-motion: reduce)", values));
   EXPECT_TRUE(EvaluateMediaQueryList("(prefers-reduced-motion)", values));
   EXPECT_TRUE(EvaluateMediaQueryList("(orientation: portrait)", values));
+}
+
+TEST(MediaQueryEvaluatorTest, DeepNestingIsNotReadButEnds) {
+  MediaValues values;
+  std::string deep = std::string(100000, '(') + "color" +
+                     std::string(100000, ')');
+  EXPECT_FALSE(EvaluateMediaQueryList(deep, values));
+  EXPECT_TRUE(EvaluateMediaQueryList(deep + ", screen", values));
+  // Shallow nesting still holds.
+  EXPECT_TRUE(EvaluateMediaQueryList("((((color))))", values));
 }
 
 }  // namespace

@@ -69,7 +69,25 @@ std::string StripComments(std::string_view s) {
 // brackets (or the end). A closing bracket with no opening one stops too
 // (it ends the block around).
 size_t ScanTo(std::string_view s, size_t i, std::string_view stops) {
-  std::vector<char> open;
+  // Bracket nesting in most sheets stays shallow: no allocation for it.
+  char inline_open[16];
+  std::vector<char> deep;
+  size_t depth = 0;
+  auto push = [&](char closer) {
+    if (depth < sizeof(inline_open)) inline_open[depth] = closer;
+    else deep.push_back(closer);
+    ++depth;
+  };
+  auto top = [&]() {
+    return depth <= sizeof(inline_open) ? inline_open[depth - 1] : deep.back();
+  };
+  auto pop = [&]() {
+    if (depth > sizeof(inline_open)) deep.pop_back();
+    --depth;
+  };
+  const char stop0 = stops.size() > 0 ? stops[0] : '\0';
+  const char stop1 = stops.size() > 1 ? stops[1] : stop0;
+  const char stop2 = stops.size() > 2 ? stops[2] : stop0;
   char quote = 0;
   for (; i < s.size(); ++i) {
     char c = s[i];
@@ -82,18 +100,18 @@ size_t ScanTo(std::string_view s, size_t i, std::string_view stops) {
       ++i;
       continue;
     }
-    if (open.empty() && stops.find(c) != std::string_view::npos) return i;
+    if (depth == 0 && (c == stop0 || c == stop1 || c == stop2)) return i;
     if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == '(' || c == '[' || c == '{') {
-      open.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
+      push(c == '(' ? ')' : c == '[' ? ']' : '}');
     } else if (c == ')' || c == ']' || c == '}') {
-      if (open.empty()) {
+      if (depth == 0) {
         if (c == '}') return i;
         continue;
       }
       // A mismatched closer inside is a stray one: ignore it.
-      if (c == open.back()) open.pop_back();
+      if (c == top()) pop();
     }
   }
   return s.size();
@@ -183,17 +201,23 @@ bool IsKnownProperty(const std::string& name) {
 }
 
 // One step of an @supports condition; advances `s`.
-bool SupportsInParens(std::string_view& s, bool* valid);
+bool SupportsInParens(std::string_view& s, bool* valid, int nesting = 0);
 
-bool SupportsCondition(std::string_view& s, bool* valid) {
+constexpr int kMaxSupportsNesting = 32;
+
+bool SupportsCondition(std::string_view& s, bool* valid, int nesting = 0) {
+  if (nesting > kMaxSupportsNesting) {
+    *valid = false;
+    return false;
+  }
   s = Trim(s);
   if (StartsWithWord(s, "not") && s.size() > 3 &&
       (IsSpace(s[3]) || s[3] == '(')) {
     s.remove_prefix(3);
     s = Trim(s);
-    return !SupportsInParens(s, valid);
+    return !SupportsInParens(s, valid, nesting);
   }
-  bool result = SupportsInParens(s, valid);
+  bool result = SupportsInParens(s, valid, nesting);
   std::string joiner;
   while (true) {
     s = Trim(s);
@@ -205,13 +229,13 @@ bool SupportsCondition(std::string_view& s, bool* valid) {
     joiner = word;
     s.remove_prefix(word.size());
     s = Trim(s);
-    bool next = SupportsInParens(s, valid);
+    bool next = SupportsInParens(s, valid, nesting);
     result = word == "and" ? (result && next) : (result || next);
   }
   return result;
 }
 
-bool SupportsInParens(std::string_view& s, bool* valid) {
+bool SupportsInParens(std::string_view& s, bool* valid, int nesting) {
   s = Trim(s);
   bool function = StartsWithWord(s, "selector(");
   if (!function && (s.empty() || s[0] != '(')) {
@@ -237,7 +261,7 @@ bool SupportsInParens(std::string_view& s, bool* valid) {
                          StartsWithWord(inner, "selector("))) {
     bool inner_valid = true;
     std::string_view rest = inner;
-    bool result = SupportsCondition(rest, &inner_valid);
+    bool result = SupportsCondition(rest, &inner_valid, nesting + 1);
     if (inner_valid && Trim(rest).empty()) return result;
     return false;
   }
@@ -260,9 +284,12 @@ StyleRuleCollector::StyleRuleCollector(ImportLoader loader)
 
 std::vector<CSSDeclaration> StyleRuleCollector::ParseDeclarations(
     std::string_view block) {
+  return ParseDeclarationsWithoutComments(StripComments(block));
+}
+
+std::vector<CSSDeclaration> StyleRuleCollector::ParseDeclarationsWithoutComments(
+    std::string_view s) {
   std::vector<CSSDeclaration> out;
-  std::string text = StripComments(block);
-  std::string_view s = text;
   size_t i = 0;
   while (i < s.size()) {
     size_t end = ScanTo(s, i, ";{}");
@@ -392,8 +419,11 @@ int StyleRuleCollector::LayerRank(int layer) const {
   return ranks_[layer];
 }
 
-void StyleRuleCollector::ParseRules(std::string_view s, const Context& context,
+void StyleRuleCollector::ParseRules(std::string_view s, const Context& outer,
                                     bool top) {
+  if (outer.nesting >= kMaxNesting) return;
+  Context context = outer;
+  ++context.nesting;
   bool imports_allowed = top;
   size_t i = 0;
   while (i < s.size()) {
@@ -520,13 +550,13 @@ void StyleRuleCollector::AddStyleRule(std::string_view prelude,
   CollectedStyleRule rule;
   rule.selectors = selectors;
   rule.parsed = std::move(parsed);
-  rule.declarations = ParseDeclarations(block);
+  rule.declarations = ParseDeclarationsWithoutComments(block);
   rule.media = context.media;
   rule.layer = context.layer;
   rule.base_url = context.base_url;
   if (!rule.declarations.empty()) rules_.push_back(std::move(rule));
   // Rules nested in the block, after the parent's own declarations.
-  size_t i = 0;
+  size_t i = block.find('{') == std::string_view::npos ? block.size() : 0;
   while (i < block.size() && context.depth < kMaxImportDepth) {
     size_t stop = ScanTo(block, i, ";{");
     if (stop >= block.size()) break;

@@ -53,6 +53,9 @@ class StyleRuleCollector {
                                           std::string* text,
                                           std::string* sheet_url)>;
   static constexpr int kMaxImportDepth = 16;
+  // Conditional and layer blocks nested deeper are dropped (their
+  // reading is recursive).
+  static constexpr int kMaxNesting = 64;
 
   explicit StyleRuleCollector(ImportLoader loader = nullptr);
 
@@ -75,6 +78,9 @@ class StyleRuleCollector {
   // The declarations of a block (style attribute or rule), read as a
   // browser does; nested rules are skipped.
   static std::vector<CSSDeclaration> ParseDeclarations(std::string_view block);
+  // The same for a block whose comments are gone already.
+  static std::vector<CSSDeclaration> ParseDeclarationsWithoutComments(
+      std::string_view block);
   // An @supports condition.
   static bool EvaluateSupports(std::string_view condition);
 
@@ -89,6 +95,7 @@ class StyleRuleCollector {
     std::vector<int> media;
     std::string base_url;
     int depth = 0;
+    int nesting = 0;
   };
   void ParseRules(std::string_view text, const Context& context, bool top);
   void AddStyleRule(std::string_view prelude, std::string_view block,

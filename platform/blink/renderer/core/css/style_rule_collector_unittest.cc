@@ -147,5 +147,38 @@ TEST(StyleRuleCollectorTest, Supports) {
   }
 }
 
+TEST(StyleRuleCollectorTest, HostileNestingEndsWithoutHarm) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const int kDeep = 100000;
+  StyleRuleCollector collector;
+  collector.AddSheet(repeat("@media all{", kDeep) + "a{color:red}" +
+                         repeat("}", kDeep) + " b{color:blue}",
+                     "");
+  collector.AddSheet(repeat("@layer x{", kDeep) + repeat("}", kDeep) +
+                         " c{color:blue}",
+                     "");
+  collector.AddSheet("@supports " + repeat("(", kDeep) + "color:red" +
+                         repeat(")", kDeep) + "{d{color:red}} e{color:blue}",
+                     "");
+  collector.AddSheet("@media " + repeat("(", kDeep) + "color" +
+                         repeat(")", kDeep) + "{f{color:red}} g{color:blue}",
+                     "");
+  collector.AddSheet("h{" + repeat("i{", kDeep) + repeat("}", kDeep) +
+                         "color:blue} j{" + repeat("[", kDeep) + "}",
+                     "");
+  // What follows each hostile block is still read.
+  std::string all = Describe(collector);
+  for (const char* rule : {"b{color:blue;}", "c{color:blue;}",
+                           "e{color:blue;}", "g{color:blue;}",
+                           "h{color:blue;}"}) {
+    EXPECT_NE(std::string::npos, all.find(rule)) << rule;
+  }
+  EXPECT_EQ(std::string::npos, all.find("d{")) << all.substr(0, 200);
+}
+
 }  // namespace
 }  // namespace blink
