@@ -315,6 +315,14 @@ void URLLoader::Start() {
     Complete(net::ERR_BLOCKED_BY_CLIENT);
     return;
   }
+  // A method is a token; pages may not tunnel or trace.
+  const std::string method = base::ToUpperASCII(request_->method);
+  if (!IsValidHeaderName(request_->method) ||
+      (factory_.initiator &&
+       (method == "CONNECT" || method == "TRACE" || method == "TRACK"))) {
+    Complete(net::ERR_METHOD_NOT_SUPPORTED);
+    return;
+  }
   // Pages' headers as the web allows them: malformed ones fail the request,
   // forbidden ones are dropped.
   std::vector<mojom::HttpHeaderPtr> headers;

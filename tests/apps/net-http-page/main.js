@@ -123,7 +123,12 @@ runWhenReady(async () => {
   };
   let picture;
   await waitFor(() => {
-    picture = captureWindow('net page');
+    try {
+      picture = captureWindow('net page');
+    } catch {
+      // Another test's window went while xdotool looked at it.
+      return false;
+    }
     return has(picture, [0x20, 0x60, 0xc0]) && has(picture, [255, 0, 0]) &&
       has(picture, [0x30, 0xa0, 0x30]);
   }, 'the page, its image and its iframe on screen');

@@ -192,15 +192,19 @@ TEST_F(NetworkServiceTest, RedirectsKeepOrChangeTheMethodAndBodyByStatus) {
   }
 }
 
-TEST_F(NetworkServiceTest, PagesHeadersAreCheckedAndForbiddenOnesDropped) {
+TEST_F(NetworkServiceTest, PagesMethodsAndHeadersAreCheckedAndForbiddenOnesDropped) {
   struct Case {
     const char* name;
     const char* value;
     int error;
     // What /echo saw when the load went through.
     const char* expected;
+    const char* method = "GET";
   } cases[] = {
       {"X-Custom", "plain", net::OK, "GET||plain|-"},
+      {"X-Custom", "v", net::ERR_METHOD_NOT_SUPPORTED, "", "GET\r\nX: 1"},
+      {"X-Custom", "v", net::ERR_METHOD_NOT_SUPPORTED, "", "TRACE"},
+      {"X-Custom", "v", net::OK, "PATCH||v|-", "PATCH"},
       {"X-Custom", "bad\r\nInjected: 1", net::ERR_INVALID_ARGUMENT, ""},
       {"Bad Name", "v", net::ERR_INVALID_ARGUMENT, ""},
       // Dropped, not sent: the server sees no cookie.
@@ -209,6 +213,7 @@ TEST_F(NetworkServiceTest, PagesHeadersAreCheckedAndForbiddenOnesDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto request = content::MakeURLRequest(GURL(server_.URL("/echo")));
+    request->method = c.method;
     request->headers.push_back(MakeHttpHeader(c.name, c.value));
     content::TestURLLoaderClient client;
     Load(std::move(request), &client);
