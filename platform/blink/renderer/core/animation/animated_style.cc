@@ -30,6 +30,17 @@ bool LayoutBox::SetAnimatedStyle(
 
 void LayoutBox::ReapplyAnimatedStyle() {
   litehtml::element* el = AsElement();
+  // Values the engine's styling does not read (painting does) only need
+  // to be in the style: most animations are of opacity and transforms.
+  bool parsed = false;
+  for (const auto& [property, value] : animated_style_)
+    parsed = parsed || !IsReadAtPaint(property);
+  if (!parsed && animated_into_) {
+    for (const auto& [property, value] : animated_style_)
+      animated_into_->add_property(property.c_str(), value.c_str(), nullptr,
+                                   true, el);
+    return;
+  }
   el->parse_styles(true);
   bool inherited = false;
   for (const auto& [property, value] : animated_style_)
@@ -64,6 +75,7 @@ void LayoutBox::ApplyAnimatedStyle(litehtml::style& style) {
     return;
   }
   litehtml::element* el = AsElement();
+  animated_into_ = &style;
   if (cascade_fresh_) {
     // What the element has without its animations: its style attribute
     // over the sheets (the engine reads the attribute after this).

@@ -413,6 +413,13 @@ bool IsPaintOnlyProperty(const std::string& p) {
          p == "border-color";
 }
 
+bool IsReadAtPaint(const std::string& p) {
+  return p == "opacity" || p == "transform" || p == "filter" ||
+         p == "backdrop-filter" || p == "box-shadow" || p == "text-shadow" ||
+         p == "clip-path" || p == "mix-blend-mode" || p == "rotate" ||
+         p == "scale" || p == "translate" || p == "transform-origin";
+}
+
 bool IsInheritedProperty(const std::string& p) {
   return p == "color" || p == "visibility" || p.rfind("font", 0) == 0 ||
          p == "letter-spacing" || p == "word-spacing" || p == "line-height" ||

@@ -24,6 +24,9 @@ std::string InterpolateCssValue(const std::string& property,
 // Whether the value of `property` changes what is painted only, never
 // the size or place of any box.
 bool IsPaintOnlyProperty(const std::string& property);
+// Whether only painting reads the value of `property` (styling the
+// element computes nothing from it).
+bool IsReadAtPaint(const std::string& property);
 // Whether children take the value of `property` from their parent.
 bool IsInheritedProperty(const std::string& property);
 

@@ -198,6 +198,8 @@ class LayoutBox {
   // The style holds the cascade alone (no animated value yet).
   bool cascade_fresh_ = true;
   bool has_animation_style_ = false;
+  // The style ApplyAnimatedStyle() writes into (the element's own).
+  litehtml::style* animated_into_ = nullptr;
   Element* dom_element_ = nullptr;
   FormControlState* control_state_ = nullptr;
   ReplacedContent* replaced_content_ = nullptr;
