@@ -36,6 +36,8 @@ namespace {
 constexpr int kMaxFramesPerPage = 1000;
 
 constexpr base::TimeDelta kAnimationFrameInterval = base::Milliseconds(16);
+// A hidden page's frames slow down to this.
+constexpr base::TimeDelta kHiddenAnimationFrameInterval = base::Seconds(1);
 
 constexpr char kAboutSrcdoc[] = "about:srcdoc";
 
@@ -547,7 +549,8 @@ void RenderFrameImpl::ScheduleAnimationFrame() {
       FROM_HERE,
       base::BindOnce(&RenderFrameImpl::ServiceAnimationFrame,
                      weak_factory_.GetWeakPtr()),
-      kAnimationFrameInterval);
+      local_frame_->Loader().IsPageHidden() ? kHiddenAnimationFrameInterval
+                                            : kAnimationFrameInterval);
 }
 
 void RenderFrameImpl::ServiceAnimationFrame() {
