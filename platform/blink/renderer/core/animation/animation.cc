@@ -399,6 +399,23 @@ void Animation::ScheduleFrame() {
 }
 
 void Animation::DispatchPlaybackEvent(const char* type) {
+  if (owner_) {
+    // Not now: styling may be what cancelled it.
+    std::string name = type;
+    scoped_refptr<Animation> self(this);
+    AnimationPlaybackEventInit init;
+    if (std::optional<double> current = currentTime()) init.current_time = *current;
+    if (std::optional<double> timeline = TimelineTime())
+      init.timeline_time = *timeline;
+    owner_->Defer([self, name, init] {
+      v8::HandleScope scope(v8::Isolate::GetCurrent());
+      scoped_refptr<AnimationPlaybackEvent> event =
+          AnimationPlaybackEvent::Create(name, init);
+      event->SetTrusted(true);
+      self->DispatchEvent(*event);
+    });
+    return;
+  }
   AnimationPlaybackEventInit init;
   if (std::optional<double> current = currentTime()) init.current_time = *current;
   if (std::optional<double> timeline = TimelineTime())
@@ -450,7 +467,31 @@ v8::Local<v8::Promise> Animation::PromiseFor(PromiseSlot& slot,
 void Animation::Resolve(PromiseSlot& slot) {
   if (slot.state != PromiseSlot::State::kPending) return;
   slot.state = PromiseSlot::State::kResolved;
-  for (auto& [state, global] : slot.resolvers) {
+  if (slot.resolvers.empty()) return;
+  if (owner_) {
+    // Settled now; script hears of it outside styling and layout.
+    auto resolvers = std::make_shared<
+        std::map<ScriptState*, v8::Global<v8::Promise::Resolver>>>();
+    for (auto& [state, global] : slot.resolvers) {
+      v8::HandleScope scope(state->isolate());
+      resolvers->emplace(state, v8::Global<v8::Promise::Resolver>(
+                                    state->isolate(), global.Get(state->isolate())));
+    }
+    scoped_refptr<Animation> self(this);
+    owner_->Defer([self, resolvers] { self->SettleNow(*resolvers, true); });
+    return;
+  }
+  SettleNow(slot.resolvers, true);
+}
+
+void Animation::SettleNow(
+    std::map<ScriptState*, v8::Global<v8::Promise::Resolver>>& resolvers,
+    bool resolve) {
+  if (!resolve) {
+    SettleRejected(resolvers);
+    return;
+  }
+  for (auto& [state, global] : resolvers) {
     if (!state->ContextIsValid()) continue;
     v8::Isolate* isolate = state->isolate();
     v8::HandleScope scope(isolate);
@@ -466,7 +507,25 @@ void Animation::Resolve(PromiseSlot& slot) {
 void Animation::Reject(PromiseSlot& slot) {
   if (slot.state != PromiseSlot::State::kPending) return;
   slot.state = PromiseSlot::State::kRejected;
-  for (auto& [state, global] : slot.resolvers) {
+  if (slot.resolvers.empty()) return;
+  if (owner_) {
+    auto resolvers = std::make_shared<
+        std::map<ScriptState*, v8::Global<v8::Promise::Resolver>>>();
+    for (auto& [state, global] : slot.resolvers) {
+      v8::HandleScope scope(state->isolate());
+      resolvers->emplace(state, v8::Global<v8::Promise::Resolver>(
+                                    state->isolate(), global.Get(state->isolate())));
+    }
+    scoped_refptr<Animation> self(this);
+    owner_->Defer([self, resolvers] { self->SettleNow(*resolvers, false); });
+    return;
+  }
+  SettleRejected(slot.resolvers);
+}
+
+void Animation::SettleRejected(
+    std::map<ScriptState*, v8::Global<v8::Promise::Resolver>>& resolvers) {
+  for (auto& [state, global] : resolvers) {
     if (!state->ContextIsValid()) continue;
     v8::Isolate* isolate = state->isolate();
     v8::HandleScope scope(isolate);

@@ -110,6 +110,9 @@ class Animation final : public EventTarget {
   v8::Local<v8::Promise> PromiseFor(PromiseSlot& slot, ScriptState* state);
   void Resolve(PromiseSlot& slot);
   void Reject(PromiseSlot& slot);
+  using Resolvers = std::map<ScriptState*, v8::Global<v8::Promise::Resolver>>;
+  void SettleNow(Resolvers& resolvers, bool resolve);
+  void SettleRejected(Resolvers& resolvers);
   void Renew(PromiseSlot& slot);
   void DispatchPlaybackEvent(const char* type);
 

@@ -659,3 +659,27 @@ TEST_F(AnimationPageTest, PageHalfwayPaintsLikeItsReference) {
 
 }  // namespace
 }  // namespace blink
+
+namespace blink {
+namespace {
+
+// Styling that cancels an animation does not run script: its cancel
+// event and the rejection of its promise come with the next frame.
+TEST_F(AnimationPageTest, CancelledByStyleTellsScriptAtTheNextFrame) {
+  LoadPage(
+      "<style>@keyframes k { to { left: 10px } } #a { position: absolute;"
+      " animation: k 1s } #a.off { animation: none }</style><div id=a></div>");
+  FrameAt(0);
+  FrameAt(100);
+  Run("window.log = []; const anim = a.getAnimations()[0];"
+      "anim.oncancel = () => log.push('cancel');"
+      "anim.finished.catch(e => log.push(e.name));"
+      "a.className = 'off'; log.push('before');"
+      "getComputedStyle(a).left; log.push('after')");
+  EXPECT_EQ(Run("log.join()"), "before,after");
+  FrameAt(200);
+  EXPECT_EQ(Run("log.join()"), "before,after,AbortError,cancel");
+}
+
+}  // namespace
+}  // namespace blink

@@ -362,6 +362,10 @@ void DocumentAnimations::Tick(double now_ms) {
   for (const auto& animation : animations) animation->Tick();
   ApplyValues();
   DispatchEvents();
+  // What is run may defer more: that waits for the next frame.
+  std::vector<std::function<void()>> deferred;
+  deferred.swap(deferred_);
+  for (auto& work : deferred) work();
   Prune();
   if (HasActiveAnimations()) host_->ScheduleAnimationFrame();
 }
@@ -437,7 +441,13 @@ void DocumentAnimations::AnimationChanged(Animation* animation) {
   if (!sampling_) host_->AnimatedValuesChanged(true);
 }
 
+void DocumentAnimations::Defer(std::function<void()> work) {
+  deferred_.push_back(std::move(work));
+  host_->ScheduleAnimationFrame();
+}
+
 bool DocumentAnimations::HasActiveAnimations() const {
+  if (!deferred_.empty()) return true;
   for (const auto& animation : animations_)
     if (animation->NeedsFrames()) return true;
   return false;

@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_ANIMATION_DOCUMENT_ANIMATIONS_H_
 #define BLINK_RENDERER_CORE_ANIMATION_DOCUMENT_ANIMATIONS_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +80,10 @@ class DocumentAnimations {
   void AnimationChanged(Animation* animation = nullptr);
   bool HasActiveAnimations() const;
 
+  // Runs `work` (settling promises, firing playback events) at the next
+  // frame, outside styling and layout, which script must not enter.
+  void Defer(std::function<void()> work);
+
   // Called by LayoutBox styling (through the hook below).
   static void NoteAnimationStyle(LayoutBox& box);
 
@@ -119,6 +124,7 @@ class DocumentAnimations {
   std::unordered_map<const Element*, std::unique_ptr<ElementState>> elements_;
   // Elements whose boxes were given values, with what was given.
   std::unordered_map<const Element*, scoped_refptr<Element>> applied_;
+  std::vector<std::function<void()>> deferred_;
 };
 
 }  // namespace blink
