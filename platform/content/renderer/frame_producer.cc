@@ -34,10 +34,10 @@ FrameProducer::FrameProducer(
 
 FrameProducer::~FrameProducer() = default;
 
-void FrameProducer::ScheduleFrame() {
+void FrameProducer::ScheduleFrame(bool animation) {
   if (waiting_for_buffer_) return;
   const bool hidden =
-      !frame_.IsDetached() && frame_.Loader().IsPageHidden();
+      animation && !frame_.IsDetached() && frame_.Loader().IsPageHidden();
   if (frame_posted_ && (hidden || !posted_throttled_)) return;
   frame_posted_ = true;
   posted_throttled_ = hidden;

@@ -44,8 +44,10 @@ class FrameProducer : public blink::mojom::FrameWidget {
   ~FrameProducer() override;
 
   // The page wants a frame (its frame client was told LayoutInvalidated or
-  // ScheduleAnimationFrame).
-  void ScheduleFrame();
+  // ScheduleAnimationFrame). One only for animation frame callbacks and
+  // animations (`animation`) waits out the hidden interval while the page
+  // is hidden.
+  void ScheduleFrame(bool animation = false);
 
   blink::WebFrameWidget& widget() { return widget_; }
   // The browser's end went away.

@@ -538,7 +538,7 @@ void RenderFrameImpl::LayoutInvalidated() {
 
 void RenderFrameImpl::ScheduleAnimationFrame() {
   if (producer_) {
-    producer_->ScheduleFrame();
+    producer_->ScheduleFrame(/*animation=*/true);
     return;
   }
   // Frames are served on a timer until a painter drives them.

@@ -308,7 +308,8 @@ TEST_F(PageViewTest, HiddenPagesGetFewAnimationFrames) {
   mojo::Remote<blink::mojom::FrameWidget> widget;
   FrameProducer producer(frame(), widget.BindNewPipeAndPassReceiver(),
                          host_receiver.BindNewPipeAndPassRemote());
-  client().frame_wanted = [&] { producer.ScheduleFrame(); };
+  // The page asks for animation frames only (its rAF loop).
+  client().frame_wanted = [&] { producer.ScheduleFrame(/*animation=*/true); };
   Run("window.frames_seen = 0; (function tick() { frames_seen++; "
       "requestAnimationFrame(tick); })()");
   EXPECT_TRUE(views::test::RunUntil([&] { return Run("frames_seen > 3") == "true"; }));
