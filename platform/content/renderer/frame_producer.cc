@@ -10,6 +10,8 @@
 #include "base/task/single_thread_task_runner.h"
 #include "blink/public/common/input/web_input_event.h"
 #include "content/common/input_event_conversion.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/loader/frame_loader.h"
 #include "content/common/shared_frame_buffer.h"
 #include "mojo/public/cpp/system/platform_handle.h"
 
@@ -25,24 +27,30 @@ FrameProducer::FrameProducer(
     blink::LocalFrame& frame,
     mojo::PendingReceiver<blink::mojom::FrameWidget> receiver,
     mojo::PendingRemote<blink::mojom::FrameWidgetHost> host)
-    : widget_(frame) {
+    : frame_(frame), widget_(frame) {
   receiver_.Bind(std::move(receiver));
   host_.Bind(std::move(host));
 }
 
 FrameProducer::~FrameProducer() = default;
 
-void FrameProducer::ScheduleFrame() {
-  if (frame_posted_ || waiting_for_buffer_) return;
+void FrameProducer::ScheduleFrame(bool animation) {
+  if (waiting_for_buffer_) return;
+  const bool hidden =
+      animation && !frame_.IsDetached() && frame_.Loader().IsPageHidden();
+  if (frame_posted_ && (hidden || !posted_throttled_)) return;
   frame_posted_ = true;
+  posted_throttled_ = hidden;
+  const base::TimeDelta interval = hidden ? kHiddenFrameInterval : kFrameInterval;
   const base::TimeDelta wait =
       last_frame_.is_null()
           ? base::TimeDelta()
           : std::max(base::TimeDelta(),
-                     last_frame_ + kFrameInterval - base::TimeTicks::Now());
+                     last_frame_ + interval - base::TimeTicks::Now());
   base::SingleThreadTaskRunner::GetCurrentDefault()->PostDelayedTask(
       FROM_HERE,
-      base::BindOnce(&FrameProducer::ProduceFrame, weak_factory_.GetWeakPtr()),
+      base::BindOnce(&FrameProducer::ProduceFrame, weak_factory_.GetWeakPtr(),
+                     ++frame_generation_),
       wait);
 }
 
@@ -101,8 +109,10 @@ void FrameProducer::ReturnBuffer(uint32_t buffer_set, uint32_t index) {
   }
 }
 
-void FrameProducer::ProduceFrame() {
+void FrameProducer::ProduceFrame(uint64_t generation) {
+  if (generation != frame_generation_) return;
   frame_posted_ = false;
+  posted_throttled_ = false;
   last_frame_ = base::TimeTicks::Now();
   // The page's frame runs (animation frame callbacks, resize and scroll
   // events) even while nothing shows it.

@@ -32,6 +32,9 @@ class FrameProducer : public blink::mojom::FrameWidget {
  public:
   // The shortest time between two frames.
   static constexpr base::TimeDelta kFrameInterval = base::Milliseconds(16);
+  // ... and while the page is hidden: its animations and animation frame
+  // callbacks slow down to this.
+  static constexpr base::TimeDelta kHiddenFrameInterval = base::Seconds(1);
 
   FrameProducer(blink::LocalFrame& frame,
                 mojo::PendingReceiver<blink::mojom::FrameWidget> receiver,
@@ -41,8 +44,10 @@ class FrameProducer : public blink::mojom::FrameWidget {
   ~FrameProducer() override;
 
   // The page wants a frame (its frame client was told LayoutInvalidated or
-  // ScheduleAnimationFrame).
-  void ScheduleFrame();
+  // ScheduleAnimationFrame). One only for animation frame callbacks and
+  // animations (`animation`) waits out the hidden interval while the page
+  // is hidden.
+  void ScheduleFrame(bool animation = false);
 
   blink::WebFrameWidget& widget() { return widget_; }
   // The browser's end went away.
@@ -65,8 +70,9 @@ class FrameProducer : public blink::mojom::FrameWidget {
  private:
   static constexpr int kBufferCount = 2;
 
-  void ProduceFrame();
+  void ProduceFrame(uint64_t generation);
 
+  blink::LocalFrame& frame_;
   blink::WebFrameWidget widget_;
   mojo::Receiver<blink::mojom::FrameWidget> receiver_{this};
   mojo::Remote<blink::mojom::FrameWidgetHost> host_;
@@ -80,6 +86,10 @@ class FrameProducer : public blink::mojom::FrameWidget {
   // The next frame is posted, or waits for a buffer to come back.
   bool frame_posted_ = false;
   bool waiting_for_buffer_ = false;
+  // The posted frame waits out the hidden page's interval; a later one
+  // of a shown page replaces it (the generation tells it is stale).
+  bool posted_throttled_ = false;
+  uint64_t frame_generation_ = 0;
   // A new buffer set gets a frame even when the page did not change.
   bool needs_full_frame_ = false;
   base::TimeTicks last_frame_;

@@ -36,6 +36,8 @@ namespace {
 constexpr int kMaxFramesPerPage = 1000;
 
 constexpr base::TimeDelta kAnimationFrameInterval = base::Milliseconds(16);
+// A hidden page's frames slow down to this.
+constexpr base::TimeDelta kHiddenAnimationFrameInterval = base::Seconds(1);
 
 constexpr char kAboutSrcdoc[] = "about:srcdoc";
 
@@ -580,7 +582,7 @@ void RenderFrameImpl::LayoutInvalidated() {
 
 void RenderFrameImpl::ScheduleAnimationFrame() {
   if (producer_) {
-    producer_->ScheduleFrame();
+    producer_->ScheduleFrame(/*animation=*/true);
     return;
   }
   // Frames are served on a timer until a painter drives them.
@@ -591,7 +593,8 @@ void RenderFrameImpl::ScheduleAnimationFrame() {
       FROM_HERE,
       base::BindOnce(&RenderFrameImpl::ServiceAnimationFrame,
                      weak_factory_.GetWeakPtr()),
-      kAnimationFrameInterval);
+      local_frame_->Loader().IsPageHidden() ? kHiddenAnimationFrameInterval
+                                            : kAnimationFrameInterval);
 }
 
 void RenderFrameImpl::ServiceAnimationFrame() {

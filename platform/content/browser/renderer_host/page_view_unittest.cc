@@ -21,6 +21,7 @@
 #include "blink/public/common/input/web_input_event.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/web_frame_widget.h"
+#include "blink/renderer/core/loader/frame_loader.h"
 #include "blink/renderer/core/test_support/page_test.h"
 #include "content/common/shared_frame_buffer.h"
 #include "content/renderer/frame_producer.h"
@@ -297,6 +298,32 @@ class HoardingHost : public blink::mojom::FrameWidgetHost {
   std::vector<std::unique_ptr<SharedFrameBuffer>> mapped;
   std::vector<uint32_t> frames;
 };
+
+// A hidden page's animation frames slow right down, and come at their
+// usual pace again as soon as it is shown.
+TEST_F(PageViewTest, HiddenPagesGetFewAnimationFrames) {
+  Load(kPage);
+  HoardingHost host;
+  mojo::Receiver<blink::mojom::FrameWidgetHost> host_receiver(&host);
+  mojo::Remote<blink::mojom::FrameWidget> widget;
+  FrameProducer producer(frame(), widget.BindNewPipeAndPassReceiver(),
+                         host_receiver.BindNewPipeAndPassRemote());
+  // The page asks for animation frames only (its rAF loop).
+  client().frame_wanted = [&] { producer.ScheduleFrame(/*animation=*/true); };
+  Run("window.frames_seen = 0; (function tick() { frames_seen++; "
+      "requestAnimationFrame(tick); })()");
+  EXPECT_TRUE(views::test::RunUntil([&] { return Run("frames_seen > 3") == "true"; }));
+  frame().Loader().SetPageHidden(true);
+  views::test::RunFor(FrameProducer::kFrameInterval * 2);
+  Run("frames_seen = 0");
+  views::test::RunFor(FrameProducer::kFrameInterval * 20);
+  EXPECT_LE(std::stoi(Run("frames_seen")), 1);
+  frame().Loader().SetPageHidden(false);
+  Run("frames_seen = 0");
+  // Well within the hidden interval.
+  EXPECT_TRUE(views::test::RunUntil([&] { return Run("frames_seen >= 3") == "true"; },
+                                    FrameProducer::kFrameInterval * 15));
+}
 
 TEST_F(PageViewTest, TheRendererNeverPaintsABufferTheBrowserHolds) {
   Load(kPage);

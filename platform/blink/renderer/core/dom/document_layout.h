@@ -7,6 +7,7 @@
 
 namespace blink {
 
+class DocumentAnimations;
 class Element;
 
 // A rectangle in CSS pixels.
@@ -88,6 +89,9 @@ class DocumentLayout {
   // Whether a media query list matches the viewport and the user's
   // settings now.
   virtual bool MatchMedia(const std::string& query) = 0;
+  // The animations of the document on its timeline (null when none run
+  // here).
+  virtual DocumentAnimations* Animations() { return nullptr; }
 };
 
 }  // namespace blink

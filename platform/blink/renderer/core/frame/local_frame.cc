@@ -324,6 +324,8 @@ void LocalFrame::ReportException(v8::Local<v8::Context> context,
 void LocalFrame::ServiceAnimationFrame(double timestamp_ms) {
   if (detached_)
     return;
+  // Animations move on before the page's callbacks see the frame.
+  view_->TickAnimations(timestamp_ms);
   window_->ServiceAnimationFrame(timestamp_ms);
   std::vector<LocalFrame*> children = children_;
   for (LocalFrame* child : children) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/functional/bind.h"
+#include "blink/renderer/core/animation/frame_animations.h"
 #include "blink/renderer/core/css/style_engine.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
@@ -19,17 +20,22 @@
 namespace blink {
 
 LocalFrameView::LocalFrameView(LocalFrame& frame)
-    : frame_(frame), layout_(this), mirror_(layout_, this) {}
+    : frame_(frame),
+      layout_(this),
+      mirror_(layout_, this),
+      animations_(std::make_unique<FrameAnimations>(*this)) {}
 
 LocalFrameView::~LocalFrameView() = default;
 
 void LocalFrameView::DocumentChanged() {
   mirror_.SetDocument(frame_.GetDocument());
+  animations_->DocumentChanged(frame_.GetDocument() != nullptr);
   needs_layout_ = true;
 }
 
 void LocalFrameView::Detach() {
   mirror_.SetDocument(nullptr);
+  animations_->DocumentChanged(false);
   detached_ = true;
 }
 
@@ -99,7 +105,11 @@ bool LocalFrameView::UpdateLayout() {
   needs_layout_ = false;
   if (!detached_ && mirror_.document() != frame_.GetDocument())
     mirror_.SetDocument(frame_.GetDocument());
-  mirror_.Update();
+  {
+    DocumentAnimations::StyleScope scope(animations_->collected());
+    mirror_.Update();
+  }
+  animations_->StyleUpdated();
   // The whole document: laying out is cheap next to styling.
   layout_.Layout();
   needs_paint_ = true;
@@ -234,6 +244,14 @@ Element* LocalFrameView::HitTest(int x, int y) {
   return document ? document->documentElement() : nullptr;
 }
 
+DocumentAnimations* LocalFrameView::Animations() {
+  return animations_->animations();
+}
+
+void LocalFrameView::TickAnimations(double now_ms) {
+  animations_->Tick(now_ms);
+}
+
 void LocalFrameView::OnImportCss(const std::string& url, std::string* text) {
   Document* doc = document();
   DocumentLoader* loader = doc ? DocumentLoader::From(*doc) : nullptr;
@@ -299,6 +317,13 @@ void LocalFrameView::OnWebFontsChanged() {
   ScheduleFrame();
 }
 
+void LocalFrameView::SheetsCollected(const std::vector<Sheet>& sheets) {
+  // Their @keyframes rules are the animations'.
+  std::vector<std::string> texts;
+  for (const Sheet& sheet : sheets) texts.push_back(sheet.text);
+  animations_->SetStyleSheets(texts);
+}
+
 std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
     Document& document) {
   std::vector<Sheet> sheets;
@@ -312,6 +337,7 @@ std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
       if (sheet.owner && sheet.owner->IsInShadowTree()) continue;
       sheets.push_back({sheet.text, sheet.base_url.spec(), sheet.media});
     }
+    SheetsCollected(sheets);
     return sheets;
   }
   for (Node* n = document.firstChild(); n; n = n->NextInPreOrder(&document)) {
@@ -330,6 +356,7 @@ std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
       sheets.push_back({std::move(text), url, media ? *media : std::string()});
     }
   }
+  SheetsCollected(sheets);
   return sheets;
 }
 

@@ -17,6 +17,8 @@
 
 namespace blink {
 
+class FrameAnimations;
+
 class Document;
 class Element;
 class LocalFrame;
@@ -136,12 +138,16 @@ class LocalFrameView : public LayoutMirror::Client,
   void ScrollViewportTo(std::optional<double> x,
                         std::optional<double> y) override;
   bool MatchMedia(const std::string& query) override;
+  DocumentAnimations* Animations() override;
+  // A frame of the frame clock: the document's animations move on.
+  void TickAnimations(double now_ms);
 
  private:
   // The box of a laid out element (null when it, or an ancestor, is not
   // displayed), after layout.
   litehtml::element::ptr RenderedBox(const Element& element);
   void ScheduleFrame();
+  void SheetsCollected(const std::vector<Sheet>& sheets);
   // Each child frame's viewport is its iframe's content box (0 x 0 when
   // the iframe has none); their layouts follow.
   void LayOutChildFrames();
@@ -164,6 +170,7 @@ class LocalFrameView : public LayoutMirror::Client,
   std::vector<scoped_refptr<Element>> scrolled_elements_;
   std::vector<std::unique_ptr<BufferedResourceLoader>> font_fetches_;
   bool viewport_scrolled_ = false;
+  std::unique_ptr<FrameAnimations> animations_;
 };
 
 }  // namespace blink

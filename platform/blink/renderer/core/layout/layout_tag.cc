@@ -390,6 +390,7 @@ class LayoutTag final : public Base, public LayoutBox {
   void ClearUsedStyles() override {
     this->m_used_styles.clear();
     this->m_style.clear();
+    cascade_fresh_ = true;
     // Selectors match the parsed class list, which the engine fills only
     // when the element is created.
     this->m_class_values.clear();
@@ -655,7 +656,9 @@ class LayoutTag final : public Base, public LayoutBox {
                                        !GeneratesBox(*child);
                               }),
                kids.end());
+    ApplyAnimatedStyle(this->m_style);
     Base::parse_styles(is_reparse);
+    NoteStyled(this->m_style);
     // The engine keeps the metrics a font had when first made; a web font
     // that arrived since changed them.
     if (auto* container = dynamic_cast<PageContainer*>(

@@ -179,7 +179,31 @@ class LayoutBox {
   virtual size_t OffsetOnAdjacentLine(size_t offset, bool down) = 0;
   static constexpr int kContentWidth = -2;
 
+  // Values animations give the element's properties, over its cascade
+  // and style attribute (core/animation). Returns whether the set of
+  // animated properties changed: the element is then styled afresh;
+  // otherwise ReapplyAnimatedStyle() puts the new values in place.
+  bool SetAnimatedStyle(std::vector<std::pair<std::string, std::string>> values);
+  const std::vector<std::pair<std::string, std::string>>& animated_style() const {
+    return animated_style_;
+  }
+  void ReapplyAnimatedStyle();
+  // The value the cascade gives `property` ("" when none), under any
+  // animation of it.
+  std::string CascadedValue(const std::string& property) const;
+  // For the subclass's styling: before the engine reads `style`, and
+  // after.
+  void ApplyAnimatedStyle(litehtml::style& style);
+  void NoteStyled(const litehtml::style& style);
+
  protected:
+  std::vector<std::pair<std::string, std::string>> animated_style_;
+  std::vector<std::pair<std::string, std::string>> animation_base_;
+  // The style holds the cascade alone (no animated value yet).
+  bool cascade_fresh_ = true;
+  bool has_animation_style_ = false;
+  // The style ApplyAnimatedStyle() writes into (the element's own).
+  litehtml::style* animated_into_ = nullptr;
   Element* dom_element_ = nullptr;
   FormControlState* control_state_ = nullptr;
   ReplacedContent* replaced_content_ = nullptr;

@@ -257,6 +257,8 @@ void FrameLoader::SetPageHidden(bool hidden) {
     if (DocumentLoader* loader = frame->Loader().GetDocumentLoader())
       loader->DispatchVisibilityChange();
   }
+  // Shown again: the next frame comes at once, not at the hidden pace.
+  if (!hidden && frame_.client()) frame_.client()->ScheduleAnimationFrame();
 }
 
 bool FrameLoader::IsPageHidden() const {
