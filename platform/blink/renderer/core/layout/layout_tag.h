@@ -10,6 +10,8 @@
 
 #include <litehtml/litehtml.h>
 
+#include "blink/renderer/core/layout/paint_effects.h"
+
 namespace blink {
 
 class Element;
@@ -175,7 +177,16 @@ class LayoutBox {
   virtual size_t OffsetOnAdjacentLine(size_t offset, bool down) = 0;
   static constexpr int kContentWidth = -2;
 
+  // Opacity, transforms, filters, clipping and blending (null without
+  // any), and whether the box paints as a stacking context of its own.
+  // Read after each styling (paint_effects.cc).
+  const PaintEffects* paint_effects() const { return effects_.get(); }
+  bool is_stacking_context() const { return stacking_context_; }
+  void ReadPaintStyle();
+
  protected:
+  std::unique_ptr<PaintEffects> effects_;
+  bool stacking_context_ = false;
   Element* dom_element_ = nullptr;
   FormControlState* control_state_ = nullptr;
   ReplacedContent* replaced_content_ = nullptr;

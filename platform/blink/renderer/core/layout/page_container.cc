@@ -961,6 +961,18 @@ void PageContainer::ApplyClips(cairo_t* cr) {
   }
 }
 
+void PageContainer::BeginClipIsolation(cairo_t* cr) {
+  ApplyClips(cr);
+  isolated_clips_.push_back(std::move(clips_));
+  clips_.clear();
+}
+
+void PageContainer::EndClipIsolation() {
+  if (isolated_clips_.empty()) return;
+  clips_ = std::move(isolated_clips_.back());
+  isolated_clips_.pop_back();
+}
+
 void PageContainer::PaintEmbeddedContent(
     Element* owner, cairo_t* cr, const litehtml::position& content_box) {
   if (!owner || content_box.width <= 0 || content_box.height <= 0) return;
