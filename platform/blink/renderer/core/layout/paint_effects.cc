@@ -1152,6 +1152,55 @@ std::string ComputedTransform(const litehtml::element& el) {
          ", " + Number(m.yy) + ", " + Number(m.x0) + ", " + Number(m.y0) + ")";
 }
 
+namespace {
+
+// The declarations of a style attribute but those that only paint, as
+// written (trimmed), in order.
+std::vector<std::string> LayoutDeclarations(const std::string& style) {
+  static const char* const kPaintOnly[] = {
+      "opacity",        "transform",     "transform-origin",
+      "filter",         "backdrop-filter", "-webkit-backdrop-filter",
+      "clip-path",      "mix-blend-mode",  "isolation",
+      "z-index",        "will-change",   "-webkit-transform"};
+  std::vector<std::string> out;
+  std::string cur;
+  int depth = 0;
+  char quote = 0;
+  auto flush = [&] {
+    std::string decl = Trim(cur);
+    cur.clear();
+    if (decl.empty()) return;
+    std::string name = Lower(Trim(decl.substr(0, decl.find(':'))));
+    for (const char* p : kPaintOnly)
+      if (name == p) return;
+    out.push_back(decl);
+  };
+  for (char c : style) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ';' && depth == 0) {
+      flush();
+      continue;
+    }
+    cur += c;
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+bool StylesDifferOnlyInPaint(const std::string& before,
+                             const std::string& after) {
+  return LayoutDeclarations(before) == LayoutDeclarations(after);
+}
+
 int PaintLayerOrder(const litehtml::element& el) {
   if (!el.is_positioned() && !IsStackingContext(el)) return 0;
   // Negative layers lie under the normal flow.

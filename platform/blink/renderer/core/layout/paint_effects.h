@@ -92,6 +92,12 @@ litehtml::position TransformRect(const litehtml::element& el,
                                  const litehtml::position& border_box,
                                  const litehtml::position& rect);
 
+// Whether two style attributes differ only in declarations that change
+// how boxes paint, not where they go (opacity, transform, filter,
+// clip-path, z-index...): the layout then stands.
+bool StylesDifferOnlyInPaint(const std::string& before,
+                             const std::string& after);
+
 // The order of paint layers of siblings for hit testing: 0 for boxes in
 // the normal flow, 1 + z-index for positioned boxes and stacking contexts.
 int PaintLayerOrder(const litehtml::element& el);
