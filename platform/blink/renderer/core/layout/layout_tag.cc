@@ -941,7 +941,8 @@ class LayoutTag final : public Base, public LayoutBox {
         this->m_display == litehtml::display_inline_table) {
       Base::draw_children(hdc, x, y, clip, flag, zindex);
     } else {
-      PaintChildren(this, hdc, x, y, clip, flag, zindex);
+      PaintChildren(this, this, this->m_children, hdc, x, y, clip, flag,
+                    zindex);
     }
   }
 

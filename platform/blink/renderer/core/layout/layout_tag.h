@@ -182,11 +182,18 @@ class LayoutBox {
   // Read after each styling (paint_effects.cc).
   const PaintEffects* paint_effects() const { return effects_.get(); }
   bool is_stacking_context() const { return stacking_context_; }
+  // The z-index the box is painted at: 0 where z-index does not apply.
+  int layer_z() const { return layer_z_; }
+  // Whether some box below is positioned or a stacking context (kept once
+  // set: a stale mark only costs a longer walk).
+  bool has_layers_below() const { return has_layers_below_; }
   void ReadPaintStyle();
 
  protected:
   std::unique_ptr<PaintEffects> effects_;
   bool stacking_context_ = false;
+  int layer_z_ = 0;
+  bool has_layers_below_ = false;
   Element* dom_element_ = nullptr;
   FormControlState* control_state_ = nullptr;
   ReplacedContent* replaced_content_ = nullptr;

@@ -745,6 +745,11 @@ class EffectScope {
   bool grouped_ = false;
 };
 
+int LayerZ(const litehtml::element& el) {
+  LayoutBox* box = LayoutBox::From(&el);
+  return box ? box->layer_z() : el.get_zindex();
+}
+
 bool IsStackingContext(const litehtml::element& el) {
   LayoutBox* box = LayoutBox::From(&el);
   return box && box->is_stacking_context();
@@ -765,12 +770,14 @@ void PaintLayer(litehtml::element* el, litehtml::uint_ptr hdc, int x, int y,
 
 // The z-index layers of the stacking context `el` roots.
 void CollectLayers(litehtml::element* el, std::set<int>* out) {
+  LayoutBox* self = LayoutBox::From(el);
+  if (self && !self->has_layers_below()) return;
   const size_t n = el->get_children_count();
   for (size_t i = 0; i < n; ++i) {
     litehtml::element::ptr child = el->get_child(static_cast<int>(i));
     if (!child->is_visible()) continue;
     const bool context = IsStackingContext(*child);
-    if (context || child->is_positioned()) out->insert(child->get_zindex());
+    if (context || child->is_positioned()) out->insert(LayerZ(*child));
     if (!context) CollectLayers(child.get(), out);
   }
 }
@@ -873,8 +880,25 @@ void LayoutBox::ReadPaintStyle() {
   }
   // The root paints the whole page as its context anyway.
   if (!el->have_parent()) context = false;
+  layer_z_ = 0;
+  if (!z_auto && (el->is_positioned() || context)) {
+    auto parent = el->parent();
+    LayoutBox* parent_box = parent ? LayoutBox::From(parent.get()) : nullptr;
+    if (el->is_positioned() ||
+        (parent_box && (parent_box->is_flex_container() ||
+                        parent_box->is_grid_container())))
+      layer_z_ = el->get_zindex();
+  }
   effects_ = std::move(fx);
   stacking_context_ = context;
+  if (context || el->is_positioned()) {
+    for (auto p = el->parent(); p; p = p->parent()) {
+      LayoutBox* box = LayoutBox::From(p.get());
+      if (!box) continue;
+      if (box->has_layers_below_) break;
+      box->has_layers_below_ = true;
+    }
+  }
 }
 
 bool ParseTransform(const std::string& value, double width, double height,
@@ -1204,31 +1228,44 @@ bool StylesDifferOnlyInPaint(const std::string& before,
 int PaintLayerOrder(const litehtml::element& el) {
   if (!el.is_positioned() && !IsStackingContext(el)) return 0;
   // Negative layers lie under the normal flow.
-  return el.get_zindex() < 0 ? el.get_zindex() : 1 + el.get_zindex();
+  const int z = LayerZ(el);
+  return z < 0 ? z : 1 + z;
 }
 
-void PaintChildren(litehtml::element* el, litehtml::uint_ptr hdc, int x, int y,
+void PaintChildren(LayoutBox* self, litehtml::element* el,
+                   const litehtml::elements_vector& children,
+                   litehtml::uint_ptr hdc, int x, int y,
                    const litehtml::position* clip, litehtml::draw_flag flag,
                    int zindex) {
+  // Without layers below, the walk is the plain flow's, and the walks of
+  // the layers have nothing to find here.
+  const bool layers = self->has_layers_below();
+  if (!layers && flag == litehtml::draw_positioned) return;
   const litehtml::position& own = el->get_position();
   const int ox = x + own.x, oy = y + own.y;
-  litehtml::position client;
-  el->get_document()->container()->get_client_rect(client);
-  const size_t n = el->get_children_count();
-  for (size_t i = 0; i < n; ++i) {
-    litehtml::element::ptr holder = el->get_child(static_cast<int>(i));
+  for (const litehtml::element::ptr& holder : children) {
     litehtml::element* c = holder.get();
     if (!c->is_visible()) continue;
-    const bool context = IsStackingContext(*c);
-    const bool positioned = c->is_positioned();
-    const bool fixed = c->get_element_position() == litehtml::element_position_fixed;
-    const int cx = fixed ? client.x : ox, cy = fixed ? client.y : oy;
+    LayoutBox* box = layers ? LayoutBox::From(c) : nullptr;
+    const bool context = box && box->is_stacking_context();
+    const bool positioned = layers && c->is_positioned();
+    if (flag == litehtml::draw_positioned && !context && !positioned && box &&
+        !box->has_layers_below()) {
+      continue;
+    }
+    int cx = ox, cy = oy;
+    if (positioned && c->get_element_position() == litehtml::element_position_fixed) {
+      litehtml::position client;
+      el->get_document()->container()->get_client_rect(client);
+      cx = client.x;
+      cy = client.y;
+    }
     const bool floating = c->get_float() != litehtml::float_none;
     const bool inline_block = c->get_display() == litehtml::display_inline_block;
     switch (flag) {
       case litehtml::draw_positioned:
         if (context || positioned) {
-          if (c->get_zindex() == zindex) PaintLayer(c, hdc, cx, cy, clip);
+          if (LayerZ(*c) == zindex) PaintLayer(c, hdc, cx, cy, clip);
           // The positioned boxes inside one with z-index auto are layers
           // of this context.
           if (!context) c->draw_children(hdc, cx, cy, clip, flag, zindex);

@@ -107,7 +107,10 @@ int PaintLayerOrder(const litehtml::element& el);
 // layers). Called from our element's draw_children for every box that is
 // not a table (tables keep the engine's cell walk, which calls back here
 // for each cell's content), with the origin the engine would use.
-void PaintChildren(litehtml::element* el, litehtml::uint_ptr hdc, int x, int y,
+class LayoutBox;
+void PaintChildren(LayoutBox* box, litehtml::element* el,
+                   const litehtml::elements_vector& children,
+                   litehtml::uint_ptr hdc, int x, int y,
                    const litehtml::position* clip, litehtml::draw_flag flag,
                    int zindex);
 // What comes after an element's own background: with `with_positioned`

@@ -1,6 +1,7 @@
 #include "blink/renderer/core/layout/paint_effects.h"
 
 #include <cairo.h>
+#include <glib.h>
 
 #include <cstdlib>
 #include <string>
@@ -200,6 +201,16 @@ const ReferencePair kPairs[] = {
      "<div style='width:50px;height:50px;background:rgb(0,255,255);mix-blend-mode:multiply'></div></div></div>",
      "<div style='width:100px;height:100px;background:rgb(255,255,0)'>"
      "<div style='width:50px;height:50px;background:rgb(0,255,255)'></div></div>"},
+    // What is behind shows through, filtered.
+    {"backdrop-filter",
+     "<div style='width:100px;height:100px;background:rgb(255,0,0)'></div>"
+     "<div style='" POS_ABS "left:50px;top:0;width:100px;height:100px;backdrop-filter:grayscale(1)'></div>",
+     "<div style='width:50px;height:100px;background:rgb(255,0,0)'></div>"
+     "<div style='" POS_ABS "left:50px;top:0;width:50px;height:100px;background:rgb(54,54,54)'></div>"},
+    {"z-index of a box that is not positioned does not apply",
+     "<div style='" POS_ABS "left:0;top:0;width:50px;height:50px;background:red'></div>"
+     "<div style='width:100px;height:100px;background:green;opacity:.99;z-index:-5'></div>",
+     "<div style='width:100px;height:100px;background:green'></div>", 0, 4},
 };
 
 TEST(PaintEffectsTest, PagesPaintLikeTheirReferences) {
@@ -313,6 +324,38 @@ TEST(PaintEffectsTest, BlurAndDropShadowReachPastTheBox) {
   EXPECT_EQ(Pixel(s, 210, 55), 0xffffffu);      // not above its offset
   cairo_surface_destroy(b);
   cairo_surface_destroy(s);
+}
+
+// Bootstrap's utilities centre boxes with translate(-50%, -50%) and fade
+// them with opacity; its z-index classes order them.
+TEST(PaintEffectsTest, BootstrapUtilities) {
+  std::string here = __FILE__;
+  std::string path =
+      here.substr(0, here.rfind("platform/blink/renderer/core/layout/")) +
+      "tests/fixtures/web/node_modules/bootstrap/dist/css/bootstrap.min.css";
+  gchar* text = nullptr;
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &text, nullptr, nullptr))
+      << "no " << path << " (tools/setup installs it)";
+  const std::string sheet = std::string("<style>") + text + "</style>";
+  g_free(text);
+  EffectsPage page(
+      sheet +
+      "<div class='position-relative' style='width:200px;height:100px'>"
+      "<div class='position-absolute top-50 start-50 translate-middle opacity-50 z-2'"
+      " style='width:40px;height:40px;background:#0000ff'></div>"
+      "<div class='position-absolute z-1' style='left:90px;top:40px;width:40px;"
+      "height:40px;background:#ff0000'></div></div>");
+  EffectsPage reference(
+      sheet +
+      "<div style='position:absolute;left:90px;top:40px;width:40px;height:40px;"
+      "background:#ff0000'></div>"
+      "<div style='position:absolute;left:80px;top:30px;width:40px;height:40px;"
+      "background:rgba(0,0,255,.5)'></div>");
+  cairo_surface_t* a = page.Paint();
+  cairo_surface_t* b = reference.Paint();
+  EXPECT_EQ(Differing(a, b, 6), 0);
+  cairo_surface_destroy(a);
+  cairo_surface_destroy(b);
 }
 
 }  // namespace
