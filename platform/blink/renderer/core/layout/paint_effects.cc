@@ -404,7 +404,9 @@ void BoxBlurPass(Pixels& p, int r, bool horizontal) {
 }
 
 void GaussianBlur(Pixels& p, double sigma) {
-  if (sigma < 0.5) return;
+  if (!(sigma >= 0.5)) return;
+  // Past the surface's size more blur changes nothing visible.
+  sigma = std::min(sigma, 2.0 * std::max(p.width, p.height) + 1);
   // Three box blurs come close to a gaussian.
   int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * kPi) / 4 + 0.5));
   int r = std::max(1, d / 2);
@@ -563,9 +565,11 @@ void ApplyFilters(cairo_t* cr, cairo_surface_t* surface,
       case FilterFunction::kDropShadow: {
         double dx = f.dx, dy = f.dy;
         cairo_user_to_device_distance(cr, &dx, &dy);
+        // Farther than the surface is wide moves the shadow out of it.
+        const double limit = 2.0 * std::max(p.width, p.height) + 1;
         DropShadow(p, f, DeviceLength(cr, f.amount),
-                   static_cast<int>(std::lround(dx)),
-                   static_cast<int>(std::lround(dy)));
+                   static_cast<int>(std::lround(std::clamp(dx, -limit, limit))),
+                   static_cast<int>(std::lround(std::clamp(dy, -limit, limit))));
         break;
       }
       default:
@@ -584,7 +588,8 @@ double FilterMargin(const std::vector<FilterFunction>& filters) {
     if (f.kind == FilterFunction::kDropShadow)
       m += 3 * f.amount + std::max(std::fabs(f.dx), std::fabs(f.dy));
   }
-  return m;
+  // The clip around (the viewport at most) bounds the group anyway.
+  return std::min(m, 1e5);
 }
 
 // What a box paints past its border box: shadows and outlines.
@@ -601,7 +606,7 @@ double DecorationMargin(const litehtml::element& el) {
         m += std::fabs(n) * (unit == "px" ? 1 : el.get_font_size());
     }
   }
-  return m;
+  return std::min(m, 1e5);
 }
 
 litehtml::position BorderBoxAt(litehtml::element& el, int x, int y) {
@@ -645,6 +650,13 @@ class EffectScope {
     cairo_matrix_t m;
     if (!IsInlineFlow(*el) && TransformOf(*el, box, &m)) {
       transformed_ = true;
+      cairo_matrix_t inverse = m;
+      // A box flattened to a line or a point shows nothing (and such a
+      // matrix would put the whole page's cairo context in error).
+      if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) {
+        hidden_ = true;
+        return;
+      }
       cairo_transform(cr_, &m);
     }
     if (fx_->clip_path.kind != ClipShape::kNone && !IsInlineFlow(*el)) {
@@ -689,6 +701,8 @@ class EffectScope {
     if (container_) container_->EndClipIsolation();
     cairo_restore(cr_);
   }
+
+  bool hidden() const { return hidden_; }
 
   // What the element's content is culled against: nothing once it moved.
   const litehtml::position* Clip(const litehtml::position* clip) const {
@@ -743,6 +757,7 @@ class EffectScope {
   bool active_ = false;
   bool transformed_ = false;
   bool grouped_ = false;
+  bool hidden_ = false;
 };
 
 int LayerZ(const litehtml::element& el) {
@@ -763,6 +778,7 @@ void PaintLayer(litehtml::element* el, litehtml::uint_ptr hdc, int x, int y,
   const bool context = box && box->is_stacking_context();
   if (fx && fx->opacity <= 0) return;
   EffectScope scope(el, fx, hdc, x, y);
+  if (scope.hidden()) return;
   const litehtml::position* inner = scope.Clip(clip);
   el->draw(hdc, x, y, inner);
   el->draw_stacking_context(hdc, x, y, inner, context);
@@ -986,7 +1002,7 @@ bool ParseTransform(const std::string& value, double width, double height,
       for (int i = 0; i < 3; ++i) {
         char* end = nullptr;
         axis[i] = std::strtod(a[i].c_str(), &end);
-        if (end == a[i].c_str() || *end) return false;
+        if (end == a[i].c_str() || *end || !std::isfinite(axis[i])) return false;
       }
       double len = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
       if (len == 0) return false;
@@ -1114,6 +1130,9 @@ bool TransformOf(const litehtml::element& el,
   cairo_matrix_init_translate(&from, ox, oy);
   cairo_matrix_multiply(&t, &to, &m);
   cairo_matrix_multiply(out, &t, &from);
+  // Huge factors overflow: such a page gets its box untransformed.
+  for (double v : {out->xx, out->yx, out->xy, out->yy, out->x0, out->y0})
+    if (!std::isfinite(v) || std::fabs(v) > 1e9) return false;
   return true;
 }
 

@@ -211,6 +211,17 @@ const ReferencePair kPairs[] = {
      "<div style='" POS_ABS "left:0;top:0;width:50px;height:50px;background:red'></div>"
      "<div style='width:100px;height:100px;background:green;opacity:.99;z-index:-5'></div>",
      "<div style='width:100px;height:100px;background:green'></div>", 0, 4},
+    // Hostile amounts paint something sensible and leave the rest alone.
+    {"a box scaled to nothing, absurd blurs, offsets and scales",
+     "<div style='" POS_ABS "left:0;top:0;width:10px;height:10px;background:black;filter:blur(1e12px)'></div>"
+     "<div style='" POS_ABS "left:20px;top:0;width:10px;height:10px;background:blue;filter:drop-shadow(1e12px -1e12px 1e12px red)'></div>"
+     "<div style='" POS_ABS "left:40px;top:0;width:10px;height:10px;background:red;transform:scale(1e300)'></div>"
+     "<div style='" POS_ABS "left:60px;top:0;width:10px;height:10px;background:red;transform:scale(0)'></div>"
+     "<div style='" POS_ABS "left:80px;top:0;width:10px;height:10px;background:red;transform:matrix(1, 2, 2, 4, 0, 0)'></div>"
+     "<div style='margin-top:50px;width:50px;height:50px;background:blue'></div>",
+     "<div style='" POS_ABS "left:20px;top:0;width:10px;height:10px;background:blue'></div>"
+     "<div style='" POS_ABS "left:40px;top:0;width:10px;height:10px;background:red'></div>"
+     "<div style='margin-top:50px;width:50px;height:50px;background:blue'></div>"},
 };
 
 TEST(PaintEffectsTest, PagesPaintLikeTheirReferences) {
