@@ -122,6 +122,14 @@ const QueryCase kQueries[] = {
      " s.length > 20, s.backgroundColor].join('|')",
      "rgb(18, 52, 86)|4px|2px|100px|block|flex|12px|12px|700|rgb(18, 52, 86)"
      "|static|\"\"|true|rgba(0, 0, 0, 0)"},
+    {"transformed boxes",
+     "<div id=t style='position:absolute;left:100px;top:100px;width:100px;"
+     "height:50px;transform:rotate(90deg)'><div id=i style='height:50px;"
+     "width:10px'></div></div>",
+     "[r('t'), getComputedStyle(document.getElementById('t')).transform,"
+     " document.elementFromPoint(150, 80).id,"
+     " document.elementFromPoint(110, 120).tagName].join('|')",
+     "125,75,50,100|matrix(0, 1, -1, 0, 0, 0)|i|HTML"},
     {"computed styles are read-only",
      "<div id=c></div>",
      "const s = getComputedStyle(document.getElementById('c'));"

@@ -30,7 +30,7 @@ LocalFrameView::~LocalFrameView() = default;
 void LocalFrameView::DocumentChanged() {
   mirror_.SetDocument(frame_.GetDocument());
   animations_->DocumentChanged(frame_.GetDocument() != nullptr);
-  needs_layout_ = true;
+  needs_layout_ = geometry_changed_ = true;
 }
 
 void LocalFrameView::Detach() {
@@ -41,18 +41,18 @@ void LocalFrameView::Detach() {
 
 void LocalFrameView::StyleSheetsChanged() {
   mirror_.StyleSheetsChanged();
-  needs_layout_ = true;
+  needs_layout_ = geometry_changed_ = true;
 }
 
 void LocalFrameView::ImagesChanged() {
-  needs_layout_ = true;
+  needs_layout_ = geometry_changed_ = true;
   ScheduleFrame();
 }
 
 void LocalFrameView::SetViewportSize(int width, int height) {
   if (width == viewport_width() && height == viewport_height()) return;
   layout_.SetViewportSize(width, height);
-  needs_layout_ = true;
+  needs_layout_ = geometry_changed_ = true;
   ScheduleFrame();
 }
 
@@ -66,7 +66,7 @@ void LocalFrameView::SetPrefersDarkColorScheme(bool dark) {
   prefers_dark_ = dark;
   layout_.SetPrefersDarkColorScheme(dark);
   // The page's @media rules may hold differently now.
-  needs_layout_ = true;
+  needs_layout_ = geometry_changed_ = true;
   ScheduleFrame();
 }
 
@@ -89,7 +89,7 @@ bool LocalFrameView::NeedsPaint() const {
 void LocalFrameView::SetDeviceScaleFactor(float scale) {
   if (scale == device_scale_factor()) return;
   layout_.container()->SetDeviceScaleFactor(scale);
-  needs_layout_ = true;
+  needs_layout_ = geometry_changed_ = true;
 }
 
 bool LocalFrameView::UpdateLayout() {
@@ -103,6 +103,8 @@ bool LocalFrameView::UpdateLayout() {
     return false;
   }
   needs_layout_ = false;
+  const bool geometry_changed = geometry_changed_;
+  geometry_changed_ = false;
   if (!detached_ && mirror_.document() != frame_.GetDocument())
     mirror_.SetDocument(frame_.GetDocument());
   {
@@ -110,8 +112,9 @@ bool LocalFrameView::UpdateLayout() {
     mirror_.Update();
   }
   animations_->StyleUpdated();
-  // The whole document: laying out is cheap next to styling.
-  layout_.Layout();
+  // The whole document: laying out is cheap next to styling. Not when only
+  // opacity, transforms and the like changed: the boxes stay put.
+  if (geometry_changed || !mirror_.paint_only_update()) layout_.Layout();
   needs_paint_ = true;
   if (Document* document = mirror_.document()) document->LayoutUpdated();
   LayOutChildFrames();

@@ -156,6 +156,9 @@ class LocalFrameView : public LayoutMirror::Client,
   LayoutDocument layout_;
   LayoutMirror mirror_;
   bool needs_layout_ = true;
+  // Layout is due for more than the document's own changes (viewport,
+  // sheets, images...).
+  bool geometry_changed_ = true;
   bool needs_paint_ = true;
   bool detached_ = false;
   int outer_width_ = 0;

@@ -17,6 +17,7 @@
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/paint_effects.h"
 
 namespace blink {
 
@@ -568,6 +569,7 @@ std::string LocalFrameView::ComputedValue(const Element& element,
       name == "perspective") {
     return LengthsInPx(raw(), em, rem);
   }
+  if (name == "transform") return ComputedTransform(*box);
   if (name == "color") return Rgb(box->get_color("color", true));
   if (name == "background-color") {
     return Rgb(box->get_color("background-color", false,

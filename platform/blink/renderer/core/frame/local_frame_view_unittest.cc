@@ -129,6 +129,42 @@ TEST_F(FrameViewTest, ClassChangeRestylesOnlyThatElementAndRepaints) {
   EXPECT_EQ(0xffffffu, Pixel(10, 50));
 }
 
+// Opacity and transforms change what is painted, not where boxes are.
+TEST_F(FrameViewTest, PaintOnlyStyleChangesRepaintWithoutLayout) {
+  LoadPage(
+      "<style>body{margin:0}</style>"
+      "<div id=t style='width:40px;height:40px;background:#0000ff'></div>");
+  struct {
+    const char* style;
+    bool paint_only;
+    Box box;             // as laid out
+    uint32_t at_50_10;   // what paints there
+  } steps[] = {
+      {"width:40px;height:40px;background:#0000ff;transform:translateX(40px)",
+       true, {0, 0, 40, 40}, 0x0000ff},
+      {"width:40px;height:40px;background:#0000ff;transform:translateX(40px);"
+       "opacity:0",
+       true, {0, 0, 40, 40}, 0xffffff},
+      {"width:40px;height:40px;background:#0000ff", true, {0, 0, 40, 40},
+       0xffffff},
+      {"width:60px;height:40px;background:#0000ff;opacity:.5", false,
+       {0, 0, 60, 40}, 0x7f7fff},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.style);
+    Run(std::string("document.getElementById('t').setAttribute('style', '") +
+        step.style + "')");
+    view().UpdateLayout();
+    EXPECT_EQ(view().mirror().paint_only_update(), step.paint_only);
+    EXPECT_EQ(BoxOf("t"), step.box);
+    uint32_t p = Pixel(50, 10);
+    for (int shift : {0, 8, 16}) {
+      EXPECT_NEAR((p >> shift) & 0xff, (step.at_50_10 >> shift) & 0xff, 2)
+          << std::hex << p;
+    }
+  }
+}
+
 TEST_F(FrameViewTest, StyleSheetsApplyInDocumentOrder) {
   LoadPage(
       "<style id=first>body{margin:0} #t{height:10px;width:100px}</style>"

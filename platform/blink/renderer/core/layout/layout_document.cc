@@ -10,6 +10,7 @@
 
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/user_agent_style_sheet.h"
 
 namespace blink {
@@ -85,6 +86,8 @@ litehtml::element::ptr Hit(const litehtml::element::ptr& el, int origin_x,
   }
   AddStickyShift(*el, &origin_x, &origin_y);
   litehtml::position border = BorderBoxAt(*el, origin_x, origin_y);
+  // The point in the element's own space, as its transform drew it.
+  if (!UntransformPoint(*el, border, &x, &y)) return nullptr;
   int cx = origin_x, cy = origin_y;
   ChildOrigin(*el, &cx, &cy);
   bool clips = el->get_overflow() != litehtml::overflow_visible;
@@ -100,9 +103,7 @@ litehtml::element::ptr Hit(const litehtml::element::ptr& el, int origin_x,
     std::stable_sort(kids.begin(), kids.end(),
                      [](const litehtml::element::ptr& a,
                         const litehtml::element::ptr& b) {
-                       int za = a->is_positioned() ? 1 + a->get_zindex() : 0;
-                       int zb = b->is_positioned() ? 1 + b->get_zindex() : 0;
-                       return za < zb;
+                       return PaintLayerOrder(*a) < PaintLayerOrder(*b);
                      });
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
       if (auto found = Hit(*it, cx, cy, x, y, scroll_x, scroll_y))
@@ -584,9 +585,17 @@ std::vector<litehtml::position> LayoutDocument::Fragments(
       b.y += y;
       out.push_back(b);
     }
-    if (!out.empty()) return out;
   }
-  out.push_back(BorderBoxAt(self, x, y));
+  if (out.empty()) out.push_back(BorderBoxAt(self, x, y));
+  // Transformed boxes (this one and those around it) give the bounds of
+  // where they drew it.
+  for (const litehtml::element* e = &el; e; e = e->parent().get()) {
+    LayoutBox* box = LayoutBox::From(e);
+    if (!box || !box->paint_effects() || !box->paint_effects()->has_transform())
+      continue;
+    litehtml::position border = BorderBox(*e);
+    for (litehtml::position& f : out) f = TransformRect(*e, border, f);
+  }
   return out;
 }
 

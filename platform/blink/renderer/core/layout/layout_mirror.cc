@@ -14,6 +14,7 @@
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/paint_effects.h"
 
 namespace blink {
 
@@ -305,10 +306,21 @@ Element* LayoutMirror::ElementOf(const litehtml::element* el) {
   return box ? box->dom_element() : nullptr;
 }
 
-bool LayoutMirror::SyncAttributes(Element& element, Slot& slot) {
+bool LayoutMirror::SyncAttributes(Element& element, Slot& slot,
+                                  bool* paint_only) {
   std::vector<std::pair<std::string, std::string>> now =
       MirroredAttributes(element);
   if (now == slot.attributes) return false;
+  if (paint_only) {
+    *paint_only = now.size() == slot.attributes.size();
+    for (size_t i = 0; i < now.size() && *paint_only; ++i) {
+      if (now[i] == slot.attributes[i]) continue;
+      *paint_only = now[i].first == "style" &&
+                    slot.attributes[i].first == "style" &&
+                    StylesDifferOnlyInPaint(slot.attributes[i].second,
+                                            now[i].second);
+    }
+  }
   LayoutBox* box = LayoutBox::From(slot.box.get());
   for (const auto& [name, value] : slot.attributes) {
     bool kept = std::any_of(now.begin(), now.end(),
@@ -481,6 +493,7 @@ bool LayoutMirror::SyncChildren(Element& element, Slot& slot, bool style_text,
 
 bool LayoutMirror::Update() {
   restyled_count_ = 0;
+  paint_only_ = false;
   if (!document_) return false;
   bool changed = false;
   // Sheets of shadow trees are kept by their texts: a page that keeps
@@ -489,13 +502,18 @@ bool LayoutMirror::Update() {
     layout_.ClearScopedStyleSheets();
     needs_rebuild_ = true;
   }
+  // Changes that move boxes, besides those listed for restyling below.
+  bool moved = false;
   if (needs_rebuild_ || document_->documentElement() != root_element_) {
     Rebuild();
     changed = true;
+    moved = true;
   }
   if (!root_element_) return changed;
 
   std::vector<litehtml::element::ptr> restyle;
+  // Styled afresh without moving anything (only their paint changed).
+  std::vector<litehtml::element::ptr> repaint;
   if (sheets_dirty_) {
     sheets_dirty_ = false;
     layout_.ClearStyleSheets();
@@ -548,8 +566,9 @@ bool LayoutMirror::Update() {
     if (self) {
       changed = true;
       // A fresh element is styled with its new subtree (its text too).
-      if (SyncAttributes(*element, *slot) && !fresh)
-        restyle.push_back(slot->box);
+      bool paint_only = false;
+      if (SyncAttributes(*element, *slot, &paint_only) && !fresh)
+        (paint_only ? repaint : restyle).push_back(slot->box);
       if (SyncPseudoClasses(*element, *slot) && !fresh)
         pseudo_changed = true;
     }
@@ -558,6 +577,7 @@ bool LayoutMirror::Update() {
     if (below && IsSvgRoot(*element)) {
       ClearSubtreeMarks(*element);
       changed = true;
+      moved = true;
     }
     if (!LaysOutChildren(*element) ||
         depth + 1 >= LayoutDocument::kMaxDepth) {
@@ -598,6 +618,13 @@ bool LayoutMirror::Update() {
   for (const auto& el : layout_.RestyleForChangedChildren(children_changed)) {
     ++restyled_count_;
     structure_changed.push_back(el->parent() ? el->parent() : el);
+  }
+  paint_only_ = !repaint.empty() && !moved && restyle.empty() &&
+                !pseudo_changed && structure_changed.empty();
+  ElementSet restyled(restyle);
+  for (const auto& el : repaint) {
+    if (restyled.HasAncestorOf(*el) || !IsAttached(el, layout_.root())) continue;
+    layout_.Restyle(el);
   }
   if (pseudo_changed && layout_.UpdatePseudoClassStyles()) changed = true;
   // Setting an element up sets its subtree up: the outermost do.

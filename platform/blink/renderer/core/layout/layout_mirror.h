@@ -65,6 +65,10 @@ class LayoutMirror {
   // How many subtrees the last Update styled afresh (an element with all
   // below it counts once).
   size_t restyled_subtrees() const { return restyled_count_; }
+  // Whether all the last Update changed was what paints, not where boxes
+  // go (opacity, transforms, filters... in style attributes): the layout
+  // stands as it is.
+  bool paint_only_update() const { return paint_only_; }
 
  private:
   class Slot;
@@ -72,7 +76,10 @@ class LayoutMirror {
   Slot* CreateSlot(Element& element);
   void Rebuild();
   void ReleaseSlots();
-  bool SyncAttributes(Element& element, Slot& slot);
+  // `paint_only` (when given) tells whether only declarations that do not
+  // move boxes changed.
+  bool SyncAttributes(Element& element, Slot& slot,
+                      bool* paint_only = nullptr);
   bool SyncPseudoClasses(Element& element, Slot& slot);
   // `style_text`: whether new text is styled here (false when the
   // element is styled with its subtree anyway).
@@ -101,6 +108,7 @@ class LayoutMirror {
   bool needs_rebuild_ = true;
   bool sheets_dirty_ = true;
   size_t restyled_count_ = 0;
+  bool paint_only_ = false;
   // Per Update: the first slot of each name in each shadow tree.
   std::map<const ShadowRoot*, std::map<std::string, Element*>> slots_;
   std::map<const ShadowRoot*, std::string> shadow_keys_;

@@ -729,6 +729,7 @@ class LayoutTag final : public Base, public LayoutBox {
     // must not keep that block's place for what it contains.
     if (this->m_display != old_display) ResetPlacement();
     if (!flex_ && !grid_) UnwrapTextRuns();
+    ReadPaintStyle();
   }
 
   int render(int x, int y, int max_width, bool second_pass) override {
@@ -872,7 +873,7 @@ class LayoutTag final : public Base, public LayoutBox {
                              bool with_positioned) override {
     int dx = 0, dy = 0;
     if (sticky_) StickyOffset(&dx, &dy);
-    Base::draw_stacking_context(hdc, x + dx, y + dy, clip, with_positioned);
+    PaintStackingContents(this, hdc, x + dx, y + dy, clip, with_positioned);
   }
 
   void draw(litehtml::uint_ptr hdc, int x, int y,
@@ -930,7 +931,7 @@ class LayoutTag final : public Base, public LayoutBox {
                            const litehtml::position* clip,
                            litehtml::draw_flag flag, int zindex) {
     if (overflow_ == litehtml::overflow_visible) {
-      Base::draw_children(hdc, x, y, clip, flag, zindex);
+      DrawChildrenInOrder(hdc, x, y, clip, flag, zindex);
       return;
     }
     PageContainer* container = Container();
@@ -955,7 +956,7 @@ class LayoutTag final : public Base, public LayoutBox {
                     !std::strcmp(text_overflow, "ellipsis");
     if (ellipsis)
       container->BeginEllipsis(this->m_pos.x + x + this->m_pos.width);
-    Base::draw_children(hdc, x - scroll_left_, y - scroll_top_, clip, flag,
+    DrawChildrenInOrder(hdc, x - scroll_left_, y - scroll_top_, clip, flag,
                         zindex);
     if (ellipsis) container->EndEllipsis();
     this->m_overflow = saved;
@@ -981,6 +982,19 @@ class LayoutTag final : public Base, public LayoutBox {
  private:
   PageContainer* Container() {
     return static_cast<PageContainer*>(this->get_document()->container());
+  }
+
+  // Tables keep the engine's walk over their cells.
+  void DrawChildrenInOrder(litehtml::uint_ptr hdc, int x, int y,
+                           const litehtml::position* clip,
+                           litehtml::draw_flag flag, int zindex) {
+    if (this->m_display == litehtml::display_table ||
+        this->m_display == litehtml::display_inline_table) {
+      Base::draw_children(hdc, x, y, clip, flag, zindex);
+    } else {
+      PaintChildren(this, this, this->m_children, hdc, x, y, clip, flag,
+                    zindex);
+    }
   }
 
   // A scoped sheet matches the elements of its scope with its own rules

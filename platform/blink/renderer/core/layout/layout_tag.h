@@ -11,6 +11,7 @@
 #include <litehtml/litehtml.h>
 
 #include "blink/renderer/core/layout/style_cascade.h"
+#include "blink/renderer/core/layout/paint_effects.h"
 
 namespace blink {
 
@@ -196,6 +197,18 @@ class LayoutBox {
   void ApplyAnimatedStyle(litehtml::style& style);
   void NoteStyled(const litehtml::style& style);
 
+  // Opacity, transforms, filters, clipping and blending (null without
+  // any), and whether the box paints as a stacking context of its own.
+  // Read after each styling (paint_effects.cc).
+  const PaintEffects* paint_effects() const { return effects_.get(); }
+  bool is_stacking_context() const { return stacking_context_; }
+  // The z-index the box is painted at: 0 where z-index does not apply.
+  int layer_z() const { return layer_z_; }
+  // Whether some box below is positioned or a stacking context (kept once
+  // set: a stale mark only costs a longer walk).
+  bool has_layers_below() const { return has_layers_below_; }
+  void ReadPaintStyle();
+
  protected:
   std::vector<std::pair<std::string, std::string>> animated_style_;
   std::vector<std::pair<std::string, std::string>> animation_base_;
@@ -204,6 +217,10 @@ class LayoutBox {
   bool has_animation_style_ = false;
   // The style ApplyAnimatedStyle() writes into (the element's own).
   litehtml::style* animated_into_ = nullptr;
+  std::unique_ptr<PaintEffects> effects_;
+  bool stacking_context_ = false;
+  int layer_z_ = 0;
+  bool has_layers_below_ = false;
   Element* dom_element_ = nullptr;
   FormControlState* control_state_ = nullptr;
   ReplacedContent* replaced_content_ = nullptr;

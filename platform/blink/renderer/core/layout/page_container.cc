@@ -421,6 +421,23 @@ void PageContainer::DrawTextAt(cairo_t* cr, const std::string& text,
   PageFont* f = font(handle);
   if (!f || text.empty()) return;
   PangoLayout* layout = pango_cairo_create_layout(cr);
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xx != m.yy || m.xy != -m.yx) {
+    // Squeezed or skewed by a transform: advances hinted on the device's
+    // grid would no longer fit the glyphs.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout),
+                                         options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(pango_layout_get_context(layout),
+                                            FALSE);
+    // Shaped in the page's own space; cairo's matrix then draws it.
+    pango_context_set_matrix(pango_layout_get_context(layout), nullptr);
+    pango_layout_context_changed(layout);
+  }
   pango_layout_set_font_description(layout, f->description);
   SetTextAttributes(layout, f);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
@@ -990,6 +1007,18 @@ void PageContainer::ApplyClips(cairo_t* cr) {
     AddRoundedRect(cr, x, y, w, h, clip.radius);
     cairo_clip(cr);
   }
+}
+
+void PageContainer::BeginClipIsolation(cairo_t* cr) {
+  ApplyClips(cr);
+  isolated_clips_.push_back(std::move(clips_));
+  clips_.clear();
+}
+
+void PageContainer::EndClipIsolation() {
+  if (isolated_clips_.empty()) return;
+  clips_ = std::move(isolated_clips_.back());
+  isolated_clips_.pop_back();
 }
 
 void PageContainer::PaintEmbeddedContent(

@@ -156,6 +156,11 @@ class PageContainer : public litehtml::document_container {
   }
   // Clips `cr` to what the engine's clip stack allows now.
   void ApplyClips(cairo_t* cr);
+  // Painting under a transform or into a group: the clips so far are
+  // applied to `cr` where they are and the stack starts empty, until
+  // EndClipIsolation gives it back.
+  void BeginClipIsolation(cairo_t* cr);
+  void EndClipIsolation();
   // An iframe's document, painted by the client within the clips.
   void PaintEmbeddedContent(Element* owner, cairo_t* cr,
                             const litehtml::position& content_box);
@@ -266,6 +271,7 @@ class PageContainer : public litehtml::document_container {
     bool valid_y;
   };
   std::vector<Clip> clips_;
+  std::vector<std::vector<Clip>> isolated_clips_;
   struct Ellipsis {
     int right;
     // Drawn: the text after it is hidden.
