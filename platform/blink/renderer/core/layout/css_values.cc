@@ -1,5 +1,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 
+#include "blink/renderer/core/layout/style_values.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -311,6 +313,7 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
   while (i < s.size()) {
     // The property's name.
     size_t start = i;
+    const size_t name_at = out->size();
     while (i < s.size() && s[i] != ':' && s[i] != ';' && s[i] != '}' &&
            s[i] != '{') {
       if (s[i] == '/' && i + 1 < s.size() && s[i + 1] == '*') {
@@ -352,7 +355,14 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
       if (depth == 0 && (c == ';' || c == '}' || c == '{')) break;
       ++i;
     }
-    *out += RewriteValue(property, s.substr(value_start, i - value_start));
+    std::string value = RewriteValue(property, s.substr(value_start, i - value_start));
+    std::string longhands;
+    if (ExpandMathShorthand(property, value, &longhands)) {
+      out->resize(name_at);
+      *out += longhands;
+    } else {
+      *out += value;
+    }
   }
   return i;
 }
