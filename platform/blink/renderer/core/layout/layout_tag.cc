@@ -950,7 +950,77 @@ class LayoutTag final : public Base, public LayoutBox {
     scroll_height_ = r.scroll_height;
   }
 
+  // The content-box width an intrinsic keyword (min-content,
+  // max-content, fit-content) of a width property stands for, found by
+  // laying the box out with an auto width in the room the keyword gives.
+  int IntrinsicWidth(const char* keyword, int x, int y, int max_width,
+                     bool second_pass) {
+    constexpr int kUnbounded = 1 << 20;
+    auto measure = [&](int room) {
+      const int saved = forced_width_;
+      forced_width_ = kContentWidth;
+      int wanted = render(x, y, room, second_pass);
+      forced_width_ = saved;
+      return std::max(0, wanted - this->content_margins_width());
+    };
+    if (!std::strcmp(keyword, "min-content")) return measure(0);
+    const int most = measure(kUnbounded);
+    if (!std::strcmp(keyword, "max-content")) return most;
+    // fit-content: the room there is, within the two.
+    const int room = max_width - this->content_margins_width();
+    return std::min(most, std::max(measure(0), room));
+  }
+
+  static bool IsIntrinsicKeyword(const char* v) {
+    return v && (!std::strcmp(v, "min-content") || !std::strcmp(v, "max-content") ||
+                 !std::strcmp(v, "fit-content"));
+  }
+
   int render(int x, int y, int max_width, bool second_pass) override {
+    if (forced_width_ == -1 && !in_intrinsic_sizing_) {
+      const char* width = this->get_style_property("width", false, nullptr);
+      const char* min_width = this->get_style_property("min-width", false, nullptr);
+      const char* max_width_value = this->get_style_property("max-width", false, nullptr);
+      if (IsIntrinsicKeyword(width) || IsIntrinsicKeyword(min_width) ||
+          IsIntrinsicKeyword(max_width_value)) {
+        in_intrinsic_sizing_ = true;
+        const bool border_box =
+            this->m_box_sizing == litehtml::box_sizing_border_box;
+        auto set = [&](litehtml::css_length& length, const char* keyword) {
+          int content = IntrinsicWidth(keyword, x, y, max_width, second_pass);
+          if (border_box) content += this->m_padding.width() + this->m_borders.width();
+          length.set_value(static_cast<float>(content), litehtml::css_units_px);
+        };
+        const litehtml::css_length saved[] = {this->m_css_width,
+                                              this->m_css_min_width,
+                                              this->m_css_max_width};
+        if (IsIntrinsicKeyword(width)) set(this->m_css_width, width);
+        if (IsIntrinsicKeyword(min_width)) {
+          set(this->m_css_min_width, min_width);
+          if (this->m_css_width.is_predefined() &&
+              this->m_display == litehtml::display_block &&
+              this->m_float == litehtml::float_none && !this->is_positioned()) {
+            // The engine applies min-width after laying the content out at
+            // the width the block fills: a wider minimum is its width.
+            const int fill = max_width - this->content_margins_width() +
+                             (border_box ? this->m_padding.width() +
+                                               this->m_borders.width()
+                                         : 0);
+            this->m_css_width.set_value(
+                std::max(this->m_css_min_width.val(), static_cast<float>(fill)),
+                litehtml::css_units_px);
+          }
+        }
+        if (IsIntrinsicKeyword(max_width_value))
+          set(this->m_css_max_width, max_width_value);
+        int ret = render(x, y, max_width, second_pass);
+        this->m_css_width = saved[0];
+        this->m_css_min_width = saved[1];
+        this->m_css_max_width = saved[2];
+        in_intrinsic_sizing_ = false;
+        return ret;
+      }
+    }
     // Any other layout leaves the subtree as no cached request had it.
     item_state_valid_ = false;
     // Over the pass's budget the box keeps what it had.
@@ -2053,6 +2123,7 @@ class LayoutTag final : public Base, public LayoutBox {
 
   std::function<void()> place_out_of_flow_;
   std::vector<PendingLength> pending_lengths_;
+  bool in_intrinsic_sizing_ = false;
   ItemLayoutCache item_cache_;
   ItemLayoutResult item_state_;
   bool item_state_valid_ = false;

@@ -286,6 +286,42 @@ TEST(StyleValuesTest, PaintsAsPlainLengths) {
   ExpectSamePixels(kValueReferences, std::size(kValueReferences));
 }
 
+TEST(StyleValuesTest, IntrinsicKeywordsSizeToTheContent) {
+  // The text's widths (all of it, its wider word), measured as inline
+  // boxes of the same page.
+  const std::string words =
+      "<span id=all>hello world</span><br><span id=word>world</span>";
+  enum Width { kMax, kMin, kFill, kSixty };
+  const struct {
+    const char* style;
+    int container;
+    Width width;
+    int lines;
+  } cases[] = {
+      {"width:max-content", 60, kMax, 1},
+      {"width:min-content", 300, kMin, 2},
+      {"width:fit-content", 300, kMax, 1},
+      {"width:fit-content", 60, kSixty, 2},
+      {"min-width:max-content", 60, kMax, 1},
+      {"max-width:min-content", 300, kMin, 2},
+      {"min-width:min-content", 300, kFill, 1},
+      {"width:max-content;padding:0 5px;box-sizing:border-box", 300, kMax, 1},
+  };
+  for (const auto& c : cases) {
+    Page page("<div style='width:" + std::to_string(c.container) +
+              "px'><div id=e style='" + c.style + "'>hello world</div></div>" +
+              words);
+    const litehtml::position all = page.Box("all"), word = page.Box("word");
+    const litehtml::position e = page.Box("e");
+    int want = c.width == kMax ? all.width : c.width == kMin ? word.width
+             : c.width == kFill ? c.container : 60;
+    // The padding of the border-box case is outside the content's width.
+    if (std::string(c.style).find("padding") != std::string::npos) want += 10;
+    EXPECT_NEAR(e.width, want, 1) << c.style << " in " << c.container;
+    EXPECT_EQ(e.height, c.lines * all.height) << c.style << " in " << c.container;
+  }
+}
+
 TEST(NestedFlexTest, DeepNestingLaysOutWholeAsBlocksWould) {
   const std::string colours =
       "<style>.l0{background:#fde}.l1{background:#dfe}.l2{background:#def}"
