@@ -66,5 +66,17 @@ TEST_F(ComputedValuesTest, AnswersResolvedValues) {
   }
 }
 
+TEST_F(ComputedValuesTest, ACustomPropertySetOnTheRootReachesItsUsers) {
+  LoadPage("<div id=e style='width:calc(var(--gap) * 10);"
+           "margin-top:var(--gap)'></div>");
+  EXPECT_EQ(Run("const e = document.getElementById('e');"
+                "const s = getComputedStyle(e);"
+                "const before = s.width + ' ' + s.marginTop;"
+                "document.documentElement.style.setProperty('--gap', '9px');"
+                "before + ' / ' + e.getBoundingClientRect().width + ' ' +"
+                "getComputedStyle(e).marginTop"),
+            "60px 6px / 90 9px");
+}
+
 }  // namespace
 }  // namespace blink
