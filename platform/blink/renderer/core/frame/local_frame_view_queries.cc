@@ -16,8 +16,10 @@
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/css_values.h"
+#include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/style_values.h"
 
 namespace blink {
 
@@ -516,7 +518,9 @@ std::string LocalFrameView::ComputedValue(const Element& element,
   if (!box) return std::string();
   if (property.rfind("--", 0) == 0) {
     const char* value = box->get_style_property(property.c_str(), true, "");
-    return value ? value : "";
+    // A custom property without a value (a cycle's) reads as empty.
+    if (!value || !std::strcmp(value, kInvalidCustomValue)) return "";
+    return value;
   }
   const ComputedProperty* p = FindComputedProperty(property);
   if (!p) return std::string();
@@ -620,6 +624,17 @@ std::string LocalFrameView::ComputedValue(const Element& element,
                              box->border_top() + box->border_bottom();
     }
     return Px(size);
+  }
+  if (std::string value = raw(); NeedsLengthResolution(value)) {
+    // Math functions and ch/ex resolved as layout used them.
+    if (name == "line-height") return Px(box->line_height());
+    LengthBases bases = LengthBasesOf(*box);
+    const bool horizontal = name == "min-width" || name == "max-width" ||
+                            name == "left" || name == "right";
+    if (horizontal && box->parent())
+      bases.percent = box->parent()->get_position().width;
+    if (std::optional<double> px = ResolveLength(value, bases)) return Px(*px);
+    return value;
   }
   return raw();
 }

@@ -1,6 +1,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 
 #include "blink/renderer/core/layout/box_decorations.h"
+#include "blink/renderer/core/layout/style_values.h"
 
 #include <glib.h>
 
@@ -359,10 +360,16 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
       if (depth == 0 && (c == ';' || c == '}' || c == '{')) break;
       ++i;
     }
+    std::string value =
+        RewriteValue(property, s.substr(value_start, i - value_start));
+    std::string math_longhands;
+    if (ExpandMathShorthand(property, value, &math_longhands)) {
+      out->resize(name_at);
+      *out += math_longhands;
+      continue;
+    }
     std::string engine_value;
-    std::string longhands = LonghandDeclarations(
-        property, RewriteValue(property, s.substr(value_start, i - value_start)),
-        &engine_value);
+    std::string longhands = LonghandDeclarations(property, value, &engine_value);
     *out += engine_value;
     if (!longhands.empty()) {
       size_t at = name_at;

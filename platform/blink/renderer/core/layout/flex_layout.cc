@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/style_values.h"
 
 namespace blink {
 
@@ -21,11 +23,10 @@ std::string Prop(const litehtml::element& el, const char* name,
   return StyleProperty(el, name, def);
 }
 
+// Words at white space outside brackets: calc(1px + 2%) is one.
 std::vector<std::string> Words(const std::string& s) {
-  std::istringstream in(s);
   std::vector<std::string> out;
-  std::string w;
-  while (in >> w) out.push_back(w);
+  for (std::string_view w : SplitCssTopLevel(s, ' ')) out.emplace_back(w);
   return out;
 }
 
@@ -163,6 +164,10 @@ int RenderItem(Item& it, int width, int available) {
   return RenderLayoutItem(*it.el, width, available);
 }
 
+int MeasureItem(Item& it, int width, int available) {
+  return MeasureLayoutItem(*it.el, width, available);
+}
+
 int BorderBoxWidth(const litehtml::element& el) {
   return el.width() - el.margin_left() - el.margin_right();
 }
@@ -239,13 +244,15 @@ bool IsInFlowItem(const litehtml::element::ptr& el) {
          p != litehtml::element_position_fixed;
 }
 
+int MeasureLayoutItem(litehtml::element& el, int width, int available) {
+  if (LayoutBox* box = LayoutBox::From(&el))
+    return box->LayOutAsItem(width, available, true);
+  return RenderLayoutItem(el, width, available);
+}
+
 int RenderLayoutItem(litehtml::element& el, int width, int available) {
-  if (LayoutBox* box = LayoutBox::From(&el)) {
-    box->SetForcedWidth(width);
-    int wanted = el.render(0, 0, std::max(available, width));
-    box->SetForcedWidth(-1);
-    return wanted;
-  }
+  if (LayoutBox* box = LayoutBox::From(&el))
+    return box->LayOutAsItem(width, available, false);
   if (width >= 0) {
     litehtml::css_length saved = el.get_css_width();
     litehtml::css_length forced;
@@ -275,6 +282,14 @@ void SetItemBorderBoxHeight(litehtml::element& el, int height) {
 bool ResolveCssLength(const litehtml::element& el, const char* value,
                       int percent_base, int* out) {
   if (!value || !*value) return false;
+  if (NeedsLengthResolution(value)) {
+    LengthBases bases = LengthBasesOf(el);
+    bases.percent = percent_base;
+    std::optional<double> px = ResolveLength(value, bases);
+    if (!px) return false;
+    *out = static_cast<int>(std::lround(*px));
+    return true;
+  }
   litehtml::css_length length;
   length.fromString(value, "auto;none;content;max-content;min-content;"
                            "fit-content");
@@ -413,7 +428,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
 
     // First layout: at the container's width, which also resolves the
     // item's margins, paddings and borders.
-    int wanted = RenderItem(it, -1, available_width);
+    int wanted = MeasureItem(it, -1, available_width);
     const std::string ml = Prop(el, "margin-left"), mr = Prop(el, "margin-right");
     const std::string mt = Prop(el, "margin-top"), mb = Prop(el, "margin-bottom");
     // Margins and paddings+borders of each axis, then mapped to main
@@ -464,10 +479,10 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     if (basis_value == "content" && row) {
       // The content's own width, whatever the width says.
       int wanted_content =
-          RenderItem(it, it.box ? LayoutBox::kContentWidth : -1, available_width);
+          MeasureItem(it, it.box ? LayoutBox::kContentWidth : -1, available_width);
       it.basis = std::max(pb_w, wanted_content - el.margin_left() -
                                     el.margin_right());
-      RenderItem(it, -1, available_width);
+      MeasureItem(it, -1, available_width);
     } else if (basis_value == "content") {
       it.basis = content_main;
     } else if (basis_value != "auto" &&
@@ -556,7 +571,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
       if (!growing && it.min_main_auto && !it.frozen) {
         // Smallest content size: laid out as narrow as it goes.
         if (row) {
-          int narrowest = RenderItem(it, it.box ? LayoutBox::kContentWidth : -1, 0) -
+          int narrowest = MeasureItem(it, it.box ? LayoutBox::kContentWidth : -1, 0) -
                           it.el->margin_left() - it.el->margin_right();
           it.min_main = std::min(it.basis, std::max(it.pb_main, narrowest));
         } else {
@@ -607,8 +622,19 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
 
   // Lay each item out at its main size to learn its cross size.
   for (Item& it : items) {
+    // A flex or grid container given its height below lays itself out
+    // again at that height: the layouts here only measure it.
+    const bool relaid_at_height =
+        it.box && (it.box->is_flex_container() || it.box->is_grid_container());
+    const bool stretched = it.align == Align::kStretch && it.cross_auto &&
+                           !it.auto_cross_start && !it.auto_cross_end;
+    auto lay_out = [&](int width, int available) {
+      return relaid_at_height && (stretched || !row)
+                 ? MeasureItem(it, width, available)
+                 : RenderItem(it, width, available);
+    };
     if (row) {
-      RenderItem(it, it.target, available_width);
+      lay_out(it.target, available_width);
       it.cross = BorderBoxHeight(*it.el);
       if (it.align == Align::kBaseline) {
         int b = FirstBaseline(*it.el);
@@ -619,14 +645,16 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
       bool stretch = it.align == Align::kStretch && it.cross_auto &&
                      !it.auto_cross_start && !it.auto_cross_end;
       if (stretch || box.shrink_to_fit) {
-        RenderItem(it, -1, std::max(0, box.content_width));
+        lay_out(-1, std::max(0, box.content_width));
       } else {
         // Fit the content: as wide as it wants, no wider than the line.
-        int wanted = RenderItem(it, -1, std::max(0, box.content_width)) -
+        // The last layout of the item unless it is fitted below.
+        int wanted = (it.cross_auto ? MeasureItem(it, -1, std::max(0, box.content_width))
+                                    : lay_out(-1, std::max(0, box.content_width))) -
                      it.el->margin_left() - it.el->margin_right();
         if (it.cross_auto) {
-          RenderItem(it, std::min(wanted, std::max(it.pb_cross, cross_space)),
-                     std::max(0, box.content_width));
+          lay_out(std::min(wanted, std::max(it.pb_cross, cross_space)),
+                  std::max(0, box.content_width));
         }
       }
       it.cross = BorderBoxWidth(*it.el);

@@ -60,6 +60,10 @@ bool IsInFlowItem(const litehtml::element::ptr& el);
 // content's), `available` wide; returns the width its content asked for,
 // margins included.
 int RenderLayoutItem(litehtml::element& el, int width, int available);
+// The same, when only the width asked for and the item's own geometry
+// (margins, paddings, borders, size) are wanted: a later RenderLayoutItem
+// must lay the item out for good.
+int MeasureLayoutItem(litehtml::element& el, int width, int available);
 // Gives `el` the border-box height its container chose.
 void SetItemBorderBoxHeight(litehtml::element& el, int height);
 

@@ -31,11 +31,14 @@
 
 #include "blink/renderer/core/layout/box_decorations.h"
 #include "blink/renderer/core/layout/css_values.h"
+#include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/inline_svg.h"
+#include "blink/renderer/core/layout/item_layout_cache.h"
 #include "blink/renderer/core/layout/grid_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
+#include "blink/renderer/core/layout/style_values.h"
 
 namespace blink {
 
@@ -467,6 +470,42 @@ class LayoutTag final : public Base, public LayoutBox {
     ApplyIndexed(*index);
   }
 
+  void add_style(const litehtml::tstring& style,
+                 const litehtml::tstring& baseurl) override {
+    if (style.find("var(") == std::string::npos) {
+      Base::add_style(style, baseurl);
+      return;
+    }
+    // The custom properties of every rule the element matches are set
+    // before any rule's other declarations: the cascade's winners.
+    const litehtml::style& own = this->m_style;
+    CustomPropertyLookup cascaded = [&own](const std::string& name) {
+      return own.get_property(name.c_str());
+    };
+    Base::add_style(SubstituteCustomProperties(style, CustomLookup(), cascaded),
+                    baseurl);
+  }
+
+  CustomPropertyLookup CustomLookup() const {
+    return [this](const std::string& name) {
+      return this->get_style_property(name.c_str(), true, nullptr);
+    };
+  }
+
+  // The engine reads the style attribute itself: it gets it with its
+  // var()s substituted, and the attribute is given back afterwards.
+  bool SubstituteStyleAttribute(std::string* saved) {
+    auto it = this->m_attrs.find("style");
+    if (it == this->m_attrs.end() || it->second.find("var(") == std::string::npos)
+      return false;
+    *saved = it->second;
+    it->second = SubstituteCustomProperties(*saved, CustomLookup());
+    return true;
+  }
+  void RestoreStyleAttribute(const std::string& saved) {
+    this->m_attrs["style"] = saved;
+  }
+
   void set_attr(const litehtml::tchar_t* name,
                 const litehtml::tchar_t* value) override {
     if (name && value && !std::strcmp(name, "style")) {
@@ -564,9 +603,15 @@ class LayoutTag final : public Base, public LayoutBox {
     if (flex_ || grid_) {
       // Its items need the height to lay out (stretch, grow in columns).
       forced_height_ = height;
-      SetForcedWidth(this->width() - this->m_margins.width());
-      render(last_x_, last_y_, last_max_width_, false);
-      SetForcedWidth(-1);
+      const int width = this->width() - this->m_margins.width();
+      if (last_x_ == 0 && last_y_ == 0) {
+        // As an item: the stretched layout of the same request is known.
+        LayOutAsItem(width, last_max_width_, false);
+      } else {
+        SetForcedWidth(width);
+        render(last_x_, last_y_, last_max_width_, false);
+        SetForcedWidth(-1);
+      }
       forced_height_ = -1;
       pos.height = std::max(0, height - pb);
     } else {
@@ -629,6 +674,14 @@ class LayoutTag final : public Base, public LayoutBox {
     const char* weight = this->get_style_property("font-weight", true, "normal");
     const char* family = this->get_style_property("font-family", true, "inherit");
     int size = this->m_font_size;
+    if (own_size && NeedsLengthResolution(own_size)) {
+      // em and % of the parent's font; a bad value leaves it inherited.
+      LengthBases bases = LengthBasesOf(*this, true);
+      bases.percent = bases.font_size;
+      std::optional<double> px = ResolveLength(own_size, bases);
+      size = static_cast<int>(std::lround(std::max(0.0, px ? *px : bases.font_size)));
+      medium_font_size_ = false;
+    }
     // Browsers size the generic monospace family 13px by default.
     if (medium_font_size_ && IsMonospaceOnly(family)) size = 13;
     if (size == this->m_font_size && font_weight_ == EngineFontWeight(weight))
@@ -656,9 +709,12 @@ class LayoutTag final : public Base, public LayoutBox {
                                        !GeneratesBox(*child);
                               }),
                kids.end());
+    std::string style_attribute;
+    const bool substituted = SubstituteStyleAttribute(&style_attribute);
     ApplyAnimatedStyle(this->m_style);
     Base::parse_styles(is_reparse);
     NoteStyled(this->m_style);
+    if (substituted) RestoreStyleAttribute(style_attribute);
     // The engine keeps the metrics a font had when first made; a web font
     // that arrived since changed them.
     if (auto* container = dynamic_cast<PageContainer*>(
@@ -721,6 +777,7 @@ class LayoutTag final : public Base, public LayoutBox {
       sticky_offsets_ = this->m_css_offsets;
       this->m_css_offsets = litehtml::css_offsets();
     }
+    CollectPendingLengths();
     overflow_ = this->m_overflow;
     ReadDecorations();
     control_kind_ = ControlKindFor(*this);
@@ -732,7 +789,261 @@ class LayoutTag final : public Base, public LayoutBox {
     ReadPaintStyle();
   }
 
+  int LayOutAsItem(int width, int available, bool measure_only) override {
+    ItemLayoutKey key;
+    key.width = width;
+    key.available = std::max(available, width);
+    key.forced_height = forced_height_;
+    if (auto parent = this->parent()) {
+      const litehtml::css_length& pw = parent->get_css_width();
+      key.parent_width_auto = pw.is_predefined();
+      key.parent_width = pw.val();
+      key.parent_width_units = pw.units();
+    }
+    key.pass = Container()->layout_pass();
+    // The subtree is as the same request left it: only the box's own
+    // geometry may have been moved, stretched or measured since.
+    if (item_state_valid_ && item_state_.key == key) {
+      RestoreItemGeometry(item_state_);
+      return item_state_.wanted;
+    }
+    if (measure_only) {
+      if (const ItemLayoutResult* known = item_cache_.Find(key)) {
+        // Inside, the box stays as its last layout left it: a request
+        // like that one finds it so.
+        RestoreItemGeometry(*known);
+        return known->wanted;
+      }
+    }
+    SetForcedWidth(width);
+    int wanted = render(0, 0, key.available, false);
+    SetForcedWidth(-1);
+    // A layout cut short by the pass's budget is no answer.
+    if (Container()->layout_budget_spent()) return wanted;
+    ItemLayoutResult& r = item_state_;
+    r.key = key;
+    r.wanted = wanted;
+    r.pos = this->m_pos;
+    r.margins = this->m_margins;
+    r.padding = this->m_padding;
+    r.borders = this->m_borders;
+    r.collapsed_top = margin_top_;
+    r.collapsed_bottom = margin_bottom_;
+    r.collapses_through = collapses_through_;
+    r.own_margin_top = own_margin_top_;
+    r.own_margin_bottom = own_margin_bottom_;
+    r.scroll_width = scroll_width_;
+    r.scroll_height = scroll_height_;
+    item_state_valid_ = true;
+    if (!item_cache_.Find(key)) item_cache_.Store(r);
+    return wanted;
+  }
+
+  // Lengths the engine cannot hold (math functions, ch and ex): noted
+  // when the box is styled, resolved when it is laid out, against the
+  // width it is given (or the box its insets are relative to).
+  struct PendingLength {
+    litehtml::css_length* target;
+    std::string value;
+    enum Against { kWidth, kHeight, kInsetX, kInsetY } base;
+    // What a value that cannot be resolved leaves.
+    enum Fallback { kAuto, kZero, kNone } fallback;
+  };
+
+  void CollectPendingLengths() {
+    pending_lengths_.clear();
+    using P = PendingLength;
+    const struct {
+      const char* name;
+      litehtml::css_length* target;
+      P::Against base;
+      P::Fallback fallback;
+    } lengths[] = {
+        {"width", &this->m_css_width, P::kWidth, P::kAuto},
+        {"height", &this->m_css_height, P::kHeight, P::kAuto},
+        {"min-width", &this->m_css_min_width, P::kWidth, P::kZero},
+        {"min-height", &this->m_css_min_height, P::kHeight, P::kZero},
+        {"max-width", &this->m_css_max_width, P::kWidth, P::kNone},
+        {"max-height", &this->m_css_max_height, P::kHeight, P::kNone},
+        {"margin-left", &this->m_css_margins.left, P::kWidth, P::kZero},
+        {"margin-right", &this->m_css_margins.right, P::kWidth, P::kZero},
+        {"margin-top", &this->m_css_margins.top, P::kWidth, P::kZero},
+        {"margin-bottom", &this->m_css_margins.bottom, P::kWidth, P::kZero},
+        {"padding-left", &this->m_css_padding.left, P::kWidth, P::kZero},
+        {"padding-right", &this->m_css_padding.right, P::kWidth, P::kZero},
+        {"padding-top", &this->m_css_padding.top, P::kWidth, P::kZero},
+        {"padding-bottom", &this->m_css_padding.bottom, P::kWidth, P::kZero},
+        {"left", &this->m_css_offsets.left, P::kInsetX, P::kAuto},
+        {"right", &this->m_css_offsets.right, P::kInsetX, P::kAuto},
+        {"top", &this->m_css_offsets.top, P::kInsetY, P::kAuto},
+        {"bottom", &this->m_css_offsets.bottom, P::kInsetY, P::kAuto},
+        {"text-indent", &this->m_css_text_indent, P::kWidth, P::kZero},
+    };
+    for (const auto& l : lengths) {
+      const char* v = this->get_style_property(l.name, false, nullptr);
+      if (v && NeedsLengthResolution(v))
+        pending_lengths_.push_back({l.target, v, l.base, l.fallback});
+    }
+    const char* lh = this->get_style_property("line-height", true, nullptr);
+    if (lh && NeedsLengthResolution(lh)) {
+      // Numbers scale the font size; percentages and em are of it too.
+      LengthBases bases = LengthBasesOf(*this);
+      bases.percent = bases.font_size;
+      if (std::optional<double> px = ResolveLength(lh, bases, bases.font_size)) {
+        this->m_line_height = static_cast<int>(std::lround(std::max(0.0, *px)));
+        this->m_lh_predefined = false;
+      }
+    }
+    // Until laid out, without percentages: a set width is no auto one.
+    if (!pending_lengths_.empty()) ResolvePendingLengths(-1);
+  }
+
+  void ResolvePendingLengths(int available_width) {
+    LengthBases bases = LengthBasesOf(*this);
+    const bool out_of_flow =
+        this->m_el_position == litehtml::element_position_absolute ||
+        this->m_el_position == litehtml::element_position_fixed;
+    int inset_w = available_width, inset_h = -1;
+    if (this->m_el_position == litehtml::element_position_fixed) {
+      inset_w = static_cast<int>(bases.viewport_width);
+      inset_h = static_cast<int>(bases.viewport_height);
+    } else if (out_of_flow) {
+      // The padding box of the nearest positioned ancestor, laid out by now.
+      for (auto p = this->parent(); p; p = p->parent()) {
+        if (p->is_positioned() || !p->parent()) {
+          inset_w = p->get_position().width + p->padding_left() + p->padding_right();
+          inset_h = p->get_position().height + p->padding_top() + p->padding_bottom();
+          break;
+        }
+      }
+    }
+    for (const PendingLength& l : pending_lengths_) {
+      switch (l.base) {
+        case PendingLength::kWidth: bases.percent = available_width; break;
+        case PendingLength::kHeight: bases.percent = -1; break;
+        case PendingLength::kInsetX: bases.percent = inset_w; break;
+        case PendingLength::kInsetY: bases.percent = inset_h; break;
+      }
+      if (l.base == PendingLength::kHeight) {
+        // Percentages of a height need the parent's to be set.
+        auto parent = this->parent();
+        int h = 0;
+        if (parent && !parent->get_css_height().is_predefined() &&
+            parent->get_css_height().units() != litehtml::css_units_percentage &&
+            ResolveCssLength(*parent, parent->get_style_property("height", false, ""),
+                             -1, &h)) {
+          bases.percent = h;
+        }
+      }
+      std::optional<double> px = ResolveLength(l.value, bases);
+      if (px) {
+        l.target->set_value(static_cast<float>(*px), litehtml::css_units_px);
+      } else if (l.fallback == PendingLength::kZero) {
+        l.target->set_value(0, litehtml::css_units_px);
+      } else if (available_width < 0 && l.fallback == PendingLength::kAuto &&
+                 l.base == PendingLength::kWidth) {
+        // Percentages wait for the layout; meanwhile it is no auto width.
+        l.target->set_value(0, litehtml::css_units_px);
+      } else {
+        l.target->predef(0);  // auto, or none
+      }
+    }
+  }
+
+  void ResolveInsets() override {
+    if (!pending_lengths_.empty()) ResolvePendingLengths(last_max_width_);
+  }
+
+  void RestoreItemGeometry(const ItemLayoutResult& r) {
+    last_x_ = 0;
+    last_y_ = 0;
+    last_max_width_ = r.key.available;
+    this->m_pos = r.pos;
+    this->m_margins = r.margins;
+    this->m_padding = r.padding;
+    this->m_borders = r.borders;
+    margin_top_ = r.collapsed_top;
+    margin_bottom_ = r.collapsed_bottom;
+    collapses_through_ = r.collapses_through;
+    own_margin_top_ = r.own_margin_top;
+    own_margin_bottom_ = r.own_margin_bottom;
+    scroll_width_ = r.scroll_width;
+    scroll_height_ = r.scroll_height;
+  }
+
+  // The content-box width an intrinsic keyword (min-content,
+  // max-content, fit-content) of a width property stands for, found by
+  // laying the box out with an auto width in the room the keyword gives.
+  int IntrinsicWidth(const char* keyword, int x, int y, int max_width,
+                     bool second_pass) {
+    constexpr int kUnbounded = 1 << 20;
+    auto measure = [&](int room) {
+      const int saved = forced_width_;
+      forced_width_ = kContentWidth;
+      int wanted = render(x, y, room, second_pass);
+      forced_width_ = saved;
+      return std::max(0, wanted - this->content_margins_width());
+    };
+    if (!std::strcmp(keyword, "min-content")) return measure(0);
+    const int most = measure(kUnbounded);
+    if (!std::strcmp(keyword, "max-content")) return most;
+    // fit-content: the room there is, within the two.
+    const int room = max_width - this->content_margins_width();
+    return std::min(most, std::max(measure(0), room));
+  }
+
+  static bool IsIntrinsicKeyword(const char* v) {
+    return v && (!std::strcmp(v, "min-content") || !std::strcmp(v, "max-content") ||
+                 !std::strcmp(v, "fit-content"));
+  }
+
   int render(int x, int y, int max_width, bool second_pass) override {
+    if (forced_width_ == -1 && !in_intrinsic_sizing_) {
+      const char* width = this->get_style_property("width", false, nullptr);
+      const char* min_width = this->get_style_property("min-width", false, nullptr);
+      const char* max_width_value = this->get_style_property("max-width", false, nullptr);
+      if (IsIntrinsicKeyword(width) || IsIntrinsicKeyword(min_width) ||
+          IsIntrinsicKeyword(max_width_value)) {
+        in_intrinsic_sizing_ = true;
+        const bool border_box =
+            this->m_box_sizing == litehtml::box_sizing_border_box;
+        auto set = [&](litehtml::css_length& length, const char* keyword) {
+          int content = IntrinsicWidth(keyword, x, y, max_width, second_pass);
+          if (border_box) content += this->m_padding.width() + this->m_borders.width();
+          length.set_value(static_cast<float>(content), litehtml::css_units_px);
+        };
+        const litehtml::css_length saved[] = {this->m_css_width,
+                                              this->m_css_min_width,
+                                              this->m_css_max_width};
+        if (IsIntrinsicKeyword(width)) set(this->m_css_width, width);
+        if (IsIntrinsicKeyword(min_width)) {
+          set(this->m_css_min_width, min_width);
+          if (this->m_css_width.is_predefined() &&
+              this->m_display == litehtml::display_block &&
+              this->m_float == litehtml::float_none && !this->is_positioned()) {
+            // The engine applies min-width after laying the content out at
+            // the width the block fills: a wider minimum is its width.
+            const int fill = max_width - this->content_margins_width() +
+                             (border_box ? this->m_padding.width() +
+                                               this->m_borders.width()
+                                         : 0);
+            this->m_css_width.set_value(
+                std::max(this->m_css_min_width.val(), static_cast<float>(fill)),
+                litehtml::css_units_px);
+          }
+        }
+        if (IsIntrinsicKeyword(max_width_value))
+          set(this->m_css_max_width, max_width_value);
+        int ret = render(x, y, max_width, second_pass);
+        this->m_css_width = saved[0];
+        this->m_css_min_width = saved[1];
+        this->m_css_max_width = saved[2];
+        in_intrinsic_sizing_ = false;
+        return ret;
+      }
+    }
+    // Any other layout leaves the subtree as no cached request had it.
+    item_state_valid_ = false;
     // Over the pass's budget the box keeps what it had.
     size_t depth = 1;
     for (auto p = this->parent(); p; p = p->parent()) ++depth;
@@ -741,6 +1052,7 @@ class LayoutTag final : public Base, public LayoutBox {
     last_x_ = x;
     last_y_ = y;
     last_max_width_ = max_width;
+    if (!pending_lengths_.empty()) ResolvePendingLengths(max_width);
     litehtml::css_length saved_width = this->m_css_width;
     if (forced_width_ == kContentWidth) {
       this->m_css_width.predef(0);  // auto
@@ -801,6 +1113,11 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void render_positioned(litehtml::render_type rt) override {
+    // Percentages in the insets of what is positioned against this box
+    // need its size, known only now.
+    for (const auto& el : this->m_positioned) {
+      if (LayoutBox* box = LayoutBox::From(el.get())) box->ResolveInsets();
+    }
     Base::render_positioned(rt);
     // The engine lays absolutely positioned children out against the
     // padding box each time; a grid then gives them their areas.
@@ -2106,6 +2423,11 @@ class LayoutTag final : public Base, public LayoutBox {
   bool outline_ = false;
   bool border_image_ = false;
   std::function<void()> place_out_of_flow_;
+  std::vector<PendingLength> pending_lengths_;
+  bool in_intrinsic_sizing_ = false;
+  ItemLayoutCache item_cache_;
+  ItemLayoutResult item_state_;
+  bool item_state_valid_ = false;
   int last_x_ = 0;
   int last_y_ = 0;
   int last_max_width_ = 0;

@@ -179,6 +179,16 @@ class LayoutBox {
   // start (end) from the first (last) line. Other controls keep it.
   virtual size_t OffsetOnAdjacentLine(size_t offset, bool down) = 0;
   static constexpr int kContentWidth = -2;
+  // Lays the box out as an item of its flex or grid container (as
+  // SetForcedWidth(width), render at 0,0 `available` wide): the same
+  // request again in the same pass takes no work. `measure_only` asks
+  // for the width and the box's own geometry, and may leave what is
+  // inside it as another request had it: a request without it must come
+  // last.
+  virtual int LayOutAsItem(int width, int available, bool measure_only) = 0;
+  // Resolves the lengths of the box litehtml cannot hold again, once its
+  // containing block is laid out (percentages of its insets).
+  virtual void ResolveInsets() = 0;
 
   // Values animations give the element's properties, over its cascade
   // and style attribute (core/animation). Returns whether the set of

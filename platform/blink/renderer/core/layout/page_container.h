@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <pango/pango.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <list>
@@ -106,7 +107,13 @@ class PageContainer : public litehtml::document_container {
   // pass spends at most kLayoutBudget (a box's layout costs its depth),
   // and lays nothing more out past that.
   static constexpr size_t kLayoutBudget = 10000000;
-  void BeginLayoutPass() { layout_budget_left_ = kLayoutBudget; }
+  void BeginLayoutPass() {
+    layout_budget_left_ = kLayoutBudget;
+    ++layout_pass_;
+  }
+  // Counts layout passes: what a pass learnt holds until the next one.
+  uint64_t layout_pass() const { return layout_pass_; }
+  bool layout_budget_spent() const { return layout_budget_left_ == 0; }
   bool ChargeLayout(size_t cost) {
     if (cost > layout_budget_left_) {
       layout_budget_left_ = 0;
@@ -262,6 +269,7 @@ class PageContainer : public litehtml::document_container {
   int document_scroll_y_ = 0;
   float device_scale_ = 1.0f;
   size_t layout_budget_left_ = kLayoutBudget;
+  uint64_t layout_pass_ = 0;
   std::string base_url_;
   std::map<std::string, Image> images_;
   struct Clip {
