@@ -13,6 +13,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
@@ -376,6 +377,29 @@ std::optional<size_t> LocalFrameView::TextOffsetAt(const Element& control,
   int top = border.y - layout_.scroll_y() + box->border_top() +
             box->padding_top();
   return layout_box->TextOffsetAt(x - left, y - top);
+}
+
+std::optional<LocalFrameView::ControlBoxes> LocalFrameView::ControlBoxesOf(
+    const Element& control) {
+  litehtml::element::ptr box = RenderedBox(control);
+  if (!box) return std::nullopt;
+  ControlBoxes boxes;
+  boxes.border = layout_.BorderBox(*box);
+  boxes.border.x -= layout_.scroll_x();
+  boxes.border.y -= layout_.scroll_y();
+  boxes.padding = boxes.border;
+  boxes.padding -= box->get_borders();
+  boxes.content = boxes.padding;
+  boxes.content -= box->get_paddings();
+  return boxes;
+}
+
+bool LocalFrameView::OpenSelectPopup(HTMLSelectElement& select) {
+  std::optional<ControlBoxes> boxes = ControlBoxesOf(select);
+  if (!boxes) return false;
+  select_popup_.Open(select, boxes->border, RenderedBox(select),
+                     layout_.container(), viewport_width(), viewport_height());
+  return select_popup_.IsOpen();
 }
 
 std::optional<size_t> LocalFrameView::OffsetOnAdjacentLine(

@@ -121,13 +121,26 @@ class HTMLInputElement final : public HTMLFormControlElement {
   bool IsTextControl() const override { return IsTextField(); }
   std::string TextControlValue() const override { return value(); }
   bool indeterminate() const { return indeterminate_; }
-  void setIndeterminate(bool v) { indeterminate_ = v; }
+  void setIndeterminate(bool v) {
+    indeterminate_ = v;
+    SetNeedsStyleRecalc();
+  }
   // Typing from the input layer: sets the value as the user's and fires
   // input (not change).
   void SetValueFromUser(const std::string& value);
   void Reset() override;
   // The maxlength attribute, -1 when absent or invalid.
   int MaxLength() const;
+  // Range and number inputs: min and max (NaN when a number input has
+  // none) and step (0 for "any") as the attributes give them.
+  void StepLimits(double* min, double* max, double* step) const;
+  // The user moved the value of a range or number input by `steps`
+  // steps (arrow keys, step buttons): input and change fire when it
+  // changed. Returns whether it did.
+  bool StepFromUser(int steps);
+  // A range's thumb dragged to `value`: input fires when the value
+  // changed; change fires when the drag ends (CommitUserEdits()).
+  bool SetRangeValueFromUser(double value);
 
   bool HasActivationBehavior() const override { return true; }
   void LegacyPreActivationBehavior() override;
@@ -154,6 +167,7 @@ class HTMLInputElement final : public HTMLFormControlElement {
   bool indeterminate_ = false;
   // State saved before activation, restored when the click was cancelled.
   bool saved_checked_ = false;
+  bool saved_indeterminate_ = false;
   HTMLInputElement* saved_radio_ = nullptr;
 };
 

@@ -1,0 +1,523 @@
+// Form controls as a person sees and uses them: their sizes, their looks
+// in each state, and what clicks and keys do to them.
+
+#include <cairo.h>
+#include <glib.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blink/public/common/input/web_keyboard_event.h"
+#include "blink/public/common/input/web_mouse_event.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
+#include "blink/renderer/core/input/event_handler.h"
+#include "blink/renderer/core/test_support/page_test.h"
+#include "blink/renderer/core/test_support/pixels.h"
+#include "gtest/gtest.h"
+#include "ui/events/keycodes/dom/dom_code.h"
+#include "ui/events/keycodes/dom/dom_key.h"
+
+namespace blink {
+namespace {
+
+using Type = WebInputEvent::Type;
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// Records the input and change events of the page's controls.
+const char kLogger[] =
+    "window.log = [];"
+    "for (const t of ['input', 'change'])"
+    "  document.addEventListener(t, e => log.push(t + ':' + e.target.id),"
+    "                            true);";
+
+class FormControlsTest : public PageTest {
+ protected:
+  void LoadPage(const std::string& body, int w = 400, int h = 300,
+                const std::string& head = std::string()) {
+    Load("<!DOCTYPE html><html><head><style>body{margin:0;"
+         "font-family:'DejaVu Sans';font-size:13px}</style>" + head +
+         "</head><body>" + body + "</body></html>");
+    frame().View()->SetViewportSize(w, h);
+    frame().View()->UpdateLayout();
+    width_ = w;
+    height_ = h;
+    Run(kLogger);
+    Run("window.c = document.getElementById('c')");
+  }
+  LocalFrameView& view() { return *frame().View(); }
+  Element* ById(const std::string& id) {
+    return frame().GetDocument()->getElementById(id);
+  }
+  litehtml::position Border(const std::string& id) {
+    view().UpdateLayout();
+    Element* element = ById(id);
+    EXPECT_TRUE(element) << id;
+    if (!element) return litehtml::position();
+    auto boxes = view().ControlBoxesOf(*element);
+    EXPECT_TRUE(boxes) << id;
+    return boxes ? boxes->border : litehtml::position();
+  }
+  Surface Shot() {
+    view().UpdateLayout();
+    Surface s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_));
+    cairo_t* cr = cairo_create(s.get());
+    view().Paint(cr, litehtml::position(0, 0, width_, height_));
+    cairo_destroy(cr);
+    cairo_surface_flush(s.get());
+    return s;
+  }
+  // Pixels of `box` in `s` that are not white.
+  static int Inked(cairo_surface_t* s, const litehtml::position& box) {
+    int n = 0;
+    for (int y = box.y; y < box.bottom(); ++y) {
+      for (int x = box.x; x < box.right(); ++x) {
+        if (PixelAt(s, x, y) != 0xffffffu) ++n;
+      }
+    }
+    return n;
+  }
+
+  EventHandler& handler() { return frame().GetEventHandler(); }
+  static WebMouseEvent Mouse(Type type, double x, double y, int modifiers = 0) {
+    WebMouseEvent e(type, modifiers, base::TimeTicks());
+    e.SetPositionInWidget(x, y);
+    e.SetPositionInScreen(x, y);
+    e.button = type == Type::kMouseMove ? WebMouseEvent::Button::kNoButton
+                                        : WebMouseEvent::Button::kLeft;
+    e.click_count = type == Type::kMouseMove ? 0 : 1;
+    return e;
+  }
+  // A point of the border box of `id`, as fractions of its size.
+  std::pair<double, double> At(const std::string& id, double fx, double fy) {
+    litehtml::position b = Border(id);
+    return {b.x + fx * (b.width - 1), b.y + fy * (b.height - 1)};
+  }
+  void Press(double x, double y) {
+    handler().HandleMouseMove(Mouse(Type::kMouseMove, x, y));
+    handler().HandleMousePress(Mouse(Type::kMouseDown, x, y));
+  }
+  void DragTo(double x, double y) {
+    handler().HandleMouseMove(
+        Mouse(Type::kMouseMove, x, y, WebInputEvent::kLeftButtonDown));
+  }
+  void Release(double x, double y) {
+    handler().HandleMouseRelease(Mouse(Type::kMouseUp, x, y));
+  }
+  void Key(const std::string& key, int modifiers = 0) {
+    WebKeyboardEvent down(Type::kRawKeyDown, modifiers, base::TimeTicks());
+    static const std::map<std::string, ui::DomKey::Base> kNamed = {
+        {"ArrowLeft", ui::DomKey::ARROW_LEFT},
+        {"ArrowRight", ui::DomKey::ARROW_RIGHT},
+        {"ArrowUp", ui::DomKey::ARROW_UP},
+        {"ArrowDown", ui::DomKey::ARROW_DOWN},
+        {"Home", ui::DomKey::HOME},
+        {"End", ui::DomKey::END},
+        {"PageUp", ui::DomKey::PAGE_UP},
+        {"Escape", ui::DomKey::ESCAPE},
+        {"Enter", ui::DomKey::ENTER},
+        {"Tab", ui::DomKey::TAB}};
+    std::u16string text;
+    auto it = kNamed.find(key);
+    if (it != kNamed.end()) {
+      down.dom_key = it->second;
+      if (key == "Enter") text = u"\r";
+    } else {
+      ASSERT_EQ(1u, key.size());
+      down.dom_key = ui::DomKey::FromCharacter(key[0]);
+      if (key == " ") down.dom_code = static_cast<int>(ui::DomCode::SPACE);
+      text = std::u16string(1, key[0]);
+    }
+    handler().HandleKeyEvent(down);
+    if (!text.empty()) {
+      WebKeyboardEvent ch = down;
+      ch.SetType(Type::kChar);
+      ch.text[0] = text[0];
+      handler().HandleKeyEvent(ch);
+    }
+    WebKeyboardEvent up = down;
+    up.SetType(Type::kKeyUp);
+    handler().HandleKeyEvent(up);
+  }
+
+  int width_ = 0, height_ = 0;
+};
+
+// Sizes controls take when the page gives them none, as browsers give
+// them (13px text).
+TEST_F(FormControlsTest, IntrinsicSizes) {
+  struct Case {
+    const char* html;
+    int width;
+    int height;
+  } cases[] = {
+      {"<input id=c type=checkbox>", 13, 13},
+      {"<input id=c type=radio>", 13, 13},
+      {"<input id=c>", 150, 23},
+      {"<input id=c type=number>", 150, 23},
+      {"<input id=c type=range>", 129, 16},
+      {"<input id=c type=color>", 50, 27},
+      {"<progress id=c value=1></progress>", 130, 13},
+      {"<meter id=c value=1></meter>", 65, 13},
+      // The page's size wins.
+      {"<input id=c type=range style='width:300px;height:30px'>", 300, 30},
+      {"<progress id=c style='width:50px;height:8px'></progress>", 50, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    LoadPage(c.html);
+    litehtml::position b = Border("c");
+    EXPECT_EQ(b.width, c.width);
+    EXPECT_EQ(b.height, c.height);
+  }
+}
+
+TEST_F(FormControlsTest, TextFieldsAreAsWideAsTheirSizeAttribute) {
+  LoadPage("<input id=s10 size=10><br><input id=s40 size=40><br>"
+           "<input id=n10 type=number size=10><br>"
+           "<input id=b type=submit value='A longer label'><br>"
+           "<input id=b2 type=submit value='OK'><br>"
+           "<select id=sel><option>a</option><option>a much longer option"
+           "</option></select>");
+  const int narrow = Border("s10").width, wide = Border("s40").width;
+  // Padding and border come once; the characters four times.
+  const int chrome = 8;
+  EXPECT_NEAR(wide - chrome, 4 * (narrow - chrome), 4);
+  EXPECT_GT(narrow, 50);
+  // A number field has its step buttons beside the same characters.
+  EXPECT_GT(Border("n10").width, narrow);
+  EXPECT_LT(Border("n10").width, narrow + 20);
+  EXPECT_GT(Border("b").width, Border("b2").width + 40);
+  EXPECT_GT(Border("sel").width, Border("b").width);
+}
+
+// Reference pairs: a control the page draws (appearance: none, or its
+// border and background restyled) paints exactly what its CSS says, with
+// nothing of the theme over it; the theme draws the others.
+TEST_F(FormControlsTest, PagesDrawControlsTheyRestyle) {
+  const char kBox[] =
+      "display:inline-block;box-sizing:border-box;vertical-align:top;";
+  struct Pair {
+    const char* name;
+    std::string test;
+    std::string reference;
+  } pairs[] = {
+      {"checkbox without appearance",
+       "<input type=checkbox checked style='appearance:none;margin:0;"
+       "border-radius:0;"
+       "width:20px;height:20px;border:2px solid red;background:#0f0;"
+       "vertical-align:top'>",
+       std::string("<span style='") + kBox +
+           "width:20px;height:20px;border:2px solid red;background:#0f0'>"
+           "</span>"},
+      {"radio without appearance",
+       "<input type=radio style='-webkit-appearance:none;margin:0;"
+       "width:16px;height:16px;border:3px solid blue;border-radius:50%;"
+       "vertical-align:top'>",
+       std::string("<span style='") + kBox +
+           "width:16px;height:16px;border:3px solid blue;border-radius:50%'>"
+           "</span>"},
+      {"text field with its own border",
+       "<input style='border:2px solid #c00;background:#ffd;width:120px;"
+       "border-radius:0;"
+       "height:24px;padding:0;vertical-align:top;font-size:1px;"
+       "color:#ffd'>",
+       std::string("<span style='") + kBox +
+           "border:2px solid #c00;background:#ffd;width:120px;"
+           "height:24px'></span>"},
+      {"button with its own background",
+       "<input type=button style='background:#39f;border:0;width:60px;"
+       "border-radius:0;"
+       "height:20px;padding:0;vertical-align:top'>",
+       std::string("<span style='") + kBox +
+           "background:#39f;width:60px;height:20px'></span>"},
+      {"progress without appearance",
+       "<progress value=5 max=10 style='appearance:none;width:80px;"
+       "height:10px;background:#f0f;vertical-align:top'></progress>",
+       std::string("<span style='") + kBox +
+           "width:80px;height:10px;background:#f0f'></span>"},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.name);
+    LoadPage("<div style='padding:5px'>" + p.test + "</div>");
+    Surface test = Shot();
+    LoadPage("<div style='padding:5px'>" + p.reference + "</div>");
+    Surface reference = Shot();
+    EXPECT_EQ(DifferingPixels(test.get(), reference.get()), 0);
+  }
+}
+
+// The looks of the states: each pair must paint differently where the
+// control is.
+TEST_F(FormControlsTest, StatesLookDifferent) {
+  struct Pair {
+    const char* name;
+    const char* a;
+    const char* b;
+    const char* script;  // run on the b page
+  } pairs[] = {
+      {"checked checkbox", "<input id=c type=checkbox>",
+       "<input id=c type=checkbox checked>", ""},
+      {"indeterminate checkbox", "<input id=c type=checkbox>",
+       "<input id=c type=checkbox>", "c.indeterminate = true"},
+      {"indeterminate is not checked", "<input id=c type=checkbox checked>",
+       "<input id=c type=checkbox>", "c.indeterminate = true"},
+      {"disabled checkbox", "<input id=c type=checkbox checked>",
+       "<input id=c type=checkbox checked disabled>", ""},
+      {"checked radio", "<input id=c type=radio>",
+       "<input id=c type=radio checked>", ""},
+      {"disabled button", "<button id=c>Go</button>",
+       "<button id=c disabled>Go</button>", ""},
+      {"focused text field", "<input id=c>", "<input id=c>", "c.focus()"},
+      {"range value", "<input id=c type=range value=10>",
+       "<input id=c type=range value=90>", ""},
+      {"range set by script", "<input id=c type=range value=10>",
+       "<input id=c type=range value=10>", "c.value = 90"},
+      {"progress value", "<progress id=c value=1 max=10></progress>",
+       "<progress id=c value=9 max=10></progress>", ""},
+      {"meter region", "<meter id=c value=0.5 low=0.3 high=0.7></meter>",
+       "<meter id=c value=0.5 low=0.6 high=0.7 optimum=0.65></meter>", ""},
+      {"select choice", "<select id=c><option>One<option>Two</select>",
+       "<select id=c><option>One<option selected>Two</select>", ""},
+      {"password dots", "<input id=c type=password value=abc>",
+       "<input id=c type=password value=abcdef>", ""},
+      {"colour swatch", "<input id=c type=color value='#ff0000'>",
+       "<input id=c type=color value='#0000ff'>", ""},
+  };
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.name);
+    LoadPage(std::string("<div style='padding:8px'>") + p.a + "</div>");
+    Surface a = Shot();
+    LoadPage(std::string("<div style='padding:8px'>") + p.b + "</div>");
+    if (*p.script) Run(p.script);
+    Surface b = Shot();
+    litehtml::position box = Border("c");
+    EXPECT_GT(box.width, 0);
+    EXPECT_GT(DifferingPixels(a.get(), b.get(), 24), 3);
+  }
+}
+
+// What the mouse and the keys do, and which events the page hears.
+TEST_F(FormControlsTest, Interactions) {
+  struct Step {
+    enum Kind { kClick, kDrag, kKey, kFocus } kind;
+    double fx0 = 0, fy0 = 0.5, fx1 = 0;
+    const char* key = "";
+  };
+  auto click = [](double fx, double fy = 0.5) {
+    Step s;
+    s.kind = Step::kClick;
+    s.fx0 = fx;
+    s.fy0 = fy;
+    return s;
+  };
+  auto drag = [](double from, double to) {
+    Step s;
+    s.kind = Step::kDrag;
+    s.fx0 = from;
+    s.fx1 = to;
+    return s;
+  };
+  auto key = [](const char* k) {
+    Step s;
+    s.kind = Step::kKey;
+    s.key = k;
+    return s;
+  };
+  Step focus;
+  focus.kind = Step::kFocus;
+  struct Case {
+    const char* name;
+    const char* html;
+    std::vector<Step> steps;
+    const char* value;  // of c: its value, or checked for checkable ones
+    const char* log;
+  } cases[] = {
+      {"checkbox click", "<input id=c type=checkbox>", {click(0.5)}, "true",
+       "input:c,change:c"},
+      {"checkbox click twice", "<input id=c type=checkbox>",
+       {click(0.5), click(0.5)}, "false",
+       "input:c,change:c,input:c,change:c"},
+      {"indeterminate cleared by a click", "<input id=c type=checkbox>",
+       {click(0.5)}, "true", "input:c,change:c"},
+      {"disabled checkbox", "<input id=c type=checkbox disabled>",
+       {click(0.5)}, "false", ""},
+      {"range click at the end", "<input id=c type=range>", {click(1)},
+       "100", "input:c,change:c"},
+      {"range click at the start", "<input id=c type=range min=-5 max=5>",
+       {click(0)}, "-5", "input:c,change:c"},
+      {"range click where it is", "<input id=c type=range>", {click(0.5)},
+       "50", ""},
+      {"range drag fires change once",
+       "<input id=c type=range min=0 max=4>", {drag(0, 1)}, "4",
+       "input:c,input:c,input:c,input:c,input:c,change:c"},
+      {"disabled range", "<input id=c type=range disabled>", {click(1)},
+       "50", ""},
+      {"range keys", "<input id=c type=range step=5>",
+       {focus, key("ArrowRight"), key("ArrowUp"), key("ArrowLeft")}, "55",
+       "input:c,change:c,input:c,change:c,input:c,change:c"},
+      {"range End and Home", "<input id=c type=range min=10 max=20>",
+       {focus, key("End"), key("Home")}, "10",
+       "input:c,change:c,input:c,change:c"},
+      {"range key at its end", "<input id=c type=range value=100>",
+       {focus, key("ArrowRight")}, "100", ""},
+      {"range page key", "<input id=c type=range value=0>",
+       {focus, key("PageUp")}, "10", "input:c,change:c"},
+      {"number keys", "<input id=c type=number value=5 step=2.5>",
+       {focus, key("ArrowUp"), key("ArrowUp")}, "10",
+       "input:c,change:c,input:c,change:c"},
+      {"number stops at max", "<input id=c type=number value=9 max=10>",
+       {focus, key("ArrowUp"), key("ArrowUp")}, "10", "input:c,change:c"},
+      {"empty number counts from 0", "<input id=c type=number>",
+       {focus, key("ArrowDown")}, "-1", "input:c,change:c"},
+      {"number step up button", "<input id=c type=number value=5>",
+       {click(0.98, 0.2)}, "6", "input:c,change:c"},
+      {"number step down button", "<input id=c type=number value=5>",
+       {click(0.98, 0.8)}, "4", "input:c,change:c"},
+      {"number text is no button", "<input id=c type=number value=5>",
+       {click(0.2)}, "5", ""},
+      {"select keys open, move and choose",
+       "<select id=c><option>a<option>b<option>c</select>",
+       {focus, key(" "), key("ArrowDown"), key("ArrowDown"), key("Enter")},
+       "c", "input:c,change:c"},
+      {"select list skips disabled options",
+       "<select id=c><option>a<option disabled>b<option>c</select>",
+       {focus, key(" "), key("ArrowDown"), key("Enter")}, "c",
+       "input:c,change:c"},
+      {"select Escape keeps the choice",
+       "<select id=c><option>a<option>b</select>",
+       {focus, key(" "), key("ArrowDown"), key("Escape")}, "a", ""},
+      {"closed select arrows",
+       "<select id=c><option>a<option>b</select>",
+       {focus, key("ArrowDown")}, "b", "input:c,change:c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadPage(std::string("<div style='padding:20px'>") + c.html + "</div>");
+    if (std::string(c.name) == "indeterminate cleared by a click")
+      Run("c.indeterminate = true");
+    for (const Step& s : c.steps) {
+      switch (s.kind) {
+        case Step::kClick: {
+          auto [x, y] = At("c", s.fx0, s.fy0);
+          Press(x, y);
+          Release(x, y);
+          break;
+        }
+        case Step::kDrag: {
+          auto [x0, y] = At("c", s.fx0, 0.5);
+          auto [x1, unused] = At("c", s.fx1, 0.5);
+          Press(x0, y);
+          for (int i = 1; i <= 8; ++i) DragTo(x0 + (x1 - x0) * i / 8, y);
+          Release(x1, y);
+          break;
+        }
+        case Step::kKey:
+          Key(s.key);
+          break;
+        case Step::kFocus:
+          Run("c.focus()");
+          break;
+      }
+    }
+    EXPECT_EQ(Run("c.type == 'checkbox' || c.type == 'radio' ? "
+                  "String(c.checked) : c.value"),
+              c.value);
+    EXPECT_EQ(Run("log.join()"), c.log);
+    if (std::string(c.name) == "indeterminate cleared by a click") {
+      EXPECT_EQ(Run("String(c.indeterminate)"), "false");
+    }
+  }
+}
+
+// The list of an open select is drawn over the page, below the select,
+// and chosen from with the mouse.
+TEST_F(FormControlsTest, SelectListOpensOverThePageAndChoosesByMouse) {
+  LoadPage("<div style='padding:10px'><select id=c><option>alpha"
+           "<option>beta<option>gamma</select></div>"
+           "<div id=under style='height:100px'></div>");
+  litehtml::position select = Border("c");
+  // (The theme's shadow may reach a few pixels below the select.)
+  litehtml::position below(select.x, select.bottom() + 5, select.width, 40);
+  Surface closed = Shot();
+  EXPECT_EQ(Inked(closed.get(), below), 0);
+
+  auto [x, y] = At("c", 0.5, 0.5);
+  Press(x, y);
+  Release(x, y);
+  ASSERT_TRUE(view().select_popup().IsOpen());
+  EXPECT_EQ(Run("document.activeElement.id"), "c");
+  litehtml::position list = view().select_popup().Bounds();
+  EXPECT_EQ(list.y, select.bottom());
+  EXPECT_GE(list.width, select.width);
+  Surface open = Shot();
+  EXPECT_GT(Inked(open.get(), below), 40);
+
+  // A move over the list is the list's, not the page's.
+  Run("window.moves = 0;"
+      "document.addEventListener('mousemove', () => ++moves)");
+  const int item = (list.height - 2) / 3;
+  const double third_y = list.y + 1 + item * 2.5;
+  handler().HandleMouseMove(Mouse(Type::kMouseMove, list.x + 5, third_y));
+  EXPECT_EQ(Run("String(moves)"), "0");
+  EXPECT_EQ(view().select_popup().highlighted(), 2);
+  Press(list.x + 5, third_y);
+  Release(list.x + 5, third_y);
+  EXPECT_FALSE(view().select_popup().IsOpen());
+  EXPECT_EQ(Run("c.value"), "gamma");
+  EXPECT_EQ(Run("log.join()"), "input:c,change:c");
+
+  // Choosing the chosen option again changes nothing; a press outside
+  // closes the list and leaves the choice.
+  Press(x, y);
+  Release(x, y);
+  ASSERT_TRUE(view().select_popup().IsOpen());
+  list = view().select_popup().Bounds();
+  Press(list.x + 5, list.y + 1 + item * 2.5);
+  Release(list.x + 5, list.y + 1 + item * 2.5);
+  Press(x, y);
+  Release(x, y);
+  ASSERT_TRUE(view().select_popup().IsOpen());
+  Press(width_ - 5, height_ - 5);
+  Release(width_ - 5, height_ - 5);
+  EXPECT_FALSE(view().select_popup().IsOpen());
+  // A press on the select with its list open closes it.
+  Press(x, y);
+  Release(x, y);
+  ASSERT_TRUE(view().select_popup().IsOpen());
+  Press(x, y);
+  Release(x, y);
+  EXPECT_FALSE(view().select_popup().IsOpen());
+  EXPECT_EQ(Run("c.value + ':' + log.join()"), "gamma:input:c,change:c");
+
+  // The list goes when its select does.
+  Press(x, y);
+  Release(x, y);
+  ASSERT_TRUE(view().select_popup().IsOpen());
+  Run("c.remove()");
+  EXPECT_FALSE(view().select_popup().IsOpen());
+}
+
+// A select near the bottom of the viewport opens its list above it.
+TEST_F(FormControlsTest, SelectListOpensAboveWhenThereIsNoRoomBelow) {
+  LoadPage("<div style='height:260px'></div><select id=c><option>a"
+           "<option>b<option>c<option>d</select>");
+  auto [x, y] = At("c", 0.5, 0.5);
+  Press(x, y);
+  Release(x, y);
+  ASSERT_TRUE(view().select_popup().IsOpen());
+  litehtml::position list = view().select_popup().Bounds();
+  EXPECT_EQ(list.bottom(), Border("c").y);
+}
+
+}  // namespace
+}  // namespace blink
