@@ -221,7 +221,10 @@ void PaintPlain(cairo_t* cr, ThemePart part, double x, double y, double w,
       if (part == ThemePart::kLevelGood) fill = 0x33d17a;
       if (part == ThemePart::kLevelFair) fill = 0xf6d32d;
       if (part == ThemePart::kLevelBad) fill = 0xe01b24;
-      RoundedRect(cr, x, y, w, h, h / 2);
+      const bool level = part == ThemePart::kLevelGood ||
+                         part == ThemePart::kLevelFair ||
+                         part == ThemePart::kLevelBad;
+      RoundedRect(cr, x, y, w, h, level ? 1 : h / 2);
       Rgb(cr, fill);
       cairo_fill(cr);
       break;
@@ -256,9 +259,11 @@ void ControlTheme::Paint(cairo_t* cr, ThemePart part, double x, double y,
   if (!cr || w <= 0 || h <= 0) return;
   cairo_save(cr);
   Contexts* contexts = GetContexts();
-  // The theme's colour for a low level is not shown (its rule for filled
-  // blocks comes after it): a meter's worst region uses ours.
-  if (!contexts || part == ThemePart::kLevelBad) {
+  // The theme has no colours for a meter's worse regions (its rule for
+  // filled blocks hides the one for low levels): they are ours, yellow and
+  // red as in browsers.
+  if (!contexts || part == ThemePart::kLevelFair ||
+      part == ThemePart::kLevelBad) {
     cairo_new_path(cr);
     PaintPlain(cr, part, x, y, w, h, state);
     cairo_restore(cr);

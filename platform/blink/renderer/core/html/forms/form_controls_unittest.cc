@@ -521,3 +521,115 @@ TEST_F(FormControlsTest, SelectListOpensAboveWhenThereIsNoRoomBelow) {
 
 }  // namespace
 }  // namespace blink
+
+namespace blink {
+namespace {
+
+// A stylesheet of the web fixtures tools/setup installs.
+std::string FixtureFile(const std::string& name) {
+  std::string here = __FILE__;
+  std::string root =
+      here.substr(0, here.rfind("platform/blink/renderer/core/html/forms/"));
+  std::string path = root + "tests/fixtures/web/node_modules/" + name;
+  gchar* text = nullptr;
+  if (!g_file_get_contents(path.c_str(), &text, nullptr, nullptr)) {
+    ADD_FAILURE() << "no " << path << " (tools/setup installs it)";
+    return std::string();
+  }
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+// Bootstrap's form classes draw their controls themselves (appearance:
+// none and backgrounds): its colours show, the theme's do not.
+TEST_F(FormControlsTest, BootstrapFormsDrawTheirOwnControls) {
+  const std::string css = FixtureFile("bootstrap/dist/css/bootstrap.min.css");
+  ASSERT_FALSE(css.empty());
+  LoadPage(
+      "<div style='padding:12px;width:360px'>"
+      "<input class=form-control id=text value='me@example.com'>"
+      "<select class='form-select mt-2' id=sel><option>Choose</option>"
+      "<option>One</option></select>"
+      "<div class=form-check><input class=form-check-input type=checkbox "
+      "id=box checked><label class=form-check-label for=box>Checked</label>"
+      "</div>"
+      "<div class=form-check><input class=form-check-input type=checkbox "
+      "id=off></div>"
+      "<input type=range class=form-range id=range></div>",
+      400, 300, "<style>" + css + "</style>");
+  Surface shot = Shot();
+  // The checked box is bootstrap's blue (#0d6efd), the unchecked one its
+  // white with a grey border.
+  litehtml::position box = Border("box");
+  ASSERT_GT(box.width, 10);
+  EXPECT_EQ(PixelAt(shot.get(), box.x + 2, box.y + box.height / 2),
+            0x0d6efdu);
+  litehtml::position off = Border("off");
+  EXPECT_EQ(PixelAt(shot.get(), off.x + 3, off.y + 3), 0xffffffu);
+  // Without its pseudo-element styles the range is still shown, in the
+  // theme's look.
+  litehtml::position range = Border("range");
+  EXPECT_GT(range.width, 300);
+  // The text field has bootstrap's light grey border and white inside.
+  litehtml::position text = Border("text");
+  EXPECT_EQ(PixelAt(shot.get(), text.x + text.width / 2, text.y), 0xdee2e6u);
+  // The select shows bootstrap's arrow (a background image) and not the
+  // theme's: its right part has ink, but no button face.
+  litehtml::position sel = Border("sel");
+  EXPECT_EQ(PixelAt(shot.get(), sel.x + 4, sel.y + sel.height / 2),
+            0xffffffu);
+}
+
+}  // namespace
+}  // namespace blink
+
+namespace blink {
+namespace {
+
+// A form of every kind of control, drawn the way a person sees it,
+// against the reference picture beside this file. Set
+// KESTRUNE_UPDATE_SCREENSHOTS=1 to write the reference anew after a
+// deliberate change, and look at it.
+const char kFormPage[] = R"(<div style="padding:10px">
+<p><input value="Text field"> <input placeholder="Placeholder">
+<input type=password value="secret"></p>
+<p><input type=button value="Button"> <input type=submit>
+<input type=button value="Disabled" disabled>
+<input type=color value="#3366cc"></p>
+<p><input type=checkbox> <input type=checkbox checked>
+<input type=checkbox disabled> <input type=radio name=r>
+<input type=radio name=r checked> <input type=checkbox id=ind></p>
+<p><select><option>First option</option><option selected>Second</option>
+</select> <select disabled><option>Off</option></select></p>
+<p><input type=range> <input type=range value=80 disabled>
+<input type=number value=42></p>
+<p><progress value=30 max=100></progress> <meter value=0.6></meter>
+<meter value=0.5 low=0.6 high=0.8 optimum=0.7></meter></p>
+<p><textarea>Some text
+two lines</textarea> <input type=search value=find></p>
+</div>)";
+
+TEST_F(FormControlsTest, FormMatchesItsReference) {
+  std::string reference = std::string(__FILE__);
+  reference = reference.substr(0, reference.rfind('/')) +
+              "/test_data/form_controls.png";
+  LoadPage(kFormPage, 560, 340);
+  Run("document.getElementById('ind').indeterminate = true");
+  Surface shot = Shot();
+  if (getenv("KESTRUNE_UPDATE_SCREENSHOTS")) {
+    ASSERT_EQ(cairo_surface_write_to_png(shot.get(), reference.c_str()),
+              CAIRO_STATUS_SUCCESS);
+  }
+  Surface ref(cairo_image_surface_create_from_png(reference.c_str()));
+  ASSERT_EQ(cairo_surface_status(ref.get()), CAIRO_STATUS_SUCCESS)
+      << reference;
+  ASSERT_EQ(cairo_image_surface_get_width(ref.get()), width_);
+  ASSERT_EQ(cairo_image_surface_get_height(ref.get()), height_);
+  // Anti-aliasing may differ a little; a missing glyph, bar or box not.
+  EXPECT_LT(DifferingPixels(shot.get(), ref.get(), 64), 60)
+      << "pixels differing from " << reference;
+}
+
+}  // namespace
+}  // namespace blink
