@@ -633,3 +633,60 @@ TEST_F(FormControlsTest, FormMatchesItsReference) {
 
 }  // namespace
 }  // namespace blink
+
+namespace blink {
+namespace {
+
+// The numbers of progress and meter elements, as scripts read and set
+// them, and the bar that follows.
+TEST_F(FormControlsTest, ProgressAndMeterNumbers) {
+  struct Case {
+    const char* html;
+    const char* expression;
+    const char* expected;
+  } cases[] = {
+      {"<progress id=c></progress>", "[c.value, c.max, c.position]",
+       "0,1,-1"},
+      {"<progress id=c value=3 max=4></progress>",
+       "[c.value, c.max, c.position]", "3,4,0.75"},
+      {"<progress id=c value=9 max=-2></progress>", "[c.value, c.max]",
+       "1,1"},
+      {"<progress id=c value=-3 max=10></progress>", "c.position", "0"},
+      {"<progress id=c></progress>",
+       "c.value = 0.25; [c.getAttribute('value'), c.position]", "0.25,0.25"},
+      {"<progress id=c value=1></progress>", "c.max = 0; [c.max, c.value]",
+       "1,1"},
+      {"<progress id=c value=1></progress>",
+       "try { c.value = Infinity } catch (e) { e.name }", "TypeError"},
+      {"<meter id=c></meter>",
+       "[c.value, c.min, c.max, c.low, c.high, c.optimum]", "0,0,1,0,1,0.5"},
+      {"<meter id=c min=10 max=5 value=20 low=1 high=30></meter>",
+       "[c.value, c.min, c.max, c.low, c.high]", "10,10,10,10,10"},
+      {"<meter id=c min=0 max=100 low=70 high=40></meter>",
+       "[c.low, c.high]", "70,70"},
+      {"<meter id=c></meter>", "c.optimum = 0.2; c.getAttribute('optimum')",
+       "0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    LoadPage(c.html);
+    EXPECT_EQ(Run(std::string("String(eval(`") + c.expression + "`))"),
+              c.expected);
+  }
+
+  LoadPage("<div style='padding:4px'><progress id=c value=0 max=10>"
+           "</progress></div>");
+  Surface empty = Shot();
+  Run("c.value = 10");
+  Surface full = Shot();
+  litehtml::position bar = Border("c");
+  // The right end of the bar fills when the value reaches max.
+  EXPECT_NE(PixelAt(empty.get(), bar.right() - 4, bar.y + bar.height / 2),
+            PixelAt(full.get(), bar.right() - 4, bar.y + bar.height / 2));
+  EXPECT_EQ(Run("String(c instanceof HTMLProgressElement && "
+                "document.createElement('meter') instanceof HTMLMeterElement)"),
+            "true");
+}
+
+}  // namespace
+}  // namespace blink

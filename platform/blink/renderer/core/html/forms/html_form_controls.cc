@@ -994,4 +994,74 @@ void HTMLOptionElement::AttributeChanged(
   }
 }
 
+// --- progress and meter ----------------------------------------------------------
+
+namespace {
+
+std::optional<double> NumberAttribute(const Element& element,
+                                      const char* name) {
+  const std::string* v = element.FastGetAttribute(name);
+  return v ? ParseNumber(std::string(StripAsciiWhitespace(*v)))
+           : std::nullopt;
+}
+
+}  // namespace
+
+double HTMLProgressElement::max() const {
+  double max = NumberAttribute(*this, "max").value_or(1);
+  return max > 0 ? max : 1;
+}
+
+double HTMLProgressElement::value() const {
+  double v = NumberAttribute(*this, "value").value_or(0);
+  return std::clamp(v, 0.0, max());
+}
+
+double HTMLProgressElement::position() const {
+  if (!NumberAttribute(*this, "value")) return -1;
+  return value() / max();
+}
+
+void HTMLProgressElement::setValue(double value) {
+  // Numbers that are not finite change nothing.
+  if (std::isfinite(value)) SetAttributeInternal("value", FormatNumber(value));
+}
+
+void HTMLProgressElement::setMax(double max) {
+  if (std::isfinite(max) && max > 0)
+    SetAttributeInternal("max", FormatNumber(max));
+}
+
+double HTMLMeterElement::min() const {
+  return NumberAttribute(*this, "min").value_or(0);
+}
+
+double HTMLMeterElement::max() const {
+  return std::max(min(), NumberAttribute(*this, "max").value_or(1));
+}
+
+double HTMLMeterElement::value() const {
+  return std::clamp(NumberAttribute(*this, "value").value_or(0), min(), max());
+}
+
+double HTMLMeterElement::low() const {
+  return std::clamp(NumberAttribute(*this, "low").value_or(min()), min(),
+                    max());
+}
+
+double HTMLMeterElement::high() const {
+  return std::clamp(NumberAttribute(*this, "high").value_or(max()), low(),
+                    max());
+}
+
+double HTMLMeterElement::optimum() const {
+  return std::clamp(
+      NumberAttribute(*this, "optimum").value_or((min() + max()) / 2), min(),
+      max());
+}
+
+void HTMLMeterElement::SetNumber(const char* name, double v) {
+  if (std::isfinite(v)) SetAttributeInternal(name, FormatNumber(v));
+}
+
 }  // namespace blink

@@ -270,6 +270,43 @@ class HTMLOptionElement final : public HTMLElement {
   bool dirty_ = false;
 };
 
+// <progress>: its numbers are its attributes, read as the painter reads
+// them.
+class HTMLProgressElement final : public HTMLElement {
+ public:
+  explicit HTMLProgressElement(Document& document)
+      : HTMLElement(document, "progress") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  double value() const;
+  void setValue(double value);
+  double max() const;
+  void setMax(double max);
+  // value / max, or -1 while there is no value (indeterminate).
+  double position() const;
+};
+
+class HTMLMeterElement final : public HTMLElement {
+ public:
+  explicit HTMLMeterElement(Document& document)
+      : HTMLElement(document, "meter") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  double value() const;
+  void setValue(double v) { SetNumber("value", v); }
+  double min() const;
+  void setMin(double v) { SetNumber("min", v); }
+  double max() const;
+  void setMax(double v) { SetNumber("max", v); }
+  double low() const;
+  void setLow(double v) { SetNumber("low", v); }
+  double high() const;
+  void setHigh(double v) { SetNumber("high", v); }
+  double optimum() const;
+  void setOptimum(double v) { SetNumber("optimum", v); }
+
+ private:
+  void SetNumber(const char* name, double v);
+};
+
 }  // namespace blink
 
 #endif  // BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_
