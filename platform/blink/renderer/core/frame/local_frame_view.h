@@ -114,6 +114,9 @@ class LocalFrameView : public LayoutMirror::Client,
   };
   std::optional<ControlBoxes> ControlBoxesOf(const Element& control);
   SelectPopup& select_popup() { return select_popup_; }
+  // The option of a list box (a select showing its options) at a point
+  // of the viewport: its index, -1 for none.
+  int ListBoxOptionAt(const Element& select, int x, int y);
   // Opens the list of `select` at it; false when it is not laid out.
   bool OpenSelectPopup(HTMLSelectElement& select);
 

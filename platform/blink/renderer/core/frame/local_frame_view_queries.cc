@@ -16,6 +16,7 @@
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/css_values.h"
+#include "blink/renderer/core/layout/form_control_painter.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
 namespace blink {
@@ -392,6 +393,21 @@ std::optional<LocalFrameView::ControlBoxes> LocalFrameView::ControlBoxesOf(
   boxes.content = boxes.padding;
   boxes.content -= box->get_paddings();
   return boxes;
+}
+
+int LocalFrameView::ListBoxOptionAt(const Element& select, int x, int y) {
+  std::optional<ControlBoxes> boxes = ControlBoxesOf(select);
+  litehtml::element::ptr box = RenderedBox(select);
+  if (!boxes || !box) return -1;
+  const litehtml::position& c = boxes->content;
+  if (x < boxes->padding.x || x >= boxes->padding.right() || y < c.y ||
+      y >= c.bottom()) {
+    return -1;
+  }
+  litehtml::font_metrics fm;
+  box->get_font(&fm);
+  const int row = std::max(1, fm.height + kListBoxRowSpacing);
+  return (y - c.y) / row;
 }
 
 bool LocalFrameView::OpenSelectPopup(HTMLSelectElement& select) {

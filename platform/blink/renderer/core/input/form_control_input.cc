@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "blink/public/common/input/web_keyboard_event.h"
 #include "blink/public/common/input/web_mouse_event.h"
@@ -96,8 +99,33 @@ void EventHandler::ControlMousePress(Element& target,
   gfx::PointF p = event.PositionInWidget();
   if (target.HasTagName("select")) {
     auto& select = static_cast<HTMLSelectElement&>(target);
-    if (!select.multiple() && popup_closed_for_.get() != &target)
-      view->OpenSelectPopup(select);
+    if (!select.IsListBox()) {
+      if (popup_closed_for_.get() != &target) view->OpenSelectPopup(select);
+      return;
+    }
+    const int row = view->ListBoxOptionAt(select, static_cast<int>(p.x()),
+                                          static_cast<int>(p.y()));
+    std::vector<HTMLOptionElement*> options = select.Options();
+    if (row < 0 || row >= static_cast<int>(options.size()) ||
+        options[row]->IsDisabledFormControl()) {
+      return;
+    }
+    HTMLOptionElement* option = options[row];
+    const bool toggle = select.multiple() &&
+                        (event.GetModifiers() & WebInputEvent::kControlKey);
+    // A click chooses the option alone; with Ctrl (multiple) it adds or
+    // takes away that one.
+    bool changed = false;
+    for (HTMLOptionElement* o : options) {
+      bool want = o == option ? (toggle ? !o->selected() : true)
+                              : (toggle ? o->selected() : false);
+      if (want != o->selected()) {
+        o->SetSelectedState(want);
+        o->SetDirty(true);
+        changed = true;
+      }
+    }
+    if (changed) select.ChooseFromUser();
     return;
   }
   if (HTMLInputElement* range = InputOfType(&target, "range")) {
@@ -163,7 +191,7 @@ bool EventHandler::ControlKey(const std::string& key, int modifiers,
     LocalFrameView* view = frame_.View();
     const bool opens = key == " " || key == "F4" ||
                        (alt && (key == "ArrowDown" || key == "ArrowUp"));
-    if (view && opens && !select.multiple() &&
+    if (view && opens && !select.IsListBox() &&
         !select.IsDisabledFormControl()) {
       view->OpenSelectPopup(select);
       return true;

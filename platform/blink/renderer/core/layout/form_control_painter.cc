@@ -38,6 +38,7 @@ ThemePart BoxPart(ControlKind kind) {
     case ControlKind::kPassword:
     case ControlKind::kNumber:
     case ControlKind::kTextArea:
+    case ControlKind::kListBox:
       return ThemePart::kEntry;
     case ControlKind::kSelect:
       return ThemePart::kComboButton;

@@ -44,6 +44,11 @@ void PaintFormControl(cairo_t* cr, const ControlPaintInfo& info);
 // padding box (0 for other controls).
 int StepButtonsWidth(ControlKind kind, const litehtml::position& content);
 
+// A list box's rows: its text lines with this much room between them, and
+// the room left and right of their labels.
+constexpr int kListBoxRowSpacing = 2;
+constexpr int kListBoxPadding = 2;
+
 // Where a range's thumb runs: the x of its centre at the start and end of
 // the track, in the coordinates of `content`.
 void RangeTrack(const litehtml::position& content, double* start,

@@ -42,6 +42,7 @@ namespace blink {
 namespace {
 
 constexpr int kScrollbarThickness = 6;
+
 const litehtml::web_color kAccent(0x35, 0x84, 0xe4);
 const litehtml::web_color kSelection(0x99, 0xc1, 0xf1);
 
@@ -64,7 +65,11 @@ ControlKind ControlKindFor(const litehtml::element& el) {
   const char* tag = el.get_tagName();
   if (!tag) return ControlKind::kNone;
   if (!std::strcmp(tag, "textarea")) return ControlKind::kTextArea;
-  if (!std::strcmp(tag, "select")) return ControlKind::kSelect;
+  if (!std::strcmp(tag, "select")) {
+    if (el.get_attr("multiple") || std::atoi(el.get_attr("size", "0")) > 1)
+      return ControlKind::kListBox;
+    return ControlKind::kSelect;
+  }
   if (!std::strcmp(tag, "button")) return ControlKind::kButton;
   if (!std::strcmp(tag, "progress")) return ControlKind::kProgress;
   if (!std::strcmp(tag, "meter")) return ControlKind::kMeter;
@@ -896,6 +901,7 @@ class LayoutTag final : public Base, public LayoutBox {
     // know neither).
     if (control_kind_ == ControlKind::kTextArea ||
         control_kind_ == ControlKind::kSelect ||
+        control_kind_ == ControlKind::kListBox ||
         control_kind_ == ControlKind::kProgress ||
         control_kind_ == ControlKind::kMeter) {
       return;
@@ -1543,6 +1549,17 @@ class LayoutTag final : public Base, public LayoutBox {
         width += fm.height;  // room for the arrow
         break;
       }
+      case ControlKind::kListBox: {
+        std::vector<litehtml::element::ptr> options;
+        CollectOptions(*this, &options);
+        width = 0;
+        for (auto& option : options)
+          width = std::max(width, container->TextWidth(TextOf(option), font));
+        width += 2 * kListBoxPadding;
+        if (auto_height)
+          this->m_pos.height = ListBoxRows() * (fm.height + kListBoxRowSpacing);
+        break;
+      }
       case ControlKind::kTextField:
       case ControlKind::kPassword:
       case ControlKind::kNumber: {
@@ -1628,6 +1645,7 @@ class LayoutTag final : public Base, public LayoutBox {
       case ControlKind::kNumber:
       case ControlKind::kTextArea:
       case ControlKind::kSelect:
+      case ControlKind::kListBox:
       case ControlKind::kInputButton:
       case ControlKind::kButton:
       case ControlKind::kColor:
@@ -1704,6 +1722,50 @@ class LayoutTag final : public Base, public LayoutBox {
     return this->get_attr("checked") != nullptr;
   }
 
+  // The rows a list box shows: its size, or 4 for a multiple select.
+  int ListBoxRows() {
+    const int size = std::atoi(this->get_attr("size", "0"));
+    return size > 1 ? size : 4;
+  }
+
+  void PaintListBox(cairo_t* cr, const ControlPaintInfo& info) {
+    std::vector<litehtml::element::ptr> options;
+    CollectOptions(*this, &options);
+    const int row = info.fm.height + kListBoxRowSpacing;
+    const litehtml::position& c = info.content;
+    cairo_save(cr);
+    cairo_rectangle(cr, info.padding_box.x, info.padding_box.y,
+                    info.padding_box.width, info.padding_box.height);
+    cairo_clip(cr);
+    for (size_t i = 0; i < options.size(); ++i) {
+      const int y = c.y + static_cast<int>(i) * row;
+      if (y >= c.bottom()) break;
+      LayoutBox* option = LayoutBox::From(options[i].get());
+      FormControlState* state = option ? option->control_state() : nullptr;
+      ThemeState item;
+      item.selected = state ? state->ControlChecked()
+                            : options[i]->get_attr("selected") != nullptr;
+      item.disabled = info.state.disabled ||
+                      (state ? state->ControlDisabled()
+                             : options[i]->get_attr("disabled") != nullptr);
+      if (item.selected) {
+        ControlTheme::Paint(cr, ThemePart::kMenuItem, info.padding_box.x, y,
+                            info.padding_box.width, row, item);
+      }
+      litehtml::web_color color = info.color;
+      if (item.selected || item.disabled) {
+        ThemeColor t = ControlTheme::Foreground(ThemePart::kMenuItem, item);
+        color = litehtml::web_color(static_cast<litehtml::byte>(t.r * 255),
+                                    static_cast<litehtml::byte>(t.g * 255),
+                                    static_cast<litehtml::byte>(t.b * 255));
+      }
+      info.container->DrawTextAt(cr, TextOf(options[i]), info.font, color,
+                                 c.x + kListBoxPadding,
+                                 y + kListBoxRowSpacing / 2 + info.fm.ascent);
+    }
+    cairo_restore(cr);
+  }
+
   bool ControlDisabled() {
     if (control_state_) return control_state_->ControlDisabled();
     return this->get_attr("disabled") != nullptr;
@@ -1774,6 +1836,7 @@ class LayoutTag final : public Base, public LayoutBox {
     cairo_save(cr);
     container->ApplyClips(cr);
     PaintFormControl(cr, info);
+    if (control_kind_ == ControlKind::kListBox) PaintListBox(cr, info);
     if (IsSingleLineTextKind(control_kind_)) {
       litehtml::position content = info.content;
       litehtml::position padding_box = info.padding_box;

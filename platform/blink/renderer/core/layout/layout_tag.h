@@ -62,6 +62,7 @@ enum class ControlKind {
   kButton,  // <button>: its children are its label
   kProgress,
   kMeter,
+  kListBox,  // a select showing its options (multiple, or size > 1)
 };
 
 // Whether controls of `kind` are text fields of one line.

@@ -88,7 +88,8 @@ class FormControlsTest : public PageTest {
   }
 
   EventHandler& handler() { return frame().GetEventHandler(); }
-  static WebMouseEvent Mouse(Type type, double x, double y, int modifiers = 0) {
+  static WebMouseEvent Mouse(Type type, double x, double y,
+                             int modifiers = 0) {
     WebMouseEvent e(type, modifiers, base::TimeTicks());
     e.SetPositionInWidget(x, y);
     e.SetPositionInScreen(x, y);
@@ -686,6 +687,73 @@ TEST_F(FormControlsTest, ProgressAndMeterNumbers) {
   EXPECT_EQ(Run("String(c instanceof HTMLProgressElement && "
                 "document.createElement('meter') instanceof HTMLMeterElement)"),
             "true");
+}
+
+}  // namespace
+}  // namespace blink
+
+namespace blink {
+namespace {
+
+// A select showing its options (multiple, or a size above 1): rows of
+// options in its box, the chosen ones highlighted, chosen by clicks.
+TEST_F(FormControlsTest, ListBoxesShowAndChooseTheirOptions) {
+  LoadPage("<div style='padding:10px'><select id=c multiple>"
+           "<option>one<option>two<option disabled>three<option>four"
+           "<option>five</select> <select id=s size=3><option>a<option>b"
+           "<option>c</select></div>");
+  litehtml::position box = Border("c");
+  // Four rows by default, three for size=3.
+  EXPECT_GT(box.height, 4 * 15);
+  EXPECT_LT(box.height, 4 * 25);
+  EXPECT_NEAR(Border("s").height * 4.0 / 3, box.height, 6);
+  const double row = (box.height - 2) / 4.0;
+  auto row_point = [&](const std::string& id, int r) {
+    litehtml::position b = Border(id);
+    return std::pair<double, double>(b.x + 10, b.y + 2 + row * (r + 0.5));
+  };
+  Surface before = Shot();
+  struct Step {
+    const char* id;
+    int row;
+    bool ctrl;
+    const char* selected;  // of c, then of s
+    const char* log;
+  } steps[] = {
+      {"c", 1, false, "two|", "input:c,change:c"},
+      {"c", 3, true, "two,four|", "input:c,change:c"},
+      // A disabled option takes no click.
+      {"c", 2, false, "two,four|", ""},
+      {"c", 1, true, "four|", "input:c,change:c"},
+      // Without Ctrl, the clicked option alone.
+      {"c", 0, false, "one|", "input:c,change:c"},
+      {"c", 0, false, "one|", ""},
+      {"s", 2, false, "one|c", "input:s,change:s"},
+      // Ctrl does not add to a select of one choice.
+      {"s", 0, true, "one|a", "input:s,change:s"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.id) + " row " + std::to_string(step.row));
+    Run("log.length = 0");
+    auto [x, y] = row_point(step.id, step.row);
+    const int modifiers = step.ctrl ? WebInputEvent::kControlKey : 0;
+    handler().HandleMouseMove(Mouse(Type::kMouseMove, x, y));
+    handler().HandleMousePress(Mouse(Type::kMouseDown, x, y, modifiers));
+    handler().HandleMouseRelease(Mouse(Type::kMouseUp, x, y, modifiers));
+    EXPECT_EQ(Run("[c, document.getElementById('s')].map(e => [...e.options]"
+                  ".filter(o => o.selected).map(o => o.text).join())"
+                  ".join('|')"),
+              step.selected);
+    EXPECT_EQ(Run("log.join()"), step.log);
+  }
+  EXPECT_FALSE(view().select_popup().IsOpen());
+  // The chosen rows are drawn highlighted.
+  Surface after = Shot();
+  auto [x0, y0] = row_point("c", 0);
+  EXPECT_NE(PixelAt(before.get(), static_cast<int>(x0) + 30,
+                    static_cast<int>(y0)),
+            PixelAt(after.get(), static_cast<int>(x0) + 30,
+                    static_cast<int>(y0)));
 }
 
 }  // namespace

@@ -896,7 +896,9 @@ void HTMLSelectElement::ResetSelectedness() {
       o->SetSelectedState(o == last_selected);
     return;
   }
-  // Display size 1: the first option that is not disabled.
+  // Display size 1: the first option that is not disabled. A larger one
+  // may show no choice.
+  if (IsListBox()) return;
   for (HTMLOptionElement* o : options) {
     if (!o->IsDisabledFormControl()) {
       o->SetSelectedState(true);

@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_
 #define BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -229,6 +230,17 @@ class HTMLSelectElement final : public HTMLFormControlElement {
   void setValue(const std::string& value);
   // Selects `option` (deselecting others for single selects).
   void SelectOption(HTMLOptionElement* option, bool from_user = false);
+  // Whether it shows its options in its box (multiple, or size > 1)
+  // rather than in a list it opens.
+  bool IsListBox() const {
+    const std::string* size = FastGetAttribute("size");
+    return multiple() || (size && std::atoi(size->c_str()) > 1);
+  }
+  // The user changed which options are selected: restyle, input, change.
+  void ChooseFromUser() {
+    SetNeedsStyleRecalc();
+    DispatchInputAndChange();
+  }
   // The "selectedness setting algorithm".
   void ResetSelectedness();
   void Reset() override;
