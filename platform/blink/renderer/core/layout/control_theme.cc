@@ -139,7 +139,7 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h,
   cairo_close_path(cr);
 }
 
-constexpr unsigned kAccent = 0x3584e4;
+constexpr unsigned kDefaultAccent = 0x3584e4;
 
 void FillAndStroke(cairo_t* cr, unsigned fill, unsigned stroke) {
   Rgb(cr, fill);
@@ -152,6 +152,7 @@ void FillAndStroke(cairo_t* cr, unsigned fill, unsigned stroke) {
 void PaintPlain(cairo_t* cr, ThemePart part, double x, double y, double w,
                 double h, const ThemeState& s) {
   const unsigned border = s.disabled ? 0xc0c0c0 : 0x767676;
+  const unsigned tint = s.has_accent ? s.accent : kDefaultAccent;
   switch (part) {
     case ThemePart::kButton:
     case ThemePart::kComboButton:
@@ -167,10 +168,10 @@ void PaintPlain(cairo_t* cr, ThemePart part, double x, double y, double w,
     case ThemePart::kEntry:
       RoundedRect(cr, x + 0.5, y + 0.5, w - 1, h - 1, 2);
       FillAndStroke(cr, s.disabled ? 0xf5f5f5 : 0xffffff,
-                    s.focused ? kAccent : border);
+                    s.focused ? tint : border);
       if (s.focused) {
         RoundedRect(cr, x + 1, y + 1, w - 2, h - 2, 2);
-        Rgb(cr, kAccent);
+        Rgb(cr, tint);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
       }
@@ -186,7 +187,7 @@ void PaintPlain(cairo_t* cr, ThemePart part, double x, double y, double w,
         RoundedRect(cr, cx - size / 2 + 0.5, cy - size / 2 + 0.5, size - 1,
                     size - 1, 2);
       }
-      unsigned accent = s.disabled ? 0xa0a0a0 : kAccent;
+      unsigned accent = s.disabled ? 0xa0a0a0 : tint;
       FillAndStroke(cr, on ? accent : 0xffffff, on ? accent : border);
       if (!on) break;
       Rgb(cr, 0xffffff);
@@ -217,7 +218,7 @@ void PaintPlain(cairo_t* cr, ThemePart part, double x, double y, double w,
     case ThemePart::kLevelGood:
     case ThemePart::kLevelFair:
     case ThemePart::kLevelBad: {
-      unsigned fill = s.disabled ? 0xa0a0a0 : kAccent;
+      unsigned fill = s.disabled ? 0xa0a0a0 : tint;
       if (part == ThemePart::kLevelGood) fill = 0x33d17a;
       if (part == ThemePart::kLevelFair) fill = 0xf6d32d;
       if (part == ThemePart::kLevelBad) fill = 0xe01b24;
@@ -241,7 +242,7 @@ void PaintPlain(cairo_t* cr, ThemePart part, double x, double y, double w,
     case ThemePart::kMenuItem:
       if (s.selected) {
         cairo_rectangle(cr, x, y, w, h);
-        Rgb(cr, kAccent);
+        Rgb(cr, tint);
         cairo_fill(cr);
       }
       break;
@@ -259,10 +260,15 @@ void ControlTheme::Paint(cairo_t* cr, ThemePart part, double x, double y,
   if (!cr || w <= 0 || h <= 0) return;
   cairo_save(cr);
   Contexts* contexts = GetContexts();
+  // The theme cannot be tinted: parts in the page's accent colour are ours.
+  const bool accented =
+      state.has_accent &&
+      (part == ThemePart::kCheck || part == ThemePart::kRadio ||
+       part == ThemePart::kScaleHighlight || part == ThemePart::kProgressBar);
   // The theme has no colours for a meter's worse regions (its rule for
   // filled blocks hides the one for low levels): they are ours, yellow and
   // red as in browsers.
-  if (!contexts || part == ThemePart::kLevelFair ||
+  if (!contexts || accented || part == ThemePart::kLevelFair ||
       part == ThemePart::kLevelBad) {
     cairo_new_path(cr);
     PaintPlain(cr, part, x, y, w, h, state);

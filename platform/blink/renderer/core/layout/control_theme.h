@@ -35,6 +35,10 @@ struct ThemeState {
   bool indeterminate = false;
   // A menu item under the pointer or the keys.
   bool selected = false;
+  // The page's accent-color (0xRRGGBB), which checks, radios, ranges and
+  // progress bars take instead of the theme's.
+  bool has_accent = false;
+  unsigned accent = 0;
 };
 
 struct ThemeColor {

@@ -1807,6 +1807,17 @@ class LayoutTag final : public Base, public LayoutBox {
     state.focused = control_state_ && control_state_->ControlFocused();
     state.disabled = ControlDisabled();
     state.checked = ControlChecked();
+    // accent-color (auto: the theme's).
+    if (const char* accent =
+            this->get_style_property("accent-color", true, nullptr)) {
+      litehtml::web_color picked;
+      if (std::strcmp(accent, "auto") &&
+          ParseCssColor(accent, this->get_document()->container(), &picked)) {
+        state.has_accent = true;
+        state.accent = (unsigned(picked.red) << 16) |
+                       (unsigned(picked.green) << 8) | picked.blue;
+      }
+    }
     if (control_state_) {
       state.indeterminate = control_state_->ControlIndeterminate();
       state.hovered = control_state_->ControlHovered();

@@ -758,3 +758,43 @@ TEST_F(FormControlsTest, ListBoxesShowAndChooseTheirOptions) {
 
 }  // namespace
 }  // namespace blink
+
+namespace blink {
+namespace {
+
+// accent-color tints the parts that show a choice; auto is the theme's.
+TEST_F(FormControlsTest, AccentColourTintsChoices) {
+  struct Case {
+    const char* html;
+    double fx, fy;  // where, in the control's border box
+    uint32_t colour;  // 0: not the accent's
+  } cases[] = {
+      {"<input id=c type=checkbox checked style='width:20px;height:20px;"
+       "accent-color:#c00000'>", 0.2, 0.8, 0xc00000},
+      {"<div style='accent-color:#00a000'><input id=c type=radio checked "
+       "style='width:20px;height:20px'></div>", 0.15, 0.5, 0x00a000},
+      {"<input id=c type=range value=100 style='accent-color:#c00000'>", 0.3,
+       0.5, 0xc00000},
+      {"<progress id=c value=1 style='accent-color:#c00000'></progress>", 0.5,
+       0.5, 0xc00000},
+      {"<input id=c type=checkbox checked style='width:20px;height:20px;"
+       "accent-color:auto'>", 0.2, 0.8, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    LoadPage(std::string("<div style='padding:10px'>") + c.html + "</div>");
+    Surface s = Shot();
+    auto [x, y] = At("c", c.fx, c.fy);
+    const uint32_t seen = PixelAt(s.get(), static_cast<int>(x),
+                                  static_cast<int>(y));
+    if (c.colour) {
+      EXPECT_EQ(seen, c.colour);
+    } else {
+      // The theme's blue.
+      EXPECT_GT(seen & 0xff, 0xd0u) << std::hex << seen;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace blink
