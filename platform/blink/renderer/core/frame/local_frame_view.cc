@@ -23,17 +23,25 @@ LocalFrameView::LocalFrameView(LocalFrame& frame)
     : frame_(frame),
       layout_(this),
       mirror_(layout_, this),
-      animations_(std::make_unique<FrameAnimations>(*this)) {}
+      animations_(std::make_unique<FrameAnimations>(*this)) {
+  select_popup_.set_changed_callback([this] {
+    needs_paint_ = true;
+    ScheduleFrame();
+  });
+}
 
 LocalFrameView::~LocalFrameView() = default;
 
 void LocalFrameView::DocumentChanged() {
+  select_popup_.Close();
   mirror_.SetDocument(frame_.GetDocument());
   animations_->DocumentChanged(frame_.GetDocument() != nullptr);
   needs_layout_ = geometry_changed_ = true;
 }
 
 void LocalFrameView::Detach() {
+  select_popup_.set_changed_callback(nullptr);
+  select_popup_.Close();
   mirror_.SetDocument(nullptr);
   animations_->DocumentChanged(false);
   detached_ = true;
@@ -174,10 +182,14 @@ void LocalFrameView::PaintEmbeddedContent(
 
 void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
   layout_.Paint(cr, clip);
+  // An open select's list lies over everything.
+  select_popup_.Paint(cr);
   needs_paint_ = false;
 }
 
 void LocalFrameView::ScrollHappened(Element* element) {
+  // The list of an open select would no longer be at its select.
+  select_popup_.Close();
   needs_paint_ = true;
   if (element) {
     if (std::find(scrolled_elements_.begin(), scrolled_elements_.end(),

@@ -10,6 +10,7 @@
 
 #include "base/memory/scoped_refptr.h"
 #include "blink/renderer/core/dom/document_layout.h"
+#include "blink/renderer/core/html/forms/select_popup.h"
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/layout_mirror.h"
 #include "blink/renderer/core/layout/page_container.h"
@@ -21,6 +22,7 @@ class FrameAnimations;
 
 class Document;
 class Element;
+class HTMLSelectElement;
 class LocalFrame;
 
 // What a frame's document looks like: the layout of its document (kept in
@@ -106,6 +108,20 @@ class LocalFrameView : public LayoutMirror::Client,
   std::optional<size_t> OffsetOnAdjacentLine(const Element& control,
                                              size_t offset, bool down);
 
+  // The boxes of a laid out control in viewport coordinates.
+  struct ControlBoxes {
+    litehtml::position content;
+    litehtml::position padding;
+    litehtml::position border;
+  };
+  std::optional<ControlBoxes> ControlBoxesOf(const Element& control);
+  SelectPopup& select_popup() { return select_popup_; }
+  // The option of a list box (a select showing its options) at a point
+  // of the viewport: its index, -1 for none.
+  int ListBoxOptionAt(const Element& select, int x, int y);
+  // Opens the list of `select` at it; false when it is not laid out.
+  bool OpenSelectPopup(HTMLSelectElement& select);
+
   LayoutDocument& layout() { return layout_; }
   LayoutMirror& mirror() { return mirror_; }
 
@@ -174,6 +190,7 @@ class LocalFrameView : public LayoutMirror::Client,
   std::vector<std::unique_ptr<BufferedResourceLoader>> font_fetches_;
   bool viewport_scrolled_ = false;
   std::unique_ptr<FrameAnimations> animations_;
+  SelectPopup select_popup_;
 };
 
 }  // namespace blink

@@ -14,9 +14,11 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/custom_properties.h"
+#include "blink/renderer/core/layout/form_control_painter.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/style_values.h"
@@ -355,6 +357,44 @@ std::optional<size_t> LocalFrameView::TextOffsetAt(const Element& control,
   int top = border.y - layout_.scroll_y() + box->border_top() +
             box->padding_top();
   return layout_box->TextOffsetAt(x - left, y - top);
+}
+
+std::optional<LocalFrameView::ControlBoxes> LocalFrameView::ControlBoxesOf(
+    const Element& control) {
+  litehtml::element::ptr box = RenderedBox(control);
+  if (!box) return std::nullopt;
+  ControlBoxes boxes;
+  boxes.border = layout_.BorderBox(*box);
+  boxes.border.x -= layout_.scroll_x();
+  boxes.border.y -= layout_.scroll_y();
+  boxes.padding = boxes.border;
+  boxes.padding -= box->get_borders();
+  boxes.content = boxes.padding;
+  boxes.content -= box->get_paddings();
+  return boxes;
+}
+
+int LocalFrameView::ListBoxOptionAt(const Element& select, int x, int y) {
+  std::optional<ControlBoxes> boxes = ControlBoxesOf(select);
+  litehtml::element::ptr box = RenderedBox(select);
+  if (!boxes || !box) return -1;
+  const litehtml::position& c = boxes->content;
+  if (x < boxes->padding.x || x >= boxes->padding.right() || y < c.y ||
+      y >= c.bottom()) {
+    return -1;
+  }
+  litehtml::font_metrics fm;
+  box->get_font(&fm);
+  const int row = std::max(1, fm.height + kListBoxRowSpacing);
+  return (y - c.y) / row;
+}
+
+bool LocalFrameView::OpenSelectPopup(HTMLSelectElement& select) {
+  std::optional<ControlBoxes> boxes = ControlBoxesOf(select);
+  if (!boxes) return false;
+  select_popup_.Open(select, boxes->border, RenderedBox(select),
+                     layout_.container(), viewport_width(), viewport_height());
+  return select_popup_.IsOpen();
 }
 
 std::optional<size_t> LocalFrameView::OffsetOnAdjacentLine(

@@ -538,6 +538,14 @@ scoped_refptr<Element> CreateHTMLElementForTag(Document& document,
       else if (name == "select")
         e = new HTMLSelectElement(document);
       break;
+    case 'p':
+      if (name == "progress")
+        e = new HTMLProgressElement(document);
+      break;
+    case 'm':
+      if (name == "meter")
+        e = new HTMLMeterElement(document);
+      break;
     case 't':
       if (name == "template")
         e = new HTMLTemplateElement(document);

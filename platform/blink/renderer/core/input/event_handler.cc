@@ -175,6 +175,9 @@ void EventHandler::DocumentChanged() {
   selecting_in_ = nullptr;
   suppress_key_press_ = false;
   space_pressed_on_ = nullptr;
+  dragging_range_ = nullptr;
+  popup_closed_for_ = nullptr;
+  press_in_popup_ = false;
 }
 
 Element* EventHandler::HitTest(const WebMouseEvent& event) {
@@ -283,6 +286,7 @@ void EventHandler::LeaveHoveredSubframe(const WebMouseEvent& event) {
 }
 
 bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
+  if (PopupMouseMove(event)) return false;
   scoped_refptr<Element> target = HitTest(event);
   WebMouseEvent local;
   // A drag that started in an iframe stays with it.
@@ -302,6 +306,7 @@ bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
   UpdateHover(event, target.get());
   bool cancelled = DispatchMouseEvent("mousemove", event, target.get(),
                                       nullptr, true, true, 0);
+  ControlMouseDrag(event);
   if (selecting_in_ && (event.GetModifiers() & WebInputEvent::kLeftButtonDown)) {
     if (!selecting_in_->isConnected()) {
       selecting_in_ = nullptr;
@@ -333,6 +338,7 @@ size_t EventHandler::TextOffsetAt(HTMLFormControlElement& control, double x,
 }
 
 bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
+  if (PopupMousePress(event)) return true;
   scoped_refptr<Element> target = HitTest(event);
   if (!target) return false;
   WebMouseEvent local;
@@ -386,7 +392,12 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
       selection_anchor_ = detail == 1 ? editor.anchor()
                                       : editor.selection_start();
     }
+    if (focus_target && focus_target == target.get() &&
+        event.button == WebMouseEvent::Button::kLeft) {
+      ControlMousePress(*target, event);
+    }
   }
+  popup_closed_for_ = nullptr;
   if (event.button == WebMouseEvent::Button::kRight && target->isConnected())
     DispatchMouseEvent("contextmenu", event, target.get(), nullptr, true, true,
                        0);
@@ -394,6 +405,8 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
 }
 
 bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
+  if (PopupMouseRelease(event)) return true;
+  ControlMouseRelease();
   scoped_refptr<Element> target = HitTest(event);
   if (scoped_refptr<Element> owner = std::move(pressed_frame_owner_)) {
     WebMouseEvent local;
@@ -504,6 +517,11 @@ void EventHandler::FocusForUser(Element* element, bool from_keyboard) {
 void EventHandler::FocusChanged(Element* old_focus, Element* new_focus) {
   if (selecting_in_ && selecting_in_.get() != new_focus)
     selecting_in_ = nullptr;
+  // The list of a select closes when the select loses focus.
+  if (LocalFrameView* view = frame_.View()) {
+    SelectPopup& popup = view->select_popup();
+    if (popup.IsOpen() && popup.select() == old_focus) popup.Close();
+  }
   // A script moved focus away from a field being edited.
   if (IsTextEntryControl(old_focus))
     static_cast<HTMLFormControlElement*>(old_focus)->CommitUserEdits();
@@ -752,6 +770,7 @@ bool EventHandler::DefaultKeyAction(const std::string& key, int modifiers,
   }
   Document* document = frame_.GetDocument();
   Element* focused = document ? document->FocusedElement() : nullptr;
+  if (ControlKey(key, modifiers, focused)) return true;
   if (IsTextEntryControl(focused)) {
     auto& control = *static_cast<HTMLFormControlElement*>(focused);
     if (key == "Enter" && !control.HasTagName("textarea")) {
@@ -805,6 +824,8 @@ bool EventHandler::HandleKeyEvent(const WebKeyboardEvent& event) {
   std::string key = ui::KeycodeConverter::DomKeyToKeyString(
       ui::DomKey(event.dom_key));
   if (key.empty()) key = text.empty() ? "Unidentified" : text;
+  // The list of an open select takes the keys.
+  if (PopupKey(event, key)) return true;
 
   KeyboardEventInit init;
   init.bubbles = true;

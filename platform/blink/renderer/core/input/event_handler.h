@@ -12,6 +12,7 @@ namespace blink {
 class Element;
 class HTMLFormControlElement;
 class HTMLIFrameElement;
+class HTMLInputElement;
 class LocalFrame;
 class WebKeyboardEvent;
 class WebMouseEvent;
@@ -80,6 +81,19 @@ class EventHandler {
   void ClickFromKeyboard(Element& element);
   bool ScrollByKeys(const std::string& key, Element* target);
 
+  // Form controls (form_control_input.cc): the list of an open select,
+  // a range's thumb, a number field's step buttons and their keys. Each
+  // returns whether it took the event.
+  bool PopupMousePress(const WebMouseEvent& event);
+  bool PopupMouseMove(const WebMouseEvent& event);
+  bool PopupMouseRelease(const WebMouseEvent& event);
+  bool PopupKey(const WebKeyboardEvent& event, const std::string& key);
+  void ControlMousePress(Element& target, const WebMouseEvent& event);
+  bool ControlMouseDrag(const WebMouseEvent& event);
+  void ControlMouseRelease();
+  bool ControlKey(const std::string& key, int modifiers, Element* focused);
+  void DragRangeTo(HTMLInputElement& range, double x);
+
   LocalFrame& frame_;
   scoped_refptr<Element> hovered_;
   // The iframe the pointer is over, and the one a press went into (which
@@ -98,6 +112,13 @@ class EventHandler {
   bool suppress_key_press_ = false;
   // Space pressed on a button-like element clicks it when released.
   scoped_refptr<Element> space_pressed_on_;
+  // The range whose thumb the pointer drags.
+  scoped_refptr<HTMLInputElement> dragging_range_;
+  // The select whose list the last press closed (a press on a select
+  // with its list open closes it rather than opening it again).
+  scoped_refptr<Element> popup_closed_for_;
+  // The last press went to the list of an open select.
+  bool press_in_popup_ = false;
 };
 
 }  // namespace blink

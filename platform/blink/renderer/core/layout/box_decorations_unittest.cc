@@ -350,15 +350,22 @@ TEST(BoxDecorationsTest, AccentColourTintsCheckedBoxes) {
     const char* style;
     uint32_t fill;
   };
-  const Case cases[] = {{"", 0x3584e4}, {"accent-color:#c00000", 0xc00000},
-                        {"accent-color:auto", 0x3584e4}};
+  // 0: the desktop theme's own accent, a blue it paints as a gradient.
+  const Case cases[] = {{"", 0}, {"accent-color:#c00000", 0xc00000},
+                        {"accent-color:auto", 0}};
   for (const Case& c : cases) {
     cairo_surface_t* s = Paint(
         std::string("<input type=checkbox checked style='position:absolute;"
                     "left:0;top:0;margin:0;width:20px;height:20px;") +
         c.style + "'>");
     // Inside the box, away from the tick.
-    EXPECT_EQ(c.fill, PixelAt(s, 4, 16)) << c.style;
+    const uint32_t pixel = PixelAt(s, 4, 16);
+    if (c.fill) {
+      EXPECT_EQ(c.fill, pixel) << c.style;
+    } else {
+      const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+      EXPECT_TRUE(b > r + 60 && b > g + 20) << c.style << std::hex << " " << pixel;
+    }
     cairo_surface_destroy(s);
   }
 }

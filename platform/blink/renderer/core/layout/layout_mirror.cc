@@ -59,13 +59,14 @@ enum PseudoClass : unsigned {
   kFocusVisible = 1 << 4,
   kChecked = 1 << 5,
   kDisabled = 1 << 6,
+  kIndeterminate = 1 << 7,
 };
 
 constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
     {kHover, "hover"},           {kActive, "active"},
     {kFocus, "focus"},           {kFocusWithin, "focus-within"},
     {kFocusVisible, "focus-visible"}, {kChecked, "checked"},
-    {kDisabled, "disabled"},
+    {kDisabled, "disabled"}, {kIndeterminate, "indeterminate"},
 };
 
 unsigned PseudoClassesOf(const Element& element) {
@@ -78,6 +79,14 @@ unsigned PseudoClassesOf(const Element& element) {
   if (flags & kStateFocusVisible) out |= kFocusVisible;
   if (element.IsChecked()) out |= kChecked;
   if (element.IsDisabledFormControl()) out |= kDisabled;
+  if (element.HasTagName("input")) {
+    const auto& input = static_cast<const HTMLInputElement&>(element);
+    if (input.indeterminate() && input.type() == "checkbox")
+      out |= kIndeterminate;
+  } else if (element.HasTagName("progress") &&
+             !element.FastHasAttribute("value")) {
+    out |= kIndeterminate;
+  }
   return out;
 }
 
@@ -198,6 +207,21 @@ class LayoutMirror::Slot final : public LayoutBoxBase,
   size_t ControlSelectionEnd() const override {
     if (auto* control = TextControl()) return control->SelectionEndOffset();
     return 0;
+  }
+  bool ControlDisabled() const override {
+    return element_->IsDisabledFormControl();
+  }
+  bool ControlIndeterminate() const override {
+    if (!element_->HasTagName("input")) return false;
+    auto* input = static_cast<HTMLInputElement*>(element_);
+    return input->indeterminate() && input->type() == "checkbox";
+  }
+  bool ControlHovered() const override {
+    return element_->state_flags() & kStateHover;
+  }
+  bool ControlPressed() const override {
+    return (element_->state_flags() & kStateActive) &&
+           (element_->state_flags() & kStateHover);
   }
   int ControlSelectedIndex() const override {
     if (element_->HasTagName("select"))

@@ -33,6 +33,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/flex_layout.h"
+#include "blink/renderer/core/layout/form_control_painter.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/item_layout_cache.h"
 #include "blink/renderer/core/layout/grid_layout.h"
@@ -45,6 +46,7 @@ namespace blink {
 namespace {
 
 constexpr int kScrollbarThickness = 6;
+
 const litehtml::web_color kAccent(0x35, 0x84, 0xe4);
 const litehtml::web_color kSelection(0x99, 0xc1, 0xf1);
 
@@ -67,7 +69,14 @@ ControlKind ControlKindFor(const litehtml::element& el) {
   const char* tag = el.get_tagName();
   if (!tag) return ControlKind::kNone;
   if (!std::strcmp(tag, "textarea")) return ControlKind::kTextArea;
-  if (!std::strcmp(tag, "select")) return ControlKind::kSelect;
+  if (!std::strcmp(tag, "select")) {
+    if (el.get_attr("multiple") || std::atoi(el.get_attr("size", "0")) > 1)
+      return ControlKind::kListBox;
+    return ControlKind::kSelect;
+  }
+  if (!std::strcmp(tag, "button")) return ControlKind::kButton;
+  if (!std::strcmp(tag, "progress")) return ControlKind::kProgress;
+  if (!std::strcmp(tag, "meter")) return ControlKind::kMeter;
   if (std::strcmp(tag, "input")) return ControlKind::kNone;
   std::string type = el.get_attr("type", "text");
   for (char& c : type) c = static_cast<char>(g_ascii_tolower(c));
@@ -76,8 +85,10 @@ ControlKind ControlKindFor(const litehtml::element& el) {
   if (type == "button" || type == "submit" || type == "reset")
     return ControlKind::kInputButton;
   if (type == "password") return ControlKind::kPassword;
-  if (type == "hidden" || type == "image" || type == "file" ||
-      type == "range" || type == "color")
+  if (type == "number") return ControlKind::kNumber;
+  if (type == "range") return ControlKind::kRange;
+  if (type == "color") return ControlKind::kColor;
+  if (type == "hidden" || type == "image" || type == "file")
     return ControlKind::kNone;
   return ControlKind::kTextField;
 }
@@ -570,10 +581,7 @@ class LayoutTag final : public Base, public LayoutBox {
         offset = g_utf8_next_char(value.c_str() + offset) - value.c_str();
       return std::min(offset, value.size());
     }
-    if (control_kind_ != ControlKind::kTextField &&
-        control_kind_ != ControlKind::kPassword) {
-      return 0;
-    }
+    if (!IsSingleLineTextKind(control_kind_)) return 0;
     size_t start, end;
     Selection(value, &start, &end);
     std::string shown = Shown(control_kind_, value, &start, &end);
@@ -582,7 +590,8 @@ class LayoutTag final : public Base, public LayoutBox {
     // view.
     bool focused = control_state_ && control_state_->ControlFocused();
     int caret_x = container->TextWidth(shown.substr(0, end), font);
-    int shift = focused ? std::max(0, caret_x - this->m_pos.width + 1) : 0;
+    int shift =
+        focused ? std::max(0, caret_x - TextFieldWidth(this->m_pos) + 1) : 0;
     size_t shown_offset = container->OffsetAtX(shown, font, x + shift);
     if (control_kind_ != ControlKind::kPassword) return shown_offset;
     // A bullet per character: the same number of characters of the value.
@@ -781,6 +790,7 @@ class LayoutTag final : public Base, public LayoutBox {
     overflow_ = this->m_overflow;
     ReadDecorations();
     control_kind_ = ControlKindFor(*this);
+    native_look_ = control_kind_ != ControlKind::kNone && ComputeNativeLook();
     // The engine places inline boxes by their lines and leaves their own
     // position and line box as they were: one laid out as a block before
     // must not keep that block's place for what it contains.
@@ -1232,9 +1242,14 @@ class LayoutTag final : public Base, public LayoutBox {
   void draw_children(litehtml::uint_ptr hdc, int x, int y,
                      const litehtml::position* clip, litehtml::draw_flag flag,
                      int zindex) override {
-    // A textarea and a select paint their value, not their children.
+    // A textarea and a select paint their value, not their children; a
+    // progress and a meter their bar (the children are for pages that
+    // know neither).
     if (control_kind_ == ControlKind::kTextArea ||
-        control_kind_ == ControlKind::kSelect) {
+        control_kind_ == ControlKind::kSelect ||
+        control_kind_ == ControlKind::kListBox ||
+        control_kind_ == ControlKind::kProgress ||
+        control_kind_ == ControlKind::kMeter) {
       return;
     }
     PageContainer* container = Container();
@@ -1958,6 +1973,30 @@ class LayoutTag final : public Base, public LayoutBox {
         width += fm.height;  // room for the arrow
         break;
       }
+      case ControlKind::kListBox: {
+        std::vector<litehtml::element::ptr> options;
+        CollectOptions(*this, &options);
+        width = 0;
+        for (auto& option : options)
+          width = std::max(width, container->TextWidth(TextOf(option), font));
+        width += 2 * kListBoxPadding;
+        if (auto_height)
+          this->m_pos.height = ListBoxRows() * (fm.height + kListBoxRowSpacing);
+        break;
+      }
+      case ControlKind::kTextField:
+      case ControlKind::kPassword:
+      case ControlKind::kNumber: {
+        // As many average characters as the size attribute says.
+        int size = std::atoi(this->get_attr("size", "20"));
+        if (size <= 0) size = 20;
+        const double average =
+            container->TextWidth("abcdefghijklmnopqrstuvwxyz", font) / 26.0;
+        width = static_cast<int>(std::lround(size * average));
+        if (control_kind_ == ControlKind::kNumber)
+          width += StepButtonsWidth(control_kind_, this->m_pos);
+        break;
+      }
       default:
         break;
     }
@@ -1967,11 +2006,84 @@ class LayoutTag final : public Base, public LayoutBox {
     }
     if (auto_height && (control_kind_ == ControlKind::kInputButton ||
                         control_kind_ == ControlKind::kSelect ||
-                        control_kind_ == ControlKind::kTextField ||
-                        control_kind_ == ControlKind::kPassword)) {
+                        IsSingleLineTextKind(control_kind_))) {
       this->m_pos.height = fm.height;
     }
     return ret;
+  }
+
+  static bool SameColor(const litehtml::web_color& a,
+                        const litehtml::web_color& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue &&
+           a.alpha == b.alpha;
+  }
+
+  // See native_look(). The page restyles a control by changing the
+  // background or border the user agent gives it, as browsers take it.
+  bool ComputeNativeLook() {
+    appearance_none_ = false;
+    for (const char* name :
+         {"appearance", "-webkit-appearance", "-moz-appearance"}) {
+      const char* v = this->get_style_property(name, false, nullptr);
+      if (v && !g_ascii_strcasecmp(v, "none")) appearance_none_ = true;
+    }
+    if (appearance_none_) return false;
+    switch (control_kind_) {
+      case ControlKind::kCheckbox:
+      case ControlKind::kRadio:
+      case ControlKind::kRange:
+      case ControlKind::kProgress:
+      case ControlKind::kMeter:
+        return true;
+      default:
+        break;
+    }
+    const bool button_like = control_kind_ == ControlKind::kInputButton ||
+                             control_kind_ == ControlKind::kButton ||
+                             control_kind_ == ControlKind::kColor;
+    const litehtml::web_color ua_background =
+        button_like ? litehtml::web_color(0xef, 0xef, 0xef)
+                    : litehtml::web_color(0xff, 0xff, 0xff);
+    if (!this->m_bg.m_image.empty() ||
+        !SameColor(this->m_bg.m_color, ua_background)) {
+      return false;
+    }
+    const litehtml::web_color ua_border(0x76, 0x76, 0x76);
+    for (const litehtml::css_border* side :
+         {&this->m_css_borders.left, &this->m_css_borders.top,
+          &this->m_css_borders.right, &this->m_css_borders.bottom}) {
+      if (side->style != litehtml::border_style_solid ||
+          !SameColor(side->color, ua_border) ||
+          side->width.units() != litehtml::css_units_px ||
+          side->width.val() != 1) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool ThemeDrawsBox() const {
+    switch (control_kind_) {
+      case ControlKind::kTextField:
+      case ControlKind::kPassword:
+      case ControlKind::kNumber:
+      case ControlKind::kTextArea:
+      case ControlKind::kSelect:
+      case ControlKind::kListBox:
+      case ControlKind::kInputButton:
+      case ControlKind::kButton:
+      case ControlKind::kColor:
+      case ControlKind::kProgress:
+      case ControlKind::kMeter:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // The width a text field's text has (the step buttons take the rest).
+  int TextFieldWidth(const litehtml::position& content) const {
+    return std::max(0, content.width - StepButtonsWidth(control_kind_, content));
   }
 
   void UpdateScrollExtents() {
@@ -2034,120 +2146,149 @@ class LayoutTag final : public Base, public LayoutBox {
     return this->get_attr("checked") != nullptr;
   }
 
+  // The rows a list box shows: its size, or 4 for a multiple select.
+  int ListBoxRows() {
+    const int size = std::atoi(this->get_attr("size", "0"));
+    return size > 1 ? size : 4;
+  }
+
+  void PaintListBox(cairo_t* cr, const ControlPaintInfo& info) {
+    std::vector<litehtml::element::ptr> options;
+    CollectOptions(*this, &options);
+    const int row = info.fm.height + kListBoxRowSpacing;
+    const litehtml::position& c = info.content;
+    cairo_save(cr);
+    cairo_rectangle(cr, info.padding_box.x, info.padding_box.y,
+                    info.padding_box.width, info.padding_box.height);
+    cairo_clip(cr);
+    for (size_t i = 0; i < options.size(); ++i) {
+      const int y = c.y + static_cast<int>(i) * row;
+      if (y >= c.bottom()) break;
+      LayoutBox* option = LayoutBox::From(options[i].get());
+      FormControlState* state = option ? option->control_state() : nullptr;
+      ThemeState item;
+      item.selected = state ? state->ControlChecked()
+                            : options[i]->get_attr("selected") != nullptr;
+      item.disabled = info.state.disabled ||
+                      (state ? state->ControlDisabled()
+                             : options[i]->get_attr("disabled") != nullptr);
+      if (item.selected) {
+        ControlTheme::Paint(cr, ThemePart::kMenuItem, info.padding_box.x, y,
+                            info.padding_box.width, row, item);
+      }
+      litehtml::web_color color = info.color;
+      if (item.selected || item.disabled) {
+        ThemeColor t = ControlTheme::Foreground(ThemePart::kMenuItem, item);
+        color = litehtml::web_color(static_cast<litehtml::byte>(t.r * 255),
+                                    static_cast<litehtml::byte>(t.g * 255),
+                                    static_cast<litehtml::byte>(t.b * 255));
+      }
+      info.container->DrawTextAt(cr, TextOf(options[i]), info.font, color,
+                                 c.x + kListBoxPadding,
+                                 y + kListBoxRowSpacing / 2 + info.fm.ascent);
+    }
+    cairo_restore(cr);
+  }
+
+  bool ControlDisabled() {
+    if (control_state_) return control_state_->ControlDisabled();
+    return this->get_attr("disabled") != nullptr;
+  }
+
+  // Whether the page lets focus show as an outline.
+  bool OutlineShown() {
+    for (const char* name : {"outline-style", "outline"}) {
+      const char* v = this->get_style_property(name, false, nullptr);
+      if (!v) continue;
+      std::string value = v;
+      if (value.find("none") != std::string::npos || value == "0" ||
+          value == "0px") {
+        return false;
+      }
+    }
+    return true;
+  }
+
   void PaintControl(cairo_t* cr, int x, int y) {
     if (!cr) return;
     PageContainer* container = Container();
-    litehtml::position content = this->m_pos;
-    content.x += x;
-    content.y += y;
-    litehtml::position padding_box = content;
-    padding_box += this->m_padding;
-    litehtml::font_metrics fm;
-    litehtml::uint_ptr font = this->get_font(&fm);
-    litehtml::web_color color =
-        this->get_color("color", true, litehtml::web_color(0, 0, 0));
-    bool focused = control_state_ && control_state_->ControlFocused();
+    ControlPaintInfo info;
+    info.kind = control_kind_;
+    info.native_look = native_look_;
+    info.appearance_none = appearance_none_;
+    info.content = this->m_pos;
+    info.content.x += x;
+    info.content.y += y;
+    info.padding_box = info.content;
+    info.padding_box += this->m_padding;
+    info.border_box = info.padding_box;
+    info.border_box += this->m_borders;
+    info.font = this->get_font(&info.fm);
+    info.color = this->get_color("color", true, litehtml::web_color(0, 0, 0));
+    info.element = this;
+    info.container = container;
+    ThemeState& state = info.state;
+    state.focused = control_state_ && control_state_->ControlFocused();
+    state.disabled = ControlDisabled();
+    state.checked = ControlChecked();
+    // accent-color (auto: the theme's).
+    if (const char* accent =
+            this->get_style_property("accent-color", true, nullptr)) {
+      litehtml::web_color picked;
+      if (std::strcmp(accent, "auto") &&
+          ParseCssColor(accent, this->get_document()->container(), &picked)) {
+        state.has_accent = true;
+        state.accent = (unsigned(picked.red) << 16) |
+                       (unsigned(picked.green) << 8) | picked.blue;
+      }
+    }
+    if (control_state_) {
+      state.indeterminate = control_state_->ControlIndeterminate();
+      state.hovered = control_state_->ControlHovered();
+      state.pressed = control_state_->ControlPressed() ||
+                      control_state_->ControlOpen();
+    }
+    if (control_kind_ == ControlKind::kInputButton) {
+      info.value = InputButtonLabel(*this);
+    } else if (control_kind_ == ControlKind::kSelect) {
+      std::vector<litehtml::element::ptr> options;
+      CollectOptions(*this, &options);
+      int index = control_state_ ? control_state_->ControlSelectedIndex() : -1;
+      if (!control_state_) {
+        index = options.empty() ? -1 : 0;
+        for (size_t i = 0; i < options.size(); ++i) {
+          if (options[i]->get_attr("selected")) index = static_cast<int>(i);
+        }
+      }
+      if (index >= 0 && index < static_cast<int>(options.size()))
+        info.label = TextOf(options[index]);
+    } else if (control_kind_ != ControlKind::kButton &&
+               control_kind_ != ControlKind::kProgress &&
+               control_kind_ != ControlKind::kMeter) {
+      info.value = ControlValue();
+    }
 
     cairo_save(cr);
     container->ApplyClips(cr);
-    switch (control_kind_) {
-      case ControlKind::kCheckbox:
-      case ControlKind::kRadio: {
-        bool checked = ControlChecked();
-        double size = std::min(content.width, content.height);
-        double cx = content.x + content.width / 2.0;
-        double cy = content.y + content.height / 2.0;
-        cairo_new_path(cr);
-        if (control_kind_ == ControlKind::kRadio) {
-          cairo_arc(cr, cx, cy, size / 2 - 0.5, 0, 2 * G_PI);
-        } else {
-          litehtml::border_radiuses r;
-          r.top_left_x = r.top_left_y = r.top_right_x = r.top_right_y = 2;
-          r.bottom_left_x = r.bottom_left_y = r.bottom_right_x =
-              r.bottom_right_y = 2;
-          AddRoundedRect(cr, cx - size / 2 + 0.5, cy - size / 2 + 0.5,
-                         size - 1, size - 1, r);
-        }
-        // accent-color tints the checked box (auto: the system's).
-        litehtml::web_color accent = kAccent;
-        if (const char* value = this->get_style_property("accent-color", true, nullptr)) {
-          litehtml::web_color picked;
-          if (std::strcmp(value, "auto") &&
-              ParseCssColor(value, this->get_document()->container(), &picked))
-            accent = picked;
-        }
-        SetSourceColor(cr, checked ? accent : litehtml::web_color(255, 255, 255));
-        cairo_fill_preserve(cr);
-        SetSourceColor(cr, checked ? accent
-                                   : litehtml::web_color(0x76, 0x76, 0x76));
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-        if (checked) {
-          SetSourceColor(cr, litehtml::web_color(255, 255, 255));
-          if (control_kind_ == ControlKind::kRadio) {
-            cairo_arc(cr, cx, cy, size / 5, 0, 2 * G_PI);
-            cairo_fill(cr);
-          } else {
-            cairo_set_line_width(cr, std::max(1.5, size / 7));
-            cairo_move_to(cr, cx - size * 0.28, cy);
-            cairo_line_to(cr, cx - size * 0.06, cy + size * 0.22);
-            cairo_line_to(cr, cx + size * 0.3, cy - size * 0.22);
-            cairo_stroke(cr);
-          }
-        }
-        break;
-      }
-      case ControlKind::kInputButton: {
-        std::string label = InputButtonLabel(*this);
-        int w = container->TextWidth(label, font);
-        int baseline = content.y + (content.height - fm.height) / 2 + fm.ascent;
-        container->DrawTextAt(cr, label, font, color,
-                              content.x + (content.width - w) / 2, baseline);
-        break;
-      }
-      case ControlKind::kSelect: {
-        std::vector<litehtml::element::ptr> options;
-        CollectOptions(*this, &options);
-        int index = control_state_ ? control_state_->ControlSelectedIndex() : -1;
-        if (!control_state_) {
-          index = options.empty() ? -1 : 0;
-          for (size_t i = 0; i < options.size(); ++i) {
-            if (options[i]->get_attr("selected")) index = static_cast<int>(i);
-          }
-        }
-        cairo_rectangle(cr, padding_box.x, padding_box.y, padding_box.width,
-                        padding_box.height);
-        cairo_clip(cr);
-        int baseline = content.y + (content.height - fm.height) / 2 + fm.ascent;
-        if (index >= 0 && index < static_cast<int>(options.size())) {
-          container->DrawTextAt(cr, TextOf(options[index]), font, color,
-                                content.x, baseline);
-        }
-        double ax = content.right() - fm.height / 2.0;
-        double ay = content.y + content.height / 2.0;
-        double s = fm.height / 5.0;
-        SetSourceColor(cr, color);
-        cairo_move_to(cr, ax - s, ay - s / 2);
-        cairo_line_to(cr, ax + s, ay - s / 2);
-        cairo_line_to(cr, ax, ay + s / 2);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        break;
-      }
-      case ControlKind::kTextField:
-      case ControlKind::kPassword:
-        PaintTextField(cr, content, padding_box, font, fm, color, focused);
-        break;
-      case ControlKind::kTextArea:
-        PaintTextArea(cr, content, padding_box, font, color, focused);
-        break;
-      case ControlKind::kNone:
-        break;
+    PaintFormControl(cr, info);
+    if (control_kind_ == ControlKind::kListBox) PaintListBox(cr, info);
+    if (IsSingleLineTextKind(control_kind_)) {
+      litehtml::position content = info.content;
+      litehtml::position padding_box = info.padding_box;
+      const int buttons = StepButtonsWidth(control_kind_, content);
+      content.width = std::max(0, content.width - buttons);
+      padding_box.width = std::max(0, padding_box.width - buttons);
+      PaintTextField(cr, content, padding_box, info.font, info.fm, info.color,
+                     state.focused);
+    } else if (control_kind_ == ControlKind::kTextArea) {
+      PaintTextArea(cr, info.content, info.padding_box, info.font, info.color,
+                    state.focused);
     }
-    if (focused) {
-      // The focus ring, inside the border so neighbours are not touched.
-      litehtml::position border_box = padding_box;
-      border_box += this->m_borders;
+    if (state.focused && !native_look_ && !appearance_none_ &&
+        OutlineShown()) {
+      // The focus ring of a control the page styled, inside the border so
+      // neighbours are not touched.
+      const litehtml::position& border_box = info.border_box;
       SetSourceColor(cr, kAccent);
       cairo_set_line_width(cr, 2);
       cairo_rectangle(cr, border_box.x + 1, border_box.y + 1,
@@ -2283,6 +2424,8 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void draw_background(litehtml::uint_ptr hdc, int x, int y,
                        const litehtml::position* clip) override {
+    // The theme draws the box of a control in its native look.
+    if (native_look_ && ThemeDrawsBox()) return;
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
     const bool root = !this->have_parent();
     if (!cr || this->is_replaced() ||
@@ -2428,6 +2571,7 @@ class LayoutTag final : public Base, public LayoutBox {
   ItemLayoutCache item_cache_;
   ItemLayoutResult item_state_;
   bool item_state_valid_ = false;
+  bool appearance_none_ = false;
   int last_x_ = 0;
   int last_y_ = 0;
   int last_max_width_ = 0;

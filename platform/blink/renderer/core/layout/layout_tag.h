@@ -31,6 +31,12 @@ class FormControlState {
   virtual size_t ControlSelectionEnd() const = 0;
   // For a select: the chosen option, -1 for none.
   virtual int ControlSelectedIndex() const = 0;
+  virtual bool ControlDisabled() const { return false; }
+  virtual bool ControlIndeterminate() const { return false; }
+  virtual bool ControlHovered() const { return false; }
+  virtual bool ControlPressed() const { return false; }
+  // A select whose list is open.
+  virtual bool ControlOpen() const { return false; }
 };
 
 // The pixels a replaced element of the model shows (a canvas's bitmap).
@@ -53,7 +59,20 @@ enum class ControlKind {
   kInputButton,  // input type=button/submit/reset
   kTextArea,
   kSelect,
+  kNumber,  // a text field with step buttons
+  kRange,
+  kColor,
+  kButton,  // <button>: its children are its label
+  kProgress,
+  kMeter,
+  kListBox,  // a select showing its options (multiple, or size > 1)
 };
+
+// Whether controls of `kind` are text fields of one line.
+inline bool IsSingleLineTextKind(ControlKind kind) {
+  return kind == ControlKind::kTextField || kind == ControlKind::kPassword ||
+         kind == ControlKind::kNumber;
+}
 
 // Margins that collapse into one: the largest positive one plus the most
 // negative one.
@@ -129,6 +148,10 @@ class LayoutBox {
   bool is_sticky() const { return sticky_; }
   virtual void StickyOffset(int* dx, int* dy) = 0;
   ControlKind control_kind() const { return control_kind_; }
+  // Whether the desktop's theme draws the control (appearance is not none
+  // and the page left its background and border as they were), or the
+  // page's CSS does.
+  bool native_look() const { return native_look_; }
   void set_control_state(FormControlState* state) { control_state_ = state; }
   FormControlState* control_state() const { return control_state_; }
   void set_replaced_content(ReplacedContent* content) {
@@ -235,6 +258,7 @@ class LayoutBox {
   FormControlState* control_state_ = nullptr;
   ReplacedContent* replaced_content_ = nullptr;
   ControlKind control_kind_ = ControlKind::kNone;
+  bool native_look_ = false;
   bool flex_ = false;
   int font_weight_ = 400;
   CollapsedMargin margin_top_;

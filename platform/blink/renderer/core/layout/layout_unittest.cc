@@ -438,8 +438,11 @@ TEST(FormControlPaintTest, ControlsPaintTheirLiveState) {
   page.Layout("area")->set_control_state(&area);
   page.Paint();
   EXPECT_GT(page.DarkPixels(inner), 20);
-  // The checked box is filled with the accent colour.
-  EXPECT_EQ(page.PixelOfLastPaint(check.x + 3, check.y + 3), 0x3584e4u);
+  // The checked box is filled with the accent colour (blue in the
+  // desktop's theme and in ours).
+  const uint32_t checked = page.PixelOfLastPaint(check.x + 3, check.y + 3);
+  EXPECT_GT(checked & 0xff, 0xd0u) << std::hex << checked;
+  EXPECT_LT(checked >> 16, 0x60u) << std::hex << checked;
   Rect a = page.Box("area");
   EXPECT_GT(page.DarkPixels({a.x + 2, a.y + 2, a.w - 4, a.h - 4}), 20);
 }

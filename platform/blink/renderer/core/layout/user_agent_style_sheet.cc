@@ -83,6 +83,7 @@ input {
   width: 150px; padding: 2px 3px; border: 1px solid #767676;
   border-radius: 2px; background-color: white; cursor: text;
 }
+input[size] { width: auto; }
 input[type=checkbox], input[type=radio] {
   width: 13px; height: 13px; padding: 0; border: none;
   background-color: transparent; margin: 3px 3px 3px 4px; cursor: default;
@@ -91,9 +92,23 @@ input[type=button], input[type=submit], input[type=reset], button {
   width: auto; padding: 2px 8px; border: 1px solid #767676; border-radius: 3px;
   background-color: #efefef; text-align: center; cursor: default;
 }
-input[type=file], input[type=image], input[type=range], input[type=color] {
+input[type=file], input[type=image] {
   width: auto; border: none; background-color: transparent;
 }
+input[type=range] {
+  width: 129px; height: 16px; margin: 2px; padding: 0; border: none;
+  background-color: transparent; cursor: default;
+}
+input[type=color] {
+  width: 50px; height: 27px; padding: 4px 3px; border: 1px solid #767676;
+  border-radius: 3px; background-color: #efefef; cursor: default;
+}
+progress, meter {
+  display: inline-block; box-sizing: border-box; height: 1em;
+  vertical-align: -0.2em;
+}
+progress { width: 10em; }
+meter { width: 5em; }
 textarea {
   display: inline-block; width: 180px; height: 36px; padding: 2px;
   border: 1px solid #767676; border-radius: 2px; background-color: white;

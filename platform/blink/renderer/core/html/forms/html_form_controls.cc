@@ -1,7 +1,12 @@
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
@@ -372,6 +377,80 @@ HTMLInputElement::ValueMode HTMLInputElement::GetValueMode() const {
   return ValueMode::kValue;
 }
 
+namespace {
+
+// A valid floating-point number of HTML, read the same in every locale.
+std::optional<double> ParseNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const char first = text[0];
+  if (!(first == '-' || first == '.' || (first >= '0' && first <= '9')))
+    return std::nullopt;
+  char* end = nullptr;
+  double v = g_ascii_strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+std::string FormatNumber(double v) {
+  if (v == 0) v = 0;  // no "-0"
+  char buffer[G_ASCII_DTOSTR_BUF_SIZE];
+  g_ascii_formatd(buffer, sizeof buffer, "%.15g", v);
+  return buffer;
+}
+
+}  // namespace
+
+void HTMLInputElement::StepLimits(double* min, double* max,
+                                  double* step) const {
+  const bool range = type() == "range";
+  auto attr = [&](const char* name) -> std::optional<double> {
+    const std::string* v = FastGetAttribute(name);
+    return v ? ParseNumber(*v) : std::nullopt;
+  };
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  *min = attr("min").value_or(range ? 0 : none);
+  *max = attr("max").value_or(range ? 100 : none);
+  if (range && *max < *min) *max = *min;
+  const std::string* step_text = FastGetAttribute("step");
+  if (step_text && AsciiLower(*step_text) == "any") {
+    *step = 0;
+  } else {
+    std::optional<double> s = attr("step");
+    *step = s && *s > 0 ? *s : 1;
+  }
+}
+
+bool HTMLInputElement::StepFromUser(int steps) {
+  const std::string t = type();
+  if ((t != "range" && t != "number") || IsDisabledFormControl() ||
+      FastHasAttribute("readonly")) {
+    return false;
+  }
+  double min, max, step;
+  StepLimits(&min, &max, &step);
+  if (step == 0) step = 1;
+  const std::string old = value();
+  // An empty field counts from 0.
+  double v = ParseNumber(old).value_or(0) + steps * step;
+  if (!std::isnan(min)) v = std::max(v, min);
+  if (!std::isnan(max)) v = std::min(v, max);
+  std::string next = Sanitize(FormatNumber(v));
+  if (next == old) return false;
+  SetValueForUser(next);
+  CaretToEnd();
+  DispatchInputAndChange();
+  return true;
+}
+
+bool HTMLInputElement::SetRangeValueFromUser(double value) {
+  if (type() != "range" || IsDisabledFormControl()) return false;
+  std::string next = Sanitize(FormatNumber(value));
+  if (next == this->value()) return false;
+  ApplyUserEdit(next, 0, "", std::nullopt);
+  return true;
+}
+
 std::string HTMLInputElement::Sanitize(const std::string& value) const {
   std::string t = type();
   if (t == "text" || t == "search" || t == "tel" || t == "password") {
@@ -390,14 +469,7 @@ std::string HTMLInputElement::Sanitize(const std::string& value) const {
     }
     return std::string(StripAsciiWhitespace(out));
   }
-  if (t == "number") {
-    char* end = nullptr;
-    std::string trimmed(value);
-    strtod(trimmed.c_str(), &end);
-    if (trimmed.empty() || end != trimmed.c_str() + trimmed.size())
-      return std::string();
-    return value;
-  }
+  if (t == "number") return ParseNumber(value) ? value : std::string();
   if (t == "color") {
     if (value.size() == 7 && value[0] == '#') {
       bool hex = true;
@@ -409,15 +481,18 @@ std::string HTMLInputElement::Sanitize(const std::string& value) const {
     return "#000000";
   }
   if (t == "range") {
-    char* end = nullptr;
-    double d = strtod(value.c_str(), &end);
-    if (value.empty() || end != value.c_str() + value.size())
-      return "50";
-    std::string out = std::to_string(d);
-    out.erase(out.find_last_not_of('0') + 1);
-    if (!out.empty() && out.back() == '.')
-      out.pop_back();
-    return out;
+    double min, max, step;
+    StepLimits(&min, &max, &step);
+    // Not a number: the middle of the range.
+    double d = ParseNumber(value).value_or(max < min ? min : (min + max) / 2);
+    d = std::clamp(d, min, max);
+    if (step > 0) {
+      // Onto a step from min, the nearest one, not past max.
+      double n = std::round((d - min) / step);
+      d = min + n * step;
+      if (d > max) d = min + std::floor((max - min) / step) * step;
+    }
+    return FormatNumber(d);
   }
   return value;
 }
@@ -425,6 +500,8 @@ std::string HTMLInputElement::Sanitize(const std::string& value) const {
 std::string HTMLInputElement::value() const {
   switch (GetValueMode()) {
     case ValueMode::kValue:
+      // A range's value follows its min, max and step as they change.
+      if (dirty_value_ && type() == "range") return Sanitize(value_);
       return dirty_value_ ? value_ : Sanitize(defaultValue());
     case ValueMode::kDefault:
       return defaultValue();
@@ -569,6 +646,9 @@ void HTMLInputElement::LegacyPreActivationBehavior() {
   std::string t = type();
   if (t == "checkbox") {
     saved_checked_ = checked_;
+    saved_indeterminate_ = indeterminate_;
+    // A click settles a checkbox that showed neither state.
+    indeterminate_ = false;
     setChecked(!checked_);
   } else if (t == "radio") {
     saved_radio_ = nullptr;
@@ -592,6 +672,7 @@ void HTMLInputElement::LegacyCanceledActivationBehavior() {
   std::string t = type();
   if (t == "checkbox") {
     checked_ = saved_checked_;
+    indeterminate_ = saved_indeterminate_;
   } else if (t == "radio") {
     checked_ = saved_checked_;
     if (saved_radio_ && saved_radio_->isConnected())
@@ -815,7 +896,9 @@ void HTMLSelectElement::ResetSelectedness() {
       o->SetSelectedState(o == last_selected);
     return;
   }
-  // Display size 1: the first option that is not disabled.
+  // Display size 1: the first option that is not disabled. A larger one
+  // may show no choice.
+  if (IsListBox()) return;
   for (HTMLOptionElement* o : options) {
     if (!o->IsDisabledFormControl()) {
       o->SetSelectedState(true);
@@ -911,6 +994,76 @@ void HTMLOptionElement::AttributeChanged(
       dirty_ = false;
     }
   }
+}
+
+// --- progress and meter ----------------------------------------------------------
+
+namespace {
+
+std::optional<double> NumberAttribute(const Element& element,
+                                      const char* name) {
+  const std::string* v = element.FastGetAttribute(name);
+  return v ? ParseNumber(std::string(StripAsciiWhitespace(*v)))
+           : std::nullopt;
+}
+
+}  // namespace
+
+double HTMLProgressElement::max() const {
+  double max = NumberAttribute(*this, "max").value_or(1);
+  return max > 0 ? max : 1;
+}
+
+double HTMLProgressElement::value() const {
+  double v = NumberAttribute(*this, "value").value_or(0);
+  return std::clamp(v, 0.0, max());
+}
+
+double HTMLProgressElement::position() const {
+  if (!NumberAttribute(*this, "value")) return -1;
+  return value() / max();
+}
+
+void HTMLProgressElement::setValue(double value) {
+  // Numbers that are not finite change nothing.
+  if (std::isfinite(value)) SetAttributeInternal("value", FormatNumber(value));
+}
+
+void HTMLProgressElement::setMax(double max) {
+  if (std::isfinite(max) && max > 0)
+    SetAttributeInternal("max", FormatNumber(max));
+}
+
+double HTMLMeterElement::min() const {
+  return NumberAttribute(*this, "min").value_or(0);
+}
+
+double HTMLMeterElement::max() const {
+  return std::max(min(), NumberAttribute(*this, "max").value_or(1));
+}
+
+double HTMLMeterElement::value() const {
+  return std::clamp(NumberAttribute(*this, "value").value_or(0), min(), max());
+}
+
+double HTMLMeterElement::low() const {
+  return std::clamp(NumberAttribute(*this, "low").value_or(min()), min(),
+                    max());
+}
+
+double HTMLMeterElement::high() const {
+  return std::clamp(NumberAttribute(*this, "high").value_or(max()), low(),
+                    max());
+}
+
+double HTMLMeterElement::optimum() const {
+  return std::clamp(
+      NumberAttribute(*this, "optimum").value_or((min() + max()) / 2), min(),
+      max());
+}
+
+void HTMLMeterElement::SetNumber(const char* name, double v) {
+  if (std::isfinite(v)) SetAttributeInternal(name, FormatNumber(v));
 }
 
 }  // namespace blink

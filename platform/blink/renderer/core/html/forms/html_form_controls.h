@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_
 #define BLINK_RENDERER_CORE_HTML_FORMS_HTML_FORM_CONTROLS_H_
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -121,13 +122,26 @@ class HTMLInputElement final : public HTMLFormControlElement {
   bool IsTextControl() const override { return IsTextField(); }
   std::string TextControlValue() const override { return value(); }
   bool indeterminate() const { return indeterminate_; }
-  void setIndeterminate(bool v) { indeterminate_ = v; }
+  void setIndeterminate(bool v) {
+    indeterminate_ = v;
+    SetNeedsStyleRecalc();
+  }
   // Typing from the input layer: sets the value as the user's and fires
   // input (not change).
   void SetValueFromUser(const std::string& value);
   void Reset() override;
   // The maxlength attribute, -1 when absent or invalid.
   int MaxLength() const;
+  // Range and number inputs: min and max (NaN when a number input has
+  // none) and step (0 for "any") as the attributes give them.
+  void StepLimits(double* min, double* max, double* step) const;
+  // The user moved the value of a range or number input by `steps`
+  // steps (arrow keys, step buttons): input and change fire when it
+  // changed. Returns whether it did.
+  bool StepFromUser(int steps);
+  // A range's thumb dragged to `value`: input fires when the value
+  // changed; change fires when the drag ends (CommitUserEdits()).
+  bool SetRangeValueFromUser(double value);
 
   bool HasActivationBehavior() const override { return true; }
   void LegacyPreActivationBehavior() override;
@@ -154,6 +168,7 @@ class HTMLInputElement final : public HTMLFormControlElement {
   bool indeterminate_ = false;
   // State saved before activation, restored when the click was cancelled.
   bool saved_checked_ = false;
+  bool saved_indeterminate_ = false;
   HTMLInputElement* saved_radio_ = nullptr;
 };
 
@@ -215,6 +230,17 @@ class HTMLSelectElement final : public HTMLFormControlElement {
   void setValue(const std::string& value);
   // Selects `option` (deselecting others for single selects).
   void SelectOption(HTMLOptionElement* option, bool from_user = false);
+  // Whether it shows its options in its box (multiple, or size > 1)
+  // rather than in a list it opens.
+  bool IsListBox() const {
+    const std::string* size = FastGetAttribute("size");
+    return multiple() || (size && std::atoi(size->c_str()) > 1);
+  }
+  // The user changed which options are selected: restyle, input, change.
+  void ChooseFromUser() {
+    SetNeedsStyleRecalc();
+    DispatchInputAndChange();
+  }
   // The "selectedness setting algorithm".
   void ResetSelectedness();
   void Reset() override;
@@ -254,6 +280,43 @@ class HTMLOptionElement final : public HTMLElement {
  private:
   bool selected_ = false;
   bool dirty_ = false;
+};
+
+// <progress>: its numbers are its attributes, read as the painter reads
+// them.
+class HTMLProgressElement final : public HTMLElement {
+ public:
+  explicit HTMLProgressElement(Document& document)
+      : HTMLElement(document, "progress") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  double value() const;
+  void setValue(double value);
+  double max() const;
+  void setMax(double max);
+  // value / max, or -1 while there is no value (indeterminate).
+  double position() const;
+};
+
+class HTMLMeterElement final : public HTMLElement {
+ public:
+  explicit HTMLMeterElement(Document& document)
+      : HTMLElement(document, "meter") {}
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  double value() const;
+  void setValue(double v) { SetNumber("value", v); }
+  double min() const;
+  void setMin(double v) { SetNumber("min", v); }
+  double max() const;
+  void setMax(double v) { SetNumber("max", v); }
+  double low() const;
+  void setLow(double v) { SetNumber("low", v); }
+  double high() const;
+  void setHigh(double v) { SetNumber("high", v); }
+  double optimum() const;
+  void setOptimum(double v) { SetNumber("optimum", v); }
+
+ private:
+  void SetNumber(const char* name, double v);
 };
 
 }  // namespace blink
