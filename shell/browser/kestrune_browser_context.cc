@@ -1,5 +1,7 @@
 #include "shell/browser/kestrune_browser_context.h"
 
+#include "shell/browser/cookie_change_relay.h"
+
 #include <tuple>
 #include <utility>
 
@@ -157,9 +159,11 @@ KestruneBrowserContext::KestruneBrowserContext(
     if (!in_memory_ && !name.empty()) path_ = PartitionPath(path_, name);
   }
   prefs_ = std::make_unique<PartitionPrefs>(path_, in_memory_);
+  cookie_change_relay_ = std::make_unique<CookieChangeRelay>(this);
 }
 
 KestruneBrowserContext::~KestruneBrowserContext() {
+  cookie_change_relay_.reset();
   ShutdownStoragePartitions();
 }
 

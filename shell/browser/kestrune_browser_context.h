@@ -17,6 +17,7 @@ class PrefService;
 
 namespace kestrune {
 
+class CookieChangeRelay;
 class KestrunePermissionManager;
 class MediaDeviceIDSalt;
 class PartitionPrefs;
@@ -112,6 +113,8 @@ class KestruneBrowserContext : public content::BrowserContext {
   // below 0.1.
   static std::string MakeAcceptLanguageHeader(const std::string& languages);
 
+  CookieChangeRelay* GetCookieChangeRelay() { return cookie_change_relay_.get(); }
+
  private:
   KestruneBrowserContext(
       const std::variant<std::string, base::FilePath>& location,
@@ -119,6 +122,7 @@ class KestruneBrowserContext : public content::BrowserContext {
       const base::Value::Dict& options);
 
   std::unique_ptr<PartitionPrefs> prefs_;
+  std::unique_ptr<CookieChangeRelay> cookie_change_relay_;
   std::unique_ptr<KestrunePermissionManager> permission_manager_;
   std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
   std::optional<std::string> user_agent_;
