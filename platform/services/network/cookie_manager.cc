@@ -56,6 +56,18 @@ bool IsSecureUrl(const GURL& url) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
+std::string StripRef(const GURL& url) {
+  const std::string& spec = url.spec();
+  return spec.substr(0, spec.find('#'));
+}
+
+bool HasSameSiteAttribute(const std::string& line) {
+  std::string lower = line;
+  for (char& c : lower)
+    c = g_ascii_tolower(c);
+  return lower.find("samesite") != std::string::npos;
+}
+
 }  // namespace
 
 mojom::CanonicalCookie CookieToMojom(const net::CanonicalCookie& cookie) {
@@ -329,9 +341,12 @@ std::optional<RestrictedCookieManager::Document> RestrictedCookieManager::CheckU
     const std::string& url) {
   Document document = document_.Run();
   GURL asked(url);
-  if (!asked.is_valid() ||
-      !url::Origin::Create(document.url).IsSameOriginWith(asked) ||
-      url::Origin::Create(asked).opaque()) {
+  const url::Origin origin = url::Origin::Create(document.url);
+  // Documents of opaque origins (file:, data:) can only name themselves.
+  const bool same = origin.opaque()
+                        ? asked.is_valid() && StripRef(asked) == StripRef(document.url)
+                        : asked.is_valid() && origin.IsSameOriginWith(asked);
+  if (!same) {
     // A renderer asking for another origin's cookies is compromised.
     mojo::ReportBadMessage("cookies asked for a URL that is not the frame's document");
     return std::nullopt;
@@ -380,6 +395,10 @@ void RestrictedCookieManager::SetCookieFromString(
   SoupCookie* cookie = soup_cookie_parse(line.c_str(), uri.get());
   if (!cookie)
     return std::move(callback).Run();
+  // Cookies that name no SameSite are lax, as browsers treat them (the jar
+  // would send them everywhere).
+  if (!HasSameSiteAttribute(line))
+    soup_cookie_set_same_site_policy(cookie, SOUP_SAME_SITE_POLICY_LAX);
   bool refused = soup_cookie_get_http_only(cookie) ||
                  (soup_cookie_get_secure(cookie) && !IsSecureUrl(document->url));
   if (!refused) {

@@ -24,6 +24,7 @@ class LocalFrame;
 class Location;
 class MediaQueryList;
 class MessageEvent;
+class Navigator;
 
 // Script run later on behalf of one world (a timer's handler, an
 // animation frame callback). Implemented by the bindings.
@@ -56,6 +57,7 @@ class LocalDOMWindow : public EventTarget {
   }
   Location* location();
   History* history();
+  Navigator* navigator();
 
   // Timers (setTimeout/setInterval) on the main thread's task runner.
   int SetTimer(DOMWrapperWorld* world, std::unique_ptr<ScheduledAction> action,
@@ -139,6 +141,7 @@ class LocalDOMWindow : public EventTarget {
   scoped_refptr<CustomElementRegistry> custom_elements_;
   scoped_refptr<Location> location_;
   scoped_refptr<History> history_;
+  scoped_refptr<Navigator> navigator_;
   std::map<int, Timer> timers_;
   int next_timer_id_ = 1;
   int timer_nesting_ = 0;
