@@ -73,6 +73,25 @@ void LocalDOMWindow::FrameDestroyed() {
   // Nothing scheduled runs for a window without a frame.
   timers_.clear();
   animation_frames_.clear();
+  // Moved out first: a load's destructor may not touch the list.
+  std::vector<std::unique_ptr<ScriptLoad>> loads = std::move(script_loads_);
+  loads.clear();
+}
+
+ScriptLoad* LocalDOMWindow::AddScriptLoad(std::unique_ptr<ScriptLoad> load) {
+  script_loads_.push_back(std::move(load));
+  return script_loads_.back().get();
+}
+
+std::unique_ptr<ScriptLoad> LocalDOMWindow::TakeScriptLoad(ScriptLoad* load) {
+  for (auto it = script_loads_.begin(); it != script_loads_.end(); ++it) {
+    if (it->get() == load) {
+      std::unique_ptr<ScriptLoad> taken = std::move(*it);
+      script_loads_.erase(it);
+      return taken;
+    }
+  }
+  return nullptr;
 }
 
 void LocalDOMWindow::SetDocument(scoped_refptr<Document> document) {

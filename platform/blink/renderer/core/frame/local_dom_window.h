@@ -36,6 +36,13 @@ class ScheduledAction {
   virtual void Trace(ScriptWrappableVisitor& visitor) const {}
 };
 
+// A load a script started (fetch): kept by the window, and dropped
+// (cancelling it) when the window's frame goes.
+class ScriptLoad {
+ public:
+  virtual ~ScriptLoad() = default;
+};
+
 // The window of a frame's current document: the global object of each of
 // the frame's worlds wraps it. Timers and animation frame callbacks are
 // kept per world: one world can neither see nor cancel another's.
@@ -58,6 +65,9 @@ class LocalDOMWindow : public EventTarget {
   Location* location();
   History* history();
   Navigator* navigator();
+  // Script loads in flight; Take hands one back (null when it was dropped).
+  ScriptLoad* AddScriptLoad(std::unique_ptr<ScriptLoad> load);
+  std::unique_ptr<ScriptLoad> TakeScriptLoad(ScriptLoad* load);
 
   // Timers (setTimeout/setInterval) on the main thread's task runner.
   int SetTimer(DOMWrapperWorld* world, std::unique_ptr<ScheduledAction> action,
@@ -142,6 +152,7 @@ class LocalDOMWindow : public EventTarget {
   scoped_refptr<Location> location_;
   scoped_refptr<History> history_;
   scoped_refptr<Navigator> navigator_;
+  std::vector<std::unique_ptr<ScriptLoad>> script_loads_;
   std::map<int, Timer> timers_;
   int next_timer_id_ = 1;
   int timer_nesting_ = 0;
