@@ -1,7 +1,7 @@
 'use strict';
 
-// fetch() in a real page over the renderer's loader: file: and data: URLs,
-// failures as TypeErrors, and aborts.
+// fetch() and XMLHttpRequest in a real page over the renderer's loader:
+// file: and data: URLs, failures, aborts and synchronous requests.
 const assert = require('node:assert');
 const path = require('node:path');
 const { BrowserWindow } = require('kestrune');
@@ -24,9 +24,19 @@ runWhenReady(async () => {
     ["const c = new AbortController(); const p = fetch('data.json', {signal: c.signal}); c.abort(); await p",
       'rejected AbortError: signal is aborted without reason'],
     ["return typeof Headers + typeof Request + typeof Response", 'functionfunctionfunction'],
+    ["const x = new XMLHttpRequest(); x.open('GET', 'data.json'); x.responseType = 'json'; const log = [];" +
+      "x.onprogress = (e) => log.push('progress'); x.onreadystatechange = () => log.push(x.readyState);" +
+      "await new Promise((resolve) => { x.onloadend = resolve; x.send(); });" +
+      "return [x.status, x.response.name, log.join()].join('|')", '200|fixture|2,3,progress,4'],
+    ["const x = new XMLHttpRequest(); x.open('GET', 'data.json', false); x.send(); return x.status + '|' + JSON.parse(x.responseText).items.join()",
+      '200|1,2,3'],
+    ["const x = new XMLHttpRequest(); x.open('GET', 'no-such-file.json', false); x.send()",
+      'rejected NetworkError: Failed to execute \'send\' on \'XMLHttpRequest\': Failed to load \'' + 'FILEURL' + '\'.'],
   ];
+  const missing = require('node:url').pathToFileURL(path.join(__dirname, 'no-such-file.json')).href;
   for (const [script, expected] of rows) {
-    assert.strictEqual(await run(script), expected, script);
+    const got = await run(script);
+    assert.strictEqual(got, expected.replace('FILEURL', missing), script);
   }
   win.destroy();
 });

@@ -23,6 +23,7 @@
 #include "blink/renderer/core/loader/frame_loader.h"
 #include "blink/renderer/core/script/run_in_context.h"
 #include "blink/renderer/core/url/dom_url.h"
+#include "blink/renderer/core/xmlhttprequest/xml_http_request.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 #include "net/base/net_errors.h"
 #include "url/origin.h"
@@ -775,6 +776,80 @@ void Window_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   window->AddScriptLoad(std::move(load));
   raw->Start(fetcher);
   info.GetReturnValue().Set(resolver->GetPromise());
+}
+
+void XMLHttpRequest_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!bindings::CheckConstructCall(info, "XMLHttpRequest"))
+    return;
+  v8::Isolate* isolate = info.GetIsolate();
+  LocalDOMWindow* window = CurrentWindow(isolate);
+  if (!window) {
+    bindings::ThrowTypeError(isolate, "Failed to construct 'XMLHttpRequest': No window.");
+    return;
+  }
+  scoped_refptr<XMLHttpRequest> xhr = XMLHttpRequest::Create(scoped_refptr<LocalDOMWindow>(window));
+  bindings::AssociateWithThis(info, xhr.get(), &kXMLHttpRequestWrapperTypeInfo);
+}
+
+void XMLHttpRequest_send_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation, "XMLHttpRequest", "send"};
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* xhr = bindings::ToImpl<XMLHttpRequest>(info.Holder());
+  if (!xhr)
+    return bindings::ThrowIllegalInvocation(isolate);
+  std::optional<std::string> bytes;
+  std::string content_type;
+  ArgContext ac{isolate, &ctx, 1};
+  if (info.Length() > 0 && !ExtractBody(ac, info[0], &bytes, &content_type))
+    return;
+  ExceptionState es;
+  xhr->Send(std::move(bytes), content_type, es);
+  bindings::ReportException(isolate, ctx, es);
+}
+
+void XMLHttpRequest_response_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  auto* xhr = bindings::ToImpl<XMLHttpRequest>(info.Holder());
+  if (!xhr)
+    return bindings::ThrowIllegalInvocation(isolate);
+  using Type = XMLHttpRequest::ResponseType;
+  Type type = xhr->GetResponseType();
+  if (type == Type::kDefault || type == Type::kText) {
+    IgnoreException ignore;
+    info.GetReturnValue().Set(bindings::V8String(isolate, xhr->responseText(ignore)));
+    return;
+  }
+  // The other kinds exist only once the load is done.
+  if (xhr->readyState() != XMLHttpRequest::kDone || xhr->HasError()) {
+    info.GetReturnValue().SetNull();
+    return;
+  }
+  const std::string& bytes = xhr->ResponseBytes();
+  switch (type) {
+    case Type::kJson: {
+      v8::TryCatch try_catch(isolate);
+      v8::Local<v8::Value> parsed;
+      if (bytes.empty() ||
+          !v8::JSON::Parse(context, bindings::V8String(isolate, bytes)).ToLocal(&parsed)) {
+        info.GetReturnValue().SetNull();
+        return;
+      }
+      info.GetReturnValue().Set(parsed);
+      return;
+    }
+    case Type::kArrayBuffer:
+      info.GetReturnValue().Set(NewArrayBuffer(isolate, bytes));
+      return;
+    case Type::kBlob:
+      info.GetReturnValue().Set(
+          bindings::ToV8(isolate, Blob::Create(bytes, xhr->ResponseMimeType())));
+      return;
+    default:
+      // Documents are not parsed from responses here.
+      info.GetReturnValue().SetNull();
+      return;
+  }
 }
 
 }  // namespace custom
