@@ -217,9 +217,15 @@ void KestruneBrowserClient::AppendExtraCommandLineSwitches(
   if (base::Environment::Create()->HasVar("KESTRUNE_PROFILE_INIT_SCRIPTS"))
     command_line->AppendSwitch("profile-kestrune-init");
   // What navigator tells the page: the session's user agent and languages.
+  KestruneBrowserContext* context = nullptr;
   if (content::WebContents* contents = WebContentsOfProcess(child_process_id)) {
-    auto* context =
-        static_cast<KestruneBrowserContext*>(contents->GetBrowserContext());
+    // Only contexts of sessions (tests drive pages on others).
+    for (auto& [key, known] : KestruneBrowserContext::browser_context_map()) {
+      if (known.get() == contents->GetBrowserContext())
+        context = known.get();
+    }
+  }
+  if (context) {
     command_line->AppendSwitchASCII("user-agent", context->GetUserAgent());
     std::string languages = context->GetAcceptLanguage();
     if (languages.empty() && BrowserProcessImpl::Get())
