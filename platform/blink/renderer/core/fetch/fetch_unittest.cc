@@ -188,6 +188,28 @@ TEST_F(FetchTest, AbortStopsTheLoad) {
   EXPECT_EQ(0, fetcher_.active_loads());
 }
 
+TEST_F(FetchTest, BodiesAsStreams) {
+  const struct {
+    const char* script;
+    const char* result;
+  } cases[] = {
+      {"const r = await fetch('/ok'); const reader = r.body.getReader(); const a = await reader.read(); const b = await reader.read();"
+       "return [new TextDecoder().decode(a.value), a.done, b.value, b.done, r.bodyUsed, r.body === r.body, r.body.locked].join('|')",
+       "hello|false||true|true|true|true"},
+      {"const r = await fetch('/ok'); r.body.getReader(); return await r.text()",
+       "rejected TypeError: Failed to execute 'text' on 'Response': body stream is locked"},
+      {"const r = await fetch('/ok'); r.body.getReader(); r.body.getReader()",
+       "rejected TypeError: Failed to execute 'getReader' on 'ReadableStream': ReadableStreamDefaultReader constructor can only accept readable streams that are not yet locked to a reader"},
+      {"const r = await fetch('/ok'); const reader = r.body.getReader(); reader.releaseLock(); return (await reader.read().catch((e) => e.name)) + '|' + r.body.locked",
+       "TypeError|false"},
+      {"return String(new Response(null).body) + '|' + String(new Request('/x').body)", "null|null"},
+      {"const reader = new Response('abc').body.getReader(); return new TextDecoder().decode((await reader.read()).value)", "abc"},
+      {"const r = await fetch('/ok'); await r.body.cancel(); return r.bodyUsed", "true"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.result, Settle(c.script)) << c.script;
+}
+
 TEST_F(FetchTest, HeadersRules) {
   const struct {
     const char* script;

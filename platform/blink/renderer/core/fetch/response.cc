@@ -7,7 +7,7 @@
 namespace blink {
 
 bool FetchBody::Consume(std::string* out) {
-  if (used_)
+  if (used_ || locked_)
     return false;
   if (bytes_) {
     used_ = true;
@@ -58,7 +58,7 @@ std::string Request::redirect() const {
 }
 
 scoped_refptr<Request> Request::clone(ExceptionState& es) const {
-  if (used_) {
+  if (used_ || locked_) {
     es.ThrowTypeError("Request body is already used");
     return nullptr;
   }
@@ -136,7 +136,7 @@ std::string Response::url() const {
 }
 
 scoped_refptr<Response> Response::clone(ExceptionState& es) const {
-  if (used_) {
+  if (used_ || locked_) {
     es.ThrowTypeError("Response body is already used");
     return nullptr;
   }

@@ -9,6 +9,7 @@
 #include "base/memory/scoped_refptr.h"
 #include "blink/renderer/core/dom/abort_signal.h"
 #include "blink/renderer/core/fetch/headers.h"
+#include "blink/renderer/core/fetch/readable_stream.h"
 #include "blink/renderer/platform/bindings/script_wrappable.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 #include "url/gurl.h"
@@ -22,16 +23,23 @@ class ExceptionState;
 class FetchBody {
  public:
   bool bodyUsed() const { return used_; }
+  // A reader holds the body: nothing else may read it.
+  bool IsLocked() const { return locked_; }
+  void Lock() { locked_ = true; }
   bool HasBody() const { return bytes_.has_value(); }
   const std::optional<std::string>& bytes() const { return bytes_; }
   void SetBody(std::optional<std::string> bytes) { bytes_ = std::move(bytes); }
   // The bytes for a reader, marking the body used; false when it was.
   bool Consume(std::string* out);
   void MarkUsed() { used_ = true; }
+  // The stream script got from `body`, while it lives (it keeps this
+  // body's object alive, so the pointer goes when the stream does).
+  ReadableStream* stream = nullptr;
 
  protected:
   std::optional<std::string> bytes_;
   bool used_ = false;
+  bool locked_ = false;
 };
 
 class Request final : public ScriptWrappable, public FetchBody {
@@ -71,7 +79,6 @@ class Request final : public ScriptWrappable, public FetchBody {
   RedirectMode redirect_ = RedirectMode::kFollow;
   std::string cache_ = "default";
   scoped_refptr<AbortSignal> signal_;
-
  private:
   explicit Request(const GURL& url);
 };
@@ -107,7 +114,6 @@ class Response final : public ScriptWrappable, public FetchBody {
   uint16_t status_ = 200;
   std::string status_text_;
   scoped_refptr<Headers> headers_ = Headers::Create(Headers::Guard::kResponse);
-
  private:
   Response();
 };

@@ -382,7 +382,8 @@ void ConsumeBody(const v8::FunctionCallbackInfo<v8::Value>& info, const char* in
   if (!impl->Consume(&bytes)) {
     info.GetReturnValue().Set(RejectedPromise(
         isolate, TypeError(isolate, std::string("Failed to execute '") + method + "' on '" +
-                                        interface_name + "': body stream already read")));
+                                        interface_name + "': body stream " +
+                                        (impl->IsLocked() && !impl->bodyUsed() ? "is locked" : "already read"))));
     return;
   }
   switch (as) {
@@ -412,6 +413,24 @@ void ConsumeBody(const v8::FunctionCallbackInfo<v8::Value>& info, const char* in
       return;
     }
   }
+}
+
+// `body`: null for none, else the one stream of the object.
+template <typename T>
+void BodyStream(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  T* impl = bindings::ToImpl<T>(info.Holder());
+  if (!impl)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (!impl->HasBody())
+    return info.GetReturnValue().SetNull();
+  ReadableStream* stream = impl->stream;
+  scoped_refptr<ReadableStream> made;
+  if (!stream) {
+    made = ReadableStream::Create(scoped_refptr<ScriptWrappable>(impl), impl);
+    stream = made.get();
+  }
+  info.GetReturnValue().Set(bindings::ToV8(isolate, stream));
 }
 
 // Entries of a Headers object, sorted and combined, as an iterator.
@@ -697,11 +716,59 @@ void Response_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Request_body_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  info.GetReturnValue().SetNull();
+  BodyStream<Request>(info);
 }
 
 void Response_body_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  info.GetReturnValue().SetNull();
+  BodyStream<Response>(info);
+}
+
+void ReadableStream_cancel_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* stream = bindings::ToImpl<ReadableStream>(info.Holder());
+  if (!stream)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (stream->locked()) {
+    info.GetReturnValue().Set(RejectedPromise(
+        isolate, TypeError(isolate, "Cannot cancel a locked stream")));
+    return;
+  }
+  stream->Cancel();
+  info.GetReturnValue().Set(ResolvedPromise(isolate, v8::Undefined(isolate)));
+}
+
+void ReadableStreamDefaultReader_read_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  auto* reader = bindings::ToImpl<ReadableStreamDefaultReader>(info.Holder());
+  if (!reader)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (!reader->stream()->locked()) {
+    info.GetReturnValue().Set(RejectedPromise(
+        isolate, TypeError(isolate, "This readable stream reader has been released and cannot be used to read from its previous owner stream")));
+    return;
+  }
+  std::string chunk;
+  const bool has_chunk = reader->stream()->Read(&chunk);
+  v8::Local<v8::Object> result = v8::Object::New(isolate);
+  v8::Local<v8::Value> value = v8::Undefined(isolate);
+  if (has_chunk) {
+    v8::Local<v8::ArrayBuffer> buffer = NewArrayBuffer(isolate, chunk);
+    value = v8::Uint8Array::New(buffer, 0, chunk.size());
+  }
+  result->Set(context, bindings::V8AtomicString(isolate, "value"), value).Check();
+  result->Set(context, bindings::V8AtomicString(isolate, "done"),
+              v8::Boolean::New(isolate, !has_chunk)).Check();
+  info.GetReturnValue().Set(ResolvedPromise(isolate, result));
+}
+
+void ReadableStreamDefaultReader_cancel_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* reader = bindings::ToImpl<ReadableStreamDefaultReader>(info.Holder());
+  if (!reader)
+    return bindings::ThrowIllegalInvocation(isolate);
+  reader->stream()->Cancel();
+  info.GetReturnValue().Set(ResolvedPromise(isolate, v8::Undefined(isolate)));
 }
 
 void Request_text_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
