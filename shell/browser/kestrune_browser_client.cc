@@ -1,5 +1,9 @@
 #include "shell/browser/kestrune_browser_client.h"
 
+#include "shell/browser/browser_process_impl.h"
+
+#include "shell/browser/kestrune_browser_context.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -228,6 +232,23 @@ void KestruneBrowserClient::AppendExtraCommandLineSwitches(
     command_line->AppendSwitchPath("app-path", app->GetAppPath());
   if (base::Environment::Create()->HasVar("KESTRUNE_PROFILE_INIT_SCRIPTS"))
     command_line->AppendSwitch("profile-kestrune-init");
+  // What navigator tells the page: the session's user agent and languages.
+  KestruneBrowserContext* context = nullptr;
+  if (content::WebContents* contents = WebContentsOfProcess(child_process_id)) {
+    // Only contexts of sessions (tests drive pages on others).
+    for (auto& [key, known] : KestruneBrowserContext::browser_context_map()) {
+      if (known.get() == contents->GetBrowserContext())
+        context = known.get();
+    }
+  }
+  if (context) {
+    command_line->AppendSwitchASCII("user-agent", context->GetUserAgent());
+    std::string languages = context->GetAcceptLanguage();
+    if (languages.empty() && BrowserProcessImpl::Get())
+      languages = BrowserProcessImpl::Get()->GetApplicationLocale();
+    if (!languages.empty())
+      command_line->AppendSwitchASCII("accept-lang", languages);
+  }
   // The page's own choices: sandbox, Node in workers, feature lists.
   if (WebContentsPreferences* prefs = WebContentsPreferences::From(
           WebContentsOfProcess(child_process_id))) {

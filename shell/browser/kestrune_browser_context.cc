@@ -1,5 +1,7 @@
 #include "shell/browser/kestrune_browser_context.h"
 
+#include "shell/browser/cookie_change_relay.h"
+
 #include <tuple>
 #include <utility>
 
@@ -159,6 +161,7 @@ KestruneBrowserContext::KestruneBrowserContext(
   }
   prefs_ = std::make_unique<PartitionPrefs>(path_, in_memory_);
   storage_policy_ = base::MakeRefCounted<SessionStoragePolicy>();
+  cookie_change_relay_ = std::make_unique<CookieChangeRelay>(this);
 }
 
 content::SpecialStoragePolicy* KestruneBrowserContext::GetSpecialStoragePolicy() {
@@ -166,6 +169,7 @@ content::SpecialStoragePolicy* KestruneBrowserContext::GetSpecialStoragePolicy()
 }
 
 KestruneBrowserContext::~KestruneBrowserContext() {
+  cookie_change_relay_.reset();
   ShutdownStoragePartitions();
 }
 

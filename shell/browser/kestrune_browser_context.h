@@ -24,6 +24,7 @@ class Arguments;
 
 namespace kestrune {
 
+class CookieChangeRelay;
 class KestrunePermissionManager;
 class MediaDeviceIDSalt;
 class PartitionPrefs;
@@ -139,6 +140,7 @@ class KestruneBrowserContext : public content::BrowserContext {
       const content::MediaStreamRequest& request,
       content::MediaResponseCallback callback,
       gin::Arguments* args);
+  CookieChangeRelay* GetCookieChangeRelay() { return cookie_change_relay_.get(); }
 
  private:
   KestruneBrowserContext(
@@ -148,6 +150,7 @@ class KestruneBrowserContext : public content::BrowserContext {
 
   std::unique_ptr<PartitionPrefs> prefs_;
   scoped_refptr<content::SpecialStoragePolicy> storage_policy_;
+  std::unique_ptr<CookieChangeRelay> cookie_change_relay_;
   std::unique_ptr<KestrunePermissionManager> permission_manager_;
   std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
   std::optional<std::string> user_agent_;

@@ -6,7 +6,7 @@ const { Session, fromPartition, fromPath } = binding;
 
 // Members whose subsystems are not built yet: each is one object per
 // session, whose every method rejects.
-const kNotSupported = ['cookies', 'netLog', 'protocol', 'serviceWorkers', 'webRequest'];
+const kNotSupported = ['netLog', 'protocol', 'serviceWorkers', 'webRequest'];
 const members = new Map();
 
 function notSupportedMember (name) {

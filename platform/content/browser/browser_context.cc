@@ -17,6 +17,12 @@
 #include "url/gurl.h"
 #include "url/scheme_host_port.h"
 
+#include <libsoup/soup.h>
+
+#include "base/files/file_util.h"
+#include "base/threading/thread_restrictions.h"
+#include "services/network/cookie_manager.h"
+
 namespace content {
 
 BrowserContext::BrowserContext() = default;
@@ -129,7 +135,33 @@ StoragePartition::StoragePartition(BrowserContext* context)
       in_memory_(context->IsOffTheRecord()),
       path_(in_memory_ ? base::FilePath() : context->GetPath()) {}
 
-StoragePartition::~StoragePartition() = default;
+StoragePartition::~StoragePartition() {
+  cookie_manager_.reset();
+  if (cookie_jar_)
+    g_object_unref(cookie_jar_);
+}
+
+SoupCookieJar* GetCookieJarForContext(BrowserContext* context) {
+  StoragePartition* partition = context->GetDefaultStoragePartition();
+  if (!partition->cookie_jar_) {
+    if (partition->IsInMemory()) {
+      partition->cookie_jar_ = soup_cookie_jar_new();
+    } else {
+      base::ScopedAllowBlocking allow_blocking;
+      base::FilePath directory = partition->GetPath().Append("Network");
+      base::CreateDirectory(directory);
+      partition->cookie_jar_ = soup_cookie_jar_db_new(
+          directory.Append("Cookies").value().c_str(), FALSE);
+    }
+  }
+  return partition->cookie_jar_;
+}
+
+network::mojom::CookieManager* StoragePartition::GetCookieManagerForBrowserProcess() {
+  if (!cookie_manager_)
+    cookie_manager_ = std::make_unique<network::CookieManager>(GetCookieJarForContext(context_));
+  return cookie_manager_.get();
+}
 
 network::mojom::NetworkContext* StoragePartition::GetNetworkContext() {
   network::mojom::NetworkService* service = GetNetworkServiceConnection();

@@ -474,6 +474,23 @@ void RenderFrameImpl::NavigateWithinDocument(const std::string& url,
   window->history()->NavigateFromHost(target, history_offset);
 }
 
+std::string RenderFrameImpl::GetCookies(const GURL& url) {
+  if (!cookie_manager_.is_bound())
+    GetRemoteAssociatedInterfaces()->GetInterface(&cookie_manager_);
+  std::string cookies;
+  // A store that cannot be reached has no cookies for the page.
+  if (!cookie_manager_->GetCookiesString(url.spec(), &cookies))
+    return std::string();
+  return cookies;
+}
+
+void RenderFrameImpl::SetCookie(const GURL& url, const std::string& line) {
+  if (!cookie_manager_.is_bound())
+    GetRemoteAssociatedInterfaces()->GetInterface(&cookie_manager_);
+  // Synchronous, so that the page reads back what it just wrote.
+  cookie_manager_->SetCookieFromString(url.spec(), line);
+}
+
 void RenderFrameImpl::TitleChanged(const std::string& title) {
   frame_host_->UpdateTitle(title);
 }

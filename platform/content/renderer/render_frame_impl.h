@@ -17,6 +17,7 @@
 #include "blink/renderer/core/frame/frame_client.h"
 #include "components/network_hints/common/network_hints.mojom.h"
 #include "content/common/frame.mojom.h"
+#include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
 #include "content/renderer/javascript_executor.h"
@@ -108,6 +109,8 @@ class RenderFrameImpl : public RenderFrame,
   void DidNavigateWithinDocument(const GURL& url, bool replace,
                                  int history_offset) override;
   void TitleChanged(const std::string& title) override;
+  std::string GetCookies(const GURL& url) override;
+  void SetCookie(const GURL& url, const std::string& line) override;
   void CloseWindow() override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;
@@ -184,6 +187,8 @@ class RenderFrameImpl : public RenderFrame,
   // Bound on the frame's first hint.
   mojo::AssociatedRemote<network_hints::mojom::NetworkHintsHandler>
       network_hints_;
+  // Bound on first use of document.cookie.
+  mojo::AssociatedRemote<network::mojom::RestrictedCookieManager> cookie_manager_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
   JavaScriptExecutor javascript_executor_;

@@ -1,5 +1,16 @@
 #include "content/renderer/renderer_main.h"
 
+#include <gio/gio.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/strings/string_split.h"
+#include "blink/renderer/core/frame/navigator.h"
+
 #include <memory>
 #include <utility>
 
@@ -26,6 +37,49 @@ namespace {
 
 constexpr int kPlatformWorkerThreads = 2;
 
+// Online while some interface other than loopback is up: what pages mean
+// by it (a route out may exist or not; the page's requests will tell).
+bool HasNetworkInterface() {
+  struct ifaddrs* addresses = nullptr;
+  if (getifaddrs(&addresses) != 0)
+    return true;
+  bool found = false;
+  for (struct ifaddrs* a = addresses; a && !found; a = a->ifa_next) {
+    found = a->ifa_addr && !(a->ifa_flags & IFF_LOOPBACK) &&
+            (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING);
+  }
+  freeifaddrs(addresses);
+  return found;
+}
+
+void OnNetworkChanged(GNetworkMonitor*, gboolean, gpointer) {
+  v8::Isolate* isolate = v8::Isolate::TryGetCurrent();
+  if (!isolate)
+    return;
+  v8::HandleScope handle_scope(isolate);
+  blink::NavigatorInfo::SetOnLine(HasNetworkInterface());
+}
+
+void SetUpNavigatorInfo(const base::CommandLine& command_line) {
+  blink::NavigatorInfo& info = blink::NavigatorInfo::Get();
+  info.user_agent = command_line.GetSwitchValueASCII("user-agent");
+  std::vector<std::string> languages;
+  for (const std::string& item :
+       base::SplitString(command_line.GetSwitchValueASCII("accept-lang"), ",",
+                         base::TRIM_WHITESPACE, base::SPLIT_WANT_NONEMPTY)) {
+    std::string tag = item.substr(0, item.find(';'));
+    // Locales come as "en_US" from some systems.
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    if (!tag.empty())
+      languages.push_back(tag);
+  }
+  if (!languages.empty())
+    info.languages = languages;
+  blink::NavigatorInfo::SetOnLine(HasNetworkInterface());
+  g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                   G_CALLBACK(OnNetworkChanged), nullptr);
+}
+
 }  // namespace
 
 int RunRendererProcess(ContentRendererClient* client,
@@ -44,6 +98,7 @@ int RunRendererProcess(ContentRendererClient* client,
     client = &default_client;
 
   base::SingleThreadTaskExecutor main_executor(base::MessagePumpType::UI);
+  SetUpNavigatorInfo(command_line);
 
   // The script engine runs on Node's platform, so that Node environments
   // made later for this isolate share it; the platform's tasks for the

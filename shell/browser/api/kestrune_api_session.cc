@@ -13,6 +13,7 @@
 #include "gin/converter.h"
 #include "gin/converter_base.h"
 #include "shell/browser/api/kestrune_api_app.h"
+#include "shell/browser/api/kestrune_api_cookies.h"
 #include "shell/browser/api/kestrune_api_data_pipe_holder.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
@@ -442,6 +443,15 @@ void Session::SetDisplayMediaRequestHandler(v8::Local<v8::Value> value,
   context_->SetDisplayMediaRequestHandler(std::move(handler));
 }
 
+v8::Local<v8::Value> Session::GetCookies(v8::Isolate* isolate) {
+  if (cookies_.IsEmpty()) {
+    v8::Local<v8::Value> cookies = Cookies::Create(isolate, context_);
+    if (cookies.IsEmpty()) return v8::Undefined(isolate);
+    cookies_.Reset(isolate, cookies);
+  }
+  return cookies_.Get(isolate);
+}
+
 // static
 void Session::FillObjectTemplate(v8::Isolate* isolate,
                                  v8::Local<v8::ObjectTemplate> prototype) {
@@ -449,6 +459,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("isPersistent", &Session::IsPersistent)
       .SetMethod("getStoragePath", &Session::GetStoragePath)
       .SetProperty("storagePath", &Session::GetStoragePath)
+      .SetProperty("cookies", &Session::GetCookies)
       .SetMethod("setUserAgent", &Session::SetUserAgent)
       .SetMethod("getUserAgent", &Session::GetUserAgent)
       .SetMethod("setPreloads", &Session::SetPreloads)

@@ -107,8 +107,11 @@ class Session : public gin::Wrappable<Session>,
   void SetDisplayMediaRequestHandler(v8::Local<v8::Value> value,
                                      gin_helper::Arguments* args);
 
+  v8::Local<v8::Value> GetCookies(v8::Isolate* isolate);
+
   v8::Isolate* const isolate_;
   KestruneBrowserContext* context_;
+  v8::Global<v8::Value> cookies_;
 };
 
 }  // namespace api

@@ -133,7 +133,7 @@ if (role === 'memory' || role === 'persist') {
     assert.ok(def instanceof require('node:events').EventEmitter);
 
     // Members of subsystems still to come: one object each, kept.
-    for (const name of ['cookies', 'netLog', 'protocol', 'serviceWorkers', 'webRequest']) {
+    for (const name of ['netLog', 'protocol', 'serviceWorkers', 'webRequest']) {
       assert.strictEqual(def[name], def[name], name);
       assert.notStrictEqual(def[name], kept[name], name);
       await assert.rejects(def[name].get(), /not supported/);

@@ -2,6 +2,9 @@
 #include "content/public/browser/permission_controller_delegate.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 
+#include "content/public/browser/storage_partition.h"
+#include "services/network/cookie_manager.h"
+
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -68,8 +71,38 @@ RenderFrameHostImpl::RenderFrameHostImpl(
       frame_tree_node_(frame_tree_node),
       site_instance_(std::move(site_instance)) {
   process()->AddRoute(routing_id, this);
+  associated_registry_.AddInterface<network::mojom::RestrictedCookieManager>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager>
+                 receiver) {
+            if (frame)
+              frame->BindRestrictedCookieManager(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
   GetBrowserClient()->RegisterAssociatedInterfaceBindersForRenderFrameHost(
       *this, associated_registry_);
+}
+
+void RenderFrameHostImpl::BindRestrictedCookieManager(
+    mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver) {
+  if (!cookie_manager_) {
+    cookie_manager_ = std::make_unique<network::RestrictedCookieManager>(
+        GetCookieJarForContext(web_contents()->GetBrowserContext()),
+        base::BindRepeating(
+            [](RenderFrameHostImpl* frame) {
+              // The browser's record of the documents, never the renderer's.
+              RenderFrameHost* main = frame->GetMainFrame();
+              return network::RestrictedCookieManager::Document{
+                  frame->last_committed_url_,
+                  main ? main->GetLastCommittedURL() : frame->last_committed_url_};
+            },
+            base::Unretained(this)));
+  }
+  cookie_receiver_ = std::make_unique<
+      mojo::AssociatedReceiver<network::mojom::RestrictedCookieManager>>(
+      cookie_manager_.get());
+  cookie_receiver_->Bind(std::move(receiver));
 }
 
 RenderFrameHostImpl::~RenderFrameHostImpl() {

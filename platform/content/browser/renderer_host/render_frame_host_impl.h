@@ -15,11 +15,16 @@
 #include "content/public/browser/render_frame_host.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
+#include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
 namespace blink::web_pref {
 struct WebPreferences;
+}
+
+namespace network {
+class RestrictedCookieManager;
 }
 
 namespace content {
@@ -134,6 +139,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
                                  bool replace,
                                  int32_t history_offset) override;
   void RequestClose() override;
+  void BindRestrictedCookieManager(
+      mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver);
   void QueryPermission(int32_t permission,
                        QueryPermissionCallback callback) override;
   void RequestPermission(int32_t permission,
@@ -180,6 +187,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   blink::AssociatedInterfaceRegistry associated_registry_;
   mojo::AssociatedRemote<mojom::Frame> frame_;
   mojo::AssociatedReceiver<mojom::FrameHost> host_receiver_{this};
+  // document.cookie of the frame's documents.
+  std::unique_ptr<network::RestrictedCookieManager> cookie_manager_;
+  std::unique_ptr<mojo::AssociatedReceiver<network::mojom::RestrictedCookieManager>>
+      cookie_receiver_;
 
   // Answers and time-outs of the beforeunload in flight.
   base::WeakPtrFactory<RenderFrameHostImpl> before_unload_weak_factory_{this};

@@ -9,9 +9,25 @@
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 
+typedef struct _SoupCookieJar SoupCookieJar;
+
+namespace network {
+class CookieManager;
+namespace mojom {
+class CookieManager;
+}
+}  // namespace network
+
 namespace content {
 
 class BrowserContext;
+
+// The cookie jar of a context: made here, in the browser process, on first
+// use (a database at the partition's "Network/Cookies", or in memory).
+// Everything that reads or writes a context's cookies goes through this one
+// function, so that the store can move behind the network service's context
+// of the same partition by changing only it.
+SoupCookieJar* GetCookieJarForContext(BrowserContext* context);
 
 // Where the storage of one browser context lives (cookies, caches, web
 // storage of the subsystems that keep any): the context's directory, or
@@ -27,6 +43,9 @@ class StoragePartition {
   bool IsInMemory() const { return in_memory_; }
   // Empty for a partition in memory.
   const base::FilePath& GetPath() const { return path_; }
+
+  // The browser's cookie manager of this partition's store.
+  network::mojom::CookieManager* GetCookieManagerForBrowserProcess();
 
   // The partition's context in the network service; made (again) when
   // there is none or the service restarted since.
@@ -46,6 +65,7 @@ class StoragePartition {
 
  private:
   class NetworkClient;
+  friend SoupCookieJar* GetCookieJarForContext(BrowserContext* context);
 
   BrowserContext* const context_;
   const bool in_memory_;
@@ -55,6 +75,8 @@ class StoragePartition {
   mojo::Remote<network::mojom::URLLoaderFactory> browser_factory_;
   std::unique_ptr<NetworkClient> network_client_;
   CertVerifierClientFactory cert_verifier_factory_;
+  SoupCookieJar* cookie_jar_ = nullptr;
+  std::unique_ptr<network::CookieManager> cookie_manager_;
 };
 
 }  // namespace content

@@ -160,6 +160,15 @@ std::string Document::title() const {
   return StripAndCollapseAsciiWhitespace(title->DescendantTextContent());
 }
 
+std::string Document::cookie() const {
+  return client_ ? client_->GetCookies(*this) : std::string();
+}
+
+void Document::setCookie(const std::string& line) {
+  if (client_)
+    client_->SetCookie(*this, line);
+}
+
 void Document::setTitle(const std::string& text) {
   Element* title = TitleElement(*this);
   if (!title) {

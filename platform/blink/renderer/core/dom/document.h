@@ -52,6 +52,9 @@ class DocumentClient {
  public:
   virtual ~DocumentClient() = default;
   virtual void TitleChanged(const std::string& title) {}
+  // document.cookie.
+  virtual std::string GetCookies(const Document& document) { return std::string(); }
+  virtual void SetCookie(const Document& document, const std::string& line) {}
   // A script element became connected outside the parser.
   virtual void ScriptInserted(HTMLScriptElement& script) {}
   virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
@@ -135,6 +138,8 @@ class Document : public ContainerNode {
   HTMLHeadElement* head() const;
   HTMLElement* body() const;
   std::string title() const;
+  std::string cookie() const;
+  void setCookie(const std::string& line);
   void setTitle(const std::string& title);
 
   std::string readyState() const;

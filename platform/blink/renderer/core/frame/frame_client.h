@@ -47,6 +47,11 @@ class FrameClient {
   virtual void DidNavigateWithinDocument(const GURL& url, bool replace,
                                          int history_offset) {}
   virtual void TitleChanged(const std::string& title) {}
+  // document.cookie of the frame's document at `url`: the cookie line
+  // scripts see, and one cookie line a script sets. Without a store there
+  // are none.
+  virtual std::string GetCookies(const GURL& url) { return std::string(); }
+  virtual void SetCookie(const GURL& url, const std::string& line) {}
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:

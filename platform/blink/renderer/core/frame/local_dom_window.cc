@@ -1,5 +1,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 
+#include "blink/renderer/core/frame/navigator.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,9 +25,17 @@
 
 namespace blink {
 
-LocalDOMWindow::LocalDOMWindow(LocalFrame* frame) : frame_(frame) {}
+void RegisterWindowForNetworkState(LocalDOMWindow* window);
+void UnregisterWindowForNetworkState(LocalDOMWindow* window);
+
+LocalDOMWindow::LocalDOMWindow(LocalFrame* frame) : frame_(frame) {
+  RegisterWindowForNetworkState(this);
+}
 
 LocalDOMWindow::~LocalDOMWindow() {
+  UnregisterWindowForNetworkState(this);
+  if (navigator_)
+    navigator_->WindowGone();
   if (document_)
     document_->SetDOMWindow(nullptr);
   if (location_)
@@ -46,6 +56,7 @@ void LocalDOMWindow::Trace(ScriptWrappableVisitor& visitor) const {
   visitor.Trace(custom_elements_.get());
   visitor.Trace(location_.get());
   visitor.Trace(history_.get());
+  visitor.Trace(navigator_.get());
   for (const auto& [id, timer] : timers_)
     timer.action->Trace(visitor);
   for (const AnimationFrame& frame : animation_frames_)
@@ -62,6 +73,25 @@ void LocalDOMWindow::FrameDestroyed() {
   // Nothing scheduled runs for a window without a frame.
   timers_.clear();
   animation_frames_.clear();
+  // Moved out first: a load's destructor may not touch the list.
+  std::vector<std::unique_ptr<ScriptLoad>> loads = std::move(script_loads_);
+  loads.clear();
+}
+
+ScriptLoad* LocalDOMWindow::AddScriptLoad(std::unique_ptr<ScriptLoad> load) {
+  script_loads_.push_back(std::move(load));
+  return script_loads_.back().get();
+}
+
+std::unique_ptr<ScriptLoad> LocalDOMWindow::TakeScriptLoad(ScriptLoad* load) {
+  for (auto it = script_loads_.begin(); it != script_loads_.end(); ++it) {
+    if (it->get() == load) {
+      std::unique_ptr<ScriptLoad> taken = std::move(*it);
+      script_loads_.erase(it);
+      return taken;
+    }
+  }
+  return nullptr;
 }
 
 void LocalDOMWindow::SetDocument(scoped_refptr<Document> document) {
@@ -88,6 +118,12 @@ History* LocalDOMWindow::history() {
   if (!history_)
     history_ = scoped_refptr<History>(new History(*this));
   return history_.get();
+}
+
+Navigator* LocalDOMWindow::navigator() {
+  if (!navigator_)
+    navigator_ = scoped_refptr<Navigator>(new Navigator(*this));
+  return navigator_.get();
 }
 
 bool LocalDOMWindow::IsPassiveByDefault(const std::string& type) const {

@@ -24,6 +24,7 @@ class LocalFrame;
 class Location;
 class MediaQueryList;
 class MessageEvent;
+class Navigator;
 
 // Script run later on behalf of one world (a timer's handler, an
 // animation frame callback). Implemented by the bindings.
@@ -33,6 +34,13 @@ class ScheduledAction {
   // `argument`: the animation frame's timestamp (ignored by timers).
   virtual void Run(double argument) = 0;
   virtual void Trace(ScriptWrappableVisitor& visitor) const {}
+};
+
+// A load a script started (fetch): kept by the window, and dropped
+// (cancelling it) when the window's frame goes.
+class ScriptLoad {
+ public:
+  virtual ~ScriptLoad() = default;
 };
 
 // The window of a frame's current document: the global object of each of
@@ -56,6 +64,10 @@ class LocalDOMWindow : public EventTarget {
   }
   Location* location();
   History* history();
+  Navigator* navigator();
+  // Script loads in flight; Take hands one back (null when it was dropped).
+  ScriptLoad* AddScriptLoad(std::unique_ptr<ScriptLoad> load);
+  std::unique_ptr<ScriptLoad> TakeScriptLoad(ScriptLoad* load);
 
   // Timers (setTimeout/setInterval) on the main thread's task runner.
   int SetTimer(DOMWrapperWorld* world, std::unique_ptr<ScheduledAction> action,
@@ -139,6 +151,8 @@ class LocalDOMWindow : public EventTarget {
   scoped_refptr<CustomElementRegistry> custom_elements_;
   scoped_refptr<Location> location_;
   scoped_refptr<History> history_;
+  scoped_refptr<Navigator> navigator_;
+  std::vector<std::unique_ptr<ScriptLoad>> script_loads_;
   std::map<int, Timer> timers_;
   int next_timer_id_ = 1;
   int timer_nesting_ = 0;

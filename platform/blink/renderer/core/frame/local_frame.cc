@@ -341,6 +341,22 @@ void LocalFrame::TitleChanged(const std::string& title) {
     client_->TitleChanged(title);
 }
 
+FrameClient* LocalFrame::CookieClient() const {
+  if (!client_ || (parent_ && parent_->client_ == client_))
+    return nullptr;
+  return client_;
+}
+
+std::string LocalFrame::GetCookies(const Document& document) {
+  FrameClient* client = CookieClient();
+  return client ? client->GetCookies(document.url()) : std::string();
+}
+
+void LocalFrame::SetCookie(const Document& document, const std::string& line) {
+  if (FrameClient* client = CookieClient())
+    client->SetCookie(document.url(), line);
+}
+
 void LocalFrame::ScriptInserted(HTMLScriptElement& script) {
   if (DocumentLoader* loader = loader_->GetDocumentLoader())
     loader->ScriptInserted(script);

@@ -142,6 +142,8 @@ class LocalFrame : public DocumentClient {
 
   // DocumentClient
   void TitleChanged(const std::string& title) override;
+  std::string GetCookies(const Document& document) override;
+  void SetCookie(const Document& document, const std::string& line) override;
   void ScriptInserted(HTMLScriptElement& script) override;
   void IFrameConnected(HTMLIFrameElement& iframe) override;
   void IFrameDisconnected(HTMLIFrameElement& iframe) override;
@@ -159,6 +161,9 @@ class LocalFrame : public DocumentClient {
 
  private:
   void InstallDocument(scoped_refptr<Document> document);
+  // Cookies go only through a client of this frame's own: one shared with
+  // the parent answers for the parent's document.
+  FrameClient* CookieClient() const;
   void ReleaseContexts();
   v8::Local<v8::Value> SecurityToken(int world_id);
 

@@ -52,6 +52,13 @@ class TestFrameClient : public FrameClient {
   }
   void ReloadRequested() override { navigations.push_back("reload"); }
   void TitleChanged(const std::string& title) override { titles.push_back(title); }
+  std::string GetCookies(const GURL& url) override {
+    cookie_calls.push_back("get " + url.spec());
+    return cookie_line;
+  }
+  void SetCookie(const GURL& url, const std::string& line) override {
+    cookie_calls.push_back("set " + url.spec() + " " + line);
+  }
   void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) override {
     ++submissions;
   }
@@ -90,6 +97,9 @@ class TestFrameClient : public FrameClient {
   std::vector<std::string> dialogs;
   std::vector<std::string> navigations;
   std::vector<std::string> titles;
+  // document.cookie: what the host answers, and every call in order.
+  std::string cookie_line;
+  std::vector<std::string> cookie_calls;
   std::vector<std::string> contexts;
   int close_requests = 0;
   int submissions = 0;

@@ -47,6 +47,15 @@ class FakeResourceFetcher::Load : public FetchHandle {
                                : fixture_->mime_type;
       response.charset = fixture_->charset;
       response.content_length = static_cast<int64_t>(fixture_->body.size());
+      response.http_status_code = fixture_->http_status;
+      response.status_text = fixture_->status_text;
+      response.headers = fixture_->headers;
+      if (!fixture_->redirect_hops.empty()) {
+        response.url_list.push_back(url_);
+        for (const std::string& hop : fixture_->redirect_hops)
+          response.url_list.push_back(GURL(hop));
+        response.url_list.push_back(response.url);
+      }
       client_->DidReceiveResponse(response);
       if (self)
         ScheduleStep(0);
@@ -112,6 +121,7 @@ void FakeResourceFetcher::ServeGenerated(
 
 std::unique_ptr<FetchHandle> FakeResourceFetcher::Fetch(
     const ResourceRequest& request, FetchClient* client) {
+  full_requests_.push_back(request);
   requests_.push_back(std::string(RequestDestinationName(request.destination)) +
                       " " + request.url.possibly_invalid_spec());
   std::optional<Fixture> fixture;

@@ -36,6 +36,12 @@ class FakeResourceFetcher : public ResourceFetcher {
     size_t chunk_size = 0;
     // Where the response says it came from (the request's URL by default).
     std::string final_url;
+    // An HTTP status line and headers (none: a response that is not HTTP).
+    int http_status = 0;
+    std::string status_text;
+    HeaderList headers;
+    // Redirects: the URLs between the request's and `final_url`.
+    std::vector<std::string> redirect_hops;
   };
 
   FakeResourceFetcher();
@@ -53,6 +59,8 @@ class FakeResourceFetcher : public ResourceFetcher {
   bool Release(const std::string& url);
   // "destination url" of every request so far, in order.
   const std::vector<std::string>& requests() const { return requests_; }
+  // Every request as it was asked for, in order.
+  const std::vector<ResourceRequest>& full_requests() const { return full_requests_; }
   size_t RequestCount(const std::string& url) const;
   // Loads started and not yet finished or cancelled.
   int active_loads() const { return active_; }
@@ -71,6 +79,7 @@ class FakeResourceFetcher : public ResourceFetcher {
   std::map<std::string, Fixture> fixtures_;
   std::function<std::optional<Fixture>(const GURL&)> generator_;
   std::vector<std::string> requests_;
+  std::vector<ResourceRequest> full_requests_;
   std::vector<base::WeakPtr<Load>> held_;
   int active_ = 0;
   int max_active_ = 0;

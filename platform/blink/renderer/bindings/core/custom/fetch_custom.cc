@@ -1,0 +1,923 @@
+// fetch(), and the parts of Headers, Request and Response that take
+// unions, dictionaries, iterators and promises.
+#include <cstring>
+#include <memory>
+
+#include "base/memory/weak_ptr.h"
+#include "base/strings/string_util.h"
+#include "blink/bindings/v8_custom.h"
+#include "blink/bindings/wrapper_type_infos.h"
+#include "blink/renderer/bindings/core/dom_wrapper_world.h"
+#include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/bindings/core/v8_binding.h"
+#include "blink/renderer/bindings/core/v8_binding_helpers.h"
+#include "blink/renderer/bindings/core/wrapper_store.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/exception_state.h"
+#include "blink/renderer/core/fetch/headers.h"
+#include "blink/renderer/core/fetch/response.h"
+#include "blink/renderer/core/fileapi/blob.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/url_resolver.h"
+#include "blink/renderer/core/loader/frame_loader.h"
+#include "blink/renderer/core/script/run_in_context.h"
+#include "blink/renderer/core/url/dom_url.h"
+#include "blink/renderer/core/xmlhttprequest/xml_http_request.h"
+#include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
+#include "net/base/net_errors.h"
+#include "url/origin.h"
+
+namespace blink {
+
+namespace {
+
+using bindings::ArgContext;
+using bindings::ExceptionContext;
+
+// A page cannot make its renderer hold what it likes.
+constexpr size_t kMaxBodyBytes = 64u << 20;
+
+LocalDOMWindow* CurrentWindow(v8::Isolate* isolate) {
+  ScriptState* state = ScriptState::Current(isolate);
+  return state ? state->window() : nullptr;
+}
+
+bool BufferSourceBytes(v8::Local<v8::Value> value, std::string* out) {
+  if (value->IsArrayBufferView()) {
+    auto view = value.As<v8::ArrayBufferView>();
+    out->assign(static_cast<const char*>(view->Buffer()->Data()) + view->ByteOffset(),
+                view->ByteLength());
+    return true;
+  }
+  if (value->IsArrayBuffer()) {
+    auto buffer = value.As<v8::ArrayBuffer>();
+    out->assign(static_cast<const char*>(buffer->Data()), buffer->ByteLength());
+    return true;
+  }
+  return false;
+}
+
+v8::Local<v8::ArrayBuffer> NewArrayBuffer(v8::Isolate* isolate, std::string_view bytes) {
+  v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, bytes.size());
+  if (!bytes.empty())
+    memcpy(buffer->Data(), bytes.data(), bytes.size());
+  return buffer;
+}
+
+v8::Local<v8::Value> TypeError(v8::Isolate* isolate, const std::string& message) {
+  return v8::Exception::TypeError(bindings::V8String(isolate, message));
+}
+
+v8::Local<v8::Promise> RejectedPromise(v8::Isolate* isolate, v8::Local<v8::Value> reason) {
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Promise::Resolver> resolver =
+      v8::Promise::Resolver::New(context).ToLocalChecked();
+  resolver->Reject(context, reason).Check();
+  return resolver->GetPromise();
+}
+
+v8::Local<v8::Promise> ResolvedPromise(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Promise::Resolver> resolver =
+      v8::Promise::Resolver::New(context).ToLocalChecked();
+  resolver->Resolve(context, value).Check();
+  return resolver->GetPromise();
+}
+
+// A body and the Content-Type it implies; false (with an exception) for
+// values that are no body. Null and undefined give none.
+bool ExtractBody(const ArgContext& ac, v8::Local<v8::Value> value,
+                 std::optional<std::string>* bytes, std::string* content_type) {
+  if (value->IsNullOrUndefined())
+    return true;
+  std::string out;
+  if (BufferSourceBytes(value, &out)) {
+    *bytes = std::move(out);
+    return true;
+  }
+  if (auto* blob = static_cast<Blob*>(
+          WrapperStore::ToScriptWrappable(value, &kBlobWrapperTypeInfo))) {
+    *bytes = std::string(blob->bytes());
+    *content_type = blob->type();
+    return true;
+  }
+  if (auto* params = static_cast<URLSearchParams*>(
+          WrapperStore::ToScriptWrappable(value, &kURLSearchParamsWrapperTypeInfo))) {
+    *bytes = params->toString();
+    *content_type = "application/x-www-form-urlencoded;charset=UTF-8";
+    return true;
+  }
+  if (!bindings::ToDOMString(ac, value, &out))
+    return false;
+  *bytes = std::move(out);
+  *content_type = "text/plain;charset=UTF-8";
+  return true;
+}
+
+// Headers from a Headers object, a sequence of pairs or a record.
+bool FillHeaders(const ArgContext& ac, Headers* headers, v8::Local<v8::Value> init) {
+  v8::Isolate* isolate = ac.isolate;
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  if (init->IsUndefined())
+    return true;
+  ExceptionState es;
+  if (auto* other = static_cast<Headers*>(
+          WrapperStore::ToScriptWrappable(init, &kHeadersWrapperTypeInfo))) {
+    headers->Fill(*other, es);
+    return !bindings::ReportException(isolate, *ac.context, es);
+  }
+  if (!init->IsObject()) {
+    bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(*ac.context) +
+                                          "The provided value is not of type "
+                                          "'(record<ByteString, ByteString> or "
+                                          "sequence<sequence<ByteString>>)'.");
+    return false;
+  }
+  v8::Local<v8::Value> iterator;
+  if (!init.As<v8::Object>()->Get(context, v8::Symbol::GetIterator(isolate)).ToLocal(&iterator))
+    return false;
+  if (!iterator->IsUndefined()) {
+    return bindings::ForEachInSequence(ac, init, [&](v8::Local<v8::Value> item) {
+      std::vector<std::string> pair;
+      if (!bindings::ForEachInSequence(ac, item, [&](v8::Local<v8::Value> part) {
+            std::string s;
+            if (!bindings::ToDOMString(ac, part, &s))
+              return false;
+            pair.push_back(std::move(s));
+            return true;
+          }))
+        return false;
+      if (pair.size() != 2) {
+        bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(*ac.context) + "Invalid value");
+        return false;
+      }
+      headers->append(pair[0], pair[1], es);
+      return !bindings::ReportException(isolate, *ac.context, es);
+    });
+  }
+  v8::Local<v8::Array> keys;
+  if (!init.As<v8::Object>()->GetOwnPropertyNames(context).ToLocal(&keys))
+    return false;
+  for (uint32_t i = 0; i < keys->Length(); ++i) {
+    v8::Local<v8::Value> key, value;
+    std::string name, text;
+    if (!keys->Get(context, i).ToLocal(&key) ||
+        !init.As<v8::Object>()->Get(context, key).ToLocal(&value) ||
+        !bindings::ToDOMString(ac, key, &name) || !bindings::ToDOMString(ac, value, &text))
+      return false;
+    headers->append(name, text, es);
+    if (bindings::ReportException(isolate, *ac.context, es))
+      return false;
+  }
+  return true;
+}
+
+// A member of an init dictionary; undefined when absent.
+bool Member(const ArgContext& ac, v8::Local<v8::Value> init, const char* name,
+            v8::Local<v8::Value>* out) {
+  ArgContext member{ac.isolate, ac.context, ac.index, name, ac.dictionary};
+  return bindings::DictionaryGet(member, init, name, out);
+}
+
+template <typename E>
+bool EnumMember(const ArgContext& ac, v8::Local<v8::Value> init, const char* name,
+                const std::vector<std::pair<const char*, E>>& values, E* out) {
+  v8::Local<v8::Value> value;
+  if (!Member(ac, init, name, &value))
+    return false;
+  if (value->IsUndefined())
+    return true;
+  std::string text;
+  if (!bindings::ToDOMString(ac, value, &text))
+    return false;
+  for (const auto& [key, e] : values) {
+    if (text == key) {
+      *out = e;
+      return true;
+    }
+  }
+  bindings::ThrowTypeError(ac.isolate, bindings::ErrorPrefix(*ac.context) +
+                                           "Failed to read the '" + name +
+                                           "' property from 'RequestInit': The provided value '" +
+                                           text + "' is not a valid enum value.");
+  return false;
+}
+
+bool IsForbiddenMethod(const std::string& upper) {
+  return upper == "CONNECT" || upper == "TRACE" || upper == "TRACK";
+}
+
+// new Request(input, init) and fetch(input, init) alike.
+scoped_refptr<Request> BuildRequest(v8::Isolate* isolate, const ExceptionContext& ctx,
+                                    v8::Local<v8::Value> input, v8::Local<v8::Value> init) {
+  ArgContext ac{isolate, &ctx, 1};
+  ArgContext ic{isolate, &ctx, 2, nullptr, "RequestInit"};
+  scoped_refptr<Request> request;
+  if (auto* other = static_cast<Request*>(
+          WrapperStore::ToScriptWrappable(input, &kRequestWrapperTypeInfo))) {
+    if (other->bodyUsed()) {
+      bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                            "Cannot construct a Request with a Request object that has already been used.");
+      return nullptr;
+    }
+    IgnoreException ignore;
+    request = other->clone(ignore);
+  } else {
+    std::string text;
+    if (!bindings::ToDOMString(ac, input, &text))
+      return nullptr;
+    LocalDOMWindow* window = CurrentWindow(isolate);
+    GURL base = window && window->document() ? window->document()->url() : GURL();
+    GURL url = base.is_valid() ? ResolveURL(base, text) : GURL(text);
+    if (!url.is_valid()) {
+      bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                            "Failed to parse URL from " + text);
+      return nullptr;
+    }
+    if (url.has_username() || url.has_password()) {
+      bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                            "Request cannot be constructed from a URL that includes credentials: " + text);
+      return nullptr;
+    }
+    request = Request::Create(url);
+  }
+  if (init->IsNullOrUndefined()) {
+    if (!request->signal_)
+      request->signal_ = AbortSignal::Create();
+    return request;
+  }
+  if (!init->IsObject()) {
+    bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                          "The provided value is not of type 'RequestInit'.");
+    return nullptr;
+  }
+  v8::Local<v8::Value> value;
+  if (!Member(ic, init, "method", &value))
+    return nullptr;
+  if (!value->IsUndefined()) {
+    std::string method;
+    if (!bindings::ToDOMString(ic, value, &method))
+      return nullptr;
+    if (!Headers::IsValidName(method)) {
+      bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) + "'" + method +
+                                            "' is not a valid HTTP method.");
+      return nullptr;
+    }
+    std::string upper = base::ToUpperASCII(method);
+    if (IsForbiddenMethod(upper)) {
+      bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) + "'" + method +
+                                            "' HTTP method is unsupported.");
+      return nullptr;
+    }
+    static const char* const kNormalized[] = {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"};
+    for (const char* known : kNormalized) {
+      if (upper == known)
+        method = upper;
+    }
+    request->method_ = method;
+  }
+  if (!EnumMember<RequestMode>(ic, init, "mode",
+                               {{"same-origin", RequestMode::kSameOrigin},
+                                {"no-cors", RequestMode::kNoCors},
+                                {"cors", RequestMode::kCors},
+                                {"navigate", RequestMode::kNavigate}},
+                               &request->mode_))
+    return nullptr;
+  if (request->mode_ == RequestMode::kNavigate) {
+    bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                          "Cannot construct a Request with a RequestInit whose mode member is set as 'navigate'.");
+    return nullptr;
+  }
+  if (!EnumMember<CredentialsMode>(ic, init, "credentials",
+                                   {{"omit", CredentialsMode::kOmit},
+                                    {"same-origin", CredentialsMode::kSameOrigin},
+                                    {"include", CredentialsMode::kInclude}},
+                                   &request->credentials_) ||
+      !EnumMember<RedirectMode>(ic, init, "redirect",
+                                {{"follow", RedirectMode::kFollow},
+                                 {"error", RedirectMode::kError},
+                                 {"manual", RedirectMode::kManual}},
+                                &request->redirect_))
+    return nullptr;
+  if (!Member(ic, init, "cache", &value))
+    return nullptr;
+  if (!value->IsUndefined() && !bindings::ToDOMString(ic, value, &request->cache_))
+    return nullptr;
+  if (!Member(ic, init, "referrer", &value))
+    return nullptr;
+  if (!value->IsUndefined()) {
+    std::string referrer;
+    if (!bindings::ToDOMString(ic, value, &referrer))
+      return nullptr;
+    request->referrer_ = referrer.empty() ? "" : GURL(referrer).is_valid() ? GURL(referrer).spec() : "about:client";
+  }
+  if (!Member(ic, init, "referrerPolicy", &value))
+    return nullptr;
+  if (!value->IsUndefined() && !bindings::ToDOMString(ic, value, &request->referrer_policy_))
+    return nullptr;
+  if (!Member(ic, init, "signal", &value))
+    return nullptr;
+  if (!value->IsUndefined()) {
+    AbortSignal* signal = nullptr;
+    if (!bindings::ToInterface(ic, value, &kAbortSignalWrapperTypeInfo, true, &signal))
+      return nullptr;
+    request->signal_ = signal;
+  }
+  if (!request->signal_)
+    request->signal_ = AbortSignal::Create();
+
+  if (request->mode_ == RequestMode::kNoCors && request->method_ != "GET" &&
+      request->method_ != "HEAD" && request->method_ != "POST") {
+    bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) + "'" + request->method_ +
+                                          "' is unsupported in no-cors mode.");
+    return nullptr;
+  }
+  // Headers: the init's replace the input's.
+  if (!Member(ic, init, "headers", &value))
+    return nullptr;
+  Headers::Guard guard = request->mode_ == RequestMode::kNoCors
+                             ? Headers::Guard::kRequestNoCors
+                             : Headers::Guard::kRequest;
+  if (!value->IsUndefined() || guard != request->headers_->guard()) {
+    scoped_refptr<Headers> headers = Headers::Create(guard);
+    if (!FillHeaders(ic, headers.get(), value->IsUndefined()
+                                             ? bindings::ToV8(isolate, request->headers_.get())
+                                             : value))
+      return nullptr;
+    request->headers_ = headers;
+  }
+  if (!Member(ic, init, "body", &value))
+    return nullptr;
+  if (!value->IsNullOrUndefined()) {
+    if (request->method_ == "GET" || request->method_ == "HEAD") {
+      bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                            "Request with GET/HEAD method cannot have body.");
+      return nullptr;
+    }
+    std::optional<std::string> bytes;
+    std::string content_type;
+    if (!ExtractBody(ic, value, &bytes, &content_type))
+      return nullptr;
+    request->SetBody(std::move(bytes));
+    IgnoreException ignore;
+    if (!content_type.empty() && !request->headers_->has("content-type", ignore))
+      request->headers_->AppendUnchecked("content-type", content_type);
+  }
+  return request;
+}
+
+// text(), json(), arrayBuffer(), blob() of a request or a response.
+enum class BodyAs { kText, kJson, kArrayBuffer, kBlob };
+
+template <typename T>
+void ConsumeBody(const v8::FunctionCallbackInfo<v8::Value>& info, const char* interface_name,
+                 const char* method, BodyAs as) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  T* impl = bindings::ToImpl<T>(info.Holder());
+  if (!impl)
+    return bindings::ThrowIllegalInvocation(isolate);
+  std::string bytes;
+  if (!impl->Consume(&bytes)) {
+    info.GetReturnValue().Set(RejectedPromise(
+        isolate, TypeError(isolate, std::string("Failed to execute '") + method + "' on '" +
+                                        interface_name + "': body stream " +
+                                        (impl->IsLocked() && !impl->bodyUsed() ? "is locked" : "already read"))));
+    return;
+  }
+  switch (as) {
+    case BodyAs::kText:
+      info.GetReturnValue().Set(ResolvedPromise(isolate, bindings::V8String(isolate, bytes)));
+      return;
+    case BodyAs::kArrayBuffer:
+      info.GetReturnValue().Set(ResolvedPromise(isolate, NewArrayBuffer(isolate, bytes)));
+      return;
+    case BodyAs::kBlob: {
+      IgnoreException ignore;
+      std::string type = impl->headers()->get("content-type", ignore).value_or("");
+      info.GetReturnValue().Set(
+          ResolvedPromise(isolate, bindings::ToV8(isolate, Blob::Create(bytes, type))));
+      return;
+    }
+    case BodyAs::kJson: {
+      v8::TryCatch try_catch(isolate);
+      v8::Local<v8::Value> parsed;
+      if (!v8::JSON::Parse(context, bindings::V8String(isolate, bytes)).ToLocal(&parsed)) {
+        v8::Local<v8::Value> error = try_catch.Exception();
+        try_catch.Reset();
+        info.GetReturnValue().Set(RejectedPromise(isolate, error));
+        return;
+      }
+      info.GetReturnValue().Set(ResolvedPromise(isolate, parsed));
+      return;
+    }
+  }
+}
+
+// `body`: null for none, else the one stream of the object.
+template <typename T>
+void BodyStream(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  T* impl = bindings::ToImpl<T>(info.Holder());
+  if (!impl)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (!impl->HasBody())
+    return info.GetReturnValue().SetNull();
+  ReadableStream* stream = impl->stream;
+  scoped_refptr<ReadableStream> made;
+  if (!stream) {
+    made = ReadableStream::Create(scoped_refptr<ScriptWrappable>(impl), impl);
+    stream = made.get();
+  }
+  info.GetReturnValue().Set(bindings::ToV8(isolate, stream));
+}
+
+// Entries of a Headers object, sorted and combined, as an iterator.
+enum class IterationKind { kEntries, kKeys, kValues };
+
+v8::Local<v8::Array> PairArray(v8::Isolate* isolate, const std::string& a, const std::string& b) {
+  v8::Local<v8::Value> items[] = {bindings::V8String(isolate, a), bindings::V8String(isolate, b)};
+  return v8::Array::New(isolate, items, 2);
+}
+
+void HeadersIterate(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  auto* headers = bindings::ToImpl<Headers>(info.Holder());
+  if (!headers)
+    return bindings::ThrowIllegalInvocation(isolate);
+  auto kind = static_cast<IterationKind>(info.Data().As<v8::Int32>()->Value());
+  v8::Local<v8::Array> items = v8::Array::New(isolate);
+  uint32_t i = 0;
+  for (const auto& [name, value] : headers->SortedAndCombined()) {
+    v8::Local<v8::Value> item =
+        kind == IterationKind::kEntries ? PairArray(isolate, name, value).As<v8::Value>()
+        : kind == IterationKind::kKeys  ? bindings::V8String(isolate, name).As<v8::Value>()
+                                        : bindings::V8String(isolate, value).As<v8::Value>();
+    items->Set(context, i++, item).Check();
+  }
+  v8::Local<v8::Value> values;
+  if (!items->Get(context, v8::Symbol::GetIterator(isolate)).ToLocal(&values) ||
+      !values->IsFunction())
+    return;
+  v8::Local<v8::Value> iterator;
+  if (values.As<v8::Function>()->Call(context, items, 0, nullptr).ToLocal(&iterator))
+    info.GetReturnValue().Set(iterator);
+}
+
+void HeadersForEach(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation, "Headers", "forEach"};
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  auto* headers = bindings::ToImpl<Headers>(info.Holder());
+  if (!headers)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (info.Length() < 1 || !info[0]->IsFunction()) {
+    ArgContext ac{isolate, &ctx, 1};
+    return bindings::ThrowArgumentTypeError(ac, "Function");
+  }
+  v8::Local<v8::Value> receiver = info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>();
+  for (const auto& [name, value] : headers->SortedAndCombined()) {
+    v8::Local<v8::Value> args[] = {bindings::V8String(isolate, value),
+                                   bindings::V8String(isolate, name), info.Holder()};
+    if (info[0].As<v8::Function>()->Call(context, receiver, 3, args).IsEmpty())
+      return;
+  }
+}
+
+// One fetch() in flight: its promise settles when the whole body has come
+// (or the load failed, or the signal aborted it).
+class FetchLoad final : public ScriptLoad, public FetchClient {
+ public:
+  FetchLoad(v8::Isolate* isolate, LocalDOMWindow* window, v8::Local<v8::Promise::Resolver> resolver,
+            scoped_refptr<Request> request)
+      : isolate_(isolate),
+        window_(window),
+        context_(isolate, isolate->GetCurrentContext()),
+        resolver_(isolate, resolver),
+        request_(std::move(request)) {}
+
+  void Start(ResourceFetcher* fetcher) {
+    ResourceRequest load;
+    load.url = request_->GetURL();
+    load.destination = RequestDestination::kEmpty;
+    load.initiator = window_->frame()->origin();
+    load.method = request_->method();
+    load.headers = request_->headers()->list();
+    if (request_->bytes())
+      load.body = *request_->bytes();
+    load.mode = request_->Mode();
+    load.credentials = request_->Credentials();
+    load.redirect = request_->Redirect();
+    if (request_->referrer() == "about:client" && window_->document())
+      load.referrer = window_->document()->url();
+    else if (!request_->referrer().empty())
+      load.referrer = GURL(request_->referrer());
+    load.referrer_policy = request_->referrerPolicy();
+    handle_ = fetcher->Fetch(load, this);
+    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+    request_->signal()->AddAlgorithm([weak] {
+      if (weak)
+        weak->Aborted();
+    });
+  }
+
+  void DidReceiveResponse(const ResourceResponse& response) override {
+    response_ = response;
+  }
+  void DidReceiveData(std::string_view data) override {
+    if (body_.size() + data.size() > kMaxBodyBytes)
+      return Finish(net::ERR_INSUFFICIENT_RESOURCES);
+    body_.append(data);
+  }
+  void DidFinishLoading(int net_error) override { Finish(net_error); }
+
+ private:
+  bool SameOrigin(const GURL& url) const {
+    if (url.SchemeIs("data"))
+      return true;
+    const url::Origin& origin = window_->frame()->origin();
+    if (url.SchemeIsFile())
+      return window_->document() && window_->document()->url().SchemeIsFile();
+    return !origin.opaque() && origin.IsSameOriginWith(url);
+  }
+
+  void Finish(int net_error) {
+    handle_.reset();
+    std::vector<GURL> list = response_.url_list;
+    if (list.empty())
+      list.push_back(response_.url.is_valid() ? response_.url : request_->GetURL());
+    bool failed = net_error != net::OK;
+    Response::Type type = Response::Type::kBasic;
+    if (!failed) {
+      const bool redirected = list.size() > 1;
+      const bool same = SameOrigin(list.back()) && SameOrigin(list.front());
+      if (redirected && request_->Redirect() == RedirectMode::kError)
+        failed = true;
+      else if (redirected && request_->Redirect() == RedirectMode::kManual)
+        type = Response::Type::kOpaqueRedirect;
+      else if (!same && request_->Mode() == RequestMode::kSameOrigin)
+        failed = true;
+      else if (!same)
+        type = request_->Mode() == RequestMode::kNoCors ? Response::Type::kOpaque
+                                                        : Response::Type::kCors;
+    }
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Context> context = context_.Get(isolate_);
+    RunInContext(context, [&] {
+      v8::Local<v8::Promise::Resolver> resolver = resolver_.Get(isolate_);
+      if (failed) {
+        resolver->Reject(context, TypeError(isolate_, "Failed to fetch")).Check();
+      } else {
+        ResourceResponse filtered = response_;
+        filtered.url_list = list;
+        scoped_refptr<Response> response =
+            Response::FromLoad(filtered, std::move(body_), type);
+        resolver->Resolve(context, bindings::ToV8(isolate_, response.get())).Check();
+      }
+    });
+    Done();
+  }
+
+  void Aborted() {
+    if (!handle_)
+      return;
+    handle_.reset();
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Context> context = context_.Get(isolate_);
+    RunInContext(context, [&] {
+      v8::Local<v8::Value> reason =
+          bindings::ValueForCurrentWorld(isolate_, request_->signal()->reason());
+      if (reason->IsUndefined())
+        reason = bindings::CreateDOMException(isolate_, DOMExceptionCode::kAbortError,
+                                              "The user aborted a request.");
+      resolver_.Get(isolate_)->Reject(context, reason).Check();
+    });
+    Done();
+  }
+
+  // Deletes this.
+  void Done() { window_->TakeScriptLoad(this); }
+
+  v8::Isolate* const isolate_;
+  LocalDOMWindow* const window_;
+  v8::Global<v8::Context> context_;
+  v8::Global<v8::Promise::Resolver> resolver_;
+  scoped_refptr<Request> request_;
+  std::unique_ptr<FetchHandle> handle_;
+  ResourceResponse response_;
+  std::string body_;
+  base::WeakPtrFactory<FetchLoad> weak_factory_{this};
+};
+
+}  // namespace
+
+namespace custom {
+
+void Headers_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!bindings::CheckConstructCall(info, "Headers"))
+    return;
+  static const ExceptionContext ctx{ExceptionContext::Kind::kConstructor, "Headers", nullptr};
+  v8::Isolate* isolate = info.GetIsolate();
+  scoped_refptr<Headers> headers = Headers::Create();
+  ArgContext ac{isolate, &ctx, 1};
+  if (info.Length() > 0 && !FillHeaders(ac, headers.get(), info[0]))
+    return;
+  bindings::AssociateWithThis(info, headers.get(), &kHeadersWrapperTypeInfo);
+}
+
+void Headers_Install(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> templ) {
+  v8::Local<v8::Signature> sig = v8::Signature::New(isolate, templ);
+  v8::Local<v8::ObjectTemplate> proto = templ->PrototypeTemplate();
+  auto iterate = [&](IterationKind kind) {
+    return v8::FunctionTemplate::New(isolate, HeadersIterate,
+                                     v8::Int32::New(isolate, static_cast<int>(kind)), sig, 0,
+                                     v8::ConstructorBehavior::kThrow);
+  };
+  proto->Set(bindings::V8AtomicString(isolate, "entries"), iterate(IterationKind::kEntries), v8::DontEnum);
+  proto->Set(bindings::V8AtomicString(isolate, "keys"), iterate(IterationKind::kKeys), v8::DontEnum);
+  proto->Set(bindings::V8AtomicString(isolate, "values"), iterate(IterationKind::kValues), v8::DontEnum);
+  proto->Set(v8::Symbol::GetIterator(isolate), iterate(IterationKind::kEntries), v8::DontEnum);
+  proto->Set(bindings::V8AtomicString(isolate, "forEach"),
+             v8::FunctionTemplate::New(isolate, HeadersForEach, v8::Local<v8::Value>(), sig, 1,
+                                       v8::ConstructorBehavior::kThrow),
+             v8::DontEnum);
+}
+
+void Request_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!bindings::CheckConstructCall(info, "Request"))
+    return;
+  static const ExceptionContext ctx{ExceptionContext::Kind::kConstructor, "Request", nullptr};
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  scoped_refptr<Request> request = BuildRequest(
+      isolate, ctx, info[0], info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>());
+  if (request)
+    bindings::AssociateWithThis(info, request.get(), &kRequestWrapperTypeInfo);
+}
+
+void Response_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!bindings::CheckConstructCall(info, "Response"))
+    return;
+  static const ExceptionContext ctx{ExceptionContext::Kind::kConstructor, "Response", nullptr};
+  v8::Isolate* isolate = info.GetIsolate();
+  scoped_refptr<Response> response = Response::Create();
+  v8::Local<v8::Value> init = info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>();
+  ArgContext ic{isolate, &ctx, 2, nullptr, "ResponseInit"};
+  v8::Local<v8::Value> value;
+  if (!init->IsNullOrUndefined()) {
+    if (!Member(ic, init, "status", &value))
+      return;
+    if (!value->IsUndefined()) {
+      uint16_t status;
+      if (!bindings::ToUInt16(ic, value, &status))
+        return;
+      if (status < 200 || status > 599) {
+        bindings::ThrowRangeError(isolate, bindings::ErrorPrefix(ctx) + "The status provided (" +
+                                               std::to_string(status) +
+                                               ") is outside the range [200, 599].");
+        return;
+      }
+      response->status_ = status;
+    }
+    if (!Member(ic, init, "statusText", &value))
+      return;
+    if (!value->IsUndefined()) {
+      if (!bindings::ToDOMString(ic, value, &response->status_text_))
+        return;
+      if (response->status_text_.find_first_of("\r\n") != std::string::npos) {
+        bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) + "Invalid statusText");
+        return;
+      }
+    }
+    if (!Member(ic, init, "headers", &value) || !FillHeaders(ic, response->headers_.get(), value))
+      return;
+  }
+  if (info.Length() > 0 && !info[0]->IsNullOrUndefined()) {
+    const uint16_t s = response->status_;
+    if (s == 101 || s == 103 || s == 204 || s == 205 || s == 304) {
+      bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                            "Response with null body status cannot have body");
+      return;
+    }
+    ArgContext bc{isolate, &ctx, 1};
+    std::optional<std::string> bytes;
+    std::string content_type;
+    if (!ExtractBody(bc, info[0], &bytes, &content_type))
+      return;
+    response->SetBody(std::move(bytes));
+    IgnoreException ignore;
+    if (!content_type.empty() && !response->headers_->has("content-type", ignore))
+      response->headers_->AppendUnchecked("content-type", content_type);
+  }
+  bindings::AssociateWithThis(info, response.get(), &kResponseWrapperTypeInfo);
+}
+
+void Request_body_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  BodyStream<Request>(info);
+}
+
+void Response_body_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  BodyStream<Response>(info);
+}
+
+void ReadableStream_cancel_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* stream = bindings::ToImpl<ReadableStream>(info.Holder());
+  if (!stream)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (stream->locked()) {
+    info.GetReturnValue().Set(RejectedPromise(
+        isolate, TypeError(isolate, "Cannot cancel a locked stream")));
+    return;
+  }
+  stream->Cancel();
+  info.GetReturnValue().Set(ResolvedPromise(isolate, v8::Undefined(isolate)));
+}
+
+void ReadableStreamDefaultReader_read_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  auto* reader = bindings::ToImpl<ReadableStreamDefaultReader>(info.Holder());
+  if (!reader)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (!reader->stream()->locked()) {
+    info.GetReturnValue().Set(RejectedPromise(
+        isolate, TypeError(isolate, "This readable stream reader has been released and cannot be used to read from its previous owner stream")));
+    return;
+  }
+  std::string chunk;
+  const bool has_chunk = reader->stream()->Read(&chunk);
+  v8::Local<v8::Object> result = v8::Object::New(isolate);
+  v8::Local<v8::Value> value = v8::Undefined(isolate);
+  if (has_chunk) {
+    v8::Local<v8::ArrayBuffer> buffer = NewArrayBuffer(isolate, chunk);
+    value = v8::Uint8Array::New(buffer, 0, chunk.size());
+  }
+  result->Set(context, bindings::V8AtomicString(isolate, "value"), value).Check();
+  result->Set(context, bindings::V8AtomicString(isolate, "done"),
+              v8::Boolean::New(isolate, !has_chunk)).Check();
+  info.GetReturnValue().Set(ResolvedPromise(isolate, result));
+}
+
+void ReadableStreamDefaultReader_cancel_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* reader = bindings::ToImpl<ReadableStreamDefaultReader>(info.Holder());
+  if (!reader)
+    return bindings::ThrowIllegalInvocation(isolate);
+  reader->stream()->Cancel();
+  info.GetReturnValue().Set(ResolvedPromise(isolate, v8::Undefined(isolate)));
+}
+
+void Request_text_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Request>(info, "Request", "text", BodyAs::kText);
+}
+void Request_json_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Request>(info, "Request", "json", BodyAs::kJson);
+}
+void Request_arrayBuffer_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Request>(info, "Request", "arrayBuffer", BodyAs::kArrayBuffer);
+}
+void Request_blob_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Request>(info, "Request", "blob", BodyAs::kBlob);
+}
+void Response_text_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Response>(info, "Response", "text", BodyAs::kText);
+}
+void Response_json_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Response>(info, "Response", "json", BodyAs::kJson);
+}
+void Response_arrayBuffer_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Response>(info, "Response", "arrayBuffer", BodyAs::kArrayBuffer);
+}
+void Response_blob_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ConsumeBody<Response>(info, "Response", "blob", BodyAs::kBlob);
+}
+
+void Window_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation, "Window", "fetch"};
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  LocalDOMWindow* window = CurrentWindow(isolate);
+  // Errors of the arguments reject, as they do for every promise API.
+  v8::TryCatch try_catch(isolate);
+  scoped_refptr<Request> request = BuildRequest(
+      isolate, ctx, info[0], info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>());
+  if (!request) {
+    if (!try_catch.HasCaught())
+      return;
+    v8::Local<v8::Value> error = try_catch.Exception();
+    try_catch.Reset();
+    info.GetReturnValue().Set(RejectedPromise(isolate, error));
+    return;
+  }
+  if (request->signal()->aborted()) {
+    v8::Local<v8::Value> reason = bindings::ValueForCurrentWorld(isolate, request->signal()->reason());
+    info.GetReturnValue().Set(RejectedPromise(isolate, reason));
+    return;
+  }
+  const GURL& url = request->GetURL();
+  ResourceFetcher* fetcher =
+      window && window->frame() ? window->frame()->Loader().Fetcher() : nullptr;
+  const bool fetchable = url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data");
+  bool same_origin_ok = true;
+  if (window && window->frame() && request->Mode() == RequestMode::kSameOrigin &&
+      !url.SchemeIs("data")) {
+    const url::Origin& origin = window->frame()->origin();
+    same_origin_ok = url.SchemeIsFile() ? window->document() && window->document()->url().SchemeIsFile()
+                                        : !origin.opaque() && origin.IsSameOriginWith(url);
+  }
+  if (!fetcher || !fetchable || !same_origin_ok) {
+    info.GetReturnValue().Set(RejectedPromise(isolate, TypeError(isolate, "Failed to fetch")));
+    return;
+  }
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
+    return;
+  auto load = std::make_unique<FetchLoad>(isolate, window, resolver, request);
+  FetchLoad* raw = load.get();
+  window->AddScriptLoad(std::move(load));
+  raw->Start(fetcher);
+  info.GetReturnValue().Set(resolver->GetPromise());
+}
+
+void XMLHttpRequest_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!bindings::CheckConstructCall(info, "XMLHttpRequest"))
+    return;
+  v8::Isolate* isolate = info.GetIsolate();
+  LocalDOMWindow* window = CurrentWindow(isolate);
+  if (!window) {
+    bindings::ThrowTypeError(isolate, "Failed to construct 'XMLHttpRequest': No window.");
+    return;
+  }
+  scoped_refptr<XMLHttpRequest> xhr = XMLHttpRequest::Create(scoped_refptr<LocalDOMWindow>(window));
+  bindings::AssociateWithThis(info, xhr.get(), &kXMLHttpRequestWrapperTypeInfo);
+}
+
+void XMLHttpRequest_send_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation, "XMLHttpRequest", "send"};
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* xhr = bindings::ToImpl<XMLHttpRequest>(info.Holder());
+  if (!xhr)
+    return bindings::ThrowIllegalInvocation(isolate);
+  std::optional<std::string> bytes;
+  std::string content_type;
+  ArgContext ac{isolate, &ctx, 1};
+  if (info.Length() > 0 && !ExtractBody(ac, info[0], &bytes, &content_type))
+    return;
+  ExceptionState es;
+  xhr->Send(std::move(bytes), content_type, es);
+  bindings::ReportException(isolate, ctx, es);
+}
+
+void XMLHttpRequest_response_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  auto* xhr = bindings::ToImpl<XMLHttpRequest>(info.Holder());
+  if (!xhr)
+    return bindings::ThrowIllegalInvocation(isolate);
+  using Type = XMLHttpRequest::ResponseType;
+  Type type = xhr->GetResponseType();
+  if (type == Type::kDefault || type == Type::kText) {
+    IgnoreException ignore;
+    info.GetReturnValue().Set(bindings::V8String(isolate, xhr->responseText(ignore)));
+    return;
+  }
+  // The other kinds exist only once the load is done.
+  if (xhr->readyState() != XMLHttpRequest::kDone || xhr->HasError()) {
+    info.GetReturnValue().SetNull();
+    return;
+  }
+  const std::string& bytes = xhr->ResponseBytes();
+  switch (type) {
+    case Type::kJson: {
+      v8::TryCatch try_catch(isolate);
+      v8::Local<v8::Value> parsed;
+      if (bytes.empty() ||
+          !v8::JSON::Parse(context, bindings::V8String(isolate, bytes)).ToLocal(&parsed)) {
+        info.GetReturnValue().SetNull();
+        return;
+      }
+      info.GetReturnValue().Set(parsed);
+      return;
+    }
+    case Type::kArrayBuffer:
+      info.GetReturnValue().Set(NewArrayBuffer(isolate, bytes));
+      return;
+    case Type::kBlob:
+      info.GetReturnValue().Set(
+          bindings::ToV8(isolate, Blob::Create(bytes, xhr->ResponseMimeType())));
+      return;
+    default:
+      // Documents are not parsed from responses here.
+      info.GetReturnValue().SetNull();
+      return;
+  }
+}
+
+}  // namespace custom
+}  // namespace blink

@@ -1,0 +1,60 @@
+#include "blink/renderer/core/fetch/readable_stream.h"
+
+#include "blink/renderer/core/dom/exception_state.h"
+#include "blink/renderer/core/fetch/response.h"
+
+namespace blink {
+
+scoped_refptr<ReadableStream> ReadableStream::Create(scoped_refptr<ScriptWrappable> owner,
+                                                     FetchBody* body) {
+  return scoped_refptr<ReadableStream>(new ReadableStream(std::move(owner), body));
+}
+
+ReadableStream::ReadableStream(scoped_refptr<ScriptWrappable> owner, FetchBody* body)
+    : owner_(std::move(owner)), body_(body) {
+  body_->stream = this;
+}
+
+ReadableStream::~ReadableStream() {
+  body_->stream = nullptr;
+}
+
+void ReadableStream::Trace(ScriptWrappableVisitor& visitor) const {
+  visitor.Trace(owner_.get());
+}
+
+scoped_refptr<ReadableStreamDefaultReader> ReadableStream::getReader(ExceptionState& es) {
+  if (locked_) {
+    es.ThrowTypeError("ReadableStreamDefaultReader constructor can only accept readable streams that are not yet locked to a reader");
+    return nullptr;
+  }
+  locked_ = true;
+  body_->Lock();
+  return scoped_refptr<ReadableStreamDefaultReader>(new ReadableStreamDefaultReader(this));
+}
+
+bool ReadableStream::Read(std::string* chunk) {
+  if (done_)
+    return false;
+  done_ = true;
+  body_->MarkUsed();
+  if (!body_->bytes() || body_->bytes()->empty())
+    return false;
+  *chunk = *body_->bytes();
+  return true;
+}
+
+void ReadableStream::Cancel() {
+  done_ = true;
+  body_->MarkUsed();
+}
+
+void ReadableStreamDefaultReader::Trace(ScriptWrappableVisitor& visitor) const {
+  visitor.Trace(stream_.get());
+}
+
+void ReadableStreamDefaultReader::releaseLock() {
+  stream_->Unlock();
+}
+
+}  // namespace blink
