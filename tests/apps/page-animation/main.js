@@ -39,7 +39,7 @@ runWhenReady(async () => {
             style('spin', 'transform'), style('spin', 'opacity'),
             document.getAnimations().length];
   })()`, 'the values');
-  assert.deepStrictEqual(values, ['110px', '150px', '0.5', 'rotate(180deg)', '0.2', 2]);
+  assert.deepStrictEqual(values, ['110px', '150px', '0.5', 'matrix(-1, 0, 0, -1, 0, 0)', '0.2', 2]);
   const times = await run('frameTimes', 'the frame times');
   assert.strictEqual(times.length, 10);
   for (let i = 1; i < times.length; i++)

@@ -39,6 +39,9 @@ void LayoutBox::ReapplyAnimatedStyle() {
     for (const auto& [property, value] : animated_style_)
       animated_into_->add_property(property.c_str(), value.c_str(), nullptr,
                                    true, el);
+    // Painting and script read the values from what this takes out of the
+    // style.
+    ReadPaintStyle();
     return;
   }
   el->parse_styles(true);

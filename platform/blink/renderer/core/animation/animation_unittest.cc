@@ -336,7 +336,7 @@ TEST_F(AnimationPageTest, OpacityAndTransformReadBackMidway) {
   FrameAt(0);
   FrameAt(250);
   EXPECT_EQ(Style("a", "opacity"), "0.25");
-  EXPECT_EQ(Style("a", "transform"), "translate(20px, 0px) rotate(22.5deg)");
+  EXPECT_EQ(Style("a", "transform"), "matrix(0.92388, 0.382683, -0.382683, 0.92388, 20, 0)");
 }
 
 TEST_F(AnimationPageTest, TransitionsRunBetweenStylesWithEvents) {
