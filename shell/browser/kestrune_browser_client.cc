@@ -32,6 +32,7 @@
 #include "services/network/public/cpp/network_switches.h"
 #include "services/network/public/cpp/secure_origin_allowlist.h"
 #include "shell/browser/api/kestrune_api_app.h"
+#include "shell/browser/badging/badge_manager.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
 #include "shell/browser/media/media_capture_devices_dispatcher.h"
 #include "shell/browser/network_hints_handler_impl.h"
@@ -106,6 +107,17 @@ void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost
                     content::RenderFrameHost::FromID(frame_id)) {
               KestruneWebContentsUtilityHandlerImpl::Create(
                   frame_host, std::move(receiver));
+            }
+          },
+          render_frame_host.GetGlobalId()));
+  associated_registry.AddInterface<blink::mojom::BadgeService>(
+      base::BindRepeating(
+          [](content::GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<blink::mojom::BadgeService>
+                 receiver) {
+            if (content::RenderFrameHost* frame_host =
+                    content::RenderFrameHost::FromID(frame_id)) {
+              BadgeManager::BindFrameReceiver(frame_host, std::move(receiver));
             }
           },
           render_frame_host.GetGlobalId()));

@@ -360,6 +360,19 @@ void RenderFrameImpl::DnsPrefetchHinted(const GURL& url) {
   network_hints_->PrefetchDNS({url.spec()});
 }
 
+void RenderFrameImpl::SetAppBadge(std::optional<uint64_t> value) {
+  if (!badge_service_) GetRemoteAssociatedInterfaces()->GetInterface(&badge_service_);
+  auto badge = std::make_unique<blink::mojom::BadgeValue>();
+  badge->is_flag = !value;
+  badge->number = value.value_or(0);
+  badge_service_->SetBadge(std::move(badge));
+}
+
+void RenderFrameImpl::ClearAppBadge() {
+  if (!badge_service_) GetRemoteAssociatedInterfaces()->GetInterface(&badge_service_);
+  badge_service_->ClearBadge();
+}
+
 void RenderFrameImpl::RunAlert(const std::string& message) {
   bool success = false;
   std::string input;
