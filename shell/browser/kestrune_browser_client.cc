@@ -49,6 +49,7 @@
 #include "shell/common/kestrune_paths.h"
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/thread_restrictions.h"
+#include "ui/gfx/animation/animation.h"
 #include "ui/native_theme/native_theme.h"
 
 namespace kestrune {
@@ -357,6 +358,7 @@ void KestruneBrowserClient::OverrideWebkitPrefs(
   prefs->default_maximum_page_scale_factor = 1.f;
   prefs->prefers_dark_color_scheme =
       ui::NativeTheme::GetInstanceForNativeUi()->ShouldUseDarkColors();
+  prefs->prefers_reduced_motion = gfx::Animation::PrefersReducedMotion();
   SetFontDefaults(prefs);
   if (WebContentsPreferences* page = WebContentsPreferences::From(web_contents))
     page->OverrideWebkitPrefs(prefs);
