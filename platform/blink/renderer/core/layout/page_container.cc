@@ -83,6 +83,13 @@ std::string PercentDecode(const std::string& in) {
   return out;
 }
 
+bool IsEmojiFamily(const std::string& name) {
+  gchar* lower = g_ascii_strdown(name.c_str(), -1);
+  bool emoji = strstr(lower, "emoji") != nullptr;
+  g_free(lower);
+  return emoji;
+}
+
 }  // namespace
 
 std::string PangoFamilies(const char* css_families,
@@ -103,6 +110,10 @@ std::string PangoFamilies(const char* css_families,
       if (!fonts->empty()) out += (out.empty() ? "" : ",") + *fonts;
       continue;
     }
+    // Naming a colour emoji family makes pango draw spaces, digits, '#'
+    // and '*' with it (wide picture glyphs, "6 0 %"); emoji still find
+    // that font through fontconfig's fallback when it is left out.
+    if (IsEmojiFamily(name)) continue;
     if (name == "system-ui" || name == "-apple-system" ||
         name == "ui-sans-serif" || name == "BlinkMacSystemFont") {
       name = "sans-serif";

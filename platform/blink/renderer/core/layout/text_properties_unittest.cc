@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "blink/renderer/core/layout/layout_document.h"
 #include "gtest/gtest.h"
@@ -45,6 +47,65 @@ TEST(TextPropertiesTest, SpacingWidensText) {
   // Inherited by the text of children.
   int plain = WidthOf("", "<b>abcd</b>");
   EXPECT_EQ(WidthOf("letter-spacing:3px", "<b>abcd</b>") - plain, 12);
+}
+
+// Where each word of `text` lies in a paragraph of `family`.
+std::vector<litehtml::position> WordBoxes(const std::string& family,
+                                          const std::string& text) {
+  LayoutDocument layout;
+  layout.SetViewportSize(400, 200);
+  layout.LoadHtml("<!DOCTYPE html><html><body style=\"margin:0;font-size:16px;"
+                  "font-family:" + family + "\"><p>" + text +
+                  "</p></body></html>");
+  layout.Layout();
+  std::vector<litehtml::position> boxes;
+  std::function<void(const litehtml::element::ptr&)> walk =
+      [&](const litehtml::element::ptr& el) {
+        if (!el->get_children_count() && !el->is_white_space()) {
+          std::string word;
+          el->get_text(word);
+          if (!word.empty()) boxes.push_back(layout.BorderBox(*el));
+        }
+        for (size_t i = 0; i < el->get_children_count(); ++i)
+          walk(el->get_child(i));
+      };
+  walk(layout.root());
+  return boxes;
+}
+
+TEST(TextPropertiesTest, EmojiFamiliesInAStackLeaveTextToTheTextFont) {
+  // Stacks as frameworks write them: the emoji families only at the end.
+  const std::string plain = "'Liberation Sans', Arial, sans-serif";
+  const char* stacks[] = {
+      "system-ui, 'Liberation Sans', Arial, sans-serif, 'Apple Color Emoji', "
+      "'Segoe UI Emoji', 'Segoe UI Symbol', 'Noto Color Emoji'",
+      "'Liberation Sans', Arial, sans-serif, emoji",
+      "'Liberation Sans', 'noto color emoji', sans-serif",
+  };
+  const char* texts[] = {
+      "The quick brown fox jumps over the lazy dog",
+      "60% done, 3 of 5",
+      "col-md-4 #1 * 2",
+  };
+  for (const char* stack : stacks) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(stack) + " / " + text);
+      std::vector<litehtml::position> want = WordBoxes(plain, text);
+      std::vector<litehtml::position> got = WordBoxes(stack, text);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].x, want[i].x) << "word " << i;
+        EXPECT_EQ(got[i].width, want[i].width) << "word " << i;
+      }
+      // A space of the text font, not a picture glyph's width.
+      for (size_t i = 1; i < got.size(); ++i) {
+        if (got[i].y != got[i - 1].y) continue;
+        int gap = got[i].x - got[i - 1].right();
+        EXPECT_GE(gap, 3);
+        EXPECT_LE(gap, 6);
+      }
+    }
+  }
 }
 
 TEST(TextPropertiesTest, FontFeaturesReachTheShaper) {
@@ -124,6 +185,31 @@ TEST(TextPropertiesTest, OverflowingTextEndsInAnEllipsis) {
     cairo_surface_destroy(page);
     cairo_surface_destroy(reference);
   }
+}
+
+TEST(TextPropertiesTest, EmojiFamiliesInAStackPaintDigitsAsText) {
+  // Painted as with the text font alone: no picture digits, no wide gaps.
+  const std::string stack =
+      "font-family:'DejaVu Sans',sans-serif,'Noto Color Emoji',emoji";
+  for (const char* text : {"60%", "1 2 3", "#4 *"}) {
+    SCOPED_TRACE(text);
+    cairo_surface_t* page =
+        PaintPage("<span style=\"" + stack + "\">" + text + "</span>");
+    cairo_surface_t* reference = PaintPage(
+        "<span style=\"font-family:'DejaVu Sans'\">" + std::string(text) +
+        "</span>");
+    unsigned char* a = cairo_image_surface_get_data(page);
+    unsigned char* b = cairo_image_surface_get_data(reference);
+    int differ = 0;
+    for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
+      if (std::abs(a[i] - b[i]) > 24) ++differ;
+    EXPECT_EQ(differ, 0);
+    cairo_surface_destroy(page);
+    cairo_surface_destroy(reference);
+  }
+  // Emoji themselves still come in colour from the same stack.
+  EXPECT_GT(ColouredPixels("<span style=\"" + stack + "\">\xF0\x9F\x98\x80</span>"),
+            200);
 }
 
 TEST(TextPropertiesTest, EmojiPaintInColour) {
