@@ -530,6 +530,32 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
   cairo_restore(cr);
 }
 
+void PageContainer::split_text(
+    const char* text,
+    const std::function<void(const litehtml::tchar_t*)>& on_word,
+    const std::function<void(const litehtml::tchar_t*)>& on_space) {
+  litehtml::document_container::split_text(
+      text,
+      [&](const litehtml::tchar_t* word) {
+        // A hyphen inside a word allows a break after it when a letter or
+        // digit follows: "well-|known", "3-|4", "a--|b", but not "-5", "x-".
+        const char* start = word;
+        bool prev = false;
+        for (const char* c = word; *c; c = g_utf8_next_char(c)) {
+          gunichar ch = g_utf8_get_char(c);
+          const char* next = g_utf8_next_char(c);
+          if ((ch == '-' || ch == 0x2010) && prev && *next &&
+              g_unichar_isalnum(g_utf8_get_char(next))) {
+            on_word(std::string(start, next).c_str());
+            start = next;
+          }
+          prev = true;
+        }
+        if (*start) on_word(start);
+      },
+      on_space);
+}
+
 int PageContainer::pt_to_px(int pt) const {
   return static_cast<int>(std::lround(pt * 96.0 / 72.0));
 }

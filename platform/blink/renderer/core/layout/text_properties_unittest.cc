@@ -85,7 +85,7 @@ TEST(TextPropertiesTest, EmojiFamiliesInAStackLeaveTextToTheTextFont) {
   const char* texts[] = {
       "The quick brown fox jumps over the lazy dog",
       "60% done, 3 of 5",
-      "col-md-4 #1 * 2",
+      "row 4 #1 * 2",
   };
   for (const char* stack : stacks) {
     for (const char* text : texts) {
@@ -105,6 +105,60 @@ TEST(TextPropertiesTest, EmojiFamiliesInAStackLeaveTextToTheTextFont) {
         EXPECT_LE(gap, 6);
       }
     }
+  }
+}
+
+// The lines `text` takes in a box of `style`, spaces at their ends left out.
+std::vector<std::string> LinesOf(const std::string& style,
+                                 const std::string& text) {
+  LayoutDocument layout;
+  layout.SetViewportSize(400, 400);
+  layout.LoadHtml("<!DOCTYPE html><html><body style=\"margin:0;"
+                  "font:16px 'Liberation Sans'\"><div style=\"" + style +
+                  "\">" + text + "</div></body></html>");
+  layout.Layout();
+  std::vector<std::pair<int, std::string>> lines;
+  std::function<void(const litehtml::element::ptr&)> walk =
+      [&](const litehtml::element::ptr& el) {
+        if (!el->get_children_count()) {
+          std::string piece;
+          el->get_text(piece);
+          int y = layout.BorderBox(*el).y;
+          if (lines.empty() || lines.back().first != y)
+            lines.emplace_back(y, "");
+          lines.back().second += piece;
+        }
+        for (size_t i = 0; i < el->get_children_count(); ++i)
+          walk(el->get_child(i));
+      };
+  walk(layout.root()->select_one("div"));
+  std::vector<std::string> out;
+  for (auto& [y, line] : lines) {
+    size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    out.push_back(line.substr(first, line.find_last_not_of(' ') - first + 1));
+  }
+  return out;
+}
+
+TEST(TextPropertiesTest, LinesBreakAfterHyphensOnlyWhenFull) {
+  struct Case {
+    const char* style;
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"width:60px", "a col-md-4 b", {"a col-", "md-4 b"}},
+      {"width:300px", "a col-md-4 b", {"a col-md-4 b"}},
+      {"width:10px", "well-known", {"well-", "known"}},
+      {"width:40px", "x e-mail", {"x e-", "mail"}},
+      {"width:10px", "3-4", {"3-", "4"}},
+      // No break after a leading or a final hyphen.
+      {"width:10px", "-5 x-", {"-5", "x-"}},
+      {"width:10px;white-space:nowrap", "well-known", {"well-known"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " / " + c.text);
+    EXPECT_EQ(LinesOf(c.style, c.text), c.lines);
   }
 }
 
