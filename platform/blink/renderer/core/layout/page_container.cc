@@ -537,15 +537,15 @@ void PageContainer::split_text(
   litehtml::document_container::split_text(
       text,
       [&](const litehtml::tchar_t* word) {
-        // A hyphen inside a word allows a break after it when a letter or
-        // digit follows: "well-|known", "3-|4", "a--|b", but not "-5", "x-".
+        // A hyphen inside a word allows a break after it when a letter
+        // follows: "well-|known", "a--|b", but not "md-4", "-5" or "x-".
         const char* start = word;
         bool prev = false;
         for (const char* c = word; *c; c = g_utf8_next_char(c)) {
           gunichar ch = g_utf8_get_char(c);
           const char* next = g_utf8_next_char(c);
           if ((ch == '-' || ch == 0x2010) && prev && *next &&
-              g_unichar_isalnum(g_utf8_get_char(next))) {
+              g_unichar_isalpha(g_utf8_get_char(next))) {
             on_word(std::string(start, next).c_str());
             start = next;
           }

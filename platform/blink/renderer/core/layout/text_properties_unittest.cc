@@ -1,4 +1,5 @@
 #include <cairo.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -151,14 +152,68 @@ TEST(TextPropertiesTest, LinesBreakAfterHyphensOnlyWhenFull) {
       {"width:300px", "a col-md-4 b", {"a col-md-4 b"}},
       {"width:10px", "well-known", {"well-", "known"}},
       {"width:40px", "x e-mail", {"x e-", "mail"}},
-      {"width:10px", "3-4", {"3-", "4"}},
-      // No break after a leading or a final hyphen.
+      {"width:10px", "a--b", {"a--", "b"}},
+      // No break before a number, after a leading or a final hyphen.
+      {"width:10px", "3-4 md-4", {"3-4", "md-4"}},
       {"width:10px", "-5 x-", {"-5", "x-"}},
       {"width:10px;white-space:nowrap", "well-known", {"well-known"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.style) + " / " + c.text);
     EXPECT_EQ(LinesOf(c.style, c.text), c.lines);
+  }
+}
+
+// A Bootstrap page's words where a browser puts them: its font stack ends
+// in emoji families, its progress labels are digits.
+TEST(TextPropertiesTest, BootstrapTextSitsWhereABrowserPutsIt) {
+  std::string here = __FILE__;
+  std::string path =
+      here.substr(0, here.rfind("platform/blink/renderer/core/layout/")) +
+      "tests/fixtures/web/node_modules/bootstrap/dist/css/bootstrap.min.css";
+  gchar* sheet = nullptr;
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &sheet, nullptr, nullptr))
+      << "no " << path << " (tools/setup installs it)";
+  LayoutDocument layout;
+  layout.SetViewportSize(600, 400);
+  layout.LoadHtml(
+      std::string("<!DOCTYPE html><html><head><style>") + sheet +
+      "</style></head><body><div class=container><p>The quick brown fox "
+      "jumps</p><div style='width:60px'>a col-md-4 b</div>"
+      "<div class=progress style='width:300px'><div class=progress-bar "
+      "style='width:60%'>60%</div></div></div></body></html>");
+  g_free(sheet);
+  layout.Layout();
+  std::vector<std::pair<std::string, litehtml::position>> words;
+  std::function<void(const litehtml::element::ptr&)> walk =
+      [&](const litehtml::element::ptr& el) {
+        if (!el->get_children_count() && !el->is_white_space()) {
+          std::string word;
+          el->get_text(word);
+          if (!word.empty()) words.emplace_back(word, layout.BorderBox(*el));
+        }
+        for (size_t i = 0; i < el->get_children_count(); ++i)
+          walk(el->get_child(i));
+      };
+  walk(layout.root());
+  struct Want {
+    const char* word;
+    int x, y, width;
+  } want[] = {
+      // As measured in a browser with the same fonts.
+      {"The", 42, 3, 28},  {"quick", 74, 3, 38}, {"brown", 116, 3, 44},
+      {"fox", 164, 3, 21}, {"jumps", 189, 3, 43}, {"a", 43, 44, 9},
+      {"col-", 56, 44, 26}, {"md-4", 43, 68, 36}, {"b", 83, 68, 9},
+      {"60%", 119, 91, 25},
+  };
+  ASSERT_EQ(words.size(), std::size(want));
+  for (size_t i = 0; i < words.size(); ++i) {
+    SCOPED_TRACE(want[i].word);
+    EXPECT_EQ(words[i].first, want[i].word);
+    EXPECT_NEAR(words[i].second.x, want[i].x, 1);
+    // The label's centring in its bar rounds a pixel further.
+    EXPECT_NEAR(words[i].second.y, want[i].y, 2);
+    EXPECT_NEAR(words[i].second.width, want[i].width, 1);
   }
 }
 
