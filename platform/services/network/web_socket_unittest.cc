@@ -26,15 +26,22 @@ namespace {
 // last handshake.
 class EchoServer {
  public:
-  EchoServer() {
-    server_ = soup_server_new(nullptr, nullptr);
+  // With a certificate, it listens for wss: only.
+  explicit EchoServer(GTlsCertificate* certificate = nullptr) {
+    server_ = certificate ? soup_server_new("tls-certificate", certificate,
+                                            nullptr)
+                          : soup_server_new(nullptr, nullptr);
     const char* protocols[] = {"chat", nullptr};
     soup_server_add_websocket_handler(server_, "/echo", nullptr,
                                       const_cast<char**>(protocols),
                                       &EchoServer::OnConnection, this, nullptr);
     GError* error = nullptr;
-    EXPECT_TRUE(soup_server_listen_local(server_, 0,
-                                         SOUP_SERVER_LISTEN_IPV4_ONLY, &error));
+    EXPECT_TRUE(soup_server_listen_local(
+        server_, 0,
+        static_cast<SoupServerListenOptions>(
+            SOUP_SERVER_LISTEN_IPV4_ONLY |
+            (certificate ? SOUP_SERVER_LISTEN_HTTPS : 0)),
+        &error));
     GSList* uris = soup_server_get_uris(server_);
     port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
@@ -236,6 +243,37 @@ TEST_F(WebSocketTest, ConnectionsThatMayNotOrCannotBeMadeFail) {
     client.RunUntilEnded();
     EXPECT_EQ(std::vector<std::string>{"failed"}, client.log());
   }
+}
+
+// A self-signed certificate is one the system does not trust.
+TEST_F(WebSocketTest, WssWithAnUntrustedCertificateFails) {
+  char dir_template[] = "/tmp/wscertXXXXXX";
+  ASSERT_TRUE(g_mkdtemp(dir_template));
+  const std::string dir = dir_template;
+  const std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-keyout " + dir + "/key.pem -out " + dir + "/cert.pem";
+  gint status = -1;
+  char* output = nullptr;
+  ASSERT_TRUE(g_spawn_command_line_sync(command.c_str(), nullptr, &output,
+                                        &status, nullptr));
+  ASSERT_EQ(0, status) << output;
+  g_free(output);
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_files(
+      (dir + "/cert.pem").c_str(), (dir + "/key.pem").c_str(), &error);
+  ASSERT_TRUE(certificate) << (error ? error->message : "");
+  {
+    EchoServer tls_server(certificate);
+    auto factory = FrameFactory("https://page.test");
+    Client client;
+    auto socket = Open(factory.get(), tls_server.URL("wss", "/echo"), &client);
+    client.RunUntilEnded();
+    EXPECT_EQ(std::vector<std::string>{"failed"}, client.log());
+  }
+  g_object_unref(certificate);
+  g_spawn_command_line_sync(("rm -rf " + dir).c_str(), nullptr, nullptr,
+                            nullptr, nullptr);
 }
 
 TEST_F(WebSocketTest, UrlRules) {
