@@ -20,6 +20,7 @@
 namespace network {
 
 class URLLoader;
+class WebSocket;
 
 // One partition's networking on a SoupSession: its cookie jar (SQLite at
 // the partition's "Network/Cookies", or in memory), its HTTP cache (the
@@ -60,6 +61,9 @@ class NetworkContext : public mojom::NetworkContext {
   // Loads in progress, so that a closing context cancels them.
   void AddLoader(std::unique_ptr<URLLoader> loader);
   void RemoveLoader(URLLoader* loader);
+  // Open WebSockets, likewise.
+  void AddWebSocket(std::unique_ptr<WebSocket> socket);
+  void RemoveWebSocket(WebSocket* socket);
 
   // Called when the browser end closes.
   void set_disconnect_handler(base::OnceClosure handler) {
@@ -93,6 +97,7 @@ class NetworkContext : public mojom::NetworkContext {
   std::map<std::string, std::set<std::vector<uint8_t>>> accepted_certificates_;
   std::vector<std::unique_ptr<Factory>> factories_;
   std::map<URLLoader*, std::unique_ptr<URLLoader>> loaders_;
+  std::map<WebSocket*, std::unique_ptr<WebSocket>> sockets_;
   base::OnceClosure disconnect_handler_;
 };
 
