@@ -206,5 +206,17 @@ v8::MaybeLocal<v8::Value> InvokeAndReport(v8::Local<v8::Context> context,
   return scope.Escape(result);
 }
 
+v8::Local<v8::Promise> ResolvedPromise(v8::Isolate* isolate,
+                                       v8::Local<v8::Value> value) {
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Promise::Resolver> resolver;
+  // Both fail only while script is being terminated: answer nothing then
+  // instead of aborting the renderer.
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver) ||
+      resolver->Resolve(context, value).IsNothing())
+    return {};
+  return resolver->GetPromise();
+}
+
 }  // namespace bindings
 }  // namespace blink

@@ -84,6 +84,11 @@ v8::MaybeLocal<v8::Value> InvokeAndReport(v8::Local<v8::Context> context,
                                           int argc,
                                           v8::Local<v8::Value> argv[]);
 
+// A promise already resolved with `value` (its reactions run at the next
+// microtask checkpoint); empty while script is being terminated.
+v8::Local<v8::Promise> ResolvedPromise(v8::Isolate* isolate,
+                                       v8::Local<v8::Value> value);
+
 }  // namespace bindings
 }  // namespace blink
 

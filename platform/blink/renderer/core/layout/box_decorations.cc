@@ -13,6 +13,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/platform/graphics/blur.h"
 
 namespace blink {
 
@@ -82,56 +83,6 @@ double DeviceScale(cairo_t* cr) {
 
 // How far a blur of `blur` CSS pixels reaches past the shape's edge.
 int BlurMargin(double blur) { return static_cast<int>(std::ceil(blur * 1.5)) + 1; }
-
-// One box pass of `radius` along rows (step 1) or columns (step stride),
-// outside pixels counting as `outside`.
-void BoxPass(unsigned char* data, int length, int lines, int step,
-             int line_step, int radius, int outside, std::vector<int>* tmp) {
-  if (radius <= 0) return;
-  const int size = 2 * radius + 1;
-  tmp->resize(length);
-  for (int line = 0; line < lines; ++line) {
-    unsigned char* p = data + static_cast<ptrdiff_t>(line) * line_step;
-    auto at = [&](int i) {
-      return i < 0 || i >= length ? outside : p[static_cast<ptrdiff_t>(i) * step];
-    };
-    int sum = 0;
-    for (int i = -radius; i <= radius; ++i) sum += at(i);
-    for (int i = 0; i < length; ++i) {
-      (*tmp)[i] = sum;
-      sum += at(i + radius + 1) - at(i - radius);
-    }
-    for (int i = 0; i < length; ++i)
-      p[static_cast<ptrdiff_t>(i) * step] =
-          static_cast<unsigned char>(((*tmp)[i] + size / 2) / size);
-  }
-}
-
-// Three box passes on an A8 surface approximate a Gaussian of the CSS
-// blur radius (standard deviation half of it).
-void BlurAlpha(cairo_surface_t* surface, double sigma, int outside) {
-  if (sigma <= 0) return;
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  int w = cairo_image_surface_get_width(surface);
-  int h = cairo_image_surface_get_height(surface);
-  int stride = cairo_image_surface_get_stride(surface);
-  // Box widths whose three passes have the Gaussian's variance.
-  double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-  int lower = static_cast<int>(std::floor(ideal));
-  if (lower % 2 == 0) --lower;
-  int upper = lower + 2;
-  double m = (12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) /
-             (-4.0 * lower - 4);
-  int small_passes = static_cast<int>(std::lround(m));
-  std::vector<int> tmp;
-  for (int pass = 0; pass < 3; ++pass) {
-    int radius = ((pass < small_passes ? lower : upper) - 1) / 2;
-    BoxPass(data, w, h, 1, stride, radius, outside, &tmp);
-    BoxPass(data, h, w, stride, 1, radius, outside, &tmp);
-  }
-  cairo_surface_mark_dirty(surface);
-}
 
 struct MaskKey {
   std::array<int, 13> v;
@@ -206,7 +157,7 @@ cairo_surface_t* ShadowMask(double w, double h,
   AddRoundedRect(cr, margin, margin, w, h, r);
   cairo_fill(cr);
   cairo_destroy(cr);
-  BlurAlpha(mask, blur / 2 * scale, hole ? 255 : 0);
+  BlurImageSurface(mask, blur / 2 * scale, hole ? 255 : 0);
   Masks().Add(key, mask);
   return mask;
 }
@@ -379,7 +330,7 @@ void PaintTextShadows(cairo_t* cr, const litehtml::position& text_box,
     cairo_translate(mcr, margin - text_box.x, margin - text_box.y);
     draw(mcr, 0, 0, litehtml::web_color(0, 0, 0), closure);
     cairo_destroy(mcr);
-    BlurAlpha(mask, s.blur / 2 * scale, 0);
+    BlurImageSurface(mask, s.blur / 2 * scale, 0);
     SetSourceColor(cr, s.color);
     cairo_mask_surface(cr, mask, text_box.x + s.x - margin,
                        text_box.y + s.y - margin);

@@ -10,6 +10,8 @@
 
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/platform/graphics/blend_modes.h"
+#include "blink/renderer/platform/graphics/blur.h"
 
 namespace blink {
 
@@ -215,30 +217,6 @@ bool OriginOffset(const std::string& value, double w, double h,
   return r == rest.size();
 }
 
-cairo_operator_t BlendOperator(const char* mode) {
-  static const std::pair<const char*, cairo_operator_t> kModes[] = {
-      {"multiply", CAIRO_OPERATOR_MULTIPLY},
-      {"screen", CAIRO_OPERATOR_SCREEN},
-      {"overlay", CAIRO_OPERATOR_OVERLAY},
-      {"darken", CAIRO_OPERATOR_DARKEN},
-      {"lighten", CAIRO_OPERATOR_LIGHTEN},
-      {"color-dodge", CAIRO_OPERATOR_COLOR_DODGE},
-      {"color-burn", CAIRO_OPERATOR_COLOR_BURN},
-      {"hard-light", CAIRO_OPERATOR_HARD_LIGHT},
-      {"soft-light", CAIRO_OPERATOR_SOFT_LIGHT},
-      {"difference", CAIRO_OPERATOR_DIFFERENCE},
-      {"exclusion", CAIRO_OPERATOR_EXCLUSION},
-      {"hue", CAIRO_OPERATOR_HSL_HUE},
-      {"saturation", CAIRO_OPERATOR_HSL_SATURATION},
-      {"color", CAIRO_OPERATOR_HSL_COLOR},
-      {"luminosity", CAIRO_OPERATOR_HSL_LUMINOSITY},
-  };
-  if (!mode) return CAIRO_OPERATOR_OVER;
-  for (const auto& [name, op] : kModes)
-    if (!std::strcmp(mode, name)) return op;
-  return CAIRO_OPERATOR_OVER;
-}
-
 bool ParseClipShape(const std::string& value, ClipShape* out) {
   std::vector<Function> fns;
   if (!SplitFunctions(value, &fns) || fns.size() != 1) return false;
@@ -372,48 +350,8 @@ struct Pixels {
   uint32_t* row(int y) { return reinterpret_cast<uint32_t*>(data + y * stride); }
 };
 
-// One pass of a box blur of radius `r` along rows (or columns).
-void BoxBlurPass(Pixels& p, int r, bool horizontal) {
-  if (r <= 0) return;
-  const int len = horizontal ? p.width : p.height;
-  const int lines = horizontal ? p.height : p.width;
-  std::vector<uint32_t> line(len);
-  const int window = 2 * r + 1;
-  for (int l = 0; l < lines; ++l) {
-    auto at = [&](int i) -> uint32_t& {
-      return horizontal ? p.row(l)[i] : p.row(i)[l];
-    };
-    for (int i = 0; i < len; ++i) line[i] = at(i);
-    uint32_t sum[4] = {0, 0, 0, 0};
-    auto add = [&](int i, int sign) {
-      if (i < 0 || i >= len) return;
-      uint32_t v = line[i];
-      for (int c = 0; c < 4; ++c)
-        sum[c] += static_cast<uint32_t>(sign) * ((v >> (8 * c)) & 0xff);
-    };
-    for (int i = -r; i < r; ++i) add(i, 1);
-    for (int i = 0; i < len; ++i) {
-      add(i + r, 1);
-      uint32_t out = 0;
-      for (int c = 0; c < 4; ++c)
-        out |= ((sum[c] + window / 2) / window & 0xff) << (8 * c);
-      at(i) = out;
-      add(i - r, -1);
-    }
-  }
-}
-
 void GaussianBlur(Pixels& p, double sigma) {
-  if (!(sigma >= 0.5)) return;
-  // Past the surface's size more blur changes nothing visible.
-  sigma = std::min(sigma, 2.0 * std::max(p.width, p.height) + 1);
-  // Three box blurs come close to a gaussian.
-  int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * kPi) / 4 + 0.5));
-  int r = std::max(1, d / 2);
-  for (int pass = 0; pass < 3; ++pass) {
-    BoxBlurPass(p, r, true);
-    BoxBlurPass(p, r, false);
-  }
+  BlurPixels(p.data, p.width, p.height, p.stride, 4, sigma);
 }
 
 // A 3x3 matrix on unpremultiplied colours, or per channel functions.
@@ -861,8 +799,8 @@ void LayoutBox::ReadPaintStyle() {
     }
   }
   if (const char* v = prop("mix-blend-mode"); v && std::strcmp(v, "normal")) {
-    cairo_operator_t op = BlendOperator(v);
-    if (op != CAIRO_OPERATOR_OVER) {
+    cairo_operator_t op;
+    if (BlendOperatorFromName(v, &op) && op != CAIRO_OPERATOR_OVER) {
       effects().blend = op;
       context = true;
     }

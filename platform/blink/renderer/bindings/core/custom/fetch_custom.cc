@@ -78,14 +78,6 @@ v8::Local<v8::Promise> RejectedPromise(v8::Isolate* isolate, v8::Local<v8::Value
   return resolver->GetPromise();
 }
 
-v8::Local<v8::Promise> ResolvedPromise(v8::Isolate* isolate, v8::Local<v8::Value> value) {
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Promise::Resolver> resolver =
-      v8::Promise::Resolver::New(context).ToLocalChecked();
-  resolver->Resolve(context, value).Check();
-  return resolver->GetPromise();
-}
-
 // A body and the Content-Type it implies; false (with an exception) for
 // values that are no body. Null and undefined give none.
 bool ExtractBody(const ArgContext& ac, v8::Local<v8::Value> value,
@@ -389,16 +381,16 @@ void ConsumeBody(const v8::FunctionCallbackInfo<v8::Value>& info, const char* in
   }
   switch (as) {
     case BodyAs::kText:
-      info.GetReturnValue().Set(ResolvedPromise(isolate, bindings::V8String(isolate, bytes)));
+      info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, bindings::V8String(isolate, bytes)));
       return;
     case BodyAs::kArrayBuffer:
-      info.GetReturnValue().Set(ResolvedPromise(isolate, NewArrayBuffer(isolate, bytes)));
+      info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, NewArrayBuffer(isolate, bytes)));
       return;
     case BodyAs::kBlob: {
       IgnoreException ignore;
       std::string type = impl->headers()->get("content-type", ignore).value_or("");
       info.GetReturnValue().Set(
-          ResolvedPromise(isolate, bindings::ToV8(isolate, Blob::Create(bytes, type))));
+          bindings::ResolvedPromise(isolate, bindings::ToV8(isolate, Blob::Create(bytes, type))));
       return;
     }
     case BodyAs::kJson: {
@@ -410,7 +402,7 @@ void ConsumeBody(const v8::FunctionCallbackInfo<v8::Value>& info, const char* in
         info.GetReturnValue().Set(RejectedPromise(isolate, error));
         return;
       }
-      info.GetReturnValue().Set(ResolvedPromise(isolate, parsed));
+      info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, parsed));
       return;
     }
   }
@@ -673,7 +665,7 @@ void ReadableStream_cancel_Method(const v8::FunctionCallbackInfo<v8::Value>& inf
     return;
   }
   stream->Cancel();
-  info.GetReturnValue().Set(ResolvedPromise(isolate, v8::Undefined(isolate)));
+  info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, v8::Undefined(isolate)));
 }
 
 void ReadableStreamDefaultReader_read_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -698,7 +690,7 @@ void ReadableStreamDefaultReader_read_Method(const v8::FunctionCallbackInfo<v8::
   result->Set(context, bindings::V8AtomicString(isolate, "value"), value).Check();
   result->Set(context, bindings::V8AtomicString(isolate, "done"),
               v8::Boolean::New(isolate, !has_chunk)).Check();
-  info.GetReturnValue().Set(ResolvedPromise(isolate, result));
+  info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, result));
 }
 
 void ReadableStreamDefaultReader_cancel_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -707,7 +699,7 @@ void ReadableStreamDefaultReader_cancel_Method(const v8::FunctionCallbackInfo<v8
   if (!reader)
     return bindings::ThrowIllegalInvocation(isolate);
   reader->stream()->Cancel();
-  info.GetReturnValue().Set(ResolvedPromise(isolate, v8::Undefined(isolate)));
+  info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, v8::Undefined(isolate)));
 }
 
 void Request_text_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {

@@ -14,13 +14,6 @@ namespace blink {
 
 namespace {
 
-v8::Local<v8::Promise> Resolved(v8::Isolate* isolate) {
-  v8::Local<v8::Promise::Resolver> resolver =
-      v8::Promise::Resolver::New(isolate->GetCurrentContext()).ToLocalChecked();
-  resolver->Resolve(isolate->GetCurrentContext(), v8::Undefined(isolate)).Check();
-  return resolver->GetPromise();
-}
-
 FrameClient* ClientOf(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
   LocalDOMWindow* window = navigator ? navigator->window() : nullptr;
@@ -58,12 +51,12 @@ void Navigator_setAppBadge_Method(const v8::FunctionCallbackInfo<v8::Value>& inf
     else
       client->SetAppBadge(value);
   }
-  info.GetReturnValue().Set(Resolved(isolate));
+  info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, v8::Undefined(isolate)));
 }
 
 void Navigator_clearAppBadge_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (FrameClient* client = ClientOf(info)) client->ClearAppBadge();
-  info.GetReturnValue().Set(Resolved(info.GetIsolate()));
+  info.GetReturnValue().Set(bindings::ResolvedPromise(info.GetIsolate(), v8::Undefined(info.GetIsolate())));
 }
 
 }  // namespace custom

@@ -53,17 +53,6 @@ v8::Local<v8::Uint8Array> NewUint8Array(v8::Isolate* isolate,
 
 constexpr char kURLSearchParamsName[] = "URLSearchParams";
 
-// A promise settled now (its reactions run at the next checkpoint).
-void ReturnResolved(const v8::FunctionCallbackInfo<v8::Value>& info,
-                    v8::Local<v8::Value> value) {
-  v8::Local<v8::Promise::Resolver> resolver;
-  v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
-  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
-    return;
-  resolver->Resolve(context, value).Check();
-  info.GetReturnValue().Set(resolver->GetPromise());
-}
-
 }  // namespace
 
 namespace custom {
@@ -277,7 +266,7 @@ void Blob_text_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::string_view bytes = blob->bytes();
   std::string text = decoder->Decode(reinterpret_cast<const uint8_t*>(bytes.data()),
                                      bytes.size(), false, es);
-  ReturnResolved(info, bindings::V8String(isolate, text));
+  info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, bindings::V8String(isolate, text)));
 }
 
 void Blob_arrayBuffer_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -285,7 +274,7 @@ void Blob_arrayBuffer_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* blob = bindings::ToImpl<Blob>(info.Holder());
   if (!blob)
     return bindings::ThrowIllegalInvocation(isolate);
-  ReturnResolved(info, NewUint8Array(isolate, blob->bytes())->Buffer());
+  info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, NewUint8Array(isolate, blob->bytes())->Buffer()));
 }
 
 void MessagePort_postMessage_Method(

@@ -14,6 +14,8 @@
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
+#include "blink/renderer/platform/graphics/blend_modes.h"
+#include "blink/renderer/platform/graphics/blur.h"
 
 namespace blink {
 
@@ -30,39 +32,6 @@ bool Finite(std::initializer_list<double> values) {
   return true;
 }
 
-struct CompositeMode {
-  const char* name;
-  cairo_operator_t op;
-};
-
-constexpr CompositeMode kCompositeModes[] = {
-    {"source-over", CAIRO_OPERATOR_OVER},
-    {"source-in", CAIRO_OPERATOR_IN},
-    {"source-out", CAIRO_OPERATOR_OUT},
-    {"source-atop", CAIRO_OPERATOR_ATOP},
-    {"destination-over", CAIRO_OPERATOR_DEST_OVER},
-    {"destination-in", CAIRO_OPERATOR_DEST_IN},
-    {"destination-out", CAIRO_OPERATOR_DEST_OUT},
-    {"destination-atop", CAIRO_OPERATOR_DEST_ATOP},
-    {"lighter", CAIRO_OPERATOR_ADD},
-    {"copy", CAIRO_OPERATOR_SOURCE},
-    {"xor", CAIRO_OPERATOR_XOR},
-    {"multiply", CAIRO_OPERATOR_MULTIPLY},
-    {"screen", CAIRO_OPERATOR_SCREEN},
-    {"overlay", CAIRO_OPERATOR_OVERLAY},
-    {"darken", CAIRO_OPERATOR_DARKEN},
-    {"lighten", CAIRO_OPERATOR_LIGHTEN},
-    {"color-dodge", CAIRO_OPERATOR_COLOR_DODGE},
-    {"color-burn", CAIRO_OPERATOR_COLOR_BURN},
-    {"hard-light", CAIRO_OPERATOR_HARD_LIGHT},
-    {"soft-light", CAIRO_OPERATOR_SOFT_LIGHT},
-    {"difference", CAIRO_OPERATOR_DIFFERENCE},
-    {"exclusion", CAIRO_OPERATOR_EXCLUSION},
-    {"hue", CAIRO_OPERATOR_HSL_HUE},
-    {"saturation", CAIRO_OPERATOR_HSL_SATURATION},
-    {"color", CAIRO_OPERATOR_HSL_COLOR},
-    {"luminosity", CAIRO_OPERATOR_HSL_LUMINOSITY},
-};
 
 bool ParseFillRule(v8::Isolate* isolate, v8::Local<v8::Value> value,
                    cairo_fill_rule_t* rule, ExceptionState& es) {
@@ -136,35 +105,6 @@ uint32_t Premultiply(const uint8_t* s) {
   uint32_t g = (s[1] * a + 127) / 255;
   uint32_t b = (s[2] * a + 127) / 255;
   return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-// Three box blurs of the alpha in `mask`, close to a gaussian of `sigma`.
-void BlurAlpha(cairo_surface_t* mask, double sigma) {
-  if (sigma <= 0) return;
-  const int w = cairo_image_surface_get_width(mask);
-  const int h = cairo_image_surface_get_height(mask);
-  const int stride = cairo_image_surface_get_stride(mask);
-  uint8_t* data = cairo_image_surface_get_data(mask);
-  int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
-  int r = std::clamp(d / 2, 0, std::max(w, h));
-  if (r == 0) return;
-  std::vector<uint8_t> line(std::max(w, h));
-  auto blur_line = [&](uint8_t* start, int n, int step) {
-    for (int pass = 0; pass < 3; ++pass) {
-      for (int i = 0; i < n; ++i) line[i] = start[i * step];
-      int sum = 0;
-      const int width = 2 * r + 1;
-      for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < n) ? line[i] : 0;
-      for (int i = 0; i < n; ++i) {
-        start[i * step] = static_cast<uint8_t>(sum / width);
-        int out = i - r, in = i + r + 1;
-        if (out >= 0) sum -= line[out];
-        if (in < n) sum += line[in];
-      }
-    }
-  };
-  for (int y = 0; y < h; ++y) blur_line(data + y * stride, w, 1);
-  for (int x = 0; x < w; ++x) blur_line(data + x, h, stride);
 }
 
 void AddColorStopTo(cairo_pattern_t* pattern, double offset,
@@ -669,13 +609,10 @@ void CanvasRenderingContext2D::setGlobalAlpha(double alpha) {
 }
 
 void CanvasRenderingContext2D::setGlobalCompositeOperation(const std::string& op) {
-  for (const CompositeMode& mode : kCompositeModes) {
-    if (op == mode.name) {
-      state().composite = op;
-      state().op = mode.op;
-      return;
-    }
-  }
+  cairo_operator_t mode;
+  if (!CompositeOperatorFromName(op, &mode)) return;
+  state().composite = op;
+  state().op = mode;
 }
 
 void CanvasRenderingContext2D::setImageSmoothingQuality(const std::string& v) {
@@ -872,7 +809,7 @@ void CanvasRenderingContext2D::PaintShadow(F content) {
   content(shadow);
   cairo_destroy(shadow);
   cairo_surface_flush(mask);
-  BlurAlpha(mask, s.shadow_blur / 2);
+  BlurImageSurface(mask, s.shadow_blur / 2);
   cairo_surface_mark_dirty(mask);
   cairo_save(cr_);
   cairo_identity_matrix(cr_);

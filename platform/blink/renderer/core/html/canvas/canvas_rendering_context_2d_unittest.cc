@@ -130,6 +130,10 @@ const PixelCase kPixelCases[] = {
      "ctx.fillStyle = 'red'; ctx.fillRect(0, 0, 100, 100); ctx.globalCompositeOperation = 'copy';"
      "ctx.fillStyle = 'rgba(0, 0, 255, 0.5)'; ctx.fillRect(0, 0, 50, 50);",
      {{{25, 25}, "0,0,255,128"}}},
+    {"luminosity keeps the backdrop's colour at the source's lightness",
+     "ctx.fillStyle = 'rgb(255, 0, 0)'; ctx.fillRect(0, 0, 100, 100); ctx.globalCompositeOperation = 'luminosity';"
+     "ctx.fillStyle = 'rgb(128, 128, 128)'; ctx.fillRect(0, 0, 50, 100);",
+     {{{25, 50}, "255,73,73,255"}, {{75, 50}, kRed}}},
     {"a linear gradient",
      "var g = ctx.createLinearGradient(0, 0, 100, 0); g.addColorStop(0, 'red'); g.addColorStop(1, 'blue');"
      "ctx.fillStyle = g; ctx.fillRect(0, 0, 100, 100);",
