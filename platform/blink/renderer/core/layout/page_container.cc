@@ -534,26 +534,50 @@ void PageContainer::split_text(
     const char* text,
     const std::function<void(const litehtml::tchar_t*)>& on_word,
     const std::function<void(const litehtml::tchar_t*)>& on_space) {
-  litehtml::document_container::split_text(
-      text,
-      [&](const litehtml::tchar_t* word) {
-        // A hyphen inside a word allows a break after it when a letter
-        // follows: "well-|known", "a--|b", but not "md-4", "-5" or "x-".
-        const char* start = word;
-        bool prev = false;
-        for (const char* c = word; *c; c = g_utf8_next_char(c)) {
-          gunichar ch = g_utf8_get_char(c);
-          const char* next = g_utf8_next_char(c);
-          if ((ch == '-' || ch == 0x2010) && prev && *next &&
-              g_unichar_isalpha(g_utf8_get_char(next))) {
-            on_word(std::string(start, next).c_str());
-            start = next;
-          }
-          prev = true;
-        }
-        if (*start) on_word(start);
-      },
-      on_space);
+  auto word = [&](const char* start, const char* end) {
+    if (start == end) return;
+    bool ascii = true;
+    for (const char* c = start; c < end && ascii; ++c)
+      ascii = !(static_cast<unsigned char>(*c) & 0x80);
+    if (!ascii) {
+      // Scripts written without spaces (Chinese, Japanese, Thai...) break
+      // between their characters and words, and no line starts with a
+      // closing mark: the Unicode line-breaking opportunities.
+      int length = static_cast<int>(end - start);
+      int chars = static_cast<int>(g_utf8_strlen(start, length));
+      std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+      pango_get_log_attrs(start, length, -1, nullptr, attrs.data(), chars + 1);
+      const char* from = start;
+      const char* c = g_utf8_next_char(start);
+      for (int i = 1; i < chars; ++i, c = g_utf8_next_char(c)) {
+        if (!attrs[i].is_line_break) continue;
+        on_word(std::string(from, c).c_str());
+        from = c;
+      }
+      on_word(std::string(from, end).c_str());
+      return;
+    }
+    // A hyphen inside a word allows a break after it when a letter
+    // follows: "well-|known", "a--|b", but not "md-4", "-5" or "x-".
+    const char* from = start;
+    for (const char* c = start + 1; c < end; ++c) {
+      if (c[-1] == '-' && g_ascii_isalpha(*c) && c - 1 > start) {
+        on_word(std::string(from, c).c_str());
+        from = c;
+      }
+    }
+    on_word(std::string(from, end).c_str());
+  };
+  const char* start = text;
+  for (const char* c = text; *c; ++c) {
+    if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f') {
+      word(start, c);
+      const char space[2] = {*c, 0};
+      on_space(space);
+      start = c + 1;
+    }
+  }
+  word(start, start + strlen(start));
 }
 
 int PageContainer::pt_to_px(int pt) const {

@@ -157,6 +157,13 @@ TEST(TextPropertiesTest, LinesBreakAfterHyphensOnlyWhenFull) {
       {"width:10px", "3-4 md-4", {"3-4", "md-4"}},
       {"width:10px", "-5 x-", {"-5", "x-"}},
       {"width:10px;white-space:nowrap", "well-known", {"well-known"}},
+      // Ideographs break between any two, but no line starts with a
+      // closing mark; Thai breaks between words though it has no spaces.
+      {"width:1px", "\u4e2d\u6587\u5b57", {"\u4e2d", "\u6587", "\u5b57"}},
+      {"width:1px", "\u4e2d\u6587\u3002", {"\u4e2d", "\u6587\u3002"}},
+      {"width:1px", "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22",
+       {"\u0e20\u0e32\u0e29\u0e32", "\u0e44\u0e17\u0e22"}},
+      {"width:1px", "caf\u00e9-au-lait na\u00efve", {"caf\u00e9-", "au-", "lait", "na\u00efve"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.style) + " / " + c.text);
