@@ -3,6 +3,7 @@
 #include "shell/browser/browser_process_impl.h"
 
 #include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/kestrune_navigation_throttle.h"
 
 #include <sys/types.h>
 
@@ -39,6 +40,7 @@
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/kestrune_navigation_throttle.h"
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/login_handler.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
@@ -366,6 +368,14 @@ void KestruneBrowserClient::OverrideWebkitPrefs(
 
 bool KestruneBrowserClient::ShouldStartGpuProcess() {
   return true;
+}
+
+std::vector<std::unique_ptr<content::NavigationThrottle>>
+KestruneBrowserClient::CreateThrottlesForNavigation(
+    content::NavigationHandle* handle) {
+  std::vector<std::unique_ptr<content::NavigationThrottle>> throttles;
+  throttles.push_back(std::make_unique<KestruneNavigationThrottle>(handle));
+  return throttles;
 }
 
 void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(

@@ -58,6 +58,9 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;
+  // The application's throttle first: it may veto what pages navigate to.
+  std::vector<std::unique_ptr<content::NavigationThrottle>>
+  CreateThrottlesForNavigation(content::NavigationHandle* handle) override;
   // file: documents and their file: subresources may come from inside
   // app.vyrk archives.
   void RegisterNonNetworkNavigationURLLoaderFactories(

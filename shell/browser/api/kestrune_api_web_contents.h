@@ -55,6 +55,15 @@ class WebFrameMain;
 // object. Once the page is gone the JavaScript object reads as destroyed:
 // every method but isDestroyed() throws "Object has been destroyed".
 // UI thread only.
+// Defines `name` on `target` as an accessor whose getter answers the
+// WebFrameMain of the frame (process id, routing id) when read, or null
+// once that frame is gone.
+bool SetFrameAccessor(v8::Isolate* isolate,
+                      v8::Local<v8::Object> target,
+                      const char* name,
+                      int process_id,
+                      int routing_id);
+
 class WebContents : public gin::Wrappable<WebContents>,
                     public gin_helper::EventEmitterMixin<WebContents>,
                     public gin_helper::Constructible<WebContents>,
@@ -106,6 +115,11 @@ class WebContents : public gin::Wrappable<WebContents>,
   static WebContents* From(content::WebContents* web_contents);
   // The object registered under `id`, or null.
   static WebContents* FromID(int32_t id);
+
+  // Emits a navigation event with the navigation's properties set on the
+  // event object; answers whether a listener prevented its default.
+  bool EmitNavigationEvent(const char* name,
+                           content::NavigationHandle* handle);
   // Every registered object, in no defined order.
   static std::vector<WebContents*> GetAll();
 
@@ -139,6 +153,7 @@ class WebContents : public gin::Wrappable<WebContents>,
   void DidStartLoading() override;
   void DidStopLoading() override;
   void DidStartNavigation(content::NavigationHandle* handle) override;
+  void DidRedirectNavigation(content::NavigationHandle* handle) override;
   void DidFinishNavigation(content::NavigationHandle* handle) override;
   void DOMContentLoaded(content::RenderFrameHost* frame) override;
   void DidFinishLoad(content::RenderFrameHost* frame,
@@ -243,11 +258,6 @@ class WebContents : public gin::Wrappable<WebContents>,
   v8::Local<v8::Object> MakeEventWithReply(v8::Isolate* isolate,
                                            content::RenderFrameHost* frame,
                                            InvokeCallback callback);
-
-  // Emits a navigation event with the navigation's properties set on the
-  // event object.
-  void EmitNavigationEvent(const char* name,
-                           content::NavigationHandle* handle);
 
   // Script methods.
   void Close(gin_helper::Arguments* args);

@@ -19,8 +19,8 @@ namespace kestrune::api {
 
 namespace {
 
-// The getter of `frame` on a frame-created details object: the frame is
-// looked up when read, so a frame gone by then reads as null.
+// The getter of a frame accessor (SetFrameAccessor): the frame is looked
+// up when read, so a frame gone by then reads as null.
 void FrameOfDetails(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::Local<v8::Array> id = info.Data().As<v8::Array>();
@@ -58,24 +58,33 @@ void WebContents::ResetEvents() {
     web_contents()->SetDelegate(nullptr);
 }
 
-void WebContents::RenderFrameCreated(content::RenderFrameHost* frame) {
-  v8::HandleScope handle_scope(isolate_);
-  v8::Local<v8::Context> context = isolate_->GetCurrentContext();
+bool SetFrameAccessor(v8::Isolate* isolate,
+                      v8::Local<v8::Object> target,
+                      const char* name,
+                      int process_id,
+                      int routing_id) {
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
   if (context.IsEmpty())
-    return;
-  v8::Local<v8::Array> id = v8::Array::New(isolate_, 2);
-  if (id->Set(context, 0, v8::Integer::New(isolate_, frame->GetProcess()->GetID()))
-          .IsNothing() ||
-      id->Set(context, 1, v8::Integer::New(isolate_, frame->GetRoutingID()))
-          .IsNothing()) {
-    return;
+    return false;
+  v8::Local<v8::Array> id = v8::Array::New(isolate, 2);
+  if (id->Set(context, 0, v8::Integer::New(isolate, process_id)).IsNothing() ||
+      id->Set(context, 1, v8::Integer::New(isolate, routing_id)).IsNothing()) {
+    return false;
   }
-  v8::Local<v8::Object> details = v8::Object::New(isolate_);
   v8::Local<v8::Function> getter;
   if (!v8::Function::New(context, &FrameOfDetails, id).ToLocal(&getter))
+    return false;
+  target->SetAccessorProperty(gin::StringToV8(isolate, name), getter,
+                              v8::Local<v8::Function>(), v8::None);
+  return true;
+}
+
+void WebContents::RenderFrameCreated(content::RenderFrameHost* frame) {
+  v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::Object> details = v8::Object::New(isolate_);
+  if (!SetFrameAccessor(isolate_, details, "frame",
+                        frame->GetProcess()->GetID(), frame->GetRoutingID()))
     return;
-  details->SetAccessorProperty(gin::StringToV8(isolate_, "frame"), getter,
-                               v8::Local<v8::Function>(), v8::None);
   Emit("frame-created", details);
 }
 

@@ -58,7 +58,8 @@ void NavigationControllerImpl::Navigate(const GURL& url,
                                         bool renderer_initiated,
                                         bool replace,
                                         int history_index,
-                                        const LoadURLParams* load) {
+                                        const LoadURLParams* load,
+                                        std::optional<GlobalRenderFrameHostId> initiator) {
   pending_index_ = history_index;
   if (history_index < 0)
     pending_entry_ = std::make_unique<NavigationEntryImpl>(url);
@@ -69,6 +70,7 @@ void NavigationControllerImpl::Navigate(const GURL& url,
   params.renderer_initiated = renderer_initiated;
   params.replace = replace;
   params.history_index = history_index;
+  params.initiator = initiator;
   if (load) {
     params.extra_headers = load->extra_headers;
     if (!load->user_agent.empty()) {
@@ -187,9 +189,11 @@ void NavigationControllerImpl::SetTitle(const std::u16string& title) {
   }
 }
 
-void NavigationControllerImpl::NavigateFromRenderer(const GURL& url,
-                                                    bool replace) {
-  Navigate(url, /*renderer_initiated=*/true, replace, -1);
+void NavigationControllerImpl::NavigateFromRenderer(
+    const GURL& url,
+    bool replace,
+    GlobalRenderFrameHostId initiator) {
+  Navigate(url, /*renderer_initiated=*/true, replace, -1, nullptr, initiator);
 }
 
 void NavigationControllerImpl::LoadURL(const GURL& url) {

@@ -2,9 +2,11 @@
 #define CONTENT_BROWSER_RENDERER_HOST_NAVIGATION_CONTROLLER_IMPL_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "content/public/browser/global_routing_id.h"
 #include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/navigation_entry.h"
 
@@ -58,7 +60,8 @@ class NavigationControllerImpl : public NavigationController {
   // The current entry's title.
   void SetTitle(const std::u16string& title);
   // Main-frame navigations the page started itself.
-  void NavigateFromRenderer(const GURL& url, bool replace);
+  void NavigateFromRenderer(const GURL& url, bool replace,
+                            GlobalRenderFrameHostId initiator);
 
   // NavigationController:
   void LoadURL(const GURL& url) override;
@@ -96,7 +99,8 @@ class NavigationControllerImpl : public NavigationController {
                 bool renderer_initiated,
                 bool replace,
                 int history_index,
-                const LoadURLParams* load = nullptr);
+                const LoadURLParams* load = nullptr,
+                std::optional<GlobalRenderFrameHostId> initiator = {});
 
   WebContentsImpl* const web_contents_;
   std::vector<std::unique_ptr<NavigationEntryImpl>> entries_;

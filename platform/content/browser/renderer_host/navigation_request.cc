@@ -75,11 +75,16 @@ void NavigationRequest::Start() {
     Fail(net::ERR_INVALID_URL);
     return;
   }
+  throttles_ = GetBrowserClient()->CreateThrottlesForNavigation(this);
   if (IsEmptyDocumentURL(params_.url)) {
+    if (!RunThrottles(&NavigationThrottle::WillCommitWithoutUrlLoader))
+      return;
     state_ = State::kCommitting;
     Commit(NewResponseHead(std::nullopt), mojo::ScopedDataPipeConsumerHandle());
     return;
   }
+  if (!RunThrottles(&NavigationThrottle::WillStartRequest))
+    return;
   int net_error = net::OK;
   if (!StartLoader(&net_error)) {
     Fail(net_error);
@@ -168,6 +173,8 @@ void NavigationRequest::OnReceiveResponse(
     mojo::ScopedDataPipeConsumerHandle body) {
   if (state_ != State::kLoading)
     return;
+  if (!RunThrottles(&NavigationThrottle::WillProcessResponse))
+    return;
   state_ = State::kCommitting;
   Commit(std::move(head), std::move(body));
 }
@@ -180,6 +187,12 @@ void NavigationRequest::OnReceiveRedirect(
   // The document now comes from there; its commit and its site follow it.
   params_.url = GURL(info->new_url);
   params_.method = info->new_method;
+  if (!RunThrottles(&NavigationThrottle::WillRedirectRequest))
+    return;
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  frame_tree_node_->web_contents()->DidRedirectNavigation(this);
+  if (!self || state_ != State::kLoading)
+    return;
   loader_->FollowRedirect({}, {});
 }
 
@@ -304,6 +317,23 @@ void NavigationRequest::RunWithinDocument() {
   page->DidFinishNavigation(this);
 }
 
+bool NavigationRequest::RunThrottles(
+    NavigationThrottle::ThrottleAction (NavigationThrottle::*check)()) {
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  for (size_t i = 0; i < throttles_.size(); ++i) {
+    NavigationThrottle::ThrottleAction action = (throttles_[i].get()->*check)();
+    // A throttle's listeners may have started another navigation of the
+    // frame, which replaced this one.
+    if (!self)
+      return false;
+    if (action == NavigationThrottle::CANCEL) {
+      Fail(net::ERR_ABORTED);
+      return false;
+    }
+  }
+  return true;
+}
+
 void NavigationRequest::Fail(int net_error) {
   net_error_ = net_error;
   loader_.reset();
@@ -374,6 +404,11 @@ RenderFrameHost* NavigationRequest::GetRenderFrameHost() const {
 
 WebContents* NavigationRequest::GetWebContents() const {
   return frame_tree_node_->web_contents();
+}
+
+std::optional<GlobalRenderFrameHostId> NavigationRequest::GetInitiatorFrameId()
+    const {
+  return params_.initiator;
 }
 
 }  // namespace content

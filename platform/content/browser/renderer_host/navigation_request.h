@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/memory/weak_ptr.h"
 #include "content/public/browser/navigation_handle.h"
+#include "content/public/browser/navigation_throttle.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -52,6 +54,8 @@ class NavigationRequest : public NavigationHandle,
     // "Name: value" lines, separated by "\n".
     std::string extra_headers;
     GURL referrer;
+    // The frame whose document asked for it (renderer-initiated ones).
+    std::optional<GlobalRenderFrameHostId> initiator;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);
@@ -89,6 +93,7 @@ class NavigationRequest : public NavigationHandle,
   int GetNetErrorCode() const override;
   RenderFrameHost* GetRenderFrameHost() const override;
   WebContents* GetWebContents() const override;
+  std::optional<GlobalRenderFrameHostId> GetInitiatorFrameId() const override;
 
   // network::mojom::URLLoaderClient:
   void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
@@ -107,6 +112,10 @@ class NavigationRequest : public NavigationHandle,
   // commit.
   void Commit(network::mojom::URLResponseHeadPtr head,
               mojo::ScopedDataPipeConsumerHandle body);
+  // Asks every throttle at one checkpoint; false when one cancelled (the
+  // navigation then failed as aborted, or this is gone).
+  bool RunThrottles(NavigationThrottle::ThrottleAction (
+      NavigationThrottle::*check)());
   // Finishes without a new document; destroys this.
   void Fail(int net_error);
   // Tells the observers and leaves the node; destroys this.
@@ -119,6 +128,7 @@ class NavigationRequest : public NavigationHandle,
   int net_error_ = 0;
   bool committed_ = false;
 
+  std::vector<std::unique_ptr<NavigationThrottle>> throttles_;
   mojo::Remote<network::mojom::URLLoader> loader_;
   mojo::Receiver<network::mojom::URLLoaderClient> client_receiver_{this};
   // A host of another process for a main frame going to another site,

@@ -605,14 +605,20 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
     NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
     return;
   }
+  // The document that asked: the parent's for a new iframe's first load.
+  const GlobalRenderFrameHostId initiator =
+      !last_committed_url_.is_valid() && parent ? parent->GetGlobalId()
+                                                : GetGlobalId();
   if (frame_tree_node_->IsMainFrame()) {
-    web_contents()->controller().NavigateFromRenderer(target, replace);
+    web_contents()->controller().NavigateFromRenderer(target, replace,
+                                                      initiator);
     return;
   }
   NavigationRequest::Params params;
   params.url = target;
   params.renderer_initiated = true;
   params.replace = replace;
+  params.initiator = initiator;
   web_contents()->Navigate(frame_tree_node_, std::move(params));
 }
 

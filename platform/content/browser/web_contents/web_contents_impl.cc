@@ -241,6 +241,11 @@ void WebContentsImpl::DidStartNavigation(NavigationRequest* request) {
     observer.DidStartNavigation(request);
 }
 
+void WebContentsImpl::DidRedirectNavigation(NavigationRequest* request) {
+  for (WebContentsObserver& observer : observers_)
+    observer.DidRedirectNavigation(request);
+}
+
 void WebContentsImpl::DidFinishNavigation(NavigationRequest* request) {
   if (request->IsInMainFrame() && !request->HasCommitted())
     controller_.DiscardNonCommittedEntries();

@@ -50,6 +50,7 @@ class WebContentsImpl : public WebContents {
                               RenderFrameHostImpl* new_host);
   void FrameDeleted(int frame_tree_node_id);
   void DidStartNavigation(NavigationRequest* request);
+  void DidRedirectNavigation(NavigationRequest* request);
   void DidFinishNavigation(NavigationRequest* request);
   void DidFailLoad(RenderFrameHostImpl* frame, const GURL& url, int net_error);
   void DOMContentLoaded(RenderFrameHostImpl* frame);

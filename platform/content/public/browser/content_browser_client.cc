@@ -46,6 +46,11 @@ void ContentBrowserClient::BindHostReceiverForRenderer(
     RenderProcessHost* host,
     mojo::GenericPendingReceiver receiver) {}
 
+std::vector<std::unique_ptr<NavigationThrottle>>
+ContentBrowserClient::CreateThrottlesForNavigation(NavigationHandle* handle) {
+  return {};
+}
+
 void ContentBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {}

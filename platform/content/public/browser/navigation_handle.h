@@ -3,6 +3,9 @@
 
 #include <stdint.h>
 
+#include <optional>
+
+#include "content/public/browser/global_routing_id.h"
 #include "url/gurl.h"
 
 namespace content {
@@ -32,6 +35,9 @@ class NavigationHandle {
   // Where it committed; null before it did (or when it did not).
   virtual RenderFrameHost* GetRenderFrameHost() const = 0;
   virtual WebContents* GetWebContents() const = 0;
+  // The frame whose document asked for it; none for the browser's own.
+  virtual std::optional<GlobalRenderFrameHostId> GetInitiatorFrameId()
+      const = 0;
 };
 
 }  // namespace content

@@ -45,6 +45,8 @@ class WebContentsObserver : public base::CheckedObserver {
   virtual void OnRendererResponsive(RenderProcessHost* host) {}
 
   virtual void DidStartNavigation(NavigationHandle* navigation_handle) {}
+  // A redirect is being followed; the handle has the new URL.
+  virtual void DidRedirectNavigation(NavigationHandle* navigation_handle) {}
   // Every navigation that started ends here, committed or not.
   virtual void DidFinishNavigation(NavigationHandle* navigation_handle) {}
   // The page began or stopped loading anything.
