@@ -763,6 +763,7 @@ class LayoutTag final : public Base, public LayoutBox {
                            !std::strcmp(display, "inline-grid"))) {
       this->m_display = litehtml::display_inline_block;
     }
+    line_clamp_ = ReadLineClamp(display);
     // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
       if (LaysOutItems(parent->get_style_property("display", false, "")) &&
@@ -1115,11 +1116,57 @@ class LayoutTag final : public Base, public LayoutBox {
         this->m_pos.height = std::max(0, height - pb_h);
       }
     }
+    if (line_clamp_ > 0 && !own_layout) ClampLines();
     if (overflow_ != litehtml::overflow_visible ||
         control_kind_ == ControlKind::kTextArea) {
       UpdateScrollExtents();
     }
     return ret;
+  }
+
+  // The lines `line-clamp` (or the legacy -webkit-line-clamp of a vertical
+  // -webkit-box, which lays out as a block) lets show; 0 for all.
+  int ReadLineClamp(const char* display) {
+    const char* value = this->get_style_property("line-clamp", false, nullptr);
+    bool legacy_box = display && (!std::strcmp(display, "-webkit-box") ||
+                                  !std::strcmp(display, "-webkit-inline-box"));
+    if (legacy_box) {
+      const char* orient =
+          this->get_style_property("-webkit-box-orient", false, "");
+      if (orient && !std::strcmp(orient, "vertical")) {
+        this->m_display = display[8] == 'b' ? litehtml::display_block
+                                            : litehtml::display_inline_block;
+        if (!value)
+          value = this->get_style_property("-webkit-line-clamp", false, nullptr);
+      }
+    }
+    if (!value) return 0;
+    char* end = nullptr;
+    long lines = std::strtol(value, &end, 10);
+    if (end == value || *end || lines <= 0) return 0;
+    return static_cast<int>(std::min(lines, 100000L));
+  }
+
+  // Past the clamped line count the box ends after the last line shown
+  // (when its height is its content's) and paints nothing below it.
+  void ClampLines() {
+    clamp_last_top_ = clamp_bottom_ = -1;
+    int lines = 0;
+    for (const auto& box : this->m_boxes) {
+      if (box->get_type() != litehtml::box_line) continue;
+      if (++lines == line_clamp_) {
+        clamp_last_top_ = box->top();
+        clamp_bottom_ = box->bottom();
+      } else if (lines > line_clamp_) {
+        break;
+      }
+    }
+    if (lines <= line_clamp_) {
+      clamp_last_top_ = clamp_bottom_ = -1;
+      return;
+    }
+    if (this->m_css_height.is_predefined() && forced_height_ < 0)
+      this->m_pos.height = std::min(this->m_pos.height, clamp_bottom_);
   }
 
   void render_positioned(litehtml::render_type rt) override {
@@ -1255,7 +1302,14 @@ class LayoutTag final : public Base, public LayoutBox {
     PageContainer* container = Container();
     const std::vector<Shadow>* outer_text_shadows =
         text_shadow_set_ ? container->SetTextShadows(&text_shadows_) : nullptr;
+    const bool clamped = clamp_bottom_ >= 0 && flag == litehtml::draw_inlines;
+    if (clamped) {
+      const int top = y + this->m_pos.y - scroll_top_;
+      container->BeginLineClamp(top + clamp_last_top_, top + clamp_bottom_,
+                                x + this->m_pos.x + this->m_pos.width);
+    }
     DrawChildrenClipped(hdc, x, y, clip, flag, zindex);
+    if (clamped) container->EndLineClamp(reinterpret_cast<cairo_t*>(hdc));
     if (text_shadow_set_) container->SetTextShadows(outer_text_shadows);
   }
 

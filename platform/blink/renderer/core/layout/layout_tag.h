@@ -274,6 +274,11 @@ class LayoutBox {
   bool grid_ = false;
   bool background_layers_ = false;
   bool sticky_ = false;
+  // line-clamp: the lines shown (0: all), and once laid out with more, the
+  // top and bottom of the last one shown (in the content box).
+  int line_clamp_ = 0;
+  int clamp_last_top_ = -1;
+  int clamp_bottom_ = -1;
   litehtml::css_offsets sticky_offsets_;
   int forced_height_ = -1;
   int forced_width_ = -1;

@@ -467,11 +467,23 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
   PageFont* f = font(handle);
   if (!cr || !f || !text) return;
+  if (!line_clamps_.empty()) {
+    LineClamp& clamp = line_clamps_.back();
+    if (pos.y >= clamp.bottom) return;
+    if (pos.y >= clamp.last_top) {
+      // A word of the last line shown waits for the next: the last of
+      // them takes the ellipsis.
+      std::optional<PendingWord> previous = std::move(clamp.last_word);
+      clamp.last_word = PendingWord{text, handle, color, pos};
+      if (previous) DrawHeldWord(cr, *previous);
+      return;
+    }
+  }
   std::string shown = text;
   if (!ellipses_.empty()) {
     Ellipsis& ellipsis = ellipses_.back();
     if (ellipsis.drawn) return;
-    if (pos.x + text_width(text, handle) > ellipsis.right) {
+    if (ellipsis.always || pos.x + text_width(text, handle) > ellipsis.right) {
       // The characters that fit before the ellipsis, then the ellipsis.
       static const char kEllipsis[] = "\xE2\x80\xA6";
       int room = ellipsis.right - pos.x - text_width(kEllipsis, handle);
@@ -528,6 +540,30 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
       line(baseline - f->ascent);
   }
   cairo_restore(cr);
+}
+
+void PageContainer::BeginLineClamp(int last_top, int bottom, int right) {
+  line_clamps_.push_back({last_top, bottom, right, std::nullopt});
+}
+
+void PageContainer::EndLineClamp(cairo_t* cr) {
+  if (line_clamps_.empty()) return;
+  LineClamp clamp = std::move(line_clamps_.back());
+  line_clamps_.pop_back();
+  if (clamp.last_word) {
+    ellipses_.push_back({clamp.right, false, true});
+    DrawHeldWord(cr, *clamp.last_word);
+    ellipses_.pop_back();
+  }
+}
+
+void PageContainer::DrawHeldWord(cairo_t* cr, const PendingWord& word) {
+  // Drawn outside the clamp that held it, which must not hold it again.
+  std::vector<LineClamp> clamps;
+  clamps.swap(line_clamps_);
+  draw_text(reinterpret_cast<litehtml::uint_ptr>(cr), word.text.c_str(),
+            word.font, word.color, word.pos);
+  line_clamps_.swap(clamps);
 }
 
 void PageContainer::split_text(

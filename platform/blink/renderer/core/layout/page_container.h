@@ -161,6 +161,11 @@ class PageContainer : public litehtml::document_container {
   void EndEllipsis() {
     if (!ellipses_.empty()) ellipses_.pop_back();
   }
+  // Until EndLineClamp, text below `bottom` is hidden and the last word
+  // drawn at or below `last_top` (on the last line shown) ends in an
+  // ellipsis, cut to end by `right` (viewport coordinates).
+  void BeginLineClamp(int last_top, int bottom, int right);
+  void EndLineClamp(cairo_t* cr);
   // Clips `cr` to what the engine's clip stack allows now.
   void ApplyClips(cairo_t* cr);
   // Painting under a transform or into a group: the clips so far are
@@ -290,8 +295,22 @@ class PageContainer : public litehtml::document_container {
     int right;
     // Drawn: the text after it is hidden.
     bool drawn;
+    // Drawn after the next text even when it fits (a clamped last line).
+    bool always = false;
   };
   std::vector<Ellipsis> ellipses_;
+  struct PendingWord {
+    std::string text;
+    litehtml::uint_ptr font;
+    litehtml::web_color color;
+    litehtml::position pos;
+  };
+  struct LineClamp {
+    int last_top, bottom, right;
+    std::optional<PendingWord> last_word;
+  };
+  std::vector<LineClamp> line_clamps_;
+  void DrawHeldWord(cairo_t* cr, const PendingWord& word);
   std::unique_ptr<WebFonts> web_fonts_;
   std::set<PageFont*> fonts_;
   std::map<std::tuple<PageFont*, int, int, std::string>,

@@ -303,6 +303,51 @@ TEST(TextPropertiesTest, OverflowingTextEndsInAnEllipsis) {
   }
 }
 
+// A clamped box shows its first lines, the last one ending in an ellipsis
+// (cut to fit), and is as tall as those lines.
+TEST(TextPropertiesTest, ClampedLinesEndInAnEllipsis) {
+  const std::string box =
+      "<div style=\"font:20px/25px 'DejaVu Sans Mono';width:100px;"
+      "overflow:hidden;";
+  const std::string legacy =
+      "display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:";
+  struct Case {
+    std::string style;
+    const char* text;
+    const char* reference;
+  } cases[] = {
+      // Eight cells of 12px a line.
+      {legacy + "2", "abc def ghi jkl mno", "abc def<br>ghi jkl\xE2\x80\xA6"},
+      {"line-clamp:1", "abcdefg hij", "abcdefg\xE2\x80\xA6"},
+      {"line-clamp:1", "abcdefgh ij", "abcdefg\xE2\x80\xA6"},
+      {"line-clamp:3", "abc def", "abc def"},
+      // Without the vertical legacy box the legacy clamp does nothing.
+      {"-webkit-line-clamp:1", "abc def ghi", "abc def<br>ghi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style + " / " + c.text);
+    cairo_surface_t* page = PaintPage(box + c.style + "\">" + c.text + "</div>");
+    cairo_surface_t* reference =
+        PaintPage(box + "\">" + c.reference + "</div>");
+    unsigned char* a = cairo_image_surface_get_data(page);
+    unsigned char* b = cairo_image_surface_get_data(reference);
+    int differ = 0;
+    for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
+      if (std::abs(a[i] - b[i]) > 24) ++differ;
+    EXPECT_EQ(differ, 0);
+    cairo_surface_destroy(page);
+    cairo_surface_destroy(reference);
+  }
+  LayoutDocument layout;
+  layout.SetViewportSize(200, 200);
+  layout.LoadHtml(
+      "<!DOCTYPE html><body style='margin:0'><div id=c style=\"font:20px/25px "
+      "'DejaVu Sans Mono';width:100px;line-clamp:2\">abc def ghi jkl mno pqr"
+      "</div></body>");
+  layout.Layout();
+  EXPECT_EQ(layout.BorderBox(*layout.root()->select_one("#c")).height, 50);
+}
+
 TEST(TextPropertiesTest, EmojiFamiliesInAStackPaintDigitsAsText) {
   // Painted as with the text font alone: no picture digits, no wide gaps.
   const std::string stack =
