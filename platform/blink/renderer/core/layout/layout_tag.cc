@@ -764,6 +764,7 @@ class LayoutTag final : public Base, public LayoutBox {
       this->m_display = litehtml::display_inline_block;
     }
     line_clamp_ = ReadLineClamp(display);
+    break_words_ = BreaksWords();
     // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
       if (LaysOutItems(parent->get_style_property("display", false, "")) &&
@@ -1116,12 +1117,73 @@ class LayoutTag final : public Base, public LayoutBox {
         this->m_pos.height = std::max(0, height - pb_h);
       }
     }
+    // Words wider than the box, cut to fit, take their lines again.
+    if (break_words_ && !own_layout && BreakOverwideWords(this->m_pos.width))
+      ret = Base::render(x, y, max_width, second_pass);
     if (line_clamp_ > 0 && !own_layout) ClampLines();
     if (overflow_ != litehtml::overflow_visible ||
         control_kind_ == ControlKind::kTextArea) {
       UpdateScrollExtents();
     }
     return ret;
+  }
+
+  bool BreaksWords() {
+    auto is = [&](const char* name, std::initializer_list<const char*> values) {
+      const char* v = this->get_style_property(name, true, nullptr);
+      if (!v) return false;
+      for (const char* value : values)
+        if (!std::strcmp(v, value)) return true;
+      return false;
+    };
+    return is("overflow-wrap", {"anywhere", "break-word"}) ||
+           is("word-wrap", {"anywhere", "break-word"}) ||
+           is("word-break", {"break-all", "break-word"});
+  }
+
+  // Cuts the words of the box's lines (its own text and that of inline
+  // boxes in it that also break words) that are wider than `width` into
+  // pieces that fit; true when it cut any.
+  bool BreakOverwideWords(int width) {
+    if (width <= 0) return false;
+    PageContainer* container = Container();
+    bool cut = false;
+    std::function<void(litehtml::html_tag*)> visit = [&](litehtml::html_tag* tag) {
+      litehtml::elements_vector& kids = tag->children();
+      for (size_t i = 0; i < kids.size(); ++i) {
+        litehtml::element::ptr child = kids[i];
+        if (typeid(*child) != typeid(litehtml::el_text)) {
+          LayoutBox* box = LayoutBox::From(child.get());
+          auto* inner = dynamic_cast<litehtml::html_tag*>(child.get());
+          if (box && inner && box->breaks_words() &&
+              child->get_display() == litehtml::display_inline)
+            visit(inner);
+          continue;
+        }
+        std::string text;
+        child->get_text(text);
+        litehtml::uint_ptr font = child->get_font();
+        if (container->text_width(text.c_str(), font) <= width) continue;
+        std::vector<std::string> pieces =
+            container->SplitToWidth(text, font, width);
+        if (pieces.size() < 2) continue;
+        litehtml::elements_vector made;
+        for (const std::string& piece : pieces) {
+          auto el = std::make_shared<litehtml::el_text>(piece.c_str(),
+                                                        this->get_document());
+          el->parent(kids[i]->parent());
+          made.push_back(el);
+        }
+        kids.erase(kids.begin() + static_cast<ptrdiff_t>(i));
+        kids.insert(kids.begin() + static_cast<ptrdiff_t>(i), made.begin(),
+                    made.end());
+        for (const auto& el : made) el->parse_styles(false);
+        i += made.size() - 1;
+        cut = true;
+      }
+    };
+    visit(this);
+    return cut;
   }
 
   // The lines `line-clamp` (or the legacy -webkit-line-clamp of a vertical

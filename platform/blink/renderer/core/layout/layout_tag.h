@@ -101,6 +101,7 @@ class LayoutBox {
 
   virtual ~LayoutBox() = default;
   virtual litehtml::element* AsElement() = 0;
+  bool breaks_words() const { return break_words_; }
 
   Element* dom_element() const { return dom_element_; }
   void set_dom_element(Element* element) { dom_element_ = element; }
@@ -277,6 +278,8 @@ class LayoutBox {
   // line-clamp: the lines shown (0: all), and once laid out with more, the
   // top and bottom of the last one shown (in the content box).
   int line_clamp_ = 0;
+  // overflow-wrap or word-break let words wider than the line break.
+  bool break_words_ = false;
   int clamp_last_top_ = -1;
   int clamp_bottom_ = -1;
   litehtml::css_offsets sticky_offsets_;

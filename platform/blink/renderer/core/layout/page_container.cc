@@ -542,6 +542,37 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
   cairo_restore(cr);
 }
 
+std::vector<std::string> PageContainer::SplitToWidth(const std::string& text,
+                                                    litehtml::uint_ptr font,
+                                                    int width) {
+  std::vector<std::string> pieces;
+  const int length = static_cast<int>(text.size());
+  const int chars = static_cast<int>(g_utf8_strlen(text.c_str(), length));
+  std::vector<PangoLogAttr> attrs(static_cast<size_t>(chars) + 1);
+  pango_get_log_attrs(text.c_str(), length, -1, nullptr, attrs.data(),
+                      chars + 1);
+  // Cut only between grapheme clusters (an accent stays on its letter),
+  // each measured once: a long word costs its length, not its square.
+  size_t start = 0, cluster = 0;
+  int used = 0;
+  const char* c = text.c_str();
+  for (int i = 1; i <= chars; ++i) {
+    c = g_utf8_next_char(c);
+    if (i < chars && !attrs[i].is_cursor_position) continue;
+    size_t end = static_cast<size_t>(c - text.c_str());
+    int w = text_width(text.substr(cluster, end - cluster).c_str(), font);
+    if (used + w > width && cluster > start) {
+      pieces.push_back(text.substr(start, cluster - start));
+      start = cluster;
+      used = 0;
+    }
+    used += w;
+    cluster = end;
+  }
+  if (start < text.size()) pieces.push_back(text.substr(start));
+  return pieces;
+}
+
 void PageContainer::BeginLineClamp(int last_top, int bottom, int right) {
   line_clamps_.push_back({last_top, bottom, right, std::nullopt});
 }

@@ -161,6 +161,10 @@ class PageContainer : public litehtml::document_container {
   void EndEllipsis() {
     if (!ellipses_.empty()) ellipses_.pop_back();
   }
+  // `text` cut between its characters into pieces no wider than `width`
+  // (each at least one character).
+  std::vector<std::string> SplitToWidth(const std::string& text,
+                                        litehtml::uint_ptr font, int width);
   // Until EndLineClamp, text below `bottom` is hidden and the last word
   // drawn at or below `last_top` (on the last line shown) ends in an
   // ellipsis, cut to end by `right` (viewport coordinates).

@@ -171,6 +171,30 @@ TEST(TextPropertiesTest, LinesBreakAfterHyphensOnlyWhenFull) {
   }
 }
 
+TEST(TextPropertiesTest, WordsWiderThanTheLineBreakWhereStylesAllow) {
+  const std::string mono = "font:20px 'DejaVu Sans Mono';width:100px;";
+  struct Case {
+    std::string style;
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // Eight cells of 12px a line; a long word starts on a line of its own.
+      {mono + "overflow-wrap:anywhere", "ab abcdefghijklmnopqrst",
+       {"ab", "abcdefgh", "ijklmnop", "qrst"}},
+      {mono + "overflow-wrap:break-word", "abcdefghij", {"abcdefgh", "ij"}},
+      {mono + "word-wrap:break-word", "abcdefghij", {"abcdefgh", "ij"}},
+      {mono + "word-break:break-all", "abcdefghij", {"abcdefgh", "ij"}},
+      {mono + "overflow-wrap:anywhere", "abc defgh", {"abc", "defgh"}},
+      // Inherited into inline boxes.
+      {mono + "overflow-wrap:anywhere", "x <b>abcdefghij</b>", {"x", "abcdefgh", "ij"}},
+      {mono, "abcdefghij", {"abcdefghij"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style + " / " + c.text);
+    EXPECT_EQ(LinesOf(c.style, c.text), c.lines);
+  }
+}
+
 // A Bootstrap page's words where a browser puts them: its font stack ends
 // in emoji families, its progress labels are digits.
 TEST(TextPropertiesTest, BootstrapTextSitsWhereABrowserPutsIt) {
