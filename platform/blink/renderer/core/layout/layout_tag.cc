@@ -29,6 +29,7 @@
 #include <litehtml/el_title.h>
 #include <litehtml/el_tr.h>
 
+#include "blink/renderer/core/layout/bidi_reorder.h"
 #include "blink/renderer/core/layout/box_decorations.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/custom_properties.h"
@@ -765,6 +766,7 @@ class LayoutTag final : public Base, public LayoutBox {
     }
     line_clamp_ = ReadLineClamp(display);
     break_words_ = BreaksWords();
+    ReadDirection();
     // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
       if (LaysOutItems(parent->get_style_property("display", false, "")) &&
@@ -1120,12 +1122,35 @@ class LayoutTag final : public Base, public LayoutBox {
     // Words wider than the box, cut to fit, take their lines again.
     if (break_words_ && !own_layout && BreakOverwideWords(this->m_pos.width))
       ret = Base::render(x, y, max_width, second_pass);
+    if (!own_layout && (rtl_ || Container()->saw_right_to_left_text())) {
+      litehtml::elements_vector items;
+      for (const auto& box : this->m_boxes) {
+        if (box->get_type() != litehtml::box_line) continue;
+        items.clear();
+        box->get_elements(items);
+        ReorderLineItems(items, rtl_);
+      }
+    }
     if (line_clamp_ > 0 && !own_layout) ClampLines();
     if (overflow_ != litehtml::overflow_visible ||
         control_kind_ == ControlKind::kTextArea) {
       UpdateScrollExtents();
     }
     return ret;
+  }
+
+  // A right-to-left box starts its lines at the right unless its
+  // alignment says otherwise ("start" and "end" follow the direction).
+  void ReadDirection() {
+    const char* direction = this->get_style_property("direction", true, nullptr);
+    rtl_ = direction && !std::strcmp(direction, "rtl");
+    const char* align = this->get_style_property("text-align", true, nullptr);
+    const bool start = !align || !std::strcmp(align, "start");
+    const bool end = align && !std::strcmp(align, "end");
+    if (start)
+      this->m_text_align = rtl_ ? litehtml::text_align_right : litehtml::text_align_left;
+    else if (end)
+      this->m_text_align = rtl_ ? litehtml::text_align_left : litehtml::text_align_right;
   }
 
   bool BreaksWords() {

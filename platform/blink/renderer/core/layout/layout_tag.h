@@ -280,6 +280,8 @@ class LayoutBox {
   int line_clamp_ = 0;
   // overflow-wrap or word-break let words wider than the line break.
   bool break_words_ = false;
+  // direction: rtl (lines start at the right, runs ordered right to left).
+  bool rtl_ = false;
   int clamp_last_top_ = -1;
   int clamp_bottom_ = -1;
   litehtml::css_offsets sticky_offsets_;

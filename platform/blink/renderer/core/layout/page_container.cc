@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "blink/renderer/core/layout/bidi_reorder.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
@@ -607,6 +608,8 @@ void PageContainer::split_text(
     for (const char* c = start; c < end && ascii; ++c)
       ascii = !(static_cast<unsigned char>(*c) & 0x80);
     if (!ascii) {
+      if (!saw_right_to_left_text_)
+        saw_right_to_left_text_ = HasRightToLeftText(std::string(start, end).c_str());
       // Scripts written without spaces (Chinese, Japanese, Thai...) break
       // between their characters and words, and no line starts with a
       // closing mark: the Unicode line-breaking opportunities.

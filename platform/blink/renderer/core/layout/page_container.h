@@ -161,6 +161,8 @@ class PageContainer : public litehtml::document_container {
   void EndEllipsis() {
     if (!ellipses_.empty()) ellipses_.pop_back();
   }
+  // Some text of the page runs right to left: lines must be reordered.
+  bool saw_right_to_left_text() const { return saw_right_to_left_text_; }
   // `text` cut between its characters into pieces no wider than `width`
   // (each at least one character).
   std::vector<std::string> SplitToWidth(const std::string& text,
@@ -314,6 +316,7 @@ class PageContainer : public litehtml::document_container {
     std::optional<PendingWord> last_word;
   };
   std::vector<LineClamp> line_clamps_;
+  bool saw_right_to_left_text_ = false;
   void DrawHeldWord(cairo_t* cr, const PendingWord& word);
   std::unique_ptr<WebFonts> web_fonts_;
   std::set<PageFont*> fonts_;

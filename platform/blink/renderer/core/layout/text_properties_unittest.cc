@@ -195,6 +195,81 @@ TEST(TextPropertiesTest, WordsWiderThanTheLineBreakWhereStylesAllow) {
   }
 }
 
+// Words of a line in the order they show, left to right, with the left
+// of the first and the right of the last.
+struct ShownLine {
+  std::vector<std::string> words;
+  int left = 0, right = 0;
+  std::vector<int> rights;
+};
+ShownLine ShownWords(const std::string& attributes, const std::string& style,
+                     const std::string& text) {
+  LayoutDocument layout;
+  layout.SetViewportSize(400, 400);
+  layout.LoadHtml("<!DOCTYPE html><html><body style=\"margin:0;"
+                  "font:16px 'DejaVu Sans'\"><div " + attributes +
+                  " style='width:300px;" + style + "'>" + text +
+                  "</div></body></html>");
+  layout.Layout();
+  std::vector<std::pair<litehtml::position, std::string>> words;
+  std::function<void(const litehtml::element::ptr&)> walk =
+      [&](const litehtml::element::ptr& el) {
+        if (!el->get_children_count() && !el->is_white_space()) {
+          std::string word;
+          el->get_text(word);
+          if (!word.empty()) words.emplace_back(layout.BorderBox(*el), word);
+        }
+        for (size_t i = 0; i < el->get_children_count(); ++i)
+          walk(el->get_child(i));
+      };
+  walk(layout.root()->select_one("div"));
+  std::sort(words.begin(), words.end(),
+            [](const auto& a, const auto& b) { return a.first.x < b.first.x; });
+  ShownLine line;
+  for (const auto& [box, word] : words) {
+    line.words.push_back(word);
+    line.rights.push_back(box.right());
+  }
+  if (!words.empty()) {
+    line.left = words.front().first.x;
+    line.right = words.back().first.right();
+  }
+  return line;
+}
+
+TEST(TextPropertiesTest, RightToLeftRunsShowInTheirOrder) {
+  // Hebrew alef-bet-gimel, dalet-he-vav and zayin.
+  const std::string a = "\u05d0\u05d1\u05d2", b = "\u05d3\u05d4\u05d5",
+                    c = "\u05d6";
+  struct Case {
+    std::string attributes, style, text;
+    std::vector<std::string> shown;
+    bool at_right;
+  } cases[] = {
+      {"dir=rtl", "", a + " " + b + " " + c, {c, b, a}, true},
+      {"", "", "abc " + a + " " + b + " xyz", {"abc", b, a, "xyz"}, false},
+      {"dir=rtl", "", "abc def", {"abc", "def"}, true},
+      {"dir=rtl", "", a + " abc def " + b, {b, "abc", "def", a}, true},
+      {"", "direction:rtl", a + " " + b, {b, a}, true},
+      {"dir=RTL", "text-align:left", a + " " + b, {b, a}, false},
+      {"dir=rtl", "text-align:end", a + " " + b, {b, a}, false},
+      {"", "", "abc def", {"abc", "def"}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.attributes + " / " + k.style + " / " + k.text);
+    ShownLine line = ShownWords(k.attributes, k.style, k.text);
+    EXPECT_EQ(line.words, k.shown);
+    if (k.at_right)
+      EXPECT_EQ(line.right, 300);
+    else
+      EXPECT_EQ(line.left, 0);
+  }
+  // The space ending each wrapped line does not push that line out: every
+  // line ends at the right edge.
+  ShownLine wrapped = ShownWords("dir=rtl", "width:32px", a + " " + b + " " + c);
+  EXPECT_EQ(wrapped.rights, std::vector<int>(3, 32));
+}
+
 // A Bootstrap page's words where a browser puts them: its font stack ends
 // in emoji families, its progress labels are digits.
 TEST(TextPropertiesTest, BootstrapTextSitsWhereABrowserPutsIt) {

@@ -48,6 +48,9 @@ dd { margin-left: 40px; }
 ul, ol, menu, dir { padding-left: 40px; }
 ul, menu, dir { list-style-type: disc; }
 ol { list-style-type: decimal; }
+[dir="rtl" i] { direction: rtl; }
+[dir="ltr" i] { direction: ltr; }
+ul[dir="rtl" i], ol[dir="rtl" i], menu[dir="rtl" i], [dir="rtl" i] ul, [dir="rtl" i] ol { padding-left: 0; padding-right: 40px; }
 ul ul, ol ul { list-style-type: circle; }
 ul ul ul, ol ul ul, ul ol ul { list-style-type: square; }
 ul ul, ul ol, ol ol, ol ul { margin-top: 0; margin-bottom: 0; }

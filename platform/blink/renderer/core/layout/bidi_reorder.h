@@ -1,0 +1,19 @@
+#ifndef BLINK_RENDERER_CORE_LAYOUT_BIDI_REORDER_H_
+#define BLINK_RENDERER_CORE_LAYOUT_BIDI_REORDER_H_
+
+#include <litehtml/litehtml.h>
+
+namespace blink {
+
+// Whether `text` has a character written right to left (Hebrew, Arabic...).
+bool HasRightToLeftText(const char* text);
+
+// The items of one line box (its words, spaces and inline blocks, in the
+// order of the text) moved to where the Unicode bidirectional algorithm
+// shows them, within the span they took; `rtl` is the paragraph's
+// direction. Lines with nothing to reorder are left as they are.
+void ReorderLineItems(const litehtml::elements_vector& items, bool rtl);
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_CORE_LAYOUT_BIDI_REORDER_H_
