@@ -28,10 +28,14 @@ KestruneNavigationThrottle::WillStartRequest() {
   // page here is a built-in web UI, so no transition of one counts.)
   if (!contents || !handle->IsRendererInitiated())
     return PROCEED;
+  const bool main_frame = handle->IsInMainFrame();
+  base::WeakPtr<KestruneNavigationThrottle> self = weak_factory_.GetWeakPtr();
   if (contents->EmitNavigationEvent("will-frame-navigate", handle))
     return CANCEL;
-  if (handle->IsInMainFrame() &&
-      contents->EmitNavigationEvent("will-navigate", handle))
+  // Gone with its navigation: neither may be touched any more.
+  if (!self)
+    return CANCEL;
+  if (main_frame && contents->EmitNavigationEvent("will-navigate", handle))
     return CANCEL;
   return PROCEED;
 }

@@ -1,6 +1,7 @@
 #ifndef SHELL_BROWSER_KESTRUNE_NAVIGATION_THROTTLE_H_
 #define SHELL_BROWSER_KESTRUNE_NAVIGATION_THROTTLE_H_
 
+#include "base/memory/weak_ptr.h"
 #include "content/public/browser/navigation_throttle.h"
 
 namespace kestrune {
@@ -16,6 +17,11 @@ class KestruneNavigationThrottle : public content::NavigationThrottle {
   ThrottleAction WillStartRequest() override;
   ThrottleAction WillRedirectRequest() override;
   const char* GetNameForLogging() override;
+
+ private:
+  // A listener may end the navigation (close the page, load another URL),
+  // and this throttle with it.
+  base::WeakPtrFactory<KestruneNavigationThrottle> weak_factory_{this};
 };
 
 }  // namespace kestrune

@@ -123,6 +123,23 @@ runWhenReady(async () => {
   assert.strictEqual(events[0].event.frame.routingId, frame.routingId);
   assert.strictEqual(events[0].event.initiator.routingId, frame.routingId);
 
+  // A listener that closes the page ends the navigation with it.
+  for (const name of ['will-frame-navigate', 'will-redirect']) {
+    const doomed = new BrowserWindow({ show: false });
+    await withTimeout(doomed.loadURL(`${base}/next`), 'a page to close');
+    doomed.webContents.once(name, () => doomed.destroy());
+    const closed = new Promise((resolve) => doomed.once('closed', resolve));
+    if (name === 'will-redirect') {
+      doomed.loadURL(`${base}/redirect-3`).catch(() => {});
+    } else {
+      doomed.webContents.mainFrame.executeJavaScript('location.href = "/gone"; 1').catch(() => {});
+    }
+    await withTimeout(closed, `the page closed in ${name}`);
+    assert.ok(!seen.includes('/gone'));
+  }
+  // The browser is still there for the next page.
+  await withTimeout(contents.loadURL(`${base}/next`), 'a page after the closed ones');
+
   win.destroy();
   server.close();
 });
