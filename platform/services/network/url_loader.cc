@@ -888,9 +888,11 @@ void URLLoader::OnRead(GObject* source, GAsyncResult* result) {
     return;
   }
   body_bytes_ += static_cast<int64_t>(g_bytes_get_size(bytes));
-  producer_->Write(std::make_unique<BytesSource>(bytes),
-                   base::BindOnce(&URLLoader::OnWritten,
-                                  weak_factory_.GetWeakPtr()));
+  // A body comes in many reads: each is one chunk of the same pipe (a
+  // plain Write would close the pipe after the first).
+  producer_->WriteChunk(std::make_unique<BytesSource>(bytes),
+                        base::BindOnce(&URLLoader::OnWritten,
+                                       weak_factory_.GetWeakPtr()));
 }
 
 void URLLoader::OnWritten(MojoResult result) {
