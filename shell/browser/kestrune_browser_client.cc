@@ -401,6 +401,13 @@ void KestruneBrowserClient::ConfigureNetworkContextParams(
   }
   params->http_cache_enabled = kestrune_context->CanUseHttpCache();
   params->http_cache_max_size = kestrune_context->GetMaxCacheSize();
+  params->proxy_config = kestrune_context->GetNetworkProxyConfig();
+  if (const network::mojom::SSLConfig* ssl = kestrune_context->ssl_config()) {
+    params->ssl_config = std::make_unique<network::mojom::SSLConfig>();
+    params->ssl_config->version_min = ssl->version_min;
+    params->ssl_config->version_max = ssl->version_max;
+    params->ssl_config->disabled_cipher_suites = ssl->disabled_cipher_suites;
+  }
 }
 
 void KestruneBrowserClient::AllowCertificateError(
