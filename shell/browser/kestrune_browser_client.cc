@@ -3,6 +3,7 @@
 #include "shell/browser/browser_process_impl.h"
 
 #include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/net/client_certificates.h"
 
 #include <sys/types.h>
 
@@ -408,6 +409,25 @@ void KestruneBrowserClient::ConfigureNetworkContextParams(
     params->ssl_config->version_max = ssl->version_max;
     params->ssl_config->disabled_cipher_suites = ssl->disabled_cipher_suites;
   }
+}
+
+void KestruneBrowserClient::SelectClientCertificate(
+    content::BrowserContext* browser_context,
+    content::WebContents* web_contents,
+    const std::string& host_and_port,
+    ClientCertificateCallback callback) {
+  std::vector<ClientIdentity> identities = ListClientIdentities();
+  // Nothing to choose from: go on without a certificate at once.
+  if (identities.empty()) {
+    std::move(callback).Run(std::nullopt);
+    return;
+  }
+  if (api::App* app = api::App::Get()) {
+    app->SelectClientCertificate(web_contents, host_and_port,
+                                 std::move(identities), std::move(callback));
+    return;
+  }
+  std::move(callback).Run(std::nullopt);
 }
 
 void KestruneBrowserClient::AllowCertificateError(

@@ -75,6 +75,10 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       const base::FilePath& relative_partition_path,
       network::mojom::NetworkContextParams* params) override;
   // Asked of the script: `certificate-error` and `login`.
+  void SelectClientCertificate(content::BrowserContext* browser_context,
+                               content::WebContents* web_contents,
+                               const std::string& host_and_port,
+                               ClientCertificateCallback callback) override;
   void AllowCertificateError(content::WebContents* web_contents,
                              int net_error,
                              const GURL& url,

@@ -189,6 +189,10 @@ NetworkContext::NetworkContext(
 }
 
 NetworkContext::~NetworkContext() {
+  for (auto& [host, certificate] : client_certificates_) {
+    if (certificate)
+      g_object_unref(certificate);
+  }
   loaders_.clear();
   sockets_.clear();
   factories_.clear();
@@ -312,6 +316,23 @@ void NetworkContext::SetCertVerifierClient(
   verdicts_.clear();
   if (client.is_valid())
     cert_verifier_.Bind(std::move(client));
+}
+
+std::optional<GTlsCertificate*> NetworkContext::ClientCertificateFor(
+    const std::string& host_and_port) const {
+  auto it = client_certificates_.find(host_and_port);
+  if (it == client_certificates_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void NetworkContext::SetClientCertificate(const std::string& host_and_port,
+                                          GTlsCertificate* certificate) {
+  auto [it, added] = client_certificates_.emplace(host_and_port, nullptr);
+  if (!added && it->second)
+    g_object_unref(it->second);
+  it->second = certificate ? G_TLS_CERTIFICATE(g_object_ref(certificate))
+                           : nullptr;
 }
 
 void NetworkContext::ClearAcceptedCertificates() {

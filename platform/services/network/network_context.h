@@ -68,6 +68,13 @@ class NetworkContext : public mojom::NetworkContext {
   const mojom::SSLConfig& ssl_config() const { return *ssl_config_; }
   ProxyResolver* proxy_resolver() { return proxy_resolver_.get(); }
 
+  // The client certificate the application chose for a server
+  // ("host:port"): empty when it was not asked yet, null for none.
+  std::optional<GTlsCertificate*> ClientCertificateFor(
+      const std::string& host_and_port) const;
+  void SetClientCertificate(const std::string& host_and_port,
+                            GTlsCertificate* certificate);
+
   // Loads in progress, so that a closing context cancels them.
   void AddLoader(std::unique_ptr<URLLoader> loader);
   void RemoveLoader(URLLoader* loader);
@@ -122,6 +129,8 @@ class NetworkContext : public mojom::NetworkContext {
   std::unique_ptr<ProxyResolver> proxy_resolver_;
   mojom::NetworkConditionsPtr network_conditions_;
   mojom::SSLConfigPtr ssl_config_;
+  // Owned references (null: go on without one).
+  std::map<std::string, GTlsCertificate*> client_certificates_;
 };
 
 // The settings a ProxyConfig record describes.

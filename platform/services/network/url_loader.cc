@@ -590,6 +590,8 @@ void URLLoader::StartMessage() {
                    G_CALLBACK(&URLLoader::OnAcceptCertificate), this);
   g_signal_connect(message_, "authenticate",
                    G_CALLBACK(&URLLoader::OnAuthenticate), this);
+  g_signal_connect(message_, "request-certificate",
+                   G_CALLBACK(&URLLoader::OnRequestCertificate), this);
   if (url_.SchemeIs("https")) {
     g_signal_connect(message_, "network-event",
                      G_CALLBACK(&URLLoader::OnNetworkEvent), this);
@@ -687,6 +689,64 @@ gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
       std::move(info), std::move(headers),
       base::BindOnce(&URLLoader::OnAuthAnswer, auth));
   return TRUE;
+}
+
+// static
+gboolean URLLoader::OnRequestCertificate(SoupMessage* message,
+                                         GTlsClientConnection* connection,
+                                         gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  NetworkContext* context = loader->context_;
+  const std::string host_and_port =
+      loader->url_.host() + ":" + std::to_string(loader->url_.EffectiveIntPort());
+  // One answer per server for the life of the context, as for a page the
+  // question is asked once.
+  if (std::optional<GTlsCertificate*> known =
+          context->ClientCertificateFor(host_and_port)) {
+    soup_message_set_tls_client_certificate(message, *known);
+    return TRUE;
+  }
+  mojom::NetworkContextClient* client = context->client();
+  if (!client)
+    return FALSE;
+  g_object_ref(message);
+  // The answer comes through the context's own client pipe: it never runs
+  // once the context is gone.
+  client->OnCertificateRequested(
+      loader->factory_.process_id, loader->factory_.routing_id,
+      loader->factory_.frame_tree_node_id, host_and_port,
+      base::BindOnce(
+          [](NetworkContext* context, SoupMessage* message,
+             std::string host_and_port, mojom::ClientIdentityPtr identity) {
+            GTlsCertificate* certificate =
+                identity ? CertificateFromIdentity(identity->certificate_der,
+                                                   identity->private_key_der)
+                         : nullptr;
+            context->SetClientCertificate(host_and_port, certificate);
+            soup_message_set_tls_client_certificate(message, certificate);
+            if (certificate)
+              g_object_unref(certificate);
+            g_object_unref(message);
+          },
+          context, message, host_and_port));
+  return TRUE;
+}
+
+GTlsCertificate* CertificateFromIdentity(const std::vector<uint8_t>& der,
+                                         const std::vector<uint8_t>& key) {
+  auto pem = [](const char* label, const std::vector<uint8_t>& bytes) {
+    gchar* base64 = g_base64_encode(bytes.data(), bytes.size());
+    std::string text = std::string("-----BEGIN ") + label + "-----\n";
+    for (size_t i = 0, n = strlen(base64); i < n; i += 64)
+      text += std::string(base64 + i, std::min<size_t>(64, n - i)) + "\n";
+    text += std::string("-----END ") + label + "-----\n";
+    g_free(base64);
+    return text;
+  };
+  if (der.empty() || key.empty())
+    return nullptr;
+  const std::string text = pem("CERTIFICATE", der) + pem("PRIVATE KEY", key);
+  return g_tls_certificate_new_from_pem(text.c_str(), -1, nullptr);
 }
 
 // static

@@ -67,6 +67,11 @@ bool TlsConnectionAllowed(const mojom::SSLConfig& config,
 // The IANA name of a cipher suite number; empty for one not known here.
 std::string CipherSuiteName(uint16_t suite);
 
+// A client certificate with its private key (PKCS #8), for GIO; null when
+// either does not parse.
+GTlsCertificate* CertificateFromIdentity(const std::vector<uint8_t>& der,
+                                         const std::vector<uint8_t>& key);
+
 // The method and body rules of a redirect: 301/302 turn POST into GET,
 // 303 turns everything but HEAD into GET; 307 and 308 keep both.
 std::string RedirectMethod(int status_code, const std::string& method);
@@ -125,6 +130,9 @@ class URLLoader : public mojom::URLLoader {
                                       gpointer data);
   static gboolean OnAuthenticate(SoupMessage* message, SoupAuth* auth,
                                  gboolean retrying, gpointer data);
+  static gboolean OnRequestCertificate(SoupMessage* message,
+                                       GTlsClientConnection* connection,
+                                       gpointer data);
   static void OnNetworkEvent(SoupMessage* message,
                              GSocketClientEvent event,
                              GIOStream* connection,

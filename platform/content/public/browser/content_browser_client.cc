@@ -83,6 +83,14 @@ void ContentBrowserClient::AllowCertificateError(
   std::move(callback).Run(net_error);
 }
 
+void ContentBrowserClient::SelectClientCertificate(
+    BrowserContext* browser_context,
+    WebContents* web_contents,
+    const std::string& host_and_port,
+    ClientCertificateCallback callback) {
+  std::move(callback).Run(std::nullopt);
+}
+
 void ContentBrowserClient::CreateLoginDelegate(
     const net::AuthChallengeInfo& auth_info,
     WebContents* web_contents,

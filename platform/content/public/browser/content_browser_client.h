@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,17 @@ class ContentBrowserClient {
                                        response_headers,
                                    bool first_auth_attempt,
                                    LoginAuthRequiredCallback callback);
+
+  // A TLS server at `host_and_port` asks for a client certificate, for a
+  // load of `browser_context` (and `web_contents`, null for none). The
+  // callback gets the identity to show, or none; the default gives none.
+  using ClientCertificateCallback = base::OnceCallback<void(
+      std::optional<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>
+          certificate_and_key)>;
+  virtual void SelectClientCertificate(BrowserContext* browser_context,
+                                       WebContents* web_contents,
+                                       const std::string& host_and_port,
+                                       ClientCertificateCallback callback);
 
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,
