@@ -4,6 +4,7 @@
 
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/net/client_certificates.h"
+#include "shell/browser/net/external_protocol.h"
 
 #include <sys/types.h>
 
@@ -409,6 +410,16 @@ void KestruneBrowserClient::ConfigureNetworkContextParams(
     params->ssl_config->version_max = ssl->version_max;
     params->ssl_config->disabled_cipher_suites = ssl->disabled_cipher_suites;
   }
+}
+
+bool KestruneBrowserClient::HandleExternalProtocol(
+    const GURL& url,
+    int frame_tree_node_id,
+    bool has_user_gesture,
+    std::optional<content::GlobalRenderFrameHostId> initiator_document) {
+  HandleExternalProtocolUrl(url, frame_tree_node_id, has_user_gesture,
+                            initiator_document);
+  return true;
 }
 
 void KestruneBrowserClient::SelectClientCertificate(

@@ -75,6 +75,12 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       const base::FilePath& relative_partition_path,
       network::mojom::NetworkContextParams* params) override;
   // Asked of the script: `certificate-error` and `login`.
+  bool HandleExternalProtocol(
+      const GURL& url,
+      int frame_tree_node_id,
+      bool has_user_gesture,
+      std::optional<content::GlobalRenderFrameHostId> initiator_document)
+      override;
   void SelectClientCertificate(content::BrowserContext* browser_context,
                                content::WebContents* web_contents,
                                const std::string& host_and_port,

@@ -116,6 +116,16 @@ bool NavigationRequest::StartLoader(int* net_error) {
   auto it = factories.find(params_.url.scheme());
   if (it == factories.end() || !it->second.is_valid()) {
     *net_error = NetErrorForUnservedURL(params_.url);
+    // A scheme nothing loads may be the desktop's to open.
+    std::optional<GlobalRenderFrameHostId> initiator;
+    if (params_.renderer_initiated && frame_tree_node_->current_frame_host())
+      initiator = frame_tree_node_->current_frame_host()->GetGlobalId();
+    if (*net_error == net::ERR_UNKNOWN_URL_SCHEME &&
+        GetBrowserClient()->HandleExternalProtocol(
+            params_.url, frame_tree_node_->frame_tree_node_id(),
+            params_.has_user_gesture, initiator)) {
+      *net_error = net::ERR_ABORTED;
+    }
     return false;
   }
   mojo::Remote<network::mojom::URLLoaderFactory> factory(std::move(it->second));

@@ -52,6 +52,8 @@ class NavigationRequest : public NavigationHandle,
     // "Name: value" lines, separated by "\n".
     std::string extra_headers;
     GURL referrer;
+    // The page's user activated it (a click, a key).
+    bool has_user_gesture = false;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);

@@ -13,6 +13,7 @@
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "base/functional/callback.h"
 #include "net/base/auth.h"
+#include "content/public/browser/global_routing_id.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 #include "url/gurl.h"
@@ -150,6 +151,17 @@ class ContentBrowserClient {
                                        response_headers,
                                    bool first_auth_attempt,
                                    LoginAuthRequiredCallback callback);
+
+  // A navigation of the frame `frame_tree_node_id` to `url`, whose scheme
+  // nothing here loads (mailto:, or an application's own). True when the
+  // embedder takes it (the navigation then loads nothing and ends
+  // aborted); the default does not. `initiator_document` is the document
+  // that started it, when one did.
+  virtual bool HandleExternalProtocol(
+      const GURL& url,
+      int frame_tree_node_id,
+      bool has_user_gesture,
+      std::optional<GlobalRenderFrameHostId> initiator_document);
 
   // A TLS server at `host_and_port` asks for a client certificate, for a
   // load of `browser_context` (and `web_contents`, null for none). The
