@@ -149,7 +149,11 @@ NetworkContext::NetworkContext(
           std::move(context->disconnect_handler_).Run();
       },
       base::Unretained(this)));
-  session_ = soup_session_new();
+  // Six connections to a server and 256 in all, as pages expect of a
+  // browser (libsoup's own defaults, two and ten, queue a page's
+  // parallel loads behind each other).
+  session_ = soup_session_new_with_options("max-conns", 256,
+                                           "max-conns-per-host", 6, nullptr);
   proxy_resolver_ = std::make_unique<ProxyResolver>();
   if (params->proxy_config)
     proxy_resolver_->SetSettings(ProxySettingsFromConfig(*params->proxy_config));
