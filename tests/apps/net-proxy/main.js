@@ -30,6 +30,15 @@ function certificateFor(name) {
   return result;
 }
 
+// The pid of this browser's network service process, or 0.
+function networkServicePid() {
+  const out = execFileSync('ps', ['-o', 'pid=,args=', '--ppid', String(process.pid)]).toString();
+  for (const line of out.split('\n')) {
+    if (line.includes('network.mojom.NetworkService')) return Number(line.trim().split(/\s+/)[0]);
+  }
+  return 0;
+}
+
 const listen = (server) => new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port)));
 const bodyText = (win) => win.webContents.mainFrame.executeJavaScript('document.body.textContent');
 
@@ -166,6 +175,24 @@ runWhenReady(async () => {
   await ses.setProxy({ pacScript: `http://${proxyAt}/proxy.pac` });
   assert.strictEqual(await ses.resolveProxy('http://a.test/'), '');
   await assert.rejects(load('http://app.test/'), /ERR_MANDATORY_PROXY_CONFIGURATION_FAILED/);
+
+  // A network service started again (after it died) keeps the session's
+  // proxies.
+  await ses.setProxy({ proxyRules: `http=${proxyAt}` });
+  const killed = networkServicePid();
+  assert.ok(killed > 0);
+  process.kill(killed, 'SIGKILL');
+  let answer = '';
+  for (let i = 0; i < 100; i++) {
+    answer = await ses.resolveProxy('http://app.test/');
+    const now = networkServicePid();
+    if (now !== 0 && now !== killed && answer === `PROXY ${proxyAt}`) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.strictEqual(answer, `PROXY ${proxyAt}`);
+  proxied.length = 0;
+  await load('http://app.test/after-restart');
+  assert.deepStrictEqual(proxied, ['http://app.test/after-restart']);
 
   // Direct again: the proxy is no longer asked.
   await ses.setProxy({ mode: 'direct' });
