@@ -5,6 +5,7 @@
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/net/client_certificates.h"
 #include "shell/browser/net/external_protocol.h"
+#include "shell/browser/kestrune_navigation_throttle.h"
 
 #include <sys/types.h>
 
@@ -410,6 +411,14 @@ void KestruneBrowserClient::ConfigureNetworkContextParams(
     params->ssl_config->version_max = ssl->version_max;
     params->ssl_config->disabled_cipher_suites = ssl->disabled_cipher_suites;
   }
+}
+
+std::vector<std::unique_ptr<content::NavigationThrottle>>
+KestruneBrowserClient::CreateThrottlesForNavigation(
+    content::NavigationHandle* handle) {
+  std::vector<std::unique_ptr<content::NavigationThrottle>> throttles;
+  throttles.push_back(std::make_unique<KestruneNavigationThrottle>(handle));
+  return throttles;
 }
 
 bool KestruneBrowserClient::HandleExternalProtocol(

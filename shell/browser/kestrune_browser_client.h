@@ -75,6 +75,8 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       const base::FilePath& relative_partition_path,
       network::mojom::NetworkContextParams* params) override;
   // Asked of the script: `certificate-error` and `login`.
+  std::vector<std::unique_ptr<content::NavigationThrottle>>
+  CreateThrottlesForNavigation(content::NavigationHandle* handle) override;
   bool HandleExternalProtocol(
       const GURL& url,
       int frame_tree_node_id,

@@ -533,15 +533,15 @@ void WebContents::DidStopLoading() {
   Emit("did-stop-loading");
 }
 
-void WebContents::EmitNavigationEvent(const char* name,
+bool WebContents::EmitNavigationEvent(const char* name,
                                       content::NavigationHandle* handle) {
   v8::HandleScope handle_scope(isolate_);
   v8::Local<v8::Object> wrapper;
   if (!GetWrapper(isolate_).ToLocal(&wrapper))
-    return;
+    return false;
   gin::Handle<gin_helper::Event> event = gin_helper::Event::Create(isolate_);
   if (event.IsEmpty())
-    return;
+    return false;
   const std::string url = handle->GetURL().possibly_invalid_spec();
   const bool is_same_document = handle->IsSameDocument();
   const bool is_main_frame = handle->IsInMainFrame();
@@ -571,6 +571,7 @@ void WebContents::EmitNavigationEvent(const char* name,
                           : v8::Null(isolate_).As<v8::Value>());
   gin_helper::EmitEvent(isolate_, wrapper, name, event, url, is_same_document,
                         is_main_frame, process_id, routing_id);
+  return event->GetDefaultPrevented();
 }
 
 void WebContents::DidStartNavigation(content::NavigationHandle* handle) {

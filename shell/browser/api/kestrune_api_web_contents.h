@@ -104,6 +104,11 @@ class WebContents : public gin::Wrappable<WebContents>,
 
   // The object attached to `web_contents`, or null.
   static WebContents* From(content::WebContents* web_contents);
+  // Emits a navigation event (the event object carries url,
+  // isSameDocument, isMainFrame and frame); true when a handler called
+  // preventDefault().
+  bool EmitNavigationEvent(const char* name,
+                           content::NavigationHandle* handle);
   // The object registered under `id`, or null.
   static WebContents* FromID(int32_t id);
   // Every registered object, in no defined order.
@@ -244,10 +249,6 @@ class WebContents : public gin::Wrappable<WebContents>,
                                            content::RenderFrameHost* frame,
                                            InvokeCallback callback);
 
-  // Emits a navigation event with the navigation's properties set on the
-  // event object.
-  void EmitNavigationEvent(const char* name,
-                           content::NavigationHandle* handle);
 
   // Script methods.
   void Close(gin_helper::Arguments* args);

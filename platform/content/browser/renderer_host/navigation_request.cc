@@ -80,6 +80,11 @@ void NavigationRequest::Start() {
     Commit(NewResponseHead(std::nullopt), mojo::ScopedDataPipeConsumerHandle());
     return;
   }
+  // The embedder's say first: its throttles may cancel (and may run
+  // script that ends this navigation).
+  throttles_ = GetBrowserClient()->CreateThrottlesForNavigation(this);
+  if (!RunThrottles(&NavigationThrottle::WillStartRequest))
+    return;
   int net_error = net::OK;
   if (!StartLoader(&net_error)) {
     Fail(net_error);
@@ -190,7 +195,25 @@ void NavigationRequest::OnReceiveRedirect(
   // The document now comes from there; its commit and its site follow it.
   params_.url = GURL(info->new_url);
   params_.method = info->new_method;
+  if (!RunThrottles(&NavigationThrottle::WillRedirectRequest))
+    return;
   loader_->FollowRedirect({}, {});
+}
+
+bool NavigationRequest::RunThrottles(
+    NavigationThrottle::ThrottleAction (NavigationThrottle::*check)()) {
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  for (size_t i = 0; i < throttles_.size(); ++i) {
+    const NavigationThrottle::ThrottleAction action =
+        (throttles_[i].get()->*check)();
+    if (!self)
+      return false;
+    if (action == NavigationThrottle::CANCEL) {
+      Fail(net::ERR_ABORTED);
+      return false;
+    }
+  }
+  return true;
 }
 
 void NavigationRequest::OnComplete(

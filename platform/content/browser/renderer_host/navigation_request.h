@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/memory/weak_ptr.h"
 #include "content/public/browser/navigation_handle.h"
+#include "content/public/browser/navigation_throttle.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -111,6 +113,10 @@ class NavigationRequest : public NavigationHandle,
               mojo::ScopedDataPipeConsumerHandle body);
   // Finishes without a new document; destroys this.
   void Fail(int net_error);
+  // Asks every throttle in turn; false when one cancelled (the navigation
+  // then failed) or the navigation went away meanwhile.
+  bool RunThrottles(NavigationThrottle::ThrottleAction (
+      NavigationThrottle::*check)());
   // Tells the observers and leaves the node; destroys this.
   void Finish();
 
@@ -128,6 +134,7 @@ class NavigationRequest : public NavigationHandle,
   std::unique_ptr<RenderFrameHostImpl> speculative_frame_host_;
   RenderFrameHostImpl* committing_frame_host_ = nullptr;
 
+  std::vector<std::unique_ptr<NavigationThrottle>> throttles_;
   base::WeakPtrFactory<NavigationRequest> weak_factory_{this};
 };
 

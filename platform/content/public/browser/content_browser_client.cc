@@ -83,6 +83,11 @@ void ContentBrowserClient::AllowCertificateError(
   std::move(callback).Run(net_error);
 }
 
+std::vector<std::unique_ptr<NavigationThrottle>>
+ContentBrowserClient::CreateThrottlesForNavigation(NavigationHandle* handle) {
+  return {};
+}
+
 bool ContentBrowserClient::HandleExternalProtocol(
     const GURL& url,
     int frame_tree_node_id,

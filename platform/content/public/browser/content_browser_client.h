@@ -14,6 +14,7 @@
 #include "base/functional/callback.h"
 #include "net/base/auth.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/navigation_throttle.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 #include "url/gurl.h"
@@ -31,6 +32,8 @@ struct WebPreferences;
 }  // namespace blink
 
 namespace content {
+
+class NavigationHandle;
 
 class BrowserContext;
 class BrowserMainParts;
@@ -151,6 +154,11 @@ class ContentBrowserClient {
                                        response_headers,
                                    bool first_auth_attempt,
                                    LoginAuthRequiredCallback callback);
+
+  // The throttles of a navigation, asked in order (the first to cancel
+  // ends it); the default has none.
+  virtual std::vector<std::unique_ptr<NavigationThrottle>>
+  CreateThrottlesForNavigation(NavigationHandle* handle);
 
   // A navigation of the frame `frame_tree_node_id` to `url`, whose scheme
   // nothing here loads (mailto:, or an application's own). True when the
