@@ -3,6 +3,8 @@
 #include "shell/browser/browser_process_impl.h"
 
 #include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/net/client_certificates.h"
+#include "shell/browser/net/external_protocol.h"
 #include "shell/browser/kestrune_navigation_throttle.h"
 
 #include <sys/types.h>
@@ -370,14 +372,6 @@ bool KestruneBrowserClient::ShouldStartGpuProcess() {
   return true;
 }
 
-std::vector<std::unique_ptr<content::NavigationThrottle>>
-KestruneBrowserClient::CreateThrottlesForNavigation(
-    content::NavigationHandle* handle) {
-  std::vector<std::unique_ptr<content::NavigationThrottle>> throttles;
-  throttles.push_back(std::make_unique<KestruneNavigationThrottle>(handle));
-  return throttles;
-}
-
 void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {
@@ -411,6 +405,50 @@ void KestruneBrowserClient::ConfigureNetworkContextParams(
   }
   params->http_cache_enabled = kestrune_context->CanUseHttpCache();
   params->http_cache_max_size = kestrune_context->GetMaxCacheSize();
+  params->proxy_config = kestrune_context->GetNetworkProxyConfig();
+  if (const network::mojom::SSLConfig* ssl = kestrune_context->ssl_config()) {
+    params->ssl_config = std::make_unique<network::mojom::SSLConfig>();
+    params->ssl_config->version_min = ssl->version_min;
+    params->ssl_config->version_max = ssl->version_max;
+    params->ssl_config->disabled_cipher_suites = ssl->disabled_cipher_suites;
+  }
+}
+
+std::vector<std::unique_ptr<content::NavigationThrottle>>
+KestruneBrowserClient::CreateThrottlesForNavigation(
+    content::NavigationHandle* handle) {
+  std::vector<std::unique_ptr<content::NavigationThrottle>> throttles;
+  throttles.push_back(std::make_unique<KestruneNavigationThrottle>(handle));
+  return throttles;
+}
+
+bool KestruneBrowserClient::HandleExternalProtocol(
+    const GURL& url,
+    int frame_tree_node_id,
+    bool has_user_gesture,
+    std::optional<content::GlobalRenderFrameHostId> initiator_document) {
+  HandleExternalProtocolUrl(url, frame_tree_node_id, has_user_gesture,
+                            initiator_document);
+  return true;
+}
+
+void KestruneBrowserClient::SelectClientCertificate(
+    content::BrowserContext* browser_context,
+    content::WebContents* web_contents,
+    const std::string& host_and_port,
+    ClientCertificateCallback callback) {
+  std::vector<ClientIdentity> identities = ListClientIdentities();
+  // Nothing to choose from: go on without a certificate at once.
+  if (identities.empty()) {
+    std::move(callback).Run(std::nullopt);
+    return;
+  }
+  if (api::App* app = api::App::Get()) {
+    app->SelectClientCertificate(web_contents, host_and_port,
+                                 std::move(identities), std::move(callback));
+    return;
+  }
+  std::move(callback).Run(std::nullopt);
 }
 
 void KestruneBrowserClient::AllowCertificateError(

@@ -77,7 +77,18 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       bool in_memory,
       const base::FilePath& relative_partition_path,
       network::mojom::NetworkContextParams* params) override;
-  // Asked of the script: `certificate-error` and `login`.
+  // A scheme nothing loads goes to the desktop once "openExternal" is
+  // granted.
+  bool HandleExternalProtocol(
+      const GURL& url,
+      int frame_tree_node_id,
+      bool has_user_gesture,
+      std::optional<content::GlobalRenderFrameHostId> initiator_document)
+      override;
+  void SelectClientCertificate(content::BrowserContext* browser_context,
+                               content::WebContents* web_contents,
+                               const std::string& host_and_port,
+                               ClientCertificateCallback callback) override;
   void AllowCertificateError(content::WebContents* web_contents,
                              int net_error,
                              const GURL& url,

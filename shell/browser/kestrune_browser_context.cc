@@ -15,6 +15,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_permission_manager.h"
 #include "shell/browser/media/media_device_id_salt.h"
+#include "shell/browser/net/proxy_resolve_queue.h"
 #include "shell/browser/partition_prefs.h"
 #include "shell/browser/session_storage_policy.h"
 #include "shell/browser/zoom_level_delegate.h"

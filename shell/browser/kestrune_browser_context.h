@@ -14,6 +14,7 @@
 #include "content/public/browser/browser_context.h"
 #include "content/public/browser/media_stream_request.h"
 #include "content/public/browser/special_storage_policy.h"
+#include "services/network/public/mojom/network_service.mojom.h"
 #include "url/origin.h"
 
 class PrefService;
@@ -27,6 +28,7 @@ namespace kestrune {
 class CookieChangeRelay;
 class KestrunePermissionManager;
 class MediaDeviceIDSalt;
+class ProxyResolveQueue;
 class PartitionPrefs;
 
 // One session partition (a name, in memory or not) or one session
@@ -142,6 +144,27 @@ class KestruneBrowserContext : public content::BrowserContext {
       gin::Arguments* args);
   CookieChangeRelay* GetCookieChangeRelay() { return cookie_change_relay_.get(); }
 
+  // The proxy dictionary the application set ("mode", "pac_url",
+  // "pac_mandatory", "server", "bypass_list"); kept in memory only. Unset,
+  // the context follows the command line's proxy switches (else the
+  // system's settings).
+  const std::optional<base::Value::Dict>& proxy_config() const {
+    return proxy_config_;
+  }
+  void SetProxyConfig(base::Value::Dict config) {
+    proxy_config_ = std::move(config);
+  }
+  // The proxy configuration the context's network context gets.
+  network::mojom::ProxyConfigPtr GetNetworkProxyConfig() const;
+  // The TLS versions and disabled suites the application set; null for
+  // the defaults.
+  const network::mojom::SSLConfig* ssl_config() const {
+    return ssl_config_.get();
+  }
+  void SetSSLConfig(network::mojom::SSLConfigPtr config);
+  // The queue of the session's proxy lookups, made on first use.
+  ProxyResolveQueue* GetResolveProxyHelper();
+
  private:
   KestruneBrowserContext(
       const std::variant<std::string, base::FilePath>& location,
@@ -149,6 +172,9 @@ class KestruneBrowserContext : public content::BrowserContext {
       const base::Value::Dict& options);
 
   std::unique_ptr<PartitionPrefs> prefs_;
+  std::optional<base::Value::Dict> proxy_config_;
+  network::mojom::SSLConfigPtr ssl_config_;
+  scoped_refptr<ProxyResolveQueue> proxy_resolve_queue_;
   scoped_refptr<content::SpecialStoragePolicy> storage_policy_;
   std::unique_ptr<CookieChangeRelay> cookie_change_relay_;
   std::unique_ptr<KestrunePermissionManager> permission_manager_;

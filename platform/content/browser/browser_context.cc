@@ -75,6 +75,8 @@ WebContents* FindWebContents(int process_id, int routing_id,
 class StoragePartition::NetworkClient
     : public network::mojom::NetworkContextClient {
  public:
+  explicit NetworkClient(BrowserContext* context) : context_(context) {}
+
   mojo::PendingRemote<network::mojom::NetworkContextClient> Bind() {
     mojo::PendingRemote<network::mojom::NetworkContextClient> remote;
     receivers_.Add(this, remote.InitWithNewPipeAndPassReceiver());
@@ -126,7 +128,32 @@ class StoragePartition::NetworkClient
             std::move(callback)));
   }
 
+  void OnCertificateRequested(int32_t process_id, int32_t routing_id,
+                              int32_t frame_tree_node_id,
+                              const std::string& host_and_port,
+                              OnCertificateRequestedCallback callback) override {
+    WebContents* page =
+        FindWebContents(process_id, routing_id, frame_tree_node_id);
+    GetBrowserClient()->SelectClientCertificate(
+        context_, page, host_and_port,
+        base::BindOnce(
+            [](OnCertificateRequestedCallback callback,
+               std::optional<std::pair<std::vector<uint8_t>,
+                                       std::vector<uint8_t>>> identity) {
+              if (!identity) {
+                std::move(callback).Run(nullptr);
+                return;
+              }
+              auto answer = std::make_unique<network::mojom::ClientIdentity>();
+              answer->certificate_der = std::move(identity->first);
+              answer->private_key_der = std::move(identity->second);
+              std::move(callback).Run(std::move(answer));
+            },
+            std::move(callback)));
+  }
+
  private:
+  BrowserContext* const context_;
   mojo::ReceiverSet<network::mojom::NetworkContextClient> receivers_;
 };
 
@@ -188,7 +215,7 @@ network::mojom::NetworkContext* StoragePartition::GetNetworkContext() {
     params->cookie_database_path.clear();
   }
   if (!network_client_)
-    network_client_ = std::make_unique<NetworkClient>();
+    network_client_ = std::make_unique<NetworkClient>(context_);
   params->client = network_client_->Bind();
   service->CreateNetworkContext(network_context_.BindNewPipeAndPassReceiver(),
                                 std::move(params));

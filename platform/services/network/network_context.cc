@@ -3,6 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "base/files/file_path.h"
@@ -11,6 +12,7 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/task/sequenced_task_runner.h"
+#include "net/base/net_errors.h"
 #include "services/network/url_loader.h"
 #include "services/network/web_socket.h"
 #include "url/gurl.h"
@@ -42,7 +44,21 @@ int64_t DirectorySize(const std::string& directory) {
   return total;
 }
 
+constexpr uint16_t kTls12 = 0x0303;
+constexpr uint16_t kTls13 = 0x0304;
+
 }  // namespace
+
+ProxySettings ProxySettingsFromConfig(const mojom::ProxyConfig& config) {
+  ProxySettings settings;
+  if (config.mode >= 0 && config.mode <= 4)
+    settings.mode = static_cast<ProxySettings::Mode>(config.mode);
+  settings.pac_url = config.pac_url;
+  settings.pac_mandatory = config.pac_mandatory;
+  settings.rules = config.rules;
+  settings.bypass_rules = config.bypass_rules;
+  return settings;
+}
 
 // The factory of one frame (or of the browser): it stamps its requests
 // with who it serves.
@@ -133,7 +149,21 @@ NetworkContext::NetworkContext(
           std::move(context->disconnect_handler_).Run();
       },
       base::Unretained(this)));
-  session_ = soup_session_new();
+  // Six connections to a server and 256 in all, as pages expect of a
+  // browser (libsoup's own defaults, two and ten, queue a page's
+  // parallel loads behind each other).
+  session_ = soup_session_new_with_options("max-conns", 256,
+                                           "max-conns-per-host", 6, nullptr);
+  proxy_resolver_ = std::make_unique<ProxyResolver>();
+  if (params->proxy_config)
+    proxy_resolver_->SetSettings(ProxySettingsFromConfig(*params->proxy_config));
+  soup_session_set_proxy_resolver(session_, proxy_resolver_->gio_resolver());
+  ssl_config_ = params->ssl_config ? std::move(params->ssl_config)
+                                   : std::make_unique<mojom::SSLConfig>();
+  if (ssl_config_->version_min == 0)
+    ssl_config_->version_min = kTls12;
+  if (ssl_config_->version_max == 0)
+    ssl_config_->version_max = kTls13;
   if (!params->user_agent.empty())
     soup_session_set_user_agent(session_, params->user_agent.c_str());
   if (!params->accept_language.empty())
@@ -163,6 +193,10 @@ NetworkContext::NetworkContext(
 }
 
 NetworkContext::~NetworkContext() {
+  for (auto& [host, certificate] : client_certificates_) {
+    if (certificate)
+      g_object_unref(certificate);
+  }
   loaders_.clear();
   sockets_.clear();
   factories_.clear();
@@ -288,8 +322,106 @@ void NetworkContext::SetCertVerifierClient(
     cert_verifier_.Bind(std::move(client));
 }
 
+std::optional<GTlsCertificate*> NetworkContext::ClientCertificateFor(
+    const std::string& host_and_port) const {
+  auto it = client_certificates_.find(host_and_port);
+  if (it == client_certificates_.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void NetworkContext::SetClientCertificate(const std::string& host_and_port,
+                                          GTlsCertificate* certificate) {
+  auto [it, added] = client_certificates_.emplace(host_and_port, nullptr);
+  if (!added && it->second)
+    g_object_unref(it->second);
+  it->second = certificate ? G_TLS_CERTIFICATE(g_object_ref(certificate))
+                           : nullptr;
+}
+
 void NetworkContext::ClearAcceptedCertificates() {
   accepted_certificates_.clear();
+}
+
+void NetworkContext::SetProxyConfig(mojom::ProxyConfigPtr config,
+                                    SetProxyConfigCallback callback) {
+  proxy_resolver_->SetSettings(ProxySettingsFromConfig(*config));
+  // Connections made under the old settings went where those said.
+  soup_session_abort(session_);
+  std::move(callback).Run(true);
+}
+
+void NetworkContext::LookUpProxyForURL(const std::string& url,
+                                       LookUpProxyForURLCallback callback) {
+  proxy_resolver_->Lookup(
+      GURL(url), base::BindOnce(
+                     [](LookUpProxyForURLCallback callback, int net_error,
+                        ProxyList list) {
+                       if (net_error != net::OK) {
+                         std::move(callback).Run(net_error, std::nullopt);
+                         return;
+                       }
+                       std::move(callback).Run(net::OK,
+                                               ProxyListToPacString(list));
+                     },
+                     std::move(callback)));
+}
+
+void NetworkContext::ForceReloadProxyConfig(
+    ForceReloadProxyConfigCallback callback) {
+  proxy_resolver_->Reload();
+  std::move(callback).Run(true);
+}
+
+void NetworkContext::CloseAllConnections(CloseAllConnectionsCallback callback) {
+  soup_session_abort(session_);
+  std::move(callback).Run(true);
+}
+
+void NetworkContext::SetNetworkConditions(
+    const std::string& throttling_profile_id,
+    mojom::NetworkConditionsPtr conditions) {
+  // Conditions that change nothing are no conditions.
+  if (conditions && !conditions->offline && conditions->latency_ms <= 0 &&
+      conditions->download_throughput <= 0 &&
+      conditions->upload_throughput <= 0) {
+    conditions.reset();
+  }
+  network_conditions_ = std::move(conditions);
+}
+
+void NetworkContext::SetSSLConfig(mojom::SSLConfigPtr config) {
+  ssl_config_ = std::move(config);
+  if (ssl_config_->version_min == 0)
+    ssl_config_->version_min = kTls12;
+  if (ssl_config_->version_max == 0)
+    ssl_config_->version_max = kTls13;
+  // Connections already open were made under the old rules.
+  soup_session_abort(session_);
+}
+
+void NetworkContext::PreconnectSockets(uint32_t num_sockets,
+                                       const std::string& url) {
+  const GURL parsed(url);
+  if (!parsed.is_valid() || !parsed.SchemeIsHTTPOrHTTPS())
+    return;
+  num_sockets = std::min<uint32_t>(num_sockets, 6);
+  const std::string origin = parsed.GetWithEmptyPath().spec();
+  for (uint32_t i = 0; i < num_sockets; ++i) {
+    SoupMessage* message = soup_message_new("HEAD", origin.c_str());
+    if (!message)
+      return;
+    // Each socket after the first is one more, not the first again.
+    if (i > 0)
+      soup_message_add_flags(message, SOUP_MESSAGE_NEW_CONNECTION);
+    soup_session_preconnect_async(
+        session_, message, G_PRIORITY_LOW, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer) {
+          soup_session_preconnect_finish(SOUP_SESSION(source), result, nullptr);
+        },
+        nullptr);
+    g_object_unref(message);
+  }
 }
 
 }  // namespace network

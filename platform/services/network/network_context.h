@@ -16,6 +16,7 @@
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
+#include "services/network/proxy_resolver.h"
 
 namespace network {
 
@@ -58,6 +59,22 @@ class NetworkContext : public mojom::NetworkContext {
                              const std::vector<uint8_t>& der) const;
   void AcceptCertificate(const std::string& host, std::vector<uint8_t> der);
 
+  // The conditions the application set for the context's loads; null
+  // when there are none.
+  const mojom::NetworkConditions* network_conditions() const {
+    return network_conditions_.get();
+  }
+  // The TLS versions and suites the context allows.
+  const mojom::SSLConfig& ssl_config() const { return *ssl_config_; }
+  ProxyResolver* proxy_resolver() { return proxy_resolver_.get(); }
+
+  // The client certificate the application chose for a server
+  // ("host:port"): empty when it was not asked yet, null for none.
+  std::optional<GTlsCertificate*> ClientCertificateFor(
+      const std::string& host_and_port) const;
+  void SetClientCertificate(const std::string& host_and_port,
+                            GTlsCertificate* certificate);
+
   // Loads in progress, so that a closing context cancels them.
   void AddLoader(std::unique_ptr<URLLoader> loader);
   void RemoveLoader(URLLoader* loader);
@@ -82,6 +99,16 @@ class NetworkContext : public mojom::NetworkContext {
   void ClearAcceptedCertificates() override;
   void SetCertVerifierClient(
       mojo::PendingRemote<mojom::CertVerifierClient> client) override;
+  void SetProxyConfig(mojom::ProxyConfigPtr config,
+                      SetProxyConfigCallback callback) override;
+  void LookUpProxyForURL(const std::string& url,
+                         LookUpProxyForURLCallback callback) override;
+  void ForceReloadProxyConfig(ForceReloadProxyConfigCallback callback) override;
+  void CloseAllConnections(CloseAllConnectionsCallback callback) override;
+  void SetNetworkConditions(const std::string& throttling_profile_id,
+                            mojom::NetworkConditionsPtr conditions) override;
+  void SetSSLConfig(mojom::SSLConfigPtr config) override;
+  void PreconnectSockets(uint32_t num_sockets, const std::string& url) override;
 
  private:
   class Factory;
@@ -99,7 +126,15 @@ class NetworkContext : public mojom::NetworkContext {
   std::map<URLLoader*, std::unique_ptr<URLLoader>> loaders_;
   std::map<WebSocket*, std::unique_ptr<WebSocket>> sockets_;
   base::OnceClosure disconnect_handler_;
+  std::unique_ptr<ProxyResolver> proxy_resolver_;
+  mojom::NetworkConditionsPtr network_conditions_;
+  mojom::SSLConfigPtr ssl_config_;
+  // Owned references (null: go on without one).
+  std::map<std::string, GTlsCertificate*> client_certificates_;
 };
+
+// The settings a ProxyConfig record describes.
+ProxySettings ProxySettingsFromConfig(const mojom::ProxyConfig& config);
 
 }  // namespace network
 

@@ -1,6 +1,9 @@
 #include "services/network/network_service_impl.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -36,6 +39,15 @@ NetworkServiceImpl::NetworkServiceImpl(
     base::OnceClosure on_disconnect)
     : receiver_(this, std::move(receiver)) {
   receiver_.set_disconnect_handler(std::move(on_disconnect));
+  // The TLS library keeps one resumption cache for the whole process, keyed
+  // by server alone: a context would resume another's session, with the
+  // client certificate another partition chose, and never be asked. No
+  // tickets, then (read once, before the first TLS connection).
+  const char* priority = g_getenv("G_TLS_GNUTLS_PRIORITY");
+  const std::string wanted =
+      std::string(priority && *priority ? priority : "NORMAL") + ":%NO_TICKETS";
+  if (!priority || !strstr(priority, "%NO_TICKETS"))
+    g_setenv("G_TLS_GNUTLS_PRIORITY", wanted.c_str(), TRUE);
 }
 
 NetworkServiceImpl::~NetworkServiceImpl() = default;

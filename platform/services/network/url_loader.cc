@@ -11,6 +11,7 @@
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
 #include "services/network/network_context.h"
+#include "services/network/proxy_resolver.h"
 
 namespace network {
 
@@ -229,12 +230,20 @@ int NetErrorFromGError(const GError* error) {
       case G_IO_ERROR_HOST_UNREACHABLE:
       case G_IO_ERROR_NETWORK_UNREACHABLE:
         return net::ERR_CONNECTION_FAILED;
+      case G_IO_ERROR_PROXY_FAILED:
+      case G_IO_ERROR_PROXY_AUTH_FAILED:
+      case G_IO_ERROR_PROXY_NEED_AUTH:
+      case G_IO_ERROR_PROXY_NOT_ALLOWED:
+        return net::ERR_PROXY_CONNECTION_FAILED;
       default:
         return net::ERR_FAILED;
     }
   }
   if (error->domain == G_RESOLVER_ERROR)
     return net::ERR_NAME_NOT_RESOLVED;
+  // A lookup of the context's proxies failed; the code says how.
+  if (error->domain == ProxyErrorQuark() && error->code < 0)
+    return error->code;
   if (error->domain == G_TLS_ERROR)
     return net::ERR_SSL_PROTOCOL_ERROR;
   if (error->domain == SOUP_SESSION_ERROR) {
@@ -249,6 +258,73 @@ int NetErrorFromGError(const GError* error) {
     }
   }
   return net::ERR_FAILED;
+}
+
+std::string CipherSuiteName(uint16_t suite) {
+  // The suites a TLS 1.2 client of GnuTLS may agree on, and TLS 1.3's.
+  static const std::pair<uint16_t, const char*> kSuites[] = {
+      {0x002F, "TLS_RSA_WITH_AES_128_CBC_SHA"},
+      {0x0035, "TLS_RSA_WITH_AES_256_CBC_SHA"},
+      {0x009C, "TLS_RSA_WITH_AES_128_GCM_SHA256"},
+      {0x009D, "TLS_RSA_WITH_AES_256_GCM_SHA384"},
+      {0x009E, "TLS_DHE_RSA_WITH_AES_128_GCM_SHA256"},
+      {0x009F, "TLS_DHE_RSA_WITH_AES_256_GCM_SHA384"},
+      {0x1301, "TLS_AES_128_GCM_SHA256"},
+      {0x1302, "TLS_AES_256_GCM_SHA384"},
+      {0x1303, "TLS_CHACHA20_POLY1305_SHA256"},
+      {0xC009, "TLS_ECDHE_ECDSA_WITH_AES_128_CBC_SHA"},
+      {0xC00A, "TLS_ECDHE_ECDSA_WITH_AES_256_CBC_SHA"},
+      {0xC013, "TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA"},
+      {0xC014, "TLS_ECDHE_RSA_WITH_AES_256_CBC_SHA"},
+      {0xC02B, "TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256"},
+      {0xC02C, "TLS_ECDHE_ECDSA_WITH_AES_256_GCM_SHA384"},
+      {0xC02F, "TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256"},
+      {0xC030, "TLS_ECDHE_RSA_WITH_AES_256_GCM_SHA384"},
+      {0xCCA8, "TLS_ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
+      {0xCCA9, "TLS_ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256"},
+      {0xCCAA, "TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256"},
+  };
+  for (const auto& [number, name] : kSuites) {
+    if (number == suite)
+      return name;
+  }
+  return std::string();
+}
+
+bool TlsConnectionAllowed(const mojom::SSLConfig& config,
+                          GTlsProtocolVersion version,
+                          const char* suite) {
+  uint16_t wire = 0;
+  switch (version) {
+    case G_TLS_PROTOCOL_VERSION_SSL_3_0:
+      wire = 0x0300;
+      break;
+    case G_TLS_PROTOCOL_VERSION_TLS_1_0:
+      wire = 0x0301;
+      break;
+    case G_TLS_PROTOCOL_VERSION_TLS_1_1:
+      wire = 0x0302;
+      break;
+    case G_TLS_PROTOCOL_VERSION_TLS_1_2:
+      wire = 0x0303;
+      break;
+    case G_TLS_PROTOCOL_VERSION_TLS_1_3:
+      wire = 0x0304;
+      break;
+    default:
+      // DTLS or a version GIO cannot name: not one the rules allow.
+      return false;
+  }
+  if (wire < config.version_min || wire > config.version_max)
+    return false;
+  if (!suite)
+    return true;
+  for (uint16_t disabled : config.disabled_cipher_suites) {
+    const std::string name = CipherSuiteName(disabled);
+    if (!name.empty() && name == suite)
+      return false;
+  }
+  return true;
 }
 
 std::string RedirectMethod(int status_code, const std::string& method) {
@@ -302,6 +378,12 @@ void URLLoader::Start() {
   request_start_ = NowMicros();
   if (!url_.is_valid() || !url_.SchemeIsHTTPOrHTTPS()) {
     Complete(net::ERR_INVALID_URL);
+    return;
+  }
+  if (const mojom::NetworkConditions* conditions =
+          context_->network_conditions();
+      conditions && conditions->offline) {
+    Complete(net::ERR_INTERNET_DISCONNECTED);
     return;
   }
   // A frame's requests come from the frame's origin as the browser knows
@@ -508,9 +590,38 @@ void URLLoader::StartMessage() {
                    G_CALLBACK(&URLLoader::OnAcceptCertificate), this);
   g_signal_connect(message_, "authenticate",
                    G_CALLBACK(&URLLoader::OnAuthenticate), this);
+  g_signal_connect(message_, "request-certificate",
+                   G_CALLBACK(&URLLoader::OnRequestCertificate), this);
+  if (url_.SchemeIs("https")) {
+    g_signal_connect(message_, "network-event",
+                     G_CALLBACK(&URLLoader::OnNetworkEvent), this);
+  }
   if (cancellable_)
     g_object_unref(cancellable_);
   cancellable_ = g_cancellable_new();
+  // Emulated conditions: the latency, and the time the body takes to go
+  // up at the upload rate, pass before the request leaves.
+  int64_t delay_us = 0;
+  if (const mojom::NetworkConditions* conditions =
+          context_->network_conditions()) {
+    delay_us += static_cast<int64_t>(conditions->latency_ms * 1000);
+    if (conditions->upload_throughput > 0 && request_->body) {
+      delay_us += static_cast<int64_t>(
+          static_cast<double>(request_->body->size()) * 1e6 /
+          conditions->upload_throughput);
+    }
+  }
+  if (delay_us > 0) {
+    base::SequencedTaskRunner::GetCurrentDefault()->PostDelayedTask(
+        FROM_HERE,
+        base::BindOnce(&URLLoader::SendMessage, weak_factory_.GetWeakPtr()),
+        base::Microseconds(delay_us));
+    return;
+  }
+  SendMessage();
+}
+
+void URLLoader::SendMessage() {
   soup_session_send_async(
       context_->session(), message_, G_PRIORITY_DEFAULT, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -581,6 +692,64 @@ gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
 }
 
 // static
+gboolean URLLoader::OnRequestCertificate(SoupMessage* message,
+                                         GTlsClientConnection* connection,
+                                         gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  NetworkContext* context = loader->context_;
+  const std::string host_and_port =
+      loader->url_.host() + ":" + std::to_string(loader->url_.EffectiveIntPort());
+  // One answer per server for the life of the context, as for a page the
+  // question is asked once.
+  if (std::optional<GTlsCertificate*> known =
+          context->ClientCertificateFor(host_and_port)) {
+    soup_message_set_tls_client_certificate(message, *known);
+    return TRUE;
+  }
+  mojom::NetworkContextClient* client = context->client();
+  if (!client)
+    return FALSE;
+  g_object_ref(message);
+  // The answer comes through the context's own client pipe: it never runs
+  // once the context is gone.
+  client->OnCertificateRequested(
+      loader->factory_.process_id, loader->factory_.routing_id,
+      loader->factory_.frame_tree_node_id, host_and_port,
+      base::BindOnce(
+          [](NetworkContext* context, SoupMessage* message,
+             std::string host_and_port, mojom::ClientIdentityPtr identity) {
+            GTlsCertificate* certificate =
+                identity ? CertificateFromIdentity(identity->certificate_der,
+                                                   identity->private_key_der)
+                         : nullptr;
+            context->SetClientCertificate(host_and_port, certificate);
+            soup_message_set_tls_client_certificate(message, certificate);
+            if (certificate)
+              g_object_unref(certificate);
+            g_object_unref(message);
+          },
+          context, message, host_and_port));
+  return TRUE;
+}
+
+GTlsCertificate* CertificateFromIdentity(const std::vector<uint8_t>& der,
+                                         const std::vector<uint8_t>& key) {
+  auto pem = [](const char* label, const std::vector<uint8_t>& bytes) {
+    gchar* base64 = g_base64_encode(bytes.data(), bytes.size());
+    std::string text = std::string("-----BEGIN ") + label + "-----\n";
+    for (size_t i = 0, n = strlen(base64); i < n; i += 64)
+      text += std::string(base64 + i, std::min<size_t>(64, n - i)) + "\n";
+    text += std::string("-----END ") + label + "-----\n";
+    g_free(base64);
+    return text;
+  };
+  if (der.empty() || key.empty())
+    return nullptr;
+  const std::string text = pem("CERTIFICATE", der) + pem("PRIVATE KEY", key);
+  return g_tls_certificate_new_from_pem(text.c_str(), -1, nullptr);
+}
+
+// static
 void URLLoader::OnAuthAnswer(SoupAuth* auth, bool has_credentials,
                              const std::string& username,
                              const std::string& password) {
@@ -595,6 +764,15 @@ void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
   GError* error = nullptr;
   GInputStream* stream =
       soup_session_send_finish(SOUP_SESSION(source), result, &error);
+  if (tls_refused_) {
+    g_clear_error(&error);
+    if (stream) {
+      g_input_stream_close(stream, nullptr, nullptr);
+      g_object_unref(stream);
+    }
+    Complete(net::ERR_SSL_VERSION_OR_CIPHER_MISMATCH);
+    return;
+  }
   if (!stream) {
     if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE) &&
         !certificate_asked_) {
@@ -888,9 +1066,11 @@ void URLLoader::OnRead(GObject* source, GAsyncResult* result) {
     return;
   }
   body_bytes_ += static_cast<int64_t>(g_bytes_get_size(bytes));
-  producer_->Write(std::make_unique<BytesSource>(bytes),
-                   base::BindOnce(&URLLoader::OnWritten,
-                                  weak_factory_.GetWeakPtr()));
+  // A body comes in many reads: each is one chunk of the same pipe (a
+  // plain Write would close the pipe after the first).
+  producer_->WriteChunk(std::make_unique<BytesSource>(bytes),
+                        base::BindOnce(&URLLoader::OnWritten,
+                                       weak_factory_.GetWeakPtr()));
 }
 
 void URLLoader::OnWritten(MojoResult result) {
@@ -899,7 +1079,49 @@ void URLLoader::OnWritten(MojoResult result) {
     Complete(net::ERR_ABORTED);
     return;
   }
+  // An emulated download rate: the next read waits until the bytes so far
+  // would have taken that long.
+  if (const mojom::NetworkConditions* conditions =
+          context_->network_conditions();
+      conditions && conditions->download_throughput > 0) {
+    if (body_start_ == 0)
+      body_start_ = NowMicros();
+    const int64_t due =
+        body_start_ + static_cast<int64_t>(static_cast<double>(body_bytes_) *
+                                           1e6 /
+                                           conditions->download_throughput);
+    const int64_t now = NowMicros();
+    if (due > now) {
+      base::SequencedTaskRunner::GetCurrentDefault()->PostDelayedTask(
+          FROM_HERE,
+          base::BindOnce(&URLLoader::ReadMore, weak_factory_.GetWeakPtr()),
+          base::Microseconds(due - now));
+      return;
+    }
+  }
   ReadMore();
+}
+
+// static
+void URLLoader::OnNetworkEvent(SoupMessage* message,
+                               GSocketClientEvent event,
+                               GIOStream* connection,
+                               gpointer data) {
+  if (event != G_SOCKET_CLIENT_TLS_HANDSHAKED ||
+      !G_IS_TLS_CONNECTION(connection)) {
+    return;
+  }
+  auto* loader = static_cast<URLLoader*>(data);
+  const mojom::SSLConfig& config = loader->context_->ssl_config();
+  GTlsConnection* tls = G_TLS_CONNECTION(connection);
+  if (!TlsConnectionAllowed(config, g_tls_connection_get_protocol_version(tls),
+                            g_tls_connection_get_ciphersuite_name(tls))) {
+    // Nothing of the request goes over a connection the application
+    // does not allow.
+    loader->tls_refused_ = true;
+    g_io_stream_close(connection, nullptr, nullptr);
+    g_cancellable_cancel(loader->cancellable_);
+  }
 }
 
 void URLLoader::Complete(int net_error) {

@@ -59,6 +59,19 @@ int NetErrorFromGError(const GError* error);
 // The net error of a certificate's verification flags.
 int NetErrorFromTlsFlags(GTlsCertificateFlags flags);
 
+// Whether a TLS connection that negotiated `version` and the cipher suite
+// `suite` (its IANA name) is one `config` allows.
+bool TlsConnectionAllowed(const mojom::SSLConfig& config,
+                          GTlsProtocolVersion version,
+                          const char* suite);
+// The IANA name of a cipher suite number; empty for one not known here.
+std::string CipherSuiteName(uint16_t suite);
+
+// A client certificate with its private key (PKCS #8), for GIO; null when
+// either does not parse.
+GTlsCertificate* CertificateFromIdentity(const std::vector<uint8_t>& der,
+                                         const std::vector<uint8_t>& key);
+
 // The method and body rules of a redirect: 301/302 turn POST into GET,
 // 303 turns everything but HEAD into GET; 307 and 308 keep both.
 std::string RedirectMethod(int status_code, const std::string& method);
@@ -90,6 +103,7 @@ class URLLoader : public mojom::URLLoader {
 
  private:
   void StartMessage();
+  void SendMessage();
   // Cross-origin checks apply (a page's kCors request to another origin).
   bool IsCorsRequest() const;
   bool WithCredentials() const;
@@ -116,6 +130,13 @@ class URLLoader : public mojom::URLLoader {
                                       gpointer data);
   static gboolean OnAuthenticate(SoupMessage* message, SoupAuth* auth,
                                  gboolean retrying, gpointer data);
+  static gboolean OnRequestCertificate(SoupMessage* message,
+                                       GTlsClientConnection* connection,
+                                       gpointer data);
+  static void OnNetworkEvent(SoupMessage* message,
+                             GSocketClientEvent event,
+                             GIOStream* connection,
+                             gpointer data);
 
   mojom::URLResponseHeadPtr MakeHead();
 
@@ -141,6 +162,10 @@ class URLLoader : public mojom::URLLoader {
   GTlsCertificateFlags bad_certificate_flags_ = GTlsCertificateFlags(0);
   int64_t request_start_ = 0;
   int64_t body_bytes_ = 0;
+  // When the first body bytes arrived (for an emulated download rate).
+  int64_t body_start_ = 0;
+  // The connection broke the context's TLS rules.
+  bool tls_refused_ = false;
   bool done_ = false;
   base::WeakPtrFactory<URLLoader> weak_factory_{this};
 };

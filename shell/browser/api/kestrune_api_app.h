@@ -32,6 +32,8 @@ class WebContents;
 class GURL;
 
 namespace kestrune {
+
+struct ClientIdentity;
 class CertificateManagerModel;
 }
 
@@ -87,6 +89,18 @@ class App : public gin::Wrappable<App>,
                              const std::vector<uint8_t>& certificate_der,
                              bool is_main_frame_request,
                              base::OnceCallback<void(int)> callback);
+
+  // A TLS server asks for a client certificate: the script picks one of
+  // `identities` through `select-client-certificate`; without a listener
+  // that prevents the default, the first one. `callback` gets the chosen
+  // certificate and its private key, or none; it may never run when a
+  // listener took the question and does not answer.
+  using ClientCertificateCallback = base::OnceCallback<void(
+      std::optional<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>)>;
+  void SelectClientCertificate(content::WebContents* web_contents,
+                               const std::string& host_and_port,
+                               std::vector<ClientIdentity> identities,
+                               ClientCertificateCallback callback);
 
   App(const App&) = delete;
   App& operator=(const App&) = delete;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/strings/string_util.h"
+#include "base/unguessable_token.h"
 #include "components/prefs/pref_service.h"
 #include "gin/converter.h"
 #include "gin/converter_base.h"
@@ -111,7 +112,9 @@ gin::Handle<Session> Session::New(gin::Arguments* args) {
 }
 
 Session::Session(v8::Isolate* isolate, KestruneBrowserContext* context)
-    : isolate_(isolate), context_(context) {
+    : isolate_(isolate),
+      context_(context),
+      network_emulation_token_(base::UnguessableToken::Create().ToString()) {
   SessionPreferences::CreateForBrowserContext(context);
   context->SetUserData(&kSessionLinkKey, std::make_unique<SessionLink>(this));
 }
@@ -489,7 +492,15 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("setBluetoothPairingHandler",
                  &Session::SetBluetoothPairingHandler)
       .SetMethod("setDisplayMediaRequestHandler",
-                 &Session::SetDisplayMediaRequestHandler);
+                 &Session::SetDisplayMediaRequestHandler)
+      .SetMethod("setProxy", &Session::SetProxy)
+      .SetMethod("resolveProxy", &Session::ResolveProxy)
+      .SetMethod("forceReloadProxyConfig", &Session::ForceReloadProxyConfig)
+      .SetMethod("closeAllConnections", &Session::CloseAllConnections)
+      .SetMethod("setSSLConfig", &Session::SetSSLConfig)
+      .SetMethod("enableNetworkEmulation", &Session::EnableNetworkEmulation)
+      .SetMethod("disableNetworkEmulation", &Session::DisableNetworkEmulation)
+      .SetMethod("preconnect", &Session::Preconnect);
 }
 
 }  // namespace kestrune::api

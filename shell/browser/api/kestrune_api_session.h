@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "base/memory/weak_ptr.h"
 #include "base/values.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
@@ -107,11 +108,24 @@ class Session : public gin::Wrappable<Session>,
   void SetDisplayMediaRequestHandler(v8::Local<v8::Value> value,
                                      gin_helper::Arguments* args);
 
+  // Network settings (kestrune_api_session_network.cc).
+  v8::Local<v8::Promise> SetProxy(gin_helper::Arguments* args);
+  v8::Local<v8::Promise> ResolveProxy(gin_helper::Arguments* args);
+  v8::Local<v8::Promise> ForceReloadProxyConfig(v8::Isolate* isolate);
+  v8::Local<v8::Promise> CloseAllConnections(v8::Isolate* isolate);
+  void SetSSLConfig(gin_helper::Arguments* args);
+  void EnableNetworkEmulation(gin_helper::Arguments* args);
+  void DisableNetworkEmulation();
+  void Preconnect(gin_helper::Arguments* args);
+
   v8::Local<v8::Value> GetCookies(v8::Isolate* isolate);
 
   v8::Isolate* const isolate_;
   KestruneBrowserContext* context_;
   v8::Global<v8::Value> cookies_;
+  // Names this session's emulated network conditions to the service.
+  const std::string network_emulation_token_;
+  base::WeakPtrFactory<Session> weak_factory_{this};
 };
 
 }  // namespace api

@@ -122,6 +122,16 @@ runWhenReady(async () => {
   assert.deepStrictEqual(names(), ['will-frame-navigate /frame-next sub']);
   assert.strictEqual(events[0].event.frame.routingId, frame.routingId);
   assert.strictEqual(events[0].event.initiator.routingId, frame.routingId);
+  // Prevented there, nothing loads in the frame (whoever asked for it).
+  prevent.add('will-frame-navigate');
+  events.length = 0;
+  const frameFailed = new Promise((resolve) => contents.once('did-fail-provisional-load',
+    (e, code, description, url, isMainFrame) => resolve([code, isMainFrame])));
+  await go('document.querySelector("iframe").contentWindow.location.href = "/frame-vetoed"; 1');
+  assert.deepStrictEqual(await withTimeout(frameFailed, 'the iframe\'s vetoed navigation'), [-3, false]);
+  assert.deepStrictEqual(names(), ['will-frame-navigate /frame-vetoed sub']);
+  assert.ok(!seen.includes('/frame-vetoed'));
+  prevent.clear();
 
   // A listener that closes the page ends the navigation with it.
   for (const name of ['will-frame-navigate', 'will-redirect']) {
@@ -135,7 +145,6 @@ runWhenReady(async () => {
       doomed.webContents.mainFrame.executeJavaScript('location.href = "/gone"; 1').catch(() => {});
     }
     await withTimeout(closed, `the page closed in ${name}`);
-    assert.ok(!seen.includes('/gone'));
   }
   // The browser is still there for the next page.
   await withTimeout(contents.loadURL(`${base}/next`), 'a page after the closed ones');

@@ -91,6 +91,19 @@ class LoopbackServer {
       }
       return;
     }
+    if (where.rfind("/bytes/", 0) == 0) {
+      // That many bytes, counting up modulo 251 so that a lost or moved
+      // chunk shows.
+      const size_t size = std::stoul(where.substr(7));
+      std::string body(size, '\0');
+      for (size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>(i % 251);
+      soup_server_message_set_status(message, 200, nullptr);
+      soup_server_message_set_response(message, "application/octet-stream",
+                                       SOUP_MEMORY_COPY, body.data(),
+                                       body.size());
+      return;
+    }
     if (where == "/echo") {
       std::string text = soup_server_message_get_method(message);
       text += "|";
@@ -158,6 +171,26 @@ class NetworkServiceTest : public testing::Test {
   mojo::Remote<mojom::NetworkContext> context_;
   mojo::Remote<mojom::URLLoaderFactory> factory_;
 };
+
+TEST_F(NetworkServiceTest, BodiesOfManyReadsArriveWholeAndInOrder) {
+  // Sizes around the loader's read size and the pipe's capacity.
+  for (size_t size : {0ul, 1ul, 65535ul, 65536ul, 65537ul, 300000ul, 2000000ul}) {
+    SCOPED_TRACE(size);
+    content::TestURLLoaderClient client;
+    Load(content::MakeURLRequest(
+             GURL(server_.URL("/bytes/" + std::to_string(size)))),
+         &client);
+    EXPECT_EQ(net::OK, client.error_code());
+    const std::string& body = client.body();
+    ASSERT_EQ(size, body.size());
+    size_t first_wrong = size;
+    for (size_t i = 0; i < size && first_wrong == size; ++i) {
+      if (body[i] != static_cast<char>(i % 251))
+        first_wrong = i;
+    }
+    EXPECT_EQ(size, first_wrong);
+  }
+}
 
 TEST_F(NetworkServiceTest, RedirectsKeepOrChangeTheMethodAndBodyByStatus) {
   struct Case {

@@ -121,6 +121,13 @@ bool NavigationRequest::StartLoader(int* net_error) {
   auto it = factories.find(params_.url.scheme());
   if (it == factories.end() || !it->second.is_valid()) {
     *net_error = NetErrorForUnservedURL(params_.url);
+    // A scheme nothing loads may be the desktop's to open.
+    if (*net_error == net::ERR_UNKNOWN_URL_SCHEME &&
+        GetBrowserClient()->HandleExternalProtocol(
+            params_.url, frame_tree_node_->frame_tree_node_id(),
+            params_.has_user_gesture, params_.initiator)) {
+      *net_error = net::ERR_ABORTED;
+    }
     return false;
   }
   mojo::Remote<network::mojom::URLLoaderFactory> factory(std::move(it->second));
@@ -194,6 +201,22 @@ void NavigationRequest::OnReceiveRedirect(
   if (!self || state_ != State::kLoading)
     return;
   loader_->FollowRedirect({}, {});
+}
+
+bool NavigationRequest::RunThrottles(
+    NavigationThrottle::ThrottleAction (NavigationThrottle::*check)()) {
+  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
+  for (size_t i = 0; i < throttles_.size(); ++i) {
+    const NavigationThrottle::ThrottleAction action =
+        (throttles_[i].get()->*check)();
+    if (!self)
+      return false;
+    if (action == NavigationThrottle::CANCEL) {
+      Fail(net::ERR_ABORTED);
+      return false;
+    }
+  }
+  return true;
 }
 
 void NavigationRequest::OnComplete(
@@ -315,23 +338,6 @@ void NavigationRequest::RunWithinDocument() {
   if (frame_tree_node_->IsMainFrame())
     page->controller().DidCommitMainFrame(*this);
   page->DidFinishNavigation(this);
-}
-
-bool NavigationRequest::RunThrottles(
-    NavigationThrottle::ThrottleAction (NavigationThrottle::*check)()) {
-  base::WeakPtr<NavigationRequest> self = weak_factory_.GetWeakPtr();
-  for (size_t i = 0; i < throttles_.size(); ++i) {
-    NavigationThrottle::ThrottleAction action = (throttles_[i].get()->*check)();
-    // A throttle's listeners may have started another navigation of the
-    // frame, which replaced this one.
-    if (!self)
-      return false;
-    if (action == NavigationThrottle::CANCEL) {
-      Fail(net::ERR_ABORTED);
-      return false;
-    }
-  }
-  return true;
 }
 
 void NavigationRequest::Fail(int net_error) {

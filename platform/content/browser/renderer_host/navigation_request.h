@@ -56,6 +56,8 @@ class NavigationRequest : public NavigationHandle,
     GURL referrer;
     // The frame whose document asked for it (renderer-initiated ones).
     std::optional<GlobalRenderFrameHostId> initiator;
+    // The page's user activated it (a click, a key).
+    bool has_user_gesture = false;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);
@@ -135,7 +137,6 @@ class NavigationRequest : public NavigationHandle,
   // until it commits.
   std::unique_ptr<RenderFrameHostImpl> speculative_frame_host_;
   RenderFrameHostImpl* committing_frame_host_ = nullptr;
-
   base::WeakPtrFactory<NavigationRequest> weak_factory_{this};
 };
 

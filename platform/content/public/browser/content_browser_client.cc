@@ -88,6 +88,22 @@ void ContentBrowserClient::AllowCertificateError(
   std::move(callback).Run(net_error);
 }
 
+bool ContentBrowserClient::HandleExternalProtocol(
+    const GURL& url,
+    int frame_tree_node_id,
+    bool has_user_gesture,
+    std::optional<GlobalRenderFrameHostId> initiator_document) {
+  return false;
+}
+
+void ContentBrowserClient::SelectClientCertificate(
+    BrowserContext* browser_context,
+    WebContents* web_contents,
+    const std::string& host_and_port,
+    ClientCertificateCallback callback) {
+  std::move(callback).Run(std::nullopt);
+}
+
 void ContentBrowserClient::CreateLoginDelegate(
     const net::AuthChallengeInfo& auth_info,
     WebContents* web_contents,

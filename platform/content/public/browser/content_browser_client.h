@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "base/functional/callback.h"
 #include "net/base/auth.h"
+#include "content/public/browser/global_routing_id.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 #include "url/gurl.h"
@@ -30,6 +32,8 @@ struct WebPreferences;
 }  // namespace blink
 
 namespace content {
+
+class NavigationHandle;
 
 class BrowserContext;
 class BrowserMainParts;
@@ -154,6 +158,28 @@ class ContentBrowserClient {
                                        response_headers,
                                    bool first_auth_attempt,
                                    LoginAuthRequiredCallback callback);
+
+  // A navigation of the frame `frame_tree_node_id` to `url`, whose scheme
+  // nothing here loads (mailto:, or an application's own). True when the
+  // embedder takes it (the navigation then loads nothing and ends
+  // aborted); the default does not. `initiator_document` is the document
+  // that started it, when one did.
+  virtual bool HandleExternalProtocol(
+      const GURL& url,
+      int frame_tree_node_id,
+      bool has_user_gesture,
+      std::optional<GlobalRenderFrameHostId> initiator_document);
+
+  // A TLS server at `host_and_port` asks for a client certificate, for a
+  // load of `browser_context` (and `web_contents`, null for none). The
+  // callback gets the identity to show, or none; the default gives none.
+  using ClientCertificateCallback = base::OnceCallback<void(
+      std::optional<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>
+          certificate_and_key)>;
+  virtual void SelectClientCertificate(BrowserContext* browser_context,
+                                       WebContents* web_contents,
+                                       const std::string& host_and_port,
+                                       ClientCertificateCallback callback);
 
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,

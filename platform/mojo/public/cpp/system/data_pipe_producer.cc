@@ -98,12 +98,17 @@ class WatcherThread {
 // The state of one Write(), shared with the watcher thread's wake-ups.
 class DataPipeProducer::Stream : public base::RefCountedThreadSafe<Stream> {
  public:
+  // With `give_back`, a write that ends well hands the pipe to it instead
+  // of closing it (before `callback` runs).
+  using GiveBack = base::OnceCallback<void(ScopedDataPipeProducerHandle)>;
   Stream(ScopedDataPipeProducerHandle producer,
          std::unique_ptr<DataSource> source,
-         CompletionCallback callback)
+         CompletionCallback callback,
+         GiveBack give_back = GiveBack())
       : producer_(std::move(producer)),
         source_(std::move(source)),
         callback_(std::move(callback)),
+        give_back_(std::move(give_back)),
         runner_(base::SequencedTaskRunner::GetCurrentDefault()) {}
 
   // On the stream's sequence. The pipe closes once nothing watches it.
@@ -186,6 +191,11 @@ class DataPipeProducer::Stream : public base::RefCountedThreadSafe<Stream> {
   void Finish(MojoResult result) {
     if (cancelled())
       return;
+    // The producer may drop its reference from the give-back or the
+    // callback; this stream lives until it returns.
+    scoped_refptr<Stream> keep(this);
+    if (result == MOJO_RESULT_OK && give_back_)
+      std::move(give_back_).Run(std::move(producer_));
     // The consumer sees the end before the callback runs.
     producer_.reset();
     if (callback_)
@@ -195,6 +205,7 @@ class DataPipeProducer::Stream : public base::RefCountedThreadSafe<Stream> {
   ScopedDataPipeProducerHandle producer_;
   std::unique_ptr<DataSource> source_;
   CompletionCallback callback_;
+  GiveBack give_back_;
   scoped_refptr<base::SequencedTaskRunner> runner_;
   std::vector<char> pending_;
   size_t written_ = 0;
@@ -216,6 +227,23 @@ void DataPipeProducer::Write(std::unique_ptr<DataSource> source,
   CHECK(!stream_) << "one write per producer";
   stream_ = base::MakeRefCounted<Stream>(std::move(producer_), std::move(source),
                                          std::move(callback));
+  stream_->Start();
+}
+
+void DataPipeProducer::WriteChunk(std::unique_ptr<DataSource> source,
+                                  CompletionCallback callback) {
+  CHECK(!stream_) << "one write at a time";
+  stream_ = base::MakeRefCounted<Stream>(
+      std::move(producer_), std::move(source), std::move(callback),
+      base::BindOnce(
+          [](base::WeakPtr<DataPipeProducer> self,
+             ScopedDataPipeProducerHandle producer) {
+            if (!self)
+              return;
+            self->producer_ = std::move(producer);
+            self->stream_ = nullptr;
+          },
+          weak_factory_.GetWeakPtr()));
   stream_->Start();
 }
 

@@ -10,6 +10,7 @@
 #include "base/files/file.h"
 #include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
+#include "base/memory/weak_ptr.h"
 #include "mojo/public/c/system/types.h"
 #include "mojo/public/cpp/system/data_pipe.h"
 
@@ -48,12 +49,18 @@ class DataPipeProducer {
   // on this sequence; the pipe is closed by then.
   using CompletionCallback = base::OnceCallback<void(MojoResult result)>;
   void Write(std::unique_ptr<DataSource> source, CompletionCallback callback);
+  // Like Write(), but a chunk that went in whole leaves the pipe open for
+  // the next chunk; the pipe closes with the producer (or a failed chunk).
+  // One chunk at a time.
+  void WriteChunk(std::unique_ptr<DataSource> source,
+                  CompletionCallback callback);
 
  private:
   class Stream;
 
   ScopedDataPipeProducerHandle producer_;
   scoped_refptr<Stream> stream_;
+  base::WeakPtrFactory<DataPipeProducer> weak_factory_{this};
 };
 
 // A file, or the range [start, end) of it, as a data source. Reads use the

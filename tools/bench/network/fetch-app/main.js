@@ -1,0 +1,76 @@
+'use strict';
+// Our side of the fetch benchmark, from a page's fetch(): "big MS" for
+// 100 MiB of bodies read to their ends (four of 25 MiB one after the
+// other: a page's fetch holds a whole body, at most 64 MiB), "small MS" for 1,000 small fetches (ten
+// at a time), and "rss KB" for the network process's largest resident
+// set seen while they ran. Arguments after the app: BASE_URL.
+const fs = require('node:fs');
+const { app, BrowserWindow } = require('kestrune');
+
+const base = process.argv[process.argv.length - 1];
+
+// Our utility processes that run the network service (children of ours).
+function networkProcesses() {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid !== process.pid) continue;
+      const cmdline = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+      if (cmdline.includes('--type=utility') && cmdline.includes('NetworkService')) found.push(entry);
+    } catch {}
+  }
+  return found;
+}
+
+function rssKb(pid) {
+  try {
+    const match = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return match ? Number(match[1]) : 0;
+  } catch {
+    return 0;
+  }
+}
+
+app.whenReady().then(async () => {
+  const win = new BrowserWindow({ show: false });
+  await win.loadURL(`${base}/`);
+  const run = (code) => win.webContents.mainFrame.executeJavaScript(code);
+
+  const bigMs = await run(`(async () => {
+    const start = Date.now();
+    let bytes = 0;
+    for (let i = 0; i < 4; i++)
+      bytes += (await (await fetch('/big/25')).arrayBuffer()).byteLength;
+    if (bytes !== 100 * 1024 * 1024) throw new Error('short body: ' + bytes);
+    return Date.now() - start;
+  })()`);
+  process.stdout.write(`big ${bigMs}\n`);
+
+  let peak = 0;
+  const sampler = setInterval(() => {
+    for (const pid of networkProcesses()) peak = Math.max(peak, rssKb(pid));
+  }, 20);
+  const smallMs = await run(`(async () => {
+    const start = Date.now();
+    let next = 0;
+    const worker = async () => {
+      while (next < 1000) {
+        const i = next++;
+        const text = await (await fetch('/small?' + i)).text();
+        if (text !== 'small body') throw new Error('bad body');
+      }
+    };
+    await Promise.all(Array.from({ length: 10 }, worker));
+    return Date.now() - start;
+  })()`);
+  clearInterval(sampler);
+  for (const pid of networkProcesses()) peak = Math.max(peak, rssKb(pid));
+  process.stdout.write(`small ${smallMs}\nrss ${peak}\n`);
+  app.quit();
+}).catch((error) => {
+  console.error(error);
+  app.exit(1);
+});
