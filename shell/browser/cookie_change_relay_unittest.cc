@@ -1,7 +1,5 @@
 #include "shell/browser/cookie_change_relay.h"
 
-#include <libsoup/soup.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,11 +22,15 @@ class CookieChangeRelayTest : public testing::Test {
         true);
   }
 
-  void SetCookie(const std::string& line) {
-    GUri* uri = g_uri_parse("https://relay.test/", G_URI_FLAGS_NONE, nullptr);
-    soup_cookie_jar_set_cookie(content::GetCookieJarForContext(context_), uri, line.c_str());
-    g_uri_unref(uri);
-    base::RunLoop().RunUntilIdle();
+  // A change as the network service reports one.
+  void SetCookie(const std::string& name) {
+    auto change = std::make_unique<network::mojom::CookieChangeInfo>();
+    change->cookie = std::make_unique<network::mojom::CanonicalCookie>();
+    change->cookie->name = name;
+    change->cookie->value = "1";
+    change->cookie->domain = "relay.test";
+    change->cookie->path = "/";
+    relay()->OnCookieChange(std::move(change));
   }
 
   CookieChangeRelay* relay() { return context_->GetCookieChangeRelay(); }
@@ -61,16 +63,16 @@ TEST_F(CookieChangeRelayTest, CallbacksInOrderAndCancelledOnesNoMore) {
       &calls, &first, &late, relay(), record("late")));
   second = relay()->RegisterCookieChangeCallback(record("second"));
 
-  SetCookie("a=1");
+  SetCookie("a");
   EXPECT_EQ((std::vector<std::string>{"first:a", "second:a", "late:a"}), calls);
   calls.clear();
-  SetCookie("b=1");
+  SetCookie("b");
   EXPECT_EQ((std::vector<std::string>{"second:b", "late:b"}), calls);
   calls.clear();
   second.reset();
   late.reset();
   // With no callback left, changes go nowhere.
-  SetCookie("c=1");
+  SetCookie("c");
   EXPECT_TRUE(calls.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "base/location.h"
 #include "base/logging.h"
 #include "base/task/sequenced_task_runner.h"
+#include "services/network/cookie_manager.h"
 #include "services/network/url_loader.h"
 #include "url/gurl.h"
 #include "url/origin.h"
@@ -144,6 +145,9 @@ NetworkContext::NetworkContext(
 NetworkContext::~NetworkContext() {
   loaders_.clear();
   factories_.clear();
+  restricted_receivers_.Clear();
+  restricted_cookie_managers_.clear();
+  cookie_manager_.reset();
   if (cache_) {
     soup_cache_dump(cache_);
     g_object_unref(cache_);
@@ -255,6 +259,44 @@ void NetworkContext::SetCertVerifierClient(
   verdicts_.clear();
   if (client.is_valid())
     cert_verifier_.Bind(std::move(client));
+}
+
+void NetworkContext::GetCookieManager(
+    mojo::PendingReceiver<mojom::CookieManager> receiver) {
+  if (!cookie_manager_)
+    cookie_manager_ = std::make_unique<CookieManager>(cookie_jar_);
+  cookie_manager_->AddReceiver(std::move(receiver));
+}
+
+void NetworkContext::GetRestrictedCookieManager(
+    mojo::PendingReceiver<mojom::RestrictedCookieManager> receiver,
+    const std::string& document_url,
+    const std::string& top_level_url) {
+  RestrictedCookieManager::Document document{GURL(document_url),
+                                             GURL(top_level_url)};
+  if (!document.url.is_valid())
+    return;
+  if (!document.top_level_url.is_valid())
+    document.top_level_url = document.url;
+  auto manager = std::make_unique<RestrictedCookieManager>(
+      cookie_jar_,
+      base::BindRepeating(
+          [](const RestrictedCookieManager::Document& document) {
+            return document;
+          },
+          document));
+  if (restricted_cookie_managers_.empty()) {
+    restricted_receivers_.set_disconnect_handler(base::BindRepeating(
+        [](NetworkContext* context) {
+          context->restricted_cookie_managers_.erase(
+              context->restricted_receivers_.current_receiver());
+        },
+        base::Unretained(this)));
+  }
+  const mojo::ReceiverId id =
+      restricted_receivers_.Add(manager.get(), std::move(receiver));
+  if (restricted_receivers_.HasReceiver(id))
+    restricted_cookie_managers_[id] = std::move(manager);
 }
 
 void NetworkContext::ClearAcceptedCertificates() {
