@@ -32,6 +32,7 @@
 #include "services/network/public/cpp/network_switches.h"
 #include "services/network/public/cpp/secure_origin_allowlist.h"
 #include "shell/browser/api/kestrune_api_app.h"
+#include "shell/browser/badging/badge_manager.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
 #include "shell/browser/media/media_capture_devices_dispatcher.h"
 #include "shell/browser/network_hints_handler_impl.h"
@@ -48,6 +49,7 @@
 #include "shell/common/kestrune_paths.h"
 #include "shell/common/kestrune_switches.h"
 #include "shell/common/thread_restrictions.h"
+#include "ui/gfx/animation/animation.h"
 #include "ui/native_theme/native_theme.h"
 
 namespace kestrune {
@@ -106,6 +108,17 @@ void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost
                     content::RenderFrameHost::FromID(frame_id)) {
               KestruneWebContentsUtilityHandlerImpl::Create(
                   frame_host, std::move(receiver));
+            }
+          },
+          render_frame_host.GetGlobalId()));
+  associated_registry.AddInterface<blink::mojom::BadgeService>(
+      base::BindRepeating(
+          [](content::GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<blink::mojom::BadgeService>
+                 receiver) {
+            if (content::RenderFrameHost* frame_host =
+                    content::RenderFrameHost::FromID(frame_id)) {
+              BadgeManager::BindFrameReceiver(frame_host, std::move(receiver));
             }
           },
           render_frame_host.GetGlobalId()));
@@ -345,6 +358,7 @@ void KestruneBrowserClient::OverrideWebkitPrefs(
   prefs->default_maximum_page_scale_factor = 1.f;
   prefs->prefers_dark_color_scheme =
       ui::NativeTheme::GetInstanceForNativeUi()->ShouldUseDarkColors();
+  prefs->prefers_reduced_motion = gfx::Animation::PrefersReducedMotion();
   SetFontDefaults(prefs);
   if (WebContentsPreferences* page = WebContentsPreferences::From(web_contents))
     page->OverrideWebkitPrefs(prefs);

@@ -15,6 +15,7 @@
 #include "blink/renderer/core/frame/history.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/frame_loader.h"
@@ -93,6 +94,10 @@ RenderFrameImpl::RenderFrameImpl(RenderThreadImpl* thread,
       prefs_.allow_file_access_from_file_urls;
   settings.allow_scripts_to_close_windows =
       prefs_.allow_scripts_to_close_windows;
+  // Pages' @media rules and matchMedia follow the desktop.
+  local_frame_->View()->SetPrefersDarkColorScheme(
+      prefs_.prefers_dark_color_scheme);
+  local_frame_->View()->SetPrefersReducedMotion(prefs_.prefers_reduced_motion);
   web_frame_ = std::make_unique<blink::WebLocalFrame>(local_frame_.get());
   if (!parent) {
     associated_registry_.AddInterface<blink::mojom::FrameWidgetConnector>(
@@ -358,6 +363,19 @@ void RenderFrameImpl::PreconnectHinted(const GURL& url,
 void RenderFrameImpl::DnsPrefetchHinted(const GURL& url) {
   if (!network_hints_) GetRemoteAssociatedInterfaces()->GetInterface(&network_hints_);
   network_hints_->PrefetchDNS({url.spec()});
+}
+
+void RenderFrameImpl::SetAppBadge(std::optional<uint64_t> value) {
+  if (!badge_service_) GetRemoteAssociatedInterfaces()->GetInterface(&badge_service_);
+  auto badge = std::make_unique<blink::mojom::BadgeValue>();
+  badge->is_flag = !value;
+  badge->number = value.value_or(0);
+  badge_service_->SetBadge(std::move(badge));
+}
+
+void RenderFrameImpl::ClearAppBadge() {
+  if (!badge_service_) GetRemoteAssociatedInterfaces()->GetInterface(&badge_service_);
+  badge_service_->ClearBadge();
 }
 
 void RenderFrameImpl::RunAlert(const std::string& message) {

@@ -13,6 +13,7 @@
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/common/associated_interfaces/associated_interface_registry.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
+#include "blink/public/mojom/badging/badging.mojom.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "components/network_hints/common/network_hints.mojom.h"
@@ -101,6 +102,8 @@ class RenderFrameImpl : public RenderFrame,
   void RunAlert(const std::string& message) override;
   void PreconnectHinted(const GURL& url, bool allow_credentials) override;
   void DnsPrefetchHinted(const GURL& url) override;
+  void SetAppBadge(std::optional<uint64_t> value) override;
+  void ClearAppBadge() override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
@@ -187,6 +190,8 @@ class RenderFrameImpl : public RenderFrame,
   // Bound on the frame's first hint.
   mojo::AssociatedRemote<network_hints::mojom::NetworkHintsHandler>
       network_hints_;
+  // Bound on the page's first badge.
+  mojo::AssociatedRemote<blink::mojom::BadgeService> badge_service_;
   // Bound on first use of document.cookie.
   mojo::AssociatedRemote<network::mojom::RestrictedCookieManager> cookie_manager_;
   blink::AssociatedInterfaceRegistry associated_registry_;

@@ -13,6 +13,7 @@
 #include "base/task/sequenced_task_runner.h"
 #include "services/network/cookie_manager.h"
 #include "services/network/url_loader.h"
+#include "services/network/web_socket.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
@@ -75,6 +76,26 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
 
   void Clone(mojo::PendingReceiver<mojom::URLLoaderFactory> receiver) override {
     Bind(std::move(receiver));
+  }
+
+  void CreateWebSocket(
+      const std::string& url,
+      const std::vector<std::string>& protocols,
+      mojo::PendingReceiver<mojom::WebSocket> socket,
+      mojo::PendingRemote<mojom::WebSocketClient> client) override {
+    auto owned = std::make_unique<WebSocket>(context_, std::move(socket),
+                                             std::move(client));
+    WebSocket* raw = owned.get();
+    context_->AddWebSocket(std::move(owned));
+    // The Origin is the frame's as this factory knows it, never the page's
+    // say.
+    const GURL parsed(url);
+    if (auto error = WebSocketUrlError(parsed, info_.initiator,
+                                       info_.allow_insecure_content)) {
+      raw->Fail(*error);
+      return;
+    }
+    raw->Connect(parsed, info_.initiator, protocols);
   }
 
  private:
@@ -144,6 +165,7 @@ NetworkContext::NetworkContext(
 
 NetworkContext::~NetworkContext() {
   loaders_.clear();
+  sockets_.clear();
   factories_.clear();
   restricted_receivers_.Clear();
   restricted_cookie_managers_.clear();
@@ -175,6 +197,15 @@ void NetworkContext::AcceptCertificate(const std::string& host,
 void NetworkContext::AddLoader(std::unique_ptr<URLLoader> loader) {
   URLLoader* raw = loader.get();
   loaders_[raw] = std::move(loader);
+}
+
+void NetworkContext::AddWebSocket(std::unique_ptr<WebSocket> socket) {
+  WebSocket* raw = socket.get();
+  sockets_[raw] = std::move(socket);
+}
+
+void NetworkContext::RemoveWebSocket(WebSocket* socket) {
+  sockets_.erase(socket);
 }
 
 void NetworkContext::RemoveLoader(URLLoader* loader) {

@@ -23,6 +23,7 @@ namespace network {
 class CookieManager;
 class RestrictedCookieManager;
 class URLLoader;
+class WebSocket;
 
 // One partition's networking on a SoupSession: its cookie jar (SQLite at
 // the partition's "Network/Cookies", or in memory), its HTTP cache (the
@@ -63,6 +64,9 @@ class NetworkContext : public mojom::NetworkContext {
   // Loads in progress, so that a closing context cancels them.
   void AddLoader(std::unique_ptr<URLLoader> loader);
   void RemoveLoader(URLLoader* loader);
+  // Open WebSockets, likewise.
+  void AddWebSocket(std::unique_ptr<WebSocket> socket);
+  void RemoveWebSocket(WebSocket* socket);
 
   // Called when the browser end closes.
   void set_disconnect_handler(base::OnceClosure handler) {
@@ -107,6 +111,7 @@ class NetworkContext : public mojom::NetworkContext {
   mojo::ReceiverSet<mojom::RestrictedCookieManager> restricted_receivers_;
   std::map<mojo::ReceiverId, std::unique_ptr<RestrictedCookieManager>>
       restricted_cookie_managers_;
+  std::map<WebSocket*, std::unique_ptr<WebSocket>> sockets_;
   base::OnceClosure disconnect_handler_;
 };
 

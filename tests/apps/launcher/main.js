@@ -13,6 +13,44 @@ const path = require('node:path');
 const { app, BaseWindow } = require('kestrune');
 const { check } = require('../support/check');
 
+if (process.env.LAUNCHER_CHILD === 'page') {
+  // Pages set the badge through navigator; those of a session in memory
+  // do not reach the launcher.
+  const { BrowserWindow } = require('kestrune');
+  app.whenReady().then(async () => {
+    const seen = {};
+    const page = async (partition) => {
+      const win = new BrowserWindow({ show: false, webPreferences: { partition } });
+      await win.loadURL('data:text/html,<p>badge</p>');
+      return (code) => win.webContents.mainFrame.executeJavaScript(code);
+    };
+    const waitForCount = async (count) => {
+      for (let i = 0; i < 100 && app.getBadgeCount() !== count; i++) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
+      return app.getBadgeCount();
+    };
+    const run = await page('persist:badges');
+    await run('navigator.setAppBadge(5)');
+    seen.set5 = await waitForCount(5);
+    await run('navigator.setAppBadge()');
+    await run('navigator.clearAppBadge()');
+    seen.cleared = await waitForCount(0);
+    await run('navigator.setAppBadge(7)');
+    seen.set7 = await waitForCount(7);
+    await run('navigator.setAppBadge(0)');
+    seen.zero = await waitForCount(0);
+    seen.negative = await run(
+      'try { navigator.setAppBadge(-1); "no error" } catch (e) { e.name }');
+    const memory = await page('scratch');
+    await memory('navigator.setAppBadge(9)');
+    seen.inMemory = await waitForCount(9);
+    fs.writeSync(1, JSON.stringify(seen));
+    app.exit(0);
+  });
+  return;
+}
+
 if (process.env.LAUNCHER_CHILD === '1') {
   app.whenReady().then(() => {
     const seen = { running: app.isUnityRunning() };
@@ -99,6 +137,10 @@ const cases = check(() => {
     assert.deepStrictEqual(result.seen, seen, name);
     assert.deepStrictEqual(result.calls, calls, name);
   }
+  const pages = runChild('pages', { library: 'libunity_full',
+    env: { XDG_CURRENT_DESKTOP: 'Unity', LAUNCHER_CHILD: 'page' } });
+  assert.deepStrictEqual(pages.seen,
+    { set5: 5, cleared: 0, set7: 7, zero: 0, negative: 'TypeError', inMemory: 0 });
 });
 
 cases();

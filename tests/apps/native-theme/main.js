@@ -41,6 +41,24 @@ async function child(mode) {
   await app.whenReady();
   const print = (extra) =>
     fs.writeSync(1, JSON.stringify({ ...state(), ...extra }) + '\n');
+  if (mode === 'page') {
+    // A page's media queries follow the desktop, in script and in sheets.
+    const { BrowserWindow } = require('kestrune');
+    const win = new BrowserWindow({ show: false });
+    await win.loadURL('data:text/html,<style>p{color:blue}' +
+      '@media (prefers-color-scheme: dark){p{color:red}}' +
+      '@media (prefers-reduced-motion: reduce){p{margin-left:7px}}' +
+      '</style><p>x</p>');
+    const page = await win.webContents.mainFrame.executeJavaScript(`({
+      dark: matchMedia('(prefers-color-scheme: dark)').matches,
+      reduce: matchMedia('(prefers-reduced-motion: reduce)').matches,
+      color: getComputedStyle(document.querySelector('p')).color,
+      margin: getComputedStyle(document.querySelector('p')).marginLeft,
+    })`);
+    fs.writeSync(1, JSON.stringify(page) + '\n');
+    app.exit(0);
+    return;
+  }
   if (mode === 'report') {
     // The desktop's answers arrive with the toolkit, before ready, and
     // their "updated" with them; what follows must emit nothing: a forced
@@ -196,6 +214,17 @@ function settingsFiles() {
     assert.deepStrictEqual(seen, {
       ...expected, source: 'system', forced: false, updates: 0,
     }, `${what}: ${JSON.stringify(seen)}`);
+  });
+
+  const pages = [
+    ['gtk-application-prefer-dark-theme=true\ngtk-enable-animations=false',
+      { dark: true, reduce: true, color: 'rgb(255, 0, 0)', margin: '7px' }],
+    ['gtk-theme-name=Adwaita',
+      { dark: false, reduce: false, color: 'rgb(0, 0, 255)', margin: '0px' }],
+  ];
+  pages.forEach(([settings, expected], index) => {
+    const seen = runChild({ CHILD: 'page', XDG_CONFIG_HOME: configWith(`page-${index}`, settings) });
+    assert.deepStrictEqual(seen, expected, `${settings}: ${JSON.stringify(seen)}`);
   });
 
   // A source forced at ready: one "updated" at most, after the setter.

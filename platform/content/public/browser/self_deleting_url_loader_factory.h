@@ -1,7 +1,9 @@
 #ifndef CONTENT_PUBLIC_BROWSER_SELF_DELETING_URL_LOADER_FACTORY_H_
 #define CONTENT_PUBLIC_BROWSER_SELF_DELETING_URL_LOADER_FACTORY_H_
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/functional/bind.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
@@ -29,6 +31,14 @@ class SelfDeletingURLLoaderFactory : public network::mojom::URLLoaderFactory {
       override {
     receivers_.Add(this, std::move(receiver));
   }
+
+  // Local schemes have no WebSockets: both pipes close, which the page
+  // sees as a failed connection.
+  void CreateWebSocket(
+      const std::string& url,
+      const std::vector<std::string>& protocols,
+      mojo::PendingReceiver<network::mojom::WebSocket> socket,
+      mojo::PendingRemote<network::mojom::WebSocketClient> client) override {}
 
  protected:
   SelfDeletingURLLoaderFactory() {

@@ -65,6 +65,7 @@ WebPreferences::~WebPreferences() = default;
   V(allow_running_insecure_content) \
   V(text_areas_are_resizable)      \
   V(prefers_dark_color_scheme)     \
+  V(prefers_reduced_motion)        \
   V(default_minimum_page_scale_factor) \
   V(default_maximum_page_scale_factor) \
   V(autoplay_policy)               \

@@ -49,6 +49,8 @@ struct WebPreferences {
   bool allow_running_insecure_content = false;
   bool text_areas_are_resizable = true;
   bool prefers_dark_color_scheme = false;
+  // The desktop asks applications to keep motion down.
+  bool prefers_reduced_motion = false;
   float default_minimum_page_scale_factor = 1.f;
   float default_maximum_page_scale_factor = 4.f;
   mojom::AutoplayPolicy autoplay_policy =

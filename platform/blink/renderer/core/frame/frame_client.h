@@ -31,6 +31,10 @@ class FrameClient {
   // http or https `url` ahead of time.
   virtual void PreconnectHinted(const GURL& url, bool allow_credentials) {}
   virtual void DnsPrefetchHinted(const GURL& url) {}
+  // The page sets its application badge: a number, or a flag (no value);
+  // or clears it.
+  virtual void SetAppBadge(std::optional<uint64_t> value) {}
+  virtual void ClearAppBadge() {}
   virtual bool RunConfirm(const std::string& message) { return false; }
   virtual std::optional<std::string> RunPrompt(
       const std::string& message, const std::string& default_value) {

@@ -78,6 +78,14 @@ void LocalFrameView::SetPrefersDarkColorScheme(bool dark) {
   ScheduleFrame();
 }
 
+void LocalFrameView::SetPrefersReducedMotion(bool reduce) {
+  if (reduce == prefers_reduced_motion_) return;
+  prefers_reduced_motion_ = reduce;
+  layout_.SetPrefersReducedMotion(reduce);
+  needs_layout_ = geometry_changed_ = true;
+  ScheduleFrame();
+}
+
 void LocalFrameView::ScheduleFrame() {
   if (FrameClient* client = frame_.client()) client->ScheduleAnimationFrame();
   // A child frame is painted in its parent's frame.

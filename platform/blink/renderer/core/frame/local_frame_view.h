@@ -65,6 +65,7 @@ class LocalFrameView : public LayoutMirror::Client,
   void SetOuterSize(int width, int height);
   // The user's colour scheme (prefers-color-scheme).
   void SetPrefersDarkColorScheme(bool dark);
+  void SetPrefersReducedMotion(bool reduce);
 
   // Brings style and layout up to date. Returns whether it ran.
   bool UpdateLayout();
@@ -180,6 +181,7 @@ class LocalFrameView : public LayoutMirror::Client,
   int outer_width_ = 0;
   int outer_height_ = 0;
   bool prefers_dark_ = false;
+  bool prefers_reduced_motion_ = false;
   // The viewport size the page last heard of (its resize event).
   int reported_width_ = -1;
   int reported_height_ = -1;

@@ -30,6 +30,7 @@ class Navigator final : public ScriptWrappable {
  public:
   explicit Navigator(LocalDOMWindow& window);
   void WindowGone() { window_ = nullptr; }
+  LocalDOMWindow* window() const { return window_; }
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
 
   std::string userAgent() const { return NavigatorInfo::Get().user_agent; }

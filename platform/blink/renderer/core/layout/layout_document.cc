@@ -236,6 +236,7 @@ MediaValues LayoutDocument::media_values() const {
   values.height = container_.viewport_height();
   values.device_pixel_ratio = container_.device_scale_factor();
   values.prefers_dark = prefers_dark_;
+  values.prefers_reduced_motion = prefers_reduced_motion_;
   return values;
 }
 

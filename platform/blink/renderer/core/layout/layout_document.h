@@ -114,6 +114,7 @@ class LayoutDocument {
   // What media queries are answered from, now.
   MediaValues media_values() const;
   void SetPrefersDarkColorScheme(bool dark) { prefers_dark_ = dark; }
+  void SetPrefersReducedMotion(bool reduce) { prefers_reduced_motion_ = reduce; }
   int viewport_width() const { return container_.viewport_width(); }
   int viewport_height() const { return container_.viewport_height(); }
 
@@ -185,6 +186,7 @@ class LayoutDocument {
   std::vector<AuthorSheet> author_sheets_;
   std::unique_ptr<StyleCascade> cascade_;
   bool prefers_dark_ = false;
+  bool prefers_reduced_motion_ = false;
 };
 
 }  // namespace blink

@@ -83,6 +83,13 @@ std::string PercentDecode(const std::string& in) {
   return out;
 }
 
+bool IsEmojiFamily(const std::string& name) {
+  gchar* lower = g_ascii_strdown(name.c_str(), -1);
+  bool emoji = strstr(lower, "emoji") != nullptr;
+  g_free(lower);
+  return emoji;
+}
+
 }  // namespace
 
 std::string PangoFamilies(const char* css_families,
@@ -103,6 +110,10 @@ std::string PangoFamilies(const char* css_families,
       if (!fonts->empty()) out += (out.empty() ? "" : ",") + *fonts;
       continue;
     }
+    // Naming a colour emoji family makes pango draw spaces, digits, '#'
+    // and '*' with it (wide picture glyphs, "6 0 %"); emoji still find
+    // that font through fontconfig's fallback when it is left out.
+    if (IsEmojiFamily(name)) continue;
     if (name == "system-ui" || name == "-apple-system" ||
         name == "ui-sans-serif" || name == "BlinkMacSystemFont") {
       name = "sans-serif";
@@ -517,6 +528,32 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
       line(baseline - f->ascent);
   }
   cairo_restore(cr);
+}
+
+void PageContainer::split_text(
+    const char* text,
+    const std::function<void(const litehtml::tchar_t*)>& on_word,
+    const std::function<void(const litehtml::tchar_t*)>& on_space) {
+  litehtml::document_container::split_text(
+      text,
+      [&](const litehtml::tchar_t* word) {
+        // A hyphen inside a word allows a break after it when a letter
+        // follows: "well-|known", "a--|b", but not "md-4", "-5" or "x-".
+        const char* start = word;
+        bool prev = false;
+        for (const char* c = word; *c; c = g_utf8_next_char(c)) {
+          gunichar ch = g_utf8_get_char(c);
+          const char* next = g_utf8_next_char(c);
+          if ((ch == '-' || ch == 0x2010) && prev && *next &&
+              g_unichar_isalpha(g_utf8_get_char(next))) {
+            on_word(std::string(start, next).c_str());
+            start = next;
+          }
+          prev = true;
+        }
+        if (*start) on_word(start);
+      },
+      on_space);
 }
 
 int PageContainer::pt_to_px(int pt) const {

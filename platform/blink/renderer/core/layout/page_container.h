@@ -203,6 +203,12 @@ class PageContainer : public litehtml::document_container {
   void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text,
                  litehtml::uint_ptr font, litehtml::web_color color,
                  const litehtml::position& pos) override;
+  // Words split further where a line may break inside them: after a
+  // hyphen inside a word ("col-|md-4").
+  void split_text(
+      const char* text,
+      const std::function<void(const litehtml::tchar_t*)>& on_word,
+      const std::function<void(const litehtml::tchar_t*)>& on_space) override;
   int pt_to_px(int pt) const override;
   int get_default_font_size() const override;
   const litehtml::tchar_t* get_default_font_name() const override;

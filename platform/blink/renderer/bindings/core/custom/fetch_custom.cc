@@ -6,6 +6,7 @@
 #include "base/memory/weak_ptr.h"
 #include "base/strings/string_util.h"
 #include "blink/bindings/v8_custom.h"
+#include "blink/renderer/bindings/core/custom/pair_iterable.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
 #include "blink/renderer/bindings/core/script_state.h"
@@ -433,58 +434,7 @@ void BodyStream(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(bindings::ToV8(isolate, stream));
 }
 
-// Entries of a Headers object, sorted and combined, as an iterator.
-enum class IterationKind { kEntries, kKeys, kValues };
-
-v8::Local<v8::Array> PairArray(v8::Isolate* isolate, const std::string& a, const std::string& b) {
-  v8::Local<v8::Value> items[] = {bindings::V8String(isolate, a), bindings::V8String(isolate, b)};
-  return v8::Array::New(isolate, items, 2);
-}
-
-void HeadersIterate(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  auto* headers = bindings::ToImpl<Headers>(info.Holder());
-  if (!headers)
-    return bindings::ThrowIllegalInvocation(isolate);
-  auto kind = static_cast<IterationKind>(info.Data().As<v8::Int32>()->Value());
-  v8::Local<v8::Array> items = v8::Array::New(isolate);
-  uint32_t i = 0;
-  for (const auto& [name, value] : headers->SortedAndCombined()) {
-    v8::Local<v8::Value> item =
-        kind == IterationKind::kEntries ? PairArray(isolate, name, value).As<v8::Value>()
-        : kind == IterationKind::kKeys  ? bindings::V8String(isolate, name).As<v8::Value>()
-                                        : bindings::V8String(isolate, value).As<v8::Value>();
-    items->Set(context, i++, item).Check();
-  }
-  v8::Local<v8::Value> values;
-  if (!items->Get(context, v8::Symbol::GetIterator(isolate)).ToLocal(&values) ||
-      !values->IsFunction())
-    return;
-  v8::Local<v8::Value> iterator;
-  if (values.As<v8::Function>()->Call(context, items, 0, nullptr).ToLocal(&iterator))
-    info.GetReturnValue().Set(iterator);
-}
-
-void HeadersForEach(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation, "Headers", "forEach"};
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  auto* headers = bindings::ToImpl<Headers>(info.Holder());
-  if (!headers)
-    return bindings::ThrowIllegalInvocation(isolate);
-  if (info.Length() < 1 || !info[0]->IsFunction()) {
-    ArgContext ac{isolate, &ctx, 1};
-    return bindings::ThrowArgumentTypeError(ac, "Function");
-  }
-  v8::Local<v8::Value> receiver = info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>();
-  for (const auto& [name, value] : headers->SortedAndCombined()) {
-    v8::Local<v8::Value> args[] = {bindings::V8String(isolate, value),
-                                   bindings::V8String(isolate, name), info.Holder()};
-    if (info[0].As<v8::Function>()->Call(context, receiver, 3, args).IsEmpty())
-      return;
-  }
-}
+constexpr char kHeadersName[] = "Headers";
 
 // One fetch() in flight: its promise settles when the whole body has come
 // (or the load failed, or the signal aborted it).
@@ -628,21 +578,10 @@ void Headers_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Headers_Install(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> templ) {
-  v8::Local<v8::Signature> sig = v8::Signature::New(isolate, templ);
-  v8::Local<v8::ObjectTemplate> proto = templ->PrototypeTemplate();
-  auto iterate = [&](IterationKind kind) {
-    return v8::FunctionTemplate::New(isolate, HeadersIterate,
-                                     v8::Int32::New(isolate, static_cast<int>(kind)), sig, 0,
-                                     v8::ConstructorBehavior::kThrow);
-  };
-  proto->Set(bindings::V8AtomicString(isolate, "entries"), iterate(IterationKind::kEntries), v8::DontEnum);
-  proto->Set(bindings::V8AtomicString(isolate, "keys"), iterate(IterationKind::kKeys), v8::DontEnum);
-  proto->Set(bindings::V8AtomicString(isolate, "values"), iterate(IterationKind::kValues), v8::DontEnum);
-  proto->Set(v8::Symbol::GetIterator(isolate), iterate(IterationKind::kEntries), v8::DontEnum);
-  proto->Set(bindings::V8AtomicString(isolate, "forEach"),
-             v8::FunctionTemplate::New(isolate, HeadersForEach, v8::Local<v8::Value>(), sig, 1,
-                                       v8::ConstructorBehavior::kThrow),
-             v8::DontEnum);
+  // Iteration sees the list sorted and combined.
+  pair_iterable::Install(
+      isolate, templ, pair_iterable::Iterate<Headers, &Headers::SortedAndCombined>,
+      pair_iterable::ForEachOf<Headers, &Headers::SortedAndCombined, kHeadersName>);
 }
 
 void Request_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blink/bindings/v8_custom.h"
+#include "blink/renderer/bindings/core/custom/pair_iterable.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
 #include "blink/renderer/bindings/core/script_state.h"
@@ -50,64 +51,7 @@ v8::Local<v8::Uint8Array> NewUint8Array(v8::Isolate* isolate,
   return v8::Uint8Array::New(buffer, 0, bytes.size());
 }
 
-v8::Local<v8::Array> PairArray(v8::Isolate* isolate, const std::string& a,
-                               const std::string& b) {
-  v8::Local<v8::Value> items[] = {bindings::V8String(isolate, a),
-                                  bindings::V8String(isolate, b)};
-  return v8::Array::New(isolate, items, 2);
-}
-
-// entries()/keys()/values(): an iterator over a snapshot of the pairs.
-enum class IterationKind { kEntries, kKeys, kValues };
-
-void SearchParamsIterate(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  auto* params = bindings::ToImpl<URLSearchParams>(info.Holder());
-  if (!params)
-    return bindings::ThrowIllegalInvocation(isolate);
-  auto kind = static_cast<IterationKind>(info.Data().As<v8::Int32>()->Value());
-  v8::Local<v8::Array> items = v8::Array::New(isolate);
-  uint32_t i = 0;
-  for (const auto& [name, value] : params->pairs()) {
-    v8::Local<v8::Value> item =
-        kind == IterationKind::kEntries ? PairArray(isolate, name, value).As<v8::Value>()
-        : kind == IterationKind::kKeys  ? bindings::V8String(isolate, name).As<v8::Value>()
-                                        : bindings::V8String(isolate, value).As<v8::Value>();
-    items->Set(context, i++, item).Check();
-  }
-  v8::Local<v8::Value> values;
-  if (!items->Get(context, v8::Symbol::GetIterator(isolate)).ToLocal(&values) ||
-      !values->IsFunction())
-    return;
-  v8::Local<v8::Value> iterator;
-  if (values.As<v8::Function>()->Call(context, items, 0, nullptr).ToLocal(&iterator))
-    info.GetReturnValue().Set(iterator);
-}
-
-void SearchParamsForEach(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
-                                    "URLSearchParams", "forEach"};
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  auto* params = bindings::ToImpl<URLSearchParams>(info.Holder());
-  if (!params)
-    return bindings::ThrowIllegalInvocation(isolate);
-  if (info.Length() < 1 || !info[0]->IsFunction()) {
-    ArgContext ac{isolate, &ctx, 1};
-    return bindings::ThrowArgumentTypeError(ac, "Function");
-  }
-  URLSearchParams::Pairs pairs = params->pairs();
-  v8::Local<v8::Value> receiver =
-      info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>();
-  for (const auto& [name, value] : pairs) {
-    v8::Local<v8::Value> args[] = {bindings::V8String(isolate, value),
-                                   bindings::V8String(isolate, name),
-                                   info.Holder()};
-    if (info[0].As<v8::Function>()->Call(context, receiver, 3, args).IsEmpty())
-      return;
-  }
-}
+constexpr char kURLSearchParamsName[] = "URLSearchParams";
 
 // A promise settled now (its reactions run at the next checkpoint).
 void ReturnResolved(const v8::FunctionCallbackInfo<v8::Value>& info,
@@ -274,21 +218,11 @@ void URLSearchParams_Constructor(
 
 void URLSearchParams_Install(v8::Isolate* isolate,
                              v8::Local<v8::FunctionTemplate> templ) {
-  v8::Local<v8::Signature> sig = v8::Signature::New(isolate, templ);
-  v8::Local<v8::ObjectTemplate> proto = templ->PrototypeTemplate();
-  auto iterate = [&](IterationKind kind) {
-    return v8::FunctionTemplate::New(isolate, SearchParamsIterate,
-                                     v8::Int32::New(isolate, static_cast<int>(kind)),
-                                     sig, 0, v8::ConstructorBehavior::kThrow);
-  };
-  proto->Set(bindings::V8AtomicString(isolate, "entries"), iterate(IterationKind::kEntries), v8::DontEnum);
-  proto->Set(bindings::V8AtomicString(isolate, "keys"), iterate(IterationKind::kKeys), v8::DontEnum);
-  proto->Set(bindings::V8AtomicString(isolate, "values"), iterate(IterationKind::kValues), v8::DontEnum);
-  proto->Set(v8::Symbol::GetIterator(isolate), iterate(IterationKind::kEntries), v8::DontEnum);
-  proto->Set(bindings::V8AtomicString(isolate, "forEach"),
-             v8::FunctionTemplate::New(isolate, SearchParamsForEach, v8::Local<v8::Value>(),
-                                       sig, 1, v8::ConstructorBehavior::kThrow),
-             v8::DontEnum);
+  pair_iterable::Install(
+      isolate, templ,
+      pair_iterable::Iterate<URLSearchParams, &URLSearchParams::pairs>,
+      pair_iterable::ForEachOf<URLSearchParams, &URLSearchParams::pairs,
+                               kURLSearchParamsName>);
 }
 
 void Blob_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {

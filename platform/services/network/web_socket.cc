@@ -1,0 +1,218 @@
+#include "services/network/web_socket.h"
+
+#include <utility>
+
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/task/sequenced_task_runner.h"
+#include "services/network/network_context.h"
+
+namespace network {
+
+std::optional<std::string> WebSocketUrlError(
+    const GURL& url,
+    const std::optional<url::Origin>& origin,
+    bool allow_insecure_content) {
+  if (!url.is_valid())
+    return "The URL is not valid.";
+  if (!url.SchemeIs("ws") && !url.SchemeIs("wss"))
+    return "The URL's scheme must be 'ws' or 'wss'.";
+  if (url.has_ref())
+    return "The URL contains a fragment identifier.";
+  if (url.SchemeIs("ws") && origin && origin->scheme() == "https" &&
+      !allow_insecure_content) {
+    return "An insecure WebSocket connection may not be made from a page "
+           "loaded over HTTPS.";
+  }
+  return std::nullopt;
+}
+
+WebSocket::WebSocket(NetworkContext* context,
+                     mojo::PendingReceiver<mojom::WebSocket> receiver,
+                     mojo::PendingRemote<mojom::WebSocketClient> client)
+    : context_(context),
+      receiver_(this, std::move(receiver)),
+      client_(std::move(client)) {
+  // Either end going away ends the connection.
+  receiver_.set_disconnect_handler(
+      base::BindOnce(&WebSocket::Finish, base::Unretained(this)));
+  client_.set_disconnect_handler(
+      base::BindOnce(&WebSocket::Finish, base::Unretained(this)));
+}
+
+WebSocket::~WebSocket() {
+  if (cancellable_) {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+  }
+  if (connection_) {
+    g_signal_handlers_disconnect_by_data(connection_, this);
+    if (soup_websocket_connection_get_state(connection_) ==
+        SOUP_WEBSOCKET_STATE_OPEN) {
+      soup_websocket_connection_close(connection_,
+                                      SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+    }
+    g_object_unref(connection_);
+  }
+  if (message_)
+    g_object_unref(message_);
+}
+
+void WebSocket::Connect(const GURL& url,
+                        const std::optional<url::Origin>& origin,
+                        const std::vector<std::string>& protocols) {
+  // libsoup takes http(s) URLs for the handshake.
+  // "ws..." becomes "http..." and "wss..." "https...".
+  const std::string http_url = "http" + url.spec().substr(2);
+  message_ = soup_message_new("GET", http_url.c_str());
+  if (!message_) {
+    Fail("The URL is not valid.");
+    return;
+  }
+  std::vector<char*> protocol_list;
+  for (const std::string& protocol : protocols)
+    protocol_list.push_back(const_cast<char*>(protocol.c_str()));
+  protocol_list.push_back(nullptr);
+  const std::string origin_string =
+      origin && !origin->opaque() ? origin->Serialize() : "null";
+  cancellable_ = g_cancellable_new();
+  soup_session_websocket_connect_async(
+      context_->session(), message_, origin ? origin_string.c_str() : nullptr,
+      protocols.empty() ? nullptr : protocol_list.data(), G_PRIORITY_DEFAULT,
+      cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* weak = static_cast<base::WeakPtr<WebSocket>*>(data);
+        if (*weak)
+          (*weak)->OnConnected(source, result);
+        else {
+          GError* error = nullptr;
+          SoupWebsocketConnection* connection =
+              soup_session_websocket_connect_finish(SOUP_SESSION(source),
+                                                    result, &error);
+          if (connection)
+            g_object_unref(connection);
+          if (error)
+            g_error_free(error);
+        }
+        delete weak;
+      },
+      new base::WeakPtr<WebSocket>(weak_factory_.GetWeakPtr()));
+}
+
+void WebSocket::Fail(const std::string& message) {
+  if (done_)
+    return;
+  client_->OnFailed(message);
+  Finish();
+}
+
+void WebSocket::OnConnected(GObject* source, GAsyncResult* result) {
+  GError* error = nullptr;
+  connection_ = soup_session_websocket_connect_finish(SOUP_SESSION(source),
+                                                      result, &error);
+  if (!connection_) {
+    std::string text = error ? error->message : "The handshake failed.";
+    if (error)
+      g_error_free(error);
+    Fail(text);
+    return;
+  }
+  g_signal_connect(connection_, "message", G_CALLBACK(&WebSocket::OnMessage),
+                   this);
+  g_signal_connect(connection_, "error", G_CALLBACK(&WebSocket::OnError), this);
+  g_signal_connect(connection_, "closed", G_CALLBACK(&WebSocket::OnClosed),
+                   this);
+  const char* protocol = soup_websocket_connection_get_protocol(connection_);
+  const char* extensions = soup_message_headers_get_one(
+      soup_message_get_response_headers(message_), "Sec-WebSocket-Extensions");
+  client_->OnConnected(protocol ? protocol : "", extensions ? extensions : "");
+}
+
+void WebSocket::SendMessage(bool binary, const std::vector<uint8_t>& data) {
+  if (!connection_ || soup_websocket_connection_get_state(connection_) !=
+                          SOUP_WEBSOCKET_STATE_OPEN) {
+    return;
+  }
+  GBytes* bytes = g_bytes_new(data.data(), data.size());
+  soup_websocket_connection_send_message(
+      connection_,
+      binary ? SOUP_WEBSOCKET_DATA_BINARY : SOUP_WEBSOCKET_DATA_TEXT, bytes);
+  g_bytes_unref(bytes);
+}
+
+void WebSocket::Close(int32_t code, const std::string& reason) {
+  if (!connection_) {
+    // Closing before the handshake ends gives up on the connection.
+    Fail("The WebSocket was closed before the connection was established.");
+    return;
+  }
+  if (soup_websocket_connection_get_state(connection_) !=
+      SOUP_WEBSOCKET_STATE_OPEN) {
+    return;
+  }
+  // A page's code is 1000 or 3000-4999; anything else (a forged message)
+  // becomes no code at all rather than a protocol violation on the wire.
+  const bool valid = code == 1000 || (code >= 3000 && code <= 4999);
+  soup_websocket_connection_close(
+      connection_, valid ? static_cast<gushort>(code) : 0,
+      valid && !reason.empty() && reason.size() <= 123 ? reason.c_str()
+                                                       : nullptr);
+}
+
+// static
+void WebSocket::OnMessage(SoupWebsocketConnection* connection,
+                          gint type,
+                          GBytes* message,
+                          gpointer data) {
+  auto* self = static_cast<WebSocket*>(data);
+  gsize size = 0;
+  const auto* bytes =
+      static_cast<const uint8_t*>(g_bytes_get_data(message, &size));
+  self->client_->OnMessage(type == SOUP_WEBSOCKET_DATA_BINARY,
+                           std::vector<uint8_t>(bytes, bytes + size));
+}
+
+// static
+void WebSocket::OnError(SoupWebsocketConnection* connection,
+                        GError* error,
+                        gpointer data) {
+  auto* self = static_cast<WebSocket*>(data);
+  if (self->error_.empty())
+    self->error_ = error && error->message ? error->message : "Network error.";
+}
+
+// static
+void WebSocket::OnClosed(SoupWebsocketConnection* connection, gpointer data) {
+  auto* self = static_cast<WebSocket*>(data);
+  if (self->done_)
+    return;
+  const int code = soup_websocket_connection_get_close_code(connection);
+  const char* reason = soup_websocket_connection_get_close_data(connection);
+  // No close frame from the server (code 0) or a broken connection is not
+  // a clean close.
+  const bool clean = self->error_.empty() && code != 0 &&
+                     code != SOUP_WEBSOCKET_CLOSE_ABNORMAL;
+  if (!self->error_.empty() && code == 0) {
+    self->Fail(self->error_);
+    return;
+  }
+  self->client_->OnClosed(clean, code ? code : SOUP_WEBSOCKET_CLOSE_ABNORMAL,
+                          reason ? reason : "");
+  self->Finish();
+}
+
+void WebSocket::Finish() {
+  if (done_)
+    return;
+  done_ = true;
+  // Later, not from inside a signal or the pipe's own dispatch.
+  base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WeakPtr<WebSocket> self) {
+                       if (self)
+                         self->context_->RemoveWebSocket(self.get());
+                     },
+                     weak_factory_.GetWeakPtr()));
+}
+
+}  // namespace network
