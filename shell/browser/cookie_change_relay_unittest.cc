@@ -8,6 +8,7 @@
 #include "base/run_loop.h"
 #include "content/public/browser/storage_partition.h"
 #include "content/test_support/browser_task_environment.h"
+#include "content/test_support/in_process_network_service.h"
 #include "gtest/gtest.h"
 #include "shell/browser/kestrune_browser_context.h"
 
@@ -33,9 +34,37 @@ class CookieChangeRelayTest : public testing::Test {
     relay()->OnCookieChange(std::move(change));
   }
 
+  // A cookie written to the context's store in the network service, as
+  // session.cookies.set writes one; waits for the store's answer and the
+  // change notifications it sends.
+  void StoreCookie(const std::string& name) {
+    auto cookie = std::make_unique<network::mojom::CanonicalCookie>();
+    cookie->name = name;
+    cookie->value = "v";
+    cookie->domain = "relay.test";
+    cookie->path = "/";
+    cookie->same_site = 1;
+    auto options = std::make_unique<network::mojom::CookieOptions>();
+    options->same_site_context = 3;
+    base::RunLoop run_loop;
+    context_->GetDefaultStoragePartition()
+        ->GetCookieManagerForBrowserProcess()
+        ->SetCanonicalCookie(std::move(cookie), "https://relay.test/",
+                             std::move(options),
+                             base::BindOnce(
+                                 [](base::OnceClosure done, uint32_t reasons) {
+                                   EXPECT_EQ(0u, reasons);
+                                   std::move(done).Run();
+                                 },
+                                 run_loop.QuitClosure()));
+    run_loop.Run();
+    base::RunLoop().RunUntilIdle();
+  }
+
   CookieChangeRelay* relay() { return context_->GetCookieChangeRelay(); }
 
   content::BrowserTaskEnvironment env_;
+  content::ScopedInProcessNetworkService network_;
   KestruneBrowserContext* context_ = nullptr;
 };
 
@@ -74,6 +103,60 @@ TEST_F(CookieChangeRelayTest, CallbacksInOrderAndCancelledOnesNoMore) {
   // With no callback left, changes go nowhere.
   SetCookie("c");
   EXPECT_TRUE(calls.empty());
+}
+
+// The relay hears the store of its own context, but only from the first
+// callback on: a context nobody asks about never starts the service.
+TEST_F(CookieChangeRelayTest, ListensToItsStoreFromTheFirstCallbackOn) {
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(0, network_.starts());
+
+  std::vector<std::string> heard;
+  auto subscription = relay()->RegisterCookieChangeCallback(base::BindRepeating(
+      [](std::vector<std::string>* heard,
+         const network::mojom::CookieChangeInfo& change) {
+        heard->push_back(change.cookie->name + "=" + change.cookie->value +
+                         "/" + std::to_string(change.cause));
+      },
+      &heard));
+  StoreCookie("a");
+  EXPECT_EQ(1, network_.starts());
+  // 0 is an insertion.
+  EXPECT_EQ((std::vector<std::string>{"a=v/0"}), heard);
+
+  // Another context's store is not this one's.
+  KestruneBrowserContext* other = KestruneBrowserContext::From(
+      std::string("relay-other-") +
+          testing::UnitTest::GetInstance()->current_test_info()->name(),
+      true);
+  std::swap(context_, other);
+  StoreCookie("b");
+  std::swap(context_, other);
+  EXPECT_EQ((std::vector<std::string>{"a=v/0"}), heard);
+}
+
+// After the service ends, the relay registers with the new one by itself
+// while somebody listens; with nobody left, the service stays ended.
+TEST_F(CookieChangeRelayTest, ListensAgainAfterTheServiceEndsOnlyWhileNeeded) {
+  std::vector<std::string> heard;
+  auto subscription = relay()->RegisterCookieChangeCallback(base::BindRepeating(
+      [](std::vector<std::string>* heard,
+         const network::mojom::CookieChangeInfo& change) {
+        heard->push_back(change.cookie->name);
+      },
+      &heard));
+  StoreCookie("before");
+  network_.Crash();
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(2, network_.starts());
+  StoreCookie("after");
+  EXPECT_EQ((std::vector<std::string>{"before", "after"}), heard);
+
+  subscription.reset();
+  network_.Crash();
+  base::RunLoop().RunUntilIdle();
+  EXPECT_EQ(2, network_.starts());
+  EXPECT_EQ(nullptr, network_.service());
 }
 
 }  // namespace
