@@ -7,6 +7,7 @@
 #include "base/location.h"
 #include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
+#include "content/renderer/web_socket_channel_impl.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "net/base/net_errors.h"
@@ -244,6 +245,14 @@ std::unique_ptr<blink::FetchHandle> FrameResourceFetcher::Fetch(
                                    MakeRequest(request), raw->BindClient());
   }
   return std::make_unique<Handle>(weak_factory_.GetWeakPtr(), id);
+}
+
+std::unique_ptr<blink::WebSocketChannel> FrameResourceFetcher::ConnectWebSocket(
+    const GURL& url,
+    const std::vector<std::string>& protocols,
+    blink::WebSocketChannelClient* client) {
+  return CreateWebSocketChannel(factory_.is_bound() ? factory_.get() : nullptr,
+                                url, protocols, client);
 }
 
 void FrameResourceFetcher::Done(uint64_t id) {

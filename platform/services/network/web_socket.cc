@@ -150,11 +150,14 @@ void WebSocket::Close(int32_t code, const std::string& reason) {
       SOUP_WEBSOCKET_STATE_OPEN) {
     return;
   }
-  // A page's code is 1000 or 3000-4999; anything else (a forged message)
-  // becomes no code at all rather than a protocol violation on the wire.
+  // A page's code is 1000 or 3000-4999; anything else (none, or a forged
+  // message) becomes no code at all rather than a protocol violation on the
+  // wire. libsoup sends a close frame without a body only for "no status";
+  // a code of 0 would go out as the invalid code 0.
   const bool valid = code == 1000 || (code >= 3000 && code <= 4999);
   soup_websocket_connection_close(
-      connection_, valid ? static_cast<gushort>(code) : 0,
+      connection_,
+      static_cast<gushort>(valid ? code : SOUP_WEBSOCKET_CLOSE_NO_STATUS),
       valid && !reason.empty() && reason.size() <= 123 ? reason.c_str()
                                                        : nullptr);
 }

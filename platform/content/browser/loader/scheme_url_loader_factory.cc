@@ -41,6 +41,25 @@ class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
                                      std::move(request), std::move(client));
   }
 
+  // A WebSocket goes where loads of its scheme's HTTP twin go (ws: with
+  // http:, wss: with https:), the network's factory of the frame; without
+  // one both pipes close, which the page sees as a failed connection.
+  void CreateWebSocket(
+      const std::string& url,
+      const std::vector<std::string>& protocols,
+      mojo::PendingReceiver<network::mojom::WebSocket> socket,
+      mojo::PendingRemote<network::mojom::WebSocketClient> client) override {
+    const GURL parsed(url);
+    const char* twin = parsed.SchemeIs("wss")  ? "https"
+                       : parsed.SchemeIs("ws") ? "http"
+                                               : nullptr;
+    auto it = twin ? factories_.find(twin) : factories_.end();
+    if (it == factories_.end())
+      return;
+    it->second->CreateWebSocket(url, protocols, std::move(socket),
+                                std::move(client));
+  }
+
  private:
   std::map<std::string, mojo::Remote<network::mojom::URLLoaderFactory>>
       factories_;
