@@ -63,6 +63,9 @@ struct ResourceRequest {
   // A referrer policy token ("strict-origin-when-cross-origin"); empty for
   // the default.
   std::string referrer_policy;
+  // The body reaches the client as it arrives (a stream that may never
+  // end, like an event stream) instead of whole at the end.
+  bool stream_body = false;
 };
 
 struct ResourceResponse {
