@@ -9,6 +9,13 @@
 
 namespace network {
 
+namespace {
+
+// The largest message a page is handed.
+constexpr guint64 kMaxMessageBytes = 64u << 20;
+
+}  // namespace
+
 std::optional<std::string> WebSocketUrlError(
     const GURL& url,
     const std::optional<url::Origin>& origin,
@@ -117,6 +124,11 @@ void WebSocket::OnConnected(GObject* source, GAsyncResult* result) {
     Fail(text);
     return;
   }
+  // libsoup's own limit (128 KiB) would end connections over messages a
+  // page may well receive; the bound left keeps a server from making the
+  // renderer hold what it likes.
+  soup_websocket_connection_set_max_incoming_payload_size(connection_,
+                                                          kMaxMessageBytes);
   g_signal_connect(connection_, "message", G_CALLBACK(&WebSocket::OnMessage),
                    this);
   g_signal_connect(connection_, "error", G_CALLBACK(&WebSocket::OnError), this);

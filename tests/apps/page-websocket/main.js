@@ -196,9 +196,15 @@ runWhenReady(async () => {
     ws.binaryType = 'blob';
     ws.send(new Blob(['blob', new Uint8Array([0])]));
     const blob = (await ws.next(5))[4];
+    // Larger than a frame's 16-bit length, and than libsoup takes in by default.
+    ws.binaryType = 'arraybuffer';
+    const large = new Uint8Array(300000).map((_, i) => i % 251);
+    ws.send(large);
+    const big = new Uint8Array((await ws.next(6))[5].data);
+    const bigSame = big.length === large.length && big.every((v, i) => v === large[i]);
     ws.close(1000);
     await ws.done;
-    return { states, protocol: ws.protocol, extensions: ws.extensions, buffered,
+    return { bigSame, states, protocol: ws.protocol, extensions: ws.extensions, buffered,
       text: text.data, origin: text.origin, type: text.type, isMessageEvent: text instanceof MessageEvent,
       bytes: [bytes.data instanceof ArrayBuffer, [...new Uint8Array(bytes.data)]],
       view: [...new Uint8Array(view.data)], buffer: [...new Uint8Array(buffer.data)], kept,
@@ -206,7 +212,7 @@ runWhenReady(async () => {
       log: ws.log, url: ws.url };
   `);
   assert.deepStrictEqual(exchange, {
-    states: [0], protocol: 'chat', extensions: '', buffered: [10, 0],
+    bigSame: true, states: [0], protocol: 'chat', extensions: '', buffered: [10, 0],
     text: 'héllo \ufffd', origin: ws, type: 'message', isMessageEvent: true,
     bytes: [true, [1, 2, 3, 255]], view: [3, 4], buffer: [9, 8], kept: 'arraybuffer',
     blob: [true, 5, [98, 108, 111, 98, 0]], log: ['open:1:chat', 'close:3:CloseEvent:true:1000:'], url: `${ws}/echo`,
@@ -216,8 +222,9 @@ runWhenReady(async () => {
   assert.strictEqual(first.origin, base);
   assert.strictEqual(first.cookie, 'sock=jar');
   assert.strictEqual(first.masked, true);
-  assert.deepStrictEqual(first.messages.map((m) => m.binary ? m.data : m.data), [
+  assert.deepStrictEqual(first.messages.slice(0, 5).map((m) => m.data), [
     'héllo \ufffd', [1, 2, 3, 255], [3, 4], [9, 8], [98, 108, 111, 98, 0]]);
+  assert.strictEqual(first.messages[5].data.length, 300000);
 
   // Closes: by the page with and without a code, by the server, by a
   // broken connection, and connections that never open. [script, log]

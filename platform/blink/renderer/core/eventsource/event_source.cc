@@ -145,6 +145,8 @@ void EventSource::DidReceiveData(std::string_view data) {
   // A listener may close the source meanwhile; the parser stays until the
   // next connection.
   parser_->Append(data);
+  if (parser_ && parser_->overflowed() && state_ != kClosed)
+    Fail();
 }
 
 void EventSource::DidFinishLoading(int net_error) {

@@ -12,13 +12,17 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 EventSourceParser::EventSourceParser(std::string last_event_id,
                                      EventCallback on_event,
-                                     RetryCallback on_retry)
-    : on_event_(std::move(on_event)),
+                                     RetryCallback on_retry,
+                                     size_t max_pending_bytes)
+    : max_pending_bytes_(max_pending_bytes),
+      on_event_(std::move(on_event)),
       on_retry_(std::move(on_retry)),
       id_buffer_(last_event_id),
       last_event_id_(std::move(last_event_id)) {}
 
 void EventSourceParser::Append(std::string_view bytes) {
+  if (overflowed_)
+    return;
   if (!checked_bom_) {
     // The mark may itself come cut in pieces.
     line_.append(bytes);
@@ -51,8 +55,14 @@ void EventSourceParser::Append(std::string_view bytes) {
     std::string line;
     line.swap(line_);
     ProcessLine(line);
+    if (data_.size() > max_pending_bytes_) {
+      overflowed_ = true;
+      return;
+    }
   }
   line_.append(bytes.substr(start));
+  if (line_.size() + data_.size() > max_pending_bytes_)
+    overflowed_ = true;
 }
 
 void EventSourceParser::ProcessLine(std::string_view line) {

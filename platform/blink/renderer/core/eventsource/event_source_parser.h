@@ -23,15 +23,23 @@ class EventSourceParser {
   using EventCallback = base::RepeatingCallback<void(const Event&)>;
   using RetryCallback = base::RepeatingCallback<void(uint64_t milliseconds)>;
 
+  // A server cannot make the renderer hold what it likes.
+  static constexpr size_t kMaxPendingBytes = 64u << 20;
+
   // `last_event_id` is the id a reconnection starts with.
   EventSourceParser(std::string last_event_id,
                     EventCallback on_event,
-                    RetryCallback on_retry);
+                    RetryCallback on_retry,
+                    size_t max_pending_bytes = kMaxPendingBytes);
   EventSourceParser(const EventSourceParser&) = delete;
   EventSourceParser& operator=(const EventSourceParser&) = delete;
 
   // Callbacks run from inside; the parser must outlive them.
   void Append(std::string_view bytes);
+
+  // The line or event not yet ended grew past the bound: the stream
+  // should end. Nothing more is read.
+  bool overflowed() const { return overflowed_; }
 
   // The id of the last dispatch (a blank line), what a reconnection sends.
   const std::string& last_event_id() const { return last_event_id_; }
@@ -40,6 +48,8 @@ class EventSourceParser {
   void ProcessLine(std::string_view line);
   void Dispatch();
 
+  const size_t max_pending_bytes_;
+  bool overflowed_ = false;
   EventCallback on_event_;
   RetryCallback on_retry_;
   std::string line_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/functional/bind.h"
+#include "base/functional/callback_helpers.h"
 #include "gtest/gtest.h"
 
 namespace blink {
@@ -79,6 +80,36 @@ TEST(EventSourceParserTest, StreamsGiveTheirEventsWhereverTheyAreCut) {
     Parsed cut = Parse(bytes);
     EXPECT_EQ(expected, cut.events) << c.name << " (cut)";
     EXPECT_EQ(c.retries, cut.retries) << c.name << " (cut)";
+  }
+}
+
+// Lines and events may not grow past the bound, dispatched or not.
+TEST(EventSourceParserTest, StopsAtTheBound) {
+  struct Case {
+    std::vector<std::string> chunks;
+    bool overflowed;
+    size_t events;
+  };
+  const Case cases[] = {
+      {{"data: 1\n\n"}, false, 1},
+      // A line that never ends.
+      {{"data: 12", "3456"}, true, 0},
+      // An event that never ends.
+      {{"data: 1\n", "data: 2\n", "data: 3\n", "data: 4\n", "data: 5\n\n"}, true, 0},
+      // Nothing after the bound is read.
+      {{"data: 123456789", "\n\ndata: x\n\n"}, true, 0},
+  };
+  for (const Case& c : cases) {
+    size_t events = 0;
+    EventSourceParser parser(
+        "",
+        base::BindRepeating([](size_t* events, const EventSourceParser::Event&) { ++*events; },
+                            &events),
+        base::DoNothing(), 8);
+    for (const std::string& chunk : c.chunks)
+      parser.Append(chunk);
+    EXPECT_EQ(c.overflowed, parser.overflowed()) << c.chunks[0];
+    EXPECT_EQ(c.events, events) << c.chunks[0];
   }
 }
 
