@@ -300,6 +300,18 @@ runWhenReady(async () => {
   await withTimeout(win.loadURL(`${base}/other`), 'another page');
   await waitFor(() => kept.ended, 'the connection of the page that went');
 
+  // A document that is not of the web (a file) opens them too, with the
+  // opaque origin it has.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'page-websocket-file-'));
+  fs.writeFileSync(path.join(dir, 'page.html'), '<!doctype html><p>local');
+  await withTimeout(win.loadFile(path.join(dir, 'page.html')), 'the file page');
+  const fromFile = connections.length;
+  assert.deepStrictEqual(await run(`const ws = open_('${ws}/echo'); await ws.opened; ws.send('from a file');
+      const [m] = await ws.next(1); ws.close(); await ws.done; return [m.data, ws.log[0]];`),
+  ['from a file', 'open:1:']);
+  assert.strictEqual(connections[fromFile].origin, 'null');
+  fs.rmSync(dir, { recursive: true, force: true });
+
   // Mixed content: an https page may not open ws:, but opens wss:.
   const tls = https.createServer(selfSignedCertificate(), page);
   tls.on('upgrade', accept);

@@ -5,6 +5,7 @@
 
 #include "base/files/file_path.h"
 #include "base/functional/callback.h"
+#include "base/memory/weak_ptr.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -54,6 +55,10 @@ class StoragePartition {
   mojo::PendingRemote<network::mojom::URLLoaderFactory> CreateURLLoaderFactory(
       network::mojom::URLLoaderFactoryParamsPtr params);
 
+  base::WeakPtr<StoragePartition> GetWeakPtr() {
+    return weak_factory_.GetWeakPtr();
+  }
+
  private:
   class NetworkClient;
 
@@ -68,6 +73,7 @@ class StoragePartition {
   CertVerifierClientFactory cert_verifier_factory_;
   mojo::Remote<network::mojom::CookieManager> cookie_manager_;
   int cookie_manager_serial_ = 0;
+  base::WeakPtrFactory<StoragePartition> weak_factory_{this};
 };
 
 }  // namespace content
