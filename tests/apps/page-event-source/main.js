@@ -126,11 +126,11 @@ runWhenReady(async () => {
   await waitFor(() => streams[1].ended, 'the end of the closed stream');
 
   // Responses that are no event stream end it without another try.
-  for (const path of ['/wrong-type', '/missing']) {
+  for (const path of ['/wrong-type', '/missing', 'no-such-scheme://x/']) {
     const log = await run(`const es = watch('${path}'); await es.until(1);
       await new Promise((resolve) => setTimeout(resolve, 300)); return es.log;`);
     assert.deepStrictEqual(log, ['error:2'], path);
-    assert.strictEqual(requests.filter((r) => r.path === path).length, 1, path);
+    if (path.startsWith('/')) assert.strictEqual(requests.filter((r) => r.path === path).length, 1, path);
   }
 
   // Cross-origin: read only with the server's consent; cookies go only

@@ -1,5 +1,7 @@
 #include "blink/renderer/core/eventsource/event_source.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -155,10 +157,14 @@ void EventSource::DidFinishLoading(int net_error) {
     return;
   if (parser_)
     last_event_id_ = parser_->last_event_id();
-  // A request the page may not make or read (CORS) or an aborted one fails
-  // for good; a stream that ended or a network that failed is tried again.
-  if (!event_stream_ && (net_error == net::ERR_FAILED || net_error == net::ERR_ABORTED ||
-                         net_error == net::ERR_ACCESS_DENIED)) {
+  // A request the page may not make or read (CORS), one nothing serves or
+  // an aborted one fails for good; a stream that ended or a network that
+  // failed is tried again.
+  static constexpr int kFutile[] = {net::ERR_FAILED, net::ERR_ABORTED,
+                                    net::ERR_ACCESS_DENIED, net::ERR_NOT_IMPLEMENTED,
+                                    net::ERR_UNKNOWN_URL_SCHEME, net::ERR_INVALID_URL};
+  if (!event_stream_ && std::find(std::begin(kFutile), std::end(kFutile), net_error) !=
+                            std::end(kFutile)) {
     Fail();
     return;
   }
