@@ -13,7 +13,7 @@ const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { BrowserWindow } = require('kestrune');
+const { app, BrowserWindow } = require('kestrune');
 const { runWhenReady, withTimeout, waitFor } = require('../support/gui');
 
 // --- the server ---------------------------------------------------------------
@@ -127,6 +127,15 @@ const page = (req, res) => {
   if (req.url === '/set-cookie') res.setHeader('Set-Cookie', 'sock=jar; Path=/');
   res.end('<!doctype html><title>sockets</title><p>sockets');
 };
+
+// The pid of this browser's network service process, or 0.
+function networkServicePid() {
+  const out = execFileSync('ps', ['-o', 'pid=,args=', '--ppid', String(process.pid)]).toString();
+  for (const line of out.split('\n')) {
+    if (line.includes('network.mojom.NetworkService')) return Number(line.trim().split(/\s+/)[0]);
+  }
+  return 0;
+}
 
 // A port nothing listens on.
 async function closedPort() {
@@ -310,6 +319,19 @@ runWhenReady(async () => {
       const [m] = await ws.next(1); ws.close(); await ws.done; return [m.data, ws.log[0]];`),
   ['from a file', 'open:1:']);
   assert.strictEqual(connections[fromFile].origin, 'null');
+  // After the service ended, the same document's next socket starts another.
+  const service = networkServicePid();
+  assert.notStrictEqual(service, 0);
+  const gone = withTimeout(new Promise((resolve) => app.on('child-process-gone', (event, details) => {
+    if (details.serviceName === 'network.mojom.NetworkService') resolve();
+  })), 'the end of the network service');
+  process.kill(service, 'SIGKILL');
+  await gone;
+  // Its pipes' end reaches the browser's loop about as soon.
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  assert.deepStrictEqual(await run(`const ws = open_('${ws}/echo'); await Promise.race([ws.opened, ws.done]);
+      ws.close(); return ws.done;`),
+    ['open:1:', 'close:3:CloseEvent:true:1005:']);
   fs.rmSync(dir, { recursive: true, force: true });
 
   // Mixed content: an https page may not open ws:, but opens wss:.

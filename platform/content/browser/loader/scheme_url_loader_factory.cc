@@ -61,7 +61,10 @@ class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
     network::mojom::URLLoaderFactory* factory =
         it != factories_.end() ? it->second.get() : nullptr;
     if (!factory && make_web_socket_factory_) {
-      if (!web_socket_factory_.is_bound()) {
+      // Made again after the service it led to ended.
+      if (!web_socket_factory_.is_bound() ||
+          !web_socket_factory_.is_connected()) {
+        web_socket_factory_.reset();
         mojo::PendingRemote<network::mojom::URLLoaderFactory> made =
             make_web_socket_factory_.Run();
         if (made.is_valid())
