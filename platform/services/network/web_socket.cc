@@ -48,10 +48,9 @@ WebSocket::WebSocket(NetworkContext* context,
 }
 
 WebSocket::~WebSocket() {
-  if (cancellable_) {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-  }
+  // A handshake under way is not cancelled (libsoup leaves the server's
+  // end open when one is cancelled after the server answered): it finishes
+  // into the callback, which closes what it made.
   if (connection_) {
     g_signal_handlers_disconnect_by_data(connection_, this);
     if (soup_websocket_connection_get_state(connection_) ==
@@ -82,11 +81,10 @@ void WebSocket::Connect(const GURL& url,
   protocol_list.push_back(nullptr);
   const std::string origin_string =
       origin && !origin->opaque() ? origin->Serialize() : "null";
-  cancellable_ = g_cancellable_new();
   soup_session_websocket_connect_async(
       context_->session(), message_, origin ? origin_string.c_str() : nullptr,
       protocols.empty() ? nullptr : protocol_list.data(), G_PRIORITY_DEFAULT,
-      cancellable_,
+      nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* weak = static_cast<base::WeakPtr<WebSocket>*>(data);
         if (*weak)
@@ -96,8 +94,24 @@ void WebSocket::Connect(const GURL& url,
           SoupWebsocketConnection* connection =
               soup_session_websocket_connect_finish(SOUP_SESSION(source),
                                                     result, &error);
-          if (connection)
-            g_object_unref(connection);
+          if (connection) {
+            // Made after the page gave up on it: the server is told at once
+            // instead of keeping a connection nobody reads. The connection
+            // lives until its closing handshake is over.
+            if (soup_websocket_connection_get_state(connection) ==
+                SOUP_WEBSOCKET_STATE_OPEN) {
+              g_signal_connect(connection, "closed",
+                               G_CALLBACK(+[](SoupWebsocketConnection* closed,
+                                              gpointer) {
+                                 g_object_unref(closed);
+                               }),
+                               nullptr);
+              soup_websocket_connection_close(
+                  connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+            } else {
+              g_object_unref(connection);
+            }
+          }
           if (error)
             g_error_free(error);
         }
