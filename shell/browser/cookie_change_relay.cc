@@ -17,10 +17,11 @@ CookieChangeRelay::Subscription::~Subscription() {
     relay_->Cancel(entry_);
 }
 
+// Listening waits for the first callback: until then changes go nowhere
+// anyway, and a context that never asks for them never has to start the
+// network service.
 CookieChangeRelay::CookieChangeRelay(KestruneBrowserContext* context)
-    : context_(context) {
-  StartListening();
-}
+    : context_(context) {}
 
 CookieChangeRelay::~CookieChangeRelay() {
   receiver_.reset();
@@ -30,6 +31,8 @@ CookieChangeRelay::~CookieChangeRelay() {
 std::unique_ptr<CookieChangeRelay::Subscription>
 CookieChangeRelay::RegisterCookieChangeCallback(Callback callback) {
   callbacks_.push_back(Entry{std::move(callback)});
+  if (!receiver_.is_bound())
+    StartListening();
   return std::make_unique<Subscription>(weak_factory_.GetWeakPtr(),
                                         &callbacks_.back());
 }
@@ -45,7 +48,17 @@ void CookieChangeRelay::StartListening() {
 
 void CookieChangeRelay::OnConnectionError() {
   receiver_.reset();
-  StartListening();
+  // With nobody to tell, the next registration listens again instead.
+  if (HasLiveCallback())
+    StartListening();
+}
+
+bool CookieChangeRelay::HasLiveCallback() const {
+  for (const Entry& entry : callbacks_) {
+    if (!entry.cancelled)
+      return true;
+  }
+  return false;
 }
 
 void CookieChangeRelay::Cancel(void* entry) {
@@ -61,10 +74,7 @@ void CookieChangeRelay::Cancel(void* entry) {
 }
 
 void CookieChangeRelay::OnCookieChange(network::mojom::CookieChangeInfoPtr change) {
-  bool live = false;
-  for (const Entry& entry : callbacks_)
-    live = live || !entry.cancelled;
-  if (!live)
+  if (!HasLiveCallback())
     return;
   const bool was_iterating = iterating_;
   iterating_ = true;

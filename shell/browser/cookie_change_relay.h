@@ -14,8 +14,9 @@ namespace kestrune {
 class KestruneBrowserContext;
 
 // The one listener a browser context registers with its cookie store; it
-// hands each change to the callbacks registered here, and registers again
-// whenever the store's connection drops.
+// hands each change to the callbacks registered here. It registers with the
+// store when the first callback arrives, and again whenever the store's
+// connection drops while callbacks remain.
 class CookieChangeRelay : public network::mojom::CookieChangeListener {
  public:
   using Callback =
@@ -53,6 +54,7 @@ class CookieChangeRelay : public network::mojom::CookieChangeListener {
 
   void StartListening();
   void OnConnectionError();
+  bool HasLiveCallback() const;
   void Cancel(void* entry);
 
   KestruneBrowserContext* const context_;

@@ -17,11 +17,6 @@
 #include "url/gurl.h"
 #include "url/scheme_host_port.h"
 
-#include <libsoup/soup.h>
-
-#include "base/files/file_util.h"
-#include "base/threading/thread_restrictions.h"
-#include "services/network/cookie_manager.h"
 
 namespace content {
 
@@ -162,31 +157,18 @@ StoragePartition::StoragePartition(BrowserContext* context)
       in_memory_(context->IsOffTheRecord()),
       path_(in_memory_ ? base::FilePath() : context->GetPath()) {}
 
-StoragePartition::~StoragePartition() {
-  cookie_manager_.reset();
-  if (cookie_jar_)
-    g_object_unref(cookie_jar_);
-}
+StoragePartition::~StoragePartition() = default;
 
-SoupCookieJar* GetCookieJarForContext(BrowserContext* context) {
-  StoragePartition* partition = context->GetDefaultStoragePartition();
-  if (!partition->cookie_jar_) {
-    if (partition->IsInMemory()) {
-      partition->cookie_jar_ = soup_cookie_jar_new();
-    } else {
-      base::ScopedAllowBlocking allow_blocking;
-      base::FilePath directory = partition->GetPath().Append("Network");
-      base::CreateDirectory(directory);
-      partition->cookie_jar_ = soup_cookie_jar_db_new(
-          directory.Append("Cookies").value().c_str(), FALSE);
-    }
+network::mojom::CookieManager*
+StoragePartition::GetCookieManagerForBrowserProcess() {
+  GetNetworkContext();
+  if (!cookie_manager_.is_bound() || !cookie_manager_.is_connected() ||
+      cookie_manager_serial_ != network_context_serial_) {
+    cookie_manager_.reset();
+    cookie_manager_serial_ = network_context_serial_;
+    network_context_->GetCookieManager(
+        cookie_manager_.BindNewPipeAndPassReceiver());
   }
-  return partition->cookie_jar_;
-}
-
-network::mojom::CookieManager* StoragePartition::GetCookieManagerForBrowserProcess() {
-  if (!cookie_manager_)
-    cookie_manager_ = std::make_unique<network::CookieManager>(GetCookieJarForContext(context_));
   return cookie_manager_.get();
 }
 
@@ -199,6 +181,7 @@ network::mojom::NetworkContext* StoragePartition::GetNetworkContext() {
   network_context_.reset();
   browser_factory_.reset();
   network_generation_ = GetNetworkServiceGeneration();
+  ++network_context_serial_;
   auto params = std::make_unique<network::mojom::NetworkContextParams>();
   params->user_agent = GetBrowserClient()->GetUserAgent();
   params->http_cache_enabled = true;

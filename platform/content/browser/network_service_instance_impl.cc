@@ -14,6 +14,7 @@ namespace {
 struct Instance {
   mojo::Remote<network::mojom::NetworkService> remote;
   int generation = 0;
+  NetworkServiceStarter starter;
 };
 
 Instance& GetInstance() {
@@ -28,10 +29,14 @@ network::mojom::NetworkService* GetNetworkServiceConnection() {
   Instance& instance = GetInstance();
   if (!instance.remote.is_bound() || !instance.remote.is_connected()) {
     instance.remote.reset();
-    ServiceProcessHost::Options options;
-    options.display_name = u"Network Service";
-    ServiceProcessHost::Launch(instance.remote.BindNewPipeAndPassReceiver(),
-                               std::move(options));
+    if (instance.starter) {
+      instance.starter.Run(instance.remote.BindNewPipeAndPassReceiver());
+    } else {
+      ServiceProcessHost::Options options;
+      options.display_name = u"Network Service";
+      ServiceProcessHost::Launch(instance.remote.BindNewPipeAndPassReceiver(),
+                                 std::move(options));
+    }
     // A service that died is noticed at once, not at the next use: loads
     // under way fail through their own pipes, and the next use restarts it.
     instance.remote.set_disconnect_handler(base::BindOnce(
@@ -48,6 +53,12 @@ void OnNetworkServiceLoadLost() {
 
 int GetNetworkServiceGeneration() {
   return GetInstance().generation;
+}
+
+void SetNetworkServiceStarterForTesting(NetworkServiceStarter starter) {
+  Instance& instance = GetInstance();
+  instance.remote.reset();
+  instance.starter = std::move(starter);
 }
 
 }  // namespace content

@@ -7,6 +7,7 @@
 #include "base/location.h"
 #include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
+#include "content/renderer/web_socket_channel_impl.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "net/base/net_errors.h"
@@ -49,8 +50,12 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
                                    public mojo::DataPipeDrainer::Client {
  public:
   Load(FrameResourceFetcher* owner, uint64_t id, const GURL& url,
-       blink::RedirectMode redirect, blink::FetchClient* client)
-      : owner_(owner), id_(id), client_(client), redirect_(redirect) {
+       blink::RedirectMode redirect, bool stream, blink::FetchClient* client)
+      : owner_(owner),
+        id_(id),
+        client_(client),
+        redirect_(redirect),
+        stream_(stream) {
     response_.url = url;
     response_.url_list.push_back(url);
   }
@@ -97,9 +102,11 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
     }
     if (!body.is_valid()) {
       body_done_ = true;
+      ScheduleFlush();
       return;
     }
     drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
+    ScheduleFlush();
   }
 
   void OnReceiveRedirect(network::mojom::URLRedirectInfoPtr info,
@@ -139,6 +146,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   // mojo::DataPipeDrainer::Client:
   void OnDataAvailable(const void* data, size_t num_bytes) override {
     body_.append(static_cast<const char*>(data), num_bytes);
+    ScheduleFlush();
   }
   void OnDataComplete() override {
     body_done_ = true;
@@ -156,6 +164,10 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   }
 
   void MaybeDone() {
+    if (stream_) {
+      ScheduleFlush();
+      return;
+    }
     if (!completed_ || !body_done_ || delivering_ || cancelled_)
       return;
     delivering_ = true;
@@ -185,10 +197,52 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
       owner->Done(id);
   }
 
+  // A streamed body: what arrived so far goes to the client from a task of
+  // its own, the response first, the end last.
+  void ScheduleFlush() {
+    if (!stream_ || flush_posted_ || finished_ || cancelled_)
+      return;
+    flush_posted_ = true;
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(&Load::Flush, weak_factory_.GetWeakPtr()));
+  }
+
+  void Flush() {
+    flush_posted_ = false;
+    base::WeakPtr<Load> self = weak_factory_.GetWeakPtr();
+    if (has_response_ && !response_delivered_) {
+      response_delivered_ = true;
+      client_->DidReceiveResponse(response_);
+      if (!self)
+        return;
+    }
+    if (response_delivered_ && !body_.empty()) {
+      std::string chunk;
+      chunk.swap(body_);
+      if (net_error_ == net::OK) {
+        client_->DidReceiveData(chunk);
+        if (!self)
+          return;
+      }
+    }
+    if (completed_ && body_done_ && !finished_) {
+      finished_ = true;
+      FrameResourceFetcher* owner = owner_;
+      uint64_t id = id_;
+      client_->DidFinishLoading(net_error_);
+      if (self)
+        owner->Done(id);
+    }
+  }
+
   FrameResourceFetcher* const owner_;
   const uint64_t id_;
   blink::FetchClient* const client_;
   const blink::RedirectMode redirect_;
+  const bool stream_;
+  bool flush_posted_ = false;
+  bool response_delivered_ = false;
+  bool finished_ = false;
   mojo::Receiver<network::mojom::URLLoaderClient> receiver_{this};
   mojo::Remote<network::mojom::URLLoader> loader_;
   std::unique_ptr<mojo::DataPipeDrainer> drainer_;
@@ -234,7 +288,7 @@ std::unique_ptr<blink::FetchHandle> FrameResourceFetcher::Fetch(
     blink::FetchClient* client) {
   const uint64_t id = next_id_++;
   auto load = std::make_unique<Load>(this, id, request.url, request.redirect,
-                                     client);
+                                     request.stream_body, client);
   Load* raw = load.get();
   loads_[id] = std::move(load);
   if (!factory_.is_bound() || !request.url.is_valid()) {
@@ -244,6 +298,14 @@ std::unique_ptr<blink::FetchHandle> FrameResourceFetcher::Fetch(
                                    MakeRequest(request), raw->BindClient());
   }
   return std::make_unique<Handle>(weak_factory_.GetWeakPtr(), id);
+}
+
+std::unique_ptr<blink::WebSocketChannel> FrameResourceFetcher::ConnectWebSocket(
+    const GURL& url,
+    const std::vector<std::string>& protocols,
+    blink::WebSocketChannelClient* client) {
+  return CreateWebSocketChannel(factory_.is_bound() ? factory_.get() : nullptr,
+                                url, protocols, client);
 }
 
 void FrameResourceFetcher::Done(uint64_t id) {

@@ -30,6 +30,10 @@ class FrameResourceFetcher : public blink::ResourceFetcher {
   std::unique_ptr<blink::FetchHandle> Fetch(
       const blink::ResourceRequest& request,
       blink::FetchClient* client) override;
+  std::unique_ptr<blink::WebSocketChannel> ConnectWebSocket(
+      const GURL& url,
+      const std::vector<std::string>& protocols,
+      blink::WebSocketChannelClient* client) override;
 
  private:
   class Load;

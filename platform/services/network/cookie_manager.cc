@@ -61,14 +61,35 @@ std::string StripRef(const GURL& url) {
   return spec.substr(0, spec.find('#'));
 }
 
-bool HasSameSiteAttribute(const std::string& line) {
-  std::string lower = line;
-  for (char& c : lower)
-    c = g_ascii_tolower(c);
-  return lower.find("samesite") != std::string::npos;
+}  // namespace
+
+bool CookieLineNamesSameSite(const std::string& line) {
+  // Only the attributes count, not a name or value that happens to say it.
+  size_t at = line.find(';');
+  while (at != std::string::npos) {
+    size_t start = line.find_first_not_of(" \t", at + 1);
+    if (start == std::string::npos)
+      break;
+    size_t end = line.find_first_of("=;", start);
+    std::string name =
+        line.substr(start, (end == std::string::npos ? line.size() : end) - start);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+      name.pop_back();
+    if (g_ascii_strcasecmp(name.c_str(), "samesite") == 0)
+      return true;
+    at = line.find(';', start);
+  }
+  return false;
 }
 
-}  // namespace
+bool IsUrlOfDocument(const GURL& document, const std::string& url) {
+  GURL asked(url);
+  const url::Origin origin = url::Origin::Create(document);
+  // Documents of opaque origins (file:, data:) can only name themselves.
+  return origin.opaque()
+             ? asked.is_valid() && StripRef(asked) == StripRef(document)
+             : asked.is_valid() && origin.IsSameOriginWith(asked);
+}
 
 mojom::CanonicalCookie CookieToMojom(const net::CanonicalCookie& cookie) {
   mojom::CanonicalCookie out;
@@ -340,13 +361,7 @@ RestrictedCookieManager::~RestrictedCookieManager() {
 std::optional<RestrictedCookieManager::Document> RestrictedCookieManager::CheckUrl(
     const std::string& url) {
   Document document = document_.Run();
-  GURL asked(url);
-  const url::Origin origin = url::Origin::Create(document.url);
-  // Documents of opaque origins (file:, data:) can only name themselves.
-  const bool same = origin.opaque()
-                        ? asked.is_valid() && StripRef(asked) == StripRef(document.url)
-                        : asked.is_valid() && origin.IsSameOriginWith(asked);
-  if (!same) {
+  if (!IsUrlOfDocument(document.url, url)) {
     // A renderer asking for another origin's cookies is compromised.
     mojo::ReportBadMessage("cookies asked for a URL that is not the frame's document");
     return std::nullopt;
@@ -397,7 +412,7 @@ void RestrictedCookieManager::SetCookieFromString(
     return std::move(callback).Run();
   // Cookies that name no SameSite are lax, as browsers treat them (the jar
   // would send them everywhere).
-  if (!HasSameSiteAttribute(line))
+  if (!CookieLineNamesSameSite(line))
     soup_cookie_set_same_site_policy(cookie, SOUP_SAME_SITE_POLICY_LAX);
   bool refused = soup_cookie_get_http_only(cookie) ||
                  (soup_cookie_get_secure(cookie) && !IsSecureUrl(document->url));

@@ -23,6 +23,13 @@ net::CanonicalCookie CookieFromSoup(SoupCookie* cookie);
 // A new cookie the caller owns.
 SoupCookie* CookieToSoup(const net::CanonicalCookie& cookie);
 
+// Whether a cookie line (a Set-Cookie value, or what document.cookie
+// takes) has a SameSite attribute; those without one are lax.
+bool CookieLineNamesSameSite(const std::string& line);
+// Whether `url` is of `document`'s origin (for an opaque one: the document
+// itself).
+bool IsUrlOfDocument(const GURL& document, const std::string& url);
+
 // The browser's view of one cookie store: every cookie, HttpOnly ones
 // included, with change notifications. Works on a libsoup jar it keeps a
 // reference to; all on one thread.

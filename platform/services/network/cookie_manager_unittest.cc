@@ -71,6 +71,27 @@ class FrameCookies {
   mojo::Remote<mojom::RestrictedCookieManager> remote_;
 };
 
+TEST(CookieLineTest, OnlyAnAttributeNamesSameSite) {
+  const struct {
+    const char* line;
+    bool names_same_site;
+  } cases[] = {
+      {"a=1", false},
+      {"a=1; Path=/", false},
+      {"a=1; SameSite=Strict", true},
+      {"a=1;samesite=none; Secure", true},
+      {"a=1; Path=/;  SAMESITE = Lax", true},
+      {"a=1; SameSite", true},
+      // A name or value that says it is no attribute.
+      {"samesite=1", false},
+      {"a=SameSite=Lax", false},
+      {"a=1; Path=/SameSite", false},
+      {"a=1; SameSiteX=Lax", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.names_same_site, CookieLineNamesSameSite(c.line)) << c.line;
+}
+
 TEST_F(CookieManagerTest, DocumentCookieRules) {
   ServerSets("https://site.test/", "server=1; Path=/; SameSite=Lax");
   ServerSets("https://site.test/", "everywhere=0; Path=/; SameSite=None; Secure");

@@ -13,6 +13,7 @@
 #include "base/logging.h"
 #include "base/task/sequenced_task_runner.h"
 #include "net/base/net_errors.h"
+#include "services/network/cookie_manager.h"
 #include "services/network/url_loader.h"
 #include "services/network/web_socket.h"
 #include "url/gurl.h"
@@ -200,6 +201,9 @@ NetworkContext::~NetworkContext() {
   loaders_.clear();
   sockets_.clear();
   factories_.clear();
+  restricted_receivers_.Clear();
+  restricted_cookie_managers_.clear();
+  cookie_manager_.reset();
   if (cache_) {
     soup_cache_dump(cache_);
     g_object_unref(cache_);
@@ -337,6 +341,44 @@ void NetworkContext::SetClientCertificate(const std::string& host_and_port,
     g_object_unref(it->second);
   it->second = certificate ? G_TLS_CERTIFICATE(g_object_ref(certificate))
                            : nullptr;
+}
+
+void NetworkContext::GetCookieManager(
+    mojo::PendingReceiver<mojom::CookieManager> receiver) {
+  if (!cookie_manager_)
+    cookie_manager_ = std::make_unique<CookieManager>(cookie_jar_);
+  cookie_manager_->AddReceiver(std::move(receiver));
+}
+
+void NetworkContext::GetRestrictedCookieManager(
+    mojo::PendingReceiver<mojom::RestrictedCookieManager> receiver,
+    const std::string& document_url,
+    const std::string& top_level_url) {
+  RestrictedCookieManager::Document document{GURL(document_url),
+                                             GURL(top_level_url)};
+  if (!document.url.is_valid())
+    return;
+  if (!document.top_level_url.is_valid())
+    document.top_level_url = document.url;
+  auto manager = std::make_unique<RestrictedCookieManager>(
+      cookie_jar_,
+      base::BindRepeating(
+          [](const RestrictedCookieManager::Document& document) {
+            return document;
+          },
+          document));
+  if (restricted_cookie_managers_.empty()) {
+    restricted_receivers_.set_disconnect_handler(base::BindRepeating(
+        [](NetworkContext* context) {
+          context->restricted_cookie_managers_.erase(
+              context->restricted_receivers_.current_receiver());
+        },
+        base::Unretained(this)));
+  }
+  const mojo::ReceiverId id =
+      restricted_receivers_.Add(manager.get(), std::move(receiver));
+  if (restricted_receivers_.HasReceiver(id))
+    restricted_cookie_managers_[id] = std::move(manager);
 }
 
 void NetworkContext::ClearAcceptedCertificates() {

@@ -13,6 +13,7 @@
 
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/receiver_set.h"
+#include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -20,6 +21,8 @@
 
 namespace network {
 
+class CookieManager;
+class RestrictedCookieManager;
 class URLLoader;
 class WebSocket;
 
@@ -109,6 +112,12 @@ class NetworkContext : public mojom::NetworkContext {
                             mojom::NetworkConditionsPtr conditions) override;
   void SetSSLConfig(mojom::SSLConfigPtr config) override;
   void PreconnectSockets(uint32_t num_sockets, const std::string& url) override;
+  void GetCookieManager(
+      mojo::PendingReceiver<mojom::CookieManager> receiver) override;
+  void GetRestrictedCookieManager(
+      mojo::PendingReceiver<mojom::RestrictedCookieManager> receiver,
+      const std::string& document_url,
+      const std::string& top_level_url) override;
 
  private:
   class Factory;
@@ -124,6 +133,11 @@ class NetworkContext : public mojom::NetworkContext {
   std::map<std::string, std::set<std::vector<uint8_t>>> accepted_certificates_;
   std::vector<std::unique_ptr<Factory>> factories_;
   std::map<URLLoader*, std::unique_ptr<URLLoader>> loaders_;
+  std::unique_ptr<CookieManager> cookie_manager_;
+  // The documents' views, each alive while its pipe is.
+  mojo::ReceiverSet<mojom::RestrictedCookieManager> restricted_receivers_;
+  std::map<mojo::ReceiverId, std::unique_ptr<RestrictedCookieManager>>
+      restricted_cookie_managers_;
   std::map<WebSocket*, std::unique_ptr<WebSocket>> sockets_;
   base::OnceClosure disconnect_handler_;
   std::unique_ptr<ProxyResolver> proxy_resolver_;

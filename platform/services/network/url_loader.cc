@@ -10,6 +10,7 @@
 #include "base/time/time.h"
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
+#include "services/network/cookie_manager.h"
 #include "services/network/network_context.h"
 #include "services/network/proxy_resolver.h"
 
@@ -586,6 +587,37 @@ void URLLoader::StartMessage() {
                      }),
                      nullptr);
   }
+  // Before the jar's own handler, which the session connects as it queues
+  // the message: a server cookie naming no SameSite is lax, as a script's
+  // is (the jar alone would send it along with every cross-site request).
+  g_signal_connect(message_, "got-headers",
+                   G_CALLBACK(+[](SoupMessage* message, gpointer) {
+                     SoupMessageHeaders* headers =
+                         soup_message_get_response_headers(message);
+                     std::vector<std::string> lines;
+                     bool changed = false;
+                     soup_message_headers_foreach(
+                         headers,
+                         +[](const char* name, const char* value, gpointer out) {
+                           if (g_ascii_strcasecmp(name, "Set-Cookie") == 0)
+                             static_cast<std::vector<std::string>*>(out)
+                                 ->push_back(value);
+                         },
+                         &lines);
+                     for (std::string& line : lines) {
+                       if (!CookieLineNamesSameSite(line)) {
+                         line += "; SameSite=Lax";
+                         changed = true;
+                       }
+                     }
+                     if (!changed)
+                       return;
+                     soup_message_headers_remove(headers, "Set-Cookie");
+                     for (const std::string& line : lines)
+                       soup_message_headers_append(headers, "Set-Cookie",
+                                                   line.c_str());
+                   }),
+                   nullptr);
   g_signal_connect(message_, "accept-certificate",
                    G_CALLBACK(&URLLoader::OnAcceptCertificate), this);
   g_signal_connect(message_, "authenticate",

@@ -9,6 +9,13 @@
 
 namespace network {
 
+namespace {
+
+// The largest message a page is handed.
+constexpr guint64 kMaxMessageBytes = 64u << 20;
+
+}  // namespace
+
 std::optional<std::string> WebSocketUrlError(
     const GURL& url,
     const std::optional<url::Origin>& origin,
@@ -41,10 +48,9 @@ WebSocket::WebSocket(NetworkContext* context,
 }
 
 WebSocket::~WebSocket() {
-  if (cancellable_) {
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-  }
+  // A handshake under way is not cancelled (libsoup leaves the server's
+  // end open when one is cancelled after the server answered): it finishes
+  // into the callback, which closes what it made.
   if (connection_) {
     g_signal_handlers_disconnect_by_data(connection_, this);
     if (soup_websocket_connection_get_state(connection_) ==
@@ -54,8 +60,11 @@ WebSocket::~WebSocket() {
     }
     g_object_unref(connection_);
   }
-  if (message_)
+  if (message_) {
+    // The handshake may outlive this object.
+    g_signal_handlers_disconnect_by_data(message_, this);
     g_object_unref(message_);
+  }
 }
 
 void WebSocket::Connect(const GURL& url,
@@ -69,17 +78,36 @@ void WebSocket::Connect(const GURL& url,
     Fail("The URL is not valid.");
     return;
   }
+  // A certificate the application accepted for the host (through its
+  // page's loads) is good for the host's sockets too; any other failing
+  // one fails the handshake.
+  g_signal_connect(
+      message_, "accept-certificate",
+      G_CALLBACK(+[](SoupMessage* message, GTlsCertificate* certificate,
+                     GTlsCertificateFlags errors, gpointer data) -> gboolean {
+        auto* socket = static_cast<WebSocket*>(data);
+        GByteArray* der = nullptr;
+        g_object_get(certificate, "certificate", &der, nullptr);
+        std::vector<uint8_t> bytes;
+        if (der) {
+          bytes.assign(der->data, der->data + der->len);
+          g_byte_array_unref(der);
+        }
+        GUri* uri = soup_message_get_uri(message);
+        const char* host = uri ? g_uri_get_host(uri) : nullptr;
+        return host && socket->context_->IsCertificateAccepted(host, bytes);
+      }),
+      this);
   std::vector<char*> protocol_list;
   for (const std::string& protocol : protocols)
     protocol_list.push_back(const_cast<char*>(protocol.c_str()));
   protocol_list.push_back(nullptr);
   const std::string origin_string =
       origin && !origin->opaque() ? origin->Serialize() : "null";
-  cancellable_ = g_cancellable_new();
   soup_session_websocket_connect_async(
       context_->session(), message_, origin ? origin_string.c_str() : nullptr,
       protocols.empty() ? nullptr : protocol_list.data(), G_PRIORITY_DEFAULT,
-      cancellable_,
+      nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* weak = static_cast<base::WeakPtr<WebSocket>*>(data);
         if (*weak)
@@ -89,8 +117,24 @@ void WebSocket::Connect(const GURL& url,
           SoupWebsocketConnection* connection =
               soup_session_websocket_connect_finish(SOUP_SESSION(source),
                                                     result, &error);
-          if (connection)
-            g_object_unref(connection);
+          if (connection) {
+            // Made after the page gave up on it: the server is told at once
+            // instead of keeping a connection nobody reads. The connection
+            // lives until its closing handshake is over.
+            if (soup_websocket_connection_get_state(connection) ==
+                SOUP_WEBSOCKET_STATE_OPEN) {
+              g_signal_connect(connection, "closed",
+                               G_CALLBACK(+[](SoupWebsocketConnection* closed,
+                                              gpointer) {
+                                 g_object_unref(closed);
+                               }),
+                               nullptr);
+              soup_websocket_connection_close(
+                  connection, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+            } else {
+              g_object_unref(connection);
+            }
+          }
           if (error)
             g_error_free(error);
         }
@@ -117,6 +161,11 @@ void WebSocket::OnConnected(GObject* source, GAsyncResult* result) {
     Fail(text);
     return;
   }
+  // libsoup's own limit (128 KiB) would end connections over messages a
+  // page may well receive; the bound left keeps a server from making the
+  // renderer hold what it likes.
+  soup_websocket_connection_set_max_incoming_payload_size(connection_,
+                                                          kMaxMessageBytes);
   g_signal_connect(connection_, "message", G_CALLBACK(&WebSocket::OnMessage),
                    this);
   g_signal_connect(connection_, "error", G_CALLBACK(&WebSocket::OnError), this);
@@ -150,11 +199,14 @@ void WebSocket::Close(int32_t code, const std::string& reason) {
       SOUP_WEBSOCKET_STATE_OPEN) {
     return;
   }
-  // A page's code is 1000 or 3000-4999; anything else (a forged message)
-  // becomes no code at all rather than a protocol violation on the wire.
+  // A page's code is 1000 or 3000-4999; anything else (none, or a forged
+  // message) becomes no code at all rather than a protocol violation on the
+  // wire. libsoup sends a close frame without a body only for "no status";
+  // a code of 0 would go out as the invalid code 0.
   const bool valid = code == 1000 || (code >= 3000 && code <= 4999);
   soup_websocket_connection_close(
-      connection_, valid ? static_cast<gushort>(code) : 0,
+      connection_,
+      static_cast<gushort>(valid ? code : SOUP_WEBSOCKET_CLOSE_NO_STATUS),
       valid && !reason.empty() && reason.size() <= 123 ? reason.c_str()
                                                        : nullptr);
 }

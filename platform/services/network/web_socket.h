@@ -66,7 +66,6 @@ class WebSocket : public mojom::WebSocket {
   mojo::Receiver<mojom::WebSocket> receiver_;
   mojo::Remote<mojom::WebSocketClient> client_;
   SoupMessage* message_ = nullptr;
-  GCancellable* cancellable_ = nullptr;
   SoupWebsocketConnection* connection_ = nullptr;
   std::string error_;
   bool done_ = false;

@@ -17,8 +17,10 @@ namespace {
 
 class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
  public:
-  explicit SchemeURLLoaderFactory(
-      ContentBrowserClient::NonNetworkURLLoaderFactoryMap factories) {
+  SchemeURLLoaderFactory(
+      ContentBrowserClient::NonNetworkURLLoaderFactoryMap factories,
+      WebSocketFactoryMaker make_web_socket_factory)
+      : make_web_socket_factory_(std::move(make_web_socket_factory)) {
     for (auto& [scheme, factory] : factories) {
       if (factory.is_valid())
         factories_[scheme].Bind(std::move(factory));
@@ -41,7 +43,46 @@ class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
                                      std::move(request), std::move(client));
   }
 
+  // A WebSocket goes where loads of its scheme's HTTP twin go (ws: with
+  // http:, wss: with https:), the network's factory of the frame; without
+  // one both pipes close, which the page sees as a failed connection.
+  void CreateWebSocket(
+      const std::string& url,
+      const std::vector<std::string>& protocols,
+      mojo::PendingReceiver<network::mojom::WebSocket> socket,
+      mojo::PendingRemote<network::mojom::WebSocketClient> client) override {
+    const GURL parsed(url);
+    const char* twin = parsed.SchemeIs("wss")  ? "https"
+                       : parsed.SchemeIs("ws") ? "http"
+                                               : nullptr;
+    if (!twin)
+      return;
+    auto it = factories_.find(twin);
+    network::mojom::URLLoaderFactory* factory =
+        it != factories_.end() ? it->second.get() : nullptr;
+    if (!factory && make_web_socket_factory_) {
+      // Made again after the service it led to ended.
+      if (!web_socket_factory_.is_bound() ||
+          !web_socket_factory_.is_connected()) {
+        web_socket_factory_.reset();
+        mojo::PendingRemote<network::mojom::URLLoaderFactory> made =
+            make_web_socket_factory_.Run();
+        if (made.is_valid())
+          web_socket_factory_.Bind(std::move(made));
+      }
+      if (web_socket_factory_.is_bound())
+        factory = web_socket_factory_.get();
+    }
+    if (!factory)
+      return;
+    factory->CreateWebSocket(url, protocols, std::move(socket),
+                             std::move(client));
+  }
+
  private:
+  WebSocketFactoryMaker make_web_socket_factory_;
+  // Made on the first WebSocket of a document without an HTTP factory.
+  mojo::Remote<network::mojom::URLLoaderFactory> web_socket_factory_;
   std::map<std::string, mojo::Remote<network::mojom::URLLoaderFactory>>
       factories_;
 };
@@ -50,9 +91,10 @@ class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
 
 mojo::PendingRemote<network::mojom::URLLoaderFactory>
 CreateSchemeURLLoaderFactory(
-    ContentBrowserClient::NonNetworkURLLoaderFactoryMap factories) {
+    ContentBrowserClient::NonNetworkURLLoaderFactoryMap factories,
+    WebSocketFactoryMaker make_web_socket_factory) {
   return SelfDeletingURLLoaderFactory::Create<SchemeURLLoaderFactory>(
-      std::move(factories));
+      std::move(factories), std::move(make_web_socket_factory));
 }
 
 int NetErrorForUnservedURL(const GURL& url) {

@@ -26,6 +26,26 @@ namespace content {
 
 namespace {
 
+// What the network service is told of a frame's factory.
+struct FrameFactoryParams {
+  int process_id = 0;
+  int routing_id = -1;
+  std::string initiator;
+  bool disable_web_security = false;
+  bool allow_insecure_content = false;
+
+  network::mojom::URLLoaderFactoryParamsPtr Make() const {
+    auto params = std::make_unique<network::mojom::URLLoaderFactoryParams>();
+    params->process_id = process_id;
+    params->routing_id = routing_id;
+    params->frame_tree_node_id = -1;
+    params->request_initiator = initiator;
+    params->disable_web_security = disable_web_security;
+    params->allow_insecure_content = allow_insecure_content;
+    return params;
+  }
+};
+
 int64_t g_next_navigation_id = 1;
 
 // Adds the platform's own factory for `scheme` unless the embedder gave one.
@@ -263,23 +283,37 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   // network service stamps every request with the frame's origin as the
   // browser knows it, whatever the renderer says.
   const url::Origin document_origin = url::Origin::Create(params_.url);
+  const blink::web_pref::WebPreferences& prefs =
+      page->GetOrCreateWebPreferences();
+  FrameFactoryParams frame_params;
+  frame_params.process_id = target->GetProcess()->GetID();
+  frame_params.routing_id = target->GetRoutingID();
+  frame_params.initiator = document_origin.Serialize();
+  frame_params.disable_web_security = !prefs.web_security_enabled;
+  frame_params.allow_insecure_content = prefs.allow_running_insecure_content;
   for (const char* scheme : {"http", "https"}) {
-    // Only documents of the web start the network service for now.
+    // Only documents of the web start the network service for their loads.
     if (subresources.count(scheme) || !params_.url.SchemeIsHTTPOrHTTPS() ||
         !page->GetBrowserContext())
       continue;
-    const blink::web_pref::WebPreferences& prefs =
-        page->GetOrCreateWebPreferences();
-    auto params = std::make_unique<network::mojom::URLLoaderFactoryParams>();
-    params->process_id = target->GetProcess()->GetID();
-    params->routing_id = target->GetRoutingID();
-    params->frame_tree_node_id = -1;
-    params->request_initiator = document_origin.Serialize();
-    params->disable_web_security = !prefs.web_security_enabled;
-    params->allow_insecure_content = prefs.allow_running_insecure_content;
     subresources[scheme] = page->GetBrowserContext()
                                ->GetDefaultStoragePartition()
-                               ->CreateURLLoaderFactory(std::move(params));
+                               ->CreateURLLoaderFactory(frame_params.Make());
+  }
+  // The others reach it for their WebSockets, once they open one.
+  WebSocketFactoryMaker make_web_socket_factory;
+  if (page->GetBrowserContext() && !subresources.count("http") &&
+      !subresources.count("https")) {
+    make_web_socket_factory = base::BindRepeating(
+        [](base::WeakPtr<StoragePartition> partition,
+           const FrameFactoryParams& params)
+            -> mojo::PendingRemote<network::mojom::URLLoaderFactory> {
+          if (!partition)
+            return {};
+          return partition->CreateURLLoaderFactory(params.Make());
+        },
+        page->GetBrowserContext()->GetDefaultStoragePartition()->GetWeakPtr(),
+        frame_params);
   }
   // Local files only for local documents, read as the embedder reads
   // local documents themselves.
@@ -293,7 +327,8 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
     AddDefault(&subresources, "file", &CreateFileURLLoaderFactory);
   }
   target->CommitNavigation(this, std::move(head), std::move(body),
-                           CreateSchemeURLLoaderFactory(std::move(subresources)));
+                           CreateSchemeURLLoaderFactory(std::move(subresources),
+                                                        std::move(make_web_socket_factory)));
 }
 
 void NavigationRequest::DidCommit(RenderFrameHostImpl* frame_host) {

@@ -84,21 +84,115 @@ RenderFrameHostImpl::RenderFrameHostImpl(
       *this, associated_registry_);
 }
 
+// document.cookie of a frame: the browser checks that the renderer asks
+// for its own committed document, then passes the call on to the cookie
+// store of the partition's network context, for the document the browser
+// names. The renderer's sync call is answered when the service answers.
+class FrameCookieManager : public network::mojom::RestrictedCookieManager {
+ public:
+  explicit FrameCookieManager(RenderFrameHostImpl* frame) : frame_(frame) {}
+
+  void GetCookiesString(const std::string& url,
+                        GetCookiesStringCallback callback) override {
+    network::mojom::RestrictedCookieManager* service = ForUrl(url);
+    if (!service)
+      return std::move(callback).Run(std::string());
+    service->GetCookiesString(
+        url, base::BindOnce(
+                 [](std::unique_ptr<Reply<std::string>> reply,
+                    const std::string& cookies) { reply->Run(cookies); },
+                 std::make_unique<Reply<std::string>>(
+                     weak_factory_.GetWeakPtr(), std::move(callback),
+                     std::string())));
+  }
+
+  void SetCookieFromString(const std::string& url, const std::string& cookie,
+                           SetCookieFromStringCallback callback) override {
+    network::mojom::RestrictedCookieManager* service = ForUrl(url);
+    if (!service)
+      return std::move(callback).Run();
+    service->SetCookieFromString(
+        url, cookie,
+        base::BindOnce(
+            [](std::unique_ptr<Reply<bool>> reply) { reply->Run(true); },
+            std::make_unique<Reply<bool>>(
+                weak_factory_.GetWeakPtr(),
+                base::BindOnce(
+                    [](SetCookieFromStringCallback done, const bool&) {
+                      std::move(done).Run();
+                    },
+                    std::move(callback)),
+                true)));
+  }
+
+ private:
+  // Answers the renderer once: with the service's reply, or, when the
+  // service goes away first, with nothing, so that a renderer waiting on
+  // its sync call is not left hanging.
+  template <typename T>
+  class Reply {
+   public:
+    Reply(base::WeakPtr<FrameCookieManager> owner,
+          base::OnceCallback<void(const T&)> callback, T fallback)
+        : owner_(std::move(owner)),
+          callback_(std::move(callback)),
+          fallback_(std::move(fallback)) {}
+    ~Reply() {
+      if (owner_ && callback_)
+        std::move(callback_).Run(fallback_);
+    }
+    void Run(const T& value) {
+      if (callback_)
+        std::move(callback_).Run(value);
+    }
+
+   private:
+    base::WeakPtr<FrameCookieManager> owner_;
+    base::OnceCallback<void(const T&)> callback_;
+    T fallback_;
+  };
+
+  // The service's manager of the committed document when `url` is of it;
+  // otherwise reports the message as bad and returns null.
+  network::mojom::RestrictedCookieManager* ForUrl(const std::string& url) {
+    // The browser's record of the documents, never the renderer's.
+    const GURL& document = frame_->GetLastCommittedURL();
+    RenderFrameHost* main = frame_->GetMainFrame();
+    const GURL top = main ? main->GetLastCommittedURL() : document;
+    if (!network::IsUrlOfDocument(document, url)) {
+      // A renderer asking for another origin's cookies is compromised.
+      mojo::ReportBadMessage(
+          "cookies asked for a URL that is not the frame's document");
+      return nullptr;
+    }
+    StoragePartition* partition =
+        frame_->web_contents()->GetBrowserContext()->GetDefaultStoragePartition();
+    network::mojom::NetworkContext* context = partition->GetNetworkContext();
+    if (!service_.is_bound() || !service_.is_connected() ||
+        document != document_ || top != top_level_ ||
+        serial_ != partition->network_context_serial()) {
+      service_.reset();
+      document_ = document;
+      top_level_ = top;
+      serial_ = partition->network_context_serial();
+      context->GetRestrictedCookieManager(service_.BindNewPipeAndPassReceiver(),
+                                          document.spec(), top.spec());
+    }
+    return service_.get();
+  }
+
+  RenderFrameHostImpl* const frame_;
+  mojo::Remote<network::mojom::RestrictedCookieManager> service_;
+  GURL document_;
+  GURL top_level_;
+  int serial_ = 0;
+  base::WeakPtrFactory<FrameCookieManager> weak_factory_{this};
+};
+
 void RenderFrameHostImpl::BindRestrictedCookieManager(
     mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver) {
-  if (!cookie_manager_) {
-    cookie_manager_ = std::make_unique<network::RestrictedCookieManager>(
-        GetCookieJarForContext(web_contents()->GetBrowserContext()),
-        base::BindRepeating(
-            [](RenderFrameHostImpl* frame) {
-              // The browser's record of the documents, never the renderer's.
-              RenderFrameHost* main = frame->GetMainFrame();
-              return network::RestrictedCookieManager::Document{
-                  frame->last_committed_url_,
-                  main ? main->GetLastCommittedURL() : frame->last_committed_url_};
-            },
-            base::Unretained(this)));
-  }
+  if (!cookie_manager_)
+    cookie_manager_ = std::make_unique<FrameCookieManager>(this);
   cookie_receiver_ = std::make_unique<
       mojo::AssociatedReceiver<network::mojom::RestrictedCookieManager>>(
       cookie_manager_.get());

@@ -29,6 +29,8 @@ class RestrictedCookieManager;
 
 namespace content {
 
+class FrameCookieManager;
+
 class FrameTreeNode;
 class NavigationRequest;
 class RenderProcessHostImpl;
@@ -188,7 +190,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   mojo::AssociatedRemote<mojom::Frame> frame_;
   mojo::AssociatedReceiver<mojom::FrameHost> host_receiver_{this};
   // document.cookie of the frame's documents.
-  std::unique_ptr<network::RestrictedCookieManager> cookie_manager_;
+  std::unique_ptr<FrameCookieManager> cookie_manager_;
   std::unique_ptr<mojo::AssociatedReceiver<network::mojom::RestrictedCookieManager>>
       cookie_receiver_;
 

@@ -1,6 +1,8 @@
 #ifndef CONTENT_PUBLIC_BROWSER_NETWORK_SERVICE_INSTANCE_H_
 #define CONTENT_PUBLIC_BROWSER_NETWORK_SERVICE_INSTANCE_H_
 
+#include "base/functional/callback.h"
+#include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "services/network/network_service.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 
@@ -24,6 +26,14 @@ void OnNetworkServiceLoadLost();
 
 // Counts the starts, so that holders of contexts know theirs is stale.
 int GetNetworkServiceGeneration();
+
+// Starts the service somewhere other than a utility process (unit tests
+// run it inside themselves, or refuse it); an empty callback goes back to
+// the utility process. The current connection is dropped, so the next use
+// starts a new service with the new starter.
+using NetworkServiceStarter = base::RepeatingCallback<void(
+    mojo::PendingReceiver<network::mojom::NetworkService>)>;
+void SetNetworkServiceStarterForTesting(NetworkServiceStarter starter);
 
 }  // namespace content
 

@@ -5,29 +5,16 @@
 
 #include "base/files/file_path.h"
 #include "base/functional/callback.h"
+#include "base/memory/weak_ptr.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 
-typedef struct _SoupCookieJar SoupCookieJar;
-
-namespace network {
-class CookieManager;
-namespace mojom {
-class CookieManager;
-}
-}  // namespace network
+#include "services/network/public/mojom/cookie_manager.mojom.h"
 
 namespace content {
 
 class BrowserContext;
-
-// The cookie jar of a context: made here, in the browser process, on first
-// use (a database at the partition's "Network/Cookies", or in memory).
-// Everything that reads or writes a context's cookies goes through this one
-// function, so that the store can move behind the network service's context
-// of the same partition by changing only it.
-SoupCookieJar* GetCookieJarForContext(BrowserContext* context);
 
 // Where the storage of one browser context lives (cookies, caches, web
 // storage of the subsystems that keep any): the context's directory, or
@@ -44,8 +31,13 @@ class StoragePartition {
   // Empty for a partition in memory.
   const base::FilePath& GetPath() const { return path_; }
 
-  // The browser's cookie manager of this partition's store.
+  // The browser's cookie manager of this partition's store, which the
+  // partition's network context keeps; bound again to the new context after
+  // a restart of the service.
   network::mojom::CookieManager* GetCookieManagerForBrowserProcess();
+  // The number of network contexts made for the partition so far, so that
+  // holders of pipes into one know when theirs is stale.
+  int network_context_serial() const { return network_context_serial_; }
 
   // The partition's context in the network service; made (again) when
   // there is none or the service restarted since.
@@ -63,20 +55,25 @@ class StoragePartition {
   mojo::PendingRemote<network::mojom::URLLoaderFactory> CreateURLLoaderFactory(
       network::mojom::URLLoaderFactoryParamsPtr params);
 
+  base::WeakPtr<StoragePartition> GetWeakPtr() {
+    return weak_factory_.GetWeakPtr();
+  }
+
  private:
   class NetworkClient;
-  friend SoupCookieJar* GetCookieJarForContext(BrowserContext* context);
 
   BrowserContext* const context_;
   const bool in_memory_;
   const base::FilePath path_;
   mojo::Remote<network::mojom::NetworkContext> network_context_;
   int network_generation_ = 0;
+  int network_context_serial_ = 0;
   mojo::Remote<network::mojom::URLLoaderFactory> browser_factory_;
   std::unique_ptr<NetworkClient> network_client_;
   CertVerifierClientFactory cert_verifier_factory_;
-  SoupCookieJar* cookie_jar_ = nullptr;
-  std::unique_ptr<network::CookieManager> cookie_manager_;
+  mojo::Remote<network::mojom::CookieManager> cookie_manager_;
+  int cookie_manager_serial_ = 0;
+  base::WeakPtrFactory<StoragePartition> weak_factory_{this};
 };
 
 }  // namespace content

@@ -3,6 +3,7 @@
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/task/single_thread_task_runner.h"
+#include "blink/renderer/platform/network/web_socket_channel.h"
 #include "net/base/net_errors.h"
 
 namespace blink {
@@ -85,6 +86,13 @@ void BufferedResourceLoader::Finish(int net_error) {
     result.body.clear();
   Callback callback = std::move(callback_);
   std::move(callback).Run(std::move(result));
+}
+
+std::unique_ptr<WebSocketChannel> ResourceFetcher::ConnectWebSocket(
+    const GURL& url,
+    const std::vector<std::string>& protocols,
+    WebSocketChannelClient* client) {
+  return nullptr;
 }
 
 }  // namespace blink

@@ -20,6 +20,9 @@
 
 namespace blink {
 
+class WebSocketChannel;
+class WebSocketChannelClient;
+
 // What a request is for (the numbers of the URL loader's destinations).
 enum class RequestDestination {
   kEmpty = 0,
@@ -60,6 +63,9 @@ struct ResourceRequest {
   // A referrer policy token ("strict-origin-when-cross-origin"); empty for
   // the default.
   std::string referrer_policy;
+  // The body reaches the client as it arrives (a stream that may never
+  // end, like an event stream) instead of whole at the end.
+  bool stream_body = false;
 };
 
 struct ResourceResponse {
@@ -108,6 +114,13 @@ class ResourceFetcher {
   // Starts loading `request`; `client` must outlive the returned handle.
   virtual std::unique_ptr<FetchHandle> Fetch(const ResourceRequest& request,
                                              FetchClient* client) = 0;
+  // Opens a ws: or wss: connection with the frame's origin; `client` must
+  // outlive the returned channel. Null when this fetcher has no network (the
+  // caller fails the connection itself).
+  virtual std::unique_ptr<WebSocketChannel> ConnectWebSocket(
+      const GURL& url,
+      const std::vector<std::string>& protocols,
+      WebSocketChannelClient* client);
 };
 
 // A whole body, or why there is none.
