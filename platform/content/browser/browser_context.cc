@@ -22,6 +22,7 @@
 #include "base/files/file_util.h"
 #include "base/threading/thread_restrictions.h"
 #include "services/network/cookie_manager.h"
+#include "content/browser/storage/dom_storage_context.h"
 
 namespace content {
 
@@ -53,6 +54,7 @@ StoragePartition* BrowserContext::GetDefaultStoragePartition() {
 
 void BrowserContext::ShutdownStoragePartitions() {
   if (host_zoom_map_) host_zoom_map_->SetZoomLevelDelegate(nullptr);
+  if (storage_partition_) storage_partition_->ShutdownStorage();
 }
 
 namespace {
@@ -136,6 +138,7 @@ StoragePartition::StoragePartition(BrowserContext* context)
       path_(in_memory_ ? base::FilePath() : context->GetPath()) {}
 
 StoragePartition::~StoragePartition() {
+  ShutdownStorage();
   cookie_manager_.reset();
   if (cookie_jar_)
     g_object_unref(cookie_jar_);

@@ -509,6 +509,30 @@ void RenderFrameImpl::SetCookie(const GURL& url, const std::string& line) {
   cookie_manager_->SetCookieFromString(url.spec(), line);
 }
 
+bool RenderFrameImpl::OpenStorageArea(
+    bool session,
+    std::vector<std::pair<std::string, std::string>>* items) {
+  if (!dom_storage_) {
+    dom_storage_ = std::make_unique<DomStorageClient>(
+        GetRemoteAssociatedInterfaces(), thread_->router(), local_frame_.get());
+  }
+  return dom_storage_->Open(session, items);
+}
+
+void RenderFrameImpl::StoragePut(bool session,
+                                 const std::string& key,
+                                 const std::string& value) {
+  if (dom_storage_) dom_storage_->Put(session, key, value);
+}
+
+void RenderFrameImpl::StorageRemove(bool session, const std::string& key) {
+  if (dom_storage_) dom_storage_->Remove(session, key);
+}
+
+void RenderFrameImpl::StorageClear(bool session) {
+  if (dom_storage_) dom_storage_->Clear(session);
+}
+
 void RenderFrameImpl::TitleChanged(const std::string& title) {
   frame_host_->UpdateTitle(title);
 }

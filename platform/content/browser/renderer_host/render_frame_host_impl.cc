@@ -4,6 +4,7 @@
 
 #include "content/public/browser/storage_partition.h"
 #include "services/network/cookie_manager.h"
+#include "content/browser/storage/dom_storage_context.h"
 
 #include <utility>
 
@@ -80,8 +81,28 @@ RenderFrameHostImpl::RenderFrameHostImpl(
               frame->BindRestrictedCookieManager(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::DomStorage>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::DomStorage> receiver) {
+            if (frame) frame->BindDomStorage(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
   GetBrowserClient()->RegisterAssociatedInterfaceBindersForRenderFrameHost(
       *this, associated_registry_);
+}
+
+void RenderFrameHostImpl::BindDomStorage(
+    mojo::PendingAssociatedReceiver<blink::mojom::DomStorage> receiver) {
+  if (!dom_storage_) {
+    DOMStorageContext* context = web_contents()
+                                     ->GetBrowserContext()
+                                     ->GetDefaultStoragePartition()
+                                     ->GetDOMStorageContext();
+    if (!context) return;
+    dom_storage_ = std::make_unique<DomStorageHost>(this, context->GetWeakPtr());
+  }
+  dom_storage_->Bind(std::move(receiver));
 }
 
 void RenderFrameHostImpl::BindRestrictedCookieManager(

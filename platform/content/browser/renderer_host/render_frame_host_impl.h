@@ -16,6 +16,7 @@
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "services/network/public/mojom/cookie_manager.mojom.h"
+#include "blink/public/mojom/storage/dom_storage.mojom.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
@@ -29,6 +30,7 @@ class RestrictedCookieManager;
 
 namespace content {
 
+class DomStorageHost;
 class FrameTreeNode;
 class NavigationRequest;
 class RenderProcessHostImpl;
@@ -141,6 +143,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void RequestClose() override;
   void BindRestrictedCookieManager(
       mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver);
+  void BindDomStorage(
+      mojo::PendingAssociatedReceiver<blink::mojom::DomStorage> receiver);
   void QueryPermission(int32_t permission,
                        QueryPermissionCallback callback) override;
   void RequestPermission(int32_t permission,
@@ -191,6 +195,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
   std::unique_ptr<network::RestrictedCookieManager> cookie_manager_;
   std::unique_ptr<mojo::AssociatedReceiver<network::mojom::RestrictedCookieManager>>
       cookie_receiver_;
+  // localStorage and sessionStorage of the frame's documents.
+  std::unique_ptr<DomStorageHost> dom_storage_;
 
   // Answers and time-outs of the beforeunload in flight.
   base::WeakPtrFactory<RenderFrameHostImpl> before_unload_weak_factory_{this};

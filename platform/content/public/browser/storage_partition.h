@@ -5,6 +5,7 @@
 
 #include "base/files/file_path.h"
 #include "base/functional/callback.h"
+#include "url/gurl.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -21,6 +22,7 @@ class CookieManager;
 namespace content {
 
 class BrowserContext;
+class DOMStorageContext;
 
 // The cookie jar of a context: made here, in the browser process, on first
 // use (a database at the partition's "Network/Cookies", or in memory).
@@ -63,6 +65,31 @@ class StoragePartition {
   mojo::PendingRemote<network::mojom::URLLoaderFactory> CreateURLLoaderFactory(
       network::mojom::URLLoaderFactoryParamsPtr params);
 
+  // The kinds of stored data ClearData clears.
+  enum RemoveDataMask : uint32_t {
+    REMOVE_DATA_MASK_COOKIES = 1 << 1,
+    REMOVE_DATA_MASK_FILE_SYSTEMS = 1 << 2,
+    REMOVE_DATA_MASK_INDEXEDDB = 1 << 3,
+    REMOVE_DATA_MASK_LOCAL_STORAGE = 1 << 4,
+    REMOVE_DATA_MASK_SHADER_CACHE = 1 << 5,
+    REMOVE_DATA_MASK_WEBSQL = 1 << 6,
+    REMOVE_DATA_MASK_SERVICE_WORKERS = 1 << 7,
+    REMOVE_DATA_MASK_CACHE_STORAGE = 1 << 8,
+    REMOVE_DATA_MASK_ALL = 0xFFFFFFFF,
+  };
+  // Clears the kinds in `remove_mask` of `origin` (every origin when
+  // empty); `done` runs when all of it is gone. The web storage bit clears
+  // both localStorage and sessionStorage.
+  void ClearData(uint32_t remove_mask, uint32_t quota_mask,
+                 const GURL& origin, base::OnceClosure done);
+  // Writes the pending changes of the partition's web storage to disk.
+  void Flush();
+  // The partition's web storage (made on first use).
+  DOMStorageContext* GetDOMStorageContext();
+  // Stops the storage's thread after writing what is pending (the context
+  // is going).
+  void ShutdownStorage();
+
  private:
   class NetworkClient;
   friend SoupCookieJar* GetCookieJarForContext(BrowserContext* context);
@@ -77,6 +104,8 @@ class StoragePartition {
   CertVerifierClientFactory cert_verifier_factory_;
   SoupCookieJar* cookie_jar_ = nullptr;
   std::unique_ptr<network::CookieManager> cookie_manager_;
+  std::unique_ptr<DOMStorageContext> dom_storage_context_;
+  bool storage_shut_down_ = false;
 };
 
 }  // namespace content

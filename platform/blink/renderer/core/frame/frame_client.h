@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "url/gurl.h"
 #include "v8.h"
@@ -56,6 +58,17 @@ class FrameClient {
   // are none.
   virtual std::string GetCookies(const GURL& url) { return std::string(); }
   virtual void SetCookie(const GURL& url, const std::string& line) {}
+  // The document's localStorage (`session` false) or sessionStorage area,
+  // whole, and the changes the document makes to it. Without a host the
+  // area lives in the window alone.
+  virtual bool OpenStorageArea(
+      bool session, std::vector<std::pair<std::string, std::string>>* items) {
+    return true;
+  }
+  virtual void StoragePut(bool session, const std::string& key,
+                          const std::string& value) {}
+  virtual void StorageRemove(bool session, const std::string& key) {}
+  virtual void StorageClear(bool session) {}
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:

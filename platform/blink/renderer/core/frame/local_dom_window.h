@@ -24,6 +24,7 @@ class LocalFrame;
 class Location;
 class MediaQueryList;
 class MessageEvent;
+class DOMStorage;
 class Navigator;
 
 // Script run later on behalf of one world (a timer's handler, an
@@ -65,6 +66,11 @@ class LocalDOMWindow : public EventTarget {
   Location* location();
   History* history();
   Navigator* navigator();
+  // Null with a SecurityError for a document that may have no storage.
+  DOMStorage* localStorage(ExceptionState& es);
+  DOMStorage* sessionStorage(ExceptionState& es);
+  // Those made so far (null before first use).
+  DOMStorage* ExistingStorage(bool session) const;
   // Script loads in flight; Take hands one back (null when it was dropped).
   ScriptLoad* AddScriptLoad(std::unique_ptr<ScriptLoad> load);
   std::unique_ptr<ScriptLoad> TakeScriptLoad(ScriptLoad* load);
@@ -152,6 +158,8 @@ class LocalDOMWindow : public EventTarget {
   scoped_refptr<Location> location_;
   scoped_refptr<History> history_;
   scoped_refptr<Navigator> navigator_;
+  scoped_refptr<DOMStorage> local_storage_;
+  scoped_refptr<DOMStorage> session_storage_;
   std::vector<std::unique_ptr<ScriptLoad>> script_loads_;
   std::map<int, Timer> timers_;
   int next_timer_id_ = 1;

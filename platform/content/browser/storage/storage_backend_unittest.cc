@@ -1,0 +1,111 @@
+#include "content/browser/storage/storage_backend.h"
+
+#include <memory>
+#include <string>
+
+#include "base/files/scoped_temp_dir.h"
+#include "blink/public/common/storage/storage_area_quota.h"
+#include "gtest/gtest.h"
+
+namespace content {
+namespace {
+
+constexpr int64_t kLocal = StorageBackend::kLocalNamespace;
+const std::string kA = "http://a.test";
+const std::string kB = "http://b.test";
+
+class StorageBackendTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.CreateUniqueTempDir());
+    Reopen();
+  }
+  void Reopen() {
+    backend_.reset();
+    backend_ = std::make_unique<StorageBackend>(dir_.GetPath().Append("db"));
+  }
+
+  base::ScopedTempDir dir_;
+  std::unique_ptr<StorageBackend> backend_;
+};
+
+TEST_F(StorageBackendTest, LocalAreasOutliveTheBackendAndSessionOnesDoNot) {
+  ASSERT_TRUE(backend_->is_persistent());
+  backend_->Put(kLocal, kA, "k", "v");
+  backend_->Put(kLocal, kA, "gone", "x");
+  backend_->Remove(kLocal, kA, "gone");
+  backend_->Put(kLocal, kB, std::string("n\0ul", 4), std::string("\0", 1));
+  backend_->Put(7, kA, "session", "s");
+  EXPECT_TRUE(backend_->HasPendingWrites());
+  backend_->Commit();
+  EXPECT_FALSE(backend_->HasPendingWrites());
+  // Written before the last batch ends too: the backend's end writes it.
+  backend_->Put(kLocal, kA, "late", "l");
+  Reopen();
+  EXPECT_EQ(backend_->GetAll(kLocal, kA),
+            (StorageBackend::Entries{{"k", "v"}, {"late", "l"}}));
+  EXPECT_EQ(backend_->GetAll(kLocal, kB),
+            (StorageBackend::Entries{{std::string("n\0ul", 4),
+                                      std::string("\0", 1)}}));
+  EXPECT_TRUE(backend_->GetAll(7, kA).empty());
+}
+
+TEST_F(StorageBackendTest, ChangesReportTheOldValueAndRespectTheQuota) {
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string value;
+    bool accepted;
+    std::optional<std::string> old_value;
+  } cases[] = {
+      {"new key", "k", "1", true, std::nullopt},
+      {"changed value", "k", "2", true, "1"},
+      {"up to the quota", "big",
+       std::string(blink::kStorageAreaQuota - 1 - 1 - 3, 'x'), true,
+       std::nullopt},
+      {"one unit over", "k", "22", false, std::nullopt},
+      // 'ü' is one code unit in two bytes.
+      {"same units in more bytes", "k", "\xc3\xbc", true, "2"},
+      {"a surrogate pair counts twice", "k", "\xf0\x9d\x84\x9e", false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    StorageBackend::Change change = backend_->Put(kLocal, kA, c.key, c.value);
+    EXPECT_EQ(change.accepted, c.accepted) << c.what;
+    EXPECT_EQ(change.old_value, c.old_value) << c.what;
+  }
+  EXPECT_EQ(backend_->LocalUsage(kA), blink::kStorageAreaQuota);
+  EXPECT_EQ(*backend_->Remove(kLocal, kA, "k").old_value, "\xc3\xbc");
+  EXPECT_FALSE(backend_->Remove(kLocal, kA, "k").accepted);
+  // Another origin and another namespace have quotas of their own.
+  EXPECT_TRUE(backend_->Put(kLocal, kB, "k", "22").accepted);
+  EXPECT_TRUE(backend_->Put(3, kA, "k", "22").accepted);
+}
+
+TEST_F(StorageBackendTest, ClearingOriginsTakesOnlyThoseAskedFor) {
+  backend_->Put(kLocal, kA, "a", "1");
+  backend_->Put(kLocal, kB, "b", "2");
+  backend_->Put(5, kA, "s", "3");
+  backend_->ClearOrigins(kA, /*local=*/true, /*session=*/false);
+  EXPECT_TRUE(backend_->GetAll(kLocal, kA).empty());
+  EXPECT_EQ(backend_->GetAll(5, kA).size(), 1u);
+  EXPECT_EQ(backend_->LocalOrigins(), std::vector<std::string>{kB});
+  backend_->ClearOrigins(std::string(), false, true);
+  EXPECT_TRUE(backend_->GetAll(5, kA).empty());
+  EXPECT_EQ(backend_->GetAll(kLocal, kB).size(), 1u);
+  EXPECT_TRUE(backend_->Clear(kLocal, kB));
+  EXPECT_FALSE(backend_->Clear(kLocal, kB));
+  Reopen();
+  EXPECT_TRUE(backend_->LocalOrigins().empty());
+}
+
+TEST(StorageBackendMemoryTest, AnEmptyPathKeepsNothingOnDisk) {
+  StorageBackend backend{base::FilePath()};
+  EXPECT_FALSE(backend.is_persistent());
+  EXPECT_TRUE(backend.Put(kLocal, kA, "k", "v").accepted);
+  backend.Commit();
+  EXPECT_EQ(backend.GetAll(kLocal, kA).size(), 1u);
+}
+
+}  // namespace
+}  // namespace content

@@ -1,0 +1,75 @@
+#include "content/renderer/dom_storage_client.h"
+
+#include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/storage/dom_storage.h"
+#include "mojo/public/cpp/bindings/lib/multiplex_router.h"
+
+namespace content {
+
+DomStorageClient::DomStorageClient(
+    blink::AssociatedInterfaceProvider* interfaces,
+    mojo::internal::MultiplexRouter* router,
+    blink::LocalFrame* frame)
+    : interfaces_(interfaces), router_(router), frame_(frame) {}
+
+DomStorageClient::~DomStorageClient() = default;
+
+void DomStorageClient::EnsureBound() {
+  if (storage_.is_bound()) return;
+  interfaces_->GetInterface(&storage_);
+  mojo::ScopedInterfaceEndpointHandle here;
+  mojo::ScopedInterfaceEndpointHandle there;
+  router_->CreateEndpointHandlePair(&here, &there);
+  observer_.Bind(
+      mojo::PendingAssociatedReceiver<blink::mojom::StorageObserver>(
+          std::move(here)));
+  storage_->SetObserver(
+      mojo::PendingAssociatedRemote<blink::mojom::StorageObserver>(
+          std::move(there), 0));
+}
+
+bool DomStorageClient::Open(
+    bool session,
+    std::vector<std::pair<std::string, std::string>>* items) {
+  EnsureBound();
+  bool ok = false;
+  std::vector<blink::mojom::StorageEntryPtr> entries;
+  // A browser that cannot be reached leaves the area to the window alone.
+  if (!storage_->Open(session, &ok, &entries)) return true;
+  if (!ok) return false;
+  items->reserve(entries.size());
+  for (blink::mojom::StorageEntryPtr& entry : entries)
+    items->emplace_back(std::move(entry->key), std::move(entry->value));
+  return true;
+}
+
+void DomStorageClient::Put(bool session,
+                           const std::string& key,
+                           const std::string& value) {
+  EnsureBound();
+  storage_->Put(session, key, value);
+}
+
+void DomStorageClient::Remove(bool session, const std::string& key) {
+  EnsureBound();
+  storage_->Remove(session, key);
+}
+
+void DomStorageClient::Clear(bool session) {
+  EnsureBound();
+  storage_->Clear(session);
+}
+
+void DomStorageClient::Changed(bool session,
+                               const std::optional<std::string>& key,
+                               const std::optional<std::string>& old_value,
+                               const std::optional<std::string>& new_value,
+                               const std::string& url) {
+  blink::LocalDOMWindow* window = frame_->DomWindow();
+  if (!window) return;
+  blink::DispatchStorageChange(*window, session, key, old_value, new_value,
+                               url);
+}
+
+}  // namespace content
