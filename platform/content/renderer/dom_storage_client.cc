@@ -1,5 +1,7 @@
 #include "content/renderer/dom_storage_client.h"
 
+#include "base/functional/bind.h"
+#include "base/task/single_thread_task_runner.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/storage/dom_storage.h"
@@ -13,7 +15,9 @@ DomStorageClient::DomStorageClient(
     blink::LocalFrame* frame)
     : interfaces_(interfaces), router_(router), frame_(frame) {}
 
-DomStorageClient::~DomStorageClient() = default;
+DomStorageClient::~DomStorageClient() {
+  SendPending();
+}
 
 void DomStorageClient::EnsureBound() {
   if (storage_.is_bound()) return;
@@ -33,6 +37,9 @@ bool DomStorageClient::Open(
     bool session,
     std::vector<std::pair<std::string, std::string>>* items) {
   EnsureBound();
+  // The browser sees the frame's earlier changes first (a new document of
+  // the frame reads what the last one wrote).
+  SendPending();
   bool ok = false;
   std::vector<blink::mojom::StorageEntryPtr> entries;
   // A browser that cannot be reached leaves the area to the window alone.
@@ -44,21 +51,44 @@ bool DomStorageClient::Open(
   return true;
 }
 
+void DomStorageClient::Queue(bool session,
+                             blink::mojom::StorageChangePtr change) {
+  EnsureBound();
+  pending_[session].push_back(std::move(change));
+  if (send_posted_ || !base::SingleThreadTaskRunner::HasCurrentDefault())
+    return;
+  send_posted_ = true;
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(&DomStorageClient::SendPending,
+                                weak_factory_.GetWeakPtr()));
+}
+
+void DomStorageClient::SendPending() {
+  send_posted_ = false;
+  for (bool session : {false, true}) {
+    if (pending_[session].empty()) continue;
+    storage_->Apply(session, std::move(pending_[session]));
+    pending_[session].clear();
+  }
+}
+
 void DomStorageClient::Put(bool session,
                            const std::string& key,
                            const std::string& value) {
-  EnsureBound();
-  storage_->Put(session, key, value);
+  auto change = std::make_unique<blink::mojom::StorageChange>();
+  change->key = key;
+  change->value = value;
+  Queue(session, std::move(change));
 }
 
 void DomStorageClient::Remove(bool session, const std::string& key) {
-  EnsureBound();
-  storage_->Remove(session, key);
+  auto change = std::make_unique<blink::mojom::StorageChange>();
+  change->key = key;
+  Queue(session, std::move(change));
 }
 
 void DomStorageClient::Clear(bool session) {
-  EnsureBound();
-  storage_->Clear(session);
+  Queue(session, std::make_unique<blink::mojom::StorageChange>());
 }
 
 void DomStorageClient::Changed(bool session,

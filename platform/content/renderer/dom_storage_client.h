@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
+#include "base/memory/weak_ptr.h"
 #include "blink/public/mojom/storage/dom_storage.mojom.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
@@ -38,6 +39,8 @@ class DomStorageClient : public blink::mojom::StorageObserver {
   void Put(bool session, const std::string& key, const std::string& value);
   void Remove(bool session, const std::string& key);
   void Clear(bool session);
+  // Sends the waiting changes now.
+  void SendPending();
 
   // blink::mojom::StorageObserver:
   void Changed(bool session, const std::optional<std::string>& key,
@@ -47,12 +50,18 @@ class DomStorageClient : public blink::mojom::StorageObserver {
 
  private:
   void EnsureBound();
+  // Changes wait for the end of the page's task and go as one batch.
+  void Queue(bool session, blink::mojom::StorageChangePtr change);
 
   blink::AssociatedInterfaceProvider* const interfaces_;
   mojo::internal::MultiplexRouter* const router_;
   blink::LocalFrame* const frame_;
   mojo::AssociatedRemote<blink::mojom::DomStorage> storage_;
   mojo::AssociatedReceiver<blink::mojom::StorageObserver> observer_{this};
+  // Waiting changes of localStorage [0] and sessionStorage [1].
+  std::vector<blink::mojom::StorageChangePtr> pending_[2];
+  bool send_posted_ = false;
+  base::WeakPtrFactory<DomStorageClient> weak_factory_{this};
 };
 
 }  // namespace content

@@ -457,6 +457,8 @@ void RenderFrameImpl::ReloadRequested() {
 
 void RenderFrameImpl::DidNavigateWithinDocument(const GURL& url, bool replace,
                                                 int history_offset) {
+  // Storage events name the URL of the document when it made the change.
+  if (dom_storage_) dom_storage_->SendPending();
   frame_host_->DidNavigateWithinDocument(url.spec(), replace, history_offset);
 }
 

@@ -143,29 +143,28 @@ void DomStorageHost::SetObserver(
   observer_.Bind(std::move(observer));
 }
 
-void DomStorageHost::Put(bool session,
-                         const std::string& key,
-                         const std::string& value) {
-  if (key.size() > kMaxItemBytes || value.size() > kMaxItemBytes) {
-    mojo::ReportBadMessage("a storage item larger than any area holds");
-    return;
+void DomStorageHost::Apply(
+    bool session,
+    std::vector<blink::mojom::StorageChangePtr> changes) {
+  std::vector<DOMStorageContext::Change> batch;
+  batch.reserve(changes.size());
+  for (blink::mojom::StorageChangePtr& change : changes) {
+    if (!change) continue;
+    if ((change->key && change->key->size() > kMaxItemBytes) ||
+        (change->value && change->value->size() > kMaxItemBytes)) {
+      mojo::ReportBadMessage("a storage item larger than any area holds");
+      return;
+    }
+    if (!change->key && change->value) {
+      mojo::ReportBadMessage("a storage value without a key");
+      return;
+    }
+    batch.push_back({std::move(change->key), std::move(change->value)});
   }
   int64_t ns;
   std::string origin;
-  if (Resolve(session, &ns, &origin))
-    context_->Put(this, ns, origin, key, value);
-}
-
-void DomStorageHost::Remove(bool session, const std::string& key) {
-  int64_t ns;
-  std::string origin;
-  if (Resolve(session, &ns, &origin)) context_->Remove(this, ns, origin, key);
-}
-
-void DomStorageHost::Clear(bool session) {
-  int64_t ns;
-  std::string origin;
-  if (Resolve(session, &ns, &origin)) context_->Clear(this, ns, origin);
+  if (!batch.empty() && Resolve(session, &ns, &origin))
+    context_->Apply(this, ns, origin, std::move(batch));
 }
 
 // --- DOMStorageContext ----------------------------------------------------
@@ -245,92 +244,54 @@ void DOMStorageContext::CommitNow() {
   if (backend_) backend_->Commit();
 }
 
-void DOMStorageContext::Put(DomStorageHost* source,
-                            int64_t ns,
-                            const std::string& origin,
-                            const std::string& key,
-                            const std::string& value) {
-  if (!running_) return;
-  const bool session = ns != StorageBackend::kLocalNamespace;
-  thread_.task_runner()->PostTaskAndReplyWithResult(
-      FROM_HERE,
-      base::BindOnce(
-          [](DOMStorageContext* self, int64_t ns, std::string origin,
-             std::string key, std::string value) {
-            StorageBackend::Change change =
-                self->backend_->Put(ns, origin, key, value);
-            self->ScheduleCommit();
-            return change;
-          },
-          base::Unretained(this), ns, origin, key, value),
-      base::BindOnce(
-          [](base::WeakPtr<DOMStorageContext> self, DomStorageHost* source,
-             bool session, int64_t ns, std::string origin, std::string key,
-             std::string value, std::string url,
-             StorageBackend::Change change) {
-            // An unchanged value is no change.
-            if (!self || !change.accepted ||
-                (change.old_value && *change.old_value == value))
-              return;
-            self->Broadcast(source, session, ns, origin, key,
-                            change.old_value, value, url);
-          },
-          weak_factory_.GetWeakPtr(), source, session, ns, origin, key, value,
-          source->DocumentURL()));
-}
-
-void DOMStorageContext::Remove(DomStorageHost* source,
-                               int64_t ns,
-                               const std::string& origin,
-                               const std::string& key) {
-  if (!running_) return;
-  const bool session = ns != StorageBackend::kLocalNamespace;
-  thread_.task_runner()->PostTaskAndReplyWithResult(
-      FROM_HERE,
-      base::BindOnce(
-          [](DOMStorageContext* self, int64_t ns, std::string origin,
-             std::string key) {
-            StorageBackend::Change change =
-                self->backend_->Remove(ns, origin, key);
-            self->ScheduleCommit();
-            return change;
-          },
-          base::Unretained(this), ns, origin, key),
-      base::BindOnce(
-          [](base::WeakPtr<DOMStorageContext> self, DomStorageHost* source,
-             bool session, int64_t ns, std::string origin, std::string key,
-             std::string url, StorageBackend::Change change) {
-            if (!self || !change.accepted) return;
-            self->Broadcast(source, session, ns, origin, key,
-                            change.old_value, std::nullopt, url);
-          },
-          weak_factory_.GetWeakPtr(), source, session, ns, origin, key,
-          source->DocumentURL()));
-}
-
-void DOMStorageContext::Clear(DomStorageHost* source,
+void DOMStorageContext::Apply(DomStorageHost* source,
                               int64_t ns,
-                              const std::string& origin) {
+                              const std::string& origin,
+                              std::vector<Change> changes) {
   if (!running_) return;
-  const bool session = ns != StorageBackend::kLocalNamespace;
+  // What each change did: the old value, and whether it changed anything.
+  struct Done {
+    Change change;
+    std::optional<std::string> old_value;
+  };
   thread_.task_runner()->PostTaskAndReplyWithResult(
       FROM_HERE,
       base::BindOnce(
-          [](DOMStorageContext* self, int64_t ns, std::string origin) {
-            bool changed = self->backend_->Clear(ns, origin);
+          [](DOMStorageContext* self, int64_t ns, std::string origin,
+             std::vector<Change> changes) {
+            StorageBackend& backend = *self->backend_;
+            std::vector<Done> done;
+            for (Change& change : changes) {
+              if (!change.key) {
+                if (backend.Clear(ns, origin))
+                  done.push_back({std::move(change), std::nullopt});
+                continue;
+              }
+              StorageBackend::Change applied =
+                  change.value ? backend.Put(ns, origin, *change.key, *change.value)
+                               : backend.Remove(ns, origin, *change.key);
+              // An unchanged value is no change.
+              if (!applied.accepted ||
+                  (change.value && applied.old_value == change.value))
+                continue;
+              done.push_back({std::move(change), std::move(applied.old_value)});
+            }
             self->ScheduleCommit();
-            return changed;
+            return done;
           },
-          base::Unretained(this), ns, origin),
+          base::Unretained(this), ns, origin, std::move(changes)),
       base::BindOnce(
           [](base::WeakPtr<DOMStorageContext> self, DomStorageHost* source,
-             bool session, int64_t ns, std::string origin, std::string url,
-             bool changed) {
-            if (!self || !changed) return;
-            self->Broadcast(source, session, ns, origin, std::nullopt,
-                            std::nullopt, std::nullopt, url);
+             int64_t ns, std::string origin, std::string url,
+             std::vector<Done> done) {
+            if (!self) return;
+            const bool session = ns != StorageBackend::kLocalNamespace;
+            for (const Done& d : done) {
+              self->Broadcast(source, session, ns, origin, d.change.key,
+                              d.old_value, d.change.value, url);
+            }
           },
-          weak_factory_.GetWeakPtr(), source, session, ns, origin,
+          weak_factory_.GetWeakPtr(), source, ns, origin,
           source->DocumentURL()));
 }
 

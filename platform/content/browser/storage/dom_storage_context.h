@@ -52,10 +52,8 @@ class DomStorageHost : public blink::mojom::DomStorage {
   void Open(bool session, OpenCallback callback) override;
   void SetObserver(mojo::PendingAssociatedRemote<blink::mojom::StorageObserver>
                        observer) override;
-  void Put(bool session, const std::string& key,
-           const std::string& value) override;
-  void Remove(bool session, const std::string& key) override;
-  void Clear(bool session) override;
+  void Apply(bool session,
+             std::vector<blink::mojom::StorageChangePtr> changes) override;
 
  private:
   // The namespace and origin of the call, or none (then the call was
@@ -90,11 +88,15 @@ class DOMStorageContext {
 
   void Open(int64_t ns, const std::string& origin,
             base::OnceCallback<void(StorageBackend::Entries)> callback);
-  void Put(DomStorageHost* source, int64_t ns, const std::string& origin,
-           const std::string& key, const std::string& value);
-  void Remove(DomStorageHost* source, int64_t ns, const std::string& origin,
-              const std::string& key);
-  void Clear(DomStorageHost* source, int64_t ns, const std::string& origin);
+  // One change of a batch: `key` null clears; `value` null removes.
+  struct Change {
+    std::optional<std::string> key;
+    std::optional<std::string> value;
+  };
+  // Applies a document's changes in order; the other documents of the
+  // area hear of those that changed anything.
+  void Apply(DomStorageHost* source, int64_t ns, const std::string& origin,
+             std::vector<Change> changes);
 
   // The session namespace of a page, made on first use and dropped with
   // the page.
