@@ -11,7 +11,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { app, BrowserWindow, session } = require('kestrune');
-const { runWhenReady, waitFor } = require('../support/gui');
+const { runWhenReady, sleep, nextEvent, withTimeout } = require('../support/gui');
+const { rendererForgeryPath } = require('../support/renderer-forgery');
 const { failNow } = require('../support/check');
 
 const page = path.join(__dirname, 'page.html');
@@ -36,6 +37,18 @@ async function open(url, partition = 'storage') {
   const run = (code) => win.webContents.mainFrame.executeJavaScript(
     `(() => { try { ${code} } catch (e) { return 'threw ' + e.name; } })()`);
   return { win, run };
+}
+
+// The value of `code` in `w` once `ready` holds for it (changes of other
+// windows arrive in their own time).
+async function until(w, code, ready) {
+  let value;
+  for (let i = 0; i < 300; i++) {
+    value = await w.run(code);
+    if (ready(value)) return value;
+    await sleep(50);
+  }
+  return value;
 }
 
 // Runs this application again on `userData` in the role `name`.
@@ -128,13 +141,7 @@ if (role === 'write' || role === 'read') {
     await one.run(`localStorage.setItem('e', '1'); localStorage.setItem('e', '2'); localStorage.setItem('e', '2');
                    localStorage.removeItem('e'); localStorage.setItem('f', '3'); localStorage.clear();
                    sessionStorage.setItem('mine', 'x'); location.hash = 'moved'; localStorage.setItem('g', '4')`);
-    await waitFor(() => true, 'nothing');
-    let heard;
-    for (let i = 0; i < 100; i++) {
-      heard = await two.run(`return heard`);
-      if (heard.length >= 6) break;
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    const heard = await until(two, `return heard`, (h) => h.length >= 6);
     assert.deepStrictEqual(heard, [
       ['local', 'e', null, '1', '/', true, true],
       ['local', 'e', '1', '2', '/', true, true],
@@ -149,9 +156,7 @@ if (role === 'write' || role === 'read') {
     assert.deepStrictEqual(await other.run(`return [heard, localStorage.length]`), [[], 0]);
     // A change from the second window reaches the first.
     await two.run(`localStorage.setItem('back', 'yes')`);
-    await waitFor(() => true, 'nothing');
-    for (let i = 0; i < 100 && (await one.run(`return heard.length`)) === 0; i++)
-      await new Promise((r) => setTimeout(r, 50));
+    await until(one, `return heard.length`, (n) => n > 0);
     assert.deepStrictEqual(await one.run(`return [heard, localStorage.getItem('back')]`),
       [[['local', 'back', null, 'yes', '/', true, true]], 'yes']);
 
@@ -190,6 +195,22 @@ if (role === 'write' || role === 'read') {
     // A new window reads the cleared area from the browser, not a copy.
     const fresh = await open(b.url);
     assert.strictEqual(await fresh.run(`return localStorage.length`), 0);
+
+    // A renderer that sends changes no page makes is ended; the browser
+    // and the other pages keep their storage.
+    for (const kind of ['value-without-key', 'oversized']) {
+      const victim = new BrowserWindow({ show: false, webPreferences: {
+        partition: 'storage', nodeIntegration: true, contextIsolation: false, sandbox: false } });
+      await victim.loadURL(b.url);
+      const gone = nextEvent(victim.webContents, 'render-process-gone');
+      victim.webContents.mainFrame.executeJavaScript(
+        `require(${JSON.stringify(rendererForgeryPath)}).forgeStorageChange(${JSON.stringify(kind)}); 1`).catch(() => {});
+      const [, details] = await withTimeout(gone, 'the lying renderer ending');
+      assert.strictEqual(details.reason, 'killed', kind);
+      victim.destroy();
+    }
+    await fresh.run(`localStorage.setItem('after', 'forgery')`);
+    assert.strictEqual(await until(other, `return localStorage.getItem('after')`, (v) => v !== null), 'forgery');
 
     for (const w of [one, two, other, file, file2, fresh]) w.win.destroy();
     a.server.close();
