@@ -91,6 +91,24 @@ void DomStorageClient::Clear(bool session) {
   Queue(session, std::make_unique<blink::mojom::StorageChange>());
 }
 
+void DomStorageClient::Estimate(
+    base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+        callback) {
+  EnsureBound();
+  SendPending();
+  storage_->Estimate(base::BindOnce(
+      [](base::OnceCallback<void(bool, uint64_t, uint64_t)> callback,
+         uint64_t usage, uint64_t quota) {
+        std::move(callback).Run(true, usage, quota);
+      },
+      std::move(callback)));
+}
+
+void DomStorageClient::Persisted(base::OnceCallback<void(bool)> callback) {
+  EnsureBound();
+  storage_->Persisted(std::move(callback));
+}
+
 void DomStorageClient::Changed(bool session,
                                const std::optional<std::string>& key,
                                const std::optional<std::string>& old_value,

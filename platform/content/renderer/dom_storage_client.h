@@ -39,6 +39,12 @@ class DomStorageClient : public blink::mojom::StorageObserver {
   void Put(bool session, const std::string& key, const std::string& value);
   void Remove(bool session, const std::string& key);
   void Clear(bool session);
+  // navigator.storage's questions; a connection that closes first answers
+  // "unknown" (false).
+  void Estimate(
+      base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+          callback);
+  void Persisted(base::OnceCallback<void(bool)> callback);
   // Sends the waiting changes now.
   void SendPending();
 

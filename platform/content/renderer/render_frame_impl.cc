@@ -511,14 +511,29 @@ void RenderFrameImpl::SetCookie(const GURL& url, const std::string& line) {
   cookie_manager_->SetCookieFromString(url.spec(), line);
 }
 
-bool RenderFrameImpl::OpenStorageArea(
-    bool session,
-    std::vector<std::pair<std::string, std::string>>* items) {
+DomStorageClient* RenderFrameImpl::GetDomStorage() {
   if (!dom_storage_) {
     dom_storage_ = std::make_unique<DomStorageClient>(
         GetRemoteAssociatedInterfaces(), thread_->router(), local_frame_.get());
   }
-  return dom_storage_->Open(session, items);
+  return dom_storage_.get();
+}
+
+bool RenderFrameImpl::OpenStorageArea(
+    bool session,
+    std::vector<std::pair<std::string, std::string>>* items) {
+  return GetDomStorage()->Open(session, items);
+}
+
+void RenderFrameImpl::EstimateStorage(
+    base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+        callback) {
+  GetDomStorage()->Estimate(std::move(callback));
+}
+
+void RenderFrameImpl::IsStoragePersisted(
+    base::OnceCallback<void(bool)> callback) {
+  GetDomStorage()->Persisted(std::move(callback));
 }
 
 void RenderFrameImpl::StoragePut(bool session,

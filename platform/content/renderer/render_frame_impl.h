@@ -112,6 +112,10 @@ class RenderFrameImpl : public RenderFrame,
                   const std::string& value) override;
   void StorageRemove(bool session, const std::string& key) override;
   void StorageClear(bool session) override;
+  void EstimateStorage(
+      base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+          callback) override;
+  void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
@@ -203,6 +207,7 @@ class RenderFrameImpl : public RenderFrame,
   // Bound on first use of document.cookie.
   mojo::AssociatedRemote<network::mojom::RestrictedCookieManager> cookie_manager_;
   // Made on the first use of the document's storage.
+  DomStorageClient* GetDomStorage();
   std::unique_ptr<DomStorageClient> dom_storage_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;

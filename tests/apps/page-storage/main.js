@@ -165,14 +165,27 @@ if (role === 'write' || role === 'read') {
     assert.deepStrictEqual(await one.run(`return [localStorage.getItem('back'), sessionStorage.getItem('mine')]`),
       ['yes', 'x']);
 
+    // navigator.storage: the origin's bytes (UTF-16) and a quota the
+    // application's policy leaves unlimited (the free disk), persistent.
+    await two.run(`localStorage.clear(); localStorage.setItem('abc', 'defg')`);
+    const estimate = await two.win.webContents.mainFrame.executeJavaScript(
+      `Promise.all([navigator.storage.estimate(), navigator.storage.persisted(), navigator.storage.persist(),
+                    navigator.storage === navigator.storage])`);
+    assert.strictEqual(estimate[0].usage, 14);
+    const fsInfo = fs.statfsSync(app.getPath('userData'));
+    const free = fsInfo.bavail * fsInfo.bsize;
+    assert.ok(Math.abs(estimate[0].quota - 14 - free) < free / 20, `${estimate[0].quota} for ${free} free`);
+    assert.deepStrictEqual(estimate.slice(1), [true, true, true]);
+
     // Documents without an origin: data: has no storage, file: has one
     // area for all its documents.
     const data = new BrowserWindow({ show: false, webPreferences: { partition: 'storage' } });
     await data.loadURL('data:text/html,<p>data</p>');
     assert.deepStrictEqual(await data.webContents.mainFrame.executeJavaScript(
-      `[(() => { try { localStorage; return 'ok'; } catch (e) { return e.name; } })(),
-        (() => { try { sessionStorage; return 'ok'; } catch (e) { return e.name; } })()]`),
-      ['SecurityError', 'SecurityError']);
+      `(async () => [(() => { try { localStorage; return 'ok'; } catch (e) { return e.name; } })(),
+        (() => { try { sessionStorage; return 'ok'; } catch (e) { return e.name; } })(),
+        await navigator.storage.estimate().then(() => 'ok', (e) => e.name)])()`),
+      ['SecurityError', 'SecurityError', 'TypeError']);
     data.destroy();
     const file = await open(page);
     assert.strictEqual(await file.run(`localStorage.setItem('file', 'here'); return localStorage.getItem('file')`), 'here');

@@ -1,5 +1,7 @@
 #include "content/browser/storage/dom_storage_context.h"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -9,6 +11,9 @@
 #include "blink/public/common/storage/storage_area_quota.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
+#include "content/public/browser/browser_context.h"
+#include "content/public/browser/special_storage_policy.h"
+#include "content/public/browser/storage_partition.h"
 #include "content/public/browser/web_contents_user_data.h"
 #include "mojo/public/cpp/bindings/message.h"
 #include "url/gurl.h"
@@ -165,6 +170,61 @@ void DomStorageHost::Apply(
   std::string origin;
   if (!batch.empty() && Resolve(session, &ns, &origin))
     context_->Apply(this, ns, origin, std::move(batch));
+}
+
+namespace {
+
+// The context's answers about `origin`'s storage; none: nothing special.
+SpecialStoragePolicy* PolicyOf(RenderFrameHostImpl* frame) {
+  return frame->web_contents()->GetBrowserContext()->GetSpecialStoragePolicy();
+}
+
+}  // namespace
+
+void DomStorageHost::Estimate(EstimateCallback callback) {
+  std::optional<std::string> origin = StorageOrigin();
+  if (!context_ || !origin) {
+    mojo::ReportBadMessage("a storage estimate for a document without storage");
+    return;
+  }
+  SpecialStoragePolicy* policy = PolicyOf(frame_);
+  const bool unlimited = policy && policy->IsStorageUnlimited(GURL(*origin));
+  base::FilePath path = frame_->web_contents()
+                            ->GetBrowserContext()
+                            ->GetDefaultStoragePartition()
+                            ->GetPath();
+  context_->GetUsage(
+      *origin, base::BindOnce(
+                   [](EstimateCallback callback, bool unlimited,
+                      base::FilePath path, size_t units) {
+                     // Kept as UTF-16.
+                     const uint64_t usage = uint64_t{units} * 2;
+                     uint64_t free_bytes = 0, disk_bytes = 0;
+                     struct statvfs fs;
+                     const std::string where =
+                         path.empty() ? std::string("/tmp") : path.value();
+                     if (statvfs(where.c_str(), &fs) == 0) {
+                       free_bytes = uint64_t{fs.f_bavail} * fs.f_frsize;
+                       disk_bytes = uint64_t{fs.f_blocks} * fs.f_frsize;
+                     }
+                     // An unlimited origin may fill the disk; any other
+                     // gets the web's share of it, three fifths.
+                     const uint64_t quota = unlimited
+                                                ? usage + free_bytes
+                                                : disk_bytes / 5 * 3;
+                     std::move(callback).Run(usage, quota);
+                   },
+                   std::move(callback), unlimited, path));
+}
+
+void DomStorageHost::Persisted(PersistedCallback callback) {
+  std::optional<std::string> origin = StorageOrigin();
+  if (!origin) {
+    mojo::ReportBadMessage("a storage question for a document without storage");
+    return;
+  }
+  SpecialStoragePolicy* policy = PolicyOf(frame_);
+  std::move(callback).Run(policy && policy->IsStorageDurable(GURL(*origin)));
 }
 
 // --- DOMStorageContext ----------------------------------------------------

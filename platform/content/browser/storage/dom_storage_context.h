@@ -54,6 +54,8 @@ class DomStorageHost : public blink::mojom::DomStorage {
                        observer) override;
   void Apply(bool session,
              std::vector<blink::mojom::StorageChangePtr> changes) override;
+  void Estimate(EstimateCallback callback) override;
+  void Persisted(PersistedCallback callback) override;
 
  private:
   // The namespace and origin of the call, or none (then the call was

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/functional/callback.h"
 #include "url/gurl.h"
 #include "v8.h"
 
@@ -69,6 +70,16 @@ class FrameClient {
                           const std::string& value) {}
   virtual void StorageRemove(bool session, const std::string& key) {}
   virtual void StorageClear(bool session) {}
+  // navigator.storage: the origin's usage and quota in bytes (`ok` false
+  // when unknown), and whether its storage is persistent.
+  virtual void EstimateStorage(
+      base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+          callback) {
+    std::move(callback).Run(false, 0, 0);
+  }
+  virtual void IsStoragePersisted(base::OnceCallback<void(bool)> callback) {
+    std::move(callback).Run(false);
+  }
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:
