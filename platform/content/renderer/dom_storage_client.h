@@ -45,6 +45,8 @@ class DomStorageClient : public blink::mojom::StorageObserver {
       base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
           callback);
   void Persisted(base::OnceCallback<void(bool)> callback);
+  // Connects, so that other documents' changes arrive.
+  void Listen() { EnsureBound(); }
   // Sends the waiting changes now.
   void SendPending();
 

@@ -531,6 +531,10 @@ void RenderFrameImpl::EstimateStorage(
   GetDomStorage()->Estimate(std::move(callback));
 }
 
+void RenderFrameImpl::ListenForStorageChanges() {
+  GetDomStorage()->Listen();
+}
+
 void RenderFrameImpl::IsStoragePersisted(
     base::OnceCallback<void(bool)> callback) {
   GetDomStorage()->Persisted(std::move(callback));

@@ -116,6 +116,7 @@ class RenderFrameImpl : public RenderFrame,
       base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
           callback) override;
   void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
+  void ListenForStorageChanges() override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;

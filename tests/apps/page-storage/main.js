@@ -138,18 +138,23 @@ if (role === 'write' || role === 'read') {
     const two = await open(a.url);
     const other = await open(b.url);
     for (const w of [one, two, other]) await w.run(`localStorage.length; sessionStorage.length; heard.length = 0`);
+    // A window that only listens, never touching its storage, hears too.
+    const listener = await open(a.url);
     await one.run(`localStorage.setItem('e', '1'); localStorage.setItem('e', '2'); localStorage.setItem('e', '2');
                    localStorage.removeItem('e'); localStorage.setItem('f', '3'); localStorage.clear();
                    sessionStorage.setItem('mine', 'x'); location.hash = 'moved'; localStorage.setItem('g', '4')`);
     const heard = await until(two, `return heard`, (h) => h.length >= 6);
-    assert.deepStrictEqual(heard, [
+    const expected = [
       ['local', 'e', null, '1', '/', true, true],
       ['local', 'e', '1', '2', '/', true, true],
       ['local', 'e', '2', null, '/', true, true],
       ['local', 'f', null, '3', '/', true, true],
       ['local', null, null, null, '/', true, true],
       ['local', 'g', null, '4', '/#moved', true, true],
-    ]);
+    ];
+    assert.deepStrictEqual(heard, expected);
+    assert.deepStrictEqual(await until(listener, `return heard`, (h) => h.length >= 6), expected);
+    listener.win.destroy();
     assert.deepStrictEqual(await two.run(`return [localStorage.getItem('g'), localStorage.length, sessionStorage.getItem('mine')]`),
       ['4', 1, null]);
     assert.deepStrictEqual(await one.run(`return heard`), []);

@@ -70,6 +70,8 @@ class FrameClient {
                           const std::string& value) {}
   virtual void StorageRemove(bool session, const std::string& key) {}
   virtual void StorageClear(bool session) {}
+  // The document listens for other documents' storage changes.
+  virtual void ListenForStorageChanges() {}
   // navigator.storage: the origin's usage and quota in bytes (`ok` false
   // when unknown), and whether its storage is persistent.
   virtual void EstimateStorage(

@@ -132,6 +132,8 @@ class LocalDOMWindow : public EventTarget {
 
  protected:
   bool IsPassiveByDefault(const std::string& type) const override;
+  // A storage listener makes the window hear other documents' changes.
+  void AddedEventListener(const std::string& type) override;
 
  private:
   struct Timer {

@@ -225,13 +225,20 @@ DOMStorage* LocalDOMWindow::ExistingStorage(bool session) const {
   return session ? session_storage_.get() : local_storage_.get();
 }
 
+void LocalDOMWindow::AddedEventListener(const std::string& type) {
+  if (type != "storage" || !MayHaveStorage(*this)) return;
+  if (FrameClient* client = ClientOf(this)) client->ListenForStorageChanges();
+}
+
 void DispatchStorageChange(LocalDOMWindow& window,
                            bool session,
                            const std::optional<std::string>& key,
                            const std::optional<std::string>& old_value,
                            const std::optional<std::string>& new_value,
                            const std::string& url) {
-  DOMStorage* area = window.ExistingStorage(session);
+  // A window that only listens has its areas made now (read when used).
+  IgnoreException es;
+  DOMStorage* area = session ? window.sessionStorage(es) : window.localStorage(es);
   if (!area) return;
   area->ApplyRemoteChange(key, new_value);
   // Clearing by the application (no document) changes the copy only.
