@@ -247,10 +247,20 @@ DOMStorageContext::~DOMStorageContext() {
   Shutdown();
 }
 
-void DOMStorageContext::Shutdown() {
+void DOMStorageContext::Shutdown(SpecialStoragePolicy* policy) {
   if (!running_) return;
   running_ = false;
   weak_factory_.InvalidateWeakPtrs();
+  // The policy outlives this call, which waits for the thread.
+  if (policy) {
+    thread_.task_runner()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](DOMStorageContext* self, SpecialStoragePolicy* policy) {
+                         if (self->backend_)
+                           self->backend_->DropSessionOnlyOrigins(*policy);
+                       },
+                       base::Unretained(this), base::Unretained(policy)));
+  }
   // The backend writes what is pending as it goes, on its thread.
   thread_.task_runner()->PostTask(
       FROM_HERE, base::BindOnce(

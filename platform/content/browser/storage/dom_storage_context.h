@@ -19,6 +19,7 @@
 namespace content {
 
 class DOMStorageContext;
+class SpecialStoragePolicy;
 class RenderFrameHostImpl;
 class WebContents;
 
@@ -79,8 +80,9 @@ class DOMStorageContext {
   DOMStorageContext& operator=(const DOMStorageContext&) = delete;
   ~DOMStorageContext();
 
-  // Writes what is pending and stops the thread. Later calls do nothing.
-  void Shutdown();
+  // Writes what is pending, drops what `policy` (may be null) keeps for
+  // the session only, and stops the thread. Later calls do nothing.
+  void Shutdown(SpecialStoragePolicy* policy = nullptr);
 
   base::WeakPtr<DOMStorageContext> GetWeakPtr() {
     return weak_factory_.GetWeakPtr();

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "base/logging.h"
+#include "content/public/browser/special_storage_policy.h"
+#include "url/gurl.h"
 #include "blink/public/common/storage/storage_area_quota.h"
 
 namespace content {
@@ -224,6 +226,14 @@ std::vector<std::string> StorageBackend::LocalOrigins() {
       origins.push_back(key.second);
   }
   return origins;
+}
+
+void StorageBackend::DropSessionOnlyOrigins(SpecialStoragePolicy& policy) {
+  if (!policy.HasSessionOnlyOrigins()) return;
+  for (const std::string& origin : LocalOrigins()) {
+    if (policy.IsStorageSessionOnly(GURL(origin)))
+      ClearOrigins(origin, /*local=*/true, /*session=*/false);
+  }
 }
 
 size_t StorageBackend::LocalUsage(const std::string& origin) {

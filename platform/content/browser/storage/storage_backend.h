@@ -14,6 +14,8 @@ typedef struct sqlite3 sqlite3;
 
 namespace content {
 
+class SpecialStoragePolicy;
+
 // The web storage of one partition in one SQLite database (a file in the
 // partition's directory, or in memory). Lives on its own thread: every
 // method is called there. localStorage areas are kept in memory once read
@@ -59,6 +61,10 @@ class StorageBackend {
   std::vector<std::string> LocalOrigins();
   // UTF-16 code units kept for `origin` in localStorage.
   size_t LocalUsage(const std::string& origin);
+
+  // Drops the localStorage of the origins `policy` keeps for the session
+  // only (the partition is ending).
+  void DropSessionOnlyOrigins(SpecialStoragePolicy& policy);
 
   // Whether changes are waiting for Commit.
   bool HasPendingWrites() const { return !pending_.empty(); }

@@ -5,6 +5,7 @@
 
 #include "base/files/scoped_temp_dir.h"
 #include "blink/public/common/storage/storage_area_quota.h"
+#include "content/public/browser/special_storage_policy.h"
 #include "gtest/gtest.h"
 
 namespace content {
@@ -97,6 +98,37 @@ TEST_F(StorageBackendTest, ClearingOriginsTakesOnlyThoseAskedFor) {
   EXPECT_FALSE(backend_->Clear(kLocal, kB));
   Reopen();
   EXPECT_TRUE(backend_->LocalOrigins().empty());
+}
+
+// Keeps one origin's storage for the session only.
+class SessionOnlyPolicy : public SpecialStoragePolicy {
+ public:
+  explicit SessionOnlyPolicy(bool any) : any_(any) {}
+  bool IsStorageProtected(const GURL& origin) override { return false; }
+  bool IsStorageUnlimited(const GURL& origin) override { return false; }
+  bool IsStorageDurable(const GURL& origin) override { return false; }
+  bool HasIsolatedStorage(const GURL& origin) override { return false; }
+  bool IsStorageSessionOnly(const GURL& origin) override {
+    return origin == GURL(kA);
+  }
+  bool HasSessionOnlyOrigins() override { return any_; }
+
+ private:
+  ~SessionOnlyPolicy() override = default;
+  const bool any_;
+};
+
+TEST_F(StorageBackendTest, SessionOnlyOriginsLoseTheirStorageAtTheEnd) {
+  for (bool any : {false, true}) {
+    backend_->Put(kLocal, kA, "a", "1");
+    backend_->Put(kLocal, kB, "b", "2");
+    auto policy = base::MakeRefCounted<SessionOnlyPolicy>(any);
+    backend_->DropSessionOnlyOrigins(*policy);
+    Reopen();
+    // A policy that says no origin is session-only is not asked further.
+    EXPECT_EQ(backend_->GetAll(kLocal, kA).empty(), any) << any;
+    EXPECT_EQ(backend_->GetAll(kLocal, kB).size(), 1u) << any;
+  }
 }
 
 TEST(StorageBackendMemoryTest, AnEmptyPathKeepsNothingOnDisk) {

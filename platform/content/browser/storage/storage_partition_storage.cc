@@ -8,6 +8,7 @@
 #include "base/functional/bind.h"
 #include "base/threading/thread_restrictions.h"
 #include "content/browser/storage/dom_storage_context.h"
+#include "content/public/browser/browser_context.h"
 #include "content/public/browser/storage_partition.h"
 #include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "url/origin.h"
@@ -28,8 +29,12 @@ DOMStorageContext* StoragePartition::GetDOMStorageContext() {
 }
 
 void StoragePartition::ShutdownStorage() {
+  // Once: the second call comes from the partition's own end, when the
+  // context is no longer whole enough to ask.
+  if (storage_shut_down_) return;
   storage_shut_down_ = true;
-  if (dom_storage_context_) dom_storage_context_->Shutdown();
+  if (dom_storage_context_)
+    dom_storage_context_->Shutdown(context_->GetSpecialStoragePolicy());
 }
 
 void StoragePartition::Flush() {
