@@ -531,6 +531,12 @@ void RenderFrameImpl::EstimateStorage(
   GetDomStorage()->Estimate(std::move(callback));
 }
 
+blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {
+  if (!cache_storage_)
+    cache_storage_ = std::make_unique<CacheStorageClientImpl>(GetRemoteAssociatedInterfaces());
+  return cache_storage_.get();
+}
+
 void RenderFrameImpl::ListenForStorageChanges() {
   GetDomStorage()->Listen();
 }

@@ -21,6 +21,7 @@
 #include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
+#include "content/renderer/cache_storage_client_impl.h"
 #include "content/renderer/dom_storage_client.h"
 #include "content/renderer/javascript_executor.h"
 #include "content/renderer/resource_loading.h"
@@ -117,6 +118,7 @@ class RenderFrameImpl : public RenderFrame,
           callback) override;
   void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
   void ListenForStorageChanges() override;
+  blink::CacheStorageClient* GetCacheStorageClient() override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
@@ -210,6 +212,7 @@ class RenderFrameImpl : public RenderFrame,
   // Made on the first use of the document's storage.
   DomStorageClient* GetDomStorage();
   std::unique_ptr<DomStorageClient> dom_storage_;
+  std::unique_ptr<CacheStorageClientImpl> cache_storage_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
   JavaScriptExecutor javascript_executor_;

@@ -196,9 +196,7 @@ void DomStorageHost::Estimate(EstimateCallback callback) {
   context_->GetUsage(
       *origin, base::BindOnce(
                    [](EstimateCallback callback, bool unlimited,
-                      base::FilePath path, size_t units) {
-                     // Kept as UTF-16.
-                     const uint64_t usage = uint64_t{units} * 2;
+                      base::FilePath path, uint64_t usage) {
                      uint64_t free_bytes = 0, disk_bytes = 0;
                      struct statvfs fs;
                      const std::string where =
@@ -458,7 +456,7 @@ void DOMStorageContext::Flush(base::OnceClosure done) {
 }
 
 void DOMStorageContext::GetUsage(const std::string& origin,
-                                 base::OnceCallback<void(size_t)> callback) {
+                                 base::OnceCallback<void(uint64_t)> callback) {
   if (!running_) {
     std::move(callback).Run(0);
     return;
@@ -467,7 +465,8 @@ void DOMStorageContext::GetUsage(const std::string& origin,
       FROM_HERE,
       base::BindOnce(
           [](DOMStorageContext* self, std::string origin) {
-            return self->backend_->LocalUsage(origin);
+            return uint64_t{self->backend_->LocalUsage(origin)} * 2 +
+                   self->backend_->CacheUsage(origin);
           },
           base::Unretained(this), origin),
       std::move(callback));

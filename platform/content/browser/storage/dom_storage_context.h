@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "base/functional/bind.h"
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
 #include "base/threading/thread.h"
@@ -84,6 +85,7 @@ class DOMStorageContext {
   // the session only, and stops the thread. Later calls do nothing.
   void Shutdown(SpecialStoragePolicy* policy = nullptr);
 
+  bool is_running() const { return running_; }
   base::WeakPtr<DOMStorageContext> GetWeakPtr() {
     return weak_factory_.GetWeakPtr();
   }
@@ -112,9 +114,26 @@ class DOMStorageContext {
                  base::OnceClosure done);
   // Writes the pending changes now.
   void Flush(base::OnceClosure done);
-  // UTF-16 code units of `origin`'s localStorage.
+  // Runs `task` on the backend's thread and hands its result to `reply`
+  // here; after Shutdown neither runs.
+  template <typename R>
+  void RunOnBackend(base::OnceCallback<R(StorageBackend&)> task,
+                    base::OnceCallback<void(R)> reply) {
+    if (!running_) return;
+    thread_.task_runner()->PostTaskAndReplyWithResult(
+        FROM_HERE,
+        base::BindOnce(
+            [](DOMStorageContext* self,
+               base::OnceCallback<R(StorageBackend&)> task) {
+              return std::move(task).Run(*self->backend_);
+            },
+            base::Unretained(this), std::move(task)),
+        std::move(reply));
+  }
+
+  // Bytes `origin` keeps: its localStorage (as UTF-16) and cached bodies.
   void GetUsage(const std::string& origin,
-                base::OnceCallback<void(size_t)> callback);
+                base::OnceCallback<void(uint64_t)> callback);
 
  private:
   class SessionNamespace;

@@ -31,6 +31,8 @@ class Statement {
     sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()),
                       SQLITE_TRANSIENT);
   }
+  void BindInt(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  int64_t Int(int index) { return sqlite3_column_int64(stmt_, index); }
   bool Step() { return sqlite3_step(stmt_) == SQLITE_ROW; }
   bool Run() {
     int rc = sqlite3_step(stmt_);
@@ -70,6 +72,13 @@ StorageBackend::StorageBackend(const base::FilePath& file) {
   Exec("CREATE TABLE IF NOT EXISTS local_storage ("
        "origin BLOB NOT NULL, key BLOB NOT NULL, value BLOB NOT NULL, "
        "PRIMARY KEY (origin, key)) WITHOUT ROWID");
+  Exec("CREATE TABLE IF NOT EXISTS caches ("
+       "id INTEGER PRIMARY KEY AUTOINCREMENT, origin BLOB NOT NULL, "
+       "name BLOB NOT NULL, UNIQUE (origin, name))");
+  Exec("CREATE TABLE IF NOT EXISTS cache_entries ("
+       "cache_id INTEGER NOT NULL, request_url BLOB NOT NULL, url BLOB, "
+       "status INTEGER, status_text BLOB, type BLOB, headers BLOB, body BLOB, "
+       "seq INTEGER NOT NULL, PRIMARY KEY (cache_id, request_url))");
 }
 
 StorageBackend::~StorageBackend() {
@@ -269,6 +278,207 @@ void StorageBackend::Commit() {
   }
   Exec("COMMIT");
   pending_.clear();
+}
+
+namespace {
+
+// Header lists as "name\0value\0" pairs (neither holds a NUL).
+std::string EncodeHeaders(
+    const std::vector<std::pair<std::string, std::string>>& headers) {
+  std::string out;
+  for (const auto& [name, value] : headers) {
+    out += name;
+    out += '\0';
+    out += value;
+    out += '\0';
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> DecodeHeaders(
+    const std::string& bytes) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t name_end = bytes.find('\0', at);
+    if (name_end == std::string::npos) break;
+    size_t value_end = bytes.find('\0', name_end + 1);
+    if (value_end == std::string::npos) break;
+    headers.emplace_back(bytes.substr(at, name_end - at),
+                         bytes.substr(name_end + 1, value_end - name_end - 1));
+    at = value_end + 1;
+  }
+  return headers;
+}
+
+std::string WithoutSearch(const std::string& url) {
+  return url.substr(0, url.find('?'));
+}
+
+}  // namespace
+
+int64_t StorageBackend::CacheId(const std::string& origin,
+                                const std::string& name) {
+  Statement select(db_, "SELECT id FROM caches WHERE origin = ? AND name = ?");
+  if (!select.ok()) return 0;
+  select.Bind(1, origin);
+  select.Bind(2, name);
+  return select.Step() ? select.Int(0) : 0;
+}
+
+void StorageBackend::OpenCache(const std::string& origin,
+                               const std::string& name) {
+  Statement insert(db_, "INSERT OR IGNORE INTO caches (origin, name) VALUES (?, ?)");
+  if (!insert.ok()) return;
+  insert.Bind(1, origin);
+  insert.Bind(2, name);
+  insert.Run();
+}
+
+bool StorageBackend::HasCache(const std::string& origin,
+                              const std::string& name) {
+  return CacheId(origin, name) != 0;
+}
+
+bool StorageBackend::DeleteCache(const std::string& origin,
+                                 const std::string& name) {
+  int64_t id = CacheId(origin, name);
+  if (!id) return false;
+  Exec("BEGIN");
+  Statement entries(db_, "DELETE FROM cache_entries WHERE cache_id = ?");
+  Statement cache(db_, "DELETE FROM caches WHERE id = ?");
+  if (entries.ok() && cache.ok()) {
+    entries.BindInt(1, id);
+    entries.Run();
+    cache.BindInt(1, id);
+    cache.Run();
+  }
+  Exec("COMMIT");
+  return true;
+}
+
+std::vector<std::string> StorageBackend::CacheNames(const std::string& origin) {
+  std::vector<std::string> names;
+  Statement select(db_, "SELECT name FROM caches WHERE origin = ? ORDER BY id");
+  if (!select.ok()) return names;
+  select.Bind(1, origin);
+  while (select.Step()) names.push_back(select.Column(0));
+  return names;
+}
+
+std::vector<StorageBackend::CacheEntry> StorageBackend::MatchCache(
+    const std::string& origin,
+    const std::optional<std::string>& name,
+    const std::optional<std::string>& url,
+    bool ignore_search,
+    bool all) {
+  std::vector<CacheEntry> found;
+  std::vector<int64_t> ids;
+  if (name) {
+    if (int64_t id = CacheId(origin, *name)) ids.push_back(id);
+  } else {
+    Statement select(db_, "SELECT id FROM caches WHERE origin = ? ORDER BY id");
+    if (select.ok()) {
+      select.Bind(1, origin);
+      while (select.Step()) ids.push_back(select.Int(0));
+    }
+  }
+  const std::string wanted = url ? (ignore_search ? WithoutSearch(*url) : *url)
+                                 : std::string();
+  for (int64_t id : ids) {
+    Statement select(db_, "SELECT request_url, url, status, status_text, type, "
+                          "headers, body FROM cache_entries WHERE cache_id = ? "
+                          "ORDER BY seq");
+    if (!select.ok()) continue;
+    select.BindInt(1, id);
+    while (select.Step()) {
+      std::string request_url = select.Column(0);
+      if (url && (ignore_search ? WithoutSearch(request_url) : request_url) != wanted)
+        continue;
+      CacheEntry entry;
+      entry.request_url = std::move(request_url);
+      entry.url = select.Column(1);
+      entry.status = static_cast<uint16_t>(select.Int(2));
+      entry.status_text = select.Column(3);
+      entry.type = select.Column(4);
+      entry.headers = DecodeHeaders(select.Column(5));
+      entry.body = select.Column(6);
+      found.push_back(std::move(entry));
+      if (!all) return found;
+    }
+  }
+  return found;
+}
+
+bool StorageBackend::PutCache(const std::string& origin,
+                              const std::string& name,
+                              const CacheEntry& entry) {
+  int64_t id = CacheId(origin, name);
+  if (!id) return false;
+  Exec("BEGIN");
+  Statement remove(db_, "DELETE FROM cache_entries WHERE cache_id = ? AND request_url = ?");
+  Statement insert(db_, "INSERT INTO cache_entries (cache_id, request_url, url, status, "
+                        "status_text, type, headers, body, seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                        "(SELECT IFNULL(MAX(seq), 0) + 1 FROM cache_entries))");
+  bool ok = remove.ok() && insert.ok();
+  if (ok) {
+    remove.BindInt(1, id);
+    remove.Bind(2, entry.request_url);
+    remove.Run();
+    insert.BindInt(1, id);
+    insert.Bind(2, entry.request_url);
+    insert.Bind(3, entry.url);
+    insert.BindInt(4, entry.status);
+    insert.Bind(5, entry.status_text);
+    insert.Bind(6, entry.type);
+    insert.Bind(7, EncodeHeaders(entry.headers));
+    insert.Bind(8, entry.body);
+    ok = insert.Run();
+  }
+  Exec(ok ? "COMMIT" : "ROLLBACK");
+  return ok;
+}
+
+bool StorageBackend::DeleteCacheEntries(const std::string& origin,
+                                        const std::string& name,
+                                        const std::string& url,
+                                        bool ignore_search) {
+  int64_t id = CacheId(origin, name);
+  if (!id) return false;
+  std::vector<CacheEntry> doomed =
+      MatchCache(origin, name, url, ignore_search, /*all=*/true);
+  if (doomed.empty()) return false;
+  Exec("BEGIN");
+  Statement remove(db_, "DELETE FROM cache_entries WHERE cache_id = ? AND request_url = ?");
+  if (remove.ok()) {
+    for (const CacheEntry& entry : doomed) {
+      remove.BindInt(1, id);
+      remove.Bind(2, entry.request_url);
+      remove.Run();
+    }
+  }
+  Exec("COMMIT");
+  return true;
+}
+
+void StorageBackend::ClearCaches(const std::string& origin) {
+  if (origin.empty()) {
+    Exec("BEGIN");
+    Exec("DELETE FROM cache_entries");
+    Exec("DELETE FROM caches");
+    Exec("COMMIT");
+    return;
+  }
+  for (const std::string& name : CacheNames(origin)) DeleteCache(origin, name);
+}
+
+uint64_t StorageBackend::CacheUsage(const std::string& origin) {
+  Statement select(db_, "SELECT IFNULL(SUM(LENGTH(body)), 0) FROM cache_entries "
+                        "JOIN caches ON caches.id = cache_entries.cache_id "
+                        "WHERE caches.origin = ?");
+  if (!select.ok()) return 0;
+  select.Bind(1, origin);
+  return select.Step() ? static_cast<uint64_t>(select.Int(0)) : 0;
 }
 
 }  // namespace content

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "blink/public/common/storage/cached_response.h"
 
 typedef struct sqlite3 sqlite3;
 
@@ -66,6 +67,30 @@ class StorageBackend {
   // only (the partition is ending).
   void DropSessionOnlyOrigins(SpecialStoragePolicy& policy);
 
+  // The Cache API's named caches of an origin. Each call is its own
+  // transaction.
+  using CacheEntry = blink::CachedResponseData;
+  void OpenCache(const std::string& origin, const std::string& name);
+  bool HasCache(const std::string& origin, const std::string& name);
+  bool DeleteCache(const std::string& origin, const std::string& name);
+  std::vector<std::string> CacheNames(const std::string& origin);
+  // The entries of `name` (every cache when null, in the order they were
+  // made) whose request URL is `url` (every entry when null), in the order
+  // they were put; `all` false: the first only.
+  std::vector<CacheEntry> MatchCache(const std::string& origin,
+                                     const std::optional<std::string>& name,
+                                     const std::optional<std::string>& url,
+                                     bool ignore_search, bool all);
+  // False when there is no cache of that name.
+  bool PutCache(const std::string& origin, const std::string& name,
+                const CacheEntry& entry);
+  bool DeleteCacheEntries(const std::string& origin, const std::string& name,
+                          const std::string& url, bool ignore_search);
+  // Every cache of `origin` (all origins when empty).
+  void ClearCaches(const std::string& origin);
+  // Bytes of `origin`'s cached bodies.
+  uint64_t CacheUsage(const std::string& origin);
+
   // Whether changes are waiting for Commit.
   bool HasPendingWrites() const { return !pending_.empty(); }
   // Writes the waiting changes in one transaction.
@@ -85,6 +110,8 @@ class StorageBackend {
   };
 
   Area& GetArea(int64_t ns, const std::string& origin);
+  // The id of a cache, or 0.
+  int64_t CacheId(const std::string& origin, const std::string& name);
   void Exec(const char* sql);
 
   sqlite3* db_ = nullptr;

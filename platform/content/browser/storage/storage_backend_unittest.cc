@@ -131,6 +131,59 @@ TEST_F(StorageBackendTest, SessionOnlyOriginsLoseTheirStorageAtTheEnd) {
   }
 }
 
+TEST_F(StorageBackendTest, CachesKeepTheirEntriesInOrderAcrossReopening) {
+  auto entry = [](const std::string& url, const std::string& body) {
+    StorageBackend::CacheEntry e;
+    e.request_url = url;
+    e.url = url;
+    e.status = 203;
+    e.headers = {{"content-type", "text/plain"}, {"x-empty", ""}};
+    e.body = body;
+    return e;
+  };
+  EXPECT_FALSE(backend_->PutCache(kA, "v1", entry("http://a.test/x", "no cache")));
+  backend_->OpenCache(kA, "v1");
+  backend_->OpenCache(kA, "v0");
+  backend_->OpenCache(kB, "v1");
+  ASSERT_TRUE(backend_->PutCache(kA, "v1", entry("http://a.test/x?1", "one")));
+  ASSERT_TRUE(backend_->PutCache(kA, "v1", entry("http://a.test/y", std::string("b\0dy", 4))));
+  // A put of the same URL replaces the entry and moves it last.
+  ASSERT_TRUE(backend_->PutCache(kA, "v1", entry("http://a.test/x?1", "uno")));
+  ASSERT_TRUE(backend_->PutCache(kB, "v1", entry("http://b.test/x", "other origin")));
+  Reopen();
+  EXPECT_EQ(backend_->CacheNames(kA), (std::vector<std::string>{"v1", "v0"}));
+  struct Case {
+    std::optional<std::string> url;
+    bool ignore_search;
+    std::vector<std::string> bodies;
+  } cases[] = {
+      {std::nullopt, false, {std::string("b\0dy", 4), "uno"}},
+      {"http://a.test/x?1", false, {"uno"}},
+      {"http://a.test/x?2", false, {}},
+      {"http://a.test/x", true, {"uno"}},
+      {"http://b.test/x", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> bodies;
+    for (const StorageBackend::CacheEntry& e :
+         backend_->MatchCache(kA, "v1", c.url, c.ignore_search, true))
+      bodies.push_back(e.body);
+    EXPECT_EQ(bodies, c.bodies) << c.url.value_or("(all)");
+  }
+  std::vector<StorageBackend::CacheEntry> found =
+      backend_->MatchCache(kA, std::nullopt, "http://a.test/y", false, false);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].status, 203);
+  EXPECT_EQ(found[0].headers, entry("", "").headers);
+  EXPECT_EQ(backend_->CacheUsage(kA), 7u);
+  EXPECT_TRUE(backend_->DeleteCacheEntries(kA, "v1", "http://a.test/x", true));
+  EXPECT_FALSE(backend_->DeleteCacheEntries(kA, "v1", "http://a.test/x", true));
+  EXPECT_TRUE(backend_->DeleteCache(kA, "v1"));
+  EXPECT_FALSE(backend_->HasCache(kA, "v1"));
+  backend_->ClearCaches(std::string());
+  EXPECT_TRUE(backend_->CacheNames(kB).empty());
+}
+
 TEST(StorageBackendMemoryTest, AnEmptyPathKeepsNothingOnDisk) {
   StorageBackend backend{base::FilePath()};
   EXPECT_FALSE(backend.is_persistent());

@@ -60,7 +60,7 @@ void StoragePartition::ClearData(uint32_t remove_mask,
     }
   }
   // One part per kind cleared; `done` after the last.
-  constexpr int kParts = 2;
+  constexpr int kParts = 3;
   base::RepeatingClosure part = base::BarrierClosure(kParts, std::move(done));
   if (remove_mask & REMOVE_DATA_MASK_COOKIES) {
     auto filter = std::make_unique<network::mojom::CookieDeletionFilter>();
@@ -77,6 +77,21 @@ void StoragePartition::ClearData(uint32_t remove_mask,
     GetDOMStorageContext()->ClearData(key, true, true, part);
   else
     part.Run();
+  // Caches are held to the temporary quota.
+  if ((remove_mask & REMOVE_DATA_MASK_CACHE_STORAGE) && (quota_mask & 0x1) &&
+      GetDOMStorageContext() && GetDOMStorageContext()->is_running()) {
+    GetDOMStorageContext()->RunOnBackend<bool>(
+        base::BindOnce(
+            [](std::string origin, StorageBackend& backend) {
+              backend.ClearCaches(origin);
+              return true;
+            },
+            key),
+        base::BindOnce([](base::RepeatingClosure part, bool) { part.Run(); },
+                       part));
+  } else {
+    part.Run();
+  }
 }
 
 }  // namespace content

@@ -12,6 +12,7 @@
 
 namespace blink {
 
+class CacheStorageClient;
 class HTMLElement;
 class HTMLFormElement;
 class HTMLIFrameElement;
@@ -70,6 +71,8 @@ class FrameClient {
                           const std::string& value) {}
   virtual void StorageRemove(bool session, const std::string& key) {}
   virtual void StorageClear(bool session) {}
+  // The Cache API's connection; null: the document has no caches.
+  virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
   // The document listens for other documents' storage changes.
   virtual void ListenForStorageChanges() {}
   // navigator.storage: the origin's usage and quota in bytes (`ok` false

@@ -24,6 +24,7 @@ class LocalFrame;
 class Location;
 class MediaQueryList;
 class MessageEvent;
+class CacheStorage;
 class DOMStorage;
 class Navigator;
 
@@ -71,6 +72,8 @@ class LocalDOMWindow : public EventTarget {
   DOMStorage* sessionStorage(ExceptionState& es);
   // Those made so far (null before first use).
   DOMStorage* ExistingStorage(bool session) const;
+  // Null with a SecurityError for a document that may have no storage.
+  CacheStorage* caches(ExceptionState& es);
   // Script loads in flight; Take hands one back (null when it was dropped).
   ScriptLoad* AddScriptLoad(std::unique_ptr<ScriptLoad> load);
   std::unique_ptr<ScriptLoad> TakeScriptLoad(ScriptLoad* load);
@@ -162,6 +165,7 @@ class LocalDOMWindow : public EventTarget {
   scoped_refptr<Navigator> navigator_;
   scoped_refptr<DOMStorage> local_storage_;
   scoped_refptr<DOMStorage> session_storage_;
+  scoped_refptr<CacheStorage> caches_;
   std::vector<std::unique_ptr<ScriptLoad>> script_loads_;
   std::map<int, Timer> timers_;
   int next_timer_id_ = 1;

@@ -6,6 +6,7 @@
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/storage/cache_storage.h"
 
 namespace blink {
 
@@ -223,6 +224,18 @@ DOMStorage* LocalDOMWindow::sessionStorage(ExceptionState& es) {
 
 DOMStorage* LocalDOMWindow::ExistingStorage(bool session) const {
   return session ? session_storage_.get() : local_storage_.get();
+}
+
+CacheStorage* LocalDOMWindow::caches(ExceptionState& es) {
+  if (!caches_) {
+    if (!MayHaveStorage(*this)) {
+      es.ThrowDOMException(DOMExceptionCode::kSecurityError,
+                           "The document has no caches.");
+      return nullptr;
+    }
+    caches_ = scoped_refptr<CacheStorage>(new CacheStorage(*this));
+  }
+  return caches_.get();
 }
 
 void LocalDOMWindow::AddedEventListener(const std::string& type) {

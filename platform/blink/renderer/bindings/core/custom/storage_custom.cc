@@ -10,7 +10,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/navigator.h"
-#include "blink/renderer/core/script/run_in_context.h"
+#include "blink/renderer/bindings/core/custom/pending_promise.h"
 #include "blink/renderer/core/storage/storage_manager.h"
 
 namespace blink {
@@ -22,41 +22,12 @@ StorageManager* Navigator::storage() {
 
 namespace {
 
-// A promise of the calling context and what settles it later: kept alive
-// by the callback the browser's answer runs.
-struct PendingPromise {
-  v8::Isolate* isolate;
-  v8::Global<v8::Context> context;
-  v8::Global<v8::Promise::Resolver> resolver;
-
-  // Settles with what `make` gives (null: rejects with a TypeError of
-  // `error`), unless the context went meanwhile.
-  template <typename Make>
-  void Settle(Make make, const char* error) {
-    v8::HandleScope scope(isolate);
-    v8::Local<v8::Context> local = context.Get(isolate);
-    RunInContext(local, [&] {
-      v8::Local<v8::Promise::Resolver> r = resolver.Get(isolate);
-      v8::Local<v8::Value> value = make();
-      if (value.IsEmpty())
-        r->Reject(local, v8::Exception::TypeError(
-                             bindings::V8String(isolate, error)))
-            .Check();
-      else
-        r->Resolve(local, value).Check();
-    });
-  }
-};
-
 // The frame client of the navigator called on, and a new pending promise
 // returned to the caller; null client: the promise is rejected at once.
 FrameClient* Begin(const v8::FunctionCallbackInfo<v8::Value>& info,
                    std::unique_ptr<PendingPromise>* pending) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Promise::Resolver> resolver;
-  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver)) return nullptr;
-  info.GetReturnValue().Set(resolver->GetPromise());
+  *pending = PendingPromise::Begin(info);
+  if (!*pending) return nullptr;
   auto* manager = bindings::ToImpl<StorageManager>(info.Holder());
   LocalDOMWindow* window = manager ? manager->navigator()->window() : nullptr;
   LocalFrame* frame = window ? window->frame() : nullptr;
@@ -65,16 +36,9 @@ FrameClient* Begin(const v8::FunctionCallbackInfo<v8::Value>& info,
   if (!frame || !frame->client() ||
       (frame->origin().opaque() &&
        !(document && document->url().SchemeIs("file")))) {
-    resolver
-        ->Reject(context, v8::Exception::TypeError(bindings::V8String(
-                              isolate, "The document has no storage.")))
-        .Check();
+    (*pending)->RejectNow("The document has no storage.");
     return nullptr;
   }
-  *pending = std::make_unique<PendingPromise>();
-  (*pending)->isolate = isolate;
-  (*pending)->context.Reset(isolate, context);
-  (*pending)->resolver.Reset(isolate, resolver);
   return frame->client();
 }
 
