@@ -64,10 +64,10 @@ std::optional<std::string> RequestURL(v8::Isolate* isolate,
     *error = "Request scheme is not supported.";
     return std::nullopt;
   }
-  std::string spec = url.spec();
-  size_t hash = spec.find('#');
-  if (hash != std::string::npos) spec.resize(hash);
-  return spec;
+  std::string text = url.spec();
+  size_t hash = text.find('#');
+  if (hash != std::string::npos) text.resize(hash);
+  return text;
 }
 
 bool IgnoreSearch(v8::Isolate* isolate, v8::Local<v8::Value> options) {
