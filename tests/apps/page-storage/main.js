@@ -216,13 +216,14 @@ if (role === 'write' || role === 'read') {
 
     // A renderer that sends changes no page makes is ended; the browser
     // and the other pages keep their storage.
-    for (const kind of ['value-without-key', 'oversized']) {
+    for (const kind of ['value-without-key', 'oversized', 'cache-name']) {
       const victim = new BrowserWindow({ show: false, webPreferences: {
         partition: 'storage', nodeIntegration: true, contextIsolation: false, sandbox: false } });
       await victim.loadURL(b.url);
       const gone = nextEvent(victim.webContents, 'render-process-gone');
       victim.webContents.mainFrame.executeJavaScript(
-        `require(${JSON.stringify(rendererForgeryPath)}).forgeStorageChange(${JSON.stringify(kind)}); 1`).catch(() => {});
+        kind === 'cache-name' ? `require(${JSON.stringify(rendererForgeryPath)}).forgeCacheName(); 1`
+          : `require(${JSON.stringify(rendererForgeryPath)}).forgeStorageChange(${JSON.stringify(kind)}); 1`).catch(() => {});
       const [, details] = await withTimeout(gone, 'the lying renderer ending');
       assert.strictEqual(details.reason, 'killed', kind);
       victim.destroy();
