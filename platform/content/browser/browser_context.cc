@@ -17,6 +17,9 @@
 #include "url/gurl.h"
 #include "url/scheme_host_port.h"
 
+#include "base/files/file_util.h"
+#include "base/threading/thread_restrictions.h"
+#include "content/browser/storage/dom_storage_context.h"
 
 namespace content {
 
@@ -48,6 +51,7 @@ StoragePartition* BrowserContext::GetDefaultStoragePartition() {
 
 void BrowserContext::ShutdownStoragePartitions() {
   if (host_zoom_map_) host_zoom_map_->SetZoomLevelDelegate(nullptr);
+  if (storage_partition_) storage_partition_->ShutdownStorage();
 }
 
 namespace {
@@ -157,7 +161,7 @@ StoragePartition::StoragePartition(BrowserContext* context)
       in_memory_(context->IsOffTheRecord()),
       path_(in_memory_ ? base::FilePath() : context->GetPath()) {}
 
-StoragePartition::~StoragePartition() = default;
+StoragePartition::~StoragePartition() { ShutdownStorage(); }
 
 network::mojom::CookieManager*
 StoragePartition::GetCookieManagerForBrowserProcess() {

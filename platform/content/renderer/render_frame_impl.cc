@@ -457,6 +457,8 @@ void RenderFrameImpl::ReloadRequested() {
 
 void RenderFrameImpl::DidNavigateWithinDocument(const GURL& url, bool replace,
                                                 int history_offset) {
+  // Storage events name the URL of the document when it made the change.
+  if (dom_storage_) dom_storage_->SendPending();
   frame_host_->DidNavigateWithinDocument(url.spec(), replace, history_offset);
 }
 
@@ -507,6 +509,55 @@ void RenderFrameImpl::SetCookie(const GURL& url, const std::string& line) {
     GetRemoteAssociatedInterfaces()->GetInterface(&cookie_manager_);
   // Synchronous, so that the page reads back what it just wrote.
   cookie_manager_->SetCookieFromString(url.spec(), line);
+}
+
+DomStorageClient* RenderFrameImpl::GetDomStorage() {
+  if (!dom_storage_) {
+    dom_storage_ = std::make_unique<DomStorageClient>(
+        GetRemoteAssociatedInterfaces(), thread_->router(), local_frame_.get());
+  }
+  return dom_storage_.get();
+}
+
+bool RenderFrameImpl::OpenStorageArea(
+    bool session,
+    std::vector<std::pair<std::string, std::string>>* items) {
+  return GetDomStorage()->Open(session, items);
+}
+
+void RenderFrameImpl::EstimateStorage(
+    base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+        callback) {
+  GetDomStorage()->Estimate(std::move(callback));
+}
+
+blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {
+  if (!cache_storage_)
+    cache_storage_ = std::make_unique<CacheStorageClientImpl>(GetRemoteAssociatedInterfaces());
+  return cache_storage_.get();
+}
+
+void RenderFrameImpl::ListenForStorageChanges() {
+  GetDomStorage()->Listen();
+}
+
+void RenderFrameImpl::IsStoragePersisted(
+    base::OnceCallback<void(bool)> callback) {
+  GetDomStorage()->Persisted(std::move(callback));
+}
+
+void RenderFrameImpl::StoragePut(bool session,
+                                 const std::string& key,
+                                 const std::string& value) {
+  if (dom_storage_) dom_storage_->Put(session, key, value);
+}
+
+void RenderFrameImpl::StorageRemove(bool session, const std::string& key) {
+  if (dom_storage_) dom_storage_->Remove(session, key);
+}
+
+void RenderFrameImpl::StorageClear(bool session) {
+  if (dom_storage_) dom_storage_->Clear(session);
 }
 
 void RenderFrameImpl::TitleChanged(const std::string& title) {

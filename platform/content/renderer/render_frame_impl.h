@@ -21,6 +21,8 @@
 #include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
+#include "content/renderer/cache_storage_client_impl.h"
+#include "content/renderer/dom_storage_client.h"
 #include "content/renderer/javascript_executor.h"
 #include "content/renderer/resource_loading.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
@@ -104,6 +106,19 @@ class RenderFrameImpl : public RenderFrame,
   void DnsPrefetchHinted(const GURL& url) override;
   void SetAppBadge(std::optional<uint64_t> value) override;
   void ClearAppBadge() override;
+  bool OpenStorageArea(
+      bool session,
+      std::vector<std::pair<std::string, std::string>>* items) override;
+  void StoragePut(bool session, const std::string& key,
+                  const std::string& value) override;
+  void StorageRemove(bool session, const std::string& key) override;
+  void StorageClear(bool session) override;
+  void EstimateStorage(
+      base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+          callback) override;
+  void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
+  void ListenForStorageChanges() override;
+  blink::CacheStorageClient* GetCacheStorageClient() override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
@@ -194,6 +209,10 @@ class RenderFrameImpl : public RenderFrame,
   mojo::AssociatedRemote<blink::mojom::BadgeService> badge_service_;
   // Bound on first use of document.cookie.
   mojo::AssociatedRemote<network::mojom::RestrictedCookieManager> cookie_manager_;
+  // Made on the first use of the document's storage.
+  DomStorageClient* GetDomStorage();
+  std::unique_ptr<DomStorageClient> dom_storage_;
+  std::unique_ptr<CacheStorageClientImpl> cache_storage_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
   JavaScriptExecutor javascript_executor_;

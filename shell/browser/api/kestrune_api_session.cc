@@ -19,6 +19,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/kestrune_permission_manager.h"
+#include "shell/browser/media/media_device_id_salt.h"
 #include "shell/browser/partition_prefs.h"
 #include "shell/browser/session_preferences.h"
 #include "shell/common/gin_converters/content_converter.h"
@@ -247,8 +248,82 @@ v8::Local<v8::Promise> Session::ClearAuthCache(v8::Isolate* isolate) {
 }
 
 void Session::FlushStorageData() {
-  context_->GetDefaultStoragePartition()->GetNetworkContext()->FlushCachedData(
+  content::StoragePartition* partition = context_->GetDefaultStoragePartition();
+  partition->GetNetworkContext()->FlushCachedData(
       base::BindOnce([](bool done) {}));
+  partition->Flush();
+}
+
+namespace {
+
+// A mask of the bits of the names in `value` (ASCII lower-cased), or
+// `all` when `value` is no array of strings.
+uint32_t ReadMask(v8::Isolate* isolate,
+                  v8::Local<v8::Value> value,
+                  const std::vector<std::pair<const char*, uint32_t>>& table,
+                  uint32_t all) {
+  std::vector<std::string> names;
+  if (!gin::ConvertFromV8(isolate, value, &names)) return all;
+  uint32_t mask = 0;
+  for (const std::string& name : names) {
+    const std::string lower = base::ToLowerASCII(name);
+    for (const auto& [known, bit] : table) {
+      if (lower == known) mask |= bit;
+    }
+  }
+  return mask;
+}
+
+}  // namespace
+
+v8::Local<v8::Promise> Session::ClearStorageData(gin_helper::Arguments* args) {
+  v8::Isolate* isolate = args->isolate();
+  gin_helper::Promise<void> promise(isolate);
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  using Partition = content::StoragePartition;
+  static const std::vector<std::pair<const char*, uint32_t>> kStorages = {
+      {"cookies", Partition::REMOVE_DATA_MASK_COOKIES},
+      {"filesystem", Partition::REMOVE_DATA_MASK_FILE_SYSTEMS},
+      {"indexdb", Partition::REMOVE_DATA_MASK_INDEXEDDB},
+      {"localstorage", Partition::REMOVE_DATA_MASK_LOCAL_STORAGE},
+      {"shadercache", Partition::REMOVE_DATA_MASK_SHADER_CACHE},
+      {"websql", Partition::REMOVE_DATA_MASK_WEBSQL},
+      {"serviceworkers", Partition::REMOVE_DATA_MASK_SERVICE_WORKERS},
+      {"cachestorage", Partition::REMOVE_DATA_MASK_CACHE_STORAGE},
+  };
+  static const std::vector<std::pair<const char*, uint32_t>> kQuotas = {
+      {"temporary", 0x1}, {"syncable", 0x4}};
+  GURL origin;
+  uint32_t storage_mask = 0xFFFFFFFF;
+  uint32_t quota_mask = 0xFFFFFFFF;
+  v8::Local<v8::Value> value;
+  if (args->GetNext(&value) && value->IsObject()) {
+    v8::Local<v8::Object> options = value.As<v8::Object>();
+    v8::Local<v8::Context> js_context = isolate->GetCurrentContext();
+    auto get = [&](const char* key, v8::Local<v8::Value>* out) {
+      v8::Local<v8::String> name = gin::StringToV8(isolate, key);
+      return options->Has(js_context, name).FromMaybe(false) &&
+             options->Get(js_context, name).ToLocal(out);
+    };
+    v8::Local<v8::Value> field;
+    GURL url;
+    if (get("origin", &field) && gin::ConvertFromV8(isolate, field, &url) &&
+        url.is_valid()) {
+      origin = url;
+    }
+    if (get("storages", &field))
+      storage_mask = ReadMask(isolate, field, kStorages, storage_mask);
+    if (get("quotas", &field))
+      quota_mask = ReadMask(isolate, field, kQuotas, quota_mask);
+  }
+  content::StoragePartition* partition = context_->GetDefaultStoragePartition();
+  if (storage_mask & Partition::REMOVE_DATA_MASK_COOKIES)
+    MediaDeviceIDSalt::Reset(context_->prefs());
+  partition->ClearData(
+      storage_mask, quota_mask, origin,
+      base::BindOnce([](gin_helper::Promise<void> promise) { promise.Resolve(); },
+                     std::move(promise)));
+  return handle;
 }
 
 void Session::SetCertificateVerifyProc(v8::Local<v8::Value> value,
@@ -474,6 +549,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("clearHostResolverCache", &Session::ClearHostResolverCache)
       .SetMethod("clearAuthCache", &Session::ClearAuthCache)
       .SetMethod("flushStorageData", &Session::FlushStorageData)
+      .SetMethod("clearStorageData", &Session::ClearStorageData)
       .SetMethod("setCertificateVerifyProc",
                  &Session::SetCertificateVerifyProc)
       .SetMethod("getSpellCheckerLanguages", &Session::GetSpellCheckerLanguages)

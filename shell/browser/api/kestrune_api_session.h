@@ -92,6 +92,8 @@ class Session : public gin::Wrappable<Session>,
   v8::Local<v8::Promise> ClearHostResolverCache(v8::Isolate* isolate);
   v8::Local<v8::Promise> ClearAuthCache(v8::Isolate* isolate);
   void FlushStorageData();
+  // Clears the kinds of stored data the options name, of one origin or all.
+  v8::Local<v8::Promise> ClearStorageData(gin_helper::Arguments* args);
   // The application's verdict on every server certificate (null removes).
   void SetCertificateVerifyProc(v8::Local<v8::Value> value,
                                 gin_helper::Arguments* args);

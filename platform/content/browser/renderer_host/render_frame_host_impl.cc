@@ -4,6 +4,8 @@
 
 #include "content/public/browser/storage_partition.h"
 #include "services/network/cookie_manager.h"
+#include "content/browser/storage/cache_storage_host.h"
+#include "content/browser/storage/dom_storage_context.h"
 
 #include <utility>
 
@@ -78,6 +80,20 @@ RenderFrameHostImpl::RenderFrameHostImpl(
                  receiver) {
             if (frame)
               frame->BindRestrictedCookieManager(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::DomStorage>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::DomStorage> receiver) {
+            if (frame) frame->BindDomStorage(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::CacheStorage>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::CacheStorage> receiver) {
+            if (frame) frame->BindCacheStorage(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
   GetBrowserClient()->RegisterAssociatedInterfaceBindersForRenderFrameHost(
@@ -188,6 +204,35 @@ class FrameCookieManager : public network::mojom::RestrictedCookieManager {
   int serial_ = 0;
   base::WeakPtrFactory<FrameCookieManager> weak_factory_{this};
 };
+
+void RenderFrameHostImpl::BindCacheStorage(
+    mojo::PendingAssociatedReceiver<blink::mojom::CacheStorage> receiver) {
+  if (!cache_storage_) {
+    DOMStorageContext* context = web_contents()
+                                     ->GetBrowserContext()
+                                     ->GetDefaultStoragePartition()
+                                     ->GetDOMStorageContext();
+    if (!context) return;
+    if (!dom_storage_)
+      dom_storage_ = std::make_unique<DomStorageHost>(this, context->GetWeakPtr());
+    cache_storage_ =
+        std::make_unique<CacheStorageHost>(dom_storage_.get(), context->GetWeakPtr());
+  }
+  cache_storage_->Bind(std::move(receiver));
+}
+
+void RenderFrameHostImpl::BindDomStorage(
+    mojo::PendingAssociatedReceiver<blink::mojom::DomStorage> receiver) {
+  if (!dom_storage_) {
+    DOMStorageContext* context = web_contents()
+                                     ->GetBrowserContext()
+                                     ->GetDefaultStoragePartition()
+                                     ->GetDOMStorageContext();
+    if (!context) return;
+    dom_storage_ = std::make_unique<DomStorageHost>(this, context->GetWeakPtr());
+  }
+  dom_storage_->Bind(std::move(receiver));
+}
 
 void RenderFrameHostImpl::BindRestrictedCookieManager(
     mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver) {

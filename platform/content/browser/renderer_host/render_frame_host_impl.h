@@ -16,6 +16,8 @@
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "services/network/public/mojom/cookie_manager.mojom.h"
+#include "blink/public/mojom/storage/cache_storage.mojom.h"
+#include "blink/public/mojom/storage/dom_storage.mojom.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
@@ -29,6 +31,8 @@ class RestrictedCookieManager;
 
 namespace content {
 
+class CacheStorageHost;
+class DomStorageHost;
 class FrameCookieManager;
 
 class FrameTreeNode;
@@ -143,6 +147,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void RequestClose() override;
   void BindRestrictedCookieManager(
       mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver);
+  void BindDomStorage(
+      mojo::PendingAssociatedReceiver<blink::mojom::DomStorage> receiver);
+  void BindCacheStorage(
+      mojo::PendingAssociatedReceiver<blink::mojom::CacheStorage> receiver);
   void QueryPermission(int32_t permission,
                        QueryPermissionCallback callback) override;
   void RequestPermission(int32_t permission,
@@ -193,6 +201,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
   std::unique_ptr<FrameCookieManager> cookie_manager_;
   std::unique_ptr<mojo::AssociatedReceiver<network::mojom::RestrictedCookieManager>>
       cookie_receiver_;
+  // localStorage and sessionStorage of the frame's documents.
+  std::unique_ptr<DomStorageHost> dom_storage_;
+  // The Cache API of the frame's documents (after dom_storage_, which it
+  // asks for the documents' origin).
+  std::unique_ptr<CacheStorageHost> cache_storage_;
 
   // Answers and time-outs of the beforeunload in flight.
   base::WeakPtrFactory<RenderFrameHostImpl> before_unload_weak_factory_{this};

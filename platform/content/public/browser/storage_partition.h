@@ -6,6 +6,7 @@
 #include "base/files/file_path.h"
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
+#include "url/gurl.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -15,6 +16,7 @@
 namespace content {
 
 class BrowserContext;
+class DOMStorageContext;
 
 // Where the storage of one browser context lives (cookies, caches, web
 // storage of the subsystems that keep any): the context's directory, or
@@ -58,6 +60,30 @@ class StoragePartition {
   base::WeakPtr<StoragePartition> GetWeakPtr() {
     return weak_factory_.GetWeakPtr();
   }
+  // The kinds of stored data ClearData clears.
+  enum RemoveDataMask : uint32_t {
+    REMOVE_DATA_MASK_COOKIES = 1 << 1,
+    REMOVE_DATA_MASK_FILE_SYSTEMS = 1 << 2,
+    REMOVE_DATA_MASK_INDEXEDDB = 1 << 3,
+    REMOVE_DATA_MASK_LOCAL_STORAGE = 1 << 4,
+    REMOVE_DATA_MASK_SHADER_CACHE = 1 << 5,
+    REMOVE_DATA_MASK_WEBSQL = 1 << 6,
+    REMOVE_DATA_MASK_SERVICE_WORKERS = 1 << 7,
+    REMOVE_DATA_MASK_CACHE_STORAGE = 1 << 8,
+    REMOVE_DATA_MASK_ALL = 0xFFFFFFFF,
+  };
+  // Clears the kinds in `remove_mask` of `origin` (every origin when
+  // empty); `done` runs when all of it is gone. The web storage bit clears
+  // both localStorage and sessionStorage.
+  void ClearData(uint32_t remove_mask, uint32_t quota_mask,
+                 const GURL& origin, base::OnceClosure done);
+  // Writes the pending changes of the partition's web storage to disk.
+  void Flush();
+  // The partition's web storage (made on first use).
+  DOMStorageContext* GetDOMStorageContext();
+  // Stops the storage's thread after writing what is pending (the context
+  // is going).
+  void ShutdownStorage();
 
  private:
   class NetworkClient;
@@ -71,6 +97,8 @@ class StoragePartition {
   mojo::Remote<network::mojom::URLLoaderFactory> browser_factory_;
   std::unique_ptr<NetworkClient> network_client_;
   CertVerifierClientFactory cert_verifier_factory_;
+  std::unique_ptr<DOMStorageContext> dom_storage_context_;
+  bool storage_shut_down_ = false;
   mojo::Remote<network::mojom::CookieManager> cookie_manager_;
   int cookie_manager_serial_ = 0;
   base::WeakPtrFactory<StoragePartition> weak_factory_{this};

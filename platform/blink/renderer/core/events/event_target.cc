@@ -47,6 +47,7 @@ bool EventTarget::addEventListener(const std::string& type,
   entry.once = options.once;
   entry.passive = options.passive.value_or(IsPassiveByDefault(type));
   listeners_.push_back(std::move(entry));
+  AddedEventListener(type);
   if (options.signal) {
     // Aborting removes the listener; the signal holds this target weakly
     // through the algorithm's own reference for the signal's lifetime.
@@ -100,6 +101,7 @@ void EventTarget::SetAttributeEventListener(
   entry.type = type;
   entry.listener = std::move(listener);
   listeners_.push_back(std::move(entry));
+  AddedEventListener(type);
 }
 
 EventListener* EventTarget::GetAttributeEventListener(

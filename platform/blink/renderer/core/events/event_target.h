@@ -138,6 +138,8 @@ class EventTarget : public ScriptWrappable {
   virtual bool IsPassiveByDefault(const std::string& type) const {
     return false;
   }
+  // A listener (or handler attribute) of `type` was added.
+  virtual void AddedEventListener(const std::string& type) {}
 
  private:
   std::vector<RegisteredEventListener> listeners_;

@@ -3,12 +3,16 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/functional/callback.h"
 #include "url/gurl.h"
 #include "v8.h"
 
 namespace blink {
 
+class CacheStorageClient;
 class HTMLElement;
 class HTMLFormElement;
 class HTMLIFrameElement;
@@ -56,6 +60,31 @@ class FrameClient {
   // are none.
   virtual std::string GetCookies(const GURL& url) { return std::string(); }
   virtual void SetCookie(const GURL& url, const std::string& line) {}
+  // The document's localStorage (`session` false) or sessionStorage area,
+  // whole, and the changes the document makes to it. Without a host the
+  // area lives in the window alone.
+  virtual bool OpenStorageArea(
+      bool session, std::vector<std::pair<std::string, std::string>>* items) {
+    return true;
+  }
+  virtual void StoragePut(bool session, const std::string& key,
+                          const std::string& value) {}
+  virtual void StorageRemove(bool session, const std::string& key) {}
+  virtual void StorageClear(bool session) {}
+  // The Cache API's connection; null: the document has no caches.
+  virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
+  // The document listens for other documents' storage changes.
+  virtual void ListenForStorageChanges() {}
+  // navigator.storage: the origin's usage and quota in bytes (`ok` false
+  // when unknown), and whether its storage is persistent.
+  virtual void EstimateStorage(
+      base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
+          callback) {
+    std::move(callback).Run(false, 0, 0);
+  }
+  virtual void IsStoragePersisted(base::OnceCallback<void(bool)> callback) {
+    std::move(callback).Run(false);
+  }
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:

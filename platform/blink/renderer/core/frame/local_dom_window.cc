@@ -1,6 +1,8 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 
 #include "blink/renderer/core/frame/navigator.h"
+#include "blink/renderer/core/storage/cache_storage.h"
+#include "blink/renderer/core/storage/dom_storage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +59,9 @@ void LocalDOMWindow::Trace(ScriptWrappableVisitor& visitor) const {
   visitor.Trace(location_.get());
   visitor.Trace(history_.get());
   visitor.Trace(navigator_.get());
+  visitor.Trace(local_storage_.get());
+  visitor.Trace(session_storage_.get());
+  visitor.Trace(caches_.get());
   for (const auto& [id, timer] : timers_)
     timer.action->Trace(visitor);
   for (const AnimationFrame& frame : animation_frames_)

@@ -24,6 +24,8 @@ class LocalFrame;
 class Location;
 class MediaQueryList;
 class MessageEvent;
+class CacheStorage;
+class DOMStorage;
 class Navigator;
 
 // Script run later on behalf of one world (a timer's handler, an
@@ -65,6 +67,13 @@ class LocalDOMWindow : public EventTarget {
   Location* location();
   History* history();
   Navigator* navigator();
+  // Null with a SecurityError for a document that may have no storage.
+  DOMStorage* localStorage(ExceptionState& es);
+  DOMStorage* sessionStorage(ExceptionState& es);
+  // Those made so far (null before first use).
+  DOMStorage* ExistingStorage(bool session) const;
+  // Null with a SecurityError for a document that may have no storage.
+  CacheStorage* caches(ExceptionState& es);
   // Script loads in flight; Take hands one back (null when it was dropped).
   ScriptLoad* AddScriptLoad(std::unique_ptr<ScriptLoad> load);
   std::unique_ptr<ScriptLoad> TakeScriptLoad(ScriptLoad* load);
@@ -126,6 +135,8 @@ class LocalDOMWindow : public EventTarget {
 
  protected:
   bool IsPassiveByDefault(const std::string& type) const override;
+  // A storage listener makes the window hear other documents' changes.
+  void AddedEventListener(const std::string& type) override;
 
  private:
   struct Timer {
@@ -152,6 +163,9 @@ class LocalDOMWindow : public EventTarget {
   scoped_refptr<Location> location_;
   scoped_refptr<History> history_;
   scoped_refptr<Navigator> navigator_;
+  scoped_refptr<DOMStorage> local_storage_;
+  scoped_refptr<DOMStorage> session_storage_;
+  scoped_refptr<CacheStorage> caches_;
   std::vector<std::unique_ptr<ScriptLoad>> script_loads_;
   std::map<int, Timer> timers_;
   int next_timer_id_ = 1;

@@ -1,5 +1,7 @@
 #include "blink/renderer/core/frame/navigator.h"
 
+#include "blink/renderer/core/storage/storage_manager.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -55,6 +57,8 @@ void UnregisterWindowForNetworkState(LocalDOMWindow* window) {
 }
 
 Navigator::Navigator(LocalDOMWindow& window) : window_(&window) {}
+
+Navigator::~Navigator() = default;
 
 std::string Navigator::appVersion() const {
   const std::string& agent = NavigatorInfo::Get().user_agent;

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/scoped_refptr.h"
 #include "blink/renderer/platform/bindings/script_wrappable.h"
 
 namespace blink {
 
 class LocalDOMWindow;
+class StorageManager;
 
 // What the renderer knows of its browser for navigator: set once at start
 // (from the browser's switches), online state kept current by the host.
@@ -29,6 +31,7 @@ struct NavigatorInfo {
 class Navigator final : public ScriptWrappable {
  public:
   explicit Navigator(LocalDOMWindow& window);
+  ~Navigator() override;
   void WindowGone() { window_ = nullptr; }
   LocalDOMWindow* window() const { return window_; }
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
@@ -50,9 +53,11 @@ class Navigator final : public ScriptWrappable {
   bool webdriver() const { return false; }
   bool javaEnabled() const { return false; }
   bool pdfViewerEnabled() const { return false; }
+  StorageManager* storage();
 
  private:
   LocalDOMWindow* window_;
+  scoped_refptr<StorageManager> storage_;
 };
 
 }  // namespace blink
