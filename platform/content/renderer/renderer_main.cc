@@ -24,7 +24,7 @@
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_thread.h"
 #include "content/renderer/render_thread_impl.h"
-#include "content/renderer/uv_loop_pump.h"
+#include "gin/public/uv_loop_pump.h"
 #include "gin/public/isolate_holder.h"
 #include "gin/public/limited_array_buffer_allocator.h"
 #include "mojo/public/cpp/system/message_pipe.h"
@@ -110,7 +110,7 @@ int RunRendererProcess(ContentRendererClient* client,
                                  nullptr,
                                  command_line.GetSwitchValueASCII("js-flags"));
   uv_loop_t* loop = uv_default_loop();
-  UvLoopPump pump(loop);
+  gin::UvLoopPump pump(loop);
   // A page's array buffers may take a quarter of the memory the process may
   // use, at most 4 GB: as much as its JavaScript heap, and no more, so that
   // one page cannot take the whole machine. Outlives the isolate: buffers
