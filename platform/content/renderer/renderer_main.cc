@@ -19,6 +19,7 @@
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_executor.h"
 #include "blink/public/web/blink.h"
+#include "blink/public/web/web_worker_context_observer.h"
 #include "content/common/inherited_message_pipe.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/renderer/content_renderer_client.h"
@@ -80,6 +81,22 @@ void SetUpNavigatorInfo(const base::CommandLine& command_line) {
                    G_CALLBACK(OnNetworkChanged), nullptr);
 }
 
+// Hands the engine's worker contexts to the embedder's client.
+class WorkerContextForwarder final : public blink::WebWorkerContextObserver {
+ public:
+  explicit WorkerContextForwarder(ContentRendererClient* client)
+      : client_(client) {}
+  void WorkerScriptReadyForEvaluation(v8::Local<v8::Context> context) override {
+    client_->WorkerScriptReadyForEvaluationOnWorkerThread(context);
+  }
+  void WillDestroyWorkerContext(v8::Local<v8::Context> context) override {
+    client_->WillDestroyWorkerContextOnWorkerThread(context);
+  }
+
+ private:
+  ContentRendererClient* const client_;
+};
+
 }  // namespace
 
 int RunRendererProcess(ContentRendererClient* client,
@@ -133,6 +150,9 @@ int RunRendererProcess(ContentRendererClient* client,
     blink::SetMainThreadPlatform(platform.get());
     {
       RenderThreadImpl render_thread(client, std::move(channel), isolate);
+      // Never freed: worker threads may still be ending as the process
+      // does.
+      blink::WebWorkerContextObserver::Set(new WorkerContextForwarder(client));
       client->RenderThreadStarted();
       base::RunLoop run_loop;
       // The loop runs until the process ends with its channel.
