@@ -13,7 +13,6 @@
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/loader/frame_loader.h"
 #include "blink/renderer/core/messaging/message_port.h"
-#include "net/base/net_errors.h"
 
 namespace blink {
 
@@ -45,21 +44,21 @@ DedicatedWorker::~DedicatedWorker() {
   }
 }
 
-scoped_refptr<DedicatedWorker> DedicatedWorker::Create(
-    LocalDOMWindow* window, const std::string& url,
-    const WorkerOptions& options, ExceptionState& es) {
+GURL DedicatedWorker::ResolveScriptURL(LocalDOMWindow* window,
+                                       const std::string& url,
+                                       ExceptionState& es) {
   Document* document = window ? window->document() : nullptr;
   LocalFrame* frame = window ? window->frame() : nullptr;
   if (!document || !frame) {
     es.ThrowDOMException(DOMExceptionCode::kInvalidStateError,
                          "The document is not active.");
-    return nullptr;
+    return GURL();
   }
   GURL script_url = document->CompleteURL(url);
   if (!script_url.is_valid()) {
     es.ThrowDOMException(DOMExceptionCode::kSyntaxError,
                          "The URL '" + url + "' is invalid.");
-    return nullptr;
+    return GURL();
   }
   const url::Origin& origin = frame->origin();
   const bool same_origin =
@@ -71,9 +70,14 @@ scoped_refptr<DedicatedWorker> DedicatedWorker::Create(
                          "Script at '" + script_url.spec() +
                              "' cannot be accessed from origin '" +
                              origin.Serialize() + "'.");
-    return nullptr;
+    return GURL();
   }
-  scoped_refptr<DedicatedWorker> worker(new DedicatedWorker(window));
+  return script_url;
+}
+
+WorkerStartInfo DedicatedWorker::StartInfo(LocalDOMWindow* window,
+                                           const GURL& script_url,
+                                           const WorkerOptions& options) {
   WorkerStartInfo info;
   info.script_url = script_url;
   info.name = options.name;
@@ -81,8 +85,19 @@ scoped_refptr<DedicatedWorker> DedicatedWorker::Create(
   info.credentials = options.credentials == "omit"      ? CredentialsMode::kOmit
                      : options.credentials == "include" ? CredentialsMode::kInclude
                                                         : CredentialsMode::kSameOrigin;
-  info.origin = origin;
+  info.origin = window->frame()->origin();
   info.secure_context = window->isSecureContext();
+  return info;
+}
+
+scoped_refptr<DedicatedWorker> DedicatedWorker::Create(
+    LocalDOMWindow* window, const std::string& url,
+    const WorkerOptions& options, ExceptionState& es) {
+  GURL script_url = ResolveScriptURL(window, url, es);
+  if (!script_url.is_valid())
+    return nullptr;
+  scoped_refptr<DedicatedWorker> worker(new DedicatedWorker(window));
+  WorkerStartInfo info = StartInfo(window, script_url, options);
   worker->proxy_ = base::MakeRefCounted<WorkerMessagingProxy>(worker.get(), info);
   auto guard = std::make_unique<WindowGuard>(worker.get());
   worker->guard_ = guard.get();
@@ -102,7 +117,7 @@ void DedicatedWorker::PostMessage(WorkerMessage message) {
 }
 
 void DedicatedWorker::terminate() {
-  loads_.clear();
+  loads_.CancelAll();
   if (proxy_)
     proxy_->Terminate();
   SetKeptAlive(false);
@@ -170,32 +185,8 @@ void DedicatedWorker::LoadForWorker(
     const ResourceRequest& request,
     base::OnceCallback<void(FetchResult)> reply) {
   LocalFrame* frame = window_ ? window_->frame() : nullptr;
-  ResourceFetcher* fetcher = frame ? frame->Loader().Fetcher() : nullptr;
-  const GURL& url = request.url;
-  const bool fetchable =
-      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data");
-  if (!fetcher || !fetchable) {
-    FetchResult failed;
-    failed.net_error = fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED;
-    std::move(reply).Run(std::move(failed));
-    return;
-  }
-  auto loader = std::make_unique<BufferedResourceLoader>();
-  BufferedResourceLoader* raw = loader.get();
-  loads_.push_back(std::move(loader));
-  raw->Start(
-      fetcher, request,
-      base::BindOnce(
-          [](DedicatedWorker* worker, BufferedResourceLoader* loader,
-             base::OnceCallback<void(FetchResult)> reply, FetchResult result) {
-            std::move(reply).Run(std::move(result));
-            auto& loads = worker->loads_;
-            auto it = std::find_if(loads.begin(), loads.end(),
-                                   [&](const auto& l) { return l.get() == loader; });
-            if (it != loads.end())
-              loads.erase(it);
-          },
-          base::Unretained(this), raw, std::move(reply)));
+  loads_.Load(frame ? frame->Loader().Fetcher() : nullptr, request,
+              std::move(reply));
 }
 
 void DedicatedWorker::DidEnd() {
@@ -204,7 +195,7 @@ void DedicatedWorker::DidEnd() {
 
 void DedicatedWorker::WindowGone() {
   guard_ = nullptr;
-  loads_.clear();
+  loads_.CancelAll();
   if (proxy_)
     proxy_->Terminate();
   SetKeptAlive(false);

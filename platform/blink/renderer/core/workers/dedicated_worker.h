@@ -26,7 +26,7 @@ struct WorkerOptions {
 // The page's Worker object: it starts the worker's thread, carries
 // messages both ways and hears of the worker's errors. It stays alive for
 // script while the worker runs; the window's going ends the worker.
-class DedicatedWorker final : public EventTarget {
+class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
  public:
   // Resolves `url` against the window's document; a URL of another origin
   // throws SecurityError, one that does not parse SyntaxError.
@@ -35,21 +35,28 @@ class DedicatedWorker final : public EventTarget {
                                                const WorkerOptions& options,
                                                ExceptionState& es);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  // The script URL of a worker the window makes: resolved, of the
+  // window's origin; invalid (with `es` set) otherwise.
+  static GURL ResolveScriptURL(LocalDOMWindow* window, const std::string& url,
+                               ExceptionState& es);
+  static WorkerStartInfo StartInfo(LocalDOMWindow* window,
+                                   const GURL& script_url,
+                                   const WorkerOptions& options);
 
   void PostMessage(WorkerMessage message);
   void terminate();
 
-  // From the worker, on the page's thread.
-  void DidReceiveMessage(WorkerMessage message);
+  // WorkerObjectHost
+  void DidReceiveMessage(WorkerMessage message) override;
   void DidReceiveError(const std::string& message, const std::string& filename,
-                       unsigned lineno, unsigned colno);
-  void DidFailToLoad();
+                       unsigned lineno, unsigned colno) override;
+  void DidFailToLoad() override;
   void AddConsoleMessage(ConsoleLevel level, const std::string& message,
-                         int line, const std::string& source);
+                         int line, const std::string& source) override;
   void LoadForWorker(const ResourceRequest& request,
-                     base::OnceCallback<void(FetchResult)> reply);
-  // The worker's thread is gone.
-  void DidEnd();
+                     base::OnceCallback<void(FetchResult)> reply) override;
+  void DidEnd() override;
+
   void WindowGone();
 
  private:
@@ -63,7 +70,7 @@ class DedicatedWorker final : public EventTarget {
   LocalDOMWindow* window_;
   WindowGuard* guard_ = nullptr;
   scoped_refptr<WorkerMessagingProxy> proxy_;
-  std::vector<std::unique_ptr<BufferedResourceLoader>> loads_;
+  WorkerLoads loads_;
   bool kept_alive_ = false;
 };
 

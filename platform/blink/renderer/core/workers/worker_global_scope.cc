@@ -99,4 +99,19 @@ void DedicatedWorkerGlobalScope::close() {
   thread()->Close();
 }
 
+SharedWorkerGlobalScope::SharedWorkerGlobalScope(WorkerThread* thread,
+                                                 const GURL& url,
+                                                 const std::string& name)
+    : WorkerGlobalScope(thread, url), name_(name) {}
+
+scoped_refptr<SharedWorkerGlobalScope> SharedWorkerGlobalScope::Create(
+    WorkerThread* thread, const GURL& url, const std::string& name) {
+  return scoped_refptr<SharedWorkerGlobalScope>(
+      new SharedWorkerGlobalScope(thread, url, name));
+}
+
+void SharedWorkerGlobalScope::close() {
+  thread()->Close();
+}
+
 }  // namespace blink

@@ -89,6 +89,24 @@ class DedicatedWorkerGlobalScope final : public WorkerGlobalScope {
   std::string name_;
 };
 
+// A shared worker's scope: each page that connects is a "connect" event
+// with the port of its connection.
+class SharedWorkerGlobalScope final : public WorkerGlobalScope {
+ public:
+  static scoped_refptr<SharedWorkerGlobalScope> Create(WorkerThread* thread,
+                                                       const GURL& url,
+                                                       const std::string& name);
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+
+  const std::string& name() const { return name_; }
+  void close();
+
+ private:
+  SharedWorkerGlobalScope(WorkerThread* thread, const GURL& url,
+                          const std::string& name);
+  std::string name_;
+};
+
 }  // namespace blink
 
 #endif  // BLINK_RENDERER_CORE_WORKERS_WORKER_GLOBAL_SCOPE_H_

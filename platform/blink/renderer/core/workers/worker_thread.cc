@@ -1,5 +1,6 @@
 #include "blink/renderer/core/workers/worker_thread.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/check.h"
@@ -50,7 +51,39 @@ WebWorkerContextObserver* WebWorkerContextObserver::Get() {
 
 // --- WorkerMessagingProxy -----------------------------------------------------
 
-WorkerMessagingProxy::WorkerMessagingProxy(DedicatedWorker* object,
+WorkerLoads::WorkerLoads() = default;
+WorkerLoads::~WorkerLoads() = default;
+
+void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
+                       base::OnceCallback<void(FetchResult)> reply) {
+  const GURL& url = request.url;
+  const bool fetchable =
+      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data");
+  if (!fetcher || !fetchable) {
+    FetchResult failed;
+    failed.net_error = fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED;
+    std::move(reply).Run(std::move(failed));
+    return;
+  }
+  auto loader = std::make_unique<BufferedResourceLoader>();
+  BufferedResourceLoader* raw = loader.get();
+  loads_.push_back(std::move(loader));
+  raw->Start(
+      fetcher, request,
+      base::BindOnce(
+          [](WorkerLoads* loads, BufferedResourceLoader* loader,
+             base::OnceCallback<void(FetchResult)> reply, FetchResult result) {
+            std::move(reply).Run(std::move(result));
+            auto& list = loads->loads_;
+            auto it = std::find_if(list.begin(), list.end(),
+                                   [&](const auto& l) { return l.get() == loader; });
+            if (it != list.end())
+              list.erase(it);
+          },
+          base::Unretained(this), raw, std::move(reply)));
+}
+
+WorkerMessagingProxy::WorkerMessagingProxy(WorkerObjectHost* object,
                                            WorkerStartInfo info)
     : object_(object),
       info_(std::move(info)),
@@ -231,6 +264,15 @@ void WorkerMessagingProxy::SendCloseToPage() {
                             scoped_refptr<WorkerMessagingProxy>(this)));
 }
 
+void WorkerMessagingProxy::SendConnectToWorker(
+    mojo::MessagePortDescriptor port) {
+  WorkerThread* thread = thread_.get();
+  if (!thread)
+    return;
+  PostToWorker(base::BindOnce(&WorkerThread::Connect, base::Unretained(thread),
+                              std::move(port)));
+}
+
 void WorkerMessagingProxy::SendMessageToWorker(WorkerMessage message) {
   WorkerThread* thread = thread_.get();
   if (!thread)
@@ -269,7 +311,7 @@ ResourceRequest WorkerThread::ScriptRequest(const GURL& url,
 
 WorkerThread::WorkerThread(scoped_refptr<WorkerMessagingProxy> proxy,
                            WorkerStartInfo info)
-    : base::Thread("DedicatedWorker"),
+    : base::Thread(info.shared ? "SharedWorker" : "DedicatedWorker"),
       proxy_(std::move(proxy)),
       info_(std::move(info)),
       base_url_(info_.script_url) {}
@@ -309,8 +351,11 @@ void WorkerThread::Init() {
 
   v8::HandleScope handle_scope(isolate);
   V8PerIsolateData& data = V8PerIsolateData::EnsureForWorker(isolate);
+  const WrapperTypeInfo* global_type =
+      info_.shared ? &kSharedWorkerGlobalScopeWrapperTypeInfo
+                   : &kDedicatedWorkerGlobalScopeWrapperTypeInfo;
   v8::Local<v8::FunctionTemplate> global_template =
-      data.InterfaceTemplate(&kDedicatedWorkerGlobalScopeWrapperTypeInfo);
+      data.InterfaceTemplate(global_type);
   v8::Local<v8::Context> context =
       v8::Context::New(isolate, nullptr, global_template->InstanceTemplate());
   CHECK(!context.IsEmpty()) << "cannot make a worker's context";
@@ -318,16 +363,16 @@ void WorkerThread::Init() {
   v8::Context::Scope context_scope(context);
   DOMWrapperWorld* world = &data.MainWorld();
   script_state_ = std::make_unique<ScriptState>(context, world, nullptr);
-  scope_ = DedicatedWorkerGlobalScope::Create(this, info_.script_url, info_.name);
+  if (info_.shared)
+    scope_ = SharedWorkerGlobalScope::Create(this, info_.script_url, info_.name);
+  else
+    scope_ = DedicatedWorkerGlobalScope::Create(this, info_.script_url, info_.name);
   v8::Local<v8::Object> proxy = context->Global();
   v8::Local<v8::Object> global = proxy->GetPrototype().As<v8::Object>();
   global->SetAlignedPointerInInternalField(
-      kWrapperTypeInfoField,
-      const_cast<WrapperTypeInfo*>(&kDedicatedWorkerGlobalScopeWrapperTypeInfo));
+      kWrapperTypeInfoField, const_cast<WrapperTypeInfo*>(global_type));
   global->SetAlignedPointerInInternalField(kWrapperObjectField, scope_.get());
-  WrapperStore::Associate(isolate, scope_.get(),
-                          &kDedicatedWorkerGlobalScopeWrapperTypeInfo, world,
-                          proxy);
+  WrapperStore::Associate(isolate, scope_.get(), global_type, world, proxy);
   data.AddRoot(scope_.get());
   InstallConsole(context);
   proxy_->SetIsolate(isolate);
@@ -350,6 +395,7 @@ void WorkerThread::CleanUp() {
     timers_.clear();
     modules_.clear();
     early_messages_.clear();
+    early_connects_.clear();
     if (V8PerIsolateData* data = V8PerIsolateData::From(isolate))
       data->RemoveRoot(scope_.get());
     script_state_->DisposeContext();
@@ -420,10 +466,45 @@ void WorkerThread::OnMainScriptLoaded(FetchResult result) {
   }
   RunClassicScript(result.body, info_.script_url, false);
   isolate->PerformMicrotaskCheckpoint();
+  RunQueued();
+}
+
+void WorkerThread::RunQueued() {
   script_ran_ = true;
   std::vector<WorkerMessage> queued = std::move(early_messages_);
   for (WorkerMessage& message : queued)
     DispatchMessage(std::move(message));
+  std::vector<mojo::MessagePortDescriptor> connects = std::move(early_connects_);
+  for (mojo::MessagePortDescriptor& port : connects)
+    DispatchConnect(std::move(port));
+}
+
+void WorkerThread::Connect(mojo::MessagePortDescriptor port) {
+  if (closing_ || proxy_->IsTerminated())
+    return;
+  if (!script_ran_) {
+    early_connects_.push_back(std::move(port));
+    return;
+  }
+  DispatchConnect(std::move(port));
+}
+
+void WorkerThread::DispatchConnect(mojo::MessagePortDescriptor port) {
+  if (closing_ || proxy_->IsTerminated())
+    return;
+  v8::Isolate* isolate = this->isolate();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Context> context = this->context();
+  v8::Context::Scope context_scope(context);
+  MessageEventInit init;
+  init.ports.push_back(MessagePort::Create(std::move(port)));
+  scoped_refptr<MessageEvent> event =
+      MessageEvent::Create("connect", std::move(init));
+  event->SetTrusted(true);
+  event->data().Set(isolate, script_state_->world(),
+                    bindings::V8String(isolate, ""));
+  scope_->DispatchEvent(*event);
+  isolate->PerformMicrotaskCheckpoint();
 }
 
 bool WorkerThread::RunClassicScript(const std::string& source, const GURL& url,
@@ -690,10 +771,7 @@ void WorkerThread::RunModuleScript(const GURL& url) {
     }
   }
   isolate->PerformMicrotaskCheckpoint();
-  script_ran_ = true;
-  std::vector<WorkerMessage> queued = std::move(early_messages_);
-  for (WorkerMessage& message : queued)
-    DispatchMessage(std::move(message));
+  RunQueued();
 }
 
 void WorkerThread::DeliverMessage(WorkerMessage message) {

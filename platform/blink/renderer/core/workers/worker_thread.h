@@ -28,11 +28,12 @@ class UvLoopPump;
 
 namespace blink {
 
-class DedicatedWorker;
-class DedicatedWorkerGlobalScope;
+class WorkerGlobalScope;
 class WorkerThread;
 
 struct WorkerStartInfo {
+  // A shared worker's scope takes connections instead of messages.
+  bool shared = false;
   GURL script_url;
   std::string name;
   bool module = false;
@@ -40,6 +41,42 @@ struct WorkerStartInfo {
   // The page's: a worker runs in its owner's origin.
   url::Origin origin;
   bool secure_context = false;
+};
+
+// The page's side of a worker, on the page's thread.
+class WorkerObjectHost {
+ public:
+  virtual void DidReceiveMessage(WorkerMessage message) = 0;
+  virtual void DidReceiveError(const std::string& message,
+                               const std::string& filename, unsigned lineno,
+                               unsigned colno) = 0;
+  virtual void DidFailToLoad() = 0;
+  virtual void AddConsoleMessage(ConsoleLevel level, const std::string& message,
+                                 int line, const std::string& source) = 0;
+  // Loads for the worker through a page's loader; `reply` runs once.
+  virtual void LoadForWorker(const ResourceRequest& request,
+                             base::OnceCallback<void(FetchResult)> reply) = 0;
+  // The worker's thread is gone.
+  virtual void DidEnd() = 0;
+
+ protected:
+  virtual ~WorkerObjectHost() = default;
+};
+
+// Loads made for a worker through a page's fetcher, cancelled with this.
+class WorkerLoads {
+ public:
+  WorkerLoads();
+  WorkerLoads(const WorkerLoads&) = delete;
+  WorkerLoads& operator=(const WorkerLoads&) = delete;
+  ~WorkerLoads();
+  // http(s), file: and data: URLs only; `fetcher` null fails the load.
+  void Load(ResourceFetcher* fetcher, const ResourceRequest& request,
+            base::OnceCallback<void(FetchResult)> reply);
+  void CancelAll() { loads_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<BufferedResourceLoader>> loads_;
 };
 
 // What a page and one of its workers share, reachable from both threads.
@@ -50,7 +87,7 @@ class WorkerMessagingProxy
     : public base::RefCountedThreadSafe<WorkerMessagingProxy> {
  public:
   // Page thread. `object` hears of the worker until it says it is gone.
-  WorkerMessagingProxy(DedicatedWorker* object, WorkerStartInfo info);
+  WorkerMessagingProxy(WorkerObjectHost* object, WorkerStartInfo info);
 
   // Page thread: starts the worker's thread; false when no thread could
   // be made.
@@ -91,6 +128,8 @@ class WorkerMessagingProxy
 
   // Page -> worker thread.
   void SendMessageToWorker(WorkerMessage message);
+  // A shared worker's new connection ("connect" with the port).
+  void SendConnectToWorker(mojo::MessagePortDescriptor port);
 
  private:
   friend class base::RefCountedThreadSafe<WorkerMessagingProxy>;
@@ -102,7 +141,7 @@ class WorkerMessagingProxy
   void ReapThread();
 
   // Page thread only.
-  DedicatedWorker* object_;
+  WorkerObjectHost* object_;
   const WorkerStartInfo info_;
   std::unique_ptr<WorkerThread> thread_;
   const scoped_refptr<base::SingleThreadTaskRunner> page_runner_;
@@ -130,12 +169,13 @@ class WorkerThread final : public base::Thread, public ThreadScriptHost {
   // Worker thread.
   v8::Isolate* isolate() const;
   v8::Local<v8::Context> context() const;
-  DedicatedWorkerGlobalScope* global_scope() const { return scope_.get(); }
+  WorkerGlobalScope* global_scope() const { return scope_.get(); }
   WorkerMessagingProxy* proxy() const { return proxy_.get(); }
   const WorkerStartInfo& info() const { return info_; }
   bool closing() const { return closing_; }
 
   void DeliverMessage(WorkerMessage message);
+  void Connect(mojo::MessagePortDescriptor port);
   void Close();
   // importScripts(): loads and runs each in turn; false with the exception
   // pending when one fails.
@@ -191,13 +231,16 @@ class WorkerThread final : public base::Thread, public ThreadScriptHost {
   std::unique_ptr<v8::Isolate::Scope> isolate_scope_;
   v8::Global<v8::Context> context_;
   std::unique_ptr<class ScriptState> script_state_;
-  scoped_refptr<DedicatedWorkerGlobalScope> scope_;
+  scoped_refptr<WorkerGlobalScope> scope_;
 
   bool script_ran_ = false;
   bool closing_ = false;
   bool reporting_exception_ = false;
   bool observer_told_ = false;
   std::vector<WorkerMessage> early_messages_;
+  std::vector<mojo::MessagePortDescriptor> early_connects_;
+  void DispatchConnect(mojo::MessagePortDescriptor port);
+  void RunQueued();
 
   int next_timer_id_ = 1;
   uint64_t timer_generation_ = 0;

@@ -17,6 +17,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/url_resolver.h"
 #include "blink/renderer/core/workers/dedicated_worker.h"
+#include "blink/renderer/core/workers/shared_worker.h"
 #include "blink/renderer/core/workers/worker_global_scope.h"
 #include "blink/renderer/core/workers/worker_message.h"
 #include "blink/renderer/core/workers/worker_thread.h"
@@ -33,7 +34,7 @@ using bindings::ExceptionContext;
 // windows).
 constexpr const char* kWorkerInterfaces[] = {
     "AbortController", "AbortSignal", "Blob", "CustomEvent", "DOMException",
-    "DedicatedWorkerGlobalScope", "ErrorEvent", "Event", "EventTarget",
+    "ErrorEvent", "Event", "EventTarget",
     "Headers", "MessageChannel", "MessageEvent", "MessagePort",
     "ReadableStream", "ReadableStreamDefaultReader", "Request", "Response",
     "TextDecoder", "TextEncoder", "URL", "URLSearchParams",
@@ -154,6 +155,86 @@ bool SameOrigin(const WorkerThread& thread, const GURL& url) {
   return !origin.opaque() && origin.IsSameOriginWith(url);
 }
 
+// The interfaces, performance and crypto of a worker's global scope
+// (`own` names its scope's interface).
+void InstallWorkerGlobals(v8::Isolate* isolate,
+                          v8::Local<v8::FunctionTemplate> templ,
+                          const char* own) {
+  v8::Local<v8::ObjectTemplate> global = templ->InstanceTemplate();
+  std::vector<const char*> names(std::begin(kWorkerInterfaces),
+                                 std::end(kWorkerInterfaces));
+  names.push_back(own);
+  for (const char* name : names) {
+    for (int i = 0; i < kWrapperTypeInfoCount; ++i) {
+      const WrapperTypeInfo* type = kAllWrapperTypeInfos[i];
+      if (std::string(type->interface_name) != name)
+        continue;
+      global->SetLazyDataProperty(
+          bindings::V8AtomicString(isolate, name), WorkerInterfaceGetter,
+          v8::External::New(isolate, const_cast<WrapperTypeInfo*>(type)),
+          v8::DontEnum);
+    }
+  }
+  v8::Local<v8::ObjectTemplate> performance = v8::ObjectTemplate::New(isolate);
+  performance->Set(bindings::V8AtomicString(isolate, "now"),
+                   v8::FunctionTemplate::New(isolate, PerformanceNow));
+  global->Set(bindings::V8AtomicString(isolate, "performance"), performance);
+  v8::Local<v8::ObjectTemplate> crypto = v8::ObjectTemplate::New(isolate);
+  crypto->Set(bindings::V8AtomicString(isolate, "getRandomValues"),
+              v8::FunctionTemplate::New(isolate, GetRandomValues));
+  global->Set(bindings::V8AtomicString(isolate, "crypto"), crypto);
+}
+
+// new Worker(url, options) and new SharedWorker(url, options or name):
+// the URL, the options and the window that makes it. False when it threw.
+bool ReadWorkerArguments(const v8::FunctionCallbackInfo<v8::Value>& info,
+                         const ExceptionContext& ctx, bool name_may_be_string,
+                         std::string* url, WorkerOptions* options,
+                         LocalDOMWindow** window) {
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 1) {
+    bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+    return false;
+  }
+  ArgContext ac{isolate, &ctx, 1};
+  if (!bindings::ToDOMString(ac, info[0], url))
+    return false;
+  if (info.Length() > 1 && name_may_be_string && !info[1]->IsObject() &&
+      !info[1]->IsUndefined() && !info[1]->IsNull()) {
+    ArgContext nc{isolate, &ctx, 2};
+    if (!bindings::ToDOMString(nc, info[1], &options->name))
+      return false;
+  } else if (info.Length() > 1 && !info[1]->IsUndefined() && !info[1]->IsNull()) {
+    ArgContext oc{isolate, &ctx, 2, nullptr, "WorkerOptions"};
+    v8::Local<v8::Value> v;
+    if (!bindings::DictionaryGet(oc, info[1], "credentials", &v))
+      return false;
+    if (!v->IsUndefined() &&
+        !bindings::ToEnum(oc, v, {"omit", "same-origin", "include"},
+                          "RequestCredentials", &options->credentials))
+      return false;
+    if (!bindings::DictionaryGet(oc, info[1], "name", &v))
+      return false;
+    if (!v->IsUndefined() && !bindings::ToDOMString(oc, v, &options->name))
+      return false;
+    if (!bindings::DictionaryGet(oc, info[1], "type", &v))
+      return false;
+    if (!v->IsUndefined() &&
+        !bindings::ToEnum(oc, v, {"classic", "module"}, "WorkerType",
+                          &options->type))
+      return false;
+  }
+  if (ScriptState* state = ScriptState::Current(isolate))
+    *window = state->window();
+  if (!*window) {
+    bindings::ThrowDOMException(isolate, DOMExceptionCode::kNotSupportedError,
+                                bindings::ErrorPrefix(ctx) +
+                                    "Workers can only be made by a window.");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace custom {
@@ -164,42 +245,11 @@ void Worker_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
   static const ExceptionContext ctx{ExceptionContext::Kind::kConstructor,
                                     "Worker", nullptr};
   v8::Isolate* isolate = info.GetIsolate();
-  if (info.Length() < 1)
-    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
   std::string url;
-  ArgContext ac{isolate, &ctx, 1};
-  if (!bindings::ToDOMString(ac, info[0], &url))
-    return;
   WorkerOptions options;
-  if (info.Length() > 1 && !info[1]->IsUndefined() && !info[1]->IsNull()) {
-    ArgContext oc{isolate, &ctx, 2, nullptr, "WorkerOptions"};
-    v8::Local<v8::Value> v;
-    if (!bindings::DictionaryGet(oc, info[1], "credentials", &v))
-      return;
-    if (!v->IsUndefined() &&
-        !bindings::ToEnum(oc, v, {"omit", "same-origin", "include"},
-                          "RequestCredentials", &options.credentials))
-      return;
-    if (!bindings::DictionaryGet(oc, info[1], "name", &v))
-      return;
-    if (!v->IsUndefined() && !bindings::ToDOMString(oc, v, &options.name))
-      return;
-    if (!bindings::DictionaryGet(oc, info[1], "type", &v))
-      return;
-    if (!v->IsUndefined() &&
-        !bindings::ToEnum(oc, v, {"classic", "module"}, "WorkerType",
-                          &options.type))
-      return;
-  }
   LocalDOMWindow* window = nullptr;
-  if (ScriptState* state = ScriptState::Current(isolate))
-    window = state->window();
-  if (!window) {
-    bindings::ThrowDOMException(isolate, DOMExceptionCode::kNotSupportedError,
-                                bindings::ErrorPrefix(ctx) +
-                                    "Workers can only be made by a window.");
+  if (!ReadWorkerArguments(info, ctx, false, &url, &options, &window))
     return;
-  }
   ExceptionState es;
   scoped_refptr<DedicatedWorker> worker =
       DedicatedWorker::Create(window, url, options, es);
@@ -248,26 +298,31 @@ void DedicatedWorkerGlobalScope_postMessage_Method(
 
 void DedicatedWorkerGlobalScope_Install(v8::Isolate* isolate,
                                         v8::Local<v8::FunctionTemplate> templ) {
-  v8::Local<v8::ObjectTemplate> global = templ->InstanceTemplate();
-  for (const char* name : kWorkerInterfaces) {
-    for (int i = 0; i < kWrapperTypeInfoCount; ++i) {
-      const WrapperTypeInfo* type = kAllWrapperTypeInfos[i];
-      if (std::string(type->interface_name) != name)
-        continue;
-      global->SetLazyDataProperty(
-          bindings::V8AtomicString(isolate, name), WorkerInterfaceGetter,
-          v8::External::New(isolate, const_cast<WrapperTypeInfo*>(type)),
-          v8::DontEnum);
-    }
-  }
-  v8::Local<v8::ObjectTemplate> performance = v8::ObjectTemplate::New(isolate);
-  performance->Set(bindings::V8AtomicString(isolate, "now"),
-                   v8::FunctionTemplate::New(isolate, PerformanceNow));
-  global->Set(bindings::V8AtomicString(isolate, "performance"), performance);
-  v8::Local<v8::ObjectTemplate> crypto = v8::ObjectTemplate::New(isolate);
-  crypto->Set(bindings::V8AtomicString(isolate, "getRandomValues"),
-              v8::FunctionTemplate::New(isolate, GetRandomValues));
-  global->Set(bindings::V8AtomicString(isolate, "crypto"), crypto);
+  InstallWorkerGlobals(isolate, templ, "DedicatedWorkerGlobalScope");
+}
+
+void SharedWorkerGlobalScope_Install(v8::Isolate* isolate,
+                                     v8::Local<v8::FunctionTemplate> templ) {
+  InstallWorkerGlobals(isolate, templ, "SharedWorkerGlobalScope");
+}
+
+void SharedWorker_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!bindings::CheckConstructCall(info, "SharedWorker"))
+    return;
+  static const ExceptionContext ctx{ExceptionContext::Kind::kConstructor,
+                                    "SharedWorker", nullptr};
+  v8::Isolate* isolate = info.GetIsolate();
+  std::string url;
+  WorkerOptions options;
+  LocalDOMWindow* window = nullptr;
+  if (!ReadWorkerArguments(info, ctx, true, &url, &options, &window))
+    return;
+  ExceptionState es;
+  scoped_refptr<SharedWorker> worker =
+      SharedWorker::Create(window, url, options, es);
+  if (bindings::ReportException(isolate, ctx, es) || !worker)
+    return;
+  bindings::AssociateWithThis(info, worker.get(), &kSharedWorkerWrapperTypeInfo);
 }
 
 void WorkerGlobalScope_self_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
