@@ -147,5 +147,21 @@ runWhenReady(async () => {
     return e.message;`);
   assert.strictEqual(got, 'Uncaught RangeError: Out of memory', `a worker out of memory: ${got}`);
   assert.strictEqual(await run('return 6 * 7'), 42, 'the page still answers');
+
+  // Many workers made and ended at once, then workers left running when
+  // the page goes: the renderer goes on with the next page.
+  got = await run(`
+    for (let round = 0; round < 3; round++) {
+      const ws = Array.from({ length: 20 }, () => new Worker('ticker.js'));
+      await new Promise((r) => setTimeout(r, 20));
+      ws.forEach((w) => w.terminate());
+    }
+    const w = new Worker('echo.js');
+    return (await new Promise((resolve) => { w.onmessage = (e) => resolve(e.data.got); w.postMessage('still'); }));`);
+  assert.strictEqual(got, 'still', `workers made and ended by the dozen: ${got}`);
+  await run("for (let i = 0; i < 5; i++) new Worker('ticker.js');");
+  await win.loadFile(path.join(__dirname, 'page.html'));
+  assert.strictEqual(await run(first('echo.js', 'w.postMessage(1);')).then((r) => JSON.parse(r).got), 1,
+    'workers work on the next page');
   win.destroy();
 });

@@ -455,6 +455,9 @@ void WorkerGlobalScope_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& i
   v8::Local<v8::Promise::Resolver> resolver;
   if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
     return;
+  // Freed by the reply. A worker that ends first never hears it: the
+  // handle is then left as it is (the isolate goes with the worker, and a
+  // handle must not be released from the page's thread).
   auto* held_resolver = new v8::Global<v8::Promise::Resolver>(isolate, resolver);
   scoped_refptr<Request> held_request(request);
   thread->proxy()->Load(
