@@ -107,6 +107,9 @@ runWhenReady(async () => {
     ['the worker has timers, microtasks, encoders, URLs, crypto, fetch and its navigator',
       `${first('apis.js', 'w.postMessage(0);')}`,
       null],
+    ['a window has the worker constructors but none of the worker scopes',
+      'return [typeof Worker, typeof SharedWorker, typeof WorkerGlobalScope, typeof DedicatedWorkerGlobalScope, typeof WorkerNavigator].join()',
+      'function,function,undefined,undefined,undefined'],
     ['a worker of another origin is refused',
       "try { new Worker('https://example.com/w.js'); } catch (e) { return e.name; }", 'SecurityError'],
     ['a URL that does not parse is refused',
@@ -126,7 +129,7 @@ runWhenReady(async () => {
       order: 'microtask,promise,timeout', text: 'h\u00e9', url: 'https://a.example/x?y=1#z', params: '2',
       random: true, floatRandom: 'TypeMismatchError', now: true, ua, lang: 'en-US',
       location: 'file: apis.js true', btoa: 'aGk=hi', clone: '1,2', fetch: '200 basic fixture',
-      fetchMissing: 'TypeError', missing: 'undefined undefined undefined undefined', interval: 3,
+      fetchMissing: 'TypeError', scope: true, missing: 'undefined undefined undefined undefined', interval: 3,
     }, `${what}: ${got}`);
   }
   assert.ok(consoleLines.some((line) => line === 'Uncaught Error: boom'),
