@@ -132,8 +132,12 @@ runWhenReady(async () => {
       fetchMissing: 'TypeError', scope: true, missing: 'undefined undefined undefined undefined', interval: 3,
     }, `${what}: ${got}`);
   }
-  assert.ok(consoleLines.some((line) => line === 'Uncaught Error: boom'),
-    'the uncaught error is on the console: ' + consoleLines.join('\n'));
+  await run(`const w = new Worker('throws.js');
+    await new Promise((resolve) => { w.onmessage = resolve; w.postMessage('reject'); }); w.terminate();`);
+  // Uncaught errors and rejections nobody handled are on the console.
+  const errors = consoleLines.filter((line) => line.startsWith('Uncaught'));
+  assert.deepStrictEqual(errors.filter((line) => !line.includes('quiet')),
+    ['Uncaught Error: boom', 'Uncaught (in promise) Error: nobody caught this'], errors.join('\n'));
 
   // Hostile workers: one that never yields is ended by terminate() while
   // the page goes on; one that eats memory ends itself, the page lives.

@@ -348,6 +348,7 @@ void WorkerThread::Init() {
   isolate_scope_ = std::make_unique<v8::Isolate::Scope>(isolate);
   isolate->AddNearHeapLimitCallback(&WorkerThread::NearHeapLimit, this);
   isolate->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);
+  isolate->SetPromiseRejectCallback(&WorkerThread::PromiseRejected);
 
   v8::HandleScope handle_scope(isolate);
   V8PerIsolateData& data = V8PerIsolateData::EnsureForWorker(isolate);
@@ -394,6 +395,7 @@ void WorkerThread::CleanUp() {
     }
     timers_.clear();
     modules_.clear();
+    rejections_.clear();
     early_messages_.clear();
     early_connects_.clear();
     if (V8PerIsolateData* data = V8PerIsolateData::From(isolate))
@@ -430,6 +432,68 @@ size_t WorkerThread::NearHeapLimit(void* data, size_t current, size_t) {
     thread->proxy_->SendCloseToPage();
   }
   return current + (64u << 20);
+}
+
+void WorkerThread::PromiseRejected(v8::PromiseRejectMessage message) {
+  WorkerThread* thread = WorkerThread::Current();
+  if (!thread || !thread->holder_)
+    return;
+  v8::Isolate* isolate = thread->isolate();
+  v8::Local<v8::Promise> promise = message.GetPromise();
+  auto& list = thread->rejections_;
+  if (message.GetEvent() == v8::kPromiseHandlerAddedAfterReject) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Rejection& r) {
+                                return r.promise.Get(isolate) == promise;
+                              }),
+               list.end());
+    return;
+  }
+  if (message.GetEvent() != v8::kPromiseRejectWithNoHandler)
+    return;
+  Rejection rejection;
+  rejection.promise.Reset(isolate, promise);
+  v8::Local<v8::Value> reason = message.GetValue();
+  if (!reason.IsEmpty()) {
+    rejection.reason.Reset(isolate, reason);
+    rejection.message.Reset(isolate, v8::Exception::CreateMessage(isolate, reason));
+  }
+  list.push_back(std::move(rejection));
+  if (!thread->rejections_check_posted_) {
+    thread->rejections_check_posted_ = true;
+    thread->task_runner()->PostTask(
+        FROM_HERE, base::BindOnce(&WorkerThread::ReportUnhandledRejections,
+                                  base::Unretained(thread)));
+  }
+}
+
+void WorkerThread::ReportUnhandledRejections() {
+  rejections_check_posted_ = false;
+  std::vector<Rejection> list = std::move(rejections_);
+  if (list.empty() || proxy_->IsTerminated())
+    return;
+  v8::Isolate* isolate = this->isolate();
+  v8::HandleScope handle_scope(isolate);
+  v8::Local<v8::Context> context = this->context();
+  v8::Context::Scope context_scope(context);
+  for (Rejection& rejection : list) {
+    std::string text = "Uncaught (in promise)";
+    int line = 0;
+    std::string source;
+    if (!rejection.reason.IsEmpty()) {
+      v8::Local<v8::Value> reason = rejection.reason.Get(isolate);
+      v8::Local<v8::String> described;
+      v8::TryCatch try_catch(isolate);
+      if (reason->ToString(context).ToLocal(&described))
+        text += " " + bindings::ToStdString(isolate, described);
+    }
+    if (!rejection.message.IsEmpty()) {
+      v8::Local<v8::Message> message = rejection.message.Get(isolate);
+      line = message->GetLineNumber(context).FromMaybe(0);
+      source = bindings::ToStdString(isolate, message->GetScriptResourceName());
+    }
+    AddConsoleMessage(ConsoleLevel::kError, text, line, source);
+  }
 }
 
 void WorkerThread::StartScript() {

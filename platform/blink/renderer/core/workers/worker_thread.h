@@ -219,6 +219,16 @@ class WorkerThread final : public base::Thread, public ThreadScriptHost {
   void FireTimer(int id, uint64_t generation);
   void DispatchMessage(WorkerMessage message);
   static size_t NearHeapLimit(void* data, size_t current, size_t initial);
+  // Rejections nobody handled by the end of the task go to the console.
+  static void PromiseRejected(v8::PromiseRejectMessage message);
+  void ReportUnhandledRejections();
+  struct Rejection {
+    v8::Global<v8::Promise> promise;
+    v8::Global<v8::Value> reason;
+    v8::Global<v8::Message> message;
+  };
+  std::vector<Rejection> rejections_;
+  bool rejections_check_posted_ = false;
 
   const scoped_refptr<WorkerMessagingProxy> proxy_;
   const WorkerStartInfo info_;
