@@ -148,6 +148,7 @@ int RunRendererProcess(ContentRendererClient* client,
     v8::HandleScope handle_scope(isolate);
     blink::SetMainThreadIsolate(isolate);
     blink::SetMainThreadPlatform(platform.get());
+    blink::SetRendererArrayBufferAllocator(allocator);
     {
       RenderThreadImpl render_thread(client, std::move(channel), isolate);
       // Never freed: worker threads may still be ending as the process

@@ -153,6 +153,15 @@ runWhenReady(async () => {
     const e = await new Promise((resolve) => { w.onerror = resolve; });
     return e.message;`);
   assert.strictEqual(got, 'Uncaught RangeError: Out of memory', `a worker out of memory: ${got}`);
+  // Array buffers count against the renderer's limit: the worker's
+  // allocation fails inside it, and the page can still make its own.
+  got = await run(`
+    const w = new Worker('buffers.js');
+    const e = await new Promise((resolve) => { w.onerror = resolve; });
+    w.terminate();
+    return e.message + '|' + new Uint8Array(1 << 20).length;`);
+  assert.strictEqual(got, 'Uncaught RangeError: Array buffer allocation failed|1048576',
+    `a worker out of array buffers: ${got}`);
   assert.strictEqual(await run('return 6 * 7'), 42, 'the page still answers');
 
   // Many workers made and ended at once, then workers left running when

@@ -341,6 +341,9 @@ void WorkerThread::Init() {
   v8::Isolate* isolate = v8::Isolate::Allocate();
   platform->RegisterIsolate(isolate, &loop_);
   auto params = gin::IsolateHolder::getDefaultIsolateParams();
+  // A worker's buffers count against the renderer's limit with its page's.
+  if (v8::ArrayBuffer::Allocator* allocator = RendererArrayBufferAllocator())
+    params->array_buffer_allocator = allocator;
   params->constraints.ConfigureDefaultsFromHeapSize(0, kMaxOldGenerationBytes);
   holder_ = std::make_unique<gin::IsolateHolder>(
       isolate, gin::IsolateHolder::kUseLocker, std::move(params));
