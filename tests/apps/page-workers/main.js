@@ -103,7 +103,7 @@ runWhenReady(async () => {
       first('imports.js', 'w.postMessage(0);'), JSON.stringify('42|1|NetworkError|SyntaxError')],
     ['a module worker has static and dynamic imports and no importScripts',
       first('module.mjs', "w.postMessage('hey');", "{ type: 'module' }"),
-      JSON.stringify('42|HEY|dynamic|function|TypeError')],
+      JSON.stringify('42|HEY|dynamic|function|TypeError|module.mjs|later.mjs')],
     ['the worker has timers, microtasks, encoders, URLs, crypto, fetch and its navigator',
       `${first('apis.js', 'w.postMessage(0);')}`,
       null],

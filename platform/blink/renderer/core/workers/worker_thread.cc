@@ -798,6 +798,20 @@ v8::MaybeLocal<v8::Promise> ImportInWorker(
   return scope.Escape(resolver->GetPromise());
 }
 
+// import.meta.url: the module's own URL.
+void InitializeWorkerImportMeta(v8::Local<v8::Context> context,
+                                v8::Local<v8::Module> module,
+                                v8::Local<v8::Object> meta) {
+  WorkerThread* thread = WorkerThread::Current();
+  WorkerThread::Module* record = thread ? thread->ModuleFor(module) : nullptr;
+  if (!record)
+    return;
+  v8::Isolate* isolate = context->GetIsolate();
+  meta->CreateDataProperty(context, bindings::V8AtomicString(isolate, "url"),
+                           bindings::V8String(isolate, record->url.spec()))
+      .Check();
+}
+
 }  // namespace
 
 void WorkerThread::RunModuleScript(const GURL& url) {
@@ -806,6 +820,7 @@ void WorkerThread::RunModuleScript(const GURL& url) {
   v8::Local<v8::Context> context = this->context();
   v8::Context::Scope context_scope(context);
   isolate->SetHostImportModuleDynamicallyCallback(ImportInWorker);
+  isolate->SetHostInitializeImportMetaObjectCallback(InitializeWorkerImportMeta);
   if (g_observer) {
     observer_told_ = true;
     g_observer->WorkerScriptReadyForEvaluation(context);
