@@ -5,6 +5,8 @@
 // APIs, and workers that spin or run out of memory without taking the
 // page with them.
 const assert = require('node:assert');
+const http = require('node:http');
+const fs = require('node:fs');
 const path = require('node:path');
 const { BrowserWindow } = require('kestrune');
 const { runWhenReady, withTimeout } = require('../support/gui');
@@ -175,6 +177,27 @@ runWhenReady(async () => {
     const w = new Worker('echo.js');
     return (await new Promise((resolve) => { w.onmessage = (e) => resolve(e.data.got); w.postMessage('still'); }));`);
   assert.strictEqual(got, 'still', `workers made and ended by the dozen: ${got}`);
+  // Over http: the worker, its imports and its fetches come from the
+  // page's server; another port is another origin.
+  const server = http.createServer((req, res) => {
+    const file = path.join(__dirname, path.basename(req.url.split('?')[0]));
+    if (!fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
+    const type = file.endsWith('.html') ? 'text/html' : file.endsWith('.json') ? 'application/json' : 'text/javascript';
+    res.writeHead(200, { 'Content-Type': type });
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  await win.loadURL(`${origin}/page.html`);
+  assert.strictEqual(await run(first('imports.js', 'w.postMessage(0);')), JSON.stringify('42|1|NetworkError|SyntaxError'),
+    'importScripts over http');
+  got = JSON.parse(await run(first('apis.js', 'w.postMessage(0);')));
+  assert.deepStrictEqual([got.fetch, got.location], ['200 basic fixture', 'http: apis.js true'], 'a worker over http');
+  assert.strictEqual(await run(`try { new Worker('http://127.0.0.1:${server.address().port + 1}/echo.js'); } catch (e) { return e.name; }`),
+    'SecurityError', 'a worker of another port');
+  server.close();
+  await win.loadFile(path.join(__dirname, 'page.html'));
+
   await run("for (let i = 0; i < 5; i++) new Worker('ticker.js');");
   await win.loadFile(path.join(__dirname, 'page.html'));
   assert.strictEqual(await run(first('echo.js', 'w.postMessage(1);')).then((r) => JSON.parse(r).got), 1,
