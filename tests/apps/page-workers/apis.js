@@ -22,7 +22,7 @@ self.onmessage = async (e) => {
   try { await fetch('no-such-file.json'); } catch (err) { out.fetchMissing = err.name; }
   out.scope = self instanceof WorkerGlobalScope && self instanceof DedicatedWorkerGlobalScope &&
     typeof SharedWorkerGlobalScope === 'undefined';
-  out.missing = [typeof document, typeof Worker, typeof localStorage, typeof require].join(' ');
+  out.missing = [typeof document, typeof SharedWorker, typeof localStorage, typeof require].join(' ');
   out.interval = await new Promise((resolve) => { let n = 0; const id = setInterval(() => { if (++n === 3) { clearInterval(id); resolve(n); } }, 1); });
   postMessage(out);
 };

@@ -9,7 +9,7 @@ const http = require('node:http');
 const fs = require('node:fs');
 const path = require('node:path');
 const { BrowserWindow } = require('kestrune');
-const { runWhenReady, withTimeout } = require('../support/gui');
+const { runWhenReady, waitFor, withTimeout } = require('../support/gui');
 
 runWhenReady(async () => {
   const win = new BrowserWindow({ show: false });
@@ -112,6 +112,9 @@ runWhenReady(async () => {
     ['a window has the worker constructors but none of the worker scopes',
       'return [typeof Worker, typeof SharedWorker, typeof WorkerGlobalScope, typeof DedicatedWorkerGlobalScope, typeof WorkerNavigator].join()',
       'function,function,undefined,undefined,undefined'],
+    ['a worker makes a worker of its own, of its origin only',
+      first('nested.js', "w.postMessage('via parent');"),
+      JSON.stringify({ fromChild: 'via parent SecurityError', childName: 'child' })],
     ['a worker of another origin is refused',
       "try { new Worker('https://example.com/w.js'); } catch (e) { return e.name; }", 'SecurityError'],
     ['a URL that does not parse is refused',
@@ -175,8 +178,24 @@ runWhenReady(async () => {
       ws.forEach((w) => w.terminate());
     }
     const w = new Worker('echo.js');
-    return (await new Promise((resolve) => { w.onmessage = (e) => resolve(e.data.got); w.postMessage('still'); }));`);
+    const got = await new Promise((resolve) => { w.onmessage = (e) => resolve(e.data.got); w.postMessage('still'); });
+    w.terminate();
+    return got;`);
   assert.strictEqual(got, 'still', `workers made and ended by the dozen: ${got}`);
+  // A worker that ends takes its own workers with it: their threads go.
+  const workerThreads = () => {
+    const tasks = `/proc/${win.webContents.getOSProcessId()}/task`;
+    return fs.readdirSync(tasks).filter((id) => {
+      try { return fs.readFileSync(`${tasks}/${id}/comm`, 'utf8').startsWith('DedicatedWorker'); } catch { return false; }
+    }).length;
+  };
+  await waitFor(() => workerThreads() === 0, 'no worker threads to begin with');
+  await run(`window.parentWorker = new Worker('nested.js');
+    await new Promise((resolve) => { parentWorker.onmessage = (e) => { if (e.data === 'ticking') resolve(); }; parentWorker.postMessage('tick'); });`);
+  assert.strictEqual(workerThreads(), 3, 'a worker, its child and its ticker');
+  await run('parentWorker.terminate();');
+  await waitFor(() => workerThreads() === 0, 'the nested workers to end');
+
   // Over http: the worker, its imports and its fetches come from the
   // page's server; another port is another origin.
   const server = http.createServer((req, res) => {

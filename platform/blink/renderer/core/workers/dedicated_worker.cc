@@ -11,6 +11,7 @@
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/url_resolver.h"
 #include "blink/renderer/core/loader/frame_loader.h"
 #include "blink/renderer/core/messaging/message_port.h"
 
@@ -30,7 +31,8 @@ class DedicatedWorker::WindowGuard final : public ScriptLoad {
   DedicatedWorker* worker_;
 };
 
-DedicatedWorker::DedicatedWorker(LocalDOMWindow* window) : window_(window) {}
+DedicatedWorker::DedicatedWorker(LocalDOMWindow* window, WorkerThread* parent)
+    : window_(window), parent_(parent) {}
 
 DedicatedWorker::~DedicatedWorker() {
   SetKeptAlive(false);
@@ -96,7 +98,7 @@ scoped_refptr<DedicatedWorker> DedicatedWorker::Create(
   GURL script_url = ResolveScriptURL(window, url, es);
   if (!script_url.is_valid())
     return nullptr;
-  scoped_refptr<DedicatedWorker> worker(new DedicatedWorker(window));
+  scoped_refptr<DedicatedWorker> worker(new DedicatedWorker(window, nullptr));
   WorkerStartInfo info = StartInfo(window, script_url, options);
   worker->proxy_ = base::MakeRefCounted<WorkerMessagingProxy>(worker.get(), info);
   auto guard = std::make_unique<WindowGuard>(worker.get());
@@ -107,6 +109,48 @@ scoped_refptr<DedicatedWorker> DedicatedWorker::Create(
                          "The worker could not be started.");
     return nullptr;
   }
+  worker->SetKeptAlive(true);
+  return worker;
+}
+
+scoped_refptr<DedicatedWorker> DedicatedWorker::CreateNested(
+    WorkerThread* parent, const std::string& url, const WorkerOptions& options,
+    ExceptionState& es) {
+  GURL script_url = ResolveURL(parent->BaseURL(), url);
+  if (!script_url.is_valid()) {
+    es.ThrowDOMException(DOMExceptionCode::kSyntaxError,
+                         "The URL '" + url + "' is invalid.");
+    return nullptr;
+  }
+  const WorkerStartInfo& parent_info = parent->info();
+  const url::Origin& origin = parent_info.origin;
+  const bool same_origin =
+      script_url.SchemeIsFile()
+          ? parent_info.script_url.SchemeIsFile()
+          : !origin.opaque() && origin.IsSameOriginWith(script_url);
+  if (!same_origin) {
+    es.ThrowDOMException(DOMExceptionCode::kSecurityError,
+                         "Script at '" + script_url.spec() +
+                             "' cannot be accessed from origin '" +
+                             origin.Serialize() + "'.");
+    return nullptr;
+  }
+  scoped_refptr<DedicatedWorker> worker(new DedicatedWorker(nullptr, parent));
+  WorkerStartInfo info;
+  info.script_url = script_url;
+  info.name = options.name;
+  info.module = options.type == "module";
+  info.credentials = parent_info.credentials;
+  info.origin = origin;
+  info.secure_context = parent_info.secure_context;
+  worker->proxy_ = base::MakeRefCounted<WorkerMessagingProxy>(worker.get(), info);
+  if (!worker->proxy_->Start()) {
+    es.ThrowDOMException(DOMExceptionCode::kOperationError,
+                         "The worker could not be started.");
+    return nullptr;
+  }
+  // The parent ends its workers (and waits for them) before it ends.
+  parent->AddChild(worker->proxy_);
   worker->SetKeptAlive(true);
   return worker;
 }
@@ -124,16 +168,22 @@ void DedicatedWorker::terminate() {
 }
 
 void DedicatedWorker::DidReceiveMessage(WorkerMessage message) {
-  LocalFrame* frame = window_ ? window_->frame() : nullptr;
-  ScriptState* state = frame ? frame->GetScriptState(0) : nullptr;
-  if (!state || !state->ContextIsValid())
-    return;
-  v8::Isolate* isolate = state->isolate();
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
   v8::HandleScope handle_scope(isolate);
-  v8::Local<v8::Context> context = state->context();
+  v8::Local<v8::Context> context;
+  if (parent_) {
+    context = parent_->context();
+  } else {
+    LocalFrame* frame = window_ ? window_->frame() : nullptr;
+    ScriptState* state = frame ? frame->GetScriptState(0) : nullptr;
+    if (!state || !state->ContextIsValid())
+      return;
+    context = state->context();
+  }
   v8::Context::Scope context_scope(context);
   scoped_refptr<DedicatedWorker> protect(this);
-  DispatchEvent(*CreateWorkerMessageEvent(isolate, state->world(), message));
+  DispatchEvent(*CreateWorkerMessageEvent(
+      isolate, ScriptState::WorldOf(context), message));
   // This runs from a task of its own: what the listeners queued runs now.
   if (!isolate->IsExecutionTerminating())
     isolate->PerformMicrotaskCheckpoint();
@@ -142,7 +192,7 @@ void DedicatedWorker::DidReceiveMessage(WorkerMessage message) {
 void DedicatedWorker::DidReceiveError(const std::string& message,
                                       const std::string& filename,
                                       unsigned lineno, unsigned colno) {
-  if (!window_)
+  if (!window_ && !parent_)
     return;
   scoped_refptr<DedicatedWorker> protect(this);
   ErrorEventInit init;
@@ -176,6 +226,8 @@ void DedicatedWorker::RunMicrotasks() {
 void DedicatedWorker::AddConsoleMessage(ConsoleLevel level,
                                         const std::string& message, int line,
                                         const std::string& source) {
+  if (parent_)
+    return parent_->AddConsoleMessage(level, message, line, source);
   LocalFrame* frame = window_ ? window_->frame() : nullptr;
   if (frame && frame->client())
     frame->client()->AddConsoleMessage(level, message, line, source);
@@ -184,6 +236,8 @@ void DedicatedWorker::AddConsoleMessage(ConsoleLevel level,
 void DedicatedWorker::LoadForWorker(
     const ResourceRequest& request,
     base::OnceCallback<void(FetchResult)> reply) {
+  if (parent_)
+    return parent_->proxy()->Load(request, std::move(reply));
   LocalFrame* frame = window_ ? window_->frame() : nullptr;
   loads_.Load(frame ? frame->Loader().Fetcher() : nullptr, request,
               std::move(reply));

@@ -34,6 +34,11 @@ class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
                                                const std::string& url,
                                                const WorkerOptions& options,
                                                ExceptionState& es);
+  // A worker made by a worker (on `parent`'s thread): of its origin, and
+  // loading through it.
+  static scoped_refptr<DedicatedWorker> CreateNested(
+      WorkerThread* parent, const std::string& url,
+      const WorkerOptions& options, ExceptionState& es);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   // The script URL of a worker the window makes: resolved, of the
   // window's origin; invalid (with `es` set) otherwise.
@@ -61,13 +66,15 @@ class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
 
  private:
   class WindowGuard;
-  explicit DedicatedWorker(LocalDOMWindow* window);
+  DedicatedWorker(LocalDOMWindow* window, WorkerThread* parent);
   ~DedicatedWorker() override;
   void SetKeptAlive(bool kept);
   // Events from the worker come in tasks of their own.
   void RunMicrotasks();
 
   LocalDOMWindow* window_;
+  // Set for a worker's own worker.
+  WorkerThread* parent_;
   WindowGuard* guard_ = nullptr;
   scoped_refptr<WorkerMessagingProxy> proxy_;
   WorkerLoads loads_;

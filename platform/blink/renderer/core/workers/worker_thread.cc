@@ -119,6 +119,14 @@ void WorkerMessagingProxy::Terminate() {
     thread_->StopSoon();
 }
 
+void WorkerMessagingProxy::TerminateAndJoin() {
+  Terminate();
+  if (thread_) {
+    thread_->Stop();
+    thread_.reset();
+  }
+}
+
 bool WorkerMessagingProxy::IsTerminated() {
   std::lock_guard<std::mutex> guard(lock_);
   return terminated_;
@@ -384,8 +392,16 @@ void WorkerThread::Init() {
                                                     base::Unretained(this)));
 }
 
+void WorkerThread::AddChild(scoped_refptr<WorkerMessagingProxy> child) {
+  children_.push_back(std::move(child));
+}
+
 void WorkerThread::CleanUp() {
   v8::Isolate* isolate = this->isolate();
+  // Workers of this worker go first: their threads post to this one.
+  for (auto& child : children_)
+    child->TerminateAndJoin();
+  children_.clear();
   proxy_->SetIsolate(nullptr);
   {
     v8::HandleScope handle_scope(isolate);

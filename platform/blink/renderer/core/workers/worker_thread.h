@@ -96,6 +96,9 @@ class WorkerMessagingProxy
   // is); later calls do nothing.
   void Terminate();
   void ObjectGone() { object_ = nullptr; }
+  // The owner's thread (a parent worker's, as it ends): ends the worker
+  // and waits for its thread.
+  void TerminateAndJoin();
 
   // Either thread.
   bool IsTerminated();
@@ -175,6 +178,8 @@ class WorkerThread final : public base::Thread, public ThreadScriptHost {
   bool closing() const { return closing_; }
 
   void DeliverMessage(WorkerMessage message);
+  // A worker this worker made: ended with it.
+  void AddChild(scoped_refptr<WorkerMessagingProxy> child);
   void Connect(mojo::MessagePortDescriptor port);
   void Close();
   // importScripts(): loads and runs each in turn; false with the exception
@@ -257,6 +262,7 @@ class WorkerThread final : public base::Thread, public ThreadScriptHost {
   std::map<int, std::unique_ptr<Timer>> timers_;
 
   std::map<std::string, std::unique_ptr<Module>> modules_;
+  std::vector<scoped_refptr<WorkerMessagingProxy>> children_;
 };
 
 }  // namespace blink

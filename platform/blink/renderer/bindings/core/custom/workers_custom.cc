@@ -37,7 +37,7 @@ constexpr const char* kWorkerInterfaces[] = {
     "ErrorEvent", "Event", "EventTarget",
     "Headers", "MessageChannel", "MessageEvent", "MessagePort",
     "ReadableStream", "ReadableStreamDefaultReader", "Request", "Response",
-    "TextDecoder", "TextEncoder", "URL", "URLSearchParams",
+    "TextDecoder", "TextEncoder", "URL", "URLSearchParams", "Worker",
     "WorkerGlobalScope", "WorkerLocation", "WorkerNavigator",
 };
 
@@ -226,6 +226,9 @@ bool ReadWorkerArguments(const v8::FunctionCallbackInfo<v8::Value>& info,
   }
   if (ScriptState* state = ScriptState::Current(isolate))
     *window = state->window();
+  // A dedicated worker may make workers of its own.
+  if (!*window && !name_may_be_string && WorkerThread::Current())
+    return true;
   if (!*window) {
     bindings::ThrowDOMException(isolate, DOMExceptionCode::kNotSupportedError,
                                 bindings::ErrorPrefix(ctx) +
@@ -252,7 +255,9 @@ void Worker_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
     return;
   ExceptionState es;
   scoped_refptr<DedicatedWorker> worker =
-      DedicatedWorker::Create(window, url, options, es);
+      window ? DedicatedWorker::Create(window, url, options, es)
+             : DedicatedWorker::CreateNested(WorkerThread::Current(), url,
+                                             options, es);
   if (bindings::ReportException(isolate, ctx, es) || !worker)
     return;
   bindings::AssociateWithThis(info, worker.get(), &kWorkerWrapperTypeInfo);
