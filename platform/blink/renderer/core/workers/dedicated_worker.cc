@@ -46,6 +46,31 @@ DedicatedWorker::~DedicatedWorker() {
   }
 }
 
+// A worker's script: a URL that parses, of its owner's origin (file: for
+// an owner loaded from a file).
+bool DedicatedWorker::CheckScriptURL(const GURL& script_url,
+                                     const std::string& url,
+                                     const url::Origin& origin,
+                                     bool owner_is_file, ExceptionState& es) {
+  if (!script_url.is_valid()) {
+    es.ThrowDOMException(DOMExceptionCode::kSyntaxError,
+                         "The URL '" + url + "' is invalid.");
+    return false;
+  }
+  const bool same_origin =
+      script_url.SchemeIsFile()
+          ? owner_is_file
+          : !origin.opaque() && origin.IsSameOriginWith(script_url);
+  if (!same_origin) {
+    es.ThrowDOMException(DOMExceptionCode::kSecurityError,
+                         "Script at '" + script_url.spec() +
+                             "' cannot be accessed from origin '" +
+                             origin.Serialize() + "'.");
+    return false;
+  }
+  return true;
+}
+
 GURL DedicatedWorker::ResolveScriptURL(LocalDOMWindow* window,
                                        const std::string& url,
                                        ExceptionState& es) {
@@ -57,24 +82,10 @@ GURL DedicatedWorker::ResolveScriptURL(LocalDOMWindow* window,
     return GURL();
   }
   GURL script_url = document->CompleteURL(url);
-  if (!script_url.is_valid()) {
-    es.ThrowDOMException(DOMExceptionCode::kSyntaxError,
-                         "The URL '" + url + "' is invalid.");
-    return GURL();
-  }
-  const url::Origin& origin = frame->origin();
-  const bool same_origin =
-      script_url.SchemeIsFile()
-          ? document->url().SchemeIsFile()
-          : !origin.opaque() && origin.IsSameOriginWith(script_url);
-  if (!same_origin) {
-    es.ThrowDOMException(DOMExceptionCode::kSecurityError,
-                         "Script at '" + script_url.spec() +
-                             "' cannot be accessed from origin '" +
-                             origin.Serialize() + "'.");
-    return GURL();
-  }
-  return script_url;
+  return CheckScriptURL(script_url, url, frame->origin(),
+                        document->url().SchemeIsFile(), es)
+             ? script_url
+             : GURL();
 }
 
 WorkerStartInfo DedicatedWorker::StartInfo(LocalDOMWindow* window,
@@ -117,24 +128,11 @@ scoped_refptr<DedicatedWorker> DedicatedWorker::CreateNested(
     WorkerThread* parent, const std::string& url, const WorkerOptions& options,
     ExceptionState& es) {
   GURL script_url = ResolveURL(parent->BaseURL(), url);
-  if (!script_url.is_valid()) {
-    es.ThrowDOMException(DOMExceptionCode::kSyntaxError,
-                         "The URL '" + url + "' is invalid.");
-    return nullptr;
-  }
   const WorkerStartInfo& parent_info = parent->info();
   const url::Origin& origin = parent_info.origin;
-  const bool same_origin =
-      script_url.SchemeIsFile()
-          ? parent_info.script_url.SchemeIsFile()
-          : !origin.opaque() && origin.IsSameOriginWith(script_url);
-  if (!same_origin) {
-    es.ThrowDOMException(DOMExceptionCode::kSecurityError,
-                         "Script at '" + script_url.spec() +
-                             "' cannot be accessed from origin '" +
-                             origin.Serialize() + "'.");
+  if (!CheckScriptURL(script_url, url, origin,
+                      parent_info.script_url.SchemeIsFile(), es))
     return nullptr;
-  }
   scoped_refptr<DedicatedWorker> worker(new DedicatedWorker(nullptr, parent));
   WorkerStartInfo info;
   info.script_url = script_url;

@@ -44,6 +44,9 @@ class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
   // window's origin; invalid (with `es` set) otherwise.
   static GURL ResolveScriptURL(LocalDOMWindow* window, const std::string& url,
                                ExceptionState& es);
+  static bool CheckScriptURL(const GURL& script_url, const std::string& url,
+                             const url::Origin& origin, bool owner_is_file,
+                             ExceptionState& es);
   static WorkerStartInfo StartInfo(LocalDOMWindow* window,
                                    const GURL& script_url,
                                    const WorkerOptions& options);
