@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/check.h"
+#include "base/command_line.h"
 #include "base/functional/bind.h"
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_local_frame.h"
@@ -12,6 +13,7 @@
 #include "shell/common/gin_helper/event_emitter_caller.h"
 #include "shell/common/node_includes.h"
 #include "shell/renderer/frame_setup_observer.h"
+#include "shell/renderer/worker_node_observer.h"
 
 namespace kestrune {
 
@@ -56,6 +58,30 @@ void NodeRendererClient::RunScriptsAtDocumentEnd(
     content::RenderFrame* render_frame) {
   BaseRendererClient::RunScriptsAtDocumentEnd(render_frame);
   EmitProcessEvent(render_frame, "document-end");
+}
+
+namespace {
+
+bool NodeIntegrationInWorker() {
+  return base::CommandLine::ForCurrentProcess()->HasSwitch(
+      "node-integration-in-worker");
+}
+
+}  // namespace
+
+void NodeRendererClient::WorkerScriptReadyForEvaluationOnWorkerThread(
+    v8::Local<v8::Context> context) {
+  if (!NodeIntegrationInWorker() || WorkerNodeObserver::GetCurrent())
+    return;
+  WorkerNodeObserver::Create()->WorkerScriptReadyForEvaluation(context);
+}
+
+void NodeRendererClient::WillDestroyWorkerContextOnWorkerThread(
+    v8::Local<v8::Context> context) {
+  if (!NodeIntegrationInWorker())
+    return;
+  if (WorkerNodeObserver* observer = WorkerNodeObserver::GetCurrent())
+    observer->ContextWillDestroy(context);
 }
 
 void NodeRendererClient::EmitProcessEvent(content::RenderFrame* render_frame,

@@ -28,6 +28,11 @@ class NodeRendererClient : public BaseRendererClient {
   void RenderFrameCreated(content::RenderFrame* render_frame) override;
   void RunScriptsAtDocumentStart(content::RenderFrame* render_frame) override;
   void RunScriptsAtDocumentEnd(content::RenderFrame* render_frame) override;
+  // Node in dedicated workers, with "node-integration-in-worker".
+  void WorkerScriptReadyForEvaluationOnWorkerThread(
+      v8::Local<v8::Context> context) override;
+  void WillDestroyWorkerContextOnWorkerThread(
+      v8::Local<v8::Context> context) override;
 
   // BaseRendererClient:
   void DidCreateScriptContext(v8::Local<v8::Context> context,

@@ -19,12 +19,13 @@
 #include "base/run_loop.h"
 #include "base/task/single_thread_task_executor.h"
 #include "blink/public/web/blink.h"
+#include "blink/public/web/web_worker_context_observer.h"
 #include "content/common/inherited_message_pipe.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_thread.h"
 #include "content/renderer/render_thread_impl.h"
-#include "content/renderer/uv_loop_pump.h"
+#include "gin/public/uv_loop_pump.h"
 #include "gin/public/isolate_holder.h"
 #include "gin/public/limited_array_buffer_allocator.h"
 #include "mojo/public/cpp/system/message_pipe.h"
@@ -80,6 +81,22 @@ void SetUpNavigatorInfo(const base::CommandLine& command_line) {
                    G_CALLBACK(OnNetworkChanged), nullptr);
 }
 
+// Hands the engine's worker contexts to the embedder's client.
+class WorkerContextForwarder final : public blink::WebWorkerContextObserver {
+ public:
+  explicit WorkerContextForwarder(ContentRendererClient* client)
+      : client_(client) {}
+  void WorkerScriptReadyForEvaluation(v8::Local<v8::Context> context) override {
+    client_->WorkerScriptReadyForEvaluationOnWorkerThread(context);
+  }
+  void WillDestroyWorkerContext(v8::Local<v8::Context> context) override {
+    client_->WillDestroyWorkerContextOnWorkerThread(context);
+  }
+
+ private:
+  ContentRendererClient* const client_;
+};
+
 }  // namespace
 
 int RunRendererProcess(ContentRendererClient* client,
@@ -110,7 +127,7 @@ int RunRendererProcess(ContentRendererClient* client,
                                  nullptr,
                                  command_line.GetSwitchValueASCII("js-flags"));
   uv_loop_t* loop = uv_default_loop();
-  UvLoopPump pump(loop);
+  gin::UvLoopPump pump(loop);
   // A page's array buffers may take a quarter of the memory the process may
   // use, at most 4 GB: as much as its JavaScript heap, and no more, so that
   // one page cannot take the whole machine. Outlives the isolate: buffers
@@ -131,8 +148,12 @@ int RunRendererProcess(ContentRendererClient* client,
     v8::HandleScope handle_scope(isolate);
     blink::SetMainThreadIsolate(isolate);
     blink::SetMainThreadPlatform(platform.get());
+    blink::SetRendererArrayBufferAllocator(allocator);
     {
       RenderThreadImpl render_thread(client, std::move(channel), isolate);
+      // Never freed: worker threads may still be ending as the process
+      // does.
+      blink::WebWorkerContextObserver::Set(new WorkerContextForwarder(client));
       client->RenderThreadStarted();
       base::RunLoop run_loop;
       // The loop runs until the process ends with its channel.

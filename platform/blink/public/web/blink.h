@@ -20,6 +20,11 @@ void SetMainThreadIsolate(v8::Isolate* isolate);
 // embedder's Node environments in its contexts share it; null likewise.
 node::MultiIsolatePlatform* MainThreadPlatform();
 void SetMainThreadPlatform(node::MultiIsolatePlatform* platform);
+// Where the array buffers of the process's isolates (the main thread's and
+// each worker's) come from, so that they share the renderer's limit; null
+// for the default one.
+v8::ArrayBuffer::Allocator* RendererArrayBufferAllocator();
+void SetRendererArrayBufferAllocator(v8::ArrayBuffer::Allocator* allocator);
 
 // What an isolated world is called in tools and which origin its contexts
 // take, for every frame of the process.

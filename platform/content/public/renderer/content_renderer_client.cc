@@ -15,5 +15,9 @@ void ContentRendererClient::RunScriptsAtDocumentEnd(
     RenderFrame* render_frame) {}
 void ContentRendererClient::RunScriptsAtDocumentIdle(
     RenderFrame* render_frame) {}
+void ContentRendererClient::WorkerScriptReadyForEvaluationOnWorkerThread(
+    v8::Local<v8::Context> context) {}
+void ContentRendererClient::WillDestroyWorkerContextOnWorkerThread(
+    v8::Local<v8::Context> context) {}
 
 }  // namespace content

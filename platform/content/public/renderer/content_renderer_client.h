@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "v8.h"
+
 namespace mojo {
 class BinderMap;
 }
@@ -31,6 +33,12 @@ class ContentRendererClient {
   virtual void RunScriptsAtDocumentStart(RenderFrame* render_frame);
   virtual void RunScriptsAtDocumentEnd(RenderFrame* render_frame);
   virtual void RunScriptsAtDocumentIdle(RenderFrame* render_frame);
+  // On a dedicated worker's own thread: its context is made and its script
+  // is about to run; its context is about to go.
+  virtual void WorkerScriptReadyForEvaluationOnWorkerThread(
+      v8::Local<v8::Context> context);
+  virtual void WillDestroyWorkerContextOnWorkerThread(
+      v8::Local<v8::Context> context);
 };
 
 }  // namespace content

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/bindings/core/thread_script_host.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_frame.h"
@@ -150,7 +151,8 @@ void ConsoleMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
     default:
       message = Format(info, 0);
   }
-  if (!client)
+  ThreadScriptHost* host = client ? nullptr : ThreadScriptHost::Current();
+  if (!client && !host)
     return;
   int line = 0;
   std::string source;
@@ -160,7 +162,10 @@ void ConsoleMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
     line = top->GetLineNumber();
     source = bindings::ToStdString(isolate, top->GetScriptNameOrSourceURL());
   }
-  client->AddConsoleMessage(level, message, line, source);
+  if (client)
+    client->AddConsoleMessage(level, message, line, source);
+  else
+    host->AddConsoleMessage(level, message, line, source);
 }
 
 }  // namespace

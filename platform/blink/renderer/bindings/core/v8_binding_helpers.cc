@@ -1,5 +1,7 @@
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
 
+#include "blink/renderer/bindings/core/thread_script_host.h"
+
 #include <cstdlib>
 
 #include "blink/bindings/wrapper_type_infos.h"
@@ -196,6 +198,9 @@ v8::MaybeLocal<v8::Value> InvokeAndReport(v8::Local<v8::Context> context,
         if (LocalFrame* frame = LocalFrame::FromContext(context))
           frame->ReportException(context, try_catch.Exception(),
                                  try_catch.Message());
+        else if (ThreadScriptHost* host = ThreadScriptHost::Current())
+          host->ReportException(context, try_catch.Exception(),
+                                try_catch.Message());
       }
     }
   }

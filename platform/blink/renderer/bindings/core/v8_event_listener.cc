@@ -1,5 +1,7 @@
 #include "blink/renderer/bindings/core/v8_event_listener.h"
 
+#include "blink/renderer/bindings/core/thread_script_host.h"
+
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
 #include "blink/renderer/bindings/core/script_state.h"
@@ -130,6 +132,9 @@ void JSEventListener::Invoke(Event& event, EventTarget& current_target) {
       if (LocalFrame* frame = LocalFrame::FromContext(context))
         frame->ReportException(context, try_catch.Exception(),
                                try_catch.Message());
+      else if (ThreadScriptHost* host = ThreadScriptHost::Current())
+        host->ReportException(context, try_catch.Exception(),
+                              try_catch.Message());
       return;
     }
     function = handle_event.As<v8::Function>();
@@ -238,8 +243,11 @@ void JSEventHandler::Invoke(Event& event, EventTarget& current_target) {
   v8::Local<v8::Value> event_wrapper = invocation.event;
   v8::Local<v8::Value> target_wrapper = invocation.target;
   v8::MaybeLocal<v8::Value> maybe_result;
+  // A worker's global scope takes onerror as a window does.
   bool error_handler = event.type() == "error" &&
-                       current_target.ToLocalDOMWindow() &&
+                       (current_target.ToLocalDOMWindow() ||
+                        current_target.GetWrapperTypeInfo() ==
+                            &kDedicatedWorkerGlobalScopeWrapperTypeInfo) &&
                        event.GetWrapperTypeInfo() == &kErrorEventWrapperTypeInfo;
   if (error_handler) {
     // window.onerror gets (message, source, line, column, error).

@@ -22,8 +22,10 @@ namespace blink {
 
 namespace {
 
+// Per thread: a worker's isolate lives on its own thread.
 std::unordered_map<v8::Isolate*, V8PerIsolateData*>& Instances() {
-  static std::unordered_map<v8::Isolate*, V8PerIsolateData*> instances;
+  static thread_local std::unordered_map<v8::Isolate*, V8PerIsolateData*>
+      instances;
   return instances;
 }
 
@@ -82,16 +84,20 @@ V8PerIsolateData* V8PerIsolateData::Current() {
   return g_current;
 }
 
-V8PerIsolateData::V8PerIsolateData(v8::Isolate* isolate)
+V8PerIsolateData::V8PerIsolateData(v8::Isolate* isolate, bool has_documents)
     : isolate_(isolate),
       templates_(kWrapperTypeInfoCount),
-      tracer_(std::make_unique<WrapperTracer>(isolate)) {
+      tracer_(std::make_unique<WrapperTracer>(isolate)),
+      has_documents_(has_documents) {
   InstallStackTraceFormatting(isolate);
+  g_current = this;
+  // The document hooks are process-wide: only the page's isolate sets them.
+  if (!has_documents)
+    return;
   Modulator::InstallIsolateHooks(isolate);
   Element::SetHandlerAttributeHook(&HandlerAttributeChanged);
   MutationObserver::SetMicrotaskScheduler(MicrotaskScheduler(isolate));
   CustomElement::SetMicrotaskScheduler(MicrotaskScheduler(isolate));
-  g_current = this;
 }
 
 V8PerIsolateData::~V8PerIsolateData() = default;
@@ -105,7 +111,15 @@ V8PerIsolateData* V8PerIsolateData::From(v8::Isolate* isolate) {
 V8PerIsolateData& V8PerIsolateData::Ensure(v8::Isolate* isolate) {
   if (V8PerIsolateData* data = From(isolate))
     return *data;
-  auto* data = new V8PerIsolateData(isolate);
+  auto* data = new V8PerIsolateData(isolate, true);
+  Instances()[isolate] = data;
+  return *data;
+}
+
+V8PerIsolateData& V8PerIsolateData::EnsureForWorker(v8::Isolate* isolate) {
+  if (V8PerIsolateData* data = From(isolate))
+    return *data;
+  auto* data = new V8PerIsolateData(isolate, false);
   Instances()[isolate] = data;
   return *data;
 }
@@ -119,7 +133,9 @@ void V8PerIsolateData::Dispose(v8::Isolate* isolate) {
     WrapperStore::ReleaseAllWrappers(isolate, world.get());
   ScriptValueRef::ClearAllForIsolate(isolate);
   Instances().erase(isolate);
-  if (g_current == data) {
+  if (g_current == data && !data->has_documents_) {
+    g_current = nullptr;
+  } else if (g_current == data) {
     g_current = nullptr;
     MutationObserver::SetMicrotaskScheduler(nullptr);
     CustomElement::SetMicrotaskScheduler(nullptr);

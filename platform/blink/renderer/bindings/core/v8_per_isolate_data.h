@@ -23,6 +23,10 @@ class V8PerIsolateData {
  public:
   static V8PerIsolateData* From(v8::Isolate* isolate);
   static V8PerIsolateData& Ensure(v8::Isolate* isolate);
+  // The same for a worker's isolate, which has no documents: the
+  // process-wide hooks of documents (handler attributes, mutation
+  // observers, custom elements, modules) stay the page isolate's.
+  static V8PerIsolateData& EnsureForWorker(v8::Isolate* isolate);
   // The data of the thread's isolate (a renderer has one), or null.
   static V8PerIsolateData* Current();
   // Releases every wrapper and script value of the isolate.
@@ -52,7 +56,7 @@ class V8PerIsolateData {
   const std::set<ScriptWrappable*>& roots() const { return roots_; }
 
  private:
-  explicit V8PerIsolateData(v8::Isolate* isolate);
+  V8PerIsolateData(v8::Isolate* isolate, bool has_documents);
   ~V8PerIsolateData();
 
   v8::Isolate* isolate_;
@@ -61,6 +65,7 @@ class V8PerIsolateData {
   std::map<std::string, v8::Eternal<v8::Private>> private_keys_;
   std::unique_ptr<WrapperTracer> tracer_;
   std::set<ScriptWrappable*> roots_;
+  bool has_documents_;
 };
 
 }  // namespace blink

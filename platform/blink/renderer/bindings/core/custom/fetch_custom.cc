@@ -28,6 +28,7 @@
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 #include "net/base/net_errors.h"
 #include "url/origin.h"
+#include "blink/renderer/bindings/core/thread_script_host.h"
 
 namespace blink {
 
@@ -221,7 +222,10 @@ scoped_refptr<Request> BuildRequest(v8::Isolate* isolate, const ExceptionContext
     if (!bindings::ToDOMString(ac, input, &text))
       return nullptr;
     LocalDOMWindow* window = CurrentWindow(isolate);
-    GURL base = window && window->document() ? window->document()->url() : GURL();
+    ThreadScriptHost* host = ThreadScriptHost::Current();
+    GURL base = window && window->document() ? window->document()->url()
+                : host                       ? host->BaseURL()
+                                             : GURL();
     GURL url = base.is_valid() ? ResolveURL(base, text) : GURL(text);
     if (!url.is_valid()) {
       bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +

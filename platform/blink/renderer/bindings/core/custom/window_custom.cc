@@ -1,4 +1,7 @@
 // The window's members written by hand.
+#include <algorithm>
+#include <string_view>
+
 #include "blink/bindings/v8_custom.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
@@ -385,8 +388,15 @@ void Window_Install(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> templ)
       v8::NamedPropertyHandlerConfiguration(CrossOriginGetter, CrossOriginSetter),
       v8::IndexedPropertyHandlerConfiguration(CrossOriginIndexedGetter));
   isolate->SetFailedAccessCheckCallbackFunction(FailedAccessCheck);
+  // Only workers have these: scripts tell a worker from a window by them.
+  static constexpr std::string_view kWorkerOnly[] = {
+      "DedicatedWorkerGlobalScope", "SharedWorkerGlobalScope",
+      "WorkerGlobalScope", "WorkerLocation", "WorkerNavigator"};
   for (int i = 0; i < kWrapperTypeInfoCount; ++i) {
     const WrapperTypeInfo* info = kAllWrapperTypeInfos[i];
+    if (std::find(std::begin(kWorkerOnly), std::end(kWorkerOnly),
+                  info->interface_name) != std::end(kWorkerOnly))
+      continue;
     global->SetLazyDataProperty(
         bindings::V8AtomicString(isolate, info->interface_name),
         InterfaceObjectGetter,

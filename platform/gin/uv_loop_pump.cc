@@ -1,6 +1,6 @@
-#include "content/renderer/uv_loop_pump.h"
+#include "gin/public/uv_loop_pump.h"
 
-namespace content {
+namespace gin {
 
 struct UvLoopPump::Source {
   GSource source;
@@ -52,4 +52,4 @@ UvLoopPump::~UvLoopPump() {
   g_source_unref(&source_->source);
 }
 
-}  // namespace content
+}  // namespace gin

@@ -1,0 +1,2 @@
+export default 'dynamic';
+export const url = import.meta.url.split('/').pop();

@@ -1,0 +1,2 @@
+export const answer = 42;
+export function shout(s) { return s.toUpperCase(); }
