@@ -12,6 +12,7 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
 #include "blink/renderer/core/dom/node_lists.h"
+#include "blink/renderer/core/dom/range.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -575,6 +576,7 @@ void Node::InsertChildBefore(scoped_refptr<Node> child_ref, Node* ref,
   if (MarkingBarriers::subtree_inserted)
     MarkingBarriers::subtree_inserted(child);
   NotifyInserted(*child);
+  Range::NodeInserted(*child);
   if (!suppress_observers)
     ChildrenChanged();
 }
