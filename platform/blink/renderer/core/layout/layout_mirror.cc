@@ -8,13 +8,17 @@
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/document_fragment.h"
+#include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/dom/range.h"
+#include "blink/renderer/core/editing/dom_selection.h"
 #include "blink/renderer/core/html/canvas/html_canvas_element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/selectable_text.h"
 
 namespace blink {
 
@@ -662,6 +666,72 @@ bool LayoutMirror::Update() {
     layout_.InitAfterChange(el);
   }
   return changed;
+}
+
+void LayoutMirror::MarkSelection() {
+  for (const auto& weak : selected_pieces_) {
+    if (auto piece = weak.lock())
+      if (auto* selectable = dynamic_cast<SelectablePiece*>(piece.get()))
+        selectable->ClearSelected();
+  }
+  selected_pieces_.clear();
+  DOMSelection* selection = document_ ? document_->GetSelection() : nullptr;
+  Range* range = selection ? selection->range() : nullptr;
+  if (!range || range->collapsed() || &range->Root() != document_.get())
+    return;
+  Node& root = range->Root();
+  Node* node = range->startContainer();
+  if (!node->IsCharacterDataNode()) {
+    Node* child = node->firstChild();
+    for (unsigned i = 0; child && i < range->startOffset(); ++i)
+      child = child->nextSibling();
+    node = child ? child : node->NextInPreOrderSkippingChildren(&root);
+  }
+  for (; node; node = node->NextInPreOrder(&root)) {
+    if (!range->intersectsNode(node)) {
+      if (CompareBoundaryPoints({node, 0}, range->End()) >= 0)
+        break;
+      continue;
+    }
+    if (!node->IsTextNode())
+      continue;
+    auto& text = static_cast<Text&>(*node);
+    Element* parent = text.parentElement();
+    Slot* slot = parent ? SlotOf(*parent) : nullptr;
+    if (!slot)
+      continue;
+    unsigned from = &text == range->startContainer() ? range->startOffset() : 0;
+    unsigned to =
+        &text == range->endContainer() ? range->endOffset() : text.length();
+    // The run the text is part of, and where the text starts in it.
+    for (const Slot::TextRun& run : slot->runs) {
+      size_t start = 0;
+      const Node* n = run.node;
+      while (n && n != &text && n->IsTextNode() && start < run.data.size()) {
+        start += static_cast<const Text*>(n)->data().size();
+        n = n->nextSibling();
+      }
+      if (n != &text)
+        continue;
+      size_t begin = start + Utf8OffsetOfUtf16(text.data(), from);
+      size_t end = start + Utf8OffsetOfUtf16(text.data(), to);
+      size_t at = 0;
+      for (const auto& piece : run.pieces) {
+        std::string piece_text;
+        piece->get_text(piece_text);
+        size_t piece_end = at + piece_text.size();
+        if (piece_end > begin && at < end) {
+          if (auto* selectable = dynamic_cast<SelectablePiece*>(piece.get())) {
+            selectable->SetSelected(std::max(begin, at) - at,
+                                    std::min(end, piece_end) - at);
+            selected_pieces_.push_back(piece);
+          }
+        }
+        at = piece_end;
+      }
+      break;
+    }
+  }
 }
 
 }  // namespace blink

@@ -70,6 +70,10 @@ class LayoutMirror {
   // stands as it is.
   bool paint_only_update() const { return paint_only_; }
 
+  // Marks the words and spaces the document's selection covers, for
+  // painting (after Update).
+  void MarkSelection();
+
  private:
   class Slot;
   Slot* SlotOf(const Element& element) const;
@@ -114,6 +118,8 @@ class LayoutMirror {
   std::map<const ShadowRoot*, std::string> shadow_keys_;
   // The element whose ancestors match :focus-within.
   scoped_refptr<Element> focus_within_;
+  // The pieces MarkSelection marked last.
+  std::vector<std::weak_ptr<litehtml::element>> selected_pieces_;
 };
 
 }  // namespace blink
