@@ -1,5 +1,7 @@
 #include "blink/renderer/core/layout/layout_mirror.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <unordered_set>
@@ -734,4 +736,70 @@ void LayoutMirror::MarkSelection() {
   }
 }
 
+bool LayoutMirror::TextPositionIn(const Element& element, int x, int y,
+                                  Node** node, unsigned* offset) const {
+  Slot* slot = SlotOf(element);
+  if (!slot)
+    return false;
+  // The nearest piece: on the point's line first, then by distance.
+  const Slot::TextRun* best_run = nullptr;
+  size_t best_start = 0;
+  litehtml::element::ptr best;
+  litehtml::position best_box;
+  long best_distance = -1;
+  for (const Slot::TextRun& run : slot->runs) {
+    size_t at = 0;
+    for (const auto& piece : run.pieces) {
+      std::string text;
+      piece->get_text(text);
+      litehtml::position box = layout_.BorderBox(*piece);
+      long dy = y < box.y ? box.y - y : (y >= box.y + box.height ? y - box.y - box.height + 1 : 0);
+      long dx = x < box.x ? box.x - x : (x >= box.x + box.width ? x - box.x - box.width + 1 : 0);
+      long distance = dy * 100000 + dx;
+      if (box.height > 0 && (best_distance < 0 || distance < best_distance)) {
+        best_distance = distance;
+        best = piece;
+        best_box = box;
+        best_run = &run;
+        best_start = at;
+      }
+      at += text.size();
+    }
+  }
+  if (!best)
+    return false;
+  std::string text;
+  best->get_text(text);
+  // The character boundary nearest to x.
+  size_t byte = 0;
+  int previous = 0;
+  litehtml::uint_ptr font = best->get_font();
+  for (const char* c = text.c_str(); *c;) {
+    const char* next = g_utf8_next_char(c);
+    size_t length = static_cast<size_t>(next - text.c_str());
+    int width = layout_.container()->text_width(text.substr(0, length).c_str(),
+                                                font);
+    if (x < best_box.x + (previous + width) / 2)
+      break;
+    byte = length;
+    previous = width;
+    c = next;
+  }
+  // Back to the text node the byte is in.
+  size_t in_run = best_start + byte;
+  for (const Node* n = best_run->node; n && n->IsTextNode();
+       n = n->nextSibling()) {
+    const std::string& data = static_cast<const Text*>(n)->data();
+    if (in_run <= data.size()) {
+      *node = const_cast<Node*>(n);
+      *offset = static_cast<unsigned>(
+          Utf16Length(std::string_view(data).substr(0, in_run)));
+      return true;
+    }
+    in_run -= data.size();
+  }
+  return false;
+}
+
 }  // namespace blink
+

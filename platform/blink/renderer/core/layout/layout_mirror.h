@@ -73,6 +73,10 @@ class LayoutMirror {
   // Marks the words and spaces the document's selection covers, for
   // painting (after Update).
   void MarkSelection();
+  // The text position nearest to a point (document coordinates) in the
+  // text of `element`: false when it holds no laid out text.
+  bool TextPositionIn(const Element& element, int x, int y, Node** node,
+                      unsigned* offset) const;
 
  private:
   class Slot;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/test_support/page_test.h"
@@ -129,6 +130,42 @@ TEST_F(SelectionPaintingTest, SelectedTextIsHighlightedAndNothingElse) {
       " document.getElementById('q').firstChild, 6)");
   Paint();
   WritePng("selection.png");
+}
+
+TEST_F(SelectionPaintingTest, TextPositionsUnderThePointer) {
+  struct Case {
+    const char* name;
+    double x, y;
+    // The text found and the offset in it; empty: none.
+    const char* text;
+    unsigned offset;
+  };
+  // Words start at x = 10, 210, 410; 20px DejaVu Sans is about 12px a
+  // character.
+  static const Case kCases[] = {
+      {"inside a word, nearer its start", 213, 35, "bravo", 0},
+      {"between the second and third characters", 234, 35, "bravo", 2},
+      {"past the end of a word on its line", 300, 35, "bravo", 5},
+      {"the second paragraph", 22, 80, "second line", 1},
+      {"below all text, in the body", 400, 180, nullptr, 0},
+      {"outside the viewport", 900, 500, nullptr, 0},
+      {"in the margin around the body", 3, 195, nullptr, 0},
+  };
+  LocalFrameView& view = *frame().View();
+  view.UpdateLayout();
+  for (const Case& c : kCases) {
+    Node* node = nullptr;
+    unsigned offset = 0;
+    bool found = view.TextPositionAtPoint(c.x, c.y, &node, &offset);
+    if (!c.text) {
+      EXPECT_FALSE(found && node) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(found) << c.name;
+    ASSERT_TRUE(node && node->IsTextNode()) << c.name;
+    EXPECT_EQ(c.text, static_cast<Text*>(node)->data()) << c.name;
+    EXPECT_EQ(c.offset, offset) << c.name;
+  }
 }
 
 }  // namespace
