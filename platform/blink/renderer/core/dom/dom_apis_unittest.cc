@@ -391,6 +391,20 @@ TEST_F(DOMParsingTest, ParsesSerializesAndCreatesDocuments) {
        "[d.childNodes.length, d.doctype === dt, d.documentElement.namespaceURI, d.contentType,"
        " document.implementation.createDocument(null, '', null).childNodes.length].join()",
        "2,true,http://www.w3.org/2000/svg,image/svg+xml,0"},
+      {"new Image makes an <img> with its size",
+       "const i = new Image(30, 20); const j = new Image();"
+       "[i.tagName, i.width, i.height, i.getAttribute('height'), i instanceof HTMLImageElement,"
+       " j.hasAttribute('width'), Image === Image, Object.getPrototypeOf(i) === Image.prototype,"
+       " i.ownerDocument === document].join()",
+       "IMG,30,20,20,true,false,true,true,true"},
+      {"new Option with text, value and selection",
+       "const o = new Option('Label', 'v', true, false); const p = new Option('x', undefined, false, true);"
+       "const q = new Option(); [o.text, o.value, o.defaultSelected, o.selected, p.value, p.selected,"
+       " q.childNodes.length, o instanceof HTMLOptionElement].join()",
+       "Label,v,true,false,x,true,0,true"},
+      {"the factories must be called with new",
+       "try { Image(); 'no' } catch (e) { e.name }",
+       "TypeError"},
       {"createDocumentType checks the name",
        "try { document.implementation.createDocumentType('a b', '', ''); 'no' } catch (e) { e.name }",
        "InvalidCharacterError"},
