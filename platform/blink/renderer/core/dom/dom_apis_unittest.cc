@@ -145,6 +145,15 @@ TEST_F(RangeTest, ContentsAreClonedExtractedDeletedAndInserted) {
        "const r = document.createRange(); r.setStart(hello, 0); r.setEnd(b.firstChild, 1);"
        "try { r.surroundContents(document.createElement('i')); 'no' } catch (e) { e.name }",
        "InvalidStateError"},
+      {"contents of deeply nested boundary points: a clear error, or the contents",
+       "const deep = (n) => { const root = document.createElement('div'); let e = root;"
+       " for (let i = 0; i < n; i++) e = e.appendChild(document.createElement('span'));"
+       " e.append('leaf'); p.append(root); return e.firstChild; };"
+       "const a = deep(5000), b = deep(5000); const r = document.createRange(); r.setStart(a, 1); r.setEnd(b, 2);"
+       "let error; try { r.cloneContents(); } catch (e) { error = e.name; }"
+       "const c = deep(300), d = deep(300); r.setStart(c, 1); r.setEnd(d, 2);"
+       "const f = r.extractContents(); [error, f.textContent, d.data].join()",
+       "NotSupportedError,eafle,af"},
       {"createContextualFragment parses in the start's context",
        "const r = document.createRange(); r.selectNodeContents(ul);"
        "const f = r.createContextualFragment('<li>x</li><td>y</td>'); [f.childNodes.length, f.firstChild.nodeName].join()",

@@ -18,6 +18,11 @@ namespace blink {
 
 namespace {
 
+// How deep below their common ancestor the boundary points of a range whose
+// contents are cloned, extracted or deleted may lie (the parser flattens
+// deeper nesting at 512).
+constexpr int kMaxPartialDepth = 1024;
+
 // Every live range of this thread's documents. Ranges are few; a
 // mutation visits them all.
 std::vector<Range*>& LiveRanges() {
@@ -424,6 +429,20 @@ scoped_refptr<DocumentFragment> Range::ProcessContents(ContentAction action,
   }
 
   Node* common = commonAncestorContainer();
+  // Each level of partly selected elements between the boundary points and
+  // their common ancestor is a nested call: bound it, so that a deep tree
+  // built by script cannot exhaust the stack.
+  for (Node* bp : {start_node.get(), end_node.get()}) {
+    int depth = 0;
+    for (Node* n = bp; n && n != common; n = n->parentNode()) {
+      if (++depth > kMaxPartialDepth) {
+        es.ThrowDOMException(DOMExceptionCode::kNotSupportedError,
+                             "The range's boundary points are nested too "
+                             "deeply below their common ancestor.");
+        return nullptr;
+      }
+    }
+  }
   Node* first_partial = nullptr;
   if (!start_node->contains(end_node.get())) {
     for (Node* c = common->firstChild(); c; c = c->nextSibling()) {
