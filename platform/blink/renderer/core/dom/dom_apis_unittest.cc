@@ -188,6 +188,11 @@ TEST_F(RangeTest, LiveRangesFollowMutations) {
        "const r = document.createRange(); r.setStart(world, 1); r.setEnd(world, 5); const tail = world.splitText(3);"
        "[pt(r), r.endContainer === tail].join()",
        "#text:1:#text:2,true"},
+      {"normalize moves boundaries in merged text into the text they joined",
+       "p.replaceChildren('ab', 'cd', 'ef'); const [x, y, z] = p.childNodes; const r = document.createRange();"
+       "r.setStart(y, 1); r.setEnd(p, 2); const s = document.createRange(); s.setStart(x, 1); s.setEnd(z, 1);"
+       "p.normalize(); [p.childNodes.length, pt(r), r.startContainer === x, String(r), pt(s), String(s)].join()",
+       "1,#text:3:#text:4,true,d,#text:1:#text:5,bcde"},
       {"offsets count UTF-16 code units",
        "const t = document.createTextNode('a😀b'); p.append(t); const r = document.createRange();"
        "r.setStart(t, 3); r.setEnd(t, 4); const a = String(r); t.insertData(1, 'é'); [a, pt(r), String(r)].join()",

@@ -827,18 +827,20 @@ void Node::normalize() {
       node = next;
       continue;
     }
-    // Merge the following contiguous Text siblings into this one.
-    std::string data = text->data();
-    bool merged = false;
-    while (text->next_ && text->next_->IsTextNode()) {
-      Text* sibling = static_cast<Text*>(text->next_);
-      data += sibling->data();
-      merged = true;
-      IgnoreException es;
-      text->parent_->removeChild(sibling, es);
+    // Merge the following contiguous Text siblings into this one: their
+    // data appended, live ranges in them moved here, then they go.
+    if (text->next_ && text->next_->IsTextNode()) {
+      std::string rest;
+      for (Node* n = text->next_; n && n->IsTextNode(); n = n->next_)
+        rest += static_cast<Text*>(n)->data();
+      unsigned length = text->length();
+      text->appendData(rest);
+      Range::FollowingTextsMerged(*text, length);
+      while (text->next_ && text->next_->IsTextNode()) {
+        IgnoreException es;
+        text->parent_->removeChild(text->next_, es);
+      }
     }
-    if (merged)
-      text->setData(data);
     node = node->NextInPreOrderSkippingChildren(this);
   }
 }

@@ -805,4 +805,31 @@ void Range::TextSplit(Text& old_node, Text& new_node, unsigned offset) {
   }
 }
 
+void Range::FollowingTextsMerged(Text& node, unsigned length) {
+  Node* parent = node.parentNode();
+  for (Node* current = node.nextSibling(); current && current->IsTextNode();
+       current = current->nextSibling()) {
+    unsigned index = current->NodeIndex();
+    for (Range* range : LiveRanges()) {
+      bool changed = false;
+      auto fix = [&](scoped_refptr<Node>& bp_node, unsigned& bp_offset) {
+        if (bp_node.get() == current) {
+          bp_node = &node;
+          bp_offset += length;
+          changed = true;
+        } else if (bp_node.get() == parent && bp_offset == index) {
+          bp_node = &node;
+          bp_offset = length;
+          changed = true;
+        }
+      };
+      fix(range->start_, range->start_offset_);
+      fix(range->end_, range->end_offset_);
+      if (changed)
+        range->Changed();
+    }
+    length += static_cast<CharacterData*>(current)->length();
+  }
+}
+
 }  // namespace blink

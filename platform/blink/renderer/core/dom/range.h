@@ -150,6 +150,9 @@ class Range final : public AbstractRange {
   static void DataReplaced(CharacterData& node, unsigned offset,
                            unsigned count, unsigned added);
   static void TextSplit(Text& old_node, Text& new_node, unsigned offset);
+  // normalize(): the Text siblings after `node` were appended to it, whose
+  // own data was `length` code units long.
+  static void FollowingTextsMerged(Text& node, unsigned length);
 
  private:
   Range(Node& start, unsigned start_offset, Node& end, unsigned end_offset);
