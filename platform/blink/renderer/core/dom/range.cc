@@ -662,8 +662,8 @@ std::vector<LayoutRect> Range::ClientRectsOfContents() const {
   if (!layout)
     return out;
   Node& root = Root();
-  // Elements wholly inside give their boxes; text gives the boxes of the
-  // element that holds it (text runs have no boxes of their own here).
+  // Elements wholly inside give their boxes, text the boxes of its
+  // selected characters.
   std::vector<const Element*> seen;
   auto add = [&](const Element& e) {
     if (std::find(seen.begin(), seen.end(), &e) != seen.end())
@@ -685,8 +685,13 @@ std::vector<LayoutRect> Range::ClientRectsOfContents() const {
       n = n->NextInPreOrderSkippingChildren(&root);
       continue;
     }
-    if (n->IsTextNode() && n->parentElement())
-      add(*n->parentElement());
+    if (n->IsTextNode()) {
+      auto& text = static_cast<Text&>(*n);
+      unsigned from = n == start_.get() ? start_offset_ : 0;
+      unsigned to = n == end_.get() ? end_offset_ : text.length();
+      for (const LayoutRect& r : layout->TextRects(text, from, to))
+        out.push_back(r);
+    }
     n = n->NextInPreOrder(&root);
   }
   return out;

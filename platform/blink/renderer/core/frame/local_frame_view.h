@@ -93,6 +93,8 @@ class LocalFrameView : public LayoutMirror::Client,
   // The text position nearest to a viewport point in the text under it
   // (for selecting with the mouse); false over no text.
   bool TextPositionAtPoint(double x, double y, Node** node, unsigned* offset);
+  std::vector<LayoutRect> TextRects(const Text& text, unsigned from,
+                                    unsigned to) override;
   // Where the document of the iframe `owner` shows: its content box in
   // viewport coordinates; none when it has no box.
   std::optional<litehtml::position> EmbeddedContentBox(const Element& owner);

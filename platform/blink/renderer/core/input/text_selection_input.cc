@@ -131,14 +131,4 @@ bool EventHandler::CopySelection() {
   return true;
 }
 
-bool LocalFrameView::TextPositionAtPoint(double x, double y, Node** node,
-                                         unsigned* offset) {
-  Element* element = HitTest(static_cast<int>(x), static_cast<int>(y));
-  if (!element)
-    return false;
-  int doc_x = static_cast<int>(x) + layout_.scroll_x();
-  int doc_y = static_cast<int>(y) + layout_.scroll_y();
-  return mirror_.TextPositionIn(*element, doc_x, doc_y, node, offset);
-}
-
 }  // namespace blink

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <unordered_set>
 #include <utility>
@@ -698,42 +699,86 @@ void LayoutMirror::MarkSelection() {
     if (!node->IsTextNode())
       continue;
     auto& text = static_cast<Text&>(*node);
-    Element* parent = text.parentElement();
-    Slot* slot = parent ? SlotOf(*parent) : nullptr;
-    if (!slot)
-      continue;
     unsigned from = &text == range->startContainer() ? range->startOffset() : 0;
     unsigned to =
         &text == range->endContainer() ? range->endOffset() : text.length();
-    // The run the text is part of, and where the text starts in it.
-    for (const Slot::TextRun& run : slot->runs) {
-      size_t start = 0;
-      const Node* n = run.node;
-      while (n && n != &text && n->IsTextNode() && start < run.data.size()) {
-        start += static_cast<const Text*>(n)->data().size();
-        n = n->nextSibling();
-      }
-      if (n != &text)
-        continue;
-      size_t begin = start + Utf8OffsetOfUtf16(text.data(), from);
-      size_t end = start + Utf8OffsetOfUtf16(text.data(), to);
-      size_t at = 0;
-      for (const auto& piece : run.pieces) {
-        std::string piece_text;
-        piece->get_text(piece_text);
-        size_t piece_end = at + piece_text.size();
-        if (piece_end > begin && at < end) {
-          if (auto* selectable = dynamic_cast<SelectablePiece*>(piece.get())) {
-            selectable->SetSelected(std::max(begin, at) - at,
-                                    std::min(end, piece_end) - at);
-            selected_pieces_.push_back(piece);
-          }
-        }
-        at = piece_end;
-      }
-      break;
-    }
+    ForEachPieceOf(text, from, to,
+                   [&](const litehtml::element::ptr& piece, size_t begin,
+                       size_t end) {
+                     if (auto* selectable =
+                             dynamic_cast<SelectablePiece*>(piece.get())) {
+                       selectable->SetSelected(begin, end);
+                       selected_pieces_.push_back(piece);
+                     }
+                   });
   }
+}
+
+void LayoutMirror::ForEachPieceOf(
+    const Text& text, unsigned from, unsigned to,
+    const std::function<void(const litehtml::element::ptr&, size_t, size_t)>&
+        visit) const {
+  Element* parent = text.parentElement();
+  Slot* slot = parent ? SlotOf(*parent) : nullptr;
+  if (!slot)
+    return;
+  // The run the text is part of, and where the text starts in it.
+  for (const Slot::TextRun& run : slot->runs) {
+    size_t start = 0;
+    const Node* n = run.node;
+    while (n && n != &text && n->IsTextNode() && start < run.data.size()) {
+      start += static_cast<const Text*>(n)->data().size();
+      n = n->nextSibling();
+    }
+    if (n != &text)
+      continue;
+    size_t begin = start + Utf8OffsetOfUtf16(text.data(), from);
+    size_t end = start + Utf8OffsetOfUtf16(text.data(), to);
+    size_t at = 0;
+    for (const auto& piece : run.pieces) {
+      std::string piece_text;
+      piece->get_text(piece_text);
+      size_t piece_end = at + piece_text.size();
+      if (piece_end > begin && at < end)
+        visit(piece, std::max(begin, at) - at, std::min(end, piece_end) - at);
+      at = piece_end;
+    }
+    return;
+  }
+}
+
+std::vector<litehtml::position> LayoutMirror::TextRects(const Text& text,
+                                                        unsigned from,
+                                                        unsigned to) const {
+  std::vector<litehtml::position> out;
+  ForEachPieceOf(text, from, to,
+                 [&](const litehtml::element::ptr& piece, size_t begin,
+                     size_t end) {
+                   std::string piece_text;
+                   piece->get_text(piece_text);
+                   litehtml::position box = layout_.BorderBox(*piece);
+                   if (box.height <= 0)
+                     return;
+                   litehtml::uint_ptr font = piece->get_font();
+                   auto width_of = [&](size_t bytes) {
+                     if (bytes == 0) return 0;
+                     if (bytes >= piece_text.size()) return box.width;
+                     return layout_.container()->text_width(
+                         piece_text.substr(0, bytes).c_str(), font);
+                   };
+                   int left = width_of(begin);
+                   box.x += left;
+                   box.width = width_of(end) - left;
+                   // Pieces side by side on a line make one rectangle.
+                   if (!out.empty() && out.back().y == box.y &&
+                       out.back().height == box.height &&
+                       out.back().x + out.back().width == box.x) {
+                     out.back().width += box.width;
+                   } else {
+                     out.push_back(box);
+                   }
+                 });
+  return out;
 }
 
 bool LayoutMirror::TextPositionIn(const Element& element, int x, int y,

@@ -132,6 +132,31 @@ TEST_F(SelectionPaintingTest, SelectedTextIsHighlightedAndNothingElse) {
   WritePng("selection.png");
 }
 
+TEST_F(SelectionPaintingTest, RangesMeasureTheCharactersTheyHold) {
+  static const struct {
+    const char* name;
+    const char* script;
+    const char* expected;
+  } kCases[] = {
+      {"part of a word: its characters' box",
+       "const t = document.getElementById('b').firstChild; const r = document.createRange();"
+       "r.setStart(t, 1); r.setEnd(t, 3); const b = r.getBoundingClientRect();"
+       "const c = document.createElement('canvas').getContext('2d'); c.font = \"20px 'DejaVu Sans'\";"
+       "[r.getClientRects().length, Math.abs(b.left - 210 - c.measureText('b').width) < 1.5,"
+       " Math.abs(b.width - c.measureText('ra').width) < 1.5, b.height > 15 && b.height < 30].join()",
+       "1,true,true,true"},
+      {"text over two lines: a box on each",
+       "const r = document.createRange(); r.setStart(document.getElementById('c').firstChild, 2);"
+       "r.setEnd(document.getElementById('q').firstChild, 3); const rects = [...r.getClientRects()];"
+       "const lines = new Set(rects.map((x) => Math.round(x.top))); [lines.size,"
+       " Math.round(r.getBoundingClientRect().left) === 10].join()",
+       "2,true"},
+      {"a collapsed range has no boxes", "document.createRange().getClientRects().length", "0"},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(c.expected, Run(std::string("{") + c.script + "}")) << c.name;
+}
+
 TEST_F(SelectionPaintingTest, TextPositionsUnderThePointer) {
   struct Case {
     const char* name;
