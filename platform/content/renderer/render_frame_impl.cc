@@ -373,6 +373,12 @@ void RenderFrameImpl::SetAppBadge(std::optional<uint64_t> value) {
   badge_service_->SetBadge(std::move(badge));
 }
 
+void RenderFrameImpl::WriteTextToClipboard(const std::string& text) {
+  if (!clipboard_host_)
+    GetRemoteAssociatedInterfaces()->GetInterface(&clipboard_host_);
+  clipboard_host_->WriteText(text);
+}
+
 void RenderFrameImpl::ClearAppBadge() {
   if (!badge_service_) GetRemoteAssociatedInterfaces()->GetInterface(&badge_service_);
   badge_service_->ClearBadge();

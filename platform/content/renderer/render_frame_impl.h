@@ -14,6 +14,7 @@
 #include "blink/public/common/associated_interfaces/associated_interface_registry.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "blink/public/mojom/badging/badging.mojom.h"
+#include "blink/public/mojom/clipboard/clipboard_host.mojom.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "components/network_hints/common/network_hints.mojom.h"
@@ -119,6 +120,7 @@ class RenderFrameImpl : public RenderFrame,
   void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
+  void WriteTextToClipboard(const std::string& text) override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
@@ -207,6 +209,8 @@ class RenderFrameImpl : public RenderFrame,
       network_hints_;
   // Bound on the page's first badge.
   mojo::AssociatedRemote<blink::mojom::BadgeService> badge_service_;
+  // Bound on the page's first copy.
+  mojo::AssociatedRemote<blink::mojom::ClipboardHost> clipboard_host_;
   // Bound on first use of document.cookie.
   mojo::AssociatedRemote<network::mojom::RestrictedCookieManager> cookie_manager_;
   // Made on the first use of the document's storage.

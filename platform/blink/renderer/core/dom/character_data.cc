@@ -5,6 +5,7 @@
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
+#include "blink/renderer/core/dom/range.h"
 
 namespace blink {
 
@@ -72,6 +73,11 @@ void CharacterData::replaceData(unsigned offset, unsigned count,
 void CharacterData::ReplaceDataInternal(size_t byte_offset, size_t byte_count,
                                         const std::string& data) {
   MutationObserver::QueueCharacterData(*this, data_);
+  std::string_view before(data_.data(), byte_offset);
+  std::string_view removed(data_.data() + byte_offset, byte_count);
+  Range::DataReplaced(*this, static_cast<unsigned>(Utf16Length(before)),
+                      static_cast<unsigned>(Utf16Length(removed)),
+                      static_cast<unsigned>(Utf16Length(data)));
   data_.replace(byte_offset, byte_count, data);
   GetDocument().DomTreeChanged();
   if (ContainerNode* parent = parentNode()) {
@@ -116,6 +122,8 @@ scoped_refptr<Text> Text::splitText(unsigned offset, ExceptionState& es) {
   scoped_refptr<Text> new_node = Create(GetDocument(), tail);
   if (ContainerNode* parent = parentNode())
     parent->insertBefore(new_node.get(), nextSibling(), es);
+  if (parentNode())
+    Range::TextSplit(*this, *new_node, offset);
   ReplaceDataInternal(byte_offset, data().size() - byte_offset, std::string());
   return new_node;
 }

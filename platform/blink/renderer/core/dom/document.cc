@@ -3,10 +3,14 @@
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/custom_element.h"
 #include "blink/renderer/core/dom/document_fragment.h"
+#include "blink/renderer/core/dom/dom_parsing.h"
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/node_lists.h"
+#include "blink/renderer/core/dom/node_traversal_objects.h"
+#include "blink/renderer/core/dom/range.h"
+#include "blink/renderer/core/editing/dom_selection.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/url_resolver.h"
@@ -53,6 +57,8 @@ void Document::TakeDownTree() {
   focused_ = nullptr;
   hover_ = nullptr;
   active_ = nullptr;
+  ClearSelection();
+  implementation_ = nullptr;
   current_script_ = nullptr;
   RemoveAllChildren(true);
   template_owner_ = nullptr;
@@ -508,6 +514,8 @@ void Document::ScheduleLayoutUpdate() {
 }
 
 void Document::NodeWillBeRemoved(Node& node) {
+  Range::NodeWillBeRemoved(node);
+  NodeIterator::NodeWillBeRemoved(node);
   auto inside = [&](Element* e) { return e && node.contains(e); };
   if (inside(focused_.get())) {
     Element* old = focused_.get();
@@ -527,6 +535,32 @@ void Document::NodeWillBeRemoved(Node& node) {
 }
 
 void Document::ChildrenChanged() {}
+
+void Document::SetDOMWindow(LocalDOMWindow* window) {
+  window_ = window;
+  // The selection's range may hold this document: let it go with the window.
+  if (!window)
+    ClearSelection();
+}
+
+DOMSelection* Document::GetSelection() {
+  if (!window_)
+    return nullptr;
+  if (!selection_)
+    selection_ = DOMSelection::Create(*this);
+  return selection_.get();
+}
+
+DOMImplementation* Document::implementation() {
+  if (!implementation_)
+    implementation_ = DOMImplementation::Create(*this);
+  return implementation_.get();
+}
+
+void Document::ClearSelection() {
+  if (scoped_refptr<DOMSelection> selection = std::move(selection_))
+    selection->Clear();
+}
 
 Element* Document::currentScript() const {
   return current_script_.get();

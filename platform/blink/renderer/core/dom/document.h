@@ -34,6 +34,8 @@ class Comment;
 class DocumentFragment;
 class DocumentLayout;
 class DocumentType;
+class DOMImplementation;
+class DOMSelection;
 class Element;
 class Event;
 class HTMLCollection;
@@ -109,7 +111,10 @@ class Document : public ContainerNode {
   }
   void SetClient(DocumentClient* client) { client_ = client; }
   LocalDOMWindow* domWindow() const { return window_; }
-  void SetDOMWindow(LocalDOMWindow* window) { window_ = window; }
+  void SetDOMWindow(LocalDOMWindow* window);
+  // The selection of a document a window shows (null otherwise).
+  DOMSelection* GetSelection();
+  DOMImplementation* implementation();
 
   const GURL& url() const { return url_; }
   void SetURL(const GURL& url) { url_ = url; }
@@ -224,6 +229,7 @@ class Document : public ContainerNode {
 
  private:
   void TakeDownTree();
+  void ClearSelection();
   scoped_refptr<HTMLCollection> CachedCollection(int kind,
                                                  const std::string& key);
 
@@ -250,6 +256,8 @@ class Document : public ContainerNode {
   scoped_refptr<Element> current_script_;
   scoped_refptr<Document> template_owner_;
   std::string last_title_;
+  scoped_refptr<DOMSelection> selection_;
+  scoped_refptr<DOMImplementation> implementation_;
 };
 
 }  // namespace blink

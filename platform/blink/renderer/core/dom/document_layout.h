@@ -9,6 +9,7 @@ namespace blink {
 
 class DocumentAnimations;
 class Element;
+class Text;
 
 // A rectangle in CSS pixels.
 struct LayoutRect {
@@ -67,6 +68,12 @@ class DocumentLayout {
   // The boxes of `element` (its line fragments when it is inline), in
   // viewport coordinates; empty when it is not laid out.
   virtual std::vector<LayoutRect> ClientRects(const Element& element) = 0;
+  // The boxes of code units [from, to) of `text`, one per line (viewport
+  // coordinates); empty when it is not laid out.
+  virtual std::vector<LayoutRect> TextRects(const Text& text, unsigned from,
+                                            unsigned to) {
+    return {};
+  }
   virtual BoxMetrics Metrics(const Element& element) = 0;
   // Scrolls the element's box (the viewport for the document element) to
   // an offset, clamped; a scroll event follows at the next frame when it

@@ -38,16 +38,7 @@ scoped_refptr<DOMRect> Element::getBoundingClientRect() {
   DocumentLayout* layout = GetDocument().Layout();
   std::vector<LayoutRect> rects;
   if (layout) rects = layout->ClientRects(*this);
-  if (rects.empty()) return DOMRect::Create(LayoutRect());
-  double left = rects[0].x, top = rects[0].y;
-  double right = left + rects[0].width, bottom = top + rects[0].height;
-  for (const LayoutRect& r : rects) {
-    left = std::min(left, r.x);
-    top = std::min(top, r.y);
-    right = std::max(right, r.x + r.width);
-    bottom = std::max(bottom, r.y + r.height);
-  }
-  return DOMRect::Create({left, top, right - left, bottom - top});
+  return DOMRect::BoundingBox(rects);
 }
 
 scoped_refptr<DOMRectList> Element::getClientRects() {

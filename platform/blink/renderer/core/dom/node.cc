@@ -12,6 +12,7 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
 #include "blink/renderer/core/dom/node_lists.h"
+#include "blink/renderer/core/dom/range.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -575,6 +576,7 @@ void Node::InsertChildBefore(scoped_refptr<Node> child_ref, Node* ref,
   if (MarkingBarriers::subtree_inserted)
     MarkingBarriers::subtree_inserted(child);
   NotifyInserted(*child);
+  Range::NodeInserted(*child);
   if (!suppress_observers)
     ChildrenChanged();
 }
@@ -825,18 +827,20 @@ void Node::normalize() {
       node = next;
       continue;
     }
-    // Merge the following contiguous Text siblings into this one.
-    std::string data = text->data();
-    bool merged = false;
-    while (text->next_ && text->next_->IsTextNode()) {
-      Text* sibling = static_cast<Text*>(text->next_);
-      data += sibling->data();
-      merged = true;
-      IgnoreException es;
-      text->parent_->removeChild(sibling, es);
+    // Merge the following contiguous Text siblings into this one: their
+    // data appended, live ranges in them moved here, then they go.
+    if (text->next_ && text->next_->IsTextNode()) {
+      std::string rest;
+      for (Node* n = text->next_; n && n->IsTextNode(); n = n->next_)
+        rest += static_cast<Text*>(n)->data();
+      unsigned length = text->length();
+      text->appendData(rest);
+      Range::FollowingTextsMerged(*text, length);
+      while (text->next_ && text->next_->IsTextNode()) {
+        IgnoreException es;
+        text->parent_->removeChild(text->next_, es);
+      }
     }
-    if (merged)
-      text->setData(data);
     node = node->NextInPreOrderSkippingChildren(this);
   }
 }

@@ -39,6 +39,8 @@ class FrameClient {
   // or clears it.
   virtual void SetAppBadge(std::optional<uint64_t> value) {}
   virtual void ClearAppBadge() {}
+  // The user copied the page's selected text.
+  virtual void WriteTextToClipboard(const std::string& text) {}
   virtual bool RunConfirm(const std::string& message) { return false; }
   virtual std::optional<std::string> RunPrompt(
       const std::string& message, const std::string& default_value) {

@@ -189,6 +189,7 @@ void LocalFrameView::PaintEmbeddedContent(
 }
 
 void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
+  mirror_.MarkSelection();
   layout_.Paint(cr, clip);
   // An open select's list lies over everything.
   select_popup_.Paint(cr);

@@ -90,6 +90,11 @@ class LocalFrameView : public LayoutMirror::Client,
   // The element under a viewport point (the document element when no
   // other is), after layout.
   Element* HitTest(int x, int y);
+  // The text position nearest to a viewport point in the text under it
+  // (for selecting with the mouse); false over no text.
+  bool TextPositionAtPoint(double x, double y, Node** node, unsigned* offset);
+  std::vector<LayoutRect> TextRects(const Text& text, unsigned from,
+                                    unsigned to) override;
   // Where the document of the iframe `owner` shows: its content box in
   // viewport coordinates; none when it has no box.
   std::optional<litehtml::position> EmbeddedContentBox(const Element& owner);

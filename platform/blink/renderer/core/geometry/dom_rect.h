@@ -17,6 +17,20 @@ class DOMRect final : public ScriptWrappable {
   static scoped_refptr<DOMRect> Create(const LayoutRect& rect) {
     return scoped_refptr<DOMRect>(new DOMRect(rect));
   }
+  // The smallest rectangle around `rects` (empty for none).
+  static scoped_refptr<DOMRect> BoundingBox(
+      const std::vector<LayoutRect>& rects) {
+    if (rects.empty()) return Create(LayoutRect());
+    double left = rects[0].x, top = rects[0].y;
+    double right = left + rects[0].width, bottom = top + rects[0].height;
+    for (const LayoutRect& r : rects) {
+      left = std::min(left, r.x);
+      top = std::min(top, r.y);
+      right = std::max(right, r.x + r.width);
+      bottom = std::max(bottom, r.y + r.height);
+    }
+    return Create({left, top, right - left, bottom - top});
+  }
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
 
   double x() const { return rect_.x; }

@@ -307,6 +307,7 @@ bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
   bool cancelled = DispatchMouseEvent("mousemove", event, target.get(),
                                       nullptr, true, true, 0);
   ControlMouseDrag(event);
+  TextSelectionDrag(event);
   if (selecting_in_ && (event.GetModifiers() & WebInputEvent::kLeftButtonDown)) {
     if (!selecting_in_->isConnected()) {
       selecting_in_ = nullptr;
@@ -396,6 +397,9 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
         event.button == WebMouseEvent::Button::kLeft) {
       ControlMousePress(*target, event);
     }
+    if (event.button == WebMouseEvent::Button::kLeft &&
+        !IsTextEntryControl(target.get()))
+      TextSelectionPress(event, detail);
   }
   popup_closed_for_ = nullptr;
   if (event.button == WebMouseEvent::Button::kRight && target->isConnected())
@@ -407,6 +411,7 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
 bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
   if (PopupMouseRelease(event)) return true;
   ControlMouseRelease();
+  selecting_text_ = false;
   scoped_refptr<Element> target = HitTest(event);
   if (scoped_refptr<Element> owner = std::move(pressed_frame_owner_)) {
     WebMouseEvent local;
@@ -780,6 +785,8 @@ bool EventHandler::DefaultKeyAction(const std::string& key, int modifiers,
     if (!alt && !meta && EditKey(control, key, modifiers)) return true;
     return false;
   }
+  if (ctrl && !alt && !meta && (key == "c" || key == "C") && CopySelection())
+    return true;
   if (focused && focused->HasTagName("select") && !ctrl && !alt && !meta) {
     auto& select = static_cast<HTMLSelectElement&>(*focused);
     if (!select.multiple() && (key == "ArrowDown" || key == "ArrowUp" ||

@@ -94,6 +94,15 @@ class EventHandler {
   bool ControlKey(const std::string& key, int modifiers, Element* focused);
   void DragRangeTo(HTMLInputElement& range, double x);
 
+  // The document's selection with the mouse (text_selection_input.cc): a
+  // press places it (two select a word, three a paragraph; shift extends),
+  // a drag extends it.
+  void TextSelectionPress(const WebMouseEvent& event, int clicks);
+  void TextSelectionDrag(const WebMouseEvent& event);
+  // Ctrl+C: a copy event, then (unless cancelled) the selected text onto
+  // the clipboard. False when nothing is selected.
+  bool CopySelection();
+
   LocalFrame& frame_;
   scoped_refptr<Element> hovered_;
   // The iframe the pointer is over, and the one a press went into (which
@@ -107,6 +116,8 @@ class EventHandler {
   int pressed_button_ = -1;
   // A text control a press started a selection in (extended by drags).
   scoped_refptr<HTMLFormControlElement> selecting_in_;
+  // Whether a press in the page's text is selecting it.
+  bool selecting_text_ = false;
   size_t selection_anchor_ = 0;
   // A keydown the page cancelled: its keypress and text do not happen.
   bool suppress_key_press_ = false;

@@ -3,6 +3,7 @@
 #include "blink/renderer/core/input/event_handler.h"
 
 #include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -517,6 +518,43 @@ TEST_F(EventHandlerTest, FocusVisibleFollowsHowFocusCame) {
   EXPECT_EQ("b:true:1", Run(kState));
   Run("document.activeElement.blur()");
   EXPECT_EQ("BODY:false:0", Run(kState));
+}
+
+TEST_F(EventHandlerTest, TheMouseSelectsThePagesText) {
+  LoadPage("<p id=one style='margin:0;font:20px DejaVu Sans'>alpha bravo charlie</p>"
+           "<p id=two style='margin:0;font:20px DejaVu Sans'>echo <b>foxtrot</b> golf</p>");
+  Run("window.copied = 0; document.addEventListener('copy', () => copied++);");
+  // Where a text's prefix ends on its line, as the font measures it.
+  auto x = [&](const std::string& prefix) {
+    return std::stoi(Run("(() => { const c = document.createElement('canvas').getContext('2d');"
+                         " c.font = \"20px 'DejaVu Sans'\"; return Math.round(c.measureText('" +
+                         prefix + "').width); })()"));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> gesture;
+    const char* selected;
+  };
+  // The lines at y = 12 and 36.
+  const Case kCases[] = {
+      {"a drag over two words",
+       [&] { Drag(x("alpha ") + 2, 12, x("alpha bravo charlie") + 5, 12); }, "bravo charlie"},
+      {"shift+click extends to the next paragraph",
+       [&] { Click(x("ec") + 2, 36, 1, WebInputEvent::kShiftKey); }, "bravo charlieec"},
+      {"a double click selects a word", [&] { Click(x("alpha bravo ch"), 12, 2); }, "charlie"},
+      {"a double click inside an inline element", [&] { Click(x("echo fox"), 36, 2); }, "foxtrot"},
+      {"a triple click selects the paragraph", [&] { Click(x("ec"), 36, 3); }, "echo foxtrot golf"},
+      {"a press below all text lets go", [&] { Click(400, 400); }, ""},
+  };
+  for (const Case& c : kCases) {
+    c.gesture();
+    EXPECT_EQ(c.selected, Run("String(getSelection())")) << c.name;
+  }
+  // Ctrl+C copies (a copy event first) only when something is selected.
+  Key("c", WebInputEvent::kControlKey);
+  Run("getSelection().selectAllChildren(document.getElementById('two'))");
+  Key("c", WebInputEvent::kControlKey);
+  EXPECT_EQ("1", Run("copied"));
 }
 
 }  // namespace

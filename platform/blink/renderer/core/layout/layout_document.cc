@@ -11,6 +11,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/selectable_text.h"
 #include "blink/renderer/core/layout/user_agent_style_sheet.h"
 
 namespace blink {
@@ -322,10 +323,10 @@ litehtml::elements_vector LayoutDocument::CreateText(const std::string& text) {
   container_.split_text(
       text.c_str(),
       [&](const char* word) {
-        out.push_back(std::make_shared<litehtml::el_text>(word, document_));
+        out.push_back(std::make_shared<SelectableWord>(word, document_));
       },
       [&](const char* space) {
-        out.push_back(std::make_shared<litehtml::el_space>(space, document_));
+        out.push_back(std::make_shared<SelectableSpace>(space, document_));
       });
   return out;
 }

@@ -1,6 +1,9 @@
 #include "blink/renderer/core/layout/layout_mirror.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <unordered_set>
 #include <utility>
@@ -8,13 +11,17 @@
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/document_fragment.h"
+#include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/dom/range.h"
+#include "blink/renderer/core/editing/dom_selection.h"
 #include "blink/renderer/core/html/canvas/html_canvas_element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/selectable_text.h"
 
 namespace blink {
 
@@ -664,4 +671,180 @@ bool LayoutMirror::Update() {
   return changed;
 }
 
+void LayoutMirror::MarkSelection() {
+  for (const auto& weak : selected_pieces_) {
+    if (auto piece = weak.lock())
+      if (auto* selectable = dynamic_cast<SelectablePiece*>(piece.get()))
+        selectable->ClearSelected();
+  }
+  selected_pieces_.clear();
+  DOMSelection* selection = document_ ? document_->GetSelection() : nullptr;
+  Range* range = selection ? selection->range() : nullptr;
+  if (!range || range->collapsed() || &range->Root() != document_.get())
+    return;
+  Node& root = range->Root();
+  Node* node = range->startContainer();
+  if (!node->IsCharacterDataNode()) {
+    Node* child = node->firstChild();
+    for (unsigned i = 0; child && i < range->startOffset(); ++i)
+      child = child->nextSibling();
+    node = child ? child : node->NextInPreOrderSkippingChildren(&root);
+  }
+  for (; node; node = node->NextInPreOrder(&root)) {
+    if (!range->intersectsNode(node)) {
+      if (CompareBoundaryPoints({node, 0}, range->End()) >= 0)
+        break;
+      continue;
+    }
+    if (!node->IsTextNode())
+      continue;
+    auto& text = static_cast<Text&>(*node);
+    unsigned from = &text == range->startContainer() ? range->startOffset() : 0;
+    unsigned to =
+        &text == range->endContainer() ? range->endOffset() : text.length();
+    ForEachPieceOf(text, from, to,
+                   [&](const litehtml::element::ptr& piece, size_t begin,
+                       size_t end) {
+                     if (auto* selectable =
+                             dynamic_cast<SelectablePiece*>(piece.get())) {
+                       selectable->SetSelected(begin, end);
+                       selected_pieces_.push_back(piece);
+                     }
+                   });
+  }
+}
+
+void LayoutMirror::ForEachPieceOf(
+    const Text& text, unsigned from, unsigned to,
+    const std::function<void(const litehtml::element::ptr&, size_t, size_t)>&
+        visit) const {
+  Element* parent = text.parentElement();
+  Slot* slot = parent ? SlotOf(*parent) : nullptr;
+  if (!slot)
+    return;
+  // The run the text is part of, and where the text starts in it.
+  for (const Slot::TextRun& run : slot->runs) {
+    size_t start = 0;
+    const Node* n = run.node;
+    while (n && n != &text && n->IsTextNode() && start < run.data.size()) {
+      start += static_cast<const Text*>(n)->data().size();
+      n = n->nextSibling();
+    }
+    if (n != &text)
+      continue;
+    size_t begin = start + Utf8OffsetOfUtf16(text.data(), from);
+    size_t end = start + Utf8OffsetOfUtf16(text.data(), to);
+    size_t at = 0;
+    for (const auto& piece : run.pieces) {
+      std::string piece_text;
+      piece->get_text(piece_text);
+      size_t piece_end = at + piece_text.size();
+      if (piece_end > begin && at < end)
+        visit(piece, std::max(begin, at) - at, std::min(end, piece_end) - at);
+      at = piece_end;
+    }
+    return;
+  }
+}
+
+std::vector<litehtml::position> LayoutMirror::TextRects(const Text& text,
+                                                        unsigned from,
+                                                        unsigned to) const {
+  std::vector<litehtml::position> out;
+  ForEachPieceOf(text, from, to,
+                 [&](const litehtml::element::ptr& piece, size_t begin,
+                     size_t end) {
+                   std::string piece_text;
+                   piece->get_text(piece_text);
+                   litehtml::position box = layout_.BorderBox(*piece);
+                   if (box.height <= 0)
+                     return;
+                   litehtml::uint_ptr font = piece->get_font();
+                   auto width_of = [&](size_t bytes) {
+                     if (bytes == 0) return 0;
+                     if (bytes >= piece_text.size()) return box.width;
+                     return layout_.container()->text_width(
+                         piece_text.substr(0, bytes).c_str(), font);
+                   };
+                   int left = width_of(begin);
+                   box.x += left;
+                   box.width = width_of(end) - left;
+                   // Pieces side by side on a line make one rectangle.
+                   if (!out.empty() && out.back().y == box.y &&
+                       out.back().height == box.height &&
+                       out.back().x + out.back().width == box.x) {
+                     out.back().width += box.width;
+                   } else {
+                     out.push_back(box);
+                   }
+                 });
+  return out;
+}
+
+bool LayoutMirror::TextPositionIn(const Element& element, int x, int y,
+                                  Node** node, unsigned* offset) const {
+  Slot* slot = SlotOf(element);
+  if (!slot)
+    return false;
+  // The nearest piece: on the point's line first, then by distance.
+  const Slot::TextRun* best_run = nullptr;
+  size_t best_start = 0;
+  litehtml::element::ptr best;
+  litehtml::position best_box;
+  long best_distance = -1;
+  for (const Slot::TextRun& run : slot->runs) {
+    size_t at = 0;
+    for (const auto& piece : run.pieces) {
+      std::string text;
+      piece->get_text(text);
+      litehtml::position box = layout_.BorderBox(*piece);
+      long dy = y < box.y ? box.y - y : (y >= box.y + box.height ? y - box.y - box.height + 1 : 0);
+      long dx = x < box.x ? box.x - x : (x >= box.x + box.width ? x - box.x - box.width + 1 : 0);
+      long distance = dy * 100000 + dx;
+      if (box.height > 0 && (best_distance < 0 || distance < best_distance)) {
+        best_distance = distance;
+        best = piece;
+        best_box = box;
+        best_run = &run;
+        best_start = at;
+      }
+      at += text.size();
+    }
+  }
+  if (!best)
+    return false;
+  std::string text;
+  best->get_text(text);
+  // The character boundary nearest to x.
+  size_t byte = 0;
+  int previous = 0;
+  litehtml::uint_ptr font = best->get_font();
+  for (const char* c = text.c_str(); *c;) {
+    const char* next = g_utf8_next_char(c);
+    size_t length = static_cast<size_t>(next - text.c_str());
+    int width = layout_.container()->text_width(text.substr(0, length).c_str(),
+                                                font);
+    if (x < best_box.x + (previous + width) / 2)
+      break;
+    byte = length;
+    previous = width;
+    c = next;
+  }
+  // Back to the text node the byte is in.
+  size_t in_run = best_start + byte;
+  for (const Node* n = best_run->node; n && n->IsTextNode();
+       n = n->nextSibling()) {
+    const std::string& data = static_cast<const Text*>(n)->data();
+    if (in_run <= data.size()) {
+      *node = const_cast<Node*>(n);
+      *offset = static_cast<unsigned>(
+          Utf16Length(std::string_view(data).substr(0, in_run)));
+      return true;
+    }
+    in_run -= data.size();
+  }
+  return false;
+}
+
 }  // namespace blink
+

@@ -2,6 +2,7 @@
 #define BLINK_RENDERER_CORE_LAYOUT_LAYOUT_MIRROR_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ class ContainerNode;
 class Document;
 class Element;
 class Node;
+class Text;
 class ShadowRoot;
 
 // Keeps a LayoutDocument in step with a document of the model: one of our
@@ -70,9 +72,27 @@ class LayoutMirror {
   // stands as it is.
   bool paint_only_update() const { return paint_only_; }
 
+  // Marks the words and spaces the document's selection covers, for
+  // painting (after Update).
+  void MarkSelection();
+  // The boxes (document coordinates) of code units [from, to) of `text`,
+  // one per line it spans.
+  std::vector<litehtml::position> TextRects(const Text& text, unsigned from,
+                                            unsigned to) const;
+  // The text position nearest to a point (document coordinates) in the
+  // text of `element`: false when it holds no laid out text.
+  bool TextPositionIn(const Element& element, int x, int y, Node** node,
+                      unsigned* offset) const;
+
  private:
   class Slot;
   Slot* SlotOf(const Element& element) const;
+  // Calls `visit` with each word or space piece of code units [from, to)
+  // of `text` and the bytes of the piece's text they cover.
+  void ForEachPieceOf(
+      const Text& text, unsigned from, unsigned to,
+      const std::function<void(const litehtml::element::ptr&, size_t, size_t)>&
+          visit) const;
   Slot* CreateSlot(Element& element);
   void Rebuild();
   void ReleaseSlots();
@@ -114,6 +134,8 @@ class LayoutMirror {
   std::map<const ShadowRoot*, std::string> shadow_keys_;
   // The element whose ancestors match :focus-within.
   scoped_refptr<Element> focus_within_;
+  // The pieces MarkSelection marked last.
+  std::vector<std::weak_ptr<litehtml::element>> selected_pieces_;
 };
 
 }  // namespace blink
