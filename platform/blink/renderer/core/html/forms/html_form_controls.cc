@@ -14,6 +14,7 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/fileapi/file.h"
 
 namespace blink {
 
@@ -509,10 +510,38 @@ std::string HTMLInputElement::value() const {
       const std::string* v = FastGetAttribute("value");
       return v ? *v : "on";
     }
-    case ValueMode::kFilename:
-      return std::string();
+    case ValueMode::kFilename: {
+      // The path stays the browser's: pages see a made-up folder.
+      FileList* list = files_.get();
+      if (!list || !list->length())
+        return std::string();
+      return "C:\\fakepath\\" + list->item(0)->name();
+    }
   }
   return std::string();
+}
+
+FileList* HTMLInputElement::files() {
+  if (type() != "file")
+    return nullptr;
+  if (!files_)
+    files_ = FileList::Create();
+  return files_.get();
+}
+
+void HTMLInputElement::setFiles(FileList* files) {
+  if (type() != "file" || !files)
+    return;
+  files_ = files;
+  SetNeedsStyleRecalc();
+}
+
+void HTMLInputElement::SetFilesFromUser(scoped_refptr<FileList> files) {
+  if (type() != "file")
+    return;
+  files_ = std::move(files);
+  SetNeedsStyleRecalc();
+  DispatchInputAndChange();
 }
 
 void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
@@ -530,11 +559,15 @@ void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
       SetAttributeInternal("value", value);
       break;
     case ValueMode::kFilename:
-      if (!value.empty())
+      if (!value.empty()) {
         es.ThrowDOMException(DOMExceptionCode::kInvalidStateError,
                              "This input element accepts a filename, which "
                              "may only be programmatically set to the empty "
                              "string.");
+      } else {
+        files_ = nullptr;
+        SetNeedsStyleRecalc();
+      }
       break;
   }
 }

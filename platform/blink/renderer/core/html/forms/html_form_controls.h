@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "blink/renderer/core/fileapi/file.h"
 #include "blink/renderer/core/html/html_element.h"
 
 namespace blink {
@@ -143,6 +144,12 @@ class HTMLInputElement final : public HTMLFormControlElement {
   // changed; change fires when the drag ends (CommitUserEdits()).
   bool SetRangeValueFromUser(double value);
 
+  // File inputs: the chosen files (an empty list until some are).
+  FileList* files();
+  void setFiles(FileList* files);
+  // The user's choice from the file chooser: input and change fire.
+  void SetFilesFromUser(scoped_refptr<FileList> files);
+
   bool HasActivationBehavior() const override { return true; }
   void LegacyPreActivationBehavior() override;
   void LegacyCanceledActivationBehavior() override;
@@ -170,6 +177,7 @@ class HTMLInputElement final : public HTMLFormControlElement {
   bool saved_checked_ = false;
   bool saved_indeterminate_ = false;
   HTMLInputElement* saved_radio_ = nullptr;
+  scoped_refptr<FileList> files_;
 };
 
 class HTMLTextAreaElement final : public HTMLFormControlElement {
