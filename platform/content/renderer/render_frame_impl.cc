@@ -463,8 +463,10 @@ void RenderFrameImpl::DidNavigateWithinDocument(const GURL& url, bool replace,
 void RenderFrameImpl::ExecuteJavaScript(const std::u16string& code,
                                         bool has_user_gesture,
                                         ExecuteJavaScriptCallback callback) {
-  // The page engine gates nothing on user activation, so the gesture flag
-  // has nothing to grant.
+  // The caller vouches for the user: the script may do what needs the
+  // user's asking (a file chooser).
+  if (has_user_gesture && local_frame_)
+    local_frame_->NotifyUserActivation();
   v8::Isolate* isolate = thread_->GetIsolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = web_frame_->MainWorldScriptContext();

@@ -107,6 +107,8 @@ class RenderFrameImpl : public RenderFrame,
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
+  void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
+                      FileChooserCallback done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void ReloadRequested() override;
   void DidNavigateWithinDocument(const GURL& url, bool replace,

@@ -2,10 +2,12 @@
 #define CONTENT_BROWSER_RENDERER_HOST_RENDER_FRAME_HOST_IMPL_H_
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/files/file_path.h"
 #include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
 #include "base/memory/weak_ptr.h"
@@ -150,6 +152,13 @@ class RenderFrameHostImpl : public RenderFrameHost,
                            const std::string& message,
                            const std::string& default_prompt,
                            RunJavaScriptDialogCallback callback) override;
+  void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
+                      RunFileChooserCallback callback) override;
+  void ReadChosenFile(const std::string& path,
+                      ReadChosenFileCallback callback) override;
+  // The user chose these files for this frame: it may read them.
+  void GrantChosenFiles(const std::vector<base::FilePath>& paths);
+  void FileChooserClosed() { file_chooser_open_ = false; }
   void CreateChildFrame(
       int32_t child_routing_id,
       const std::string& name,
@@ -168,6 +177,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // went).
   void AbandonJavaScript();
 
+  // The files the user chose in this frame's choosers: the only ones its
+  // renderer may read.
+  std::set<base::FilePath> chosen_files_;
+  // A frame asks for one chooser at a time.
+  bool file_chooser_open_ = false;
   base::OnceCallback<void(bool)> pending_before_unload_;
   // ExecuteJavaScript calls waiting for their renderer, by request id.
   std::map<int, JavaScriptResultCallback> pending_javascript_;

@@ -729,6 +729,9 @@ void HTMLInputElement::ActivationBehavior(Event& event) {
   } else if (t == "reset") {
     if (HTMLFormElement* form = FormOwner())
       form->reset();
+  } else if (t == "file") {
+    if (DocumentClient* client = GetDocument().client())
+      client->FileChooserRequested(*this);
   }
 }
 
