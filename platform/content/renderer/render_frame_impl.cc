@@ -16,6 +16,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
+#include "blink/renderer/core/html/forms/form_submission.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/frame_loader.h"
@@ -448,6 +449,21 @@ void RenderFrameImpl::AddConsoleMessage(blink::ConsoleLevel level,
 
 void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
   frame_host_->BeginNavigation(url.spec(), replace);
+}
+
+void RenderFrameImpl::FormSubmitted(blink::HTMLFormElement& form,
+                                    blink::HTMLElement* submitter) {
+  std::optional<blink::FormSubmission> submission =
+      blink::FormSubmission::Create(form, submitter);
+  if (!submission)
+    return;
+  if (submission->method == "get") {
+    frame_host_->BeginNavigation(submission->url.spec(), false);
+    return;
+  }
+  frame_host_->BeginFormSubmission(
+      submission->url.spec(), submission->content_type,
+      std::vector<uint8_t>(submission->body.begin(), submission->body.end()));
 }
 
 void RenderFrameImpl::ReloadRequested() {

@@ -110,6 +110,8 @@ class RenderFrameImpl : public RenderFrame,
   void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
                       FileChooserCallback done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  void FormSubmitted(blink::HTMLFormElement& form,
+                     blink::HTMLElement* submitter) override;
   void ReloadRequested() override;
   void DidNavigateWithinDocument(const GURL& url, bool replace,
                                  int history_offset) override;

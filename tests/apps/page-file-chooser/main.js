@@ -7,13 +7,15 @@
 // one ended.
 const assert = require('node:assert');
 const fs = require('node:fs');
+const http = require('node:http');
 const path = require('node:path');
 const { BrowserWindow } = require('kestrune');
 const { sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReadyOnPrivateX } = require('../support/gui');
 const { rendererForgeryPath } = require('../support/renderer-forgery');
 
-const PAGE = `<!doctype html><body>
-<input type="file" id="one" accept=".txt,image/png">
+const page = (port) => `<!doctype html><body>
+<form id="form" method="post" enctype="multipart/form-data" action="http://127.0.0.1:${port}/upload">
+<input type="file" id="one" name="doc" accept=".txt,image/png"><input name="note" value="n"></form>
 <input type="file" id="many" multiple>
 <input type="file" id="dir" webkitdirectory>
 <script>
@@ -34,8 +36,19 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   fs.writeFileSync(path.join(dir, 'tree', 'a.txt'), 'A');
   fs.writeFileSync(path.join(dir, 'tree', 'sub', 'b.csv'), 'B,C');
 
+  let upload;
+  const server = http.createServer((req, res) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      upload = { type: req.headers['content-type'], body: Buffer.concat(chunks).toString() };
+      res.end('ok');
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const win = new BrowserWindow({ width: 500, height: 300, title: 'file inputs' });
-  await withTimeout(win.loadURL('data:text/html,' + encodeURIComponent(PAGE)), 'the page');
+  await withTimeout(win.loadURL('data:text/html,' + encodeURIComponent(page(server.address().port))),
+    'the page');
   const frame = win.webContents.mainFrame;
   const pageLog = () => frame.executeJavaScript('log.join(" ")');
   // A click the application vouches for (as a user's click would).
@@ -94,7 +107,18 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   })(), 'the folder');
   assert.deepStrictEqual(await frame.executeJavaScript("describe('dir')"),
     ['a.txt,tree/a.txt,text/plain,1,A', 'b.csv,tree/sub/b.csv,text/csv,3,B,C']);
+
+  // The chosen file goes with its form, in a multipart body.
+  const loaded = new Promise((resolve) => win.webContents.once('did-finish-load', resolve));
+  await frame.executeJavaScript("document.getElementById('form').requestSubmit()");
+  await withTimeout(loaded, 'the upload');
+  const boundary = /^multipart\/form-data; boundary=(.+)$/.exec(upload.type)[1];
+  assert.strictEqual(upload.body,
+    `--${boundary}\r\nContent-Disposition: form-data; name="doc"; filename="notes.txt"\r\n` +
+    `Content-Type: text/plain\r\n\r\nchosen bytes \u00e9\r\n` +
+    `--${boundary}\r\nContent-Disposition: form-data; name="note"\r\n\r\nn\r\n--${boundary}--\r\n`);
   win.destroy();
+  server.close();
 
   // A renderer that asks for a file its user did not choose is ended and
   // gets nothing; what the other page's user chose stays the other's.

@@ -137,6 +137,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               int32_t line_number,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
+  void BeginFormSubmission(const std::string& url,
+                           const std::string& content_type,
+                           const std::vector<uint8_t>& body) override;
   void DidNavigateWithinDocument(const std::string& url,
                                  bool replace,
                                  int32_t history_offset) override;
@@ -167,6 +170,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void Detach() override;
 
  private:
+  // Whether this frame's page may go to `target` (file: and data: URLs are
+  // refused as the renderer may not ask for them); answers the frame when
+  // not.
+  bool MayNavigateTo(const GURL& target, bool replace);
   void SetRenderFrameLive(bool live);
   void BeforeUnloadAnswered(bool proceed);
   void AbandonBeforeUnload();
