@@ -77,6 +77,11 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   await sleep(700);
   assert.strictEqual(chooser(), 'file inputs');
 
+  // The control is a button and a status, laid out as wide as they are.
+  const width = () => frame.executeJavaScript("document.getElementById('one').getBoundingClientRect().width");
+  const emptyWidth = await width();
+  assert.ok(emptyWidth > 100, `width ${emptyWidth}`);
+
   // One file, read whole in the page.
   await click('one');
   await typePath(notes);
@@ -88,6 +93,9 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   assert.strictEqual(await pageLog(), 'one:input one:change');
   assert.strictEqual(await frame.executeJavaScript("document.getElementById('one').value"),
     'C:\\fakepath\\notes.txt');
+  // "notes.txt" takes less room than "no file selected".
+  await sleep(100);
+  assert.ok(await width() < emptyWidth);
 
   // Cancelling keeps the files and fires cancel.
   await click('one');

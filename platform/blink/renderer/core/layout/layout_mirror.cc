@@ -192,8 +192,17 @@ class LayoutMirror::Slot final : public LayoutBoxBase,
 
   // FormControlState:
   std::string ControlValue() const override {
-    if (element_->HasTagName("input"))
-      return static_cast<HTMLInputElement*>(element_)->value();
+    if (element_->HasTagName("input")) {
+      auto* input = static_cast<HTMLInputElement*>(element_);
+      // A file input shows names, never the made-up path of value.
+      if (FileList* files = input->files()) {
+        if (files->length() == 1)
+          return files->item(0)->name();
+        return files->length() ? std::to_string(files->length()) + " files"
+                               : std::string();
+      }
+      return input->value();
+    }
     if (element_->HasTagName("textarea"))
       return static_cast<HTMLTextAreaElement*>(element_)->value();
     return std::string();
