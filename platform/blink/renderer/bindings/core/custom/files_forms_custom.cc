@@ -19,6 +19,7 @@
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/html/forms/form_data.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
+#include "blink/renderer/core/html/forms/validity_state.h"
 
 namespace blink {
 
@@ -101,9 +102,31 @@ bool ReadEntry(const v8::FunctionCallbackInfo<v8::Value>& info,
   return bindings::ToDOMString({isolate, &ctx, 2}, info[1], &entry->value);
 }
 
+// The validity of the control `info` is called on, a new object each time.
+template <typename T>
+void ReturnValidity(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* control = bindings::ToImpl<T>(info.Holder());
+  if (!control)
+    return bindings::ThrowIllegalInvocation(info.GetIsolate());
+  info.GetReturnValue().Set(bindings::ToV8(info.GetIsolate(), control->validity().get()));
+}
+
 }  // namespace
 
 namespace custom {
+
+void HTMLInputElement_validity_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ReturnValidity<HTMLInputElement>(info);
+}
+void HTMLTextAreaElement_validity_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ReturnValidity<HTMLTextAreaElement>(info);
+}
+void HTMLSelectElement_validity_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ReturnValidity<HTMLSelectElement>(info);
+}
+void HTMLButtonElement_validity_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ReturnValidity<HTMLButtonElement>(info);
+}
 
 void File_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!bindings::CheckConstructCall(info, "File"))

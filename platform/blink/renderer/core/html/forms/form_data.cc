@@ -313,6 +313,22 @@ scoped_refptr<FormData> ConstructEntryList(HTMLFormElement& form,
 
 namespace blink {
 
+SubmitEvent::SubmitEvent(const std::string& type, const EventInit& init,
+                         scoped_refptr<HTMLElement> submitter)
+    : Event(type, init), submitter_(std::move(submitter)) {}
+
+scoped_refptr<SubmitEvent> SubmitEvent::Create(
+    const std::string& type, const EventInit& init,
+    scoped_refptr<HTMLElement> submitter) {
+  return scoped_refptr<SubmitEvent>(
+      new SubmitEvent(type, init, std::move(submitter)));
+}
+
+void SubmitEvent::Trace(ScriptWrappableVisitor& visitor) const {
+  Event::Trace(visitor);
+  visitor.Trace(submitter_.get());
+}
+
 void FormDataEvent::Trace(ScriptWrappableVisitor& visitor) const {
   Event::Trace(visitor);
   visitor.Trace(data_.get());

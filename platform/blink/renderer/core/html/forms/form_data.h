@@ -88,6 +88,22 @@ class FormDataEvent final : public Event {
   scoped_refptr<FormData> data_;
 };
 
+// The submit event, naming the button that submitted (null for none).
+class SubmitEvent final : public Event {
+ public:
+  static scoped_refptr<SubmitEvent> Create(const std::string& type,
+                                           const EventInit& init,
+                                           scoped_refptr<HTMLElement> submitter);
+  const WrapperTypeInfo* GetWrapperTypeInfo() const override;
+  void Trace(ScriptWrappableVisitor& visitor) const override;
+  HTMLElement* submitter() const { return submitter_.get(); }
+
+ private:
+  SubmitEvent(const std::string& type, const EventInit& init,
+              scoped_refptr<HTMLElement> submitter);
+  scoped_refptr<HTMLElement> submitter_;
+};
+
 }  // namespace blink
 
 #endif  // BLINK_RENDERER_CORE_HTML_FORMS_FORM_DATA_H_

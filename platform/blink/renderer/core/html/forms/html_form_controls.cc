@@ -15,6 +15,7 @@
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/fileapi/file.h"
+#include "blink/renderer/core/html/forms/form_data.h"
 
 namespace blink {
 
@@ -87,8 +88,18 @@ void HTMLFormElement::SubmitFromControl(HTMLElement* submitter) {
   if (in_submit_ || !isConnected())
     return;
   scoped_refptr<HTMLFormElement> protect(this);
+  // Interactive validation: an invalid control is shown and nothing is
+  // sent, unless the form or its submitter says not to validate.
+  const bool validate =
+      !FastHasAttribute("novalidate") &&
+      !(submitter && submitter->FastHasAttribute("formnovalidate"));
+  if (validate && !reportValidity())
+    return;
   in_submit_ = true;
-  scoped_refptr<Event> event = Event::Create("submit", true, true);
+  scoped_refptr<Event> event =
+      SubmitEvent::Create("submit", EventInit{true, true, false},
+                          scoped_refptr<HTMLElement>(submitter));
+  event->SetTrusted(true);
   bool proceed = DispatchEvent(*event);
   if (proceed && isConnected()) {
     if (DocumentClient* client = GetDocument().client())
@@ -189,6 +200,7 @@ void HTMLFormControlElement::ApplyUserEdit(
   SetValueForUser(value);
   SetSelectionOffsets(caret, caret);
   edited_ = true;
+  value_edited_by_user_ = true;
   DispatchInputEvent(input_type, data);
 }
 

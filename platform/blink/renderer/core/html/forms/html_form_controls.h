@@ -11,6 +11,7 @@
 namespace blink {
 
 class HTMLOptionElement;
+class ValidityState;
 
 class HTMLFormElement final : public HTMLElement {
  public:
@@ -23,6 +24,8 @@ class HTMLFormElement final : public HTMLElement {
   unsigned length();
   // submit(): no submit event, no validation.
   void submit();
+  bool checkValidity();
+  bool reportValidity();
   // requestSubmit(): fires submit (cancelable), then submits.
   void requestSubmit(HTMLElement* submitter, ExceptionState& es);
   void reset();
@@ -47,6 +50,23 @@ class HTMLFormControlElement : public HTMLElement {
   std::string name() const;
   // Restores the control's default state (form.reset()).
   virtual void Reset() {}
+
+  // Constraint validation (validity_state.cc).
+  bool willValidate() const;
+  scoped_refptr<ValidityState> validity();
+  std::string validationMessage() const;
+  // Fires invalid (cancelable) when invalid; reportValidity also shows
+  // the message at the control unless a listener cancelled it.
+  bool checkValidity();
+  bool reportValidity();
+  void setCustomValidity(const std::string& message) {
+    custom_validity_ = message;
+    SetNeedsStyleRecalc();
+  }
+  const std::string& CustomValidity() const { return custom_validity_; }
+  // Whether the value is the user's typing (length limits judge only
+  // that, as browsers do).
+  bool ValueEditedByUser() const { return value_edited_by_user_; }
 
   // Text controls (inputs of text types, textareas): the caret and the
   // selection, as UTF-8 byte offsets into the value (start <= end, on
@@ -94,6 +114,8 @@ class HTMLFormControlElement : public HTMLElement {
 
  private:
   bool edited_ = false;
+  bool value_edited_by_user_ = false;
+  std::string custom_validity_;
   void SetSelectionFromScript(uint32_t start, uint32_t end, bool backward);
   size_t selection_start_ = 0;
   size_t selection_end_ = 0;
