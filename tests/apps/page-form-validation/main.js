@@ -6,12 +6,13 @@
 // control, whose message the page shows in a bubble at the control.
 const assert = require('node:assert');
 const { BrowserWindow } = require('kestrune');
-const { sleep, withTimeout, captureWindow, runWhenReady } = require('../support/gui');
+const { sleep, withTimeout, captureWindow, runWhenReadyOnPrivateX } = require('../support/gui');
 
 const FLAGS = ['valueMissing', 'typeMismatch', 'patternMismatch', 'tooLong', 'tooShort',
   'rangeUnderflow', 'rangeOverflow', 'stepMismatch', 'customError'];
 
-runWhenReady(async () => {
+// On an X server of its own: the bubble is read back from the screen.
+runWhenReadyOnPrivateX(__dirname, async () => {
   const win = new BrowserWindow({ width: 520, height: 320, title: 'validation' });
   await withTimeout(win.loadURL('data:text/html,<body style="margin:20px"><form id="f" action="/x"></form>'), 'the page');
   const run = (code) => win.webContents.mainFrame.executeJavaScript(
