@@ -102,6 +102,44 @@ bool ReadEntry(const v8::FunctionCallbackInfo<v8::Value>& info,
   return bindings::ToDOMString({isolate, &ctx, 2}, info[1], &entry->value);
 }
 
+// append() and set(): the entry read from the arguments, handed to `add`.
+void AddEntry(const v8::FunctionCallbackInfo<v8::Value>& info,
+              const ExceptionContext& ctx,
+              void (FormData::*add)(FormData::Entry)) {
+  auto* data = bindings::ToImpl<FormData>(info.Holder());
+  if (!data)
+    return bindings::ThrowIllegalInvocation(info.GetIsolate());
+  FormData::Entry entry;
+  if (ReadEntry(info, ctx, &entry))
+    (data->*add)(std::move(entry));
+}
+
+// get() (the first value of the name, or null) and getAll() (an array).
+void ReturnEntries(const v8::FunctionCallbackInfo<v8::Value>& info,
+                   const ExceptionContext& ctx, bool all) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* data = bindings::ToImpl<FormData>(info.Holder());
+  if (!data)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  std::string name;
+  if (!bindings::ToDOMString({isolate, &ctx, 1}, info[0], &name))
+    return;
+  if (!all) {
+    const FormData::Entry* entry = data->Get(name);
+    if (!entry)
+      return info.GetReturnValue().SetNull();
+    return info.GetReturnValue().Set(EntryValue(isolate, *entry));
+  }
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Array> out = v8::Array::New(isolate);
+  uint32_t i = 0;
+  for (const FormData::Entry* entry : data->GetAll(name))
+    out->Set(context, i++, EntryValue(isolate, *entry)).Check();
+  info.GetReturnValue().Set(out);
+}
+
 // The validity of the control `info` is called on, a new object each time.
 template <typename T>
 void ReturnValidity(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -269,61 +307,25 @@ void FormData_Install(v8::Isolate* isolate,
 void FormData_append_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
                                     "FormData", "append"};
-  auto* data = bindings::ToImpl<FormData>(info.Holder());
-  if (!data)
-    return bindings::ThrowIllegalInvocation(info.GetIsolate());
-  FormData::Entry entry;
-  if (ReadEntry(info, ctx, &entry))
-    data->AppendEntry(std::move(entry));
+  AddEntry(info, ctx, &FormData::AppendEntry);
 }
 
 void FormData_set_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
                                     "FormData", "set"};
-  auto* data = bindings::ToImpl<FormData>(info.Holder());
-  if (!data)
-    return bindings::ThrowIllegalInvocation(info.GetIsolate());
-  FormData::Entry entry;
-  if (ReadEntry(info, ctx, &entry))
-    data->Set(std::move(entry));
+  AddEntry(info, ctx, &FormData::Set);
 }
 
 void FormData_get_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
                                     "FormData", "get"};
-  v8::Isolate* isolate = info.GetIsolate();
-  auto* data = bindings::ToImpl<FormData>(info.Holder());
-  if (!data)
-    return bindings::ThrowIllegalInvocation(isolate);
-  if (info.Length() < 1)
-    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
-  std::string name;
-  if (!bindings::ToDOMString({isolate, &ctx, 1}, info[0], &name))
-    return;
-  const FormData::Entry* entry = data->Get(name);
-  if (!entry)
-    return info.GetReturnValue().SetNull();
-  info.GetReturnValue().Set(EntryValue(isolate, *entry));
+  ReturnEntries(info, ctx, false);
 }
 
 void FormData_getAll_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
                                     "FormData", "getAll"};
-  v8::Isolate* isolate = info.GetIsolate();
-  auto* data = bindings::ToImpl<FormData>(info.Holder());
-  if (!data)
-    return bindings::ThrowIllegalInvocation(isolate);
-  if (info.Length() < 1)
-    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
-  std::string name;
-  if (!bindings::ToDOMString({isolate, &ctx, 1}, info[0], &name))
-    return;
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Array> out = v8::Array::New(isolate);
-  uint32_t i = 0;
-  for (const FormData::Entry* entry : data->GetAll(name))
-    out->Set(context, i++, EntryValue(isolate, *entry)).Check();
-  info.GetReturnValue().Set(out);
+  ReturnEntries(info, ctx, true);
 }
 
 void FormDataEvent_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {

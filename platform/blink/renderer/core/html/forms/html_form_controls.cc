@@ -557,6 +557,7 @@ void HTMLInputElement::SetFilesFromUser(scoped_refptr<FileList> files) {
 }
 
 void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
+  ValueSetByScript();
   switch (GetValueMode()) {
     case ValueMode::kValue: {
       std::string old = this->value();
@@ -754,6 +755,7 @@ std::string HTMLTextAreaElement::value() const {
 }
 
 void HTMLTextAreaElement::setValue(const std::string& value) {
+  ValueSetByScript();
   // Line breaks are normalized to LF.
   std::string out;
   for (size_t i = 0; i < value.size(); ++i) {

@@ -111,6 +111,8 @@ class HTMLFormControlElement : public HTMLElement {
   void CaretToEnd();
   // Sets the value as the user's, with no event.
   virtual void SetValueForUser(const std::string& value) {}
+  // A script set the value: it is no longer the user's typing.
+  void ValueSetByScript() { value_edited_by_user_ = false; }
 
  private:
   bool edited_ = false;
