@@ -62,6 +62,17 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   }
   assert.deepStrictEqual(failures, []);
 
+  // The pseudo-classes follow the value, in selectors and in the cascade;
+  // :user-invalid waits for the user's typing.
+  assert.strictEqual(await run(`const f = document.getElementById('f');
+    f.innerHTML = '<style>input:invalid { color: rgb(255, 0, 0) } input:valid { color: rgb(0, 128, 0) }</style>' +
+      '<input type=email value=x id=m><input type=hidden required id=h>';
+    const m = document.getElementById('m'), h = document.getElementById('h');
+    const state = () => [m.matches(':invalid'), m.matches(':valid'), m.matches(':user-invalid'), getComputedStyle(m).color].join();
+    const before = state(); m.value = 'a@b.c'; const after = state();
+    return [before, after, f.matches(':valid'), h.matches(':invalid') || h.matches(':valid')].join('|')`),
+  'true,false,false,rgb(255, 0, 0)|false,true,false,rgb(0, 128, 0)|true|false');
+
   // checkValidity and reportValidity fire invalid (cancelable) at each
   // invalid control; the form's answer covers all of them.
   assert.strictEqual(await run(`const f = document.getElementById('f');

@@ -7,6 +7,7 @@
 
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/html/forms/validity_state.h"
 #include "blink/renderer/core/dom/document_fragment.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/html/canvas/html_canvas_element.h"
@@ -60,6 +61,9 @@ enum PseudoClass : unsigned {
   kChecked = 1 << 5,
   kDisabled = 1 << 6,
   kIndeterminate = 1 << 7,
+  kValid = 1 << 8,
+  kInvalid = 1 << 9,
+  kUserInvalid = 1 << 10,
 };
 
 constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
@@ -67,6 +71,7 @@ constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
     {kFocus, "focus"},           {kFocusWithin, "focus-within"},
     {kFocusVisible, "focus-visible"}, {kChecked, "checked"},
     {kDisabled, "disabled"}, {kIndeterminate, "indeterminate"},
+    {kValid, "valid"}, {kInvalid, "invalid"}, {kUserInvalid, "user-invalid"},
 };
 
 unsigned PseudoClassesOf(const Element& element) {
@@ -79,6 +84,10 @@ unsigned PseudoClassesOf(const Element& element) {
   if (flags & kStateFocusVisible) out |= kFocusVisible;
   if (element.IsChecked()) out |= kChecked;
   if (element.IsDisabledFormControl()) out |= kDisabled;
+  if (MatchesValidityPseudo(element, ValidityPseudo::kValid)) out |= kValid;
+  if (MatchesValidityPseudo(element, ValidityPseudo::kInvalid)) out |= kInvalid;
+  if (MatchesValidityPseudo(element, ValidityPseudo::kUserInvalid))
+    out |= kUserInvalid;
   if (element.HasTagName("input")) {
     const auto& input = static_cast<const HTMLInputElement&>(element);
     if (input.indeterminate() && input.type() == "checkbox")

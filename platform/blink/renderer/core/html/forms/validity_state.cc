@@ -324,6 +324,44 @@ std::string ValidationMessageOf(const HTMLFormControlElement& c,
   return std::string();
 }
 
+bool MatchesValidityPseudo(const Element& element, ValidityPseudo pseudo) {
+  if (element.HasTagName("form")) {
+    // A form is invalid when one of its controls is.
+    if (pseudo == ValidityPseudo::kUserInvalid)
+      return false;
+    auto& form = const_cast<HTMLFormElement&>(
+        static_cast<const HTMLFormElement&>(element));
+    scoped_refptr<HTMLCollection> elements = form.elements();
+    bool invalid = false;
+    for (unsigned i = 0, n = elements->length(); i < n && !invalid; ++i) {
+      Element* e = elements->item(i);
+      if (e->HasTagName("input") || e->HasTagName("select") ||
+          e->HasTagName("textarea") || e->HasTagName("button")) {
+        invalid = !ComputeValidity(*static_cast<HTMLFormControlElement*>(e))
+                       .valid();
+      }
+    }
+    return invalid == (pseudo == ValidityPseudo::kInvalid);
+  }
+  if (!element.HasTagName("input") && !element.HasTagName("select") &&
+      !element.HasTagName("textarea") && !element.HasTagName("button"))
+    return false;
+  const auto& control = static_cast<const HTMLFormControlElement&>(element);
+  if (!control.willValidate())
+    return false;
+  const bool valid = ComputeValidity(control).valid();
+  switch (pseudo) {
+    case ValidityPseudo::kValid:
+      return valid;
+    case ValidityPseudo::kInvalid:
+      return !valid;
+    case ValidityPseudo::kUserInvalid:
+      // Only once the user changed the value.
+      return !valid && control.ValueEditedByUser();
+  }
+  return false;
+}
+
 ValidityFlags ValidityState::Flags() const {
   return ComputeValidity(*control_);
 }

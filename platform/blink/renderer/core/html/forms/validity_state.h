@@ -33,6 +33,11 @@ std::string ValidationMessageOf(const HTMLFormControlElement& control,
 // comma-separated list of them).
 bool IsValidEmail(const std::string& value, bool multiple);
 
+// Whether :valid, :invalid or :user-invalid matches `element` (none does
+// for an element that is not validated).
+enum class ValidityPseudo { kValid, kInvalid, kUserInvalid };
+bool MatchesValidityPseudo(const Element& element, ValidityPseudo pseudo);
+
 class ValidityState final : public ScriptWrappable {
  public:
   explicit ValidityState(scoped_refptr<HTMLFormControlElement> control)
