@@ -30,8 +30,8 @@ Registry& GetRegistry() {
 }
 
 std::string WithoutFragment(const GURL& url) {
-  const std::string& spec = url.spec();
-  return spec.substr(0, spec.find('#'));
+  const std::string& text = url.spec();
+  return text.substr(0, text.find('#'));
 }
 
 // One load of a blob: its answer comes from tasks of its own; destroying

@@ -30,15 +30,15 @@ std::string NormalizeEnctype(const std::string& value) {
 
 // `url` with its query replaced by `query` (its fragment kept).
 GURL WithQuery(const GURL& url, const std::string& query) {
-  std::string spec = url.spec();
+  std::string text = url.spec();
   std::string fragment;
-  if (size_t hash = spec.find('#'); hash != std::string::npos) {
-    fragment = spec.substr(hash);
-    spec.resize(hash);
+  if (size_t hash = text.find('#'); hash != std::string::npos) {
+    fragment = text.substr(hash);
+    text.resize(hash);
   }
-  if (size_t question = spec.find('?'); question != std::string::npos)
-    spec.resize(question);
-  return GURL(spec + "?" + query + fragment);
+  if (size_t question = text.find('?'); question != std::string::npos)
+    text.resize(question);
+  return GURL(text + "?" + query + fragment);
 }
 
 }  // namespace
