@@ -31,6 +31,12 @@ Origin::Origin(std::string scheme, std::string host, uint16_t port)
 Origin Origin::Create(const GURL& url) {
   if (url.SchemeIsFile())
     return Origin();
+  // A blob: URL belongs to the origin it names.
+  if (url.SchemeIs("blob")) {
+    GURL inner(url.spec().substr(5));
+    return inner.is_valid() && !inner.SchemeIs("blob") ? Create(inner)
+                                                       : Origin();
+  }
   SchemeHostPort tuple(url);
   if (!tuple.IsValid())
     return Origin();

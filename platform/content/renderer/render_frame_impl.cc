@@ -16,6 +16,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
+#include "blink/renderer/core/html/forms/form_submission.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/frame_loader.h"
@@ -456,6 +457,21 @@ void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
   frame_host_->BeginNavigation(url.spec(), replace);
 }
 
+void RenderFrameImpl::FormSubmitted(blink::HTMLFormElement& form,
+                                    blink::HTMLElement* submitter) {
+  std::optional<blink::FormSubmission> submission =
+      blink::FormSubmission::Create(form, submitter);
+  if (!submission)
+    return;
+  if (submission->method == "get") {
+    frame_host_->BeginNavigation(submission->url.spec(), false);
+    return;
+  }
+  frame_host_->BeginFormSubmission(
+      submission->url.spec(), submission->content_type,
+      std::vector<uint8_t>(submission->body.begin(), submission->body.end()));
+}
+
 void RenderFrameImpl::ReloadRequested() {
   // The document again, in place of its own history entry.
   frame_host_->BeginNavigation(local_frame_->url().spec(), true);
@@ -471,8 +487,10 @@ void RenderFrameImpl::DidNavigateWithinDocument(const GURL& url, bool replace,
 void RenderFrameImpl::ExecuteJavaScript(const std::u16string& code,
                                         bool has_user_gesture,
                                         ExecuteJavaScriptCallback callback) {
-  // The page engine gates nothing on user activation, so the gesture flag
-  // has nothing to grant.
+  // The caller vouches for the user: the script may do what needs the
+  // user's asking (a file chooser).
+  if (has_user_gesture && local_frame_)
+    local_frame_->NotifyUserActivation();
   v8::Isolate* isolate = thread_->GetIsolate();
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context = web_frame_->MainWorldScriptContext();

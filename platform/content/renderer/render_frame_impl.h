@@ -124,7 +124,11 @@ class RenderFrameImpl : public RenderFrame,
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;
+  void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
+                      FileChooserCallback done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  void FormSubmitted(blink::HTMLFormElement& form,
+                     blink::HTMLElement* submitter) override;
   void ReloadRequested() override;
   void DidNavigateWithinDocument(const GURL& url, bool replace,
                                  int history_offset) override;

@@ -25,6 +25,7 @@
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/session_preferences.h"
+#include "shell/browser/file_select_helper.h"
 #include "shell/browser/kestrune_javascript_dialog_manager.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/web_contents_preferences.h"
@@ -846,6 +847,20 @@ void WebContents::RunBeforeUnloadDialog(
   // page go.
   const bool leave = Emit("will-prevent-unload");
   std::move(callback).Run(leave);
+}
+
+void WebContents::RunFileChooser(
+    content::RenderFrameHost* frame,
+    scoped_refptr<content::FileSelectListener> listener,
+    const blink::mojom::FileChooserParams& params) {
+  FileSelectHelper::RunFileChooser(frame, std::move(listener), params);
+}
+
+void WebContents::EnumerateDirectory(
+    content::WebContents* source,
+    scoped_refptr<content::FileSelectListener> listener,
+    const base::FilePath& path) {
+  FileSelectHelper::EnumerateDirectory(source, std::move(listener), path);
 }
 
 content::JavaScriptDialogManager* WebContents::GetJavaScriptDialogManager(

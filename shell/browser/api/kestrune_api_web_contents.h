@@ -113,6 +113,7 @@ class WebContents : public gin::Wrappable<WebContents>,
 
   // The object attached to `web_contents`, or null.
   static WebContents* From(content::WebContents* web_contents);
+  base::WeakPtr<WebContents> GetWeakPtr() { return weak_factory_.GetWeakPtr(); }
   // The object registered under `id`, or null.
   static WebContents* FromID(int32_t id);
 
@@ -188,6 +189,12 @@ class WebContents : public gin::Wrappable<WebContents>,
       content::WebContents* source,
       base::OnceCallback<void(bool leave)> callback) override;
   void CloseContents(content::WebContents* source) override;
+  void RunFileChooser(content::RenderFrameHost* frame,
+                      scoped_refptr<content::FileSelectListener> listener,
+                      const blink::mojom::FileChooserParams& params) override;
+  void EnumerateDirectory(content::WebContents* source,
+                          scoped_refptr<content::FileSelectListener> listener,
+                          const base::FilePath& path) override;
   content::JavaScriptDialogManager* GetJavaScriptDialogManager(
       content::WebContents* source) override;
   void RequestMediaAccessPermission(

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
+#include "base/functional/callback.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/promise.h"
 #include "shell/common/ui/file_dialog_settings.h"
@@ -22,6 +23,14 @@ void ShowOpenDialog(const DialogSettings& settings,
 bool ShowSaveDialogSync(const DialogSettings& settings, base::FilePath* path);
 void ShowSaveDialog(const DialogSettings& settings,
                     gin_helper::Promise<gin_helper::Dictionary> promise);
+
+// The same for native callers: the callback gets whether the user
+// accepted and the chosen paths (one for a save), from a task of its own.
+// `properties` of the settings are the open or save bits as above.
+using DialogCallback =
+    base::OnceCallback<void(bool accepted, std::vector<base::FilePath> paths)>;
+void ShowOpenDialog(const DialogSettings& settings, DialogCallback callback);
+void ShowSaveDialog(const DialogSettings& settings, DialogCallback callback);
 
 // The GTK pattern of a filter extension: "*" stays, anything else becomes
 // "*." followed by the extension with each ASCII letter as a bracket pair

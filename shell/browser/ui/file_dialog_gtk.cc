@@ -195,6 +195,10 @@ class FileChooserDialog {
   void set_save_promise(gin_helper::Promise<gin_helper::Dictionary> promise) {
     save_promise_.emplace(std::move(promise));
   }
+  void set_callback(DialogCallback callback, bool save) {
+    callback_ = std::move(callback);
+    callback_is_save_ = save;
+  }
 
  private:
   void ApplyDefaultPath(const base::FilePath& default_path) {
@@ -241,6 +245,15 @@ class FileChooserDialog {
           base::BindOnce(&Resolve<base::FilePath>, std::move(*save_promise_),
                          "filePath", !accepted,
                          accepted ? GetFileName() : base::FilePath()));
+    } else if (callback_) {
+      std::vector<base::FilePath> paths;
+      if (accepted && callback_is_save_)
+        paths.push_back(GetFileName());
+      else if (accepted)
+        paths = CollectPaths();
+      base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+          FROM_HERE,
+          base::BindOnce(std::move(callback_), accepted, std::move(paths)));
     } else if (open_promise_) {
       base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
           FROM_HERE,
@@ -297,6 +310,8 @@ class FileChooserDialog {
   Filters filters_;
   std::optional<gin_helper::Promise<gin_helper::Dictionary>> save_promise_;
   std::optional<gin_helper::Promise<gin_helper::Dictionary>> open_promise_;
+  DialogCallback callback_;
+  bool callback_is_save_ = false;
   std::vector<ui::ScopedGSignal> signals_;
 };
 
@@ -352,6 +367,20 @@ void ShowSaveDialog(const DialogSettings& settings,
   // The promise form takes the same properties as the blocking one.
   dialog->ApplySaveProperties(settings.properties);
   dialog->set_save_promise(std::move(promise));
+  dialog->StartAsync();
+}
+
+void ShowOpenDialog(const DialogSettings& settings, DialogCallback callback) {
+  auto* dialog = new FileChooserDialog(GTK_FILE_CHOOSER_ACTION_OPEN, settings);
+  dialog->ApplyOpenProperties(settings.properties);
+  dialog->set_callback(std::move(callback), false);
+  dialog->StartAsync();
+}
+
+void ShowSaveDialog(const DialogSettings& settings, DialogCallback callback) {
+  auto* dialog = new FileChooserDialog(GTK_FILE_CHOOSER_ACTION_SAVE, settings);
+  dialog->ApplySaveProperties(settings.properties);
+  dialog->set_callback(std::move(callback), true);
   dialog->StartAsync();
 }
 

@@ -196,6 +196,16 @@ void NavigationControllerImpl::NavigateFromRenderer(
   Navigate(url, /*renderer_initiated=*/true, replace, -1, nullptr, initiator);
 }
 
+void NavigationControllerImpl::PostFromRenderer(const GURL& url,
+                                                std::string post_data,
+                                                std::string extra_headers) {
+  LoadURLParams load(url);
+  load.load_type = LOAD_TYPE_HTTP_POST;
+  load.post_data = std::move(post_data);
+  load.extra_headers = std::move(extra_headers);
+  Navigate(url, /*renderer_initiated=*/true, /*replace=*/false, -1, &load);
+}
+
 void NavigationControllerImpl::LoadURL(const GURL& url) {
   LoadURLWithParams(LoadURLParams(url));
 }

@@ -62,6 +62,9 @@ class NavigationControllerImpl : public NavigationController {
   // Main-frame navigations the page started itself.
   void NavigateFromRenderer(const GURL& url, bool replace,
                             GlobalRenderFrameHostId initiator);
+  // A page's form posting `post_data` with `extra_headers` (its type).
+  void PostFromRenderer(const GURL& url, std::string post_data,
+                        std::string extra_headers);
 
   // NavigationController:
   void LoadURL(const GURL& url) override;

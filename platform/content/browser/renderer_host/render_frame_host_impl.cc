@@ -717,12 +717,10 @@ void RenderFrameHostImpl::DidAddMessageToConsole(
                                          base::UTF8ToUTF16(source_id));
 }
 
-void RenderFrameHostImpl::BeginNavigation(const std::string& url,
-                                          bool replace) {
-  const GURL target(url);
+bool RenderFrameHostImpl::MayNavigateTo(const GURL& target, bool replace) {
   if (!target.is_valid()) {
     NavigationFailed(net::ERR_INVALID_URL);
-    return;
+    return false;
   }
   // A page may not open local files unless it is one itself, nor put a
   // data: URL in the page's top frame. A new iframe's first navigation is
@@ -734,7 +732,7 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
   if (target.SchemeIsFile() && !source.SchemeIsFile()) {
     LOG(WARNING) << "Not allowed to load local resource: " << target.spec();
     NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
-    return;
+    return false;
   }
   // Reloading the data: document the frame already shows is no navigation
   // to a data: URL.
@@ -742,9 +740,18 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
   if (frame_tree_node_->IsMainFrame() && target.SchemeIs("data") && !reload) {
     LOG(WARNING) << "Not allowed to navigate the top frame to a data URL";
     NavigationFailed(net::ERR_BLOCKED_BY_CLIENT);
-    return;
+    return false;
   }
+  return true;
+}
+
+void RenderFrameHostImpl::BeginNavigation(const std::string& url,
+                                          bool replace) {
+  const GURL target(url);
+  if (!MayNavigateTo(target, replace))
+    return;
   // The document that asked: the parent's for a new iframe's first load.
+  RenderFrameHost* parent = GetParent();
   const GlobalRenderFrameHostId initiator =
       !last_committed_url_.is_valid() && parent ? parent->GetGlobalId()
                                                 : GetGlobalId();
@@ -758,6 +765,37 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
   params.renderer_initiated = true;
   params.replace = replace;
   params.initiator = initiator;
+  web_contents()->Navigate(frame_tree_node_, std::move(params));
+}
+
+void RenderFrameHostImpl::BeginFormSubmission(
+    const std::string& url,
+    const std::string& content_type,
+    const std::vector<uint8_t>& body) {
+  const GURL target(url);
+  // Forms post only over HTTP, in one of their encodings.
+  const bool known_type =
+      content_type == "application/x-www-form-urlencoded" ||
+      content_type == "text/plain" ||
+      content_type.rfind("multipart/form-data; boundary=", 0) == 0;
+  if (!target.SchemeIsHTTPOrHTTPS() || !known_type ||
+      content_type.find_first_of("\r\n") != std::string::npos) {
+    mojo::ReportBadMessage("a form submission no form makes");
+    return;
+  }
+  if (!MayNavigateTo(target, false))
+    return;
+  NavigationRequest::Params params;
+  params.url = target;
+  params.renderer_initiated = true;
+  params.method = "POST";
+  params.post_data = std::string(body.begin(), body.end());
+  params.extra_headers = "Content-Type: " + content_type;
+  if (frame_tree_node_->IsMainFrame()) {
+    web_contents()->controller().PostFromRenderer(
+        target, std::move(*params.post_data), std::move(params.extra_headers));
+    return;
+  }
   web_contents()->Navigate(frame_tree_node_, std::move(params));
 }
 

@@ -2,10 +2,12 @@
 #define CONTENT_BROWSER_RENDERER_HOST_RENDER_FRAME_HOST_IMPL_H_
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/files/file_path.h"
 #include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
 #include "base/memory/weak_ptr.h"
@@ -141,6 +143,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               int32_t line_number,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
+  void BeginFormSubmission(const std::string& url,
+                           const std::string& content_type,
+                           const std::vector<uint8_t>& body) override;
   void DidNavigateWithinDocument(const std::string& url,
                                  bool replace,
                                  int32_t history_offset) override;
@@ -160,6 +165,13 @@ class RenderFrameHostImpl : public RenderFrameHost,
                            const std::string& message,
                            const std::string& default_prompt,
                            RunJavaScriptDialogCallback callback) override;
+  void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
+                      RunFileChooserCallback callback) override;
+  void ReadChosenFile(const std::string& path,
+                      ReadChosenFileCallback callback) override;
+  // The user chose these files for this frame: it may read them.
+  void GrantChosenFiles(const std::vector<base::FilePath>& paths);
+  void FileChooserClosed() { file_chooser_open_ = false; }
   void CreateChildFrame(
       int32_t child_routing_id,
       const std::string& name,
@@ -168,6 +180,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void Detach() override;
 
  private:
+  // Whether this frame's page may go to `target` (file: and data: URLs are
+  // refused as the renderer may not ask for them); answers the frame when
+  // not.
+  bool MayNavigateTo(const GURL& target, bool replace);
   void SetRenderFrameLive(bool live);
   void BeforeUnloadAnswered(bool proceed);
   void AbandonBeforeUnload();
@@ -178,6 +194,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // went).
   void AbandonJavaScript();
 
+  // The files the user chose in this frame's choosers: the only ones its
+  // renderer may read.
+  std::set<base::FilePath> chosen_files_;
+  // A frame asks for one chooser at a time.
+  bool file_chooser_open_ = false;
   base::OnceCallback<void(bool)> pending_before_unload_;
   // ExecuteJavaScript calls waiting for their renderer, by request id.
   std::map<int, JavaScriptResultCallback> pending_javascript_;

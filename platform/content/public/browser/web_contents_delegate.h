@@ -4,6 +4,8 @@
 #include <string>
 
 #include "base/functional/callback.h"
+#include "base/memory/scoped_refptr.h"
+#include "content/public/browser/file_select_listener.h"
 #include "content/public/browser/media_stream_request.h"
 #include "content/public/common/input/native_web_keyboard_event.h"
 
@@ -63,6 +65,14 @@ class WebContentsDelegate {
   virtual bool CheckMediaAccessPermission(RenderFrameHost* frame,
                                           const GURL& security_origin,
                                           blink::mojom::MediaStreamType type);
+  // A page's file input asks for files; the default answers cancelled.
+  virtual void RunFileChooser(RenderFrameHost* frame,
+                              scoped_refptr<FileSelectListener> listener,
+                              const blink::mojom::FileChooserParams& params);
+  // Every file below `path`, for a folder the page already has.
+  virtual void EnumerateDirectory(WebContents* source,
+                                  scoped_refptr<FileSelectListener> listener,
+                                  const base::FilePath& path);
 
  protected:
   virtual ~WebContentsDelegate() = default;

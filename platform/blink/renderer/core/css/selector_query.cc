@@ -12,6 +12,7 @@
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/exception_state.h"
+#include "blink/renderer/core/html/forms/validity_state.h"
 
 namespace blink {
 
@@ -23,6 +24,7 @@ enum class Pseudo {
   kOnlyOfType, kEmpty, kRoot, kChecked, kDisabled, kEnabled, kScope, kHover,
   kFocus, kFocusWithin, kFocusVisible, kActive, kLink, kAnyLink, kDefined,
   kRequired, kOptional, kReadOnly, kReadWrite, kPseudoElement, kHas,
+  kValid, kInvalid, kUserInvalid,
 };
 
 struct SimpleSelector {
@@ -548,6 +550,9 @@ class Parser {
         {"defined", Pseudo::kDefined},
         {"required", Pseudo::kRequired},
         {"optional", Pseudo::kOptional},
+        {"valid", Pseudo::kValid},
+        {"invalid", Pseudo::kInvalid},
+        {"user-invalid", Pseudo::kUserInvalid},
         {"read-only", Pseudo::kReadOnly},
         {"read-write", Pseudo::kReadWrite},
         {"before", Pseudo::kPseudoElement},
@@ -860,6 +865,12 @@ bool MatchPseudo(const SimpleSelector& sel, const Element& e,
     case Pseudo::kDefined:
       return e.custom_element_state() == CustomElementState::kUncustomized ||
              e.custom_element_state() == CustomElementState::kCustom;
+    case Pseudo::kValid:
+      return MatchesValidityPseudo(e, ValidityPseudo::kValid);
+    case Pseudo::kInvalid:
+      return MatchesValidityPseudo(e, ValidityPseudo::kInvalid);
+    case Pseudo::kUserInvalid:
+      return MatchesValidityPseudo(e, ValidityPseudo::kUserInvalid);
     case Pseudo::kRequired:
       return e.IsFormControlOrOption() && e.FastHasAttribute("required");
     case Pseudo::kOptional:
@@ -1062,6 +1073,9 @@ bool IsDynamicComplex(const ComplexSelector& complex) {
         case Pseudo::kChecked:
         case Pseudo::kDisabled:
         case Pseudo::kEnabled:
+        case Pseudo::kValid:
+        case Pseudo::kInvalid:
+        case Pseudo::kUserInvalid:
         case Pseudo::kHas:
         case Pseudo::kFirstChild:
         case Pseudo::kLastChild:

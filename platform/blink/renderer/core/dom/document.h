@@ -45,6 +45,7 @@ class HTMLFormElement;
 class HTMLHeadElement;
 class HTMLIFrameElement;
 class HTMLImageElement;
+class HTMLInputElement;
 class HTMLScriptElement;
 class LocalDOMWindow;
 class Text;
@@ -73,6 +74,11 @@ class DocumentClient {
   virtual void DnsPrefetchHinted(const GURL& url) {}
   // A form was submitted (after its submit event was not cancelled).
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
+  // A file input was activated: the user may choose its files.
+  virtual void FileChooserRequested(HTMLInputElement& input) {}
+  // Whether the user acted on the page just now (a click, a key), using
+  // that activation up.
+  virtual bool ConsumeUserActivation() { return false; }
   // Something visible changed; layout should run at the next frame.
   virtual void LayoutInvalidated() {}
   // Pixels changed without the layout (a canvas drew): paint at the next

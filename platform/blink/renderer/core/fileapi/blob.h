@@ -12,7 +12,7 @@
 namespace blink {
 
 // An immutable run of bytes in memory; slices share their parent's bytes.
-class Blob final : public ScriptWrappable {
+class Blob : public ScriptWrappable {
  public:
   static scoped_refptr<Blob> Create(std::string bytes, const std::string& type);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
@@ -29,9 +29,11 @@ class Blob final : public ScriptWrappable {
   // The type as blobs keep it: lower case, empty unless printable ASCII.
   static std::string NormalizeType(const std::string& type);
 
- private:
+ protected:
   Blob(std::shared_ptr<const std::string> data, size_t offset, size_t length,
        std::string type);
+
+ private:
   std::shared_ptr<const std::string> data_;
   size_t offset_;
   size_t length_;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/functional/callback.h"
+#include "blink/public/mojom/choosers/file_chooser.mojom.h"
+#include "blink/renderer/core/fileapi/file.h"
 #include "url/gurl.h"
 #include "v8.h"
 
@@ -86,6 +88,14 @@ class FrameClient {
   }
   virtual void IsStoragePersisted(base::OnceCallback<void(bool)> callback) {
     std::move(callback).Run(false);
+  }
+  // A file input asks the user for files: `done` gets them (read whole),
+  // or nullopt when the request was cancelled or refused.
+  using FileChooserCallback = base::OnceCallback<void(
+      std::optional<std::vector<scoped_refptr<File>>> files)>;
+  virtual void RunFileChooser(mojom::FileChooserParamsPtr params,
+                              FileChooserCallback done) {
+    std::move(done).Run(std::nullopt);
   }
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}

@@ -430,6 +430,9 @@ void LocalFrame::PaintInvalidated() {
 }
 
 void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
+  // A validation message belongs to the control that had the focus.
+  if (view_)
+    view_->validation_bubble().Hide();
   event_handler_->FocusChanged(old_focus, new_focus);
 }
 

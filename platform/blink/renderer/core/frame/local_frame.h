@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
+#include "base/time/time.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/settings.h"
 #include "url/gurl.h"
@@ -158,6 +159,12 @@ class LocalFrame : public DocumentClient {
   void FocusChanged(Element* old_focus, Element* new_focus) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   DocumentLayout* GetLayout() override;
+  void FileChooserRequested(HTMLInputElement& input) override;
+  bool ConsumeUserActivation() override;
+
+  // The user pressed a key or a mouse button on the page: for a short
+  // while the page may do what needs the user's asking (a file chooser).
+  void NotifyUserActivation();
 
  private:
   void InstallDocument(scoped_refptr<Document> document);
@@ -183,6 +190,7 @@ class LocalFrame : public DocumentClient {
   v8::Global<v8::Value> main_world_token_;
   bool detached_ = false;
   bool reporting_exception_ = false;
+  base::TimeTicks last_user_activation_;
 };
 
 }  // namespace blink

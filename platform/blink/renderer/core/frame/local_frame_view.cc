@@ -28,12 +28,17 @@ LocalFrameView::LocalFrameView(LocalFrame& frame)
     needs_paint_ = true;
     ScheduleFrame();
   });
+  validation_bubble_.set_changed_callback([this] {
+    needs_paint_ = true;
+    ScheduleFrame();
+  });
 }
 
 LocalFrameView::~LocalFrameView() = default;
 
 void LocalFrameView::DocumentChanged() {
   select_popup_.Close();
+  validation_bubble_.Hide();
   mirror_.SetDocument(frame_.GetDocument());
   animations_->DocumentChanged(frame_.GetDocument() != nullptr);
   needs_layout_ = geometry_changed_ = true;
@@ -42,6 +47,8 @@ void LocalFrameView::DocumentChanged() {
 void LocalFrameView::Detach() {
   select_popup_.set_changed_callback(nullptr);
   select_popup_.Close();
+  validation_bubble_.set_changed_callback(nullptr);
+  validation_bubble_.Hide();
   mirror_.SetDocument(nullptr);
   animations_->DocumentChanged(false);
   detached_ = true;
@@ -193,12 +200,15 @@ void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
   layout_.Paint(cr, clip);
   // An open select's list lies over everything.
   select_popup_.Paint(cr);
+  validation_bubble_.Paint(cr);
   needs_paint_ = false;
 }
 
 void LocalFrameView::ScrollHappened(Element* element) {
-  // The list of an open select would no longer be at its select.
+  // The list of an open select would no longer be at its select, nor a
+  // validation message at its control.
   select_popup_.Close();
+  validation_bubble_.Hide();
   needs_paint_ = true;
   if (element) {
     if (std::find(scrolled_elements_.begin(), scrolled_elements_.end(),

@@ -11,6 +11,7 @@
 #include "base/memory/scoped_refptr.h"
 #include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/html/forms/select_popup.h"
+#include "blink/renderer/core/html/forms/validation_bubble.h"
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/layout_mirror.h"
 #include "blink/renderer/core/layout/page_container.h"
@@ -122,6 +123,9 @@ class LocalFrameView : public LayoutMirror::Client,
   };
   std::optional<ControlBoxes> ControlBoxesOf(const Element& control);
   SelectPopup& select_popup() { return select_popup_; }
+  // Shows an invalid control's message in a bubble at it.
+  void ShowValidationMessage(const Element& control, const std::string& message);
+  ValidationBubble& validation_bubble() { return validation_bubble_; }
   // The option of a list box (a select showing its options) at a point
   // of the viewport: its index, -1 for none.
   int ListBoxOptionAt(const Element& select, int x, int y);
@@ -198,6 +202,7 @@ class LocalFrameView : public LayoutMirror::Client,
   bool viewport_scrolled_ = false;
   std::unique_ptr<FrameAnimations> animations_;
   SelectPopup select_popup_;
+  ValidationBubble validation_bubble_;
 };
 
 }  // namespace blink

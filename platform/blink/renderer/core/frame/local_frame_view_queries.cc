@@ -389,6 +389,15 @@ int LocalFrameView::ListBoxOptionAt(const Element& select, int x, int y) {
   return (y - c.y) / row;
 }
 
+void LocalFrameView::ShowValidationMessage(const Element& control,
+                                           const std::string& message) {
+  std::optional<ControlBoxes> boxes = ControlBoxesOf(control);
+  if (!boxes)
+    return;
+  validation_bubble_.Show(boxes->border, message, viewport_width(),
+                          viewport_height());
+}
+
 bool LocalFrameView::OpenSelectPopup(HTMLSelectElement& select) {
   std::optional<ControlBoxes> boxes = ControlBoxesOf(select);
   if (!boxes) return false;

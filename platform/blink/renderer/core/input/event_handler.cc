@@ -339,6 +339,7 @@ size_t EventHandler::TextOffsetAt(HTMLFormControlElement& control, double x,
 }
 
 bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
+  frame_.NotifyUserActivation();
   if (PopupMousePress(event)) return true;
   scoped_refptr<Element> target = HitTest(event);
   if (!target) return false;
@@ -820,6 +821,9 @@ bool EventHandler::DefaultKeyAction(const std::string& key, int modifiers,
 bool EventHandler::HandleKeyEvent(const WebKeyboardEvent& event) {
   Document* document = frame_.GetDocument();
   if (!document) return false;
+  if (event.GetType() == WebInputEvent::Type::kRawKeyDown ||
+      event.GetType() == WebInputEvent::Type::kKeyDown)
+    frame_.NotifyUserActivation();
   if (LocalFrame* child = FocusedSubframe())
     return child->GetEventHandler().HandleKeyEvent(event);
   scoped_refptr<Element> target = document->FocusedElement();

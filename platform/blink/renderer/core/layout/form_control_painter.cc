@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "blink/renderer/core/layout/file_input_painter.h"
 #include "blink/renderer/core/layout/page_container.h"
 
 namespace blink {
@@ -230,6 +231,9 @@ void PaintFormControl(cairo_t* cr, const ControlPaintInfo& info) {
     case ControlKind::kProgress:
     case ControlKind::kMeter:
       if (!info.appearance_none) PaintProgress(cr, info);
+      return;
+    case ControlKind::kFile:
+      PaintFileInput(cr, info);
       return;
     case ControlKind::kNone:
       return;

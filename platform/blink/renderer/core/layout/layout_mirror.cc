@@ -10,6 +10,7 @@
 
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/html/forms/validity_state.h"
 #include "blink/renderer/core/dom/document_fragment.h"
 #include "blink/renderer/core/dom/dom_strings.h"
 #include "blink/renderer/core/dom/element.h"
@@ -67,6 +68,9 @@ enum PseudoClass : unsigned {
   kChecked = 1 << 5,
   kDisabled = 1 << 6,
   kIndeterminate = 1 << 7,
+  kValid = 1 << 8,
+  kInvalid = 1 << 9,
+  kUserInvalid = 1 << 10,
 };
 
 constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
@@ -74,6 +78,7 @@ constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
     {kFocus, "focus"},           {kFocusWithin, "focus-within"},
     {kFocusVisible, "focus-visible"}, {kChecked, "checked"},
     {kDisabled, "disabled"}, {kIndeterminate, "indeterminate"},
+    {kValid, "valid"}, {kInvalid, "invalid"}, {kUserInvalid, "user-invalid"},
 };
 
 unsigned PseudoClassesOf(const Element& element) {
@@ -86,6 +91,10 @@ unsigned PseudoClassesOf(const Element& element) {
   if (flags & kStateFocusVisible) out |= kFocusVisible;
   if (element.IsChecked()) out |= kChecked;
   if (element.IsDisabledFormControl()) out |= kDisabled;
+  if (MatchesValidityPseudo(element, ValidityPseudo::kValid)) out |= kValid;
+  if (MatchesValidityPseudo(element, ValidityPseudo::kInvalid)) out |= kInvalid;
+  if (MatchesValidityPseudo(element, ValidityPseudo::kUserInvalid))
+    out |= kUserInvalid;
   if (element.HasTagName("input")) {
     const auto& input = static_cast<const HTMLInputElement&>(element);
     if (input.indeterminate() && input.type() == "checkbox")
@@ -199,8 +208,17 @@ class LayoutMirror::Slot final : public LayoutBoxBase,
 
   // FormControlState:
   std::string ControlValue() const override {
-    if (element_->HasTagName("input"))
-      return static_cast<HTMLInputElement*>(element_)->value();
+    if (element_->HasTagName("input")) {
+      auto* input = static_cast<HTMLInputElement*>(element_);
+      // A file input shows names, never the made-up path of value.
+      if (FileList* files = input->files()) {
+        if (files->length() == 1)
+          return files->item(0)->name();
+        return files->length() ? std::to_string(files->length()) + " files"
+                               : std::string();
+      }
+      return input->value();
+    }
     if (element_->HasTagName("textarea"))
       return static_cast<HTMLTextAreaElement*>(element_)->value();
     return std::string();

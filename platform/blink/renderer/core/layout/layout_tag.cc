@@ -34,6 +34,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/flex_layout.h"
+#include "blink/renderer/core/layout/file_input_painter.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/item_layout_cache.h"
@@ -89,8 +90,8 @@ ControlKind ControlKindFor(const litehtml::element& el) {
   if (type == "number") return ControlKind::kNumber;
   if (type == "range") return ControlKind::kRange;
   if (type == "color") return ControlKind::kColor;
-  if (type == "hidden" || type == "image" || type == "file")
-    return ControlKind::kNone;
+  if (type == "file") return ControlKind::kFile;
+  if (type == "hidden" || type == "image") return ControlKind::kNone;
   return ControlKind::kTextField;
 }
 
@@ -2104,6 +2105,12 @@ class LayoutTag final : public Base, public LayoutBox {
     switch (control_kind_) {
       case ControlKind::kInputButton:
         width = container->TextWidth(InputButtonLabel(*this), font);
+        break;
+      case ControlKind::kFile:
+        width = FileInputWidth(container, font, this->get_attr("multiple"),
+                               ControlValue());
+        if (auto_height)
+          this->m_pos.height = fm.height + 2 * (kFileButtonPaddingY + 1);
         break;
       case ControlKind::kSelect: {
         std::vector<litehtml::element::ptr> options;

@@ -66,6 +66,7 @@ enum class ControlKind {
   kProgress,
   kMeter,
   kListBox,  // a select showing its options (multiple, or size > 1)
+  kFile,     // input type=file: a button and what was chosen
 };
 
 // Whether controls of `kind` are text fields of one line.

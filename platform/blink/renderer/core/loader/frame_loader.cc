@@ -51,11 +51,16 @@ FrameLoader::~FrameLoader() {
 }
 
 ResourceFetcher* FrameLoader::Fetcher() const {
-  if (FrameClient* client = frame_.client()) {
-    if (ResourceFetcher* fetcher = client->GetResourceFetcher())
-      return fetcher;
-  }
-  return frame_.Parent() ? frame_.Parent()->Loader().Fetcher() : nullptr;
+  ResourceFetcher* inner = nullptr;
+  if (FrameClient* client = frame_.client())
+    inner = client->GetResourceFetcher();
+  if (!inner && frame_.Parent())
+    inner = frame_.Parent()->Loader().Fetcher();
+  if (!inner)
+    return nullptr;
+  // blob: URLs are this renderer's own.
+  blob_fetcher_.SetInner(inner);
+  return &blob_fetcher_;
 }
 
 DocumentLoader* FrameLoader::InstallDocument(const GURL& url,

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "base/memory/weak_ptr.h"
+#include "blink/renderer/core/fileapi/public_url_manager.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 #include "url/gurl.h"
@@ -104,6 +105,8 @@ class FrameLoader : public FetchClient {
   bool page_hidden_ = false;
   bool in_unload_ = false;
   bool detached_ = false;
+  // Fetcher() hands this out over the host's fetcher.
+  mutable BlobURLFetcher blob_fetcher_;
   base::WeakPtrFactory<FrameLoader> weak_factory_{this};
 };
 

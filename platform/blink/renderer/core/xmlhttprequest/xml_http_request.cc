@@ -201,7 +201,8 @@ void XMLHttpRequest::Send(std::optional<std::string> body, const std::string& co
 
   ResourceFetcher* fetcher = frame ? frame->Loader().Fetcher() : nullptr;
   const bool fetchable =
-      url_.SchemeIsHTTPOrHTTPS() || url_.SchemeIsFile() || url_.SchemeIs("data");
+      url_.SchemeIsHTTPOrHTTPS() || url_.SchemeIsFile() || url_.SchemeIs("data") ||
+      url_.SchemeIs("blob");
   self_ = this;
   window_load_ = static_cast<WindowLoad*>(
       window_->AddScriptLoad(std::make_unique<WindowLoad>(this)));

@@ -18,6 +18,7 @@
 #include "blink/renderer/core/fetch/headers.h"
 #include "blink/renderer/core/fetch/response.h"
 #include "blink/renderer/core/fileapi/blob.h"
+#include "blink/renderer/core/html/forms/form_data.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/url_resolver.h"
@@ -94,6 +95,13 @@ bool ExtractBody(const ArgContext& ac, v8::Local<v8::Value> value,
           WrapperStore::ToScriptWrappable(value, &kBlobWrapperTypeInfo))) {
     *bytes = std::string(blob->bytes());
     *content_type = blob->type();
+    return true;
+  }
+  if (auto* form = static_cast<FormData*>(
+          WrapperStore::ToScriptWrappable(value, &kFormDataWrapperTypeInfo))) {
+    std::string boundary;
+    *bytes = form->EncodeMultipart(&boundary);
+    *content_type = "multipart/form-data; boundary=" + boundary;
     return true;
   }
   if (auto* params = static_cast<URLSearchParams*>(
@@ -481,7 +489,8 @@ class FetchLoad final : public ScriptLoad, public FetchClient {
 
  private:
   bool SameOrigin(const GURL& url) const {
-    if (url.SchemeIs("data"))
+    // The blob fetcher serves only the URLs of the frame's own origin.
+    if (url.SchemeIs("data") || url.SchemeIs("blob"))
       return true;
     const url::Origin& origin = window_->frame()->origin();
     if (url.SchemeIsFile())
@@ -758,10 +767,11 @@ void Window_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const GURL& url = request->GetURL();
   ResourceFetcher* fetcher =
       window && window->frame() ? window->frame()->Loader().Fetcher() : nullptr;
-  const bool fetchable = url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data");
+  const bool fetchable = url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() ||
+                         url.SchemeIs("data") || url.SchemeIs("blob");
   bool same_origin_ok = true;
   if (window && window->frame() && request->Mode() == RequestMode::kSameOrigin &&
-      !url.SchemeIs("data")) {
+      !url.SchemeIs("data") && !url.SchemeIs("blob")) {
     const url::Origin& origin = window->frame()->origin();
     same_origin_ok = url.SchemeIsFile() ? window->document() && window->document()->url().SchemeIsFile()
                                         : !origin.opaque() && origin.IsSameOriginWith(url);

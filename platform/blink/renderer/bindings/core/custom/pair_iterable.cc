@@ -6,16 +6,28 @@ namespace pair_iterable {
 namespace {
 
 v8::Local<v8::Array> PairArray(v8::Isolate* isolate, const std::string& a,
-                               const std::string& b) {
-  v8::Local<v8::Value> items[] = {bindings::V8String(isolate, a),
-                                  bindings::V8String(isolate, b)};
+                               v8::Local<v8::Value> b) {
+  v8::Local<v8::Value> items[] = {bindings::V8String(isolate, a), b};
   return v8::Array::New(isolate, items, 2);
+}
+
+ValuePairs ToValuePairs(v8::Isolate* isolate, const Pairs& pairs) {
+  ValuePairs out;
+  out.reserve(pairs.size());
+  for (const auto& [name, value] : pairs)
+    out.emplace_back(name, bindings::V8String(isolate, value));
+  return out;
 }
 
 }  // namespace
 
 void ReturnIterator(const v8::FunctionCallbackInfo<v8::Value>& info,
                     const Pairs& pairs) {
+  ReturnIterator(info, ToValuePairs(info.GetIsolate(), pairs));
+}
+
+void ReturnIterator(const v8::FunctionCallbackInfo<v8::Value>& info,
+                    const ValuePairs& pairs) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   auto kind = static_cast<Kind>(info.Data().As<v8::Int32>()->Value());
@@ -25,7 +37,7 @@ void ReturnIterator(const v8::FunctionCallbackInfo<v8::Value>& info,
     v8::Local<v8::Value> item =
         kind == Kind::kEntries ? PairArray(isolate, name, value).As<v8::Value>()
         : kind == Kind::kKeys  ? bindings::V8String(isolate, name).As<v8::Value>()
-                               : bindings::V8String(isolate, value).As<v8::Value>();
+                               : value;
     items->Set(context, i++, item).Check();
   }
   v8::Local<v8::Value> values;
@@ -39,6 +51,11 @@ void ReturnIterator(const v8::FunctionCallbackInfo<v8::Value>& info,
 
 void ForEach(const v8::FunctionCallbackInfo<v8::Value>& info,
              const Pairs& pairs, const char* interface_name) {
+  ForEach(info, ToValuePairs(info.GetIsolate(), pairs), interface_name);
+}
+
+void ForEach(const v8::FunctionCallbackInfo<v8::Value>& info,
+             const ValuePairs& pairs, const char* interface_name) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   if (info.Length() < 1 || !info[0]->IsFunction()) {
@@ -49,8 +66,7 @@ void ForEach(const v8::FunctionCallbackInfo<v8::Value>& info,
   v8::Local<v8::Value> receiver =
       info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>();
   for (const auto& [name, value] : pairs) {
-    v8::Local<v8::Value> args[] = {bindings::V8String(isolate, value),
-                                   bindings::V8String(isolate, name),
+    v8::Local<v8::Value> args[] = {value, bindings::V8String(isolate, name),
                                    info.Holder()};
     if (info[0].As<v8::Function>()->Call(context, receiver, 3, args).IsEmpty())
       return;

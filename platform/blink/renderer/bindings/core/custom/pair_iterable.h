@@ -15,15 +15,21 @@ namespace blink {
 namespace pair_iterable {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+// Pairs whose values are script values (FormData's strings and files).
+using ValuePairs = std::vector<std::pair<std::string, v8::Local<v8::Value>>>;
 enum class Kind { kEntries, kKeys, kValues };
 
 // An iterator over a snapshot of `pairs`, of the kind in the call's data.
 void ReturnIterator(const v8::FunctionCallbackInfo<v8::Value>& info,
                     const Pairs& pairs);
+void ReturnIterator(const v8::FunctionCallbackInfo<v8::Value>& info,
+                    const ValuePairs& pairs);
 // Calls the callback argument with (value, name, object) for each pair;
 // `interface_name` names the interface in the error for a non-function.
 void ForEach(const v8::FunctionCallbackInfo<v8::Value>& info,
              const Pairs& pairs, const char* interface_name);
+void ForEach(const v8::FunctionCallbackInfo<v8::Value>& info,
+             const ValuePairs& pairs, const char* interface_name);
 // Puts the four iteration methods and forEach on the prototype.
 void Install(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> templ,
              v8::FunctionCallback iterate, v8::FunctionCallback for_each);

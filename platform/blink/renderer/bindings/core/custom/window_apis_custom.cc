@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blink/bindings/v8_custom.h"
+#include "blink/renderer/bindings/core/custom/blob_parts.h"
 #include "blink/renderer/bindings/core/custom/pair_iterable.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
@@ -54,6 +55,26 @@ v8::Local<v8::Uint8Array> NewUint8Array(v8::Isolate* isolate,
 constexpr char kURLSearchParamsName[] = "URLSearchParams";
 
 }  // namespace
+
+bool BlobPartsToBytes(const ArgContext& ac, v8::Local<v8::Value> parts,
+                      std::string* bytes) {
+  return bindings::ForEachInSequence(ac, parts, [&](v8::Local<v8::Value> part) {
+    const uint8_t* data;
+    size_t size;
+    if (BufferSourceBytes(part, &data, &size)) {
+      bytes->append(reinterpret_cast<const char*>(data), size);
+    } else if (auto* blob = static_cast<Blob*>(
+                   WrapperStore::ToScriptWrappable(part, &kBlobWrapperTypeInfo))) {
+      bytes->append(blob->bytes());
+    } else {
+      std::string s;
+      if (!bindings::ToDOMString(ac, part, &s))
+        return false;
+      *bytes += s;
+    }
+    return true;
+  });
+}
 
 namespace custom {
 
@@ -222,26 +243,9 @@ void Blob_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   std::string bytes;
   ArgContext ac{isolate, &ctx, 1};
-  if (info.Length() > 0 && !info[0]->IsUndefined()) {
-    bool ok = bindings::ForEachInSequence(ac, info[0], [&](v8::Local<v8::Value> part) {
-      const uint8_t* data;
-      size_t size;
-      if (BufferSourceBytes(part, &data, &size)) {
-        bytes.append(reinterpret_cast<const char*>(data), size);
-      } else if (auto* blob = static_cast<Blob*>(
-                     WrapperStore::ToScriptWrappable(part, &kBlobWrapperTypeInfo))) {
-        bytes.append(blob->bytes());
-      } else {
-        std::string s;
-        if (!bindings::ToDOMString(ac, part, &s))
-          return false;
-        bytes += s;
-      }
-      return true;
-    });
-    if (!ok)
-      return;
-  }
+  if (info.Length() > 0 && !info[0]->IsUndefined() &&
+      !BlobPartsToBytes(ac, info[0], &bytes))
+    return;
   std::string type;
   if (info.Length() > 1 && info[1]->IsObject()) {
     v8::Local<v8::Value> v;

@@ -14,6 +14,8 @@
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/fileapi/file.h"
+#include "blink/renderer/core/html/forms/form_data.h"
 
 namespace blink {
 
@@ -86,8 +88,18 @@ void HTMLFormElement::SubmitFromControl(HTMLElement* submitter) {
   if (in_submit_ || !isConnected())
     return;
   scoped_refptr<HTMLFormElement> protect(this);
+  // Interactive validation: an invalid control is shown and nothing is
+  // sent, unless the form or its submitter says not to validate.
+  const bool validate =
+      !FastHasAttribute("novalidate") &&
+      !(submitter && submitter->FastHasAttribute("formnovalidate"));
+  if (validate && !reportValidity())
+    return;
   in_submit_ = true;
-  scoped_refptr<Event> event = Event::Create("submit", true, true);
+  scoped_refptr<Event> event =
+      SubmitEvent::Create("submit", EventInit{true, true, false},
+                          scoped_refptr<HTMLElement>(submitter));
+  event->SetTrusted(true);
   bool proceed = DispatchEvent(*event);
   if (proceed && isConnected()) {
     if (DocumentClient* client = GetDocument().client())
@@ -188,6 +200,7 @@ void HTMLFormControlElement::ApplyUserEdit(
   SetValueForUser(value);
   SetSelectionOffsets(caret, caret);
   edited_ = true;
+  value_edited_by_user_ = true;
   DispatchInputEvent(input_type, data);
 }
 
@@ -509,13 +522,42 @@ std::string HTMLInputElement::value() const {
       const std::string* v = FastGetAttribute("value");
       return v ? *v : "on";
     }
-    case ValueMode::kFilename:
-      return std::string();
+    case ValueMode::kFilename: {
+      // The path stays the browser's: pages see a made-up folder.
+      FileList* list = files_.get();
+      if (!list || !list->length())
+        return std::string();
+      return "C:\\fakepath\\" + list->item(0)->name();
+    }
   }
   return std::string();
 }
 
+FileList* HTMLInputElement::files() {
+  if (type() != "file")
+    return nullptr;
+  if (!files_)
+    files_ = FileList::Create();
+  return files_.get();
+}
+
+void HTMLInputElement::setFiles(FileList* files) {
+  if (type() != "file" || !files)
+    return;
+  files_ = files;
+  SetNeedsStyleRecalc();
+}
+
+void HTMLInputElement::SetFilesFromUser(scoped_refptr<FileList> files) {
+  if (type() != "file")
+    return;
+  files_ = std::move(files);
+  SetNeedsStyleRecalc();
+  DispatchInputAndChange();
+}
+
 void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
+  ValueSetByScript();
   switch (GetValueMode()) {
     case ValueMode::kValue: {
       std::string old = this->value();
@@ -530,11 +572,15 @@ void HTMLInputElement::setValue(const std::string& value, ExceptionState& es) {
       SetAttributeInternal("value", value);
       break;
     case ValueMode::kFilename:
-      if (!value.empty())
+      if (!value.empty()) {
         es.ThrowDOMException(DOMExceptionCode::kInvalidStateError,
                              "This input element accepts a filename, which "
                              "may only be programmatically set to the empty "
                              "string.");
+      } else {
+        files_ = nullptr;
+        SetNeedsStyleRecalc();
+      }
       break;
   }
 }
@@ -696,6 +742,9 @@ void HTMLInputElement::ActivationBehavior(Event& event) {
   } else if (t == "reset") {
     if (HTMLFormElement* form = FormOwner())
       form->reset();
+  } else if (t == "file") {
+    if (DocumentClient* client = GetDocument().client())
+      client->FileChooserRequested(*this);
   }
 }
 
@@ -706,6 +755,7 @@ std::string HTMLTextAreaElement::value() const {
 }
 
 void HTMLTextAreaElement::setValue(const std::string& value) {
+  ValueSetByScript();
   // Line breaks are normalized to LF.
   std::string out;
   for (size_t i = 0; i < value.size(); ++i) {

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "blink/renderer/core/fileapi/file.h"
 #include "blink/renderer/core/html/html_element.h"
 
 namespace blink {
 
 class HTMLOptionElement;
+class ValidityState;
 
 class HTMLFormElement final : public HTMLElement {
  public:
@@ -22,6 +24,8 @@ class HTMLFormElement final : public HTMLElement {
   unsigned length();
   // submit(): no submit event, no validation.
   void submit();
+  bool checkValidity();
+  bool reportValidity();
   // requestSubmit(): fires submit (cancelable), then submits.
   void requestSubmit(HTMLElement* submitter, ExceptionState& es);
   void reset();
@@ -46,6 +50,23 @@ class HTMLFormControlElement : public HTMLElement {
   std::string name() const;
   // Restores the control's default state (form.reset()).
   virtual void Reset() {}
+
+  // Constraint validation (validity_state.cc).
+  bool willValidate() const;
+  scoped_refptr<ValidityState> validity();
+  std::string validationMessage() const;
+  // Fires invalid (cancelable) when invalid; reportValidity also shows
+  // the message at the control unless a listener cancelled it.
+  bool checkValidity();
+  bool reportValidity();
+  void setCustomValidity(const std::string& message) {
+    custom_validity_ = message;
+    SetNeedsStyleRecalc();
+  }
+  const std::string& CustomValidity() const { return custom_validity_; }
+  // Whether the value is the user's typing (length limits judge only
+  // that, as browsers do).
+  bool ValueEditedByUser() const { return value_edited_by_user_; }
 
   // Text controls (inputs of text types, textareas): the caret and the
   // selection, as UTF-8 byte offsets into the value (start <= end, on
@@ -90,9 +111,13 @@ class HTMLFormControlElement : public HTMLElement {
   void CaretToEnd();
   // Sets the value as the user's, with no event.
   virtual void SetValueForUser(const std::string& value) {}
+  // A script set the value: it is no longer the user's typing.
+  void ValueSetByScript() { value_edited_by_user_ = false; }
 
  private:
   bool edited_ = false;
+  bool value_edited_by_user_ = false;
+  std::string custom_validity_;
   void SetSelectionFromScript(uint32_t start, uint32_t end, bool backward);
   size_t selection_start_ = 0;
   size_t selection_end_ = 0;
@@ -143,6 +168,12 @@ class HTMLInputElement final : public HTMLFormControlElement {
   // changed; change fires when the drag ends (CommitUserEdits()).
   bool SetRangeValueFromUser(double value);
 
+  // File inputs: the chosen files (an empty list until some are).
+  FileList* files();
+  void setFiles(FileList* files);
+  // The user's choice from the file chooser: input and change fire.
+  void SetFilesFromUser(scoped_refptr<FileList> files);
+
   bool HasActivationBehavior() const override { return true; }
   void LegacyPreActivationBehavior() override;
   void LegacyCanceledActivationBehavior() override;
@@ -170,6 +201,7 @@ class HTMLInputElement final : public HTMLFormControlElement {
   bool saved_checked_ = false;
   bool saved_indeterminate_ = false;
   HTMLInputElement* saved_radio_ = nullptr;
+  scoped_refptr<FileList> files_;
 };
 
 class HTMLTextAreaElement final : public HTMLFormControlElement {
