@@ -460,5 +460,17 @@ TEST_F(WebObjectsTest, IntersectionWithAnElementRootAndMargin) {
   EXPECT_EQ("0px:true:200", Run("log.join('|')"));
 }
 
+TEST_F(WebObjectsTest, ObserversOfAPageNavigatedAwayFromAreDropped) {
+  LoadPage("<div id=t style='height:10px'></div>");
+  Run("new ResizeObserver(() => {}).observe(document.getElementById('t'));"
+      "new IntersectionObserver(() => {}).observe(document.getElementById('t'))");
+  Frame();
+  EXPECT_TRUE(HasLayoutObservers());
+  LoadPage("<p>next</p>");
+  Frame();
+  // No observer keeps the old document, and frames cost nothing again.
+  EXPECT_FALSE(HasLayoutObservers());
+}
+
 }  // namespace
 }  // namespace blink

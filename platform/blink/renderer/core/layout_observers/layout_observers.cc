@@ -108,6 +108,19 @@ void ScheduleFrameFor(Element& target) {
   }
 }
 
+// Whether a frame still shows the document of `element`.
+bool DocumentShown(const Element& element) {
+  LocalDOMWindow* window = element.GetDocument().domWindow();
+  return window && window->frame() && !window->frame()->IsDetached();
+}
+
+template <typename Observations>
+bool DropGone(Observations& observations) {
+  std::erase_if(observations,
+                [](const auto& o) { return !DocumentShown(*o.target); });
+  return observations.empty();
+}
+
 size_t DepthOf(const Node& node) {
   size_t depth = 0;
   for (const Node* n = node.parentNode(); n; n = n->parentNode()) ++depth;
@@ -294,6 +307,8 @@ bool ResizeObserver::Deliver() {
            [&] { return bindings::ToV8(isolate_, entries); });
   return true;
 }
+
+bool ResizeObserver::DropGoneTargets() { return DropGone(observations_); }
 
 // --- intersection observers --------------------------------------------------------
 
@@ -517,6 +532,8 @@ bool IntersectionObserver::Deliver() {
   return true;
 }
 
+bool IntersectionObserver::DropGoneTargets() { return DropGone(observations_); }
+
 // --- the frame's step ------------------------------------------------------------
 
 bool HasLayoutObservers() {
@@ -525,6 +542,14 @@ bool HasLayoutObservers() {
 
 void UpdateLayoutObservers(LocalFrame& frame, double now_ms) {
   if (!HasLayoutObservers()) return;
+  // Observers of pages navigated away from (or of closed frames) would
+  // otherwise keep those documents alive for good.
+  if (!frame.Parent()) {
+    std::erase_if(ResizeObservers(),
+                  [](const auto& o) { return o->DropGoneTargets(); });
+    std::erase_if(IntersectionObservers(),
+                  [](const auto& o) { return o->DropGoneTargets(); });
+  }
   UpdateFrame(frame);
   std::vector<LocalFrame*> children = frame.Children();
   for (LocalFrame* child : children) {

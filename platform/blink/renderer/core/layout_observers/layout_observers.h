@@ -78,6 +78,9 @@ class ResizeObserver final : public ScriptWrappable {
   size_t Gather(LocalFrame& frame, size_t min_depth, bool* skipped);
   // Calls back with the active entries; returns whether it called.
   bool Deliver();
+  // Lets go of targets whose document no frame shows any more; true when
+  // none is left.
+  bool DropGoneTargets();
 
  private:
   struct Observation {
@@ -159,6 +162,7 @@ class IntersectionObserver final : public ScriptWrappable {
   // for those that crossed a threshold.
   void Update(LocalFrame& frame, double now);
   bool Deliver();
+  bool DropGoneTargets();
 
  private:
   struct Observation {

@@ -1,0 +1,106 @@
+'use strict';
+
+// The window objects of real pages: ids from a real library standing on
+// crypto, what performance, screen and navigation timing say, and resize
+// and intersection observers (and a responsive chart library built on
+// them) following a window that is resized and a page that is scrolled.
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const path = require('node:path');
+const { BrowserWindow, screen } = require('kestrune');
+const { waitFor, withTimeout, runWhenReady } = require('../support/gui');
+
+// The name-based (SHA-1) id of RFC 4122, made here with Node's hashing.
+function nameBasedId(namespace, name) {
+  const bytes = crypto.createHash('sha1')
+    .update(Buffer.from(namespace.replace(/-/g, ''), 'hex')).update(name).digest().subarray(0, 16);
+  bytes[6] = (bytes[6] & 0x0f) | 0x50;
+  bytes[8] = (bytes[8] & 0x3f) | 0x80;
+  const hex = bytes.toString('hex');
+  return [hex.slice(0, 8), hex.slice(8, 12), hex.slice(12, 16), hex.slice(16, 20), hex.slice(20)].join('-');
+}
+
+// Waits until `expression` holds in the page of `win`.
+async function pageHolds(win, expression, what) {
+  for (let i = 0; i < 300; i++) {
+    if (await win.webContents.mainFrame.executeJavaScript(expression)) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+async function ids() {
+  const win = new BrowserWindow({ show: false });
+  await withTimeout(win.loadFile(path.join(__dirname, 'pages', 'uuid.html')), 'uuid.html loaded');
+  await waitFor(() => win.getTitle() === 'done', 'the ids made');
+  const result = await win.webContents.mainFrame.executeJavaScript('window.result');
+  assert.deepStrictEqual(result, {
+    fours: true,
+    distinct: 20,
+    one: true,
+    five: nameBasedId('6ba7b811-9dad-11d1-80b4-00c04fd430c8', 'hello'),
+  });
+  win.destroy();
+}
+
+async function timingAndScreen() {
+  const win = new BrowserWindow({ show: false, width: 300, height: 200 });
+  await withTimeout(win.loadFile(path.join(__dirname, 'pages', 'uuid.html')), 'page loaded');
+  const frame = win.webContents.mainFrame;
+  await pageHolds(win, "performance.getEntriesByType('navigation')[0].loadEventEnd > 0",
+    'the load timed');
+  const seen = await frame.executeJavaScript(`(() => {
+    const n = performance.getEntriesByType('navigation')[0];
+    return {
+      order: 0 < n.domInteractive && n.domInteractive <= n.domContentLoadedEventStart &&
+        n.domContentLoadedEventEnd <= n.loadEventStart && n.loadEventStart <= n.loadEventEnd,
+      url: n.name.endsWith('/uuid.html'),
+      origin: Math.abs(performance.timeOrigin + performance.now() - Date.now()) < 100,
+      screen: [screen.width, screen.height, screen.colorDepth],
+      avail: screen.availWidth <= screen.width && screen.availHeight <= screen.height,
+      subtle: typeof crypto.subtle.digest,
+    };
+  })()`);
+  const primary = screen.getPrimaryDisplay();
+  assert.deepStrictEqual(seen, {
+    order: true,
+    url: true,
+    origin: true,
+    screen: [primary.bounds.width, primary.bounds.height, primary.colorDepth],
+    avail: true,
+    // file: pages are secure contexts.
+    subtle: 'function',
+  });
+  win.destroy();
+}
+
+async function observers() {
+  const win = new BrowserWindow({ show: false, x: 20, y: 20, width: 400, height: 300, useContentSize: true });
+  win.removeMenu();
+  await withTimeout(win.loadFile(path.join(__dirname, 'pages', 'layout.html')), 'layout.html loaded');
+  win.show();
+  const frame = win.webContents.mainFrame;
+  const js = (code) => frame.executeJavaScript(code);
+  // The first observations come with the first frames.
+  await pageHolds(win, 'sizes.length >= 1 && seen.length >= 1 && chart.width > 0',
+    'the first observations');
+  assert.strictEqual(await js('sizes[sizes.length - 1]'), 200);
+  assert.deepStrictEqual(await js('seen'), [false]);
+  assert.strictEqual(await js('chart.width'), 400);
+
+  win.setContentSize(600, 300);
+  await pageHolds(win, 'sizes[sizes.length - 1] === 300', 'the box resized');
+  await pageHolds(win, 'chart.width === 600', 'the chart resized');
+
+  await js("document.getElementById('far').scrollIntoView()");
+  await pageHolds(win, 'seen[seen.length - 1] === true', 'the far box seen');
+  await js('scrollTo(0, 0)');
+  await pageHolds(win, 'seen[seen.length - 1] === false', 'the far box gone');
+  win.destroy();
+}
+
+runWhenReady(async () => {
+  await ids();
+  await timingAndScreen();
+  await observers();
+});
