@@ -74,6 +74,51 @@ async function timingAndScreen() {
   win.destroy();
 }
 
+// Keys and results cross between the page's crypto.subtle and Node's
+// crypto: what one side makes, the other checks.
+async function cryptoInterop() {
+  const win = new BrowserWindow({ show: false });
+  await withTimeout(win.loadFile(path.join(__dirname, 'pages', 'uuid.html')), 'page loaded');
+  const key = crypto.randomBytes(32);
+  const iv = crypto.randomBytes(12);
+  const cipher = crypto.createCipheriv('aes-256-gcm', key, iv);
+  cipher.setAAD(Buffer.from('header'));
+  const sealed = Buffer.concat([cipher.update('from node'), cipher.final(), cipher.getAuthTag()]);
+  const salt = crypto.randomBytes(16);
+  const page = await win.webContents.mainFrame.executeJavaScript(`(async () => {
+    const bytes = (hex) => new Uint8Array(hex.match(/../g).map((x) => parseInt(x, 16)));
+    const hex = (b) => [...new Uint8Array(b)].map((x) => x.toString(16).padStart(2, '0')).join('');
+    const aes = await crypto.subtle.importKey('raw', bytes('${key.toString('hex')}'), 'AES-GCM', false, ['decrypt', 'encrypt']);
+    const opened = await crypto.subtle.decrypt({ name: 'AES-GCM', iv: bytes('${iv.toString('hex')}'),
+      additionalData: new TextEncoder().encode('header') }, aes, bytes('${sealed.toString('hex')}'));
+    const pageIv = crypto.getRandomValues(new Uint8Array(12));
+    const pageSealed = await crypto.subtle.encrypt({ name: 'AES-GCM', iv: pageIv }, aes,
+      new TextEncoder().encode('from the page'));
+    const mac = await crypto.subtle.importKey('raw', bytes('${key.toString('hex')}'),
+      { name: 'HMAC', hash: 'SHA-384' }, false, ['sign']);
+    const pw = await crypto.subtle.importKey('raw', new TextEncoder().encode('hunter2'), 'PBKDF2', false, ['deriveBits']);
+    return {
+      opened: new TextDecoder().decode(opened),
+      iv: hex(pageIv),
+      sealed: hex(pageSealed),
+      mac: hex(await crypto.subtle.sign('HMAC', mac, new TextEncoder().encode('message'))),
+      digest: hex(await crypto.subtle.digest('SHA-512', new TextEncoder().encode('message'))),
+      derived: hex(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256',
+        salt: bytes('${salt.toString('hex')}'), iterations: 1000 }, pw, 256)),
+    };
+  })()`);
+  assert.strictEqual(page.opened, 'from node');
+  const pageSealed = Buffer.from(page.sealed, 'hex');
+  const decipher = crypto.createDecipheriv('aes-256-gcm', key, Buffer.from(page.iv, 'hex'));
+  decipher.setAuthTag(pageSealed.subarray(pageSealed.length - 16));
+  assert.strictEqual(Buffer.concat([decipher.update(pageSealed.subarray(0, pageSealed.length - 16)),
+    decipher.final()]).toString(), 'from the page');
+  assert.strictEqual(page.mac, crypto.createHmac('sha384', key).update('message').digest('hex'));
+  assert.strictEqual(page.digest, crypto.createHash('sha512').update('message').digest('hex'));
+  assert.strictEqual(page.derived, crypto.pbkdf2Sync('hunter2', salt, 1000, 32, 'sha256').toString('hex'));
+  win.destroy();
+}
+
 async function observers() {
   const win = new BrowserWindow({ show: false, x: 20, y: 20, width: 400, height: 300, useContentSize: true });
   win.removeMenu();
@@ -102,5 +147,6 @@ async function observers() {
 runWhenReady(async () => {
   await ids();
   await timingAndScreen();
+  await cryptoInterop();
   await observers();
 });

@@ -1,5 +1,7 @@
 #include "blink/renderer/core/crypto/crypto.h"
 
+#include <algorithm>
+
 #include "base/uuid.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -37,6 +39,48 @@ SubtleCrypto* Crypto::subtle() {
 
 scoped_refptr<SubtleCrypto> SubtleCrypto::Create() {
   return scoped_refptr<SubtleCrypto>(new SubtleCrypto());
+}
+
+CryptoKey::CryptoKey(Algorithm algorithm, std::vector<uint8_t> bytes,
+                     bool extractable, std::vector<std::string> usages)
+    : algorithm_(algorithm),
+      bytes_(std::move(bytes)),
+      extractable_(extractable),
+      usages_(std::move(usages)) {}
+
+CryptoKey::~CryptoKey() {
+  // Key bytes do not linger in freed memory.
+  std::fill(bytes_.begin(), bytes_.end(), 0);
+}
+
+scoped_refptr<CryptoKey> CryptoKey::Create(Algorithm algorithm,
+                                           std::vector<uint8_t> bytes,
+                                           bool extractable,
+                                           std::vector<std::string> usages) {
+  return scoped_refptr<CryptoKey>(new CryptoKey(
+      algorithm, std::move(bytes), extractable, std::move(usages)));
+}
+
+const char* CryptoKey::algorithm_name() const {
+  switch (algorithm_) {
+    case Algorithm::kHmac:
+      return "HMAC";
+    case Algorithm::kAesGcm:
+      return "AES-GCM";
+    case Algorithm::kAesCbc:
+      return "AES-CBC";
+    case Algorithm::kAesCtr:
+      return "AES-CTR";
+    case Algorithm::kPbkdf2:
+      return "PBKDF2";
+    case Algorithm::kHkdf:
+      return "HKDF";
+  }
+  return "";
+}
+
+bool CryptoKey::HasUsage(const std::string& usage) const {
+  return std::find(usages_.begin(), usages_.end(), usage) != usages_.end();
 }
 
 }  // namespace blink

@@ -38,6 +38,18 @@ class WebObjectsTest : public PageTest {
     for (const auto& c : cases)
       EXPECT_EQ(c.result, Run(std::string("{") + c.script + "}")) << c.script;
   }
+  // Each script gives a promise: what it settles to, as text, or
+  // "error:" with the error's name and message.
+  template <size_t N>
+  void RunPromiseCases(const Case (&cases)[N]) {
+    for (const auto& c : cases) {
+      Run(std::string("window.done = undefined; (") + c.script +
+          ").then((v) => { done = String(v); }, (e) => { done = 'error:' + "
+          "e.name + ':' + e.message; })");
+      ASSERT_TRUE(Settles("done !== undefined")) << c.script;
+      EXPECT_EQ(c.result, Run("done")) << c.script;
+    }
+  }
   bool Settles(const std::string& condition) {
     return RunUntil([&] { return Run(condition) == "true"; }, 3000);
   }
@@ -247,6 +259,132 @@ TEST_F(WebObjectsTest, DigestsMatchKnownAnswers) {
       {"out.str", "TypeError"},
   };
   RunCases(cases);
+}
+
+// Helpers of the crypto.subtle cases.
+constexpr char kSubtlePrelude[] = R"JS(
+  window.hex = (b) => [...new Uint8Array(b)].map((x) => x.toString(16).padStart(2, '0')).join('');
+  window.bytes = (h) => new Uint8Array(h.match(/../g).map((x) => parseInt(x, 16)));
+  window.text = (t) => new TextEncoder().encode(t);
+  window.raw = (h, alg, usages, extractable = false) =>
+      crypto.subtle.importKey('raw', bytes(h), alg, extractable, usages);
+)JS";
+
+TEST_F(WebObjectsTest, SubtleCryptoKnownAnswers) {
+  LoadPage("");
+  Run(kSubtlePrelude);
+  const Case cases[] = {
+      // HMAC: RFC 2202 and RFC 4231.
+      {"raw(hex(text('Jefe')), {name: 'HMAC', hash: 'SHA-256'}, ['sign'])"
+       ".then((k) => crypto.subtle.sign('HMAC', k, text('what do ya want for nothing?'))).then(hex)",
+       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {"raw(hex(text('Jefe')), {name: 'HMAC', hash: {name: 'SHA-1'}}, ['sign'])"
+       ".then((k) => crypto.subtle.sign({name: 'hmac'}, k, text('what do ya want for nothing?'))).then(hex)",
+       "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+      {"raw(hex(text('Jefe')), {name: 'HMAC', hash: 'SHA-512'}, ['sign'])"
+       ".then((k) => crypto.subtle.sign('HMAC', k, text('what do ya want for nothing?'))).then(hex)",
+       "164b7a7bfcf819e2e395fbe73b56e0a387bd64222e831fd610270cd7ea250554"
+       "9758bf75c05a994a6d034f65f8f0e6fdcaeab1a34d4a6b4b636e070a38bce737"},
+      {"raw('aa'.repeat(131), {name: 'HMAC', hash: 'SHA-256'}, ['sign'])"
+       ".then((k) => crypto.subtle.sign('HMAC', k, text('Test Using Larger Than Block-Size Key - Hash Key First'))).then(hex)",
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+      {"raw(hex(text('Jefe')), {name: 'HMAC', hash: 'SHA-256'}, ['verify']).then((k) => Promise.all(["
+       "crypto.subtle.verify('HMAC', k, bytes('5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843'), text('what do ya want for nothing?')),"
+       "crypto.subtle.verify('HMAC', k, bytes('5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3844'), text('what do ya want for nothing?')),"
+       "crypto.subtle.verify('HMAC', k, new Uint8Array(3), text('x'))])).then(String)",
+       "true,false,false"},
+      // PBKDF2: RFC 6070 and the SHA-256 vector of RFC 7914.
+      {"crypto.subtle.importKey('raw', text('password'), 'PBKDF2', false, ['deriveBits'])"
+       ".then((k) => Promise.all([1, 2, 4096].map((c) => crypto.subtle.deriveBits("
+       "{name: 'PBKDF2', hash: 'SHA-1', salt: text('salt'), iterations: c}, k, 160)))).then((r) => r.map(hex).join())",
+       "0c60c80f961f0e71f3a9b524af6012062fe037a6,ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957,"
+       "4b007901b765489abead49d926f721d065a429c1"},
+      {"crypto.subtle.importKey('raw', text('passwd'), 'PBKDF2', false, ['deriveBits'])"
+       ".then((k) => crypto.subtle.deriveBits({name: 'PBKDF2', hash: 'SHA-256', salt: text('salt'), iterations: 1}, k, 512)).then(hex)",
+       "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+       "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+      // HKDF: RFC 5869, case 1.
+      {"raw('0b'.repeat(22), 'HKDF', ['deriveBits']).then((k) => crypto.subtle.deriveBits("
+       "{name: 'HKDF', hash: 'SHA-256', salt: bytes('000102030405060708090a0b0c'), info: bytes('f0f1f2f3f4f5f6f7f8f9')}, k, 336)).then(hex)",
+       "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"},
+      // AES: the GCM paper's case 2, and SP 800-38A's CBC and CTR blocks.
+      {"raw('00'.repeat(16), 'AES-GCM', ['encrypt']).then((k) => crypto.subtle.encrypt("
+       "{name: 'AES-GCM', iv: new Uint8Array(12)}, k, new Uint8Array(16))).then(hex)",
+       "0388dace60b6a392f328c2b971b2fe78ab6e47d42cec13bdf53a67b21257bddf"},
+      {"raw('2b7e151628aed2a6abf7158809cf4f3c', 'AES-CBC', ['encrypt']).then((k) => crypto.subtle.encrypt("
+       "{name: 'AES-CBC', iv: bytes('000102030405060708090a0b0c0d0e0f')}, k, bytes('6bc1bee22e409f96e93d7e117393172a')))"
+       ".then((c) => hex(c).slice(0, 32) + ':' + c.byteLength)",
+       "7649abac8119b246cee98e9b12e9197d:32"},
+      {"raw('2b7e151628aed2a6abf7158809cf4f3c', 'AES-CTR', ['encrypt']).then((k) => crypto.subtle.encrypt("
+       "{name: 'AES-CTR', counter: bytes('f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff'), length: 64}, k, bytes('6bc1bee22e409f96e93d7e117393172a'))).then(hex)",
+       "874d6191b620e3261bef6864990db6ce"},
+  };
+  RunPromiseCases(cases);
+}
+
+TEST_F(WebObjectsTest, SubtleCryptoKeysAndErrors) {
+  LoadPage("");
+  Run(kSubtlePrelude);
+  const Case cases[] = {
+      // Round trips through generated and derived keys.
+      {"crypto.subtle.generateKey({name: 'AES-GCM', length: 256}, true, ['encrypt', 'decrypt']).then(async (k) => {"
+       " const iv = crypto.getRandomValues(new Uint8Array(12));"
+       " const c = await crypto.subtle.encrypt({name: 'AES-GCM', iv, additionalData: text('ad')}, k, text('secret'));"
+       " const p = await crypto.subtle.decrypt({name: 'AES-GCM', iv, additionalData: text('ad')}, k, c);"
+       " return [new TextDecoder().decode(p), c.byteLength, k.type, k.extractable, JSON.stringify(k.algorithm), k.usages.join('+')].join('|'); })",
+       "secret|22|secret|true|{\"name\":\"AES-GCM\",\"length\":256}|encrypt+decrypt"},
+      {"crypto.subtle.generateKey({name: 'AES-GCM', length: 128}, false, ['encrypt', 'decrypt']).then(async (k) => {"
+       " const iv = new Uint8Array(12);"
+       " const c = new Uint8Array(await crypto.subtle.encrypt({name: 'AES-GCM', iv}, k, text('secret')));"
+       " c[0] ^= 1; return crypto.subtle.decrypt({name: 'AES-GCM', iv}, k, c); })",
+       "error:OperationError:The operation failed for an operation-specific reason"},
+      {"crypto.subtle.generateKey({name: 'HMAC', hash: 'SHA-384'}, true, ['sign']).then((k) =>"
+       " crypto.subtle.exportKey('jwk', k).then((j) => [j.kty, j.alg, j.ext, j.key_ops.join(), j.k.length, k.algorithm.length].join('|')))",
+       "oct|HS384|true|sign|171|1024"},
+      {"crypto.subtle.importKey('jwk', {kty: 'oct', k: 'AAECAwQFBgcICQoLDA0ODw', alg: 'A128CBC'}, 'AES-CBC', true, ['decrypt'])"
+       ".then((k) => crypto.subtle.exportKey('raw', k)).then(hex)",
+       "000102030405060708090a0b0c0d0e0f"},
+      {"crypto.subtle.importKey('raw', text('pw'), 'PBKDF2', false, ['deriveKey']).then((k) =>"
+       " crypto.subtle.deriveKey({name: 'PBKDF2', salt: text('s'), iterations: 10, hash: 'SHA-256'}, k,"
+       " {name: 'AES-CTR', length: 192}, true, ['encrypt'])).then((k) => crypto.subtle.exportKey('raw', k))"
+       ".then((r) => r.byteLength)",
+       "24"},
+      // Errors as the web gives them.
+      {"raw('00'.repeat(16), 'AES-GCM', ['encrypt'])"
+       ".then((k) => crypto.subtle.exportKey('raw', k))",
+       "error:InvalidAccessError:key is not extractable"},
+      {"raw('00'.repeat(16), 'AES-GCM', ['encrypt'])"
+       ".then((k) => crypto.subtle.decrypt({name: 'AES-GCM', iv: new Uint8Array(12)}, k, new Uint8Array(32)))",
+       "error:InvalidAccessError:The requested operation is not valid for the provided key."},
+      {"raw('00'.repeat(16), 'AES-GCM', ['encrypt'])"
+       ".then((k) => crypto.subtle.encrypt({name: 'AES-CBC', iv: new Uint8Array(16)}, k, new Uint8Array(1)))",
+       "error:InvalidAccessError:The requested operation is not valid for the provided key."},
+      {"raw('00'.repeat(15), 'AES-GCM', ['encrypt'])",
+       "error:DataError:AES key data must be 128 or 256 bits"},
+      {"raw('00'.repeat(16), 'AES-GCM', ['sign'])",
+       "error:SyntaxError:Cannot create a key using the specified key usages."},
+      {"raw('00'.repeat(16), 'AES-GCM', [])",
+       "error:SyntaxError:Usages cannot be empty when creating a key."},
+      {"raw('00'.repeat(16), 'AES-GCM', ['bogus'])",
+       "error:TypeError:Failed to execute 'importKey' on 'SubtleCrypto': The "
+       "provided value 'bogus' is not a valid enum value of type KeyUsage."},
+      {"raw('00', 'HMAC', ['sign'])",
+       "error:TypeError:HMAC: hash: Missing required property"},
+      {"raw('00', 'ROT13', ['sign'])", "error:NotSupportedError:Algorithm: Unrecognized name"},
+      {"crypto.subtle.importKey('raw', text('pw'), 'PBKDF2', true, ['deriveBits'])",
+       "error:SyntaxError:PBKDF2 keys cannot be extractable."},
+      {"raw('00'.repeat(16), 'AES-CBC', ['encrypt'])"
+       ".then((k) => crypto.subtle.encrypt({name: 'AES-CBC', iv: new Uint8Array(8)}, k, new Uint8Array(1)))",
+       "error:OperationError:The \"iv\" has an unexpected length -- must be 16 bytes"},
+      {"raw('00'.repeat(16), 'AES-GCM', ['encrypt'])"
+       ".then((k) => crypto.subtle.encrypt({name: 'AES-GCM', iv: new Uint8Array(12), tagLength: 100}, k, new Uint8Array(1)))",
+       "error:OperationError:The tag length is invalid: Must be 32, 64, 96, 104, 112, 120, or 128 bits"},
+      {"crypto.subtle.sign('HMAC', {}, new Uint8Array(1))",
+       "error:TypeError:Failed to execute 'sign' on 'SubtleCrypto': parameter 2 is not of type 'CryptoKey'."},
+      {"crypto.subtle.importKey('jwk', {kty: 'RSA'}, 'AES-GCM', true, ['encrypt'])",
+       "error:DataError:The JWK \"kty\" member was not \"oct\""},
+  };
+  RunPromiseCases(cases);
 }
 
 TEST_F(WebObjectsTest, SubtleCryptoOnlyInSecureContexts) {

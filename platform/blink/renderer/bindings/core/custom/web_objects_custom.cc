@@ -1,13 +1,11 @@
 // The window's objects that libraries probe first (performance, crypto,
-// screen, idle callbacks) and the layout observers, written by hand where
+// screen, idle callbacks; crypto.subtle is in subtle_crypto_custom.cc) and the layout observers, written by hand where
 // their arguments are dictionaries of any shape or values of the page.
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nss/sechash.h>
 
 #include "base/functional/bind.h"
 #include "base/location.h"
@@ -31,7 +29,6 @@
 #include "blink/renderer/core/frame/screen.h"
 #include "blink/renderer/core/layout_observers/layout_observers.h"
 #include "blink/renderer/core/timing/performance.h"
-#include "crypto/nss_util.h"
 #include "crypto/random.h"
 
 namespace blink {
@@ -48,19 +45,6 @@ DOMWrapperWorld* CurrentWorld(v8::Isolate* isolate) {
 LocalDOMWindow* CurrentWindow(v8::Isolate* isolate) {
   ScriptState* state = ScriptState::Current(isolate);
   return state ? state->window() : nullptr;
-}
-
-v8::Local<v8::Promise> SettledPromise(v8::Isolate* isolate,
-                                      v8::Local<v8::Value> value,
-                                      bool resolve) {
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Promise::Resolver> resolver =
-      v8::Promise::Resolver::New(context).ToLocalChecked();
-  if (resolve)
-    resolver->Resolve(context, value).Check();
-  else
-    resolver->Reject(context, value).Check();
-  return resolver->GetPromise();
 }
 
 bool Set(v8::Isolate* isolate, v8::Local<v8::Object> object, const char* key,
@@ -382,58 +366,6 @@ bool ReadThresholds(const ArgContext& ac, v8::Local<v8::Value> value,
   }
   std::sort(out->begin(), out->end());
   return true;
-}
-
-// --- hashing -----------------------------------------------------------------------
-
-// The bytes of a BufferSource; false when `value` is none.
-bool BufferSourceBytes(v8::Local<v8::Value> value, std::vector<uint8_t>* out) {
-  if (value->IsArrayBufferView()) {
-    v8::Local<v8::ArrayBufferView> view = value.As<v8::ArrayBufferView>();
-    out->resize(view->ByteLength());
-    if (!out->empty()) view->CopyContents(out->data(), out->size());
-    return true;
-  }
-  if (value->IsArrayBuffer()) {
-    std::shared_ptr<v8::BackingStore> store =
-        value.As<v8::ArrayBuffer>()->GetBackingStore();
-    const uint8_t* data = static_cast<const uint8_t*>(store->Data());
-    out->assign(data, data + store->ByteLength());
-    return true;
-  }
-  return false;
-}
-
-v8::Local<v8::ArrayBuffer> NewArrayBuffer(v8::Isolate* isolate,
-                                          const std::vector<uint8_t>& bytes) {
-  v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, bytes.size());
-  if (!bytes.empty())
-    memcpy(buffer->GetBackingStore()->Data(), bytes.data(), bytes.size());
-  return buffer;
-}
-
-// The normalized name of an algorithm identifier (a string or a
-// dictionary with a name); empty when it threw.
-std::optional<std::string> AlgorithmName(const ArgContext& ac,
-                                         v8::Local<v8::Value> algorithm) {
-  v8::Local<v8::Value> name = algorithm;
-  if (algorithm->IsObject()) {
-    if (!bindings::DictionaryGet(ac, algorithm, "name", &name))
-      return std::nullopt;
-    if (name->IsUndefined()) {
-      bindings::ThrowTypeError(
-          ac.isolate, bindings::ErrorPrefix(*ac.context) +
-                          "Algorithm: name: Missing or not a string");
-      return std::nullopt;
-    }
-  }
-  std::string text;
-  if (!bindings::ToDOMString(ac, name, &text)) return std::nullopt;
-  return text;
-}
-
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
-  return strcasecmp(a.c_str(), b) == 0;
 }
 
 }  // namespace
@@ -923,59 +855,6 @@ void Crypto_subtle_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
   LocalDOMWindow* window = CurrentWindow(isolate);
   if (!window || !window->isSecureContext()) return;
   bindings::SetReturn(info, crypto->subtle());
-}
-
-void SubtleCrypto_digest_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
-                                    "SubtleCrypto", "digest"};
-  v8::Isolate* isolate = info.GetIsolate();
-  if (!bindings::ToImpl<SubtleCrypto>(info.Holder()))
-    return bindings::ThrowIllegalInvocation(isolate);
-  if (info.Length() < 2)
-    return bindings::ThrowNotEnoughArguments(isolate, ctx, 2, info.Length());
-  v8::TryCatch try_catch(isolate);
-  std::optional<std::string> name = AlgorithmName({isolate, &ctx, 1}, info[0]);
-  if (!name) {
-    info.GetReturnValue().Set(SettledPromise(isolate, try_catch.Exception(), false));
-    return;
-  }
-  std::vector<uint8_t> data;
-  if (!BufferSourceBytes(info[1], &data)) {
-    info.GetReturnValue().Set(SettledPromise(
-        isolate,
-        v8::Exception::TypeError(bindings::V8String(
-            isolate, bindings::ErrorPrefix(ctx) +
-                         "parameter 2 is not of type '(ArrayBuffer or "
-                         "ArrayBufferView)'.")),
-        false));
-    return;
-  }
-  HASH_HashType type = HASH_AlgNULL;
-  if (EqualsIgnoringCase(*name, "SHA-1")) type = HASH_AlgSHA1;
-  else if (EqualsIgnoringCase(*name, "SHA-256")) type = HASH_AlgSHA256;
-  else if (EqualsIgnoringCase(*name, "SHA-384")) type = HASH_AlgSHA384;
-  else if (EqualsIgnoringCase(*name, "SHA-512")) type = HASH_AlgSHA512;
-  if (type == HASH_AlgNULL) {
-    info.GetReturnValue().Set(SettledPromise(
-        isolate,
-        bindings::CreateDOMException(isolate, DOMExceptionCode::kNotSupportedError,
-                                     "Algorithm: Unrecognized name"),
-        false));
-    return;
-  }
-  crypto::EnsureNSSInit();
-  std::vector<uint8_t> out(HASH_ResultLen(type));
-  if (HASH_HashBuf(type, out.data(), data.data(),
-                   static_cast<uint32_t>(data.size())) != SECSuccess) {
-    info.GetReturnValue().Set(SettledPromise(
-        isolate,
-        bindings::CreateDOMException(isolate, DOMExceptionCode::kOperationError,
-                                     "The operation failed for an "
-                                     "operation-specific reason"),
-        false));
-    return;
-  }
-  info.GetReturnValue().Set(SettledPromise(isolate, NewArrayBuffer(isolate, out), true));
 }
 
 // --- resize observers ------------------------------------------------------------
