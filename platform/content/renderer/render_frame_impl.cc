@@ -373,6 +373,14 @@ void RenderFrameImpl::SetAppBadge(std::optional<uint64_t> value) {
   badge_service_->SetBadge(std::move(badge));
 }
 
+void RenderFrameImpl::QueryPermission(int permission,
+                                      std::function<void(int status)> done) {
+  frame_host_->QueryPermission(
+      permission, base::BindOnce([](std::function<void(int)> done,
+                                    int32_t status) { done(status); },
+                                 std::move(done)));
+}
+
 void RenderFrameImpl::ClearAppBadge() {
   if (!badge_service_) GetRemoteAssociatedInterfaces()->GetInterface(&badge_service_);
   badge_service_->ClearBadge();

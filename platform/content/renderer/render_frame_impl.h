@@ -103,6 +103,8 @@ class RenderFrameImpl : public RenderFrame,
   void PreconnectHinted(const GURL& url, bool allow_credentials) override;
   void DnsPrefetchHinted(const GURL& url) override;
   void SetAppBadge(std::optional<uint64_t> value) override;
+  void QueryPermission(int permission,
+                       std::function<void(int status)> done) override;
   void ClearAppBadge() override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,

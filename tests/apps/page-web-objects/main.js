@@ -7,7 +7,7 @@
 const assert = require('node:assert');
 const crypto = require('node:crypto');
 const path = require('node:path');
-const { BrowserWindow, screen } = require('kestrune');
+const { BrowserWindow, screen, session } = require('kestrune');
 const { waitFor, withTimeout, runWhenReady } = require('../support/gui');
 
 // The name-based (SHA-1) id of RFC 4122, made here with Node's hashing.
@@ -119,6 +119,45 @@ async function cryptoInterop() {
   win.destroy();
 }
 
+// navigator.permissions.query asks the browser, whose answer is the
+// session's permission check handler's.
+async function permissions() {
+  const ses = session.fromPartition('perm');
+  const calls = [];
+  ses.setPermissionCheckHandler((contents, permission, origin, details) => {
+    calls.push([permission, details.mediaType || '', contents === win.webContents]);
+    return permission === 'geolocation' || permission === 'midiSysex';
+  });
+  const win = new BrowserWindow({ show: false, webPreferences: { partition: 'perm' } });
+  await withTimeout(win.loadFile(path.join(__dirname, 'pages', 'uuid.html')), 'page loaded');
+  const query = (descriptor) => win.webContents.mainFrame.executeJavaScript(
+    `navigator.permissions.query(${JSON.stringify(descriptor)}).then(
+       (s) => [s.name, s.state, s instanceof PermissionStatus].join(),
+       (e) => e.name + ': ' + e.message)`);
+  const cases = [
+    [{ name: 'geolocation' }, 'geolocation,granted,true', ['geolocation', '', true]],
+    [{ name: 'notifications' }, 'notifications,denied,true', ['notifications', '', true]],
+    [{ name: 'camera' }, 'camera,denied,true', ['media', 'video', true]],
+    [{ name: 'microphone' }, 'microphone,denied,true', ['media', 'audio', true]],
+    [{ name: 'midi', sysex: true }, 'midi,granted,true', ['midiSysex', '', true]],
+    [{ name: 'clipboard-read' }, 'clipboard-read,denied,true', ['clipboard-read', '', true]],
+    [{ name: 'bogus' }, "TypeError: Failed to execute 'query' on 'Permissions': Failed to read " +
+      "the 'name' property from 'PermissionDescriptor': The provided value 'bogus' is not a " +
+      'valid enum value of type PermissionName.', null],
+    [{}, "TypeError: Failed to execute 'query' on 'Permissions': Failed to read the 'name' " +
+      "property from 'PermissionDescriptor': Required member is undefined.", null],
+  ];
+  for (const [descriptor, expected, call] of cases) {
+    calls.length = 0;
+    assert.strictEqual(await query(descriptor), expected, JSON.stringify(descriptor));
+    assert.deepStrictEqual(calls, call ? [call] : [], JSON.stringify(descriptor));
+  }
+  // Without a handler the check passes.
+  ses.setPermissionCheckHandler(null);
+  assert.strictEqual(await query({ name: 'notifications' }), 'notifications,granted,true');
+  win.destroy();
+}
+
 async function observers() {
   const win = new BrowserWindow({ show: false, x: 20, y: 20, width: 400, height: 300, useContentSize: true });
   win.removeMenu();
@@ -148,5 +187,6 @@ runWhenReady(async () => {
   await ids();
   await timingAndScreen();
   await cryptoInterop();
+  await permissions();
   await observers();
 });

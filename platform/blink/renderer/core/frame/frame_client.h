@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_FRAME_FRAME_CLIENT_H_
 #define BLINK_RENDERER_CORE_FRAME_FRAME_CLIENT_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -109,6 +110,13 @@ class FrameClient {
   virtual bool CreatesChildFrames() const { return false; }
   virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
   virtual void IFrameDisconnected(HTMLIFrameElement& iframe) {}
+  // What the page may do with a permission (an engine permission type):
+  // `done` gets the browser's answer (a permission status: 0 granted, 1
+  // denied, 2 ask) from a task of its own. With no browser to ask: denied.
+  virtual void QueryPermission(int permission,
+                               std::function<void(int status)> done) {
+    done(1);
+  }
 };
 
 }  // namespace blink

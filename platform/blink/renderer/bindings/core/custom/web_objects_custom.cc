@@ -26,8 +26,11 @@
 #include "blink/renderer/core/frame/idle_request.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/navigator.h"
+#include "blink/renderer/core/frame/permissions.h"
 #include "blink/renderer/core/frame/screen.h"
 #include "blink/renderer/core/layout_observers/layout_observers.h"
+#include "blink/renderer/core/script/run_in_context.h"
 #include "blink/renderer/core/timing/performance.h"
 #include "crypto/random.h"
 
@@ -855,6 +858,90 @@ void Crypto_subtle_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
   LocalDOMWindow* window = CurrentWindow(isolate);
   if (!window || !window->isSecureContext()) return;
   bindings::SetReturn(info, crypto->subtle());
+}
+
+// --- permissions -----------------------------------------------------------------
+
+void Navigator_permissions_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
+  if (!navigator) return bindings::ThrowIllegalInvocation(info.GetIsolate());
+  if (LocalDOMWindow* window = navigator->window())
+    bindings::SetReturn(info, Permissions::From(*window));
+}
+
+void Permissions_query_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
+                                    "Permissions", "query"};
+  v8::Isolate* isolate = info.GetIsolate();
+  if (!bindings::ToImpl<Permissions>(info.Holder()))
+    return bindings::ThrowIllegalInvocation(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver)) return;
+  info.GetReturnValue().Set(resolver->GetPromise());
+  auto reject = [&](v8::Local<v8::Value> error) {
+    resolver->Reject(context, error).Check();
+  };
+  if (info.Length() < 1) {
+    return reject(v8::Exception::TypeError(bindings::V8String(
+        isolate, bindings::ErrorPrefix(ctx) +
+                     "1 argument required, but only 0 present.")));
+  }
+  ArgContext ac{isolate, &ctx, 1};
+  v8::Local<v8::Value> name_value, sysex;
+  {
+    v8::TryCatch try_catch(isolate);
+    if (!bindings::DictionaryGet(ac, info[0], "name", &name_value) ||
+        !bindings::DictionaryGet(ac, info[0], "sysex", &sysex))
+      return reject(try_catch.Exception());
+  }
+  if (name_value->IsUndefined()) {
+    return reject(v8::Exception::TypeError(bindings::V8String(
+        isolate, bindings::ErrorPrefix(ctx) +
+                     "Failed to read the 'name' property from "
+                     "'PermissionDescriptor': Required member is undefined.")));
+  }
+  std::string name;
+  {
+    v8::TryCatch try_catch(isolate);
+    if (!bindings::ToDOMString(ac, name_value, &name))
+      return reject(try_catch.Exception());
+  }
+  std::optional<int> type = Permissions::TypeOf(name);
+  if (!type) {
+    return reject(v8::Exception::TypeError(bindings::V8String(
+        isolate, bindings::ErrorPrefix(ctx) +
+                     "Failed to read the 'name' property from "
+                     "'PermissionDescriptor': The provided value '" + name +
+                     "' is not a valid enum value of type PermissionName.")));
+  }
+  // MIDI with system exclusive messages is a permission of its own.
+  if (name == "midi" && sysex->BooleanValue(isolate)) type = 1;
+  auto* permissions = bindings::ToImpl<Permissions>(info.Holder());
+  (void)permissions;
+  LocalDOMWindow* window = CurrentWindow(isolate);
+  LocalFrame* frame = window ? window->frame() : nullptr;
+  if (!frame || !frame->client()) {
+    return reject(bindings::CreateDOMException(
+        isolate, DOMExceptionCode::kInvalidStateError,
+        "The document is not active."));
+  }
+  auto held = std::make_shared<v8::Global<v8::Promise::Resolver>>(isolate, resolver);
+  auto held_context = std::make_shared<v8::Global<v8::Context>>(isolate, context);
+  frame->client()->QueryPermission(
+      *type, [isolate, held, held_context, name](int status) {
+        v8::HandleScope scope(isolate);
+        v8::Local<v8::Context> context = held_context->Get(isolate);
+        // The page may have gone meanwhile.
+        if (!ScriptState::From(context)) return;
+        RunInContext(context, [&] {
+          scoped_refptr<PermissionStatus> result =
+              PermissionStatus::Create(name, Permissions::StateName(status));
+          held->Get(isolate)
+              ->Resolve(context, WrapperStore::ToV8(context, result.get()))
+              .Check();
+        });
+      });
 }
 
 // --- resize observers ------------------------------------------------------------
