@@ -117,6 +117,18 @@ class FrameClient {
                                std::function<void(int status)> done) {
     done(1);
   }
+  // The system clipboard ("text/plain" or "text/html"): `done` hears
+  // whether the browser allowed it (and what was read) from a task of its
+  // own. With no browser to ask: not allowed.
+  virtual void ClipboardRead(const std::string& type,
+                             std::function<void(bool allowed,
+                                                const std::string& data)> done) {
+    done(false, std::string());
+  }
+  virtual void ClipboardWrite(const std::string& type, const std::string& data,
+                              std::function<void(bool allowed)> done) {
+    done(false);
+  }
 };
 
 }  // namespace blink

@@ -26,6 +26,8 @@
 #include "blink/renderer/core/frame/idle_request.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/fileapi/blob.h"
+#include "blink/renderer/core/frame/clipboard.h"
 #include "blink/renderer/core/frame/navigator.h"
 #include "blink/renderer/core/frame/permissions.h"
 #include "blink/renderer/core/frame/screen.h"
@@ -74,6 +76,41 @@ v8::Local<v8::Value> FrozenArray(v8::Isolate* isolate, const std::vector<T>& ite
 v8::Local<v8::Value> Num(v8::Isolate* isolate, double v) {
   return v8::Number::New(isolate, v);
 }
+
+// --- answers of the browser ----------------------------------------------------
+
+// A promise the browser's answer settles later, in the context that asked;
+// nothing happens when that context is gone by then.
+class PendingPromise {
+ public:
+  PendingPromise(v8::Isolate* isolate, v8::Local<v8::Promise::Resolver> resolver)
+      : isolate_(isolate),
+        resolver_(std::make_shared<v8::Global<v8::Promise::Resolver>>(isolate, resolver)),
+        context_(std::make_shared<v8::Global<v8::Context>>(
+            isolate, isolate->GetCurrentContext())) {}
+
+  // `value` (or, for a reject, the reason) is made inside the context.
+  void Settle(bool resolve,
+              const std::function<v8::Local<v8::Value>()>& value) const {
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Context> context = context_->Get(isolate_);
+    if (!ScriptState::From(context)) return;
+    RunInContext(context, [&] {
+      v8::Local<v8::Promise::Resolver> resolver = resolver_->Get(isolate_);
+      v8::Local<v8::Value> v = value();
+      if (v.IsEmpty()) v = v8::Undefined(isolate_);
+      if (resolve)
+        resolver->Resolve(context, v).Check();
+      else
+        resolver->Reject(context, v).Check();
+    });
+  }
+
+ private:
+  v8::Isolate* isolate_;
+  std::shared_ptr<v8::Global<v8::Promise::Resolver>> resolver_;
+  std::shared_ptr<v8::Global<v8::Context>> context_;
+};
 
 // --- performance -------------------------------------------------------------------
 
@@ -369,6 +406,55 @@ bool ReadThresholds(const ArgContext& ac, v8::Local<v8::Value> value,
   }
   std::sort(out->begin(), out->end());
   return true;
+}
+
+// --- clipboard -------------------------------------------------------------------
+
+v8::Local<v8::Value> NotAllowed(v8::Isolate* isolate) {
+  return bindings::CreateDOMException(
+      isolate, DOMExceptionCode::kNotAllowedError,
+      "The page may not use the clipboard now (it needs the focus and the "
+      "session's permission).");
+}
+
+// A clipboard method: its promise, settled by `start`'s calls to the
+// browser.
+void ClipboardCall(
+    const v8::FunctionCallbackInfo<v8::Value>& info,
+    const std::function<void(v8::Isolate*, FrameClient&, PendingPromise)>& start) {
+  v8::Isolate* isolate = info.GetIsolate();
+  if (!bindings::ToImpl<Clipboard>(info.Holder()))
+    return bindings::ThrowIllegalInvocation(isolate);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver)) return;
+  info.GetReturnValue().Set(resolver->GetPromise());
+  LocalDOMWindow* window = CurrentWindow(isolate);
+  LocalFrame* frame = window ? window->frame() : nullptr;
+  if (!frame || !frame->client()) {
+    resolver->Reject(context, bindings::CreateDOMException(
+                                  isolate, DOMExceptionCode::kInvalidStateError,
+                                  "The document is not active."))
+        .Check();
+    return;
+  }
+  start(isolate, *frame->client(), PendingPromise(isolate, resolver));
+}
+
+// Writes the entries one after another (the last write is what stays for a
+// type the clipboard holds once).
+void WriteEntries(v8::Isolate* isolate, FrameClient& client,
+                  PendingPromise pending, ClipboardItem::Entries entries) {
+  if (entries.empty())
+    return pending.Settle(true, [] { return v8::Local<v8::Value>(); });
+  auto first = entries.front();
+  entries.erase(entries.begin());
+  client.ClipboardWrite(first.first, first.second,
+                        [isolate, &client, pending, entries](bool allowed) {
+                          if (!allowed)
+                            return pending.Settle(false, [&] { return NotAllowed(isolate); });
+                          WriteEntries(isolate, client, pending, entries);
+                        });
 }
 
 }  // namespace
@@ -926,22 +1012,201 @@ void Permissions_query_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
         isolate, DOMExceptionCode::kInvalidStateError,
         "The document is not active."));
   }
-  auto held = std::make_shared<v8::Global<v8::Promise::Resolver>>(isolate, resolver);
-  auto held_context = std::make_shared<v8::Global<v8::Context>>(isolate, context);
-  frame->client()->QueryPermission(
-      *type, [isolate, held, held_context, name](int status) {
-        v8::HandleScope scope(isolate);
-        v8::Local<v8::Context> context = held_context->Get(isolate);
-        // The page may have gone meanwhile.
-        if (!ScriptState::From(context)) return;
-        RunInContext(context, [&] {
-          scoped_refptr<PermissionStatus> result =
-              PermissionStatus::Create(name, Permissions::StateName(status));
-          held->Get(isolate)
-              ->Resolve(context, WrapperStore::ToV8(context, result.get()))
-              .Check();
+  PendingPromise pending(isolate, resolver);
+  frame->client()->QueryPermission(*type, [isolate, pending, name](int status) {
+    pending.Settle(true, [&] {
+      scoped_refptr<PermissionStatus> result =
+          PermissionStatus::Create(name, Permissions::StateName(status));
+      return bindings::ToV8(isolate, result);
+    });
+  });
+}
+
+// --- clipboard -----------------------------------------------------------------
+
+void Navigator_clipboard_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
+  if (!navigator) return bindings::ThrowIllegalInvocation(info.GetIsolate());
+  if (LocalDOMWindow* window = navigator->window())
+    bindings::SetReturn(info, Clipboard::From(*window));
+}
+
+void Clipboard_readText_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ClipboardCall(info, [](v8::Isolate* isolate, FrameClient& client,
+                         PendingPromise pending) {
+    client.ClipboardRead("text/plain", [isolate, pending](bool allowed,
+                                                          const std::string& data) {
+      pending.Settle(allowed, [&] {
+        return allowed ? bindings::V8String(isolate, data).As<v8::Value>()
+                       : NotAllowed(isolate);
+      });
+    });
+  });
+}
+
+void Clipboard_writeText_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
+                                    "Clipboard", "writeText"};
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  std::string text;
+  if (!bindings::ToDOMString({isolate, &ctx, 1}, info[0], &text)) return;
+  ClipboardCall(info, [text](v8::Isolate* isolate, FrameClient& client,
+                             PendingPromise pending) {
+    WriteEntries(isolate, client, pending, {{"text/plain", text}});
+  });
+}
+
+void Clipboard_read_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  ClipboardCall(info, [](v8::Isolate* isolate, FrameClient& client,
+                         PendingPromise pending) {
+    // Plain text, then the markup; one item of what the clipboard holds.
+    client.ClipboardRead("text/plain", [isolate, &client, pending](
+                                           bool allowed, const std::string& text) {
+      if (!allowed)
+        return pending.Settle(false, [&] { return NotAllowed(isolate); });
+      client.ClipboardRead("text/html", [isolate, pending, text](
+                                            bool allowed, const std::string& html) {
+        pending.Settle(allowed, [&]() -> v8::Local<v8::Value> {
+          if (!allowed) return NotAllowed(isolate);
+          ClipboardItem::Entries entries;
+          if (!text.empty()) entries.push_back({"text/plain", text});
+          if (!html.empty()) entries.push_back({"text/html", html});
+          std::vector<scoped_refptr<ClipboardItem>> items;
+          if (!entries.empty()) items.push_back(ClipboardItem::Create(std::move(entries)));
+          return bindings::ToV8(isolate, items);
         });
       });
+    });
+  });
+}
+
+void Clipboard_write_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
+                                    "Clipboard", "write"};
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  ArgContext ac{isolate, &ctx, 1};
+  std::vector<ClipboardItem*> items;
+  if (!bindings::ForEachInSequence(ac, info[0], [&](v8::Local<v8::Value> v) {
+        auto* item = static_cast<ClipboardItem*>(
+            WrapperStore::ToScriptWrappable(v, &kClipboardItemWrapperTypeInfo));
+        if (!item) {
+          bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                                "Failed to convert value to "
+                                                "'ClipboardItem'.");
+          return false;
+        }
+        items.push_back(item);
+        return true;
+      }))
+    return;
+  ClipboardItem::Entries entries;
+  std::string unsupported;
+  if (items.size() > 1) unsupported = "multiple ClipboardItems";
+  for (ClipboardItem* item : items) {
+    for (const auto& entry : item->entries()) {
+      if (!Clipboard::Supports(entry.first) && unsupported.empty())
+        unsupported = "Type " + entry.first;
+      entries.push_back(entry);
+    }
+  }
+  ClipboardCall(info, [entries, unsupported](v8::Isolate* isolate,
+                                             FrameClient& client,
+                                             PendingPromise pending) {
+    if (!unsupported.empty()) {
+      return pending.Settle(false, [&] {
+        return bindings::CreateDOMException(
+            isolate, DOMExceptionCode::kNotAllowedError,
+            unsupported + " not supported on write.");
+      });
+    }
+    WriteEntries(isolate, client, pending, entries);
+  });
+}
+
+void ClipboardItem_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kConstructor,
+                                    "ClipboardItem", nullptr};
+  v8::Isolate* isolate = info.GetIsolate();
+  if (!bindings::CheckConstructCall(info, "ClipboardItem")) return;
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  if (!info[0]->IsObject())
+    return bindings::ThrowArgumentTypeError({isolate, &ctx, 1}, "object");
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Object> record = info[0].As<v8::Object>();
+  v8::Local<v8::Array> keys;
+  if (!record->GetOwnPropertyNames(context).ToLocal(&keys)) return;
+  ClipboardItem::Entries entries;
+  for (uint32_t i = 0; i < keys->Length(); ++i) {
+    v8::Local<v8::Value> key, value;
+    if (!keys->Get(context, i).ToLocal(&key) ||
+        !record->Get(context, key).ToLocal(&value))
+      return;
+    std::string type = bindings::ToStdString(isolate, key);
+    if (auto* blob = static_cast<Blob*>(
+            WrapperStore::ToScriptWrappable(value, &kBlobWrapperTypeInfo))) {
+      entries.push_back({type, std::string(blob->bytes())});
+    } else if (value->IsString()) {
+      entries.push_back({type, bindings::ToStdString(isolate, value)});
+    } else {
+      // A promise of a blob would need waiting; pages give the blob itself.
+      return bindings::ThrowTypeError(
+          isolate, bindings::ErrorPrefix(ctx) + "The value of '" + type +
+                       "' is neither a Blob nor a string.");
+    }
+  }
+  if (entries.empty())
+    return bindings::ThrowTypeError(
+        isolate, bindings::ErrorPrefix(ctx) + "Empty dictionary argument");
+  scoped_refptr<ClipboardItem> item = ClipboardItem::Create(std::move(entries));
+  bindings::AssociateWithThis(info, item.get(), &kClipboardItemWrapperTypeInfo);
+}
+
+void ClipboardItem_types_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* item = bindings::ToImpl<ClipboardItem>(info.Holder());
+  if (!item) return bindings::ThrowIllegalInvocation(isolate);
+  std::vector<std::string> types;
+  for (const auto& entry : item->entries()) types.push_back(entry.first);
+  info.GetReturnValue().Set(FrozenArray(isolate, types));
+}
+
+void ClipboardItem_getType_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
+                                    "ClipboardItem", "getType"};
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* item = bindings::ToImpl<ClipboardItem>(info.Holder());
+  if (!item) return bindings::ThrowIllegalInvocation(isolate);
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  std::string type;
+  if (!bindings::ToDOMString({isolate, &ctx, 1}, info[0], &type)) return;
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver)) return;
+  info.GetReturnValue().Set(resolver->GetPromise());
+  for (const auto& entry : item->entries()) {
+    if (entry.first == type) {
+      resolver->Resolve(context, bindings::ToV8(isolate, Blob::Create(entry.second, type)))
+          .Check();
+      return;
+    }
+  }
+  resolver
+      ->Reject(context, bindings::CreateDOMException(
+                            isolate, DOMExceptionCode::kNotFoundError,
+                            "The type was not found"))
+      .Check();
+}
+
+void ClipboardItem_supports_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::string type = info.Length() > 0 ? bindings::ToStdString(isolate, info[0]) : "";
+  info.GetReturnValue().Set(Clipboard::Supports(type));
 }
 
 // --- resize observers ------------------------------------------------------------
