@@ -136,6 +136,7 @@ class LocalDOMWindow : public EventTarget {
   ScriptWrappable* GetAttachment(const void* key) const;
   void SetAttachment(const void* key, scoped_refptr<ScriptWrappable> object,
                      std::function<void()> gone);
+  void RemoveAttachment(const void* key) { attachments_.erase(key); }
 
  protected:
   bool IsPassiveByDefault(const std::string& type) const override;

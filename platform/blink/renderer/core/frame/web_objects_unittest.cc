@@ -598,6 +598,40 @@ TEST_F(WebObjectsTest, IntersectionWithAnElementRootAndMargin) {
   EXPECT_EQ("0px:true:200", Run("log.join('|')"));
 }
 
+TEST_F(WebObjectsTest, BroadcastChannelsReachTheirNamesakes) {
+  LoadPage("");
+  Run(R"JS(
+    window.log = [];
+    const a = new BroadcastChannel('news');
+    const b = new BroadcastChannel('news');
+    const c = new BroadcastChannel('other');
+    a.onmessage = (e) => log.push('a:' + JSON.stringify(e.data));
+    b.onmessage = (e) => log.push('b:' + JSON.stringify(e.data) + ':' + e.origin);
+    b.addEventListener('message', (e) => { if (e.data.n === 2) b.close(); });
+    c.onmessage = () => log.push('c');
+    a.postMessage({n: 1, list: [1, 'two']});
+    log.push('sent');
+    window.channels = {a, b};
+  )JS");
+  ASSERT_TRUE(Settles("log.length === 2"));
+  EXPECT_EQ("sent|b:{\"n\":1,\"list\":[1,\"two\"]}:https://example.test",
+            Run("log.join('|')"));
+  Run("channels.a.postMessage({n: 2}); channels.a.postMessage({n: 3})");
+  RunTasksFor(20);
+  // b closed itself at the second message: the third reaches nobody.
+  EXPECT_EQ("b:{\"n\":2}:https://example.test", Run("log.slice(2).join('|')"));
+  const Case errors[] = {
+      {"channels.b.postMessage(1)",
+       "<exception: Uncaught InvalidStateError: Failed to execute "
+       "'postMessage' on 'BroadcastChannel': Channel is closed>"},
+      {"channels.a.postMessage(() => 1)",
+       "<exception: Uncaught DataCloneError: Failed to execute 'postMessage' on "
+       "'BroadcastChannel': () => 1 could not be cloned.>"},
+      {"channels.a.name + ',' + new BroadcastChannel(5).name", "news,5"},
+  };
+  RunCases(errors);
+}
+
 TEST_F(WebObjectsTest, ObserversOfAPageNavigatedAwayFromAreDropped) {
   LoadPage("<div id=t style='height:10px'></div>");
   Run("new ResizeObserver(() => {}).observe(document.getElementById('t'));"

@@ -21,6 +21,7 @@
 #include "blink/renderer/core/crypto/crypto.h"
 #include "blink/renderer/core/dom/abort_signal.h"
 #include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/idle_request.h"
@@ -32,6 +33,7 @@
 #include "blink/renderer/core/frame/permissions.h"
 #include "blink/renderer/core/frame/screen.h"
 #include "blink/renderer/core/layout_observers/layout_observers.h"
+#include "blink/renderer/core/messaging/broadcast_channel.h"
 #include "blink/renderer/core/script/run_in_context.h"
 #include "blink/renderer/core/timing/performance.h"
 #include "crypto/random.h"
@@ -1207,6 +1209,24 @@ void ClipboardItem_supports_Method(const v8::FunctionCallbackInfo<v8::Value>& in
   v8::Isolate* isolate = info.GetIsolate();
   std::string type = info.Length() > 0 ? bindings::ToStdString(isolate, info[0]) : "";
   info.GetReturnValue().Set(Clipboard::Supports(type));
+}
+
+// --- broadcast channels -----------------------------------------------------------
+
+void BroadcastChannel_postMessage_Method(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
+                                    "BroadcastChannel", "postMessage"};
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* channel = bindings::ToImpl<BroadcastChannel>(info.Holder());
+  if (!channel) return bindings::ThrowIllegalInvocation(isolate);
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  std::vector<uint8_t> bytes;
+  if (!bindings::SerializeValue(isolate, info[0], ctx, &bytes)) return;
+  ExceptionState es;
+  channel->PostSerialized(std::move(bytes), es);
+  bindings::ReportException(isolate, ctx, es);
 }
 
 // --- resize observers ------------------------------------------------------------
