@@ -6,6 +6,7 @@
 // them) following a window that is resized and a page that is scrolled.
 const assert = require('node:assert');
 const crypto = require('node:crypto');
+const http = require('node:http');
 const path = require('node:path');
 const { BrowserWindow, screen, session } = require('kestrune');
 const { waitFor, withTimeout, runWhenReady } = require('../support/gui');
@@ -158,6 +159,49 @@ async function permissions() {
   win.destroy();
 }
 
+// Beacons of a page reach its server (the test's own, on loopback), the
+// page's last one (sent as it goes) included.
+async function beacons() {
+  const received = [];
+  const server = http.createServer((request, response) => {
+    if (request.method === 'GET') {
+      response.setHeader('Content-Type', 'text/html');
+      response.end('<!DOCTYPE html><title>beacons</title><p>beacons</p>');
+      return;
+    }
+    let body = '';
+    request.on('data', (chunk) => { body += chunk; });
+    request.on('end', () => {
+      received.push([request.method, request.url, request.headers['content-type'] || '', body]);
+      response.end();
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const win = new BrowserWindow({ show: false });
+  await withTimeout(win.loadURL(`${base}/page`), 'page loaded');
+  const sent = await win.webContents.mainFrame.executeJavaScript(`[
+    navigator.sendBeacon('${base}/text', 'hello'),
+    navigator.sendBeacon('${base}/blob', new Blob(['{"a":1}'], { type: 'application/json' })),
+    navigator.sendBeacon('${base}/form', new URLSearchParams({ k: 'v w' })),
+    navigator.sendBeacon('${base}/big', 'x'.repeat(65537)),
+    (() => { try { navigator.sendBeacon('ftp://127.0.0.1/'); } catch (e) { return e.name; } })(),
+    (addEventListener('pagehide', () => navigator.sendBeacon('${base}/bye', 'gone')), 'armed'),
+  ]`);
+  assert.deepStrictEqual(sent, [true, true, true, false, 'TypeError', 'armed']);
+  await withTimeout(win.loadURL(`${base}/next`), 'navigated away');
+  await waitFor(() => received.length === 4, 'the beacons');
+  received.sort((a, b) => a[1].localeCompare(b[1]));
+  assert.deepStrictEqual(received, [
+    ['POST', '/blob', 'application/json', '{"a":1}'],
+    ['POST', '/bye', 'text/plain;charset=UTF-8', 'gone'],
+    ['POST', '/form', 'application/x-www-form-urlencoded;charset=UTF-8', 'k=v+w'],
+    ['POST', '/text', 'text/plain;charset=UTF-8', 'hello'],
+  ]);
+  win.destroy();
+  server.close();
+}
+
 async function observers() {
   const win = new BrowserWindow({ show: false, x: 20, y: 20, width: 400, height: 300, useContentSize: true });
   win.removeMenu();
@@ -188,5 +232,6 @@ runWhenReady(async () => {
   await timingAndScreen();
   await cryptoInterop();
   await permissions();
+  await beacons();
   await observers();
 });

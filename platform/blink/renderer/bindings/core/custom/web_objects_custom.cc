@@ -9,6 +9,7 @@
 
 #include "base/functional/bind.h"
 #include "base/location.h"
+#include "base/no_destructor.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
 #include "blink/bindings/v8_custom.h"
@@ -20,6 +21,7 @@
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/core/crypto/crypto.h"
 #include "blink/renderer/core/dom/abort_signal.h"
+#include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
@@ -30,6 +32,8 @@
 #include "blink/renderer/core/fileapi/blob.h"
 #include "blink/renderer/core/frame/clipboard.h"
 #include "blink/renderer/core/frame/navigator.h"
+#include "blink/renderer/core/url/dom_url.h"
+#include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 #include "blink/renderer/core/frame/permissions.h"
 #include "blink/renderer/core/frame/screen.h"
 #include "blink/renderer/core/layout_observers/layout_observers.h"
@@ -1209,6 +1213,102 @@ void ClipboardItem_supports_Method(const v8::FunctionCallbackInfo<v8::Value>& in
   v8::Isolate* isolate = info.GetIsolate();
   std::string type = info.Length() > 0 ? bindings::ToStdString(isolate, info[0]) : "";
   info.GetReturnValue().Set(Clipboard::Supports(type));
+}
+
+// --- beacons --------------------------------------------------------------------
+
+void Navigator_sendBeacon_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
+                                    "Navigator", "sendBeacon"};
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
+  if (!navigator) return bindings::ThrowIllegalInvocation(isolate);
+  if (info.Length() < 1)
+    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+  std::string url_text;
+  if (!bindings::ToDOMString({isolate, &ctx, 1}, info[0], &url_text)) return;
+  LocalDOMWindow* window = navigator->window();
+  Document* document = window ? window->document() : nullptr;
+  LocalFrame* frame = window ? window->frame() : nullptr;
+  if (!document || !frame || !frame->client()) {
+    info.GetReturnValue().Set(false);
+    return;
+  }
+  GURL url = document->CompleteURL(url_text);
+  if (!url.is_valid())
+    return bindings::ThrowTypeError(
+        isolate, bindings::ErrorPrefix(ctx) + "The URL argument is ill-formed "
+                                              "or unsupported.");
+  if (!url.SchemeIsHTTPOrHTTPS())
+    return bindings::ThrowTypeError(
+        isolate, bindings::ErrorPrefix(ctx) +
+                     "Beacons are only supported over HTTP(S).");
+  ResourceRequest request;
+  request.url = url;
+  request.method = "POST";
+  request.initiator = frame->origin();
+  request.referrer = GURL(document->URL());
+  request.credentials = CredentialsMode::kInclude;
+  std::string type;
+  v8::Local<v8::Value> data =
+      info.Length() > 1 ? info[1] : v8::Undefined(isolate).As<v8::Value>();
+  if (data->IsNull() || data->IsUndefined()) {
+  } else if (auto* blob = static_cast<Blob*>(
+                 WrapperStore::ToScriptWrappable(data, &kBlobWrapperTypeInfo))) {
+    request.body = std::string(blob->bytes());
+    type = blob->type();
+  } else if (auto* params = static_cast<URLSearchParams*>(WrapperStore::ToScriptWrappable(
+                 data, &kURLSearchParamsWrapperTypeInfo))) {
+    request.body = params->toString();
+    type = "application/x-www-form-urlencoded;charset=UTF-8";
+  } else if (data->IsArrayBufferView() || data->IsArrayBuffer()) {
+    std::vector<uint8_t> bytes;
+    if (data->IsArrayBufferView()) {
+      auto view = data.As<v8::ArrayBufferView>();
+      bytes.resize(view->ByteLength());
+      if (!bytes.empty()) view->CopyContents(bytes.data(), bytes.size());
+    } else {
+      auto store = data.As<v8::ArrayBuffer>()->GetBackingStore();
+      auto* begin = static_cast<const uint8_t*>(store->Data());
+      bytes.assign(begin, begin + store->ByteLength());
+    }
+    request.body.assign(bytes.begin(), bytes.end());
+  } else {
+    if (!bindings::ToDOMString({isolate, &ctx, 2}, data, &request.body)) return;
+    type = "text/plain;charset=UTF-8";
+  }
+  // As browsers bound what a page may have in flight this way.
+  constexpr size_t kMaxBeaconBytes = 64 * 1024;
+  if (request.body.size() > kMaxBeaconBytes) {
+    info.GetReturnValue().Set(false);
+    return;
+  }
+  std::string essence = type.substr(0, type.find(';'));
+  const bool safelisted = type.empty() || essence == "text/plain" ||
+                          essence == "application/x-www-form-urlencoded" ||
+                          essence == "multipart/form-data";
+  request.mode = safelisted ? RequestMode::kNoCors : RequestMode::kCors;
+  if (!type.empty()) request.headers.push_back({"Content-Type", type});
+  // Kept here, not by the window: a beacon goes out even when the page
+  // that sent it goes on (an unload handler's beacon).
+  static base::NoDestructor<std::map<BufferedResourceLoader*,
+                                     std::unique_ptr<BufferedResourceLoader>>>
+      beacons;
+  auto loader = std::make_unique<BufferedResourceLoader>(64 * 1024);
+  BufferedResourceLoader* raw = loader.get();
+  (*beacons)[raw] = std::move(loader);
+  raw->Start(frame->client()->GetResourceFetcher(), request,
+             base::BindOnce([](BufferedResourceLoader* done, FetchResult) {
+               // Not from inside its own call: the loader is still on the
+               // stack.
+               base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+                   FROM_HERE, base::BindOnce(
+                                  [](BufferedResourceLoader* done) {
+                                    beacons->erase(done);
+                                  },
+                                  done));
+             }, raw));
+  info.GetReturnValue().Set(true);
 }
 
 // --- broadcast channels -----------------------------------------------------------
