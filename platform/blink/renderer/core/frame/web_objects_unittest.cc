@@ -459,6 +459,7 @@ TEST_F(WebObjectsTest, ScreenAndViewport) {
       {"[visualViewport.width, visualViewport.height, visualViewport.scale].join()",
        "640,480,1"},
       {"scrollTo(0, 100); visualViewport.pageTop", "100"},
+      {"navigator.maxTouchPoints", "0"},
   };
   RunCases(cases);
 }

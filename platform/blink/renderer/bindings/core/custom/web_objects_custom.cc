@@ -1311,6 +1311,14 @@ void Navigator_sendBeacon_Method(const v8::FunctionCallbackInfo<v8::Value>& info
   info.GetReturnValue().Set(true);
 }
 
+void Navigator_maxTouchPoints_Getter(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (!bindings::ToImpl<Navigator>(info.Holder()))
+    return bindings::ThrowIllegalInvocation(info.GetIsolate());
+  // Pages get mouse and keyboard input here, no touch points.
+  info.GetReturnValue().Set(0);
+}
+
 // --- broadcast channels -----------------------------------------------------------
 
 void BroadcastChannel_postMessage_Method(
