@@ -36,7 +36,7 @@
 #include "services/network/public/cpp/secure_origin_allowlist.h"
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/badging/badge_manager.h"
-#include "shell/browser/clipboard/clipboard_host_impl.h"
+#include "shell/browser/clipboard_host_impl.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
 #include "shell/browser/media/media_capture_devices_dispatcher.h"
 #include "shell/browser/network_hints_handler_impl.h"
@@ -132,9 +132,10 @@ void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost
           [](content::GlobalRenderFrameHostId frame_id,
              mojo::PendingAssociatedReceiver<blink::mojom::ClipboardHost>
                  receiver) {
-            ClipboardHostImpl::Create(
-                content::RenderFrameHost::FromID(frame_id),
-                std::move(receiver));
+            if (content::RenderFrameHost* frame_host =
+                    content::RenderFrameHost::FromID(frame_id)) {
+              ClipboardHostImpl::Create(frame_host, std::move(receiver));
+            }
           },
           render_frame_host.GetGlobalId()));
   associated_registry.AddInterface<network_hints::mojom::NetworkHintsHandler>(

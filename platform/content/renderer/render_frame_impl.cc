@@ -380,6 +380,38 @@ void RenderFrameImpl::WriteTextToClipboard(const std::string& text) {
   clipboard_host_->WriteText(text);
 }
 
+void RenderFrameImpl::QueryPermission(int permission,
+                                      std::function<void(int status)> done) {
+  frame_host_->QueryPermission(
+      permission, base::BindOnce([](std::function<void(int)> done,
+                                    int32_t status) { done(status); },
+                                 std::move(done)));
+}
+
+void RenderFrameImpl::ClipboardRead(
+    const std::string& type,
+    std::function<void(bool allowed, const std::string& data)> done) {
+  if (!clipboard_host_)
+    GetRemoteAssociatedInterfaces()->GetInterface(&clipboard_host_);
+  clipboard_host_->Read(
+      type, base::BindOnce(
+                [](std::function<void(bool, const std::string&)> done,
+                   bool allowed, const std::string& data) { done(allowed, data); },
+                std::move(done)));
+}
+
+void RenderFrameImpl::ClipboardWrite(const std::string& type,
+                                     const std::string& data,
+                                     std::function<void(bool allowed)> done) {
+  if (!clipboard_host_)
+    GetRemoteAssociatedInterfaces()->GetInterface(&clipboard_host_);
+  clipboard_host_->Write(
+      type, data,
+      base::BindOnce([](std::function<void(bool)> done,
+                        bool allowed) { done(allowed); },
+                     std::move(done)));
+}
+
 void RenderFrameImpl::ClearAppBadge() {
   if (!badge_service_) GetRemoteAssociatedInterfaces()->GetInterface(&badge_service_);
   badge_service_->ClearBadge();

@@ -14,7 +14,7 @@
 #include "blink/public/common/associated_interfaces/associated_interface_registry.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "blink/public/mojom/badging/badging.mojom.h"
-#include "blink/public/mojom/clipboard/clipboard_host.mojom.h"
+#include "blink/public/mojom/clipboard/clipboard.mojom.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "components/network_hints/common/network_hints.mojom.h"
@@ -106,6 +106,13 @@ class RenderFrameImpl : public RenderFrame,
   void PreconnectHinted(const GURL& url, bool allow_credentials) override;
   void DnsPrefetchHinted(const GURL& url) override;
   void SetAppBadge(std::optional<uint64_t> value) override;
+  void QueryPermission(int permission,
+                       std::function<void(int status)> done) override;
+  void ClipboardRead(
+      const std::string& type,
+      std::function<void(bool allowed, const std::string& data)> done) override;
+  void ClipboardWrite(const std::string& type, const std::string& data,
+                      std::function<void(bool allowed)> done) override;
   void ClearAppBadge() override;
   bool OpenStorageArea(
       bool session,
@@ -213,7 +220,7 @@ class RenderFrameImpl : public RenderFrame,
       network_hints_;
   // Bound on the page's first badge.
   mojo::AssociatedRemote<blink::mojom::BadgeService> badge_service_;
-  // Bound on the page's first copy.
+  // Bound on the page's first use of navigator.clipboard.
   mojo::AssociatedRemote<blink::mojom::ClipboardHost> clipboard_host_;
   // Bound on first use of document.cookie.
   mojo::AssociatedRemote<network::mojom::RestrictedCookieManager> cookie_manager_;

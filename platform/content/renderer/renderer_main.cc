@@ -10,6 +10,7 @@
 
 #include "base/strings/string_split.h"
 #include "blink/renderer/core/frame/navigator.h"
+#include "blink/renderer/core/frame/screen.h"
 
 #include <memory>
 #include <utility>
@@ -76,6 +77,8 @@ void SetUpNavigatorInfo(const base::CommandLine& command_line) {
   }
   if (!languages.empty())
     info.languages = languages;
+  blink::ScreenInfo::Parse(command_line.GetSwitchValueASCII("screen-info"),
+                           &blink::ScreenInfo::Get());
   blink::NavigatorInfo::SetOnLine(HasNetworkInterface());
   g_signal_connect(g_network_monitor_get_default(), "network-changed",
                    G_CALLBACK(OnNetworkChanged), nullptr);

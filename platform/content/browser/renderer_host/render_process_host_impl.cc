@@ -15,6 +15,7 @@
 #include "base/no_destructor.h"
 #include "base/path_service.h"
 #include "base/base_paths.h"
+#include "base/strings/stringprintf.h"
 #include "base/task/sequenced_task_runner.h"
 #include "content/browser/browser_child_process_host_impl.h"
 #include "content/browser/child_process_launcher.h"
@@ -27,6 +28,8 @@
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/browser/render_process_host_observer.h"
 #include "content/public/common/content_switches.h"
+#include "ui/display/display.h"
+#include "ui/display/screen.h"
 
 namespace content {
 
@@ -197,6 +200,17 @@ void RenderProcessHostImpl::Init() {
         command_line.AppendSwitchNative(
             name, browser_command_line.GetSwitchValueNative(name));
       }
+    }    // What window.screen tells: the primary display, in CSS pixels.
+    if (display::Screen* screen = display::Screen::GetScreen();
+        screen && screen->HasDisplayConnection()) {
+      display::Display primary = screen->GetPrimaryDisplay();
+      const gfx::Rect& b = primary.bounds();
+      const gfx::Rect& w = primary.work_area();
+      command_line.AppendSwitchASCII(
+          "screen-info",
+          base::StringPrintf("%d,%d,%d,%d,%d,%d,%d,%d,%d", b.x(), b.y(),
+                             b.width(), b.height(), w.x(), w.y(), w.width(),
+                             w.height(), primary.color_depth()));
     }
   }
   client->AppendExtraCommandLineSwitches(&command_line, id_);

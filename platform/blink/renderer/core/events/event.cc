@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/time/time.h"
 #include "blink/renderer/core/dom/document_fragment.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/node.h"
@@ -11,10 +12,10 @@ namespace blink {
 
 namespace {
 
+// The monotonic clock windows take their time origin from; the bindings
+// give scripts the time stamp relative to their window's origin.
 double NowMs() {
-  using namespace std::chrono;
-  static const steady_clock::time_point origin = steady_clock::now();
-  return duration<double, std::milli>(steady_clock::now() - origin).count();
+  return (base::TimeTicks::Now() - base::TimeTicks()).InMillisecondsF();
 }
 
 bool ModifierState(const ModifierInit& m, const std::string& key) {

@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_FRAME_FRAME_CLIENT_H_
 #define BLINK_RENDERER_CORE_FRAME_FRAME_CLIENT_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -150,6 +151,25 @@ class FrameClient {
   virtual bool CreatesChildFrames() const { return false; }
   virtual void IFrameConnected(HTMLIFrameElement& iframe) {}
   virtual void IFrameDisconnected(HTMLIFrameElement& iframe) {}
+  // What the page may do with a permission (an engine permission type):
+  // `done` gets the browser's answer (a permission status: 0 granted, 1
+  // denied, 2 ask) from a task of its own. With no browser to ask: denied.
+  virtual void QueryPermission(int permission,
+                               std::function<void(int status)> done) {
+    done(1);
+  }
+  // The system clipboard ("text/plain" or "text/html"): `done` hears
+  // whether the browser allowed it (and what was read) from a task of its
+  // own. With no browser to ask: not allowed.
+  virtual void ClipboardRead(const std::string& type,
+                             std::function<void(bool allowed,
+                                                const std::string& data)> done) {
+    done(false, std::string());
+  }
+  virtual void ClipboardWrite(const std::string& type, const std::string& data,
+                              std::function<void(bool allowed)> done) {
+    done(false);
+  }
 };
 
 }  // namespace blink

@@ -30,7 +30,10 @@ namespace blink {
 void RegisterWindowForNetworkState(LocalDOMWindow* window);
 void UnregisterWindowForNetworkState(LocalDOMWindow* window);
 
-LocalDOMWindow::LocalDOMWindow(LocalFrame* frame) : frame_(frame) {
+LocalDOMWindow::LocalDOMWindow(LocalFrame* frame)
+    : frame_(frame),
+      time_origin_ms_((base::TimeTicks::Now() - base::TimeTicks())
+                          .InMillisecondsF()) {
   RegisterWindowForNetworkState(this);
 }
 
@@ -46,6 +49,20 @@ LocalDOMWindow::~LocalDOMWindow() {
     history_->WindowGone();
   for (MediaQueryList* list : media_query_lists_)
     list->WindowDestroyed();
+  for (auto& [key, attachment] : attachments_) {
+    if (attachment.gone) attachment.gone();
+  }
+}
+
+ScriptWrappable* LocalDOMWindow::GetAttachment(const void* key) const {
+  auto it = attachments_.find(key);
+  return it == attachments_.end() ? nullptr : it->second.object.get();
+}
+
+void LocalDOMWindow::SetAttachment(const void* key,
+                                   scoped_refptr<ScriptWrappable> object,
+                                   std::function<void()> gone) {
+  attachments_[key] = Attachment{std::move(object), std::move(gone)};
 }
 
 scoped_refptr<LocalDOMWindow> LocalDOMWindow::Create(LocalFrame* frame) {
@@ -62,6 +79,8 @@ void LocalDOMWindow::Trace(ScriptWrappableVisitor& visitor) const {
   visitor.Trace(local_storage_.get());
   visitor.Trace(session_storage_.get());
   visitor.Trace(caches_.get());
+  for (const auto& [key, attachment] : attachments_)
+    visitor.Trace(attachment.object.get());
   for (const auto& [id, timer] : timers_)
     timer.action->Trace(visitor);
   for (const AnimationFrame& frame : animation_frames_)
@@ -232,7 +251,9 @@ void LocalDOMWindow::ServiceAnimationFrame(double timestamp_ms) {
   for (AnimationFrame& f : callbacks) {
     if (!frame_)
       break;
-    f.action->Run(timestamp_ms);
+    // Frame times count from the time origin, as performance.now() does.
+    f.action->Run(timestamp_ms > time_origin_ms_ ? timestamp_ms - time_origin_ms_
+                                                 : timestamp_ms);
   }
 }
 

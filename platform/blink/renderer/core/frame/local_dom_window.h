@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_FRAME_LOCAL_DOM_WINDOW_H_
 #define BLINK_RENDERER_CORE_FRAME_LOCAL_DOM_WINDOW_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -133,6 +134,19 @@ class LocalDOMWindow : public EventTarget {
   void PostMessageFrom(LocalDOMWindow* source, std::vector<uint8_t> data,
                        const std::string& target_origin, ExceptionState& es);
 
+  // When the window's document began, in milliseconds of the monotonic
+  // clock (base::TimeTicks): the zero of performance.now(), of event time
+  // stamps and of animation frame times.
+  double time_origin_ms() const { return time_origin_ms_; }
+
+  // Objects other parts of the engine make for the window on first use
+  // (performance, crypto, screen...), under a key of their own; `gone`
+  // runs when the window goes, so they never reach a freed window.
+  ScriptWrappable* GetAttachment(const void* key) const;
+  void SetAttachment(const void* key, scoped_refptr<ScriptWrappable> object,
+                     std::function<void()> gone);
+  void RemoveAttachment(const void* key) { attachments_.erase(key); }
+
  protected:
   bool IsPassiveByDefault(const std::string& type) const override;
   // A storage listener makes the window hear other documents' changes.
@@ -176,6 +190,12 @@ class LocalDOMWindow : public EventTarget {
   bool close_requested_ = false;
   // Not owned: each list removes itself when it goes.
   std::vector<MediaQueryList*> media_query_lists_;
+  struct Attachment {
+    scoped_refptr<ScriptWrappable> object;
+    std::function<void()> gone;
+  };
+  std::map<const void*, Attachment> attachments_;
+  double time_origin_ms_;
 };
 
 }  // namespace blink

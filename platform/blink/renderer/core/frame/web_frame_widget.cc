@@ -10,6 +10,7 @@
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/input/event_handler.h"
+#include "blink/renderer/core/layout_observers/layout_observers.h"
 
 namespace blink {
 
@@ -87,6 +88,12 @@ bool WebFrameWidget::BeginMainFrame(double now_ms) {
   view->DispatchFrameEvents();
   frame_.ServiceAnimationFrame(now_ms);
   view->UpdateLayout();
+  // Observers see the new layout before it is painted; what their
+  // callbacks change is laid out for this paint too.
+  if (HasLayoutObservers()) {
+    UpdateLayoutObservers(frame_, now_ms);
+    view->UpdateLayout();
+  }
   return view->NeedsPaint();
 }
 

@@ -20,6 +20,7 @@
 #include "blink/renderer/core/loader/text_resource_decoder.h"
 #include "blink/renderer/core/script/modulator.h"
 #include "blink/renderer/core/script/script_runner.h"
+#include "blink/renderer/core/timing/performance.h"
 #include "net/base/net_errors.h"
 
 namespace blink {
@@ -216,6 +217,8 @@ void DocumentLoader::FinishParsing() {
     return;
   parsing_finished_ = true;
   PostConnectionSteps::RunPending();
+  RecordNavigationMilestone(frame_->DomWindow(),
+                            Performance::Milestone::kDomInteractive);
   document_->SetReadyState(Document::ReadyState::kInteractive);
   if (!stopped_)
     script_runner_->FinishedParsing();
@@ -232,9 +235,13 @@ void DocumentLoader::DispatchDOMContentLoaded() {
     return;
   dom_content_loaded_fired_ = true;
   base::WeakPtr<DocumentLoader> self = GetWeakPtr();
+  RecordNavigationMilestone(frame_->DomWindow(),
+                            Performance::Milestone::kDomContentLoadedStart);
   FireSimpleEvent(*document_, "DOMContentLoaded", true, false);
   if (!self || stopped_)
     return;
+  RecordNavigationMilestone(frame_->DomWindow(),
+                            Performance::Milestone::kDomContentLoadedEnd);
   if (FrameClient* client = frame_->client())
     client->DidDispatchDOMContentLoadedEvent();
   if (self)
@@ -275,12 +282,16 @@ void DocumentLoader::DispatchLoadEvent() {
   load_event_fired_ = true;
   base::WeakPtr<DocumentLoader> self = GetWeakPtr();
   scoped_refptr<LocalDOMWindow> window(frame_->DomWindow());
+  RecordNavigationMilestone(window.get(), Performance::Milestone::kDomComplete);
   document_->SetReadyState(Document::ReadyState::kComplete);
   if (!self || stopped_)
     return;
+  RecordNavigationMilestone(window.get(),
+                            Performance::Milestone::kLoadEventStart);
   FireSimpleEvent(*window, "load");
   if (!self || stopped_)
     return;
+  RecordNavigationMilestone(window.get(), Performance::Milestone::kLoadEventEnd);
   FirePageTransition(*window, "pageshow");
   if (!self || stopped_)
     return;
