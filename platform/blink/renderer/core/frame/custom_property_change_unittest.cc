@@ -78,7 +78,8 @@ class CustomPropertyChangeTest : public PageTest {
       if (differing > kAllowedPixels && getenv("KESTRUNE_KEEP_RENDERINGS")) {
         std::string base = std::string(g_get_tmp_dir()) + "/" + cases[i].name;
         cairo_surface_write_to_png(after.get(), (base + "-test.png").c_str());
-        cairo_surface_write_to_png(reference.get(), (base + "-ref.png").c_str());
+        cairo_surface_write_to_png(reference.get(),
+                                   (base + "-ref.png").c_str());
       }
     }
   }
@@ -108,15 +109,17 @@ const ChangeCase kPaintCases[] = {
      "<div style='height:50px;background:#e0a000'></div>"},
     {"in a gradient and in rgba()",
      "<style>:root{--from:#ff0000;--rgb:0,0,255;--alpha:1}"
-     " .g{height:60px;background:linear-gradient(90deg,var(--from),#ffffff)}"
+     " .g{display:flex;height:30px;padding:15px;"
+     "background:linear-gradient(90deg,var(--from),#ffffff)}"
      " .r{height:60px;background-color:rgba(var(--rgb),var(--alpha))}</style>"
      "<body><div class=g></div><div class=r></div>",
      "document.documentElement.style.setProperty('--from', '#00a000');"
      " document.documentElement.style.setProperty('--rgb', '255,0,255');"
      " document.documentElement.style.setProperty('--alpha', '0.5'); 'done'",
      true,
-     "<body><div style='height:60px;background:linear-gradient(90deg,#00a000,"
-     "#ffffff)'></div><div style='height:60px;background:#ff80ff'></div>"},
+     "<body><div style='display:flex;height:30px;padding:15px;"
+     "background:linear-gradient(90deg,#00a000,#ffffff)'></div>"
+     "<div style='height:60px;background:#ff80ff'></div>"},
     {"in a style attribute and a ::before box",
      "<style>:root{--c:#1060d0} .p::before{content:'';display:block;"
      "height:40px;background:var(--c)}</style>"
@@ -162,6 +165,14 @@ const ChangeCase kLayoutCases[] = {
      false,
      "<body><div style='height:70px;background:#c00000'></div>"
      "<div style='height:20px;background:#0a0'></div>"},
+    {"a shorthand of calc() of a custom property",
+     "<style>:root{--gap:5px} .h{display:flex;padding:calc(var(--gap) * 2);"
+     "background:#1060d0} .h div{height:20px;width:50px;background:#fff}"
+     "</style>"
+     "<body><div class=h><div></div></div>",
+     SET_ROOT("--gap", "20px"), false,
+     "<body><div style='display:flex;padding:40px;background:#1060d0'>"
+     "<div style='height:20px;width:50px;background:#fff'></div></div>"},
     {"the font of a reader's text",
      "<style>:root{--size:12px} p{margin:0;font-size:var(--size)}"
      " .after{height:30px;background:#c00}</style>"
@@ -202,7 +213,7 @@ TEST_F(CustomPropertyChangeTest, BootstrapComponentsPaintTheirBackgrounds) {
   }
   struct {
     const char* what;
-    const char* script;  // gives "x,y" inside the element, off its text
+    const char* selector;  // as a string of the script
     uint32_t colour;
   } cases[] = {
       {"btn-primary", "'.btn-primary'", 0x0d6efd},
@@ -212,11 +223,12 @@ TEST_F(CustomPropertyChangeTest, BootstrapComponentsPaintTheirBackgrounds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string at = Run(std::string("(() => { const r = document.querySelector(") +
-                         c.script +
-                         ").getBoundingClientRect();"
-                         " return Math.round(r.left + 3) + ',' +"
-                         " Math.round(r.top + r.height / 2); })()");
+    std::string at =
+        Run(std::string("(() => { const r = document.querySelector(") +
+            c.selector +
+            ").getBoundingClientRect();"
+            " return Math.round(r.left + 3) + ',' +"
+            " Math.round(r.top + r.height / 2); })()");
     int x = 0, y = 0;
     ASSERT_EQ(sscanf(at.c_str(), "%d,%d", &x, &y), 2) << at;
     uint32_t p = PixelAt(shot.get(), x, y);
