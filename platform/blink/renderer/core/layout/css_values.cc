@@ -312,6 +312,17 @@ std::string RewriteValue(const std::string& property, std::string_view value,
   return out;
 }
 
+bool ValueHasVar(std::string_view s) {
+  for (size_t at = s.find('('); at != std::string_view::npos;
+       at = s.find('(', at + 1)) {
+    if (at >= 3 && g_ascii_strncasecmp(s.data() + at - 3, "var", 3) == 0 &&
+        (at == 3 || !(g_ascii_isalnum(s[at - 4]) || s[at - 4] == '-'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Rewrites the declarations of a block from `i` up to its closing '}'
 // (or the end) into `out`; returns the index past what it read.
 size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
@@ -360,8 +371,15 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
       if (depth == 0 && (c == ';' || c == '}' || c == '{')) break;
       ++i;
     }
-    std::string value =
-        RewriteValue(property, s.substr(value_start, i - value_start));
+    std::string_view written = s.substr(value_start, i - value_start);
+    if (property.compare(0, 2, "--") != 0 && ValueHasVar(written)) {
+      // Read once its var()s are substituted, per element (which rewrites
+      // it then): rewritten now, a gradient or a shorthand would hide the
+      // var()s from the substitution and paint nothing.
+      out->append(written);
+      continue;
+    }
+    std::string value = RewriteValue(property, written);
     std::string math_longhands;
     if (ExpandMathShorthand(property, value, &math_longhands)) {
       out->resize(name_at);

@@ -251,7 +251,9 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     litehtml::element::ptr e = stack.back();
     stack.pop_back();
     if (LayoutBox* box = LayoutBox::From(e.get())) box->ClearUsedStyles();
-    for (size_t i = e->get_children_count(); i-- > 0;)
+    for (size_t i = LayoutBox::StyleAloneScope::active() ? 0
+                                                          : e->get_children_count();
+         i-- > 0;)
       stack.push_back(e->get_child(static_cast<int>(i)));
     subtree.push_back(std::move(e));
   }

@@ -48,6 +48,12 @@ class LayoutDocument {
   // Styles `el` and its subtree afresh, for changed classes, ids,
   // attributes or style sheets. Layout must follow.
   void Restyle(const litehtml::element::ptr& el);
+  // After only custom properties `names` of `el`'s own declarations
+  // changed: styles `el` alone again, then the elements of its subtree
+  // that read them (each with its subtree). Returns whether any of them
+  // reads one for layout (false: only painting changed).
+  bool RestyleForCustomProperties(const litehtml::element::ptr& el,
+                                  const std::vector<std::string>& names);
 
   // Building the layout tree from a document model, node by node (the
   // mirror of its elements and text). Starts an empty document whose

@@ -23,6 +23,7 @@
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/selectable_text.h"
+#include "blink/renderer/core/layout/var_dependencies.h"
 
 namespace blink {
 
@@ -356,10 +357,30 @@ Element* LayoutMirror::ElementOf(const litehtml::element* el) {
 }
 
 bool LayoutMirror::SyncAttributes(Element& element, Slot& slot,
-                                  bool* paint_only) {
+                                  bool* paint_only,
+                                  std::vector<std::string>* custom_only) {
   std::vector<std::pair<std::string, std::string>> now =
       MirroredAttributes(element);
   if (now == slot.attributes) return false;
+  if (custom_only) {
+    // Only custom properties of the style attribute changed (or came with
+    // a style attribute of their own): `custom_only` gets their names.
+    custom_only->clear();
+    auto without_style = [](const auto& attributes, std::string* style) {
+      std::vector<std::pair<std::string, std::string>> rest;
+      for (const auto& a : attributes) {
+        if (a.first == "style") *style = a.second;
+        else rest.push_back(a);
+      }
+      return rest;
+    };
+    std::string style_before, style_now;
+    if (without_style(slot.attributes, &style_before) !=
+            without_style(now, &style_now) ||
+        !DifferOnlyInCustomProperties(style_before, style_now, custom_only)) {
+      custom_only->clear();
+    }
+  }
   if (paint_only) {
     *paint_only = now.size() == slot.attributes.size();
     for (size_t i = 0; i < now.size() && *paint_only; ++i) {
@@ -587,6 +608,9 @@ bool LayoutMirror::Update() {
 
   std::vector<litehtml::element::ptr> structure_changed;
   std::vector<litehtml::element::ptr> children_changed;
+  // Elements whose style attribute changed only in custom properties.
+  std::vector<std::pair<litehtml::element::ptr, std::vector<std::string>>>
+      custom_changed;
   bool pseudo_changed = false;
   struct Item {
     Element* element;
@@ -616,8 +640,13 @@ bool LayoutMirror::Update() {
       changed = true;
       // A fresh element is styled with its new subtree (its text too).
       bool paint_only = false;
-      if (SyncAttributes(*element, *slot, &paint_only) && !fresh)
-        (paint_only ? repaint : restyle).push_back(slot->box);
+      std::vector<std::string> custom;
+      if (SyncAttributes(*element, *slot, &paint_only, &custom) && !fresh) {
+        if (!custom.empty())
+          custom_changed.emplace_back(slot->box, std::move(custom));
+        else
+          (paint_only ? repaint : restyle).push_back(slot->box);
+      }
       if (SyncPseudoClasses(*element, *slot) && !fresh)
         pseudo_changed = true;
     }
@@ -668,9 +697,18 @@ bool LayoutMirror::Update() {
     ++restyled_count_;
     structure_changed.push_back(el->parent() ? el->parent() : el);
   }
-  paint_only_ = !repaint.empty() && !moved && restyle.empty() &&
-                !pseudo_changed && structure_changed.empty();
   ElementSet restyled(restyle);
+  bool custom_paint_only = false;
+  for (const auto& [el, names] : custom_changed) {
+    if (marked.HasAncestorOf(*el) || !IsAttached(el, layout_.root())) continue;
+    if (layout_.RestyleForCustomProperties(el, names))
+      structure_changed.push_back(el->parent() ? el->parent() : el);
+    else
+      custom_paint_only = true;
+    ++restyled_count_;
+  }
+  paint_only_ = (!repaint.empty() || custom_paint_only) && !moved &&
+                restyle.empty() && !pseudo_changed && structure_changed.empty();
   for (const auto& el : repaint) {
     if (restyled.HasAncestorOf(*el) || !IsAttached(el, layout_.root())) continue;
     layout_.Restyle(el);

@@ -99,7 +99,8 @@ class LayoutMirror {
   // `paint_only` (when given) tells whether only declarations that do not
   // move boxes changed.
   bool SyncAttributes(Element& element, Slot& slot,
-                      bool* paint_only = nullptr);
+                      bool* paint_only = nullptr,
+                      std::vector<std::string>* custom_only = nullptr);
   bool SyncPseudoClasses(Element& element, Slot& slot);
   // `style_text`: whether new text is styled here (false when the
   // element is styled with its subtree anyway).

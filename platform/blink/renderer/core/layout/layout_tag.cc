@@ -404,6 +404,7 @@ class LayoutTag final : public Base, public LayoutBox {
   litehtml::element* AsElement() override { return this; }
 
   void ClearUsedStyles() override {
+    this->var_dependencies_.Clear();
     this->m_used_styles.clear();
     this->m_style.clear();
     cascade_fresh_ = true;
@@ -489,6 +490,7 @@ class LayoutTag final : public Base, public LayoutBox {
       Base::add_style(style, baseurl);
       return;
     }
+    this->var_dependencies_.Add(style);
     // The custom properties of every rule the element matches are set
     // before any rule's other declarations: the cascade's winners.
     const litehtml::style& own = this->m_style;
@@ -512,6 +514,7 @@ class LayoutTag final : public Base, public LayoutBox {
     if (it == this->m_attrs.end() || it->second.find("var(") == std::string::npos)
       return false;
     *saved = it->second;
+    this->var_dependencies_.Add(*saved);
     it->second = SubstituteCustomProperties(*saved, CustomLookup());
     return true;
   }
@@ -1533,6 +1536,7 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void ApplyToChildren(const litehtml::css& sheet) {
+    if (StyleAloneScope::active()) return;
     for (auto& child : this->m_children) {
       if (child->get_display() != litehtml::display_inline_text)
         child->apply_stylesheet(sheet);
@@ -1541,24 +1545,33 @@ class LayoutTag final : public Base, public LayoutBox {
 
   // Styling by the author cascade: the declarations of the rules that
   // match, normal ones in cascade order, then the important ones in
-  // theirs.
+  // theirs. The var()s read are noted in `deps` (the element's, for its
+  // ::before and ::after too). `attribute_custom`: the custom properties of the
+  // style attribute, over those of the rules and seen by their var()s.
   template <class Target>
   static void ApplyEntries(Target& target, litehtml::style* own,
-                           std::vector<const StyleCascade::Entry*>& matched) {
+                           std::vector<const StyleCascade::Entry*>& matched,
+                           VarDependencies* deps,
+                           const std::string& attribute_custom = {}) {
+    auto add = [&](const std::string& text, const std::string& base_url) {
+      // The element's own add_style() notes them itself.
+      if (!own) deps->Add(text);
+      target.add_style(text, base_url);
+    };
     for (const StyleCascade::Entry* e : matched) {
-      if (!e->rule->custom.empty())
-        target.add_style(e->rule->custom, e->rule->base_url);
+      if (!e->rule->custom.empty()) add(e->rule->custom, e->rule->base_url);
     }
+    if (!attribute_custom.empty()) add(attribute_custom, "");
     for (const StyleCascade::Entry* e : matched) {
       if (own && e->rule->normal) own->combine(*e->rule->normal);
       else if (!e->rule->normal_text.empty())
-        target.add_style(e->rule->normal_text, e->rule->base_url);
+        add(e->rule->normal_text, e->rule->base_url);
     }
     StyleCascade::OrderForImportant(&matched);
     for (const StyleCascade::Entry* e : matched) {
       if (own && e->rule->important) own->combine(*e->rule->important);
       else if (!e->rule->important_text.empty())
-        target.add_style(e->rule->important_text, e->rule->base_url);
+        add(e->rule->important_text, e->rule->base_url);
     }
   }
 
@@ -1576,14 +1589,22 @@ class LayoutTag final : public Base, public LayoutBox {
         after;
     cascade.CollectAll(*dom_element_, &matched, &before, &after,
                        &cascade_checks_);
-    ApplyEntries(*this, &this->m_style, matched);
+    // Custom properties of the style attribute reach the var()s of the
+    // rules, here and below (the engine reads the attribute only after
+    // the whole subtree took the sheets).
+    std::string attribute_custom;
+    if (const char* attribute = this->get_attr("style");
+        attribute && std::strstr(attribute, "--"))
+      attribute_custom = CustomDeclarations(attribute);
+    ApplyEntries(*this, &this->m_style, matched, &this->var_dependencies_,
+                 attribute_custom);
     if (!before.empty()) {
       if (auto box = this->get_element_before())
-        ApplyEntries(*box, nullptr, before);
+        ApplyEntries(*box, nullptr, before, &this->var_dependencies_);
     }
     if (!after.empty()) {
       if (auto box = this->get_element_after())
-        ApplyEntries(*box, nullptr, after);
+        ApplyEntries(*box, nullptr, after, &this->var_dependencies_);
     }
     ApplyToChildren(cascade.marker());
   }
@@ -2754,6 +2775,22 @@ class StyleTag final : public litehtml::el_style {
 const std::string* StyleTextOf(const litehtml::element& el) {
   auto* style = dynamic_cast<const StyleTag*>(&el);
   return style ? &style->text() : nullptr;
+}
+
+namespace {
+thread_local bool g_style_alone = false;
+}  // namespace
+
+LayoutBox::StyleAloneScope::StyleAloneScope() : previous_(g_style_alone) {
+  g_style_alone = true;
+}
+
+LayoutBox::StyleAloneScope::~StyleAloneScope() {
+  g_style_alone = previous_;
+}
+
+bool LayoutBox::StyleAloneScope::active() {
+  return g_style_alone;
 }
 
 LayoutBox* LayoutBox::From(const litehtml::element* el) {

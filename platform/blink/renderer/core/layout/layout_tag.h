@@ -11,6 +11,7 @@
 #include <litehtml/litehtml.h>
 
 #include "blink/renderer/core/layout/style_cascade.h"
+#include "blink/renderer/core/layout/var_dependencies.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 
 namespace blink {
@@ -106,6 +107,23 @@ class LayoutBox {
 
   Element* dom_element() const { return dom_element_; }
   void set_dom_element(Element* element) { dom_element_ = element; }
+
+  // The custom properties the element's declarations read, since it was
+  // last styled.
+  const VarDependencies& var_dependencies() const { return var_dependencies_; }
+  // While one lives, styling an element leaves its children as they are
+  // (a change that only the element itself takes).
+  class StyleAloneScope {
+   public:
+    StyleAloneScope();
+    StyleAloneScope(const StyleAloneScope&) = delete;
+    StyleAloneScope& operator=(const StyleAloneScope&) = delete;
+    ~StyleAloneScope();
+    static bool active();
+
+   private:
+    bool previous_;
+  };
 
   bool is_flex_container() const { return flex_; }
   // The computed font-weight (100..1000), and whether the font size is
@@ -297,6 +315,7 @@ class LayoutBox {
   // whose match may change with state.
   uint64_t cascade_serial_ = 0;
   std::vector<StyleCascade::DynamicCheck> cascade_checks_;
+  VarDependencies var_dependencies_;
 };
 
 // The text of a <style> element the engine parsed from a string (the
