@@ -21,6 +21,7 @@ module.exports = [
   { name: 'nativeTheme', loader: () => require('./native-theme') },
   { name: 'powerMonitor', loader: () => require('./power-monitor') },
   { name: 'powerSaveBlocker', loader: () => require('./power-save-blocker') },
+  { name: 'protocol', loader: () => require('./protocol') },
   { name: 'pushNotifications', loader: () => require('./push-notifications') },
   { name: 'safeStorage', loader: () => require('./safe-storage') },
   { name: 'screen', loader: () => require('./screen') },
