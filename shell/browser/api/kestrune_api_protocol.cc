@@ -3,6 +3,7 @@
 
 #include "shell/browser/api/kestrune_api_protocol.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,9 +128,18 @@ SchemeHandler MakeSchemeHandler(v8::Isolate* isolate, JsHandler js) {
          const network::mojom::URLRequest& request,
          HandlerCompletion completion) {
         v8::HandleScope scope(isolate);
+        // Only the first answer counts; later calls of the function do
+        // nothing rather than throw into the application's handler.
+        auto once = std::make_shared<HandlerCompletion>(std::move(completion));
         js.Run(RequestToV8(isolate, request),
-               gin_helper::ConvertOnceCallbackToJS(isolate,
-                                                   std::move(completion)));
+               gin_helper::CallbackToV8Leaked(
+                   isolate, base::BindRepeating(
+                                [](std::shared_ptr<HandlerCompletion> once,
+                                   gin_helper::Arguments* args) {
+                                  if (*once)
+                                    std::move(*once).Run(args);
+                                },
+                                once)));
       },
       isolate, std::move(js));
 }

@@ -103,11 +103,14 @@ runWhenReady(async () => {
     ['registerProtocol', { nothing: true }, 'failed -2'],
     ['registerHttpProtocol', 'nope', 'failed -11']
   ];
+  // A handler answering twice: the first answer serves, the second is ignored.
+  rows.push(['registerStringProtocol', 'first', 'text/html|first']);
   const win = new BrowserWindow({ show: false });
   for (const [installer, answer, result] of rows) {
     protocol[installer]('kinds', (req, done) => {
       if (answer === undefined) done();
       else done(typeof answer === 'function' ? answer() : answer);
+      if (answer === 'first') done('second');
     });
     let got;
     try {
