@@ -388,6 +388,29 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {
   (*factories)["file"] = CreateVyrkFileURLLoaderFactory();
+  content::WebContents* web_contents =
+      content::WebContents::FromFrameTreeNodeId(frame_tree_node_id);
+  if (web_contents && web_contents->GetBrowserContext()) {
+    static_cast<KestruneBrowserContext*>(web_contents->GetBrowserContext())
+        ->GetSchemeHandlerRegistry()
+        ->RegisterURLLoaderFactories(factories, true);
+  }
+}
+
+void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
+    int render_process_id,
+    int render_frame_id,
+    const url::Origin& document_origin,
+    NonNetworkURLLoaderFactoryMap* factories) {
+  // The browser picks the partition from the frame's process: a renderer
+  // cannot name another session's handlers.
+  content::RenderProcessHost* host =
+      content::RenderProcessHost::FromID(render_process_id);
+  if (host && host->GetBrowserContext()) {
+    static_cast<KestruneBrowserContext*>(host->GetBrowserContext())
+        ->GetSchemeHandlerRegistry()
+        ->RegisterURLLoaderFactories(factories, false);
+  }
 }
 
 void KestruneBrowserClient::OnNetworkServiceCreated(

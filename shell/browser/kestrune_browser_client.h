@@ -66,6 +66,11 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   void RegisterNonNetworkNavigationURLLoaderFactories(
       int frame_tree_node_id,
       NonNetworkURLLoaderFactoryMap* factories) override;
+  void RegisterNonNetworkSubresourceURLLoaderFactories(
+      int render_process_id,
+      int render_frame_id,
+      const url::Origin& document_origin,
+      NonNetworkURLLoaderFactoryMap* factories) override;
 
   // The network service: the authentication schemes and their server
   // allow list from the command line.

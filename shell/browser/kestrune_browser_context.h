@@ -15,6 +15,7 @@
 #include "content/public/browser/media_stream_request.h"
 #include "content/public/browser/special_storage_policy.h"
 #include "services/network/public/mojom/network_service.mojom.h"
+#include "shell/browser/net/scheme_handler_registry.h"
 #include "url/origin.h"
 
 class PrefService;
@@ -143,6 +144,10 @@ class KestruneBrowserContext : public content::BrowserContext {
       content::MediaResponseCallback callback,
       gin::Arguments* args);
   CookieChangeRelay* GetCookieChangeRelay() { return cookie_change_relay_.get(); }
+  // The schemes this context serves from JavaScript handlers.
+  SchemeHandlerRegistry* GetSchemeHandlerRegistry() {
+    return &scheme_handler_registry_;
+  }
 
   // The proxy dictionary the application set ("mode", "pac_url",
   // "pac_mandatory", "server", "bypass_list"); kept in memory only. Unset,
@@ -177,6 +182,7 @@ class KestruneBrowserContext : public content::BrowserContext {
   scoped_refptr<ProxyResolveQueue> proxy_resolve_queue_;
   scoped_refptr<content::SpecialStoragePolicy> storage_policy_;
   std::unique_ptr<CookieChangeRelay> cookie_change_relay_;
+  SchemeHandlerRegistry scheme_handler_registry_;
   std::unique_ptr<KestrunePermissionManager> permission_manager_;
   std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
   std::optional<std::string> user_agent_;

@@ -74,6 +74,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_push_notifications) \
   V(kestrune_browser_safe_storage)    \
   V(kestrune_browser_session)         \
+  V(kestrune_browser_protocol)        \
   V(kestrune_common_v8_util)          \
   V(kestrune_common_crashpad_support) \
   V(kestrune_common_command_line)     \

@@ -6,7 +6,7 @@ const { Session, fromPartition, fromPath } = binding;
 
 // Members whose subsystems are not built yet: each is one object per
 // session, whose every method rejects.
-const kNotSupported = ['netLog', 'protocol', 'serviceWorkers', 'webRequest'];
+const kNotSupported = ['netLog', 'serviceWorkers', 'webRequest'];
 const members = new Map();
 
 function notSupportedMember (name) {
@@ -31,6 +31,22 @@ for (const name of kNotSupported) {
     }
   });
 }
+
+// Each session's protocol object carries the methods written in script.
+const nativeProtocol = Object.getOwnPropertyDescriptor(Session.prototype, 'protocol');
+const decorated = new WeakSet();
+Object.defineProperty(Session.prototype, 'protocol', {
+  configurable: true,
+  enumerable: true,
+  get () {
+    const protocol = nativeProtocol.get.call(this);
+    if (protocol && !decorated.has(protocol)) {
+      require('../protocol-handle').decorate(protocol);
+      decorated.add(protocol);
+    }
+    return protocol;
+  }
+});
 
 module.exports = {
   fromPartition,

@@ -15,6 +15,7 @@
 #include "gin/converter_base.h"
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/api/kestrune_api_cookies.h"
+#include "shell/browser/api/kestrune_api_protocol.h"
 #include "shell/browser/api/kestrune_api_data_pipe_holder.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
@@ -530,6 +531,15 @@ v8::Local<v8::Value> Session::GetCookies(v8::Isolate* isolate) {
   return cookies_.Get(isolate);
 }
 
+v8::Local<v8::Value> Session::GetProtocol(v8::Isolate* isolate) {
+  if (protocol_.IsEmpty()) {
+    v8::Local<v8::Value> protocol = Protocol::Create(isolate, context_);
+    if (protocol.IsEmpty()) return v8::Undefined(isolate);
+    protocol_.Reset(isolate, protocol);
+  }
+  return protocol_.Get(isolate);
+}
+
 // static
 void Session::FillObjectTemplate(v8::Isolate* isolate,
                                  v8::Local<v8::ObjectTemplate> prototype) {
@@ -538,6 +548,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("getStoragePath", &Session::GetStoragePath)
       .SetProperty("storagePath", &Session::GetStoragePath)
       .SetProperty("cookies", &Session::GetCookies)
+      .SetProperty("protocol", &Session::GetProtocol)
       .SetMethod("setUserAgent", &Session::SetUserAgent)
       .SetMethod("getUserAgent", &Session::GetUserAgent)
       .SetMethod("setPreloads", &Session::SetPreloads)

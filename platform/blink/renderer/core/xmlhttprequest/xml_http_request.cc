@@ -1,3 +1,4 @@
+#include "blink/public/web/web_security_policy.h"
 #include "blink/renderer/core/xmlhttprequest/xml_http_request.h"
 
 #include <algorithm>
@@ -202,7 +203,8 @@ void XMLHttpRequest::Send(std::optional<std::string> body, const std::string& co
   ResourceFetcher* fetcher = frame ? frame->Loader().Fetcher() : nullptr;
   const bool fetchable =
       url_.SchemeIsHTTPOrHTTPS() || url_.SchemeIsFile() || url_.SchemeIs("data") ||
-      url_.SchemeIs("blob");
+      url_.SchemeIs("blob") ||
+      WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url_.scheme());
   self_ = this;
   window_load_ = static_cast<WindowLoad*>(
       window_->AddScriptLoad(std::make_unique<WindowLoad>(this)));

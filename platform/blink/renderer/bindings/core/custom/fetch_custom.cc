@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "blink/public/web/web_security_policy.h"
 #include "base/memory/weak_ptr.h"
 #include "base/strings/string_util.h"
 #include "blink/bindings/v8_custom.h"
@@ -767,8 +768,10 @@ void Window_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const GURL& url = request->GetURL();
   ResourceFetcher* fetcher =
       window && window->frame() ? window->frame()->Loader().Fetcher() : nullptr;
+  // The application's own schemes join when it declared them fetchable.
   const bool fetchable = url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() ||
-                         url.SchemeIs("data") || url.SchemeIs("blob");
+                         url.SchemeIs("data") || url.SchemeIs("blob") ||
+                         WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url.scheme());
   bool same_origin_ok = true;
   if (window && window->frame() && request->Mode() == RequestMode::kSameOrigin &&
       !url.SchemeIs("data") && !url.SchemeIs("blob")) {
