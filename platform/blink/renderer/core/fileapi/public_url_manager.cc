@@ -8,6 +8,7 @@
 #include "base/no_destructor.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/uuid.h"
+#include "blink/renderer/platform/network/web_socket_channel.h"
 #include "net/base/net_errors.h"
 
 namespace blink {
@@ -113,6 +114,13 @@ scoped_refptr<Blob> PublicURLManager::Resolve(const GURL& url,
   if (it == registry.entries.end() || !it->second.origin.IsSameOriginWith(origin))
     return nullptr;
   return it->second.blob;
+}
+
+std::unique_ptr<WebSocketChannel> BlobURLFetcher::ConnectWebSocket(
+    const GURL& url,
+    const std::vector<std::string>& protocols,
+    WebSocketChannelClient* client) {
+  return inner_ ? inner_->ConnectWebSocket(url, protocols, client) : nullptr;
 }
 
 std::unique_ptr<FetchHandle> BlobURLFetcher::Fetch(

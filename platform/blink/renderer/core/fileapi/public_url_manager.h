@@ -32,6 +32,11 @@ class BlobURLFetcher final : public ResourceFetcher {
   void SetInner(ResourceFetcher* inner) { inner_ = inner; }
   std::unique_ptr<FetchHandle> Fetch(const ResourceRequest& request,
                                      FetchClient* client) override;
+  // Sockets are never blobs: all go to `inner`.
+  std::unique_ptr<WebSocketChannel> ConnectWebSocket(
+      const GURL& url,
+      const std::vector<std::string>& protocols,
+      WebSocketChannelClient* client) override;
 
  private:
   ResourceFetcher* inner_ = nullptr;
