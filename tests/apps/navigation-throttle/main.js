@@ -64,7 +64,8 @@ runWhenReady(async () => {
   // A page's own navigation: asked about in the frame, then the page.
   const go = async (script) => contents.mainFrame.executeJavaScript(script);
   events.length = 0;
-  const navigated = new Promise((resolve) => contents.once('did-navigate', resolve));
+  // Its load finished too: a late "did-finish-load" would settle a later loadURL.
+  const navigated = new Promise((resolve) => contents.once('did-finish-load', resolve));
   await go('location.href = "/next"; 1');
   await withTimeout(navigated, 'the page\'s navigation');
   assert.deepStrictEqual(names().slice(0, 2),
