@@ -146,13 +146,20 @@ async function changes (cookies) {
     seen.push([cookie.name, cookie.value, cause, removed]);
   };
   cookies.on('changed', listener);
-  const settle = async () => { for (let i = 0; i < 5; i++) await new Promise((resolve) => setImmediate(resolve)); };
+  // The store tells its changes from the network service: they arrive
+  // after the calls' answers.
+  const settle = async (count) => {
+    const deadline = Date.now() + 10000;
+    while (seen.length < count && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+  };
   await cookies.set({ url: 'http://ch.test/', name: 'c', value: '1' });
   await cookies.set({ url: 'http://ch.test/', name: 'c', value: '2' });
   await cookies.set({ url: 'http://ch.test/', name: 'c', value: '3', expirationDate: 1 });
   await cookies.set({ url: 'http://ch.test/', name: 'd', value: '4' });
   await cookies.remove('http://ch.test/', 'd');
-  await settle();
+  await settle(6);
   assert.deepStrictEqual(seen, [
     ['c', '1', 'explicit', false],
     ['c', '1', 'overwrite', true],
@@ -164,8 +171,10 @@ async function changes (cookies) {
   // Each session hears its own store only.
   seen.length = 0;
   await session.fromPartition('other').cookies.set({ url: 'http://ch.test/', name: 'e', value: '5' });
-  await settle();
-  assert.deepStrictEqual(seen, []);
+  // A change of its own store, told after the other's would have been.
+  await cookies.set({ url: 'http://ch.test/', name: 'f', value: '6' });
+  await settle(1);
+  assert.deepStrictEqual(seen, [['f', '6', 'explicit', false]]);
   cookies.removeListener('changed', listener);
 }
 
