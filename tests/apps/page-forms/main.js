@@ -44,8 +44,17 @@ async function main() {
     const [pixel] = grab(win, 'forms-select-open', [below]);
     return pixel[0] < 160;  // the highlighted first item
   }, 'the list drawn open');
-  const item = sel[3] / 2 + 3;  // items are about the select's text line high
-  await click(sel[0] + 20, sel[1] + sel[3] + 1 + item * 2.5);
+  // The list's rows are a line of the select's font high, plus 6 pixels.
+  const line = await js(`(() => {
+    const probe = document.createElement('span');
+    probe.style.font = getComputedStyle(sel).font;
+    probe.textContent = 'Xg';
+    document.body.append(probe);
+    const height = probe.getBoundingClientRect().height;
+    probe.remove();
+    return height;
+  })()`);
+  await click(sel[0] + 20, sel[1] + sel[3] + 1 + (line + 6) * 2.5);
   await waitFor(async () => (await js('sel.value')) === 'gamma', 'gamma chosen');
 
   // The keyboard: space opens the list, up and Enter choose beta.

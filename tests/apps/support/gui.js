@@ -15,7 +15,8 @@ const kLimitMs = 15000;
 // Waits for `predicate` to hold, failing after kLimitMs.
 async function waitFor(predicate, what) {
   for (let i = 0; i < kLimitMs / 50; i++) {
-    if (predicate()) return;
+    // An async predicate counts by what it resolves to, not by its promise.
+    if (await predicate()) return;
     await sleep(50);
   }
   throw new Error(`timed out waiting for ${what}`);
