@@ -371,6 +371,20 @@ int ColouredPixels(const std::string& body) {
   return n;
 }
 
+// How many bytes of two painted pages differ clearly.
+int DifferingBytes(const std::string& body, const std::string& reference) {
+  cairo_surface_t* page = PaintPage(body);
+  cairo_surface_t* expected = PaintPage(reference);
+  unsigned char* a = cairo_image_surface_get_data(page);
+  unsigned char* b = cairo_image_surface_get_data(expected);
+  int differ = 0;
+  for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
+    if (std::abs(a[i] - b[i]) > 24) ++differ;
+  cairo_surface_destroy(page);
+  cairo_surface_destroy(expected);
+  return differ;
+}
+
 TEST(TextPropertiesTest, OverflowingTextEndsInAnEllipsis) {
   const std::string box =
       "<div style=\"font:20px 'DejaVu Sans Mono';width:100px;"
@@ -388,17 +402,9 @@ TEST(TextPropertiesTest, OverflowingTextEndsInAnEllipsis) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    cairo_surface_t* page = PaintPage(box + c.style + "\">" + c.text + "</div>");
-    cairo_surface_t* reference =
-        PaintPage(box + "\">" + c.reference + "</div>");
-    unsigned char* a = cairo_image_surface_get_data(page);
-    unsigned char* b = cairo_image_surface_get_data(reference);
-    int differ = 0;
-    for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
-      if (std::abs(a[i] - b[i]) > 24) ++differ;
-    EXPECT_EQ(differ, 0);
-    cairo_surface_destroy(page);
-    cairo_surface_destroy(reference);
+    EXPECT_EQ(DifferingBytes(box + c.style + "\">" + c.text + "</div>",
+                             box + "\">" + c.reference + "</div>"),
+              0);
   }
 }
 
@@ -425,17 +431,9 @@ TEST(TextPropertiesTest, ClampedLinesEndInAnEllipsis) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style + " / " + c.text);
-    cairo_surface_t* page = PaintPage(box + c.style + "\">" + c.text + "</div>");
-    cairo_surface_t* reference =
-        PaintPage(box + "\">" + c.reference + "</div>");
-    unsigned char* a = cairo_image_surface_get_data(page);
-    unsigned char* b = cairo_image_surface_get_data(reference);
-    int differ = 0;
-    for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
-      if (std::abs(a[i] - b[i]) > 24) ++differ;
-    EXPECT_EQ(differ, 0);
-    cairo_surface_destroy(page);
-    cairo_surface_destroy(reference);
+    EXPECT_EQ(DifferingBytes(box + c.style + "\">" + c.text + "</div>",
+                             box + "\">" + c.reference + "</div>"),
+              0);
   }
   LayoutDocument layout;
   layout.SetViewportSize(200, 200);
@@ -453,19 +451,10 @@ TEST(TextPropertiesTest, EmojiFamiliesInAStackPaintDigitsAsText) {
       "font-family:'DejaVu Sans',sans-serif,'Noto Color Emoji',emoji";
   for (const char* text : {"60%", "1 2 3", "#4 *"}) {
     SCOPED_TRACE(text);
-    cairo_surface_t* page =
-        PaintPage("<span style=\"" + stack + "\">" + text + "</span>");
-    cairo_surface_t* reference = PaintPage(
-        "<span style=\"font-family:'DejaVu Sans'\">" + std::string(text) +
-        "</span>");
-    unsigned char* a = cairo_image_surface_get_data(page);
-    unsigned char* b = cairo_image_surface_get_data(reference);
-    int differ = 0;
-    for (int i = 0; i < cairo_image_surface_get_stride(page) * 100; ++i)
-      if (std::abs(a[i] - b[i]) > 24) ++differ;
-    EXPECT_EQ(differ, 0);
-    cairo_surface_destroy(page);
-    cairo_surface_destroy(reference);
+    EXPECT_EQ(DifferingBytes("<span style=\"" + stack + "\">" + text + "</span>",
+                             "<span style=\"font-family:'DejaVu Sans'\">" +
+                                 std::string(text) + "</span>"),
+              0);
   }
   // Emoji themselves still come in colour from the same stack.
   EXPECT_GT(ColouredPixels("<span style=\"" + stack + "\">\xF0\x9F\x98\x80</span>"),
