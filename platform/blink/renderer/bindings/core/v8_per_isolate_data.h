@@ -53,6 +53,16 @@ class V8PerIsolateData {
   // window and document).
   void AddRoot(ScriptWrappable* object) { roots_.insert(object); }
   void RemoveRoot(ScriptWrappable* object) { roots_.erase(object); }
+  // Makes `object` a root or lets it go as `keep` says, when `*kept` (its
+  // state so far) says otherwise, and records the new state there.
+  void SetRoot(ScriptWrappable* object, bool keep, bool* kept) {
+    if (keep == *kept) return;
+    *kept = keep;
+    if (keep)
+      AddRoot(object);
+    else
+      RemoveRoot(object);
+  }
   const std::set<ScriptWrappable*>& roots() const { return roots_; }
 
  private:

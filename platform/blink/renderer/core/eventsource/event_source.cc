@@ -241,16 +241,8 @@ void EventSource::FireSimple(const char* type) {
 }
 
 void EventSource::SetKeptAlive(bool kept) {
-  if (kept == kept_alive_)
-    return;
-  V8PerIsolateData* data = isolate_ ? V8PerIsolateData::From(isolate_) : nullptr;
-  if (!data)
-    return;
-  kept_alive_ = kept;
-  if (kept)
-    data->AddRoot(this);
-  else
-    data->RemoveRoot(this);
+  if (V8PerIsolateData* data = isolate_ ? V8PerIsolateData::From(isolate_) : nullptr)
+    data->SetRoot(this, kept, &kept_alive_);
 }
 
 }  // namespace blink

@@ -350,16 +350,8 @@ void WebSocket::FireClose(bool was_clean, uint16_t code, const std::string& reas
 }
 
 void WebSocket::SetKeptAlive(bool kept) {
-  if (kept == kept_alive_)
-    return;
-  V8PerIsolateData* data = isolate_ ? V8PerIsolateData::From(isolate_) : nullptr;
-  if (!data)
-    return;
-  kept_alive_ = kept;
-  if (kept)
-    data->AddRoot(this);
-  else
-    data->RemoveRoot(this);
+  if (V8PerIsolateData* data = isolate_ ? V8PerIsolateData::From(isolate_) : nullptr)
+    data->SetRoot(this, kept, &kept_alive_);
 }
 
 }  // namespace blink

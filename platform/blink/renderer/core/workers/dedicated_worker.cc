@@ -255,16 +255,8 @@ void DedicatedWorker::WindowGone() {
 }
 
 void DedicatedWorker::SetKeptAlive(bool kept) {
-  if (kept == kept_alive_)
-    return;
-  V8PerIsolateData* data = V8PerIsolateData::Current();
-  if (!data)
-    return;
-  kept_alive_ = kept;
-  if (kept)
-    data->AddRoot(this);
-  else
-    data->RemoveRoot(this);
+  if (V8PerIsolateData* data = V8PerIsolateData::Current())
+    data->SetRoot(this, kept, &kept_alive_);
 }
 
 }  // namespace blink
