@@ -140,8 +140,7 @@ void SetEventHandler(const v8::FunctionCallbackInfo<v8::Value>& info,
 }
 
 Document* CurrentDocument(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  ScriptState* state = ScriptState::Current(info.GetIsolate());
-  LocalDOMWindow* window = state ? state->window() : nullptr;
+  LocalDOMWindow* window = CurrentWindow(info.GetIsolate());
   return window ? window->document() : nullptr;
 }
 
@@ -209,6 +208,15 @@ v8::MaybeLocal<v8::Value> InvokeAndReport(v8::Local<v8::Context> context,
   if (result.IsEmpty())
     return v8::MaybeLocal<v8::Value>();
   return scope.Escape(result);
+}
+
+DOMWrapperWorld* CurrentWorld(v8::Isolate* isolate) {
+  return ScriptState::WorldOf(isolate->GetCurrentContext());
+}
+
+LocalDOMWindow* CurrentWindow(v8::Isolate* isolate) {
+  ScriptState* state = ScriptState::Current(isolate);
+  return state ? state->window() : nullptr;
 }
 
 v8::Local<v8::Promise> ResolvedPromise(v8::Isolate* isolate,

@@ -11,9 +11,11 @@
 
 namespace blink {
 
+class DOMWrapperWorld;
 class Document;
 class Element;
 class EventTarget;
+class LocalDOMWindow;
 class ScriptValueRef;
 
 namespace bindings {
@@ -83,6 +85,11 @@ v8::MaybeLocal<v8::Value> InvokeAndReport(v8::Local<v8::Context> context,
                                           v8::Local<v8::Value> receiver,
                                           int argc,
                                           v8::Local<v8::Value> argv[]);
+
+// The world of the running script, and the window it runs in (null in a
+// worker or a detached context).
+DOMWrapperWorld* CurrentWorld(v8::Isolate* isolate);
+LocalDOMWindow* CurrentWindow(v8::Isolate* isolate);
 
 // A promise already resolved with `value` (its reactions run at the next
 // microtask checkpoint); empty while script is being terminated.

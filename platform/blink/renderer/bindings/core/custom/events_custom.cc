@@ -25,9 +25,7 @@ class PlainEventTarget final : public EventTarget {
   }
 };
 
-DOMWrapperWorld* CurrentWorld(v8::Isolate* isolate) {
-  return ScriptState::WorldOf(isolate->GetCurrentContext());
-}
+using bindings::CurrentWorld;
 
 // The callback and options of add/removeEventListener; false when it
 // threw or there is nothing to do (a null callback).

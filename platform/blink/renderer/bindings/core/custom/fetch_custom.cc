@@ -42,10 +42,7 @@ using bindings::ExceptionContext;
 // A page cannot make its renderer hold what it likes.
 constexpr size_t kMaxBodyBytes = 64u << 20;
 
-LocalDOMWindow* CurrentWindow(v8::Isolate* isolate) {
-  ScriptState* state = ScriptState::Current(isolate);
-  return state ? state->window() : nullptr;
-}
+using bindings::CurrentWindow;
 
 bool BufferSourceBytes(v8::Local<v8::Value> value, std::string* out) {
   if (value->IsArrayBufferView()) {

@@ -49,14 +49,9 @@ namespace {
 using bindings::ArgContext;
 using bindings::ExceptionContext;
 
-DOMWrapperWorld* CurrentWorld(v8::Isolate* isolate) {
-  return ScriptState::WorldOf(isolate->GetCurrentContext());
-}
+using bindings::CurrentWorld;
 
-LocalDOMWindow* CurrentWindow(v8::Isolate* isolate) {
-  ScriptState* state = ScriptState::Current(isolate);
-  return state ? state->window() : nullptr;
-}
+using bindings::CurrentWindow;
 
 bool Set(v8::Isolate* isolate, v8::Local<v8::Object> object, const char* key,
          v8::Local<v8::Value> value) {

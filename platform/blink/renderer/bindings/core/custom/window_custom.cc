@@ -47,14 +47,9 @@ void ReturnGlobalProxy(const v8::FunctionCallbackInfo<v8::Value>& info) {
 using bindings::ArgContext;
 using bindings::ExceptionContext;
 
-DOMWrapperWorld* CurrentWorld(v8::Isolate* isolate) {
-  return ScriptState::WorldOf(isolate->GetCurrentContext());
-}
+using bindings::CurrentWorld;
 
-LocalDOMWindow* CurrentWindow(v8::Isolate* isolate) {
-  ScriptState* state = ScriptState::Current(isolate);
-  return state ? state->window() : nullptr;
-}
+using bindings::CurrentWindow;
 
 // A timer's handler or an animation frame callback of one world.
 class V8ScheduledAction final : public ScheduledAction {
