@@ -25,8 +25,6 @@ class NavigationThrottle {
   virtual ThrottleAction WillStartRequest() { return PROCEED; }
   // Before a redirect is followed; the handle's URL is already the new one.
   virtual ThrottleAction WillRedirectRequest() { return PROCEED; }
-  // Before a failed navigation ends.
-  virtual ThrottleAction WillFailRequest() { return PROCEED; }
   // Before the response's document is committed.
   virtual ThrottleAction WillProcessResponse() { return PROCEED; }
   // Before a document that needs no loader (about:blank) is committed.

@@ -34,8 +34,9 @@ bool IsText(const litehtml::element& el) {
 
 }  // namespace
 
-bool HasRightToLeftText(const char* text) {
-  for (const char* c = text; *c; c = g_utf8_next_char(c)) {
+bool HasRightToLeftText(std::string_view text) {
+  const char* end = text.data() + text.size();
+  for (const char* c = text.data(); c < end; c = g_utf8_next_char(c)) {
     if (static_cast<unsigned char>(*c) < 0x80) continue;
     if (IsRightToLeft(g_utf8_get_char(c))) return true;
   }
@@ -58,7 +59,7 @@ void ReorderLineItems(const litehtml::elements_vector& line, bool rtl) {
     if (IsText(*item)) {
       std::string piece;
       item->get_text(piece);
-      if (!any_rtl) any_rtl = HasRightToLeftText(piece.c_str());
+      if (!any_rtl) any_rtl = HasRightToLeftText(piece);
       if (piece.empty())
         text.push_back(' ');
       else

@@ -1,12 +1,14 @@
 #ifndef BLINK_RENDERER_CORE_LAYOUT_BIDI_REORDER_H_
 #define BLINK_RENDERER_CORE_LAYOUT_BIDI_REORDER_H_
 
+#include <string_view>
+
 #include <litehtml/litehtml.h>
 
 namespace blink {
 
 // Whether `text` has a character written right to left (Hebrew, Arabic...).
-bool HasRightToLeftText(const char* text);
+bool HasRightToLeftText(std::string_view text);
 
 // The items of one line box (its words, spaces and inline blocks, in the
 // order of the text) moved to where the Unicode bidirectional algorithm

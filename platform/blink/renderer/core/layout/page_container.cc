@@ -609,7 +609,8 @@ void PageContainer::split_text(
       ascii = !(static_cast<unsigned char>(*c) & 0x80);
     if (!ascii) {
       if (!saw_right_to_left_text_)
-        saw_right_to_left_text_ = HasRightToLeftText(std::string(start, end).c_str());
+        saw_right_to_left_text_ = HasRightToLeftText(
+            std::string_view(start, static_cast<size_t>(end - start)));
       // Scripts written without spaces (Chinese, Japanese, Thai...) break
       // between their characters and words, and no line starts with a
       // closing mark: the Unicode line-breaking opportunities.
