@@ -133,6 +133,8 @@ TEST(ProxyScriptResultTest, GioUrisMapBothWays) {
 }
 
 TEST(ProxyScriptResultTest, ShellExpressionsMatchWholeText) {
+  // Outlives the table that points into it.
+  const std::string long_miss(4000, 'a');
   struct Case {
     const char* text;
     const char* pattern;
@@ -150,7 +152,7 @@ TEST(ProxyScriptResultTest, ShellExpressionsMatchWholeText) {
       {"", "", true},
       {"x", "", false},
       // Many stars against a long miss stay quick.
-      {std::string(4000, 'a').c_str(), "*a*a*a*a*a*a*a*a*a*a*b", false},
+      {long_miss.c_str(), "*a*a*a*a*a*a*a*a*a*a*b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern));
