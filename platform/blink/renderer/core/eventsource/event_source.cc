@@ -24,24 +24,6 @@
 
 namespace blink {
 
-// The window's hold on a stream: dropped with the window's frame, which
-// ends the stream.
-class EventSource::WindowHold final : public ScriptLoad {
- public:
-  explicit WindowHold(EventSource* source) : source_(source) {}
-  ~WindowHold() override {
-    if (EventSource* source = source_) {
-      source_ = nullptr;
-      source->window_hold_ = nullptr;
-      source->CancelForWindow();
-    }
-  }
-  void Detach() { source_ = nullptr; }
-
- private:
-  EventSource* source_;
-};
-
 scoped_refptr<EventSource> EventSource::Create(scoped_refptr<LocalDOMWindow> window,
                                                int world_id,
                                                const std::string& url,
@@ -61,8 +43,11 @@ scoped_refptr<EventSource> EventSource::Create(scoped_refptr<LocalDOMWindow> win
   }
   scoped_refptr<EventSource> source(
       new EventSource(std::move(window), world_id, parsed, init.with_credentials));
-  source->window_hold_ = static_cast<WindowHold*>(
-      source->window_->AddScriptLoad(std::make_unique<WindowHold>(source.get())));
+  EventSource* raw = source.get();
+  source->window_hold_ = WindowHold::Add(*source->window_, [raw] {
+    raw->window_hold_ = nullptr;
+    raw->CancelForWindow();
+  });
   source->SetKeptAlive(true);
   source->Connect();
   return source;
@@ -198,12 +183,7 @@ void EventSource::Finish() {
   state_ = kClosed;
   handle_.reset();
   reconnect_factory_.InvalidateWeakPtrs();
-  if (window_hold_) {
-    WindowHold* hold = window_hold_;
-    window_hold_ = nullptr;
-    hold->Detach();
-    std::unique_ptr<ScriptLoad> taken = window_->TakeScriptLoad(hold);
-  }
+  WindowHold::Release(*window_, window_hold_);
   SetKeptAlive(false);
 }
 

@@ -17,6 +17,7 @@ namespace blink {
 
 class ExceptionState;
 class LocalDOMWindow;
+class WindowHold;
 
 struct EventSourceInit {
   bool with_credentials = false;
@@ -55,7 +56,6 @@ class EventSource final : public EventTarget, public FetchClient {
   void CancelForWindow();
 
  private:
-  class WindowHold;
 
   EventSource(scoped_refptr<LocalDOMWindow> window, int world_id, const GURL& url,
               bool with_credentials);

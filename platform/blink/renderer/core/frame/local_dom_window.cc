@@ -102,6 +102,29 @@ void LocalDOMWindow::FrameDestroyed() {
   loads.clear();
 }
 
+WindowHold* WindowHold::Add(LocalDOMWindow& window,
+                            std::function<void()> on_window_gone) {
+  return static_cast<WindowHold*>(window.AddScriptLoad(
+      std::make_unique<WindowHold>(std::move(on_window_gone))));
+}
+
+void WindowHold::Release(LocalDOMWindow& window, WindowHold*& hold) {
+  if (!hold)
+    return;
+  WindowHold* taken = hold;
+  hold = nullptr;
+  taken->Detach();
+  window.TakeScriptLoad(taken);
+}
+
+WindowHold::~WindowHold() {
+  // Moved out first: the call may release other holds of the window.
+  if (std::function<void()> gone = std::move(on_window_gone_)) {
+    on_window_gone_ = nullptr;
+    gone();
+  }
+}
+
 ScriptLoad* LocalDOMWindow::AddScriptLoad(std::unique_ptr<ScriptLoad> load) {
   script_loads_.push_back(std::move(load));
   return script_loads_.back().get();

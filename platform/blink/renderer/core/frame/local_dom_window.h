@@ -46,6 +46,25 @@ class ScriptLoad {
   virtual ~ScriptLoad() = default;
 };
 
+// A connection's (socket's, load's, worker's) hold on its window: when the
+// window drops it with its frame, `on_window_gone` ends the connection;
+// when the connection ends first, it releases the hold without the call.
+class WindowHold final : public ScriptLoad {
+ public:
+  static WindowHold* Add(LocalDOMWindow& window,
+                         std::function<void()> on_window_gone);
+  // Takes `hold` back from `window` (if it is still there) and nulls it.
+  static void Release(LocalDOMWindow& window, WindowHold*& hold);
+  explicit WindowHold(std::function<void()> on_window_gone)
+      : on_window_gone_(std::move(on_window_gone)) {}
+  ~WindowHold() override;
+  // The connection went first: nothing to call any more.
+  void Detach() { on_window_gone_ = nullptr; }
+
+ private:
+  std::function<void()> on_window_gone_;
+};
+
 // The window of a frame's current document: the global object of each of
 // the frame's worlds wraps it. Timers and animation frame callbacks are
 // kept per world: one world can neither see nor cancel another's.

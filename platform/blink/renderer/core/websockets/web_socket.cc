@@ -43,24 +43,6 @@ bool IsTokenChar(char c) {
 
 }  // namespace
 
-// The window's hold on a connection: dropped with the window's frame,
-// which ends the connection.
-class WebSocket::WindowHold final : public ScriptLoad {
- public:
-  explicit WindowHold(WebSocket* socket) : socket_(socket) {}
-  ~WindowHold() override {
-    if (WebSocket* socket = socket_) {
-      socket_ = nullptr;
-      socket->window_hold_ = nullptr;
-      socket->CancelForWindow();
-    }
-  }
-  void Detach() { socket_ = nullptr; }
-
- private:
-  WebSocket* socket_;
-};
-
 CloseEvent::CloseEvent(const std::string& type, const CloseEventInit& init)
     : Event(type, init),
       was_clean_(init.was_clean),
@@ -192,8 +174,10 @@ void WebSocket::Connect(const std::vector<std::string>& protocols) {
   ResourceFetcher* fetcher = frame ? frame->Loader().Fetcher() : nullptr;
   if (fetcher)
     channel_ = fetcher->ConnectWebSocket(url_, protocols, this);
-  window_hold_ = static_cast<WindowHold*>(
-      window_->AddScriptLoad(std::make_unique<WindowHold>(this)));
+  window_hold_ = WindowHold::Add(*window_, [this] {
+    window_hold_ = nullptr;
+    CancelForWindow();
+  });
   SetKeptAlive(true);
   if (!channel_) {
     // Nothing to connect through: the connection fails, later, as any.
@@ -330,12 +314,7 @@ void WebSocket::Finish() {
     base::SingleThreadTaskRunner::GetCurrentDefault()->DeleteSoon(
         FROM_HERE, std::move(channel_));
   }
-  if (window_hold_) {
-    WindowHold* hold = window_hold_;
-    window_hold_ = nullptr;
-    hold->Detach();
-    std::unique_ptr<ScriptLoad> taken = window_->TakeScriptLoad(hold);
-  }
+  WindowHold::Release(*window_, window_hold_);
   SetKeptAlive(false);
 }
 

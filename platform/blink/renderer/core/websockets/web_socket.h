@@ -19,6 +19,7 @@ namespace blink {
 
 class ExceptionState;
 class LocalDOMWindow;
+class WindowHold;
 
 struct CloseEventInit : EventInit {
   bool was_clean = false;
@@ -95,8 +96,6 @@ class WebSocket final : public EventTarget, public WebSocketChannelClient {
   void CancelForWindow();
 
  private:
-  class WindowHold;
-
   WebSocket(scoped_refptr<LocalDOMWindow> window, int world_id, const GURL& url);
   ~WebSocket() override;
   void Connect(const std::vector<std::string>& protocols);

@@ -17,20 +17,6 @@
 
 namespace blink {
 
-// Owned by the window: its end (the frame's going) ends the worker.
-class DedicatedWorker::WindowGuard final : public ScriptLoad {
- public:
-  explicit WindowGuard(DedicatedWorker* worker) : worker_(worker) {}
-  ~WindowGuard() override {
-    if (worker_)
-      worker_->WindowGone();
-  }
-  void Release() { worker_ = nullptr; }
-
- private:
-  DedicatedWorker* worker_;
-};
-
 DedicatedWorker::DedicatedWorker(LocalDOMWindow* window, WorkerThread* parent)
     : window_(window), parent_(parent) {}
 
@@ -40,10 +26,8 @@ DedicatedWorker::~DedicatedWorker() {
     proxy_->ObjectGone();
     proxy_->Terminate();
   }
-  if (guard_ && window_) {
-    guard_->Release();
-    window_->TakeScriptLoad(guard_);
-  }
+  if (window_)
+    WindowHold::Release(*window_, guard_);
 }
 
 // A worker's script: a URL that parses, of its owner's origin (file: for
@@ -112,9 +96,9 @@ scoped_refptr<DedicatedWorker> DedicatedWorker::Create(
   scoped_refptr<DedicatedWorker> worker(new DedicatedWorker(window, nullptr));
   WorkerStartInfo info = StartInfo(window, script_url, options);
   worker->proxy_ = base::MakeRefCounted<WorkerMessagingProxy>(worker.get(), info);
-  auto guard = std::make_unique<WindowGuard>(worker.get());
-  worker->guard_ = guard.get();
-  window->AddScriptLoad(std::move(guard));
+  // The window's end (its frame's going) ends the worker.
+  DedicatedWorker* raw = worker.get();
+  worker->guard_ = WindowHold::Add(*window, [raw] { raw->WindowGone(); });
   if (!worker->proxy_->Start()) {
     es.ThrowDOMException(DOMExceptionCode::kOperationError,
                          "The worker could not be started.");

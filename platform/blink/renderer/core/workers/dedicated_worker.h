@@ -16,6 +16,7 @@ namespace blink {
 
 class ExceptionState;
 class LocalDOMWindow;
+class WindowHold;
 
 struct WorkerOptions {
   std::string type = "classic";
@@ -68,7 +69,6 @@ class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
   void WindowGone();
 
  private:
-  class WindowGuard;
   DedicatedWorker(LocalDOMWindow* window, WorkerThread* parent);
   ~DedicatedWorker() override;
   void SetKeptAlive(bool kept);
@@ -78,7 +78,7 @@ class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
   LocalDOMWindow* window_;
   // Set for a worker's own worker.
   WorkerThread* parent_;
-  WindowGuard* guard_ = nullptr;
+  WindowHold* guard_ = nullptr;
   scoped_refptr<WorkerMessagingProxy> proxy_;
   WorkerLoads loads_;
   bool kept_alive_ = false;

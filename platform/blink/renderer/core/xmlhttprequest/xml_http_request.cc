@@ -28,24 +28,6 @@ constexpr size_t kMaxBodyBytes = 64u << 20;
 
 }  // namespace
 
-// The window's hold on a running load: dropped with the window's frame,
-// which ends the load.
-class XMLHttpRequest::WindowLoad final : public ScriptLoad {
- public:
-  explicit WindowLoad(XMLHttpRequest* xhr) : xhr_(xhr) {}
-  ~WindowLoad() override {
-    if (XMLHttpRequest* xhr = xhr_) {
-      xhr_ = nullptr;
-      xhr->window_load_ = nullptr;
-      xhr->CancelForWindow();
-    }
-  }
-  void Detach() { xhr_ = nullptr; }
-
- private:
-  XMLHttpRequest* xhr_;
-};
-
 ProgressEvent::ProgressEvent(const std::string& type, const ProgressEventInit& init)
     : Event(type, init),
       length_computable_(init.length_computable),
@@ -206,8 +188,10 @@ void XMLHttpRequest::Send(std::optional<std::string> body, const std::string& co
       url_.SchemeIs("blob") ||
       WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url_.scheme());
   self_ = this;
-  window_load_ = static_cast<WindowLoad*>(
-      window_->AddScriptLoad(std::make_unique<WindowLoad>(this)));
+  window_load_ = WindowHold::Add(*window_, [this] {
+    window_load_ = nullptr;
+    CancelForWindow();
+  });
   if (async_) {
     FireProgress("loadstart", 0, 0);
     if (upload_size && upload_->HasEventListeners())
@@ -493,11 +477,7 @@ void XMLHttpRequest::OnTimeout() {
 void XMLHttpRequest::EndLoad() {
   handle_.reset();
   timeout_factory_.InvalidateWeakPtrs();
-  if (WindowLoad* load = window_load_) {
-    window_load_ = nullptr;
-    load->Detach();
-    window_->TakeScriptLoad(load);
-  }
+  WindowHold::Release(*window_, window_load_);
   // Last: may release this object (callers hold their own reference).
   self_ = nullptr;
 }

@@ -17,6 +17,7 @@ namespace blink {
 
 class ExceptionState;
 class LocalDOMWindow;
+class WindowHold;
 
 struct ProgressEventInit : EventInit {
   bool length_computable = false;
@@ -132,8 +133,7 @@ class XMLHttpRequest final : public XMLHttpRequestEventTarget, public FetchClien
   std::unique_ptr<FetchHandle> handle_;
   // Held while a load runs, so that script need not keep the object.
   scoped_refptr<XMLHttpRequest> self_;
-  class WindowLoad;
-  WindowLoad* window_load_ = nullptr;
+  WindowHold* window_load_ = nullptr;
   base::WeakPtrFactory<XMLHttpRequest> timeout_factory_{this};
   base::WeakPtrFactory<XMLHttpRequest> weak_factory_{this};
 };
