@@ -40,6 +40,7 @@
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
 #include "shell/browser/media/media_capture_devices_dispatcher.h"
 #include "shell/browser/network_hints_handler_impl.h"
+#include "shell/browser/notifications/notification_presenter.h"
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/kestrune_browser_context.h"
@@ -93,6 +94,12 @@ std::string KestruneBrowserClient::GetUserAgent() const {
 void KestruneBrowserClient::SetUserAgentFallback(
     const std::string& user_agent) {
   user_agent_override_ = user_agent;
+}
+
+NotificationPresenter* KestruneBrowserClient::GetNotificationPresenter() {
+  if (!notification_presenter_)
+    notification_presenter_ = NotificationPresenter::Create();
+  return notification_presenter_.get();
 }
 
 std::unique_ptr<content::BrowserMainParts>

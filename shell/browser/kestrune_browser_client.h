@@ -11,6 +11,8 @@
 
 namespace kestrune {
 
+class NotificationPresenter;
+
 
 // The browser process's client; one per process, reached through Get().
 // Its answers arrive with the browser process core.
@@ -30,6 +32,10 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::string GetUserAgent() const;
   // An empty `user_agent` brings the default back.
   void SetUserAgentFallback(const std::string& user_agent);
+
+  // The desktop's notification presenter, made on first demand; null
+  // while notifications cannot be shown (each call tries again).
+  NotificationPresenter* GetNotificationPresenter();
 
   // content::ContentBrowserClient:
   std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
@@ -126,6 +132,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // Renderer ids chosen for a frame that has a parent.
   std::set<int> subframe_processes_;
   std::string user_agent_override_;
+  std::unique_ptr<NotificationPresenter> notification_presenter_;
 };
 
 }  // namespace kestrune

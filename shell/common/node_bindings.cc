@@ -72,6 +72,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_power_monitor)   \
   V(kestrune_browser_power_save_blocker) \
   V(kestrune_browser_push_notifications) \
+  V(kestrune_browser_notification)    \
   V(kestrune_browser_safe_storage)    \
   V(kestrune_browser_session)         \
   V(kestrune_browser_protocol)        \
