@@ -41,6 +41,8 @@
 #include "shell/browser/media/media_capture_devices_dispatcher.h"
 #include "shell/browser/network_hints_handler_impl.h"
 #include "shell/browser/notifications/notification_presenter.h"
+#include "shell/browser/notifications/platform_notification_service.h"
+#include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/kestrune_browser_context.h"
@@ -100,6 +102,36 @@ NotificationPresenter* KestruneBrowserClient::GetNotificationPresenter() {
   if (!notification_presenter_)
     notification_presenter_ = NotificationPresenter::Create();
   return notification_presenter_.get();
+}
+
+void KestruneBrowserClient::WebNotificationAllowed(
+    content::RenderFrameHost* frame,
+    base::OnceCallback<void(bool audio_muted, bool allowed)> callback) {
+  content::WebContents* contents =
+      frame ? content::WebContents::FromRenderFrameHost(frame) : nullptr;
+  WebContentsPermissionHelper* helper =
+      contents ? WebContentsPermissionHelper::FromWebContents(contents) : nullptr;
+  if (!helper) {
+    std::move(callback).Run(false, false);
+    return;
+  }
+  // Pages here play no audio of their own yet: never muted.
+  const bool audio_muted = false;
+  helper->RequestWebNotificationPermission(
+      frame, base::BindOnce(
+                 [](base::OnceCallback<void(bool, bool)> callback,
+                    bool audio_muted, bool allowed) {
+                   std::move(callback).Run(audio_muted, allowed);
+                 },
+                 std::move(callback), audio_muted));
+}
+
+content::PlatformNotificationService*
+KestruneBrowserClient::GetPlatformNotificationService(
+    content::BrowserContext* browser_context) {
+  if (!notification_service_)
+    notification_service_ = std::make_unique<PlatformNotificationService>(this);
+  return notification_service_.get();
 }
 
 std::unique_ptr<content::BrowserMainParts>

@@ -12,6 +12,7 @@
 namespace kestrune {
 
 class NotificationPresenter;
+class PlatformNotificationService;
 
 
 // The browser process's client; one per process, reached through Get().
@@ -36,6 +37,11 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // The desktop's notification presenter, made on first demand; null
   // while notifications cannot be shown (each call tries again).
   NotificationPresenter* GetNotificationPresenter();
+  // Whether `frame` may show a notification now (the session's permission
+  // handler decides), with whether its page's audio is muted.
+  void WebNotificationAllowed(
+      content::RenderFrameHost* frame,
+      base::OnceCallback<void(bool audio_muted, bool allowed)> callback);
 
   // content::ContentBrowserClient:
   std::unique_ptr<content::BrowserMainParts> CreateBrowserMainParts(
@@ -61,6 +67,8 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // The framework's fixed values and the platform's default fonts, then
   // the page's own preferences over them.
   content::MediaObserver* GetMediaObserver() override;
+  content::PlatformNotificationService* GetPlatformNotificationService(
+      content::BrowserContext* browser_context) override;
   void OverrideWebkitPrefs(content::WebContents* web_contents,
                            blink::web_pref::WebPreferences* prefs) override;
   bool ShouldStartGpuProcess() override;
@@ -133,6 +141,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::set<int> subframe_processes_;
   std::string user_agent_override_;
   std::unique_ptr<NotificationPresenter> notification_presenter_;
+  std::unique_ptr<PlatformNotificationService> notification_service_;
 };
 
 }  // namespace kestrune

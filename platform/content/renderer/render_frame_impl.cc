@@ -593,6 +593,12 @@ blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {
   return cache_storage_.get();
 }
 
+blink::NotificationClient* RenderFrameImpl::GetNotificationClient() {
+  if (!notifications_)
+    notifications_ = std::make_unique<NotificationClientImpl>(GetRemoteAssociatedInterfaces());
+  return notifications_.get();
+}
+
 void RenderFrameImpl::ListenForStorageChanges() {
   GetDomStorage()->Listen();
 }

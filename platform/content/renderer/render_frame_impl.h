@@ -23,6 +23,7 @@
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
 #include "content/renderer/cache_storage_client_impl.h"
+#include "content/renderer/notification_client_impl.h"
 #include "content/renderer/dom_storage_client.h"
 #include "content/renderer/javascript_executor.h"
 #include "content/renderer/resource_loading.h"
@@ -127,6 +128,7 @@ class RenderFrameImpl : public RenderFrame,
   void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
+  blink::NotificationClient* GetNotificationClient() override;
   void WriteTextToClipboard(const std::string& text) override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
@@ -228,6 +230,7 @@ class RenderFrameImpl : public RenderFrame,
   DomStorageClient* GetDomStorage();
   std::unique_ptr<DomStorageClient> dom_storage_;
   std::unique_ptr<CacheStorageClientImpl> cache_storage_;
+  std::unique_ptr<NotificationClientImpl> notifications_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
   JavaScriptExecutor javascript_executor_;

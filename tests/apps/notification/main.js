@@ -9,7 +9,7 @@
 const assert = require('node:assert');
 const childProcess = require('node:child_process');
 const path = require('node:path');
-const { app, Notification, nativeImage } = require('kestrune');
+const { app, BrowserWindow, Notification, nativeImage, session } = require('kestrune');
 const { failNow } = require('../support/check');
 
 const kFake = path.join(__dirname, '..', 'support', 'fake-notification-server.py');
@@ -178,6 +178,89 @@ async function withActions() {
   twice.close();  // nothing shown any more: no effect
 }
 
+// A page's notifications: permission through the session's handlers,
+// shown through the same server, its clicks and closings reaching the page.
+async function webNotifications() {
+  const win = new BrowserWindow({ show: false, width: 200, height: 100 });
+  await win.loadFile(path.join(__dirname, 'pages', 'page.html'));
+  const run = (code) => win.webContents.mainFrame.executeJavaScript(code);
+  const heard = async () => JSON.parse(await run('JSON.stringify(window.heard)'));
+  const checks = [];
+  session.defaultSession.setPermissionCheckHandler((contents, permission) => {
+    checks.push(permission);
+    return permission !== 'notifications' || !global.denyCheck;
+  });
+  const requests = [];
+  session.defaultSession.setPermissionRequestHandler((contents, permission, callback) => {
+    requests.push(permission);
+    callback(!global.denyRequest);
+  });
+
+  assert.strictEqual(await run('Notification.permission'), 'granted');
+  assert.ok(checks.includes('notifications'));
+  assert.strictEqual(await run('typeof Notification.requestPermission()'), 'object');
+  global.denyRequest = true;
+  await run('Notification.requestPermission((s) => { window.viaCallback = s; }).then((s) => { window.asked = s; })');
+  await waitFor(() => requests.length >= 2, 'the permission requests');
+  await sleep(50);
+  assert.strictEqual(await run('window.asked'), 'denied');
+  assert.strictEqual(await run('window.viaCallback'), 'denied');
+  global.denyRequest = false;
+
+  // Shown, clicked; another dismissed by the server; a third closed by
+  // the page itself (the server's report of it is the page's "close").
+  const before = serverState().notifications.length;
+  assert.strictEqual(await run(`show('first', { body: 'from the page', tag: 't1', requireInteraction: true })`),
+    'first|from the page|t1|auto|false|true');
+  await waitFor(() => serverState().notifications.length === before + 1, 'the page notification');
+  let shown = serverState().notifications.at(-1);
+  assert.strictEqual(shown.summary, 'first');
+  assert.strictEqual(shown.body, 'from the page');
+  assert.strictEqual(shown.expireTimeout, 0);
+  control('Click', `uint32:${shown.id}`);
+  await run(`show('second', {})`);
+  await waitFor(() => serverState().notifications.length === before + 2, 'the second');
+  shown = serverState().notifications.at(-1);
+  assert.strictEqual(shown.expireTimeout, -1);
+  control('Dismiss', `uint32:${shown.id}`, 'uint32:2');
+  await run(`show('third', {})`);
+  await waitFor(() => serverState().notifications.length === before + 3, 'the third');
+  await run('window.last.close()');
+  const third = serverState().notifications.at(-1).id;
+  await waitFor(() => serverState().closeRequests.includes(third), 'the close request');
+  for (let i = 0; i < 100 && (await heard()).length < 6; i++) await sleep(20);
+  assert.deepStrictEqual(await heard(), ['first:show', 'first:click', 'second:show',
+    'second:close', 'third:show', 'third:close']);
+
+  // Refused by the request handler: never shown, nothing heard.
+  global.denyRequest = true;
+  await run(`window.heard = []; show('refused', {})`);
+  await sleep(200);
+  assert.strictEqual(serverState().notifications.length, before + 3);
+  assert.deepStrictEqual(await heard(), []);
+  // Denied by the check: "error", and the browser is not asked.
+  global.denyCheck = true;
+  assert.strictEqual(await run('Notification.permission'), 'denied');
+  const asked = requests.length;
+  await run(`show('denied', {})`);
+  for (let i = 0; i < 50 && (await heard()).length < 1; i++) await sleep(20);
+  assert.deepStrictEqual(await heard(), ['denied:error']);
+  assert.strictEqual(requests.length, asked);
+  // A title longer than the browser takes is cut, on a character boundary.
+  global.denyCheck = false;
+  global.denyRequest = false;
+  await run(`show('\u00e9'.repeat(40000), { body: 'long' })`);
+  await waitFor(() => serverState().notifications.at(-1).body === 'long', 'the long one');
+  const long = serverState().notifications.at(-1).summary;
+  assert.strictEqual(long, '\u00e9'.repeat(32768));
+  assert.strictEqual(await run('document.title'), 'notifications');
+  // Bad options are the page's own errors.
+  assert.match(await run(`(() => { try { new Notification('x', { dir: 'up' }); } catch (e) { return e.name + ': ' + e.message; } })()`),
+    /^TypeError: .*NotificationDirection/);
+  assert.match(await run(`(() => { try { new Notification(); } catch (e) { return e.name; } })()`), /^TypeError$/);
+  win.destroy();
+}
+
 async function withoutActions() {
   const n = new Notification({ title: 'no actions' });
   const events = watch(n);
@@ -203,7 +286,10 @@ async function absent() {
 
 app.whenReady().then(async () => {
   checkOptions();
-  if (scenario === 'actions') await withActions();
+  if (scenario === 'actions') {
+    await withActions();
+    await webNotifications();
+  }
   else if (scenario === 'absent') await absent();
   else await withoutActions();
   app.quit();

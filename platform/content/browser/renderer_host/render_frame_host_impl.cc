@@ -25,6 +25,7 @@
 #include "content/common/routing_ids.h"
 #include "content/common/script_value.h"
 #include "content/public/browser/content_browser_client.h"
+#include "content/browser/notifications/blink_notification_service_impl.h"
 #include "content/public/browser/javascript_dialog_manager.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "mojo/public/cpp/bindings/message.h"
@@ -96,6 +97,15 @@ RenderFrameHostImpl::RenderFrameHostImpl(
             if (frame) frame->BindCacheStorage(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::NotificationService>(
+      base::BindRepeating(
+          [](GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<blink::mojom::NotificationService>
+                 receiver) {
+            if (RenderFrameHost* frame = RenderFrameHost::FromID(frame_id))
+              BlinkNotificationServiceImpl::Create(frame, std::move(receiver));
+          },
+          GetGlobalId()));
   GetBrowserClient()->RegisterAssociatedInterfaceBindersForRenderFrameHost(
       *this, associated_registry_);
 }

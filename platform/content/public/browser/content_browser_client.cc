@@ -127,4 +127,9 @@ MediaObserver* ContentBrowserClient::GetMediaObserver() {
   return nullptr;
 }
 
+PlatformNotificationService*
+ContentBrowserClient::GetPlatformNotificationService(BrowserContext*) {
+  return nullptr;
+}
+
 }  // namespace content

@@ -38,6 +38,7 @@ class NavigationHandle;
 class BrowserContext;
 class BrowserMainParts;
 class MediaObserver;
+class PlatformNotificationService;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
 class RenderProcessHost;
@@ -186,6 +187,9 @@ class ContentBrowserClient {
                                    blink::web_pref::WebPreferences* prefs);
 
   // Told about capture devices and media requests; null for nobody.
+  // Null: pages cannot show notifications.
+  virtual PlatformNotificationService* GetPlatformNotificationService(
+      BrowserContext* browser_context);
   virtual MediaObserver* GetMediaObserver();
 };
 

@@ -16,6 +16,7 @@
 namespace blink {
 
 class CacheStorageClient;
+class NotificationClient;
 class HTMLElement;
 class HTMLFormElement;
 class HTMLIFrameElement;
@@ -78,6 +79,8 @@ class FrameClient {
   virtual void StorageClear(bool session) {}
   // The Cache API's connection; null: the document has no caches.
   virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
+  // Desktop notifications; null where the frame cannot show any.
+  virtual NotificationClient* GetNotificationClient() { return nullptr; }
   // The document listens for other documents' storage changes.
   virtual void ListenForStorageChanges() {}
   // navigator.storage: the origin's usage and quota in bytes (`ok` false
