@@ -23,6 +23,17 @@ BrowserContext* ContextOf(RenderFrameHost* frame) {
   return contents ? contents->GetBrowserContext() : nullptr;
 }
 
+PermissionControllerDelegate* PermissionsOf(RenderFrameHost* frame) {
+  BrowserContext* context = ContextOf(frame);
+  return context ? context->GetPermissionControllerDelegate() : nullptr;
+}
+
+PlatformNotificationService* ServiceOf(RenderFrameHost* frame) {
+  BrowserContext* context = ContextOf(frame);
+  return context ? GetBrowserClient()->GetPlatformNotificationService(context)
+                 : nullptr;
+}
+
 const char* StatusName(blink::mojom::PermissionStatus status) {
   switch (status) {
     case blink::mojom::PermissionStatus::GRANTED:
@@ -74,9 +85,7 @@ std::string BlinkNotificationServiceImpl::NotificationId(
 void BlinkNotificationServiceImpl::GetPermissionStatus(
     GetPermissionStatusCallback callback) {
   RenderFrameHost* frame = RenderFrameHost::FromID(frame_id_);
-  BrowserContext* context = ContextOf(frame);
-  PermissionControllerDelegate* delegate =
-      context ? context->GetPermissionControllerDelegate() : nullptr;
+  PermissionControllerDelegate* delegate = PermissionsOf(frame);
   if (!delegate) {
     std::move(callback).Run("denied");
     return;
@@ -89,9 +98,7 @@ void BlinkNotificationServiceImpl::GetPermissionStatus(
 void BlinkNotificationServiceImpl::RequestPermission(
     RequestPermissionCallback callback) {
   RenderFrameHost* frame = RenderFrameHost::FromID(frame_id_);
-  BrowserContext* context = ContextOf(frame);
-  PermissionControllerDelegate* delegate =
-      context ? context->GetPermissionControllerDelegate() : nullptr;
+  PermissionControllerDelegate* delegate = PermissionsOf(frame);
   if (!delegate) {
     std::move(callback).Run("denied");
     return;
@@ -124,11 +131,7 @@ void BlinkNotificationServiceImpl::DisplayNonPersistentNotification(
     return;
   }
   RenderFrameHost* frame = RenderFrameHost::FromID(frame_id_);
-  BrowserContext* context = ContextOf(frame);
-  PlatformNotificationService* service =
-      context ? GetBrowserClient()->GetPlatformNotificationService(
-                    context)
-              : nullptr;
+  PlatformNotificationService* service = ServiceOf(frame);
   if (!service)
     return;  // Nothing shows notifications: the page hears nothing.
   const std::string id = NotificationId(frame_id_, token);
@@ -147,11 +150,7 @@ void BlinkNotificationServiceImpl::CloseNonPersistentNotification(
     return;
   }
   RenderFrameHost* frame = RenderFrameHost::FromID(frame_id_);
-  BrowserContext* context = ContextOf(frame);
-  PlatformNotificationService* service =
-      context ? GetBrowserClient()->GetPlatformNotificationService(
-                    context)
-              : nullptr;
+  PlatformNotificationService* service = ServiceOf(frame);
   if (service)
     service->CloseNotification(NotificationId(frame_id_, token));
 }
