@@ -73,6 +73,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_power_save_blocker) \
   V(kestrune_browser_push_notifications) \
   V(kestrune_browser_notification)    \
+  V(kestrune_browser_tray)            \
   V(kestrune_browser_safe_storage)    \
   V(kestrune_browser_session)         \
   V(kestrune_browser_protocol)        \

@@ -1,19 +1,14 @@
 #ifndef SHELL_BROWSER_UI_VIEWS_GLOBAL_MENU_BAR_X11_H_
 #define SHELL_BROWSER_UI_VIEWS_GLOBAL_MENU_BAR_X11_H_
 
-#include <glib-object.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "ui/base/glib/scoped_gsignal.h"
-
-typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
-typedef struct _DbusmenuServer DbusmenuServer;
-
 namespace kestrune {
 
+class DbusmenuExport;
 class KestruneMenuModel;
 class NativeWindowViews;
 
@@ -32,7 +27,7 @@ class GlobalMenuBarX11 {
   // "/com/canonical/menu/" and the window id in upper-case hexadecimal.
   static std::string GetPathForWindow(uint32_t window_id);
 
-  bool HasServer() const { return server_ != nullptr; }
+  bool HasServer() const;
   // Exports `model` under a new root (an empty one for null).
   void SetModel(KestruneMenuModel* model);
 
@@ -41,23 +36,10 @@ class GlobalMenuBarX11 {
   void OnWindowUnmapped();
 
  private:
-  void BuildItems(KestruneMenuModel* model, DbusmenuMenuitem* parent);
-  void RegisterSignals(DbusmenuMenuitem* item, bool submenu);
-
-  static void OnItemActivated(DbusmenuMenuitem* item,
-                              guint timestamp,
-                              gpointer self);
-  static gboolean OnSubmenuAboutToShow(DbusmenuMenuitem* item, gpointer self);
-
   NativeWindowViews* const window_;
   const uint32_t window_id_;
-  DbusmenuServer* server_ = nullptr;
-  std::vector<ui::ScopedGSignal> signals_;
+  std::unique_ptr<DbusmenuExport> export_;
 };
-
-// Whether libdbusmenu-glib and its entry points were found (the library is
-// looked for on the first call).
-bool IsDbusmenuAvailable();
 
 }  // namespace kestrune
 
