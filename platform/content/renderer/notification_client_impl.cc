@@ -55,13 +55,14 @@ void NotificationClientImpl::RequestPermission(
 
 void NotificationClientImpl::Show(const std::string& token,
                                   blink::mojom::NotificationDataPtr data,
+                                  blink::mojom::NotificationResourcesPtr resources,
                                   blink::NotificationListener* listener) {
   auto entry = std::make_unique<Listener>(listener);
   mojo::PendingRemote<blink::mojom::NonPersistentNotificationListener> pipe =
       entry->Bind();
   listeners_[token] = std::move(entry);
   remote()->DisplayNonPersistentNotification(
-      token, std::move(data), std::move(pipe));
+      token, std::move(data), std::move(resources), std::move(pipe));
 }
 
 void NotificationClientImpl::Close(const std::string& token) {

@@ -25,6 +25,7 @@ class NotificationClientImpl : public blink::NotificationClient {
       std::function<void(const std::string& status)> done) override;
   void Show(const std::string& token,
             blink::mojom::NotificationDataPtr data,
+            blink::mojom::NotificationResourcesPtr resources,
             blink::NotificationListener* listener) override;
   void Close(const std::string& token) override;
   void Forget(const std::string& token) override;

@@ -246,9 +246,16 @@ async function webNotifications() {
   for (let i = 0; i < 50 && (await heard()).length < 1; i++) await sleep(20);
   assert.deepStrictEqual(await heard(), ['denied:error']);
   assert.strictEqual(requests.length, asked);
-  // A title longer than the browser takes is cut, on a character boundary.
   global.denyCheck = false;
   global.denyRequest = false;
+  // An icon from the page: fetched, decoded and made to fit 256 pixels.
+  await run(`show('with icon', { icon: 'icon.png' })`);
+  await waitFor(() => serverState().notifications.at(-1).summary === 'with icon', 'the icon one');
+  assert.deepStrictEqual(serverState().notifications.at(-1).hints.image, [256, 128]);
+  await run(`show('broken icon', { icon: 'missing.png' })`);
+  await waitFor(() => serverState().notifications.at(-1).summary === 'broken icon', 'the broken one');
+  assert.strictEqual(serverState().notifications.at(-1).hints.image, undefined);
+  // A title longer than the browser takes is cut, on a character boundary.
   await run(`show('\u00e9'.repeat(40000), { body: 'long' })`);
   await waitFor(() => serverState().notifications.at(-1).body === 'long', 'the long one');
   const long = serverState().notifications.at(-1).summary;

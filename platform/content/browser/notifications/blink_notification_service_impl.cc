@@ -1,5 +1,8 @@
 #include "content/browser/notifications/blink_notification_service_impl.h"
 
+#include <cairo.h>
+
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -121,9 +124,16 @@ void BlinkNotificationServiceImpl::RequestPermission(
 void BlinkNotificationServiceImpl::DisplayNonPersistentNotification(
     const std::string& token,
     blink::mojom::NotificationDataPtr data,
+    blink::mojom::NotificationResourcesPtr resources,
     mojo::PendingRemote<blink::mojom::NonPersistentNotificationListener>
         listener) {
-  if (token.empty() || token.size() > kMaxTokenLength || !data ||
+  const bool icon_fits =
+      resources && resources->icon_width >= 0 && resources->icon_height >= 0 &&
+      resources->icon_width <= kMaxIconSide &&
+      resources->icon_height <= kMaxIconSide &&
+      resources->icon_pixels.size() ==
+          static_cast<size_t>(resources->icon_width) * resources->icon_height * 4;
+  if (!icon_fits || token.empty() || token.size() > kMaxTokenLength || !data ||
       data->title.size() > kMaxTextLength || data->body.size() > kMaxTextLength ||
       data->tag.size() > kMaxTextLength ||
       data->icon_url.size() > kMaxTextLength) {
@@ -138,9 +148,21 @@ void BlinkNotificationServiceImpl::DisplayNonPersistentNotification(
   shown_.insert(id);
   NotificationEventDispatcherImpl::GetInstance()
       ->RegisterNonPersistentNotificationListener(id, std::move(listener));
+  NotificationResources fetched;
+  if (!resources->icon_pixels.empty()) {
+    fetched.notification_icon = gfx::ImageSkiaRep::CreateARGB32(
+        resources->icon_width, resources->icon_height, 1.0f);
+    if (uint8_t* pixels = fetched.notification_icon.pixels()) {
+      const size_t row = static_cast<size_t>(resources->icon_width) * 4;
+      for (int y = 0; y < resources->icon_height; ++y) {
+        memcpy(pixels + y * fetched.notification_icon.row_bytes(),
+               resources->icon_pixels.data() + y * row, row);
+      }
+      cairo_surface_mark_dirty(fetched.notification_icon.surface());
+    }
+  }
   service->DisplayNotification(frame, id, frame->GetLastCommittedOrigin(),
-                               frame->GetLastCommittedURL(), *data,
-                               NotificationResources());
+                               frame->GetLastCommittedURL(), *data, fetched);
 }
 
 void BlinkNotificationServiceImpl::CloseNonPersistentNotification(

@@ -21,6 +21,7 @@ class BlinkNotificationServiceImpl : public blink::mojom::NotificationService {
   // The longest token and texts a page may send.
   static constexpr size_t kMaxTokenLength = 256;
   static constexpr size_t kMaxTextLength = 64 * 1024;
+  static constexpr int kMaxIconSide = 256;
 
   static void Create(
       RenderFrameHost* frame,
@@ -41,6 +42,7 @@ class BlinkNotificationServiceImpl : public blink::mojom::NotificationService {
   void DisplayNonPersistentNotification(
       const std::string& token,
       blink::mojom::NotificationDataPtr data,
+      blink::mojom::NotificationResourcesPtr resources,
       mojo::PendingRemote<blink::mojom::NonPersistentNotificationListener>
           listener) override;
   void CloseNonPersistentNotification(const std::string& token) override;

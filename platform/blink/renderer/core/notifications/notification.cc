@@ -1,12 +1,19 @@
 #include "blink/renderer/core/notifications/notification.h"
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <utility>
 
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/task/single_thread_task_runner.h"
+#include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/loader/document_loader.h"
+#include "blink/renderer/core/loader/resource/image_resource_content.h"
+#include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
@@ -25,6 +32,51 @@ std::string Bounded(const std::string& text) {
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
     --end;
   return text.substr(0, end);
+}
+
+constexpr size_t kMaxIconBytes = 4u << 20;
+constexpr int kMaxIconSide = 256;
+
+mojom::NotificationResourcesPtr EmptyResources() {
+  return std::make_unique<mojom::NotificationResources>();
+}
+
+// The icon decoded and, when larger, scaled to fit kMaxIconSide.
+mojom::NotificationResourcesPtr IconResources(const FetchResult& result) {
+  mojom::NotificationResourcesPtr resources = EmptyResources();
+  std::string error;
+  scoped_refptr<ImageResourceContent> image = ImageResourceContent::Decode(
+      result.body, result.response.mime_type, GURL(), &error);
+  if (!image || image->width() <= 0 || image->height() <= 0)
+    return resources;
+  const double scale = std::min(
+      1.0, static_cast<double>(kMaxIconSide) /
+               std::max(image->width(), image->height()));
+  const int width = std::max(1, static_cast<int>(image->width() * scale));
+  const int height = std::max(1, static_cast<int>(image->height() * scale));
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, static_cast<double>(width) / image->width(),
+              static_cast<double>(height) / image->height());
+  cairo_set_source_surface(cr, image->surface(), 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    const uint8_t* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    resources->icon_width = width;
+    resources->icon_height = height;
+    resources->icon_pixels.reserve(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+      resources->icon_pixels.insert(resources->icon_pixels.end(),
+                                    pixels + y * stride,
+                                    pixels + y * stride + width * 4);
+    }
+  }
+  cairo_surface_destroy(surface);
+  return resources;
 }
 
 NotificationClient* ClientOf(LocalDOMWindow* window) {
@@ -88,6 +140,35 @@ void Notification::Show() {
     raw->client_ = nullptr;
     raw->window_ = nullptr;
   });
+  if (!options_.icon.empty()) {
+    if (Document* document = window_->document()) {
+      if (DocumentLoader* loader = DocumentLoader::From(*document)) {
+        icon_fetch_ = std::make_unique<BufferedResourceLoader>(kMaxIconBytes);
+        icon_fetch_->Start(
+            loader->Fetcher(),
+            loader->MakeRequest(GURL(options_.icon), RequestDestination::kImage),
+            base::BindOnce(
+                [](scoped_refptr<Notification> self, FetchResult result) {
+                  self->icon_fetch_.reset();
+                  mojom::NotificationResourcesPtr resources =
+                      result.net_error == 0 ? IconResources(result)
+                                            : EmptyResources();
+                  self->Send(std::move(resources));
+                },
+                scoped_refptr<Notification>(this)));
+        return;
+      }
+    }
+  }
+  Send(EmptyResources());
+}
+
+void Notification::Send(mojom::NotificationResourcesPtr resources) {
+  // Closed while its icon loaded: never shown, and held no longer.
+  if (closed_ || !client_) {
+    Finish();
+    return;
+  }
   auto data = std::make_unique<mojom::NotificationData>();
   data->title = Bounded(title_);
   data->body = Bounded(options_.body);
@@ -97,7 +178,7 @@ void Notification::Show() {
   data->dir = options_.dir;
   data->silent = options_.silent;
   data->require_interaction = options_.require_interaction;
-  client_->Show(token_, std::move(data), this);
+  client_->Show(token_, std::move(data), std::move(resources), this);
 }
 
 void Notification::close() {

@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_NOTIFICATIONS_NOTIFICATION_H_
 #define BLINK_RENDERER_CORE_NOTIFICATIONS_NOTIFICATION_H_
 
+#include <memory>
 #include <string>
 
 #include "base/memory/scoped_refptr.h"
@@ -9,6 +10,7 @@
 
 namespace blink {
 
+class BufferedResourceLoader;
 class LocalDOMWindow;
 
 struct NotificationOptions {
@@ -54,6 +56,8 @@ class Notification final : public EventTarget, public NotificationListener {
                NotificationOptions options);
   ~Notification() override;
   void Show();
+  // Sends the notification with its fetched icon (none when empty).
+  void Send(mojom::NotificationResourcesPtr resources);
   void Fire(const char* type);
   // Done with the browser: heard no more, and no longer kept alive.
   void Finish();
@@ -63,6 +67,7 @@ class Notification final : public EventTarget, public NotificationListener {
   std::string title_;
   NotificationOptions options_;
   std::string token_;
+  std::unique_ptr<BufferedResourceLoader> icon_fetch_;
   bool closed_ = false;
 };
 

@@ -31,6 +31,7 @@ class NotificationClient {
   // `listener` hears the notification's reports until Forget(token).
   virtual void Show(const std::string& token,
                     mojom::NotificationDataPtr data,
+                    mojom::NotificationResourcesPtr resources,
                     NotificationListener* listener) = 0;
   virtual void Close(const std::string& token) = 0;
   virtual void Forget(const std::string& token) = 0;
