@@ -356,6 +356,109 @@ URLLoader::URLLoader(NetworkContext* context,
   client_.set_disconnect_handler(base::BindOnce(
       [](URLLoader* loader) { loader->Complete(net::ERR_ABORTED); },
       base::Unretained(this)));
+  // Only the browser's own (trusted) loads may answer for themselves.
+  if (request_->observer && !factory_.initiator && factory_.process_id == 0)
+    observer_.Bind(std::move(request_->observer));
+  request_->observer.reset();
+  if (request_->chunked_body) {
+    chunked_getter_.Bind(std::move(request_->chunked_body));
+    chunked_ = true;
+  }
+  request_->chunked_body.reset();
+  if (context_->net_log()->IsCapturing())
+    log_source_ = context_->net_log()->NextSourceId();
+}
+
+void URLLoader::LogEvent(const char* type, int phase,
+                         base::Value::Dict params) {
+  NetLog* log = context_->net_log();
+  if (!log->IsCapturing())
+    return;
+  if (!log_source_)
+    log_source_ = log->NextSourceId();
+  log->AddEvent(type, log_source_, static_cast<NetLog::Phase>(phase),
+                std::move(params));
+}
+
+// Collects a chunked body from its pipe.
+class URLLoader::ChunkSink : public mojo::DataPipeDrainer::Client {
+ public:
+  ChunkSink(std::vector<uint8_t>* bytes, base::RepeatingClosure done)
+      : bytes_(bytes), done_(std::move(done)) {}
+  void OnDataAvailable(const void* data, size_t num_bytes) override {
+    const uint8_t* begin = static_cast<const uint8_t*>(data);
+    bytes_->insert(bytes_->end(), begin, begin + num_bytes);
+  }
+  void OnDataComplete() override { done_.Run(); }
+
+ private:
+  std::vector<uint8_t>* const bytes_;
+  base::RepeatingClosure done_;
+};
+
+void URLLoader::ReadChunkedBody() {
+  mojo::ScopedDataPipeProducerHandle producer;
+  mojo::ScopedDataPipeConsumerHandle consumer;
+  if (mojo::CreateDataPipe(256 * 1024, producer, consumer) != MOJO_RESULT_OK) {
+    Complete(net::ERR_INSUFFICIENT_RESOURCES);
+    return;
+  }
+  chunked_getter_.set_disconnect_handler(base::BindOnce(
+      [](URLLoader* loader) {
+        // The source went away before it said how long the body was.
+        if (!loader->chunked_size_)
+          loader->Complete(net::ERR_FAILED);
+      },
+      base::Unretained(this)));
+  chunked_getter_->GetSize(base::BindOnce(
+      [](base::WeakPtr<URLLoader> loader, int32_t status, uint64_t size) {
+        if (!loader)
+          return;
+        if (status != net::OK) {
+          loader->Complete(status);
+          return;
+        }
+        loader->chunked_size_ = size;
+        loader->OnChunkedBodyPart();
+      },
+      weak_factory_.GetWeakPtr()));
+  chunked_getter_->StartReading(std::move(producer));
+  chunked_sink_ = std::make_unique<ChunkSink>(
+      &chunked_bytes_, base::BindRepeating(
+                           [](base::WeakPtr<URLLoader> loader) {
+                             if (!loader)
+                               return;
+                             loader->chunked_drained_ = true;
+                             loader->OnChunkedBodyPart();
+                           },
+                           weak_factory_.GetWeakPtr()));
+  chunked_drainer_ = std::make_unique<mojo::DataPipeDrainer>(
+      chunked_sink_.get(), std::move(consumer));
+}
+
+void URLLoader::OnChunkedBodyPart() {
+  if (done_ || !chunked_size_ || !chunked_drained_ || request_->body)
+    return;
+  if (chunked_bytes_.size() != *chunked_size_) {
+    // The pipe ended short of (or past) the size its source gave.
+    Complete(net::ERR_FAILED);
+    return;
+  }
+  request_->body = std::move(chunked_bytes_);
+  chunked_getter_.reset();
+  StartMessage();
+}
+
+// static
+void URLLoader::OnWroteBodyData(SoupMessage* message, guint chunk_size,
+                                gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  loader->upload_sent_ += chunk_size;
+  if (loader->observer_.is_bound() && loader->request_->body) {
+    loader->observer_->OnUploadProgress(
+        loader->upload_sent_,
+        static_cast<int64_t>(loader->request_->body->size()));
+  }
 }
 
 URLLoader::~URLLoader() {
@@ -420,6 +523,13 @@ void URLLoader::Start() {
     headers.push_back(std::move(header));
   }
   request_->headers = std::move(headers);
+  LogEvent("REQUEST_ALIVE", 1,
+           base::Value::Dict().Set("url", url_.spec())
+               .Set("method", request_->method));
+  if (chunked_ && !request_->body) {
+    ReadChunkedBody();
+    return;
+  }
   StartMessage();
 }
 
@@ -547,6 +657,9 @@ void URLLoader::StartMessage() {
       request_->credentials_mode == mojom::CredentialsMode::kOmit ||
       (request_->credentials_mode == mojom::CredentialsMode::kSameOrigin &&
        cross_origin);
+  // The browser's own loads may keep away from cookies (option 32).
+  if (!factory_.initiator && factory_.process_id == 0 && (options_ & 32))
+    soup_message_disable_feature(message_, SOUP_TYPE_COOKIE_JAR);
   if (omit_credentials) {
     soup_message_disable_feature(message_, SOUP_TYPE_COOKIE_JAR);
     soup_message_disable_feature(message_, SOUP_TYPE_AUTH_MANAGER);
@@ -569,6 +682,13 @@ void URLLoader::StartMessage() {
     GBytes* body = g_bytes_new(request_->body->data(), request_->body->size());
     soup_message_set_request_body_from_bytes(message_, nullptr, body);
     g_bytes_unref(body);
+    if (chunked_)
+      soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    upload_sent_ = 0;
+    if (observer_.is_bound()) {
+      g_signal_connect(message_, "wrote-body-data",
+                       G_CALLBACK(&URLLoader::OnWroteBodyData), this);
+    }
   }
   for (const auto& header : request_->headers) {
     if (!base::EqualsCaseInsensitiveASCII(header->name, "user-agent"))
@@ -627,6 +747,24 @@ void URLLoader::StartMessage() {
   if (url_.SchemeIs("https")) {
     g_signal_connect(message_, "network-event",
                      G_CALLBACK(&URLLoader::OnNetworkEvent), this);
+  }
+  if (context_->net_log()->IsCapturing()) {
+    base::Value::List lines;
+    lines.Append(request_->method + " " + url_.path() +
+                 (url_.has_query() ? "?" + url_.query() : std::string()) +
+                 " HTTP/1.1");
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      lines.Append(std::string(name) + ": " + value);
+    LogEvent("URL_REQUEST_START_JOB", 1,
+             base::Value::Dict().Set("url", url_.spec())
+                 .Set("method", request_->method)
+                 .Set("load_flags", request_->load_flags));
+    LogEvent("HTTP_TRANSACTION_SEND_REQUEST_HEADERS", 0,
+             base::Value::Dict().Set("headers", std::move(lines)));
   }
   if (cancellable_)
     g_object_unref(cancellable_);
@@ -697,8 +835,10 @@ gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
                                    gboolean retrying, gpointer data) {
   auto* loader = static_cast<URLLoader*>(data);
   mojom::NetworkContextClient* client = loader->context_->client();
-  if (!client || loader->auth_attempts_ >= 5)
+  if ((!client && !loader->observer_.is_bound()) ||
+      loader->auth_attempts_ >= 5) {
     return FALSE;
+  }
   ++loader->auth_attempts_;
   auto info = std::make_unique<mojom::AuthChallengeInfo>();
   info->is_proxy = soup_auth_is_for_proxy(auth);
@@ -715,6 +855,15 @@ gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
   while (soup_message_headers_iter_next(&iter, &name, &value))
     headers.push_back(MakeHttpHeader(name, value));
   g_object_ref(auth);
+  loader->LogEvent("AUTH_REQUIRED", 0,
+                   base::Value::Dict().Set("scheme", info->scheme)
+                       .Set("realm", info->realm));
+  if (loader->observer_.is_bound()) {
+    loader->observer_->OnAuthRequired(
+        loader->url_.spec(), !retrying, std::move(info), std::move(headers),
+        base::BindOnce(&URLLoader::OnAuthAnswer, auth));
+    return TRUE;
+  }
   client->OnAuthRequired(
       loader->factory_.process_id, loader->factory_.routing_id,
       loader->factory_.frame_tree_node_id, loader->url_.spec(), !retrying,
@@ -892,6 +1041,14 @@ void URLLoader::OnBadCertificateVerdict(int verdict) {
     StartMessage();
     return;
   }
+  if (observer_.is_bound()) {
+    observer_->OnSSLCertificateError(
+        url_.spec(), verdict,
+        base::BindOnce(&URLLoader::OnCertificateAnswer,
+                       weak_factory_.GetWeakPtr(), url_.host(),
+                       bad_certificate_));
+    return;
+  }
   mojom::NetworkContextClient* client = context_->client();
   if (!client) {
     Complete(verdict);
@@ -925,6 +1082,20 @@ mojom::URLResponseHeadPtr URLLoader::MakeHead() {
   const char* reason = soup_message_get_reason_phrase(message_);
   head->status_text = reason ? reason : "";
   head->url_list = url_list_;
+  switch (soup_message_get_http_version(message_)) {
+    case SOUP_HTTP_1_0:
+      head->http_version_major = 1;
+      head->http_version_minor = 0;
+      break;
+    case SOUP_HTTP_1_1:
+      head->http_version_major = 1;
+      head->http_version_minor = 1;
+      break;
+    case SOUP_HTTP_2_0:
+      head->http_version_major = 2;
+      head->http_version_minor = 0;
+      break;
+  }
   SoupMessageHeaders* response = soup_message_get_response_headers(message_);
   std::vector<mojom::HttpHeaderPtr> headers;
   SoupMessageHeadersIter iter;
@@ -962,6 +1133,20 @@ void URLLoader::OnResponse(GInputStream* stream) {
     Complete(net::ERR_FAILED);
     return;
   }
+  if (context_->net_log()->IsCapturing()) {
+    base::Value::List lines;
+    const char* reason = soup_message_get_reason_phrase(message_);
+    lines.Append("HTTP/1.1 " + std::to_string(status) + " " +
+                 (reason ? reason : ""));
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, response);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      lines.Append(std::string(name) + ": " + value);
+    LogEvent("HTTP_TRANSACTION_READ_RESPONSE_HEADERS", 0,
+             base::Value::Dict().Set("headers", std::move(lines)));
+  }
   const char* location = soup_message_headers_get_one(response, "Location");
   if (SOUP_STATUS_IS_REDIRECTION(status) && location && status != 304 &&
       status != 300) {
@@ -986,6 +1171,8 @@ void URLLoader::OnResponse(GInputStream* stream) {
             ? std::string()
             : request_->referrer;
     waiting_for_redirect_ = true;
+    LogEvent("URL_REQUEST_REDIRECT_JOB", 0,
+             base::Value::Dict().Set("location", target.spec()));
     mojom::URLResponseHeadPtr head = MakeHead();
     client_->OnReceiveRedirect(std::move(info), std::move(head));
     return;
@@ -1161,6 +1348,15 @@ void URLLoader::Complete(int net_error) {
     return;
   done_ = true;
   producer_.reset();
+  if (log_source_) {
+    base::Value::Dict params;
+    if (net_error != net::OK)
+      params.Set("net_error", net_error);
+    LogEvent("URL_REQUEST_JOB_BYTES_READ", 0,
+             base::Value::Dict().Set("byte_count",
+                                     static_cast<double>(body_bytes_)));
+    LogEvent("REQUEST_ALIVE", 2, std::move(params));
+  }
   if (client_.is_bound() && client_.is_connected()) {
     auto status = std::make_unique<mojom::URLLoaderCompletionStatus>();
     status->error_code = net_error;

@@ -17,8 +17,27 @@ UtilityNetworkBundle::~UtilityNetworkBundle() = default;
 void UtilityNetworkBundle::SetURLLoaderFactory(
     mojo::PendingRemote<network::mojom::URLLoaderFactory> factory,
     mojo::PendingRemote<network::mojom::HostResolver> host_resolver) {
-  factory_ = std::move(factory);
-  host_resolver_ = std::move(host_resolver);
+  factory_.reset();
+  host_resolver_.reset();
+  // Bound on first use, on the thread that uses them.
+  pending_factory_ = std::move(factory);
+  pending_resolver_ = std::move(host_resolver);
+}
+
+bool UtilityNetworkBundle::CloneURLLoaderFactory(
+    mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver) {
+  if (!factory_.is_bound() && pending_factory_.is_valid())
+    factory_.Bind(std::move(pending_factory_));
+  if (!factory_.is_bound())
+    return false;
+  factory_->Clone(std::move(receiver));
+  return true;
+}
+
+network::mojom::HostResolver* UtilityNetworkBundle::GetHostResolver() {
+  if (!host_resolver_.is_bound() && pending_resolver_.is_valid())
+    host_resolver_.Bind(std::move(pending_resolver_));
+  return host_resolver_.is_bound() ? host_resolver_.get() : nullptr;
 }
 
 }  // namespace kestrune

@@ -1,16 +1,17 @@
 #ifndef SHELL_SERVICES_NODE_UTILITY_NETWORK_BUNDLE_H_
 #define SHELL_SERVICES_NODE_UTILITY_NETWORK_BUNDLE_H_
 
+#include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
-#include "shell/services/node/public/mojom/node_service.mojom.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "services/network/public/mojom/network_service.mojom.h"
+#include "services/network/public/mojom/url_loader.mojom.h"
 
 namespace kestrune {
 
 // The network endpoints a Node utility process got from the browser, kept
-// for the process's `net` module. Main thread only; one per process.
-//
-// The endpoints are only held: nothing in this process loads URLs or
-// resolves hosts through them yet.
+// for the process's `net` module: its loads and host lookups go through
+// the browser's network service. Main thread only; one per process.
 class UtilityNetworkBundle {
  public:
   static UtilityNetworkBundle* GetInstance();
@@ -23,12 +24,21 @@ class UtilityNetworkBundle {
       mojo::PendingRemote<network::mojom::URLLoaderFactory> factory,
       mojo::PendingRemote<network::mojom::HostResolver> host_resolver);
 
+  // Binds `receiver` to the browser's factory; false (and `receiver` is
+  // dropped, so its loads fail) when the process has none.
+  bool CloneURLLoaderFactory(
+      mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver);
+  // Null when the process has none.
+  network::mojom::HostResolver* GetHostResolver();
+
  private:
   UtilityNetworkBundle();
   ~UtilityNetworkBundle();
 
-  mojo::PendingRemote<network::mojom::URLLoaderFactory> factory_;
-  mojo::PendingRemote<network::mojom::HostResolver> host_resolver_;
+  mojo::PendingRemote<network::mojom::URLLoaderFactory> pending_factory_;
+  mojo::Remote<network::mojom::URLLoaderFactory> factory_;
+  mojo::PendingRemote<network::mojom::HostResolver> pending_resolver_;
+  mojo::Remote<network::mojom::HostResolver> host_resolver_;
 };
 
 }  // namespace kestrune
