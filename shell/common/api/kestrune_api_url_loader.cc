@@ -1,6 +1,7 @@
 #include "shell/common/api/kestrune_api_url_loader.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include "base/functional/bind.h"
 #include "base/logging.h"
+#include "base/no_destructor.h"
+#include "base/task/sequenced_task_runner.h"
 #include "base/strings/string_util.h"
 #include "content/public/browser/storage_partition.h"
 #include "gin/arguments.h"
@@ -543,14 +546,39 @@ const char* SimpleURLLoaderWrapper::GetTypeName() {
   return "SimpleURLLoaderWrapper";
 }
 
-mojo::Remote<network::mojom::URLLoaderFactory>
-SimpleURLLoaderWrapper::FactoryForURL(const std::string& url) {
-  mojo::Remote<network::mojom::URLLoaderFactory> factory;
-  if (IsUtilityProcess() || !browser_context_) {
-    UtilityNetworkBundle::GetInstance()->CloneURLLoaderFactory(
-        factory.BindNewPipeAndPassReceiver());
-    return factory;
+namespace {
+
+// The partition's factory for the browser's own loads, one pipe per
+// context (made again after the network service restarted), so that a
+// request costs no factory pipe of its own.
+network::mojom::URLLoaderFactory* SharedFactoryOf(
+    KestruneBrowserContext* context) {
+  struct Entry {
+    mojo::Remote<network::mojom::URLLoaderFactory> factory;
+    int serial = -1;
+  };
+  static base::NoDestructor<std::map<KestruneBrowserContext*, Entry>> entries;
+  content::StoragePartition* partition = context->GetDefaultStoragePartition();
+  // Reaching the context first makes a new one when the service restarted.
+  partition->GetNetworkContext();
+  Entry& entry = (*entries)[context];
+  if (!entry.factory.is_bound() || !entry.factory.is_connected() ||
+      entry.serial != partition->network_context_serial()) {
+    entry.factory.reset();
+    entry.serial = partition->network_context_serial();
+    partition->GetURLLoaderFactoryForBrowserProcess()->Clone(
+        entry.factory.BindNewPipeAndPassReceiver());
   }
+  return entry.factory.get();
+}
+
+}  // namespace
+
+network::mojom::URLLoaderFactory* SimpleURLLoaderWrapper::FactoryForURL(
+    const std::string& url) {
+  own_factory_.reset();
+  if (IsUtilityProcess() || !browser_context_)
+    return UtilityNetworkBundle::GetInstance()->GetURLLoaderFactory();
   const std::string scheme = GURL(url).scheme();
   if (!(request_options_ & kBypassCustomProtocolHandlers)) {
     const SchemeHandlerRegistry* registry =
@@ -559,22 +587,19 @@ SimpleURLLoaderWrapper::FactoryForURL(const std::string& url) {
          {&registry->intercepted(), &registry->registered()}) {
       auto it = map->find(scheme);
       if (it != map->end()) {
-        factory.Bind(CustomSchemeURLLoaderFactory::Create(
+        own_factory_.Bind(CustomSchemeURLLoaderFactory::Create(
             it->second.type, it->second.handler));
-        return factory;
+        return own_factory_.get();
       }
     }
   }
   if (scheme == "file") {
-    factory.Bind(CreateVyrkFileURLLoaderFactory());
-    return factory;
+    own_factory_.Bind(CreateVyrkFileURLLoaderFactory());
+    return own_factory_.get();
   }
   // The session's own factory, so that whatever serves the session's
   // loads serves these too.
-  browser_context_->GetDefaultStoragePartition()
-      ->GetURLLoaderFactoryForBrowserProcess()
-      ->Clone(factory.BindNewPipeAndPassReceiver());
-  return factory;
+  return SharedFactoryOf(browser_context_);
 }
 
 void SimpleURLLoaderWrapper::Start() {
@@ -589,8 +614,15 @@ void SimpleURLLoaderWrapper::Start() {
     copy->chunked_body = std::move(chunked_body_);
   loader_.reset();
   client_receiver_.reset();
-  factory_ = FactoryForURL(copy->url);
-  factory_->CreateLoaderAndStart(loader_.BindNewPipeAndPassReceiver(), 0,
+  network::mojom::URLLoaderFactory* factory = FactoryForURL(copy->url);
+  if (!factory) {
+    // A utility process the browser gave no network.
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(&SimpleURLLoaderWrapper::Finish,
+                                  weak_factory_.GetWeakPtr(), net::ERR_FAILED));
+    return;
+  }
+  factory->CreateLoaderAndStart(loader_.BindNewPipeAndPassReceiver(), 0,
                                  request_options_, std::move(copy),
                                  client_receiver_.BindNewPipeAndPassRemote());
   client_receiver_.set_disconnect_handler(base::BindOnce(
@@ -691,7 +723,8 @@ void SimpleURLLoaderWrapper::OnReceiveResponse(
       body_.get(), MOJO_HANDLE_SIGNAL_READABLE,
       base::BindRepeating(&SimpleURLLoaderWrapper::OnBodyReadable,
                           base::Unretained(this)));
-  body_watcher_->ArmOrNotify();
+  // A small body is often in the pipe already: no trip through the loop.
+  ReadBody();
 }
 
 void SimpleURLLoaderWrapper::OnBodyReadable(MojoResult) {
@@ -789,7 +822,7 @@ void SimpleURLLoaderWrapper::Cancel() {
   loader_.reset();
   client_receiver_.reset();
   observers_.Clear();
-  factory_.reset();
+  own_factory_.reset();
   pin_.Reset();
   pinned_chunk_pipe_getter_.Reset();
 }

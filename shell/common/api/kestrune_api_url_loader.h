@@ -90,8 +90,8 @@ class SimpleURLLoaderWrapper
   void Start();
   // The factory for `url`: the utility process's, a scheme handler's, the
   // file factory or the partition's network context.
-  mojo::Remote<network::mojom::URLLoaderFactory> FactoryForURL(
-      const std::string& url);
+  // Null when there is none (a utility process without network).
+  network::mojom::URLLoaderFactory* FactoryForURL(const std::string& url);
   void OnBodyReadable(MojoResult result);
   void ReadBody();
   void Resume();
@@ -107,7 +107,8 @@ class SimpleURLLoaderWrapper
   const uint32_t request_options_;
   network::mojom::URLRequestPtr request_;
   mojo::PendingRemote<network::mojom::ChunkedDataPipeGetter> chunked_body_;
-  mojo::Remote<network::mojom::URLLoaderFactory> factory_;
+  // A factory made for this request alone (a scheme handler's, files').
+  mojo::Remote<network::mojom::URLLoaderFactory> own_factory_;
   mojo::Remote<network::mojom::URLLoader> loader_;
   mojo::Receiver<network::mojom::URLLoaderClient> client_receiver_{this};
   mojo::ReceiverSet<network::mojom::URLLoaderNetworkServiceObserver>

@@ -24,14 +24,10 @@ void UtilityNetworkBundle::SetURLLoaderFactory(
   pending_resolver_ = std::move(host_resolver);
 }
 
-bool UtilityNetworkBundle::CloneURLLoaderFactory(
-    mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver) {
+network::mojom::URLLoaderFactory* UtilityNetworkBundle::GetURLLoaderFactory() {
   if (!factory_.is_bound() && pending_factory_.is_valid())
     factory_.Bind(std::move(pending_factory_));
-  if (!factory_.is_bound())
-    return false;
-  factory_->Clone(std::move(receiver));
-  return true;
+  return factory_.is_bound() ? factory_.get() : nullptr;
 }
 
 network::mojom::HostResolver* UtilityNetworkBundle::GetHostResolver() {

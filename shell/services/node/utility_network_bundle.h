@@ -24,10 +24,8 @@ class UtilityNetworkBundle {
       mojo::PendingRemote<network::mojom::URLLoaderFactory> factory,
       mojo::PendingRemote<network::mojom::HostResolver> host_resolver);
 
-  // Binds `receiver` to the browser's factory; false (and `receiver` is
-  // dropped, so its loads fail) when the process has none.
-  bool CloneURLLoaderFactory(
-      mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver);
+  // The browser's factory; null when the process has none.
+  network::mojom::URLLoaderFactory* GetURLLoaderFactory();
   // Null when the process has none.
   network::mojom::HostResolver* GetHostResolver();
 
