@@ -4,9 +4,15 @@
 // chunked uploads, redirects in each mode, error statuses, a refused
 // connection, an aborted request, Basic logins, how response headers are
 // reported, cookies shared with the session's pages, the option checks and
-// their messages, and requests to the application's own schemes.
+// their messages, certificates the session trusts or not, and requests to
+// the application's own schemes.
 const assert = require('node:assert');
+const fs = require('node:fs');
 const http = require('node:http');
+const https = require('node:https');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const { BrowserWindow, net, protocol, session } = require('kestrune');
 const { runWhenReady, withTimeout } = require('../support/gui');
 
@@ -50,6 +56,18 @@ function run (req, body) {
     });
     req.end(body);
   }), `request ${req._urlLoaderOptions.url}`);
+}
+
+function selfSignedCertificate () {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'net-request-'));
+  const key = path.join(dir, 'key.pem');
+  const cert = path.join(dir, 'cert.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
+    '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1',
+    '-keyout', key, '-out', cert], { stdio: 'ignore' });
+  const result = { key: fs.readFileSync(key), cert: fs.readFileSync(cert) };
+  fs.rmSync(dir, { recursive: true, force: true });
+  return result;
 }
 
 runWhenReady(async () => {
@@ -386,6 +404,28 @@ runWhenReady(async () => {
     const aborted = new AbortController();
     aborted.abort();
     await assert.rejects(net.fetch(`${base}/echo`, { signal: aborted.signal }), { name: 'AbortError' });
+  }
+
+  // Certificates: an untrusted one fails the request (a net request never
+  // overrides the error); the session's verifier may accept it.
+  {
+    const secure = https.createServer(selfSignedCertificate(), (req, res) => res.end('secret place'));
+    const securePort = await listen(secure);
+    const url = `https://127.0.0.1:${securePort}/`;
+    const ses = session.fromPartition('certificates');
+    const refused = await run(net.request({ url, session: ses }));
+    assert.strictEqual(refused.error, 'net::ERR_CERT_AUTHORITY_INVALID');
+    await assert.rejects(ses.fetch(url), { message: 'net::ERR_CERT_AUTHORITY_INVALID' });
+    const asked = [];
+    ses.setCertificateVerifyProc((request, callback) => {
+      asked.push(request.hostname);
+      callback(0);
+    });
+    const accepted = await run(net.request({ url, session: ses }));
+    assert.deepStrictEqual([accepted.status, accepted.body], [200, 'secret place']);
+    assert.strictEqual(await (await ses.fetch(url)).text(), 'secret place');
+    assert.ok(asked.includes('127.0.0.1'));
+    secure.close();
   }
 
   // The application's schemes: served by their handlers for fetch, and a
