@@ -1,5 +1,7 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 
+#include "shell/browser/net/net_module_backend_impl.h"
+
 #include <utility>
 
 #include "base/command_line.h"
@@ -172,6 +174,8 @@ int KestruneBrowserMainParts::PreEarlyInitialization() {
 }
 
 void KestruneBrowserMainParts::PostEarlyInitialization() {
+  // Before any script: the net module's loads go to the sessions.
+  BrowserNetModuleBackend::Install();
   NodeBindings* node_bindings = node_host_->node_bindings();
   node_bindings->set_browser_shutting_down_callback(base::BindRepeating(
       [] { return Browser::Get() && Browser::Get()->is_shutting_down(); }));

@@ -14,7 +14,7 @@
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/node_bindings.h"
 #include "shell/common/net/host_resolve_request.h"
-#include "shell/services/node/utility_network_bundle.h"
+#include "shell/common/net/net_module_backend.h"
 #include "url/gurl.h"
 
 namespace {
@@ -80,7 +80,10 @@ v8::Local<v8::Value> ResolveHost(gin_helper::Arguments* args) {
   v8::Local<v8::Value> options = args->PeekNext();
   return kestrune::ResolveHostForScript(
       isolate, mojo::Remote<network::mojom::HostResolver>(),
-      kestrune::UtilityNetworkBundle::GetInstance()->GetHostResolver(), host,
+      kestrune::NetModuleBackend::Get()
+          ? kestrune::NetModuleBackend::Get()->GetHostResolver()
+          : nullptr,
+      host,
       kestrune::ReadResolveHostOptions(isolate, options));
 }
 

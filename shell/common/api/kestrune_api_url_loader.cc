@@ -1,7 +1,6 @@
 #include "shell/common/api/kestrune_api_url_loader.h"
 
 #include <algorithm>
-#include <map>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -10,27 +9,19 @@
 
 #include "base/functional/bind.h"
 #include "base/logging.h"
-#include "base/no_destructor.h"
 #include "base/task/sequenced_task_runner.h"
 #include "base/strings/string_util.h"
-#include "content/public/browser/storage_partition.h"
 #include "gin/arguments.h"
 #include "gin/object_template_builder.h"
 #include "mojo/public/cpp/system/data_pipe_producer.h"
 #include "net/base/net_errors.h"
 #include "node.h"
-#include "shell/browser/api/kestrune_api_session.h"
-#include "shell/browser/kestrune_browser_context.h"
-#include "shell/browser/net/custom_scheme_url_loader_factory.h"
-#include "shell/browser/net/scheme_handler_registry.h"
-#include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/callback.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/event_emitter_caller.h"
 #include "shell/common/gin_helper/promise.h"
-#include "shell/common/process_util.h"
-#include "shell/services/node/utility_network_bundle.h"
+#include "shell/common/net/net_module_backend.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
@@ -490,20 +481,14 @@ v8::Local<v8::Value> SimpleURLLoaderWrapper::Create(gin::Arguments* args) {
     }
   }
 
-  KestruneBrowserContext* browser_context = nullptr;
-  if (IsBrowserProcess()) {
-    Session* session = nullptr;
+  content::BrowserContext* browser_context = nullptr;
+  if (NetModuleBackend* backend = NetModuleBackend::Get()) {
     v8::Local<v8::Value> session_value;
-    std::string partition;
-    if (opts.Get("session", &session_value) &&
-        gin::ConvertFromV8(isolate, session_value, &session) && session) {
-      browser_context = session->browser_context();
-    } else if (opts.Get("partition", &partition)) {
-      browser_context =
-          Session::FromPartition(isolate, partition)->browser_context();
-    } else {
-      browser_context = Session::FromPartition(isolate, "")->browser_context();
-    }
+    v8::Local<v8::Value> partition_value;
+    opts.Get("session", &session_value);
+    opts.Get("partition", &partition_value);
+    browser_context =
+        backend->BrowserContextFor(isolate, session_value, partition_value);
   }
 
   auto* wrapper = new SimpleURLLoaderWrapper(isolate, browser_context,
@@ -523,7 +508,7 @@ v8::Local<v8::Value> SimpleURLLoaderWrapper::Create(gin::Arguments* args) {
 
 SimpleURLLoaderWrapper::SimpleURLLoaderWrapper(
     v8::Isolate* isolate,
-    KestruneBrowserContext* browser_context,
+    content::BrowserContext* browser_context,
     network::mojom::URLRequestPtr request,
     uint32_t options,
     mojo::PendingRemote<network::mojom::ChunkedDataPipeGetter> chunked_body)
@@ -546,60 +531,14 @@ const char* SimpleURLLoaderWrapper::GetTypeName() {
   return "SimpleURLLoaderWrapper";
 }
 
-namespace {
-
-// The partition's factory for the browser's own loads, one pipe per
-// context (made again after the network service restarted), so that a
-// request costs no factory pipe of its own.
-network::mojom::URLLoaderFactory* SharedFactoryOf(
-    KestruneBrowserContext* context) {
-  struct Entry {
-    mojo::Remote<network::mojom::URLLoaderFactory> factory;
-    int serial = -1;
-  };
-  static base::NoDestructor<std::map<KestruneBrowserContext*, Entry>> entries;
-  content::StoragePartition* partition = context->GetDefaultStoragePartition();
-  // Reaching the context first makes a new one when the service restarted.
-  partition->GetNetworkContext();
-  Entry& entry = (*entries)[context];
-  if (!entry.factory.is_bound() || !entry.factory.is_connected() ||
-      entry.serial != partition->network_context_serial()) {
-    entry.factory.reset();
-    entry.serial = partition->network_context_serial();
-    partition->GetURLLoaderFactoryForBrowserProcess()->Clone(
-        entry.factory.BindNewPipeAndPassReceiver());
-  }
-  return entry.factory.get();
-}
-
-}  // namespace
-
 network::mojom::URLLoaderFactory* SimpleURLLoaderWrapper::FactoryForURL(
     const std::string& url) {
   own_factory_.reset();
-  if (IsUtilityProcess() || !browser_context_)
-    return UtilityNetworkBundle::GetInstance()->GetURLLoaderFactory();
-  const std::string scheme = GURL(url).scheme();
-  if (!(request_options_ & kBypassCustomProtocolHandlers)) {
-    const SchemeHandlerRegistry* registry =
-        browser_context_->GetSchemeHandlerRegistry();
-    for (const SchemeHandlerRegistry::Map* map :
-         {&registry->intercepted(), &registry->registered()}) {
-      auto it = map->find(scheme);
-      if (it != map->end()) {
-        own_factory_.Bind(CustomSchemeURLLoaderFactory::Create(
-            it->second.type, it->second.handler));
-        return own_factory_.get();
-      }
-    }
-  }
-  if (scheme == "file") {
-    own_factory_.Bind(CreateVyrkFileURLLoaderFactory());
-    return own_factory_.get();
-  }
-  // The session's own factory, so that whatever serves the session's
-  // loads serves these too.
-  return SharedFactoryOf(browser_context_);
+  NetModuleBackend* backend = NetModuleBackend::Get();
+  if (!backend)
+    return nullptr;
+  return backend->FactoryFor(browser_context_, url, request_options_,
+                             &own_factory_);
 }
 
 void SimpleURLLoaderWrapper::Start() {

@@ -22,9 +22,11 @@ namespace gin {
 class Arguments;
 }
 
-namespace kestrune {
+namespace content {
+class BrowserContext;
+}
 
-class KestruneBrowserContext;
+namespace kestrune {
 
 namespace api {
 
@@ -80,7 +82,7 @@ class SimpleURLLoaderWrapper
 
  private:
   SimpleURLLoaderWrapper(v8::Isolate* isolate,
-                         KestruneBrowserContext* browser_context,
+                         content::BrowserContext* browser_context,
                          network::mojom::URLRequestPtr request,
                          uint32_t options,
                          mojo::PendingRemote<network::mojom::ChunkedDataPipeGetter>
@@ -103,7 +105,8 @@ class SimpleURLLoaderWrapper
   void OnDisconnect();
 
   v8::Isolate* const isolate_;
-  KestruneBrowserContext* const browser_context_;
+  // None in a utility process.
+  content::BrowserContext* const browser_context_;
   const uint32_t request_options_;
   network::mojom::URLRequestPtr request_;
   mojo::PendingRemote<network::mojom::ChunkedDataPipeGetter> chunked_body_;

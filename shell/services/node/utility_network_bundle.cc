@@ -22,6 +22,19 @@ void UtilityNetworkBundle::SetURLLoaderFactory(
   // Bound on first use, on the thread that uses them.
   pending_factory_ = std::move(factory);
   pending_resolver_ = std::move(host_resolver);
+  NetModuleBackend::Set(this);
+}
+
+content::BrowserContext* UtilityNetworkBundle::BrowserContextFor(
+    v8::Isolate* isolate, v8::Local<v8::Value> session,
+    v8::Local<v8::Value> partition) {
+  return nullptr;
+}
+
+network::mojom::URLLoaderFactory* UtilityNetworkBundle::FactoryFor(
+    content::BrowserContext* context, const std::string& url,
+    uint32_t options, mojo::Remote<network::mojom::URLLoaderFactory>* own) {
+  return GetURLLoaderFactory();
 }
 
 network::mojom::URLLoaderFactory* UtilityNetworkBundle::GetURLLoaderFactory() {
