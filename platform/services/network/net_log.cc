@@ -127,7 +127,8 @@ class NetLogExporter : public mojom::NetLogExporter {
     for (auto [key, value] : *extra)
       constants.Set(key, value.Clone());
     // The closing text is kept back from the limit so that a full log
-    // still parses.
+    // still parses; a limit below the constants and the closing text
+    // still gets those, the smallest log that parses.
     const std::string head = "{\"constants\":" +
                              base::WriteJson(constants).value_or("{}") +
                              ",\n\"events\": [\n";
@@ -137,7 +138,7 @@ class NetLogExporter : public mojom::NetLogExporter {
 
   void Stop(const std::string& polled_data_json,
             StopCallback callback) override {
-    if (!started() ) {
+    if (!started()) {
       std::move(callback).Run(net::ERR_UNEXPECTED);
       return;
     }
