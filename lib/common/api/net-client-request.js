@@ -121,13 +121,23 @@ class ChunkedBodyStream extends Writable {
   }
 
   _final (callback) {
-    if (this._downstream) this._downstream.done();
+    if (this._downstream) {
+      this._downstream.done();
+    } else {
+      // Ended without a write: an empty body, sent once the getter asks.
+      this._pendingEnd = true;
+      if (!this._clientRequest._started) this._clientRequest._startRequest();
+    }
     callback();
   }
 
   startReading (pipe) {
     if (this._downstream) throw new Error('two startReading calls???');
     this._downstream = pipe;
+    if (this._pendingEnd) {
+      pipe.done();
+      return;
+    }
     if (this._pendingChunk) {
       const doneWriting = (maybeError) => {
         // A request aborted meanwhile leaves the callback unrun.

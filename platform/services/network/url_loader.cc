@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include <gio/gunixinputstream.h>
+
 #include "base/functional/bind.h"
 #include "base/strings/string_util.h"
 #include "base/time/time.h"
+#include "mojo/public/cpp/system/platform_handle.h"
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
 #include "services/network/cookie_manager.h"
@@ -380,73 +383,26 @@ void URLLoader::LogEvent(const char* type, int phase,
                 std::move(params));
 }
 
-// Collects a chunked body from its pipe.
-class URLLoader::ChunkSink : public mojo::DataPipeDrainer::Client {
- public:
-  ChunkSink(std::vector<uint8_t>* bytes, base::RepeatingClosure done)
-      : bytes_(bytes), done_(std::move(done)) {}
-  void OnDataAvailable(const void* data, size_t num_bytes) override {
-    const uint8_t* begin = static_cast<const uint8_t*>(data);
-    bytes_->insert(bytes_->end(), begin, begin + num_bytes);
-  }
-  void OnDataComplete() override { done_.Run(); }
-
- private:
-  std::vector<uint8_t>* const bytes_;
-  base::RepeatingClosure done_;
-};
-
-void URLLoader::ReadChunkedBody() {
+// The chunked body streams from its pipe into the message as the source
+// writes it; the source's size answer only says whether it ended well.
+void URLLoader::StartChunkedBody() {
   mojo::ScopedDataPipeProducerHandle producer;
   mojo::ScopedDataPipeConsumerHandle consumer;
   if (mojo::CreateDataPipe(256 * 1024, producer, consumer) != MOJO_RESULT_OK) {
     Complete(net::ERR_INSUFFICIENT_RESOURCES);
     return;
   }
-  chunked_getter_.set_disconnect_handler(base::BindOnce(
-      [](URLLoader* loader) {
-        // The source went away before it said how long the body was.
-        if (!loader->chunked_size_)
-          loader->Complete(net::ERR_FAILED);
-      },
-      base::Unretained(this)));
   chunked_getter_->GetSize(base::BindOnce(
       [](base::WeakPtr<URLLoader> loader, int32_t status, uint64_t size) {
-        if (!loader)
-          return;
-        if (status != net::OK) {
+        if (loader && status != net::OK)
           loader->Complete(status);
-          return;
-        }
-        loader->chunked_size_ = size;
-        loader->OnChunkedBodyPart();
       },
       weak_factory_.GetWeakPtr()));
   chunked_getter_->StartReading(std::move(producer));
-  chunked_sink_ = std::make_unique<ChunkSink>(
-      &chunked_bytes_, base::BindRepeating(
-                           [](base::WeakPtr<URLLoader> loader) {
-                             if (!loader)
-                               return;
-                             loader->chunked_drained_ = true;
-                             loader->OnChunkedBodyPart();
-                           },
-                           weak_factory_.GetWeakPtr()));
-  chunked_drainer_ = std::make_unique<mojo::DataPipeDrainer>(
-      chunked_sink_.get(), std::move(consumer));
-}
-
-void URLLoader::OnChunkedBodyPart() {
-  if (done_ || !chunked_size_ || !chunked_drained_ || request_->body)
-    return;
-  if (chunked_bytes_.size() != *chunked_size_) {
-    // The pipe ended short of (or past) the size its source gave.
-    Complete(net::ERR_FAILED);
-    return;
-  }
-  request_->body = std::move(chunked_bytes_);
-  chunked_getter_.reset();
-  StartMessage();
+  // The pipe is a non-blocking pipe(2): GIO reads it as it fills.
+  mojo::PlatformHandle fd =
+      mojo::UnwrapPlatformHandle(mojo::ScopedHandle(consumer.release()));
+  chunked_stream_ = g_unix_input_stream_new(fd.TakeFD().release(), TRUE);
 }
 
 // static
@@ -454,11 +410,13 @@ void URLLoader::OnWroteBodyData(SoupMessage* message, guint chunk_size,
                                 gpointer data) {
   auto* loader = static_cast<URLLoader*>(data);
   loader->upload_sent_ += chunk_size;
-  if (loader->observer_.is_bound() && loader->request_->body) {
-    loader->observer_->OnUploadProgress(
-        loader->upload_sent_,
-        static_cast<int64_t>(loader->request_->body->size()));
-  }
+  if (!loader->observer_.is_bound())
+    return;
+  // A streamed body's total is what went so far.
+  const int64_t total = loader->request_->body
+                            ? static_cast<int64_t>(loader->request_->body->size())
+                            : loader->upload_sent_;
+  loader->observer_->OnUploadProgress(loader->upload_sent_, total);
 }
 
 URLLoader::~URLLoader() {
@@ -472,6 +430,8 @@ URLLoader::~URLLoader() {
   }
   if (stream_)
     g_object_unref(stream_);
+  if (chunked_stream_)
+    g_object_unref(chunked_stream_);
   if (preflight_) {
     g_signal_handlers_disconnect_by_data(preflight_, this);
     g_object_unref(preflight_);
@@ -526,11 +486,10 @@ void URLLoader::Start() {
   LogEvent("REQUEST_ALIVE", 1,
            base::Value::Dict().Set("url", url_.spec())
                .Set("method", request_->method));
-  if (chunked_ && !request_->body) {
-    ReadChunkedBody();
-    return;
-  }
-  StartMessage();
+  if (chunked_)
+    StartChunkedBody();
+  if (!done_)
+    StartMessage();
 }
 
 bool URLLoader::IsCorsRequest() const {
@@ -677,13 +636,19 @@ void URLLoader::StartMessage() {
   }
   soup_message_set_is_top_level_navigation(
       message_, request_->destination == mojom::RequestDestination::kDocument);
-  if (request_->body && request_->method != "GET" &&
+  const bool streams_body = chunked_stream_ && !chunked_stream_used_;
+  if ((request_->body || streams_body) && request_->method != "GET" &&
       request_->method != "HEAD") {
-    GBytes* body = g_bytes_new(request_->body->data(), request_->body->size());
-    soup_message_set_request_body_from_bytes(message_, nullptr, body);
-    g_bytes_unref(body);
-    if (chunked_)
-      soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+    if (streams_body) {
+      // Unknown length: sent chunked. A stream goes once only.
+      soup_message_set_request_body(message_, nullptr, chunked_stream_, -1);
+      chunked_stream_used_ = true;
+    } else {
+      GBytes* body =
+          g_bytes_new(request_->body->data(), request_->body->size());
+      soup_message_set_request_body_from_bytes(message_, nullptr, body);
+      g_bytes_unref(body);
+    }
     upload_sent_ = 0;
     if (observer_.is_bound()) {
       g_signal_connect(message_, "wrote-body-data",
@@ -839,6 +804,10 @@ gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
       loader->auth_attempts_ >= 5) {
     return FALSE;
   }
+  // A streamed body is gone once sent: a retry would send an empty one, so
+  // the 401/407 is delivered instead.
+  if (loader->chunked_stream_used_)
+    return FALSE;
   ++loader->auth_attempts_;
   auto info = std::make_unique<mojom::AuthChallengeInfo>();
   info->is_proxy = soup_auth_is_for_proxy(auth);
@@ -1214,6 +1183,11 @@ void URLLoader::FollowRedirect(
              name == "content-encoding" || name == "content-language" ||
              name == "content-location";
     });
+  }
+  if (chunked_stream_used_ && method == request_->method) {
+    // The body would have to go again, and a stream cannot.
+    Complete(net::ERR_UPLOAD_STREAM_REWIND_NOT_SUPPORTED);
+    return;
   }
   request_->method = method;
   const GURL target =

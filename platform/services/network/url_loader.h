@@ -12,7 +12,6 @@
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "base/values.h"
-#include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "mojo/public/cpp/system/data_pipe_producer.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -144,10 +143,7 @@ class URLLoader : public mojom::URLLoader {
                              gpointer data);
 
   mojom::URLResponseHeadPtr MakeHead();
-  // A chunked body is had whole before the message goes: a retry after a
-  // login or a 307/308 sends it again.
-  void ReadChunkedBody();
-  void OnChunkedBodyPart();
+  void StartChunkedBody();
   void LogEvent(const char* type, int phase, base::Value::Dict params);
   static void OnWroteBodyData(SoupMessage* message, guint chunk_size,
                               gpointer data);
@@ -182,12 +178,9 @@ class URLLoader : public mojom::URLLoader {
   // The browser's own load answers its questions itself.
   mojo::Remote<mojom::URLLoaderNetworkServiceObserver> observer_;
   mojo::Remote<mojom::ChunkedDataPipeGetter> chunked_getter_;
-  std::unique_ptr<mojo::DataPipeDrainer> chunked_drainer_;
-  class ChunkSink;
-  std::unique_ptr<ChunkSink> chunked_sink_;
-  std::vector<uint8_t> chunked_bytes_;
-  std::optional<uint64_t> chunked_size_;
-  bool chunked_drained_ = false;
+  // The body of unknown length, read from the getter's pipe as it comes.
+  GInputStream* chunked_stream_ = nullptr;
+  bool chunked_stream_used_ = false;
   bool chunked_ = false;
   int64_t upload_sent_ = 0;
   uint32_t log_source_ = 0;

@@ -71,7 +71,18 @@ function selfSignedCertificate () {
 }
 
 runWhenReady(async () => {
+  const firstChunkSeen = {};
+  firstChunkSeen.promise = new Promise((resolve) => { firstChunkSeen.resolve = resolve; });
   const server = http.createServer(async (req, res) => {
+    if (req.url === '/stream') {
+      let text = '';
+      req.on('data', (c) => {
+        text += c;
+        firstChunkSeen.resolve();
+      });
+      req.on('end', () => res.end(`streamed ${text}`));
+      return;
+    }
     const body = await readBody(req);
     const url = new URL(req.url, 'http://x');
     const echo = () => {
@@ -174,6 +185,41 @@ runWhenReady(async () => {
     assert.strictEqual(seen.headers['content-length'], undefined);
     assert.ok(progress.length > 0, 'no upload progress');
     assert.deepStrictEqual(req.getUploadProgress(), { active: true, started: true, ...{ current: progress.at(-1)[0], total: progress.at(-1)[1] } });
+
+    // The chunks go out as they are written: the server has the first
+    // before the second exists.
+    const streamed = net.request({ method: 'POST', url: `${base}/stream` });
+    streamed.chunkedEncoding = true;
+    const answer = new Promise((resolve, reject) => {
+      streamed.on('response', (res) => {
+        let text = '';
+        res.on('data', (c) => { text += c; });
+        res.on('end', () => resolve(text));
+      });
+      streamed.on('error', reject);
+    });
+    streamed.write('first chunk;');
+    await withTimeout(firstChunkSeen.promise, 'the first chunk at the server');
+    streamed.end('second chunk');
+    assert.strictEqual(await withTimeout(answer, 'the streamed answer'), 'streamed first chunk;second chunk');
+
+    // A streamed body cannot go out twice: a redirect that keeps it fails,
+    // one that drops it goes on.
+    const chunkedTo = async (code) => {
+      const req = net.request({ method: 'POST', url: `${base}/redirect?code=${code}` });
+      req.chunkedEncoding = true;
+      req.write('once');
+      return run(req);
+    };
+    assert.strictEqual((await chunkedTo(307)).error, 'net::ERR_UPLOAD_STREAM_REWIND_NOT_SUPPORTED');
+    const dropped = await chunkedTo(303);
+    assert.deepStrictEqual([dropped.status, JSON.parse(dropped.body).method], [200, 'GET']);
+
+    // No write at all: an empty chunked body.
+    const empty = net.request({ method: 'POST', url: `${base}/echo` });
+    empty.chunkedEncoding = true;
+    const nothing = JSON.parse((await run(empty)).body);
+    assert.deepStrictEqual([nothing.body, nothing.headers['transfer-encoding']], ['', 'chunked']);
   }
 
   // Redirects in each mode.
