@@ -22,6 +22,11 @@ namespace network {
 namespace {
 
 constexpr int kMaxRedirects = 20;
+
+// The response's header lines as the server sent them, kept on the message
+// when the cookie jar's view of them had to be changed.
+using ReceivedHeaders = std::vector<std::pair<std::string, std::string>>;
+constexpr char kReceivedHeadersKey[] = "kestrune-received-headers";
 constexpr gsize kReadSize = 64 * 1024;
 
 // A chunk of the body, as a data source.
@@ -679,6 +684,8 @@ void URLLoader::StartMessage() {
                    G_CALLBACK(+[](SoupMessage* message, gpointer) {
                      SoupMessageHeaders* headers =
                          soup_message_get_response_headers(message);
+                     g_object_set_data(G_OBJECT(message), kReceivedHeadersKey,
+                                       nullptr);
                      std::vector<std::string> lines;
                      bool changed = false;
                      soup_message_headers_foreach(
@@ -697,6 +704,19 @@ void URLLoader::StartMessage() {
                      }
                      if (!changed)
                        return;
+                     // What the server sent is what the response reports.
+                     auto* received = new ReceivedHeaders();
+                     SoupMessageHeadersIter iter;
+                     soup_message_headers_iter_init(&iter, headers);
+                     const char* name;
+                     const char* value;
+                     while (soup_message_headers_iter_next(&iter, &name, &value))
+                       received->emplace_back(name, value);
+                     g_object_set_data_full(
+                         G_OBJECT(message), kReceivedHeadersKey, received,
+                         +[](gpointer data) {
+                           delete static_cast<ReceivedHeaders*>(data);
+                         });
                      soup_message_headers_remove(headers, "Set-Cookie");
                      for (const std::string& line : lines)
                        soup_message_headers_append(headers, "Set-Cookie",
@@ -1067,12 +1087,18 @@ mojom::URLResponseHeadPtr URLLoader::MakeHead() {
   }
   SoupMessageHeaders* response = soup_message_get_response_headers(message_);
   std::vector<mojom::HttpHeaderPtr> headers;
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, response);
-  const char* name;
-  const char* value;
-  while (soup_message_headers_iter_next(&iter, &name, &value))
-    headers.push_back(MakeHttpHeader(name, value));
+  if (const auto* received = static_cast<const ReceivedHeaders*>(
+          g_object_get_data(G_OBJECT(message_), kReceivedHeadersKey))) {
+    for (const auto& [name, value] : *received)
+      headers.push_back(MakeHttpHeader(name, value));
+  } else {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, response);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      headers.push_back(MakeHttpHeader(name, value));
+  }
   head->headers = std::move(headers);
   const goffset length = soup_message_headers_get_content_length(response);
   head->content_length =

@@ -327,16 +327,14 @@ runWhenReady(async () => {
     assert.strictEqual(r.headers['content-type'], 'text/plain');
     assert.strictEqual(r.headers['cache-control'], 'no-cache, no-store');
     assert.strictEqual(r.headers['x-twice'], 'a, b');
-    assert.strictEqual(r.headers['set-cookie'].length, 2);
-    assert.match(r.headers['set-cookie'][0], /^one=1; Path=\//);
-    assert.match(r.headers['set-cookie'][1], /^two=2; Path=\//);
+    assert.deepStrictEqual(r.headers['set-cookie'], ['one=1; Path=/', 'two=2; Path=/']);
     // Repeated lines keep their order among themselves.
     const raw = [];
     for (let i = 0; i < r.rawHeaders.length; i += 2) raw.push([r.rawHeaders[i].toLowerCase(), r.rawHeaders[i + 1]]);
     const valuesOf = (name) => raw.filter(([n]) => n === name).map(([, v]) => v);
     assert.deepStrictEqual(valuesOf('cache-control'), ['no-cache', 'no-store']);
     assert.deepStrictEqual(valuesOf('x-twice'), ['a', 'b']);
-    assert.deepStrictEqual(valuesOf('set-cookie').map((v) => v.split(';')[0]), ['one=1', 'two=2']);
+    assert.deepStrictEqual(valuesOf('set-cookie'), ['one=1; Path=/', 'two=2; Path=/']);
     assert.strictEqual(r.httpVersion, '1.1');
     assert.strictEqual(r.statusMessage, 'OK');
   }
