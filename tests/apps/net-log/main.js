@@ -29,7 +29,9 @@ function get (url, options = {}) {
   });
 }
 
-// Before the application is ready the module does nothing.
+// Before the application is ready the module does nothing, and the net
+// module refuses requests.
+assert.throws(() => net.request('http://127.0.0.1:1/'), { message: 'net module can only be used after app is ready' });
 (async () => {
   assert.strictEqual(netLog.currentlyLogging, false);
   assert.strictEqual(await netLog.startLogging(path.join(dir, 'early.json')), undefined);
