@@ -13,7 +13,7 @@ namespace network {
 
 namespace {
 
-// A piece of the log text, as a data source for the pipe.
+// Some of the log text, as a data source for the pipe.
 class TextSource : public mojo::DataPipeProducer::DataSource {
  public:
   explicit TextSource(std::string text) : text_(std::move(text)) {}
@@ -81,7 +81,7 @@ void StripSensitive(base::Value::Dict& params) {
 
 }  // namespace
 
-// One export: the text goes into the pipe piece by piece, one write at a
+// One export: the text goes into the pipe bit by bit, one write at a
 // time, and stops at the size limit with the log still closed properly.
 class NetLogExporter : public mojom::NetLogExporter {
  public:
@@ -179,7 +179,7 @@ class NetLogExporter : public mojom::NetLogExporter {
     if (writing_ || queue_.empty() || !producer_)
       return;
     std::string text;
-    // Pieces written together: fewer round trips through the pipe.
+    // Written together: fewer round trips through the pipe.
     while (!queue_.empty() && text.size() < 64 * 1024) {
       text += queue_.front();
       queue_.pop_front();
