@@ -724,6 +724,11 @@ void SimpleURLLoaderWrapper::OnComplete(
     Finish(status->error_code);
     return;
   }
+  // The rest of the body (or its end) may be in the pipe already.
+  if (body_.is_valid() && !waiting_for_resume_) {
+    ReadBody();
+    return;
+  }
   MaybeFinish();
 }
 
