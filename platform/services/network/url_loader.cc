@@ -27,7 +27,9 @@ constexpr int kMaxRedirects = 20;
 // when the cookie jar's view of them had to be changed.
 using ReceivedHeaders = std::vector<std::pair<std::string, std::string>>;
 constexpr char kReceivedHeadersKey[] = "kestrune-received-headers";
-constexpr gsize kReadSize = 64 * 1024;
+constexpr gsize kReadSize = 256 * 1024;
+constexpr uint32_t kSmallBodyPipe = 256 * 1024;
+constexpr uint32_t kLargeBodyPipe = 1024 * 1024;
 
 // A chunk of the body, as a data source.
 class BytesSource : public mojo::DataPipeProducer::DataSource {
@@ -1176,7 +1178,16 @@ void URLLoader::OnResponse(GInputStream* stream) {
   stream_ = stream;
   mojo::ScopedDataPipeProducerHandle producer;
   mojo::ScopedDataPipeConsumerHandle consumer;
-  if (mojo::CreateDataPipe(256 * 1024, producer, consumer) != MOJO_RESULT_OK) {
+  // Large bodies stream faster through a larger pipe; small ones (most of
+  // a page's) keep to the smaller one, so that many at once stay within
+  // what the system lets one user have in pipes.
+  const goffset length = soup_message_headers_get_content_length(response);
+  const bool large =
+      soup_message_headers_get_encoding(response) !=
+          SOUP_ENCODING_CONTENT_LENGTH ||
+      length > static_cast<goffset>(kSmallBodyPipe);
+  if (mojo::CreateDataPipe(large ? kLargeBodyPipe : kSmallBodyPipe, producer,
+                           consumer) != MOJO_RESULT_OK) {
     Complete(net::ERR_INSUFFICIENT_RESOURCES);
     return;
   }

@@ -673,11 +673,26 @@ void SimpleURLLoaderWrapper::OnBodyReadable(MojoResult) {
 void SimpleURLLoaderWrapper::ReadBody() {
   if (!running_ || waiting_for_resume_ || !body_.is_valid())
     return;
-  const void* buffer = nullptr;
+  // All that is in the pipe, in one chunk: fewer, larger "data" events.
   uint32_t size = 0;
-  MojoResult result =
-      body_->BeginReadData(&buffer, &size, MOJO_BEGIN_READ_DATA_FLAG_NONE);
-  if (result == MOJO_RESULT_SHOULD_WAIT) {
+  body_->ReadData(nullptr, &size, MOJO_READ_DATA_FLAG_QUERY);
+  v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::ArrayBuffer> chunk;
+  MojoResult result = MOJO_RESULT_SHOULD_WAIT;
+  if (size > 0) {
+    const uint32_t allocated = size;
+    chunk = v8::ArrayBuffer::New(isolate_, allocated);
+    result = body_->ReadData(chunk->Data(), &size, MOJO_READ_DATA_FLAG_NONE);
+    if (result == MOJO_RESULT_OK && size < allocated) {
+      v8::Local<v8::ArrayBuffer> exact = v8::ArrayBuffer::New(isolate_, size);
+      std::memcpy(exact->Data(), chunk->Data(), size);
+      chunk = exact;
+    }
+  } else {
+    result = body_->ReadData(nullptr, &size, MOJO_READ_DATA_FLAG_NONE);
+  }
+  if (result == MOJO_RESULT_SHOULD_WAIT ||
+      (result == MOJO_RESULT_OK && size == 0)) {
     body_watcher_->ArmOrNotify();
     return;
   }
@@ -688,10 +703,6 @@ void SimpleURLLoaderWrapper::ReadBody() {
     MaybeFinish();
     return;
   }
-  v8::HandleScope handle_scope(isolate_);
-  v8::Local<v8::ArrayBuffer> chunk = v8::ArrayBuffer::New(isolate_, size);
-  std::memcpy(chunk->Data(), buffer, size);
-  body_->EndReadData(size);
   body_received_ += size;
   waiting_for_resume_ = true;
   gin_helper::Translater resume = base::BindRepeating(
