@@ -568,6 +568,13 @@ void SimpleURLLoaderWrapper::Start() {
       &SimpleURLLoaderWrapper::OnDisconnect, base::Unretained(this)));
 }
 
+v8::MaybeLocal<v8::Context> SimpleURLLoaderWrapper::WrapperContext() {
+  v8::Local<v8::Object> wrapper;
+  if (!GetWrapper(isolate_).ToLocal(&wrapper))
+    return v8::MaybeLocal<v8::Context>();
+  return wrapper->GetCreationContext();
+}
+
 void SimpleURLLoaderWrapper::OnDisconnect() {
   // The loader went away without a word: the service died, or a factory
   // dropped the request.
@@ -581,6 +588,10 @@ void SimpleURLLoaderWrapper::OnReceiveRedirect(
   if (!running_)
     return;
   v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::Context> context;
+  if (!WrapperContext().ToLocal(&context))
+    return;
+  v8::Context::Scope context_scope(context);
   const GURL new_url(info->new_url);
   gin_helper::Dictionary redirect = gin_helper::Dictionary::CreateEmpty(isolate_);
   redirect.Set("statusCode", info->status_code);
@@ -626,6 +637,10 @@ void SimpleURLLoaderWrapper::OnReceiveResponse(
   if (!running_)
     return;
   v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::Context> context;
+  if (!WrapperContext().ToLocal(&context))
+    return;
+  v8::Context::Scope context_scope(context);
   gin_helper::Dictionary dict = gin_helper::Dictionary::CreateEmpty(isolate_);
   dict.Set("statusCode", head->http_status_code);
   dict.Set("statusMessage", head->status_text);
@@ -634,7 +649,6 @@ void SimpleURLLoaderWrapper::OnReceiveResponse(
   version.Set("minor", head->http_version_minor);
   dict.Set("httpVersion", version);
   dict.Set("headers", HeadersToJS(isolate_, head->headers));
-  v8::Local<v8::Context> context = isolate_->GetCurrentContext();
   v8::Local<v8::Array> raw = v8::Array::New(isolate_);
   if (head->headers) {
     for (const auto& header : *head->headers) {
@@ -677,6 +691,10 @@ void SimpleURLLoaderWrapper::ReadBody() {
   uint32_t size = 0;
   body_->ReadData(nullptr, &size, MOJO_READ_DATA_FLAG_QUERY);
   v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::Context> context;
+  if (!WrapperContext().ToLocal(&context))
+    return;
+  v8::Context::Scope context_scope(context);
   v8::Local<v8::ArrayBuffer> chunk;
   MojoResult result = MOJO_RESULT_SHOULD_WAIT;
   if (size > 0) {
@@ -799,6 +817,12 @@ void SimpleURLLoaderWrapper::OnAuthRequired(
     return;
   }
   v8::HandleScope handle_scope(isolate_);
+  v8::Local<v8::Context> context;
+  if (!WrapperContext().ToLocal(&context)) {
+    std::move(callback).Run(false, std::string(), std::string());
+    return;
+  }
+  v8::Context::Scope context_scope(context);
   const GURL challenger(info->challenger);
   gin_helper::Dictionary auth = gin_helper::Dictionary::CreateEmpty(isolate_);
   auth.Set("isProxy", info->is_proxy);

@@ -103,6 +103,8 @@ class SimpleURLLoaderWrapper
   // whose answer can no longer come.
   void Cancel();
   void OnDisconnect();
+  // The context the wrapper was made in: where its events' values live.
+  v8::MaybeLocal<v8::Context> WrapperContext();
 
   v8::Isolate* const isolate_;
   // None in a utility process.
