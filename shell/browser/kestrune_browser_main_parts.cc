@@ -1,7 +1,5 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 
-#include "shell/browser/net/net_module_backend_impl.h"
-
 #include <utility>
 
 #include "base/command_line.h"
@@ -28,6 +26,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
+#include "shell/browser/net/net_module_backend_impl.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
 #include "shell/browser/ui/native_modal_loop.h"
