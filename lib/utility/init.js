@@ -19,8 +19,9 @@ const script = v8Util.getHiddenValue(process, '_serviceStartupScript');
 // The bundle's id gives way to the script, as plain Node has it.
 process.argv.splice(1, 1, script);
 
-// The network module joins this list with the network layer.
-initCommon(process, defineProperties({}, []));
+initCommon(process, defineProperties({}, [
+  { name: 'net', loader: () => require('./api/net') }
+]));
 
 process._linkedBinding('kestrune_browser_event_emitter')
   .setEventEmitterPrototype(EventEmitter.prototype);

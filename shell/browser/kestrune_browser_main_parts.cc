@@ -26,6 +26,7 @@
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/kestrune_browser_main_parts_linux.h"
+#include "shell/browser/net/net_module_backend_impl.h"
 #include "shell/browser/kestrune_browser_main_parts_posix.h"
 #include "shell/browser/ui/gtk_runtime_symbols.h"
 #include "shell/browser/ui/native_modal_loop.h"
@@ -172,6 +173,8 @@ int KestruneBrowserMainParts::PreEarlyInitialization() {
 }
 
 void KestruneBrowserMainParts::PostEarlyInitialization() {
+  // Before any script: the net module's loads go to the sessions.
+  BrowserNetModuleBackend::Install();
   NodeBindings* node_bindings = node_host_->node_bindings();
   node_bindings->set_browser_shutting_down_callback(base::BindRepeating(
       [] { return Browser::Get() && Browser::Get()->is_shutting_down(); }));

@@ -86,6 +86,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_common_native_image)     \
   V(kestrune_common_shell)            \
   V(kestrune_common_clipboard)        \
+  V(kestrune_common_net)              \
   V(kestrune_utility_parent_port)     \
   V(kestrune_browser_native_theme)    \
   V(kestrune_browser_system_preferences) \

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "content/public/utility/service_factory.h"
+#include "services/proxy_resolver/proxy_resolver_factory_impl.h"
 #include "shell/services/node/node_service.h"
 
 namespace kestrune {
@@ -15,15 +16,24 @@ std::unique_ptr<NodeService> RunNodeService(
   return std::make_unique<NodeService>(std::move(receiver));
 }
 
+std::unique_ptr<proxy_resolver::ProxyResolverFactoryImpl> RunProxyResolverFactory(
+    mojo::PendingReceiver<proxy_resolver::mojom::ProxyResolverFactory>
+        receiver) {
+  return std::make_unique<proxy_resolver::ProxyResolverFactoryImpl>(
+      std::move(receiver));
+}
+
 }  // namespace
 
 KestruneContentUtilityClient::KestruneContentUtilityClient() = default;
 KestruneContentUtilityClient::~KestruneContentUtilityClient() = default;
 
-// The printing services and the proxy-resolver factory come with the
-// printing and network layers; until then no service runs on the IO thread.
+// Proxy scripts may take their time: they run off the main thread. The
+// printing services come with a printing layer that composes documents.
 void KestruneContentUtilityClient::RegisterIOThreadServices(
-    content::ServiceFactory& services) {}
+    content::ServiceFactory& services) {
+  services.Add(&RunProxyResolverFactory);
+}
 
 void KestruneContentUtilityClient::RegisterMainThreadServices(
     content::ServiceFactory& services) {

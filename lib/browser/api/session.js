@@ -6,7 +6,7 @@ const { Session, fromPartition, fromPath } = binding;
 
 // Members whose subsystems are not built yet: each is one object per
 // session, whose every method rejects.
-const kNotSupported = ['netLog', 'serviceWorkers', 'webRequest'];
+const kNotSupported = ['serviceWorkers', 'webRequest'];
 const members = new Map();
 
 function notSupportedMember (name) {
@@ -31,6 +31,17 @@ for (const name of kNotSupported) {
     }
   });
 }
+
+// The Fetch API on the session's network stack.
+Object.defineProperty(Session.prototype, 'fetch', {
+  configurable: true,
+  enumerable: false,
+  writable: true,
+  value: function fetch (input, init) {
+    const { fetchWithSession } = require('./net-fetch');
+    return fetchWithSession(input, init, this, require('./net').request);
+  }
+});
 
 // Each session's protocol object carries the methods written in script.
 const nativeProtocol = Object.getOwnPropertyDescriptor(Session.prototype, 'protocol');

@@ -86,6 +86,7 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
                                              std::move(request),
                                              std::move(client));
     URLLoader* raw = owned.get();
+    raw->set_options(options);
     context_->AddLoader(std::move(owned));
     raw->Start();
   }
@@ -379,6 +380,16 @@ void NetworkContext::GetRestrictedCookieManager(
       restricted_receivers_.Add(manager.get(), std::move(receiver));
   if (restricted_receivers_.HasReceiver(id))
     restricted_cookie_managers_[id] = std::move(manager);
+}
+
+void NetworkContext::CreateHostResolver(
+    mojo::PendingReceiver<mojom::HostResolver> receiver) {
+  host_resolver_.Bind(std::move(receiver));
+}
+
+void NetworkContext::CreateNetLogExporter(
+    mojo::PendingReceiver<mojom::NetLogExporter> receiver) {
+  net_log_.CreateExporter(std::move(receiver));
 }
 
 void NetworkContext::ClearAcceptedCertificates() {

@@ -17,6 +17,8 @@
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
+#include "services/network/host_resolver.h"
+#include "services/network/net_log.h"
 #include "services/network/proxy_resolver.h"
 
 namespace network {
@@ -70,6 +72,7 @@ class NetworkContext : public mojom::NetworkContext {
   // The TLS versions and suites the context allows.
   const mojom::SSLConfig& ssl_config() const { return *ssl_config_; }
   ProxyResolver* proxy_resolver() { return proxy_resolver_.get(); }
+  NetLog* net_log() { return &net_log_; }
 
   // The client certificate the application chose for a server
   // ("host:port"): empty when it was not asked yet, null for none.
@@ -118,6 +121,10 @@ class NetworkContext : public mojom::NetworkContext {
       mojo::PendingReceiver<mojom::RestrictedCookieManager> receiver,
       const std::string& document_url,
       const std::string& top_level_url) override;
+  void CreateHostResolver(
+      mojo::PendingReceiver<mojom::HostResolver> receiver) override;
+  void CreateNetLogExporter(
+      mojo::PendingReceiver<mojom::NetLogExporter> receiver) override;
 
  private:
   class Factory;
@@ -131,6 +138,9 @@ class NetworkContext : public mojom::NetworkContext {
   SoupCookieJar* cookie_jar_ = nullptr;
   SoupCache* cache_ = nullptr;
   std::map<std::string, std::set<std::vector<uint8_t>>> accepted_certificates_;
+  // Before the loads, which log into it until they are gone.
+  HostResolver host_resolver_;
+  NetLog net_log_;
   std::vector<std::unique_ptr<Factory>> factories_;
   std::map<URLLoader*, std::unique_ptr<URLLoader>> loaders_;
   std::unique_ptr<CookieManager> cookie_manager_;

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <utility>
 
+#include <gio/gunixinputstream.h>
+
 #include "base/functional/bind.h"
 #include "base/strings/string_util.h"
 #include "base/time/time.h"
+#include "mojo/public/cpp/system/platform_handle.h"
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
 #include "services/network/cookie_manager.h"
@@ -19,7 +22,14 @@ namespace network {
 namespace {
 
 constexpr int kMaxRedirects = 20;
-constexpr gsize kReadSize = 64 * 1024;
+
+// The response's header lines as the server sent them, kept on the message
+// when the cookie jar's view of them had to be changed.
+using ReceivedHeaders = std::vector<std::pair<std::string, std::string>>;
+constexpr char kReceivedHeadersKey[] = "kestrune-received-headers";
+constexpr gsize kReadSize = 256 * 1024;
+constexpr uint32_t kSmallBodyPipe = 256 * 1024;
+constexpr uint32_t kLargeBodyPipe = 1024 * 1024;
 
 // A chunk of the body, as a data source.
 class BytesSource : public mojo::DataPipeProducer::DataSource {
@@ -356,6 +366,64 @@ URLLoader::URLLoader(NetworkContext* context,
   client_.set_disconnect_handler(base::BindOnce(
       [](URLLoader* loader) { loader->Complete(net::ERR_ABORTED); },
       base::Unretained(this)));
+  // Only the browser's own (trusted) loads may answer for themselves.
+  if (request_->observer && !factory_.initiator && factory_.process_id == 0)
+    observer_.Bind(std::move(request_->observer));
+  request_->observer.reset();
+  if (request_->chunked_body) {
+    chunked_getter_.Bind(std::move(request_->chunked_body));
+    chunked_ = true;
+  }
+  request_->chunked_body.reset();
+  if (context_->net_log()->IsCapturing())
+    log_source_ = context_->net_log()->NextSourceId();
+}
+
+void URLLoader::LogEvent(const char* type, int phase,
+                         base::Value::Dict params) {
+  NetLog* log = context_->net_log();
+  if (!log->IsCapturing())
+    return;
+  if (!log_source_)
+    log_source_ = log->NextSourceId();
+  log->AddEvent(type, log_source_, static_cast<NetLog::Phase>(phase),
+                std::move(params));
+}
+
+// The chunked body streams from its pipe into the message as the source
+// writes it; the source's size answer only says whether it ended well.
+void URLLoader::StartChunkedBody() {
+  mojo::ScopedDataPipeProducerHandle producer;
+  mojo::ScopedDataPipeConsumerHandle consumer;
+  if (mojo::CreateDataPipe(256 * 1024, producer, consumer) != MOJO_RESULT_OK) {
+    Complete(net::ERR_INSUFFICIENT_RESOURCES);
+    return;
+  }
+  chunked_getter_->GetSize(base::BindOnce(
+      [](base::WeakPtr<URLLoader> loader, int32_t status, uint64_t size) {
+        if (loader && status != net::OK)
+          loader->Complete(status);
+      },
+      weak_factory_.GetWeakPtr()));
+  chunked_getter_->StartReading(std::move(producer));
+  // The pipe is a non-blocking pipe(2): GIO reads it as it fills.
+  mojo::PlatformHandle fd =
+      mojo::UnwrapPlatformHandle(mojo::ScopedHandle(consumer.release()));
+  chunked_stream_ = g_unix_input_stream_new(fd.TakeFD().release(), TRUE);
+}
+
+// static
+void URLLoader::OnWroteBodyData(SoupMessage* message, guint chunk_size,
+                                gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  loader->upload_sent_ += chunk_size;
+  if (!loader->observer_.is_bound())
+    return;
+  // A streamed body's total is what went so far.
+  const int64_t total = loader->request_->body
+                            ? static_cast<int64_t>(loader->request_->body->size())
+                            : loader->upload_sent_;
+  loader->observer_->OnUploadProgress(loader->upload_sent_, total);
 }
 
 URLLoader::~URLLoader() {
@@ -369,6 +437,8 @@ URLLoader::~URLLoader() {
   }
   if (stream_)
     g_object_unref(stream_);
+  if (chunked_stream_)
+    g_object_unref(chunked_stream_);
   if (preflight_) {
     g_signal_handlers_disconnect_by_data(preflight_, this);
     g_object_unref(preflight_);
@@ -420,7 +490,13 @@ void URLLoader::Start() {
     headers.push_back(std::move(header));
   }
   request_->headers = std::move(headers);
-  StartMessage();
+  LogEvent("REQUEST_ALIVE", 1,
+           base::Value::Dict().Set("url", url_.spec())
+               .Set("method", request_->method));
+  if (chunked_)
+    StartChunkedBody();
+  if (!done_)
+    StartMessage();
 }
 
 bool URLLoader::IsCorsRequest() const {
@@ -547,6 +623,9 @@ void URLLoader::StartMessage() {
       request_->credentials_mode == mojom::CredentialsMode::kOmit ||
       (request_->credentials_mode == mojom::CredentialsMode::kSameOrigin &&
        cross_origin);
+  // The browser's own loads may keep away from cookies (option 32).
+  if (!factory_.initiator && factory_.process_id == 0 && (options_ & 32))
+    soup_message_disable_feature(message_, SOUP_TYPE_COOKIE_JAR);
   if (omit_credentials) {
     soup_message_disable_feature(message_, SOUP_TYPE_COOKIE_JAR);
     soup_message_disable_feature(message_, SOUP_TYPE_AUTH_MANAGER);
@@ -564,11 +643,24 @@ void URLLoader::StartMessage() {
   }
   soup_message_set_is_top_level_navigation(
       message_, request_->destination == mojom::RequestDestination::kDocument);
-  if (request_->body && request_->method != "GET" &&
+  const bool streams_body = chunked_stream_ && !chunked_stream_used_;
+  if ((request_->body || streams_body) && request_->method != "GET" &&
       request_->method != "HEAD") {
-    GBytes* body = g_bytes_new(request_->body->data(), request_->body->size());
-    soup_message_set_request_body_from_bytes(message_, nullptr, body);
-    g_bytes_unref(body);
+    if (streams_body) {
+      // Unknown length: sent chunked. A stream goes once only.
+      soup_message_set_request_body(message_, nullptr, chunked_stream_, -1);
+      chunked_stream_used_ = true;
+    } else {
+      GBytes* body =
+          g_bytes_new(request_->body->data(), request_->body->size());
+      soup_message_set_request_body_from_bytes(message_, nullptr, body);
+      g_bytes_unref(body);
+    }
+    upload_sent_ = 0;
+    if (observer_.is_bound()) {
+      g_signal_connect(message_, "wrote-body-data",
+                       G_CALLBACK(&URLLoader::OnWroteBodyData), this);
+    }
   }
   for (const auto& header : request_->headers) {
     if (!base::EqualsCaseInsensitiveASCII(header->name, "user-agent"))
@@ -594,6 +686,8 @@ void URLLoader::StartMessage() {
                    G_CALLBACK(+[](SoupMessage* message, gpointer) {
                      SoupMessageHeaders* headers =
                          soup_message_get_response_headers(message);
+                     g_object_set_data(G_OBJECT(message), kReceivedHeadersKey,
+                                       nullptr);
                      std::vector<std::string> lines;
                      bool changed = false;
                      soup_message_headers_foreach(
@@ -612,6 +706,19 @@ void URLLoader::StartMessage() {
                      }
                      if (!changed)
                        return;
+                     // What the server sent is what the response reports.
+                     auto* received = new ReceivedHeaders();
+                     SoupMessageHeadersIter iter;
+                     soup_message_headers_iter_init(&iter, headers);
+                     const char* name;
+                     const char* value;
+                     while (soup_message_headers_iter_next(&iter, &name, &value))
+                       received->emplace_back(name, value);
+                     g_object_set_data_full(
+                         G_OBJECT(message), kReceivedHeadersKey, received,
+                         +[](gpointer data) {
+                           delete static_cast<ReceivedHeaders*>(data);
+                         });
                      soup_message_headers_remove(headers, "Set-Cookie");
                      for (const std::string& line : lines)
                        soup_message_headers_append(headers, "Set-Cookie",
@@ -627,6 +734,24 @@ void URLLoader::StartMessage() {
   if (url_.SchemeIs("https")) {
     g_signal_connect(message_, "network-event",
                      G_CALLBACK(&URLLoader::OnNetworkEvent), this);
+  }
+  if (context_->net_log()->IsCapturing()) {
+    base::Value::List lines;
+    lines.Append(request_->method + " " + url_.path() +
+                 (url_.has_query() ? "?" + url_.query() : std::string()) +
+                 " HTTP/1.1");
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      lines.Append(std::string(name) + ": " + value);
+    LogEvent("URL_REQUEST_START_JOB", 1,
+             base::Value::Dict().Set("url", url_.spec())
+                 .Set("method", request_->method)
+                 .Set("load_flags", request_->load_flags));
+    LogEvent("HTTP_TRANSACTION_SEND_REQUEST_HEADERS", 0,
+             base::Value::Dict().Set("headers", std::move(lines)));
   }
   if (cancellable_)
     g_object_unref(cancellable_);
@@ -697,7 +822,13 @@ gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
                                    gboolean retrying, gpointer data) {
   auto* loader = static_cast<URLLoader*>(data);
   mojom::NetworkContextClient* client = loader->context_->client();
-  if (!client || loader->auth_attempts_ >= 5)
+  if ((!client && !loader->observer_.is_bound()) ||
+      loader->auth_attempts_ >= 5) {
+    return FALSE;
+  }
+  // A streamed body is gone once sent: a retry would send an empty one, so
+  // the 401/407 is delivered instead.
+  if (loader->chunked_stream_used_)
     return FALSE;
   ++loader->auth_attempts_;
   auto info = std::make_unique<mojom::AuthChallengeInfo>();
@@ -715,6 +846,15 @@ gboolean URLLoader::OnAuthenticate(SoupMessage* message, SoupAuth* auth,
   while (soup_message_headers_iter_next(&iter, &name, &value))
     headers.push_back(MakeHttpHeader(name, value));
   g_object_ref(auth);
+  loader->LogEvent("AUTH_REQUIRED", 0,
+                   base::Value::Dict().Set("scheme", info->scheme)
+                       .Set("realm", info->realm));
+  if (loader->observer_.is_bound()) {
+    loader->observer_->OnAuthRequired(
+        loader->url_.spec(), !retrying, std::move(info), std::move(headers),
+        base::BindOnce(&URLLoader::OnAuthAnswer, auth));
+    return TRUE;
+  }
   client->OnAuthRequired(
       loader->factory_.process_id, loader->factory_.routing_id,
       loader->factory_.frame_tree_node_id, loader->url_.spec(), !retrying,
@@ -892,6 +1032,14 @@ void URLLoader::OnBadCertificateVerdict(int verdict) {
     StartMessage();
     return;
   }
+  if (observer_.is_bound()) {
+    observer_->OnSSLCertificateError(
+        url_.spec(), verdict,
+        base::BindOnce(&URLLoader::OnCertificateAnswer,
+                       weak_factory_.GetWeakPtr(), url_.host(),
+                       bad_certificate_));
+    return;
+  }
   mojom::NetworkContextClient* client = context_->client();
   if (!client) {
     Complete(verdict);
@@ -925,14 +1073,34 @@ mojom::URLResponseHeadPtr URLLoader::MakeHead() {
   const char* reason = soup_message_get_reason_phrase(message_);
   head->status_text = reason ? reason : "";
   head->url_list = url_list_;
+  switch (soup_message_get_http_version(message_)) {
+    case SOUP_HTTP_1_0:
+      head->http_version_major = 1;
+      head->http_version_minor = 0;
+      break;
+    case SOUP_HTTP_1_1:
+      head->http_version_major = 1;
+      head->http_version_minor = 1;
+      break;
+    case SOUP_HTTP_2_0:
+      head->http_version_major = 2;
+      head->http_version_minor = 0;
+      break;
+  }
   SoupMessageHeaders* response = soup_message_get_response_headers(message_);
   std::vector<mojom::HttpHeaderPtr> headers;
-  SoupMessageHeadersIter iter;
-  soup_message_headers_iter_init(&iter, response);
-  const char* name;
-  const char* value;
-  while (soup_message_headers_iter_next(&iter, &name, &value))
-    headers.push_back(MakeHttpHeader(name, value));
+  if (const auto* received = static_cast<const ReceivedHeaders*>(
+          g_object_get_data(G_OBJECT(message_), kReceivedHeadersKey))) {
+    for (const auto& [name, value] : *received)
+      headers.push_back(MakeHttpHeader(name, value));
+  } else {
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, response);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      headers.push_back(MakeHttpHeader(name, value));
+  }
   head->headers = std::move(headers);
   const goffset length = soup_message_headers_get_content_length(response);
   head->content_length =
@@ -962,6 +1130,20 @@ void URLLoader::OnResponse(GInputStream* stream) {
     Complete(net::ERR_FAILED);
     return;
   }
+  if (context_->net_log()->IsCapturing()) {
+    base::Value::List lines;
+    const char* reason = soup_message_get_reason_phrase(message_);
+    lines.Append("HTTP/1.1 " + std::to_string(status) + " " +
+                 (reason ? reason : ""));
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, response);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      lines.Append(std::string(name) + ": " + value);
+    LogEvent("HTTP_TRANSACTION_READ_RESPONSE_HEADERS", 0,
+             base::Value::Dict().Set("headers", std::move(lines)));
+  }
   const char* location = soup_message_headers_get_one(response, "Location");
   if (SOUP_STATUS_IS_REDIRECTION(status) && location && status != 304 &&
       status != 300) {
@@ -986,6 +1168,8 @@ void URLLoader::OnResponse(GInputStream* stream) {
             ? std::string()
             : request_->referrer;
     waiting_for_redirect_ = true;
+    LogEvent("URL_REQUEST_REDIRECT_JOB", 0,
+             base::Value::Dict().Set("location", target.spec()));
     mojom::URLResponseHeadPtr head = MakeHead();
     client_->OnReceiveRedirect(std::move(info), std::move(head));
     return;
@@ -994,7 +1178,16 @@ void URLLoader::OnResponse(GInputStream* stream) {
   stream_ = stream;
   mojo::ScopedDataPipeProducerHandle producer;
   mojo::ScopedDataPipeConsumerHandle consumer;
-  if (mojo::CreateDataPipe(256 * 1024, producer, consumer) != MOJO_RESULT_OK) {
+  // Large bodies stream faster through a larger pipe; small ones (most of
+  // a page's) keep to the smaller one, so that many at once stay within
+  // what the system lets one user have in pipes.
+  const goffset length = soup_message_headers_get_content_length(response);
+  const bool large =
+      soup_message_headers_get_encoding(response) !=
+          SOUP_ENCODING_CONTENT_LENGTH ||
+      length > static_cast<goffset>(kSmallBodyPipe);
+  if (mojo::CreateDataPipe(large ? kLargeBodyPipe : kSmallBodyPipe, producer,
+                           consumer) != MOJO_RESULT_OK) {
     Complete(net::ERR_INSUFFICIENT_RESOURCES);
     return;
   }
@@ -1027,6 +1220,11 @@ void URLLoader::FollowRedirect(
              name == "content-encoding" || name == "content-language" ||
              name == "content-location";
     });
+  }
+  if (chunked_stream_used_ && method == request_->method) {
+    // The body would have to go again, and a stream cannot.
+    Complete(net::ERR_UPLOAD_STREAM_REWIND_NOT_SUPPORTED);
+    return;
   }
   request_->method = method;
   const GURL target =
@@ -1161,6 +1359,15 @@ void URLLoader::Complete(int net_error) {
     return;
   done_ = true;
   producer_.reset();
+  if (log_source_) {
+    base::Value::Dict params;
+    if (net_error != net::OK)
+      params.Set("net_error", net_error);
+    LogEvent("URL_REQUEST_JOB_BYTES_READ", 0,
+             base::Value::Dict().Set("byte_count",
+                                     static_cast<double>(body_bytes_)));
+    LogEvent("REQUEST_ALIVE", 2, std::move(params));
+  }
   if (client_.is_bound() && client_.is_connected()) {
     auto status = std::make_unique<mojom::URLLoaderCompletionStatus>();
     status->error_code = net_error;

@@ -4,12 +4,14 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/memory/weak_ptr.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
+#include "base/values.h"
 #include "mojo/public/cpp/system/data_pipe_producer.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
@@ -92,6 +94,8 @@ class URLLoader : public mojom::URLLoader {
   ~URLLoader() override;
 
   void Start();
+  // The factory's option bits for this load (32: no cookies sent or kept).
+  void set_options(uint32_t options) { options_ = options; }
 
   // mojom::URLLoader:
   void FollowRedirect(
@@ -139,6 +143,10 @@ class URLLoader : public mojom::URLLoader {
                              gpointer data);
 
   mojom::URLResponseHeadPtr MakeHead();
+  void StartChunkedBody();
+  void LogEvent(const char* type, int phase, base::Value::Dict params);
+  static void OnWroteBodyData(SoupMessage* message, guint chunk_size,
+                              gpointer data);
 
   NetworkContext* const context_;
   const FactoryInfo factory_;
@@ -167,6 +175,16 @@ class URLLoader : public mojom::URLLoader {
   // The connection broke the context's TLS rules.
   bool tls_refused_ = false;
   bool done_ = false;
+  // The browser's own load answers its questions itself.
+  mojo::Remote<mojom::URLLoaderNetworkServiceObserver> observer_;
+  mojo::Remote<mojom::ChunkedDataPipeGetter> chunked_getter_;
+  // The body of unknown length, read from the getter's pipe as it comes.
+  GInputStream* chunked_stream_ = nullptr;
+  bool chunked_stream_used_ = false;
+  bool chunked_ = false;
+  int64_t upload_sent_ = 0;
+  uint32_t log_source_ = 0;
+  uint32_t options_ = 0;
   base::WeakPtrFactory<URLLoader> weak_factory_{this};
 };
 

@@ -15,6 +15,7 @@
 #include "gin/converter_base.h"
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/api/kestrune_api_cookies.h"
+#include "shell/browser/api/kestrune_api_net_log.h"
 #include "shell/browser/api/kestrune_api_protocol.h"
 #include "shell/browser/api/kestrune_api_data_pipe_holder.h"
 #include "shell/browser/browser.h"
@@ -531,6 +532,15 @@ v8::Local<v8::Value> Session::GetCookies(v8::Isolate* isolate) {
   return cookies_.Get(isolate);
 }
 
+v8::Local<v8::Value> Session::GetNetLog(v8::Isolate* isolate) {
+  if (net_log_.IsEmpty()) {
+    v8::Local<v8::Value> net_log = NetLog::Create(isolate, context_);
+    if (net_log.IsEmpty()) return v8::Undefined(isolate);
+    net_log_.Reset(isolate, net_log);
+  }
+  return net_log_.Get(isolate);
+}
+
 v8::Local<v8::Value> Session::GetProtocol(v8::Isolate* isolate) {
   if (protocol_.IsEmpty()) {
     v8::Local<v8::Value> protocol = Protocol::Create(isolate, context_);
@@ -549,6 +559,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("storagePath", &Session::GetStoragePath)
       .SetProperty("cookies", &Session::GetCookies)
       .SetProperty("protocol", &Session::GetProtocol)
+      .SetProperty("netLog", &Session::GetNetLog)
       .SetMethod("setUserAgent", &Session::SetUserAgent)
       .SetMethod("getUserAgent", &Session::GetUserAgent)
       .SetMethod("setPreloads", &Session::SetPreloads)
@@ -582,6 +593,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
                  &Session::SetDisplayMediaRequestHandler)
       .SetMethod("setProxy", &Session::SetProxy)
       .SetMethod("resolveProxy", &Session::ResolveProxy)
+      .SetMethod("resolveHost", &Session::ResolveHost)
       .SetMethod("forceReloadProxyConfig", &Session::ForceReloadProxyConfig)
       .SetMethod("closeAllConnections", &Session::CloseAllConnections)
       .SetMethod("setSSLConfig", &Session::SetSSLConfig)

@@ -113,6 +113,7 @@ class Session : public gin::Wrappable<Session>,
   // Network settings (kestrune_api_session_network.cc).
   v8::Local<v8::Promise> SetProxy(gin_helper::Arguments* args);
   v8::Local<v8::Promise> ResolveProxy(gin_helper::Arguments* args);
+  v8::Local<v8::Value> ResolveHost(gin_helper::Arguments* args);
   v8::Local<v8::Promise> ForceReloadProxyConfig(v8::Isolate* isolate);
   v8::Local<v8::Promise> CloseAllConnections(v8::Isolate* isolate);
   void SetSSLConfig(gin_helper::Arguments* args);
@@ -122,11 +123,13 @@ class Session : public gin::Wrappable<Session>,
 
   v8::Local<v8::Value> GetCookies(v8::Isolate* isolate);
   v8::Local<v8::Value> GetProtocol(v8::Isolate* isolate);
+  v8::Local<v8::Value> GetNetLog(v8::Isolate* isolate);
 
   v8::Isolate* const isolate_;
   KestruneBrowserContext* context_;
   v8::Global<v8::Value> cookies_;
   v8::Global<v8::Value> protocol_;
+  v8::Global<v8::Value> net_log_;
   // Names this session's emulated network conditions to the service.
   const std::string network_emulation_token_;
   base::WeakPtrFactory<Session> weak_factory_{this};

@@ -17,6 +17,7 @@
 #include "shell/common/gin_helper/arguments.h"
 #include "gin/converter.h"
 #include "shell/common/gin_helper/promise.h"
+#include "shell/common/net/host_resolve_request.h"
 #include "url/gurl.h"
 
 namespace kestrune::api {
@@ -151,6 +152,20 @@ v8::Local<v8::Promise> Session::ResolveProxy(gin_helper::Arguments* args) {
                   std::string proxies) { promise.Resolve(proxies); },
                std::move(promise)));
   return handle;
+}
+
+v8::Local<v8::Value> Session::ResolveHost(gin_helper::Arguments* args) {
+  v8::Isolate* isolate = args->isolate();
+  std::string host;
+  if (!args->GetNext(&host)) {
+    args->ThrowConversionError();
+    return v8::Local<v8::Value>();
+  }
+  mojo::Remote<network::mojom::HostResolver> resolver;
+  NetworkContextOf(context_)->CreateHostResolver(
+      resolver.BindNewPipeAndPassReceiver());
+  return ResolveHostForScript(isolate, std::move(resolver), nullptr, host,
+                              ReadResolveHostOptions(isolate, args->PeekNext()));
 }
 
 v8::Local<v8::Promise> Session::ForceReloadProxyConfig(v8::Isolate* isolate) {

@@ -1,5 +1,8 @@
 #include "shell/browser/api/kestrune_api_utility_process.h"
 
+#include "content/public/browser/storage_partition.h"
+#include "shell/browser/kestrune_browser_context.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -91,14 +94,6 @@ bool AnyHasNul(const std::vector<std::string>& texts) {
                      [](const std::string& text) { return HasNul(text); });
 }
 
-// A pending endpoint whose other end nobody serves yet; the child can hold
-// it but gets no answers on it.
-template <typename Interface>
-mojo::PendingRemote<Interface> UnservedEndpoint() {
-  mojo::MessagePipe pipe;
-  return mojo::PendingRemote<Interface>(std::move(pipe.handle0), 0);
-}
-
 }  // namespace
 
 UtilityProcessWrapper::UtilityProcessWrapper(
@@ -153,10 +148,14 @@ UtilityProcessWrapper::UtilityProcessWrapper(
   mojo::PendingReceiver<node::mojom::NodeService> service_receiver =
       node_service_remote_.BindNewPipeAndPassReceiver();
   mojo::MessagePortDescriptorPair pipe;
-  // No network context exists in this build to make real endpoints on.
-  params->url_loader_factory =
-      UnservedEndpoint<network::mojom::URLLoaderFactory>();
-  params->host_resolver = UnservedEndpoint<network::mojom::HostResolver>();
+  // The child's loads and lookups go through the default session's
+  // network context.
+  content::StoragePartition* partition =
+      KestruneBrowserContext::From("", false)->GetDefaultStoragePartition();
+  partition->GetURLLoaderFactoryForBrowserProcess()->Clone(
+      params->url_loader_factory.InitWithNewPipeAndPassReceiver());
+  partition->GetNetworkContext()->CreateHostResolver(
+      params->host_resolver.InitWithNewPipeAndPassReceiver());
   if (!node_service_remote_.is_bound() || !pipe.port0().IsValid() ||
       !params->url_loader_factory.is_valid() ||
       !params->host_resolver.is_valid()) {

@@ -132,8 +132,13 @@ if (role === 'memory' || role === 'persist') {
     assert.throws(() => Session.prototype.isPersistent.call(app), TypeError);
     assert.ok(def instanceof require('node:events').EventEmitter);
 
+    // Each session keeps one net log of its own.
+    assert.strictEqual(def.netLog, def.netLog);
+    assert.notStrictEqual(def.netLog, kept.netLog);
+    assert.strictEqual(def.netLog.currentlyLogging, false);
+    await assert.rejects(def.netLog.stopLogging(), { message: 'No net log in progress' });
     // Members of subsystems still to come: one object each, kept.
-    for (const name of ['netLog', 'serviceWorkers', 'webRequest']) {
+    for (const name of ['serviceWorkers', 'webRequest']) {
       assert.strictEqual(def[name], def[name], name);
       assert.notStrictEqual(def[name], kept[name], name);
       await assert.rejects(def[name].get(), /not supported/);

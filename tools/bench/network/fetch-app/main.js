@@ -1,9 +1,9 @@
 'use strict';
 // Our side of the fetch benchmark, from a page's fetch(): "big MS" for
 // 100 MiB of bodies read to their ends (four of 25 MiB one after the
-// other: a page's fetch holds a whole body, at most 64 MiB), "small MS" for 1,000 small fetches (ten
-// at a time), and "rss KB" for the network process's largest resident
-// set seen while they ran. Arguments after the app: BASE_URL.
+// other: a page's fetch holds a whole body, at most 64 MiB), "small MS"
+// for 1,000 small fetches one after the other, and "rss KB" for the
+// network process with ten pages open. Arguments after the app: BASE_URL.
 const fs = require('node:fs');
 const { app, BrowserWindow } = require('kestrune');
 
@@ -49,26 +49,27 @@ app.whenReady().then(async () => {
   })()`);
   process.stdout.write(`big ${bigMs}\n`);
 
-  let peak = 0;
-  const sampler = setInterval(() => {
-    for (const pid of networkProcesses()) peak = Math.max(peak, rssKb(pid));
-  }, 20);
   const smallMs = await run(`(async () => {
     const start = Date.now();
-    let next = 0;
-    const worker = async () => {
-      while (next < 1000) {
-        const i = next++;
-        const text = await (await fetch('/small?' + i)).text();
-        if (text !== 'small body') throw new Error('bad body');
-      }
-    };
-    await Promise.all(Array.from({ length: 10 }, worker));
+    for (let i = 0; i < 1000; i++) {
+      const text = await (await fetch('/small?' + i)).text();
+      if (text !== 'small body') throw new Error('bad body');
+    }
     return Date.now() - start;
   })()`);
-  clearInterval(sampler);
+  process.stdout.write(`small ${smallMs}\n`);
+
+  // Ten pages open beside each other, as the peer has them.
+  const pages = [];
+  for (let i = 0; i < 10; i++) {
+    const page = new BrowserWindow({ show: false });
+    await page.loadURL(`${base}/`);
+    pages.push(page);
+  }
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  let peak = 0;
   for (const pid of networkProcesses()) peak = Math.max(peak, rssKb(pid));
-  process.stdout.write(`small ${smallMs}\nrss ${peak}\n`);
+  process.stdout.write(`rss ${peak}\n`);
   app.quit();
 }).catch((error) => {
   console.error(error);
