@@ -47,6 +47,7 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/login_handler.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
+#include "shell/browser/net/proxying_url_loader_factory.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/application_info.h"
@@ -411,6 +412,14 @@ void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
         ->GetSchemeHandlerRegistry()
         ->RegisterURLLoaderFactories(factories, false);
   }
+}
+
+void KestruneBrowserClient::WillCreateURLLoaderFactory(
+    content::BrowserContext* context,
+    const network::mojom::URLLoaderFactoryParams& params,
+    mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver) {
+  ProxyingURLLoaderFactory::Install(context, params, &next_request_id_,
+                                    receiver);
 }
 
 void KestruneBrowserClient::OnNetworkServiceCreated(

@@ -97,6 +97,7 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
   void CreateWebSocket(
       const std::string& url,
       const std::vector<std::string>& protocols,
+      std::vector<mojom::HttpHeaderPtr> headers,
       mojo::PendingReceiver<mojom::WebSocket> socket,
       mojo::PendingRemote<mojom::WebSocketClient> client) override {
     auto owned = std::make_unique<WebSocket>(context_, std::move(socket),
@@ -111,7 +112,13 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
       raw->Fail(*error);
       return;
     }
-    raw->Connect(parsed, info_.initiator, protocols);
+    // Pages name no forbidden header of the handshake either.
+    std::erase_if(headers, [&](const mojom::HttpHeaderPtr& header) {
+      return !IsValidHeaderName(header->name) ||
+             !IsValidHeaderValue(header->value) ||
+             (info_.initiator && IsForbiddenRequestHeader(header->name));
+    });
+    raw->Connect(parsed, info_.initiator, protocols, std::move(headers));
   }
 
  private:
