@@ -54,6 +54,7 @@
 #include "shell/common/kestrune_crash_reporter_client.h"
 #include "shell/common/kestrune_paths.h"
 #include "shell/common/kestrune_switches.h"
+#include "url/url_util.h"
 #include "shell/common/thread_restrictions.h"
 #include "ui/gfx/animation/animation.h"
 #include "ui/native_theme/native_theme.h"
@@ -446,6 +447,13 @@ void KestruneBrowserClient::ConfigureNetworkContextParams(
     const size_t dash = locale.find('-');
     if (dash != std::string::npos)
       params->accept_language += "," + locale.substr(0, dash) + ";q=0.9";
+  }
+  params->standard_schemes = url::GetRegisteredStandardSchemes();
+  for (const std::string& scheme : url::GetSecureSchemes()) {
+    if (std::find(params->standard_schemes.begin(),
+                  params->standard_schemes.end(),
+                  scheme) != params->standard_schemes.end())
+      params->secure_schemes.push_back(scheme);
   }
   params->http_cache_enabled = kestrune_context->CanUseHttpCache();
   params->http_cache_max_size = kestrune_context->GetMaxCacheSize();

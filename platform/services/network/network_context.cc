@@ -15,6 +15,7 @@
 #include "net/base/net_errors.h"
 #include "services/network/cookie_manager.h"
 #include "services/network/url_loader.h"
+#include "url/url_util.h"
 #include "services/network/web_socket.h"
 #include "url/gurl.h"
 #include "url/origin.h"
@@ -149,6 +150,11 @@ NetworkContext::NetworkContext(
     mojo::PendingReceiver<mojom::NetworkContext> receiver,
     mojom::NetworkContextParamsPtr params)
     : receiver_(this, std::move(receiver)) {
+  // Registering again is harmless: each list keeps a scheme once.
+  for (const std::string& scheme : params->standard_schemes)
+    url::AddStandardScheme(scheme, url::SCHEME_WITH_HOST);
+  for (const std::string& scheme : params->secure_schemes)
+    url::AddSecureScheme(scheme);
   if (params->client)
     client_.Bind(std::move(params->client));
   receiver_.set_disconnect_handler(base::BindOnce(

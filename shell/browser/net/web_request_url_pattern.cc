@@ -83,6 +83,13 @@ const char* WebRequestURLPattern::GetParseResultString(ParseResult result) {
 
 WebRequestURLPattern::ParseResult WebRequestURLPattern::Parse(
     const std::string& pattern) {
+  const ParseResult result = ParseText(pattern);
+  valid_ = result == ParseResult::kSuccess;
+  return result;
+}
+
+WebRequestURLPattern::ParseResult WebRequestURLPattern::ParseText(
+    const std::string& pattern) {
   *this = WebRequestURLPattern();
   text_ = pattern;
   if (pattern == "<all_urls>") {
@@ -155,7 +162,7 @@ WebRequestURLPattern::ParseResult WebRequestURLPattern::Parse(
 }
 
 bool WebRequestURLPattern::MatchesURL(const GURL& url) const {
-  if (!url.is_valid())
+  if (!valid_ || !url.is_valid())
     return false;
   if (match_all_urls_)
     return true;

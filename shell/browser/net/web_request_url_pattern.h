@@ -43,7 +43,11 @@ class WebRequestURLPattern {
   }
 
  private:
+  ParseResult ParseText(const std::string& pattern);
+
   std::string text_;
+  // Only a pattern that parsed matches anything.
+  bool valid_ = false;
   bool match_all_urls_ = false;
   std::string scheme_;
   std::string host_;
