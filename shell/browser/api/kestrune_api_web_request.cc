@@ -453,28 +453,33 @@ void WebRequest::CallListener(const Listener& listener_in,
     }
   }
   if (frame) {
-    // Read when asked: the frame may be gone by then.
+    // Read when asked: the frame may be gone by then. A native property,
+    // so that no function is made for each of a request's details.
     const content::GlobalRenderFrameHostId frame_id = frame->GetGlobalId();
-    v8::Local<v8::Value> getter = gin_helper::CreateFunctionFromTranslater(
-        isolate,
-        base::BindRepeating(
-            [](content::GlobalRenderFrameHostId id,
-               gin_helper::Arguments* args) {
-              content::RenderFrameHost* host =
-                  content::RenderFrameHost::FromID(id);
-              if (!host)
-                return;
-              gin::Handle<WebFrameMain> object =
-                  WebFrameMain::From(args->isolate(), host);
-              if (!object.IsEmpty())
-                args->Return(object.ToV8());
-            },
-            frame_id),
-        false);
-    if (!getter.IsEmpty() && getter->IsFunction()) {
-      details->SetAccessorProperty(Key(isolate, "frame"),
-                                   getter.As<v8::Function>());
-    }
+    v8::Local<v8::Array> data = v8::Array::New(isolate, 2);
+    data->Set(context, 0, v8::Integer::New(isolate, frame_id.child_id)).Check();
+    data->Set(context, 1, v8::Integer::New(isolate, frame_id.frame_routing_id))
+        .Check();
+    std::ignore = details->SetNativeDataProperty(
+        context, Key(isolate, "frame"),
+        [](v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+          v8::Isolate* isolate = info.GetIsolate();
+          v8::Local<v8::Context> context = isolate->GetCurrentContext();
+          v8::Local<v8::Array> ids = info.Data().As<v8::Array>();
+          v8::Local<v8::Value> process, routing;
+          if (!ids->Get(context, 0).ToLocal(&process) ||
+              !ids->Get(context, 1).ToLocal(&routing))
+            return;
+          content::RenderFrameHost* host = content::RenderFrameHost::FromID(
+              process.As<v8::Int32>()->Value(),
+              routing.As<v8::Int32>()->Value());
+          if (!host)
+            return;
+          gin::Handle<WebFrameMain> object = WebFrameMain::From(isolate, host);
+          if (!object.IsEmpty())
+            info.GetReturnValue().Set(object.ToV8());
+        },
+        nullptr, data);
     if (WebContents* page =
             WebContents::From(content::WebContents::FromRenderFrameHost(frame))) {
       v8::Local<v8::Object> wrapper;

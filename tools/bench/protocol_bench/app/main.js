@@ -44,11 +44,17 @@ app.whenReady().then(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   await win.loadURL(`http://127.0.0.1:${server.address().port}/index.html`);
   await run();
-  const httpUs = await run();
-  session.defaultSession.webRequest.onBeforeRequest((details, callback) => callback({}));
-  await run();
-  const listenerUs = await run();
-  session.defaultSession.webRequest.onBeforeRequest(null);
+  // Rounds without and with the listener take turns, and the best of each
+  // counts: the two are measured under the same load.
+  const { webRequest } = session.defaultSession;
+  let httpUs = Infinity;
+  let listenerUs = Infinity;
+  for (let round = 0; round < 3; round++) {
+    httpUs = Math.min(httpUs, await run());
+    webRequest.onBeforeRequest((details, callback) => callback({}));
+    listenerUs = Math.min(listenerUs, await run());
+    webRequest.onBeforeRequest(null);
+  }
   server.close();
   console.log(JSON.stringify({ scheme_us: schemeUs, file_us: fileUs, http_us: httpUs, listener_us: listenerUs }));
   fs.rmSync(dir, { recursive: true });
