@@ -14,6 +14,7 @@
 #include "base/task/sequenced_task_runner.h"
 #include "net/base/net_errors.h"
 #include "services/network/cookie_manager.h"
+#include "services/network/public/cpp/load_options.h"
 #include "services/network/url_loader.h"
 #include "url/url_util.h"
 #include "services/network/web_socket.h"
@@ -87,6 +88,8 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
                                              std::move(request),
                                              std::move(client));
     URLLoader* raw = owned.get();
+    raw->set_browser_written_headers(options &
+                                     kURLLoadOptionBrowserWrittenHeaders);
     context_->AddLoader(std::move(owned));
     raw->Start();
   }

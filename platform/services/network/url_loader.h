@@ -92,6 +92,10 @@ class URLLoader : public mojom::URLLoader {
   ~URLLoader() override;
 
   void Start();
+  // The request's headers are the browser's (kURLLoadOptionBrowserWrittenHeaders).
+  void set_browser_written_headers(bool value) {
+    browser_written_headers_ = value;
+  }
 
   // mojom::URLLoader:
   void FollowRedirect(
@@ -167,6 +171,9 @@ class URLLoader : public mojom::URLLoader {
   // The connection broke the context's TLS rules.
   bool tls_refused_ = false;
   bool done_ = false;
+  bool browser_written_headers_ = false;
+  // A header pages may not set, unless the browser wrote the request's.
+  bool DropsHeader(const std::string& name) const;
   base::WeakPtrFactory<URLLoader> weak_factory_{this};
 };
 

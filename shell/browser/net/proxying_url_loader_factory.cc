@@ -12,6 +12,8 @@
 #include "gin/converter.h"
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
+#include "services/network/public/cpp/load_options.h"
+#include "services/network/url_loader.h"
 #include "shell/browser/api/kestrune_api_web_request.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/net/custom_scheme_url_loader_factory.h"
@@ -225,6 +227,7 @@ InterceptedRequest::InterceptedRequest(
       options_(options),
       target_client_(std::move(client)),
       current_response_(std::make_unique<network::mojom::URLResponseHead>()) {
+  DropPageForbiddenHeaders(&request_->headers);
   if (loader.is_valid())
     proxied_loader_receiver_.Bind(std::move(loader));
   auto aborted = [](base::WeakPtr<InterceptedRequest> self) {
@@ -240,6 +243,16 @@ InterceptedRequest::InterceptedRequest(
 InterceptedRequest::~InterceptedRequest() {
   if (WebRequestHooks* web_request = hooks())
     web_request->OnRequestWillBeDestroyed(info_);
+}
+
+void InterceptedRequest::DropPageForbiddenHeaders(HeaderList* headers) const {
+  // A frame's requests carry no header the web forbids pages; the browser's
+  // own loads (net module, handlers' fetches) are trusted as they are.
+  if (factory_->target().render_process_id <= 0)
+    return;
+  std::erase_if(*headers, [](const network::mojom::HttpHeaderPtr& header) {
+    return network::IsForbiddenRequestHeader(header->name);
+  });
 }
 
 WebRequestHooks* InterceptedRequest::hooks() const {
@@ -350,8 +363,12 @@ void InterceptedRequest::ContinueToStartRequest() {
   // Without its network factory the request waits for its client to go.
   if (!target)
     return;
+  // The page's own forbidden headers went before the listeners saw the
+  // request: what is left of them is the listeners'.
   target->CreateLoaderAndStart(target_loader_.BindNewPipeAndPassReceiver(),
-                               network_request_id_, options_,
+                               network_request_id_,
+                               options_ |
+                                   network::kURLLoadOptionBrowserWrittenHeaders,
                                CloneRequest(*request_),
                                proxied_client_receiver_.BindNewPipeAndPassRemote());
   // The network's loader going away without a completion fails the request.
@@ -401,6 +418,7 @@ void InterceptedRequest::FollowRedirect(
       return base::EqualsCaseInsensitiveASCII(header->name, name);
     });
   }
+  DropPageForbiddenHeaders(&modified_headers);
   for (const auto& header : modified_headers) {
     std::erase_if(request_->headers, [&](const auto& old) {
       return base::EqualsCaseInsensitiveASCII(old->name, header->name);
@@ -866,6 +884,8 @@ void ProxyingURLLoaderFactory::CreateLoaderAndStart(
     uint32_t options,
     network::mojom::URLRequestPtr request,
     mojo::PendingRemote<network::mojom::URLLoaderClient> client) {
+  // Only listeners' headers may be the browser's, never a client's say.
+  options &= ~network::kURLLoadOptionBrowserWrittenHeaders;
   const GURL url(request->url);
   // Schemes the application intercepts answer from its handler; the net
   // module's bypass bit skips them.

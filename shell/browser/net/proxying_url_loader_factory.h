@@ -81,6 +81,8 @@ class InterceptedRequest : public network::mojom::URLLoader,
 
  private:
   WebRequestHooks* hooks() const;
+  void DropPageForbiddenHeaders(
+      std::vector<network::mojom::HttpHeaderPtr>* headers) const;
   void UpdateRequestInfo();
   void RestartInternal();
   void ContinueToBeforeSendHeaders(int error);

@@ -208,7 +208,9 @@ runWhenReady(async () => {
     } else callback({ redirectURL: 5 });
   });
   webRequest.onBeforeSendHeaders({ urls: [`${origin}/headers*`] }, (d, callback) => {
-    const requestHeaders = { ...d.requestHeaders, 'X-Added': 'by listener', 'X-Number': 5 };
+    // Listeners may set what pages may not (Cookie), but not what frames
+    // the message (Host).
+    const requestHeaders = { ...d.requestHeaders, 'X-Added': 'by listener', 'X-Number': 5, Cookie: 'from=listener', Host: 'evil.test' };
     for (const name of Object.keys(requestHeaders)) if (name.toLowerCase() === 'x-remove') delete requestHeaders[name];
     callback({ requestHeaders });
   });
@@ -244,6 +246,8 @@ runWhenReady(async () => {
     assert.strictEqual(hits.get(path) || 0, count, `${path} reached the server ${hits.get(path) || 0} times`);
   }
   assert.strictEqual(seenHeaders.get('/headers')['x-number'], undefined);
+  assert.strictEqual(seenHeaders.get('/headers').cookie, 'from=listener');
+  assert.strictEqual(seenHeaders.get('/headers').host, new URL(origin).host);
   await waitFor(() => errors.length >= 3, 'the errors');
   assert.deepStrictEqual(errors.filter((e) => !e.startsWith('/favicon')),
     ['/blocked net::ERR_BLOCKED_BY_CLIENT', '/blocked-later net::ERR_BLOCKED_BY_CLIENT', '/response-cancelled net::ERR_BLOCKED_BY_CLIENT']);
