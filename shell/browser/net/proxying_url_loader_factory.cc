@@ -413,6 +413,11 @@ void InterceptedRequest::HandleBeforeRequestRedirect() {
 void InterceptedRequest::FollowRedirect(
     const std::vector<std::string>& removed_headers,
     std::vector<network::mojom::HttpHeaderPtr> modified_headers) {
+  // Only a redirect the client was told of can be followed; a client that
+  // says otherwise is ignored.
+  if (!redirect_sent_to_client_)
+    return;
+  redirect_sent_to_client_ = false;
   for (const std::string& name : removed_headers) {
     std::erase_if(request_->headers, [&](const auto& header) {
       return base::EqualsCaseInsensitiveASCII(header->name, name);
@@ -551,6 +556,7 @@ void InterceptedRequest::ContinueToBeforeRedirect(
   request_->referrer = info->new_referrer;
   if (request_->method == "GET")
     request_->body.reset();
+  redirect_sent_to_client_ = true;
   target_client_->OnReceiveRedirect(CloneRedirect(*info),
                                     CloneHead(*current_response_));
   DeliverPendingComplete();

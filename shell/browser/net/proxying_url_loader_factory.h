@@ -126,6 +126,8 @@ class InterceptedRequest : public network::mojom::URLLoader,
   // The network's completion, held while listeners decide on the response.
   network::mojom::URLLoaderCompletionStatusPtr pending_complete_;
   bool waiting_for_response_listeners_ = false;
+  // The client was given a redirect it has not followed yet.
+  bool redirect_sent_to_client_ = false;
   base::WeakPtrFactory<InterceptedRequest> weak_factory_{this};
 };
 
