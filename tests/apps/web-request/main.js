@@ -40,6 +40,7 @@ const server = http.createServer((req, res) => {
         res.end('two');
         return;
       case '/server-redirect': res.writeHead(302, { location: '/echo' }); res.end(); return;
+      case '/events': res.writeHead(200, { 'content-type': 'text/event-stream' }); res.end('data: hi\n\n'); return;
       default:
         res.writeHead(200, { 'content-type': 'application/json', ...cors });
         res.end(JSON.stringify({ path: pathname, method: req.method, body,
@@ -167,6 +168,14 @@ runWhenReady(async () => {
   await waitFor(() => details.has('/xhr onCompleted'), 'the XHR');
   assert.strictEqual(details.get('/xhr onBeforeRequest').resourceType, 'xhr');
   assert.ok(!('uploadData' in details.get('/xhr onBeforeRequest')));
+
+  // An event stream's request is the page's too.
+  details.clear();
+  assert.strictEqual(await run(`return await new Promise((resolve) => { const es = new EventSource('/events');
+    es.onmessage = (e) => { es.close(); resolve(e.data); }; })`), 'hi');
+  await waitFor(() => details.has('/events onResponseStarted'), 'the event stream');
+  assert.strictEqual(details.get('/events onBeforeRequest').resourceType, 'xhr');
+  assert.strictEqual(details.get('/events onBeforeRequest').webContents, wc);
 
   // Header lines under their names as received, values of one name together.
   details.clear();
