@@ -50,12 +50,14 @@
 #include "shell/browser/kestrune_browser_main_parts.h"
 #include "shell/browser/login_handler.h"
 #include "shell/browser/kestrune_web_contents_utility_handler_impl.h"
+#include "shell/browser/net/proxying_url_loader_factory.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/application_info.h"
 #include "shell/common/kestrune_crash_reporter_client.h"
 #include "shell/common/kestrune_paths.h"
 #include "shell/common/kestrune_switches.h"
+#include "url/url_util.h"
 #include "shell/common/thread_restrictions.h"
 #include "ui/gfx/animation/animation.h"
 #include "ui/native_theme/native_theme.h"
@@ -452,6 +454,14 @@ void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
   }
 }
 
+void KestruneBrowserClient::WillCreateURLLoaderFactory(
+    content::BrowserContext* context,
+    const network::mojom::URLLoaderFactoryParams& params,
+    mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver) {
+  ProxyingURLLoaderFactory::Install(context, params, &next_request_id_,
+                                    receiver);
+}
+
 void KestruneBrowserClient::OnNetworkServiceCreated(
     network::mojom::NetworkService* network_service) {
   const base::CommandLine& command_line =
@@ -476,6 +486,13 @@ void KestruneBrowserClient::ConfigureNetworkContextParams(
     const size_t dash = locale.find('-');
     if (dash != std::string::npos)
       params->accept_language += "," + locale.substr(0, dash) + ";q=0.9";
+  }
+  params->standard_schemes = url::GetRegisteredStandardSchemes();
+  for (const std::string& scheme : url::GetSecureSchemes()) {
+    if (std::find(params->standard_schemes.begin(),
+                  params->standard_schemes.end(),
+                  scheme) != params->standard_schemes.end())
+      params->secure_schemes.push_back(scheme);
   }
   params->http_cache_enabled = kestrune_context->CanUseHttpCache();
   params->http_cache_max_size = kestrune_context->GetMaxCacheSize();

@@ -85,6 +85,14 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       int render_frame_id,
       const url::Origin& document_origin,
       NonNetworkURLLoaderFactoryMap* factories) override;
+  // Every network factory of a session (frames, navigations, the browser's
+  // own loads such as the net module's) has the session's interceptor in
+  // front of it: intercepted schemes and webRequest listeners see them all.
+  void WillCreateURLLoaderFactory(
+      content::BrowserContext* context,
+      const network::mojom::URLLoaderFactoryParams& params,
+      mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver)
+      override;
 
   // The network service: the authentication schemes and their server
   // allow list from the command line.
@@ -142,6 +150,9 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::string user_agent_override_;
   std::unique_ptr<NotificationPresenter> notification_presenter_;
   std::unique_ptr<PlatformNotificationService> notification_service_;
+  // Ids of intercepted requests and WebSockets, unique in the process; the
+  // first is 1.
+  uint64_t next_request_id_ = 0;
 };
 
 }  // namespace kestrune

@@ -6,7 +6,7 @@ const { Session, fromPartition, fromPath } = binding;
 
 // Members whose subsystems are not built yet: each is one object per
 // session, whose every method rejects.
-const kNotSupported = ['serviceWorkers', 'webRequest'];
+const kNotSupported = ['serviceWorkers'];
 const members = new Map();
 
 function notSupportedMember (name) {

@@ -229,8 +229,10 @@ StoragePartition::GetURLLoaderFactoryForBrowserProcess() {
     params->process_id = 0;
     params->routing_id = -1;
     params->frame_tree_node_id = -1;
-    context->CreateURLLoaderFactory(
-        browser_factory_.BindNewPipeAndPassReceiver(), std::move(params));
+    mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver =
+        browser_factory_.BindNewPipeAndPassReceiver();
+    GetBrowserClient()->WillCreateURLLoaderFactory(context_, *params, &receiver);
+    context->CreateURLLoaderFactory(std::move(receiver), std::move(params));
   }
   return browser_factory_.get();
 }
@@ -239,8 +241,12 @@ mojo::PendingRemote<network::mojom::URLLoaderFactory>
 StoragePartition::CreateURLLoaderFactory(
     network::mojom::URLLoaderFactoryParamsPtr params) {
   mojo::PendingRemote<network::mojom::URLLoaderFactory> remote;
-  GetNetworkContext()->CreateURLLoaderFactory(
-      remote.InitWithNewPipeAndPassReceiver(), std::move(params));
+  mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver =
+      remote.InitWithNewPipeAndPassReceiver();
+  network::mojom::NetworkContext* network_context = GetNetworkContext();
+  GetBrowserClient()->WillCreateURLLoaderFactory(context_, *params, &receiver);
+  network_context->CreateURLLoaderFactory(std::move(receiver),
+                                          std::move(params));
   return remote;
 }
 

@@ -39,7 +39,7 @@ class WebSocketChannelImpl : public blink::WebSocketChannel,
     receiver_.set_disconnect_handler(base::BindOnce(
         &WebSocketChannelImpl::OnFailed, base::Unretained(this),
         std::string("The connection was lost.")));
-    factory->CreateWebSocket(url.spec(), protocols,
+    factory->CreateWebSocket(url.spec(), protocols, {},
                              socket_.BindNewPipeAndPassReceiver(),
                              std::move(client));
   }
@@ -69,6 +69,12 @@ class WebSocketChannelImpl : public blink::WebSocketChannel,
     connected_ = true;
     client_->DidConnect(protocol, extensions);
   }
+
+  // What the server answered is the browser's business, not the page's.
+  void OnHandshakeResponse(
+      int32_t status_code,
+      const std::string& status_text,
+      std::vector<network::mojom::HttpHeaderPtr> headers) override {}
 
   void OnMessage(bool binary, const std::vector<uint8_t>& data) override {
     // Nothing comes before the connection nor after its end, whatever the

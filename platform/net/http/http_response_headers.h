@@ -23,6 +23,8 @@ class HttpResponseHeaders
   HttpResponseHeaders(const HttpResponseHeaders&) = delete;
   HttpResponseHeaders& operator=(const HttpResponseHeaders&) = delete;
 
+  // The status line as given ("HTTP/1.1 200 OK").
+  const std::string& GetStatusLine() const { return status_line_; }
   // The number after the version in the status line; 0 when there is none.
   int response_code() const;
 

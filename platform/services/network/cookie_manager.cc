@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "mojo/public/cpp/bindings/message.h"
 #include "url/origin.h"
+#include "url/url_util.h"
 
 namespace network {
 
@@ -49,11 +50,39 @@ std::vector<net::CanonicalCookie> TakeCookies(GSList* list) {
   return cookies;
 }
 
+// The application's standard schemes are origins of their own: their
+// documents keep cookies as pages of the web do.
+bool IsDocumentCookieable(const GURL& url) {
+  if (net::IsCookieableScheme(url))
+    return true;
+  const std::vector<std::string>& registered =
+      url::GetRegisteredStandardSchemes();
+  return url.is_valid() && url.has_host() &&
+         std::find(registered.begin(), registered.end(), url.scheme()) !=
+             registered.end();
+}
+
 bool IsSecureUrl(const GURL& url) {
   if (url.SchemeIs("https") || url.SchemeIs("wss"))
     return true;
+  // A registered secure scheme (not the built-in "about" and "data", which
+  // keep no cookies).
+  if (!url.SchemeIs("about") && !url.SchemeIs("data")) {
+    const std::vector<std::string>& secure = url::GetSecureSchemes();
+    if (std::find(secure.begin(), secure.end(), url.scheme()) != secure.end())
+      return true;
+  }
   std::string host = url.HostNoBrackets();
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+// The jar keeps cookies by host and knows only https as secure: a page of
+// a secure scheme of the application reads and writes as its https twin.
+std::string JarUrl(const std::string& url) {
+  const GURL parsed(url);
+  if (net::IsCookieableScheme(parsed) || !IsSecureUrl(parsed))
+    return url;
+  return "https" + url.substr(parsed.scheme().size());
 }
 
 std::string StripRef(const GURL& url) {
@@ -372,10 +401,10 @@ std::optional<RestrictedCookieManager::Document> RestrictedCookieManager::CheckU
 void RestrictedCookieManager::GetCookiesString(const std::string& url,
                                                GetCookiesStringCallback callback) {
   std::optional<Document> document = CheckUrl(url);
-  if (!document || !net::IsCookieableScheme(document->url))
+  if (!document || !IsDocumentCookieable(document->url))
     return std::move(callback).Run(std::string());
-  ScopedUri uri{ParseUri(url)};
-  ScopedUri top{ParseUri(document->top_level_url.spec())};
+  ScopedUri uri{ParseUri(JarUrl(url))};
+  ScopedUri top{ParseUri(JarUrl(document->top_level_url.spec()))};
   if (!uri)
     return std::move(callback).Run(std::string());
   GSList* list = soup_cookie_jar_get_cookie_list_with_same_site_info(
@@ -403,8 +432,8 @@ void RestrictedCookieManager::SetCookieFromString(
     const std::string& url, const std::string& line,
     SetCookieFromStringCallback callback) {
   std::optional<Document> document = CheckUrl(url);
-  ScopedUri uri{ParseUri(url)};
-  if (!document || !uri || !net::IsCookieableScheme(document->url) ||
+  ScopedUri uri{ParseUri(JarUrl(url))};
+  if (!document || !uri || !IsDocumentCookieable(document->url) ||
       line.find_first_of("\r\n", 0) != std::string::npos)
     return std::move(callback).Run();
   SoupCookie* cookie = soup_cookie_parse(line.c_str(), uri.get());
@@ -434,7 +463,7 @@ void RestrictedCookieManager::SetCookieFromString(
     soup_cookie_free(cookie);
     return std::move(callback).Run();
   }
-  ScopedUri top{ParseUri(document->top_level_url.spec())};
+  ScopedUri top{ParseUri(JarUrl(document->top_level_url.spec()))};
   // The jar's policy (third parties, public suffixes) decides the rest.
   soup_cookie_jar_add_cookie_full(jar_, cookie, uri.get(), top ? top.get() : uri.get());
   std::move(callback).Run();

@@ -14,7 +14,9 @@
 #include "base/task/sequenced_task_runner.h"
 #include "net/base/net_errors.h"
 #include "services/network/cookie_manager.h"
+#include "services/network/public/cpp/load_options.h"
 #include "services/network/url_loader.h"
+#include "url/url_util.h"
 #include "services/network/web_socket.h"
 #include "url/gurl.h"
 #include "url/origin.h"
@@ -87,6 +89,8 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
                                              std::move(client));
     URLLoader* raw = owned.get();
     raw->set_options(options);
+    raw->set_browser_written_headers(options &
+                                     kURLLoadOptionBrowserWrittenHeaders);
     context_->AddLoader(std::move(owned));
     raw->Start();
   }
@@ -98,6 +102,7 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
   void CreateWebSocket(
       const std::string& url,
       const std::vector<std::string>& protocols,
+      std::vector<mojom::HttpHeaderPtr> headers,
       mojo::PendingReceiver<mojom::WebSocket> socket,
       mojo::PendingRemote<mojom::WebSocketClient> client) override {
     auto owned = std::make_unique<WebSocket>(context_, std::move(socket),
@@ -112,7 +117,13 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
       raw->Fail(*error);
       return;
     }
-    raw->Connect(parsed, info_.initiator, protocols);
+    // Pages name no forbidden header of the handshake either.
+    std::erase_if(headers, [&](const mojom::HttpHeaderPtr& header) {
+      return !IsValidHeaderName(header->name) ||
+             !IsValidHeaderValue(header->value) ||
+             (info_.initiator && IsForbiddenRequestHeader(header->name));
+    });
+    raw->Connect(parsed, info_.initiator, protocols, std::move(headers));
   }
 
  private:
@@ -143,6 +154,11 @@ NetworkContext::NetworkContext(
     mojo::PendingReceiver<mojom::NetworkContext> receiver,
     mojom::NetworkContextParamsPtr params)
     : receiver_(this, std::move(receiver)) {
+  // Registering again is harmless: each list keeps a scheme once.
+  for (const std::string& scheme : params->standard_schemes)
+    url::AddStandardScheme(scheme, url::SCHEME_WITH_HOST);
+  for (const std::string& scheme : params->secure_schemes)
+    url::AddSecureScheme(scheme);
   if (params->client)
     client_.Bind(std::move(params->client));
   receiver_.set_disconnect_handler(base::BindOnce(

@@ -14,6 +14,7 @@
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
 #include "services/network/cookie_manager.h"
+#include "services/network/public/cpp/load_options.h"
 #include "services/network/network_context.h"
 #include "services/network/proxy_resolver.h"
 
@@ -445,6 +446,13 @@ URLLoader::~URLLoader() {
   }
 }
 
+bool URLLoader::DropsHeader(const std::string& name) const {
+  if (!factory_.initiator || !IsForbiddenRequestHeader(name))
+    return false;
+  return !browser_written_headers_ ||
+         IsMessageFramingHeader(base::ToLowerASCII(name));
+}
+
 void URLLoader::Start() {
   request_start_ = NowMicros();
   if (!url_.is_valid() || !url_.SchemeIsHTTPOrHTTPS()) {
@@ -485,7 +493,7 @@ void URLLoader::Start() {
       Complete(net::ERR_INVALID_ARGUMENT);
       return;
     }
-    if (factory_.initiator && IsForbiddenRequestHeader(header->name))
+    if (DropsHeader(header->name))
       continue;
     headers.push_back(std::move(header));
   }
@@ -663,6 +671,23 @@ void URLLoader::StartMessage() {
     }
   }
   for (const auto& header : request_->headers) {
+    if (browser_written_headers_ &&
+        base::EqualsCaseInsensitiveASCII(header->name, "cookie")) {
+      // The browser's listeners chose the cookies: the jar, which writes its
+      // own as the message starts, does not override them.
+      g_object_set_data_full(G_OBJECT(message_), "kestrune-cookie",
+                             g_strdup(header->value.c_str()), g_free);
+      g_signal_connect_after(
+          message_, "starting",
+          G_CALLBACK(+[](SoupMessage* message, gpointer) {
+            soup_message_headers_replace(
+                soup_message_get_request_headers(message), "Cookie",
+                static_cast<const char*>(
+                    g_object_get_data(G_OBJECT(message), "kestrune-cookie")));
+          }),
+          nullptr);
+      continue;
+    }
     if (!base::EqualsCaseInsensitiveASCII(header->name, "user-agent"))
       continue;
     // The session writes its own user agent as the message is queued; the
@@ -1247,7 +1272,7 @@ void URLLoader::FollowRedirect(
   for (auto& header : modified_headers) {
     if (!IsValidHeaderName(header->name) ||
         !IsValidHeaderValue(header->value) ||
-        (factory_.initiator && IsForbiddenRequestHeader(header->name))) {
+        DropsHeader(header->name)) {
       continue;
     }
     std::erase_if(request_->headers, [&](const mojom::HttpHeaderPtr& old) {

@@ -96,6 +96,10 @@ class URLLoader : public mojom::URLLoader {
   void Start();
   // The factory's option bits for this load (32: no cookies sent or kept).
   void set_options(uint32_t options) { options_ = options; }
+  // The request's headers are the browser's (kURLLoadOptionBrowserWrittenHeaders).
+  void set_browser_written_headers(bool value) {
+    browser_written_headers_ = value;
+  }
 
   // mojom::URLLoader:
   void FollowRedirect(
@@ -185,6 +189,9 @@ class URLLoader : public mojom::URLLoader {
   int64_t upload_sent_ = 0;
   uint32_t log_source_ = 0;
   uint32_t options_ = 0;
+  bool browser_written_headers_ = false;
+  // A header pages may not set, unless the browser wrote the request's.
+  bool DropsHeader(const std::string& name) const;
   base::WeakPtrFactory<URLLoader> weak_factory_{this};
 };
 

@@ -6,6 +6,7 @@
 #include "base/location.h"
 #include "base/task/sequenced_task_runner.h"
 #include "services/network/network_context.h"
+#include "services/network/public/cpp/http_header.h"
 
 namespace network {
 
@@ -69,7 +70,8 @@ WebSocket::~WebSocket() {
 
 void WebSocket::Connect(const GURL& url,
                         const std::optional<url::Origin>& origin,
-                        const std::vector<std::string>& protocols) {
+                        const std::vector<std::string>& protocols,
+                        std::vector<mojom::HttpHeaderPtr> headers) {
   // libsoup takes http(s) URLs for the handshake.
   // "ws..." becomes "http..." and "wss..." "https...".
   const std::string http_url = "http" + url.spec().substr(2);
@@ -98,6 +100,11 @@ void WebSocket::Connect(const GURL& url,
         return host && socket->context_->IsCertificateAccepted(host, bytes);
       }),
       this);
+  SoupMessageHeaders* request_headers = soup_message_get_request_headers(message_);
+  for (const mojom::HttpHeaderPtr& header : headers) {
+    soup_message_headers_replace(request_headers, header->name.c_str(),
+                                 header->value.c_str());
+  }
   std::vector<char*> protocol_list;
   for (const std::string& protocol : protocols)
     protocol_list.push_back(const_cast<char*>(protocol.c_str()));
@@ -158,9 +165,11 @@ void WebSocket::OnConnected(GObject* source, GAsyncResult* result) {
     std::string text = error ? error->message : "The handshake failed.";
     if (error)
       g_error_free(error);
+    ReportHandshakeResponse();
     Fail(text);
     return;
   }
+  ReportHandshakeResponse();
   // libsoup's own limit (128 KiB) would end connections over messages a
   // page may well receive; the bound left keeps a server from making the
   // renderer hold what it likes.
@@ -175,6 +184,24 @@ void WebSocket::OnConnected(GObject* source, GAsyncResult* result) {
   const char* extensions = soup_message_headers_get_one(
       soup_message_get_response_headers(message_), "Sec-WebSocket-Extensions");
   client_->OnConnected(protocol ? protocol : "", extensions ? extensions : "");
+}
+
+void WebSocket::ReportHandshakeResponse() {
+  const guint status = soup_message_get_status(message_);
+  if (!status || done_)
+    return;
+  std::vector<mojom::HttpHeaderPtr> headers;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter,
+                                 soup_message_get_response_headers(message_));
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    headers.push_back(MakeHttpHeader(name, value));
+  }
+  const char* reason = soup_message_get_reason_phrase(message_);
+  client_->OnHandshakeResponse(static_cast<int32_t>(status),
+                               reason ? reason : "", std::move(headers));
 }
 
 void WebSocket::SendMessage(bool binary, const std::vector<uint8_t>& data) {

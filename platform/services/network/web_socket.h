@@ -41,7 +41,8 @@ class WebSocket : public mojom::WebSocket {
 
   void Connect(const GURL& url,
                const std::optional<url::Origin>& origin,
-               const std::vector<std::string>& protocols);
+               const std::vector<std::string>& protocols,
+               std::vector<mojom::HttpHeaderPtr> headers = {});
   // Fails at once, before any connection.
   void Fail(const std::string& message);
 
@@ -51,6 +52,8 @@ class WebSocket : public mojom::WebSocket {
 
  private:
   void OnConnected(GObject* source, GAsyncResult* result);
+  // Tells the client what the server answered, when it answered.
+  void ReportHandshakeResponse();
   static void OnMessage(SoupWebsocketConnection* connection,
                         gint type,
                         GBytes* message,

@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "base/functional/bind.h"
 #include "base/run_loop.h"
+#include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
 #include "base/test_support/task_environment.h"
 #include "base/time/time.h"
@@ -16,6 +18,7 @@
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "services/network/network_service_impl.h"
+#include "services/network/public/cpp/http_header.h"
 
 namespace network {
 namespace {
@@ -59,6 +62,10 @@ class EchoServer {
     return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
   }
   const std::string& last_origin() const { return last_origin_; }
+  // Headers of the last handshake by name ("<none>" when missing).
+  std::map<std::string, std::string> last_headers() const {
+    return last_headers_;
+  }
 
  private:
   static void OnConnection(SoupServer* server,
@@ -70,6 +77,11 @@ class EchoServer {
     const char* origin = soup_message_headers_get_one(
         soup_server_message_get_request_headers(message), "Origin");
     self->last_origin_ = origin ? origin : "<none>";
+    for (const char* name : {"X-Sent", "Cookie"}) {
+      const char* value = soup_message_headers_get_one(
+          soup_server_message_get_request_headers(message), name);
+      self->last_headers_[name] = value ? value : "<none>";
+    }
     self->connections_.push_back(
         SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
     g_signal_connect(connection, "message", G_CALLBACK(&EchoServer::OnMessage),
@@ -94,6 +106,7 @@ class EchoServer {
   SoupServer* server_ = nullptr;
   guint16 port_ = 0;
   std::string last_origin_;
+  std::map<std::string, std::string> last_headers_;
   std::vector<SoupWebsocketConnection*> connections_;
 };
 
@@ -103,6 +116,15 @@ class Client : public mojom::WebSocketClient {
   void OnConnected(const std::string& protocol,
                    const std::string& extensions) override {
     log_.push_back("open " + protocol);
+  }
+  void OnHandshakeResponse(int32_t status_code,
+                           const std::string& status_text,
+                           std::vector<mojom::HttpHeaderPtr> headers) override {
+    handshake_ = std::to_string(status_code);
+    for (const auto& header : headers) {
+      if (base::EqualsCaseInsensitiveASCII(header->name, "Upgrade"))
+        handshake_ += " " + header->name + ": " + header->value;
+    }
   }
   void OnMessage(bool binary, const std::vector<uint8_t>& data) override {
     log_.push_back((binary ? "binary " : "text ") +
@@ -123,6 +145,8 @@ class Client : public mojom::WebSocketClient {
     return receiver_.BindNewPipeAndPassRemote();
   }
   const std::vector<std::string>& log() const { return log_; }
+  // The server's answer: its status and Upgrade header; empty for none.
+  const std::string& handshake() const { return handshake_; }
   bool ended() const { return ended_; }
 
   // Runs the loop until `lines` events came or the socket ended.
@@ -141,6 +165,7 @@ class Client : public mojom::WebSocketClient {
  private:
   mojo::Receiver<mojom::WebSocketClient> receiver_{this};
   std::vector<std::string> log_;
+  std::string handshake_;
   bool ended_ = false;
 };
 
@@ -172,7 +197,10 @@ class WebSocketTest : public testing::Test {
                                       const std::string& url,
                                       Client* client) {
     mojo::Remote<mojom::WebSocket> socket;
-    factory->CreateWebSocket(url, {"x-other", "chat"},
+    std::vector<mojom::HttpHeaderPtr> headers;
+    headers.push_back(MakeHttpHeader("X-Sent", "yes"));
+    headers.push_back(MakeHttpHeader("Cookie", "from=page"));
+    factory->CreateWebSocket(url, {"x-other", "chat"}, std::move(headers),
                              socket.BindNewPipeAndPassReceiver(),
                              client->Bind());
     return socket;
@@ -193,6 +221,12 @@ TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithTheCodeAndReason) {
   ASSERT_EQ(std::vector<std::string>{"open chat"}, client.log());
   // The frame's origin, as the factory knows it.
   EXPECT_EQ("http://page.test", server_.last_origin());
+  // Headers go with the handshake, but a frame names no forbidden one; the
+  // server's answer is reported before the connection.
+  EXPECT_EQ((std::map<std::string, std::string>{{"Cookie", "<none>"},
+                                                {"X-Sent", "yes"}}),
+            server_.last_headers());
+  EXPECT_EQ("101 Upgrade: websocket", client.handshake());
 
   const std::string text = "h\xC3\xA9llo";
   socket->SendMessage(false, std::vector<uint8_t>(text.begin(), text.end()));
@@ -242,6 +276,9 @@ TEST_F(WebSocketTest, ConnectionsThatMayNotOrCannotBeMadeFail) {
     auto socket = Open(factory.get(), c.url, &client);
     client.RunUntilEnded();
     EXPECT_EQ(std::vector<std::string>{"failed"}, client.log());
+    // Only a server that answered has an answer to report.
+    EXPECT_EQ(std::string(c.name) == "no such path" ? "404" : "",
+              client.handshake());
   }
 }
 

@@ -16,6 +16,7 @@
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/api/kestrune_api_cookies.h"
 #include "shell/browser/api/kestrune_api_net_log.h"
+#include "shell/browser/api/kestrune_api_web_request.h"
 #include "shell/browser/api/kestrune_api_protocol.h"
 #include "shell/browser/api/kestrune_api_data_pipe_holder.h"
 #include "shell/browser/browser.h"
@@ -541,6 +542,15 @@ v8::Local<v8::Value> Session::GetNetLog(v8::Isolate* isolate) {
   return net_log_.Get(isolate);
 }
 
+v8::Local<v8::Value> Session::GetWebRequest(v8::Isolate* isolate) {
+  if (web_request_.IsEmpty()) {
+    v8::Local<v8::Value> web_request = WebRequest::Create(isolate, context_);
+    if (web_request.IsEmpty()) return v8::Undefined(isolate);
+    web_request_.Reset(isolate, web_request);
+  }
+  return web_request_.Get(isolate);
+}
+
 v8::Local<v8::Value> Session::GetProtocol(v8::Isolate* isolate) {
   if (protocol_.IsEmpty()) {
     v8::Local<v8::Value> protocol = Protocol::Create(isolate, context_);
@@ -560,6 +570,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("cookies", &Session::GetCookies)
       .SetProperty("protocol", &Session::GetProtocol)
       .SetProperty("netLog", &Session::GetNetLog)
+      .SetProperty("webRequest", &Session::GetWebRequest)
       .SetMethod("setUserAgent", &Session::SetUserAgent)
       .SetMethod("getUserAgent", &Session::GetUserAgent)
       .SetMethod("setPreloads", &Session::SetPreloads)

@@ -122,12 +122,14 @@ class Session : public gin::Wrappable<Session>,
   void Preconnect(gin_helper::Arguments* args);
 
   v8::Local<v8::Value> GetCookies(v8::Isolate* isolate);
+  v8::Local<v8::Value> GetWebRequest(v8::Isolate* isolate);
   v8::Local<v8::Value> GetProtocol(v8::Isolate* isolate);
   v8::Local<v8::Value> GetNetLog(v8::Isolate* isolate);
 
   v8::Isolate* const isolate_;
   KestruneBrowserContext* context_;
   v8::Global<v8::Value> cookies_;
+  v8::Global<v8::Value> web_request_;
   v8::Global<v8::Value> protocol_;
   v8::Global<v8::Value> net_log_;
   // Names this session's emulated network conditions to the service.

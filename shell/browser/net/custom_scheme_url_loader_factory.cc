@@ -18,6 +18,11 @@
 #include "mojo/public/cpp/system/data_pipe_producer.h"
 #include "net/base/filename_util.h"
 #include "net/base/net_errors.h"
+#include "base/uuid.h"
+#include "content/public/browser/storage_partition.h"
+#include "shell/browser/api/kestrune_api_session.h"
+#include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/net/url_pipe_loader.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/callback.h"
@@ -548,6 +553,67 @@ void StartLoadingStream(
                                  std::move(head), url);
 }
 
+// Fetches the URL the handler named, through the session it chose (the
+// default one unless it named one; a new one in memory for null), and
+// hands its response on.
+void StartLoadingHttp(v8::Isolate* isolate,
+                      v8::Local<v8::Value> answer,
+                      mojo::PendingReceiver<network::mojom::URLLoader> loader,
+                      const network::mojom::URLRequest& incoming,
+                      mojo::PendingRemote<network::mojom::URLLoaderClient> client,
+                      bool require_valid_url) {
+  auto request = std::make_unique<network::mojom::URLRequest>();
+  for (const auto& header : incoming.headers)
+    AddHeader(&request->headers, header->name, header->value);
+  const GURL url(ToString(isolate, Get(isolate, answer, "url")));
+  if (!url.is_valid() && require_valid_url) {
+    CompleteWithError(std::move(client), net::ERR_FAILED);
+    return;
+  }
+  request->url = url.spec();
+  v8::Local<v8::Value> referrer = Get(isolate, answer, "referrer");
+  if (referrer->IsString())
+    request->referrer = GURL(ToString(isolate, referrer)).spec();
+  v8::Local<v8::Value> method = Get(isolate, answer, "method");
+  request->method = method->IsString() ? ToString(isolate, method)
+                                       : incoming.method;
+  if (request->method != "GET" && request->method != "HEAD") {
+    v8::Local<v8::Value> upload = Get(isolate, answer, "uploadData");
+    if (IsObject(upload)) {
+      v8::Local<v8::Value> type = Get(isolate, upload, "contentType");
+      v8::Local<v8::Value> data = Get(isolate, upload, "data");
+      // Only both together make a body.
+      if (type->IsString() && data->IsString()) {
+        const std::string bytes = ToString(isolate, data);
+        request->body = std::vector<uint8_t>(bytes.begin(), bytes.end());
+        std::erase_if(request->headers, [](const auto& header) {
+          return base::EqualsCaseInsensitiveASCII(header->name, "Content-Type");
+        });
+        AddHeader(&request->headers, "Content-Type", ToString(isolate, type));
+      }
+    }
+  }
+  request->mode = network::mojom::RequestMode::kNoCors;
+  request->credentials_mode = network::mojom::CredentialsMode::kInclude;
+  KestruneBrowserContext* context = nullptr;
+  if (IsObject(answer) && Has(isolate, answer, "session")) {
+    v8::Local<v8::Value> value = Get(isolate, answer, "session");
+    api::Session* session = nullptr;
+    if (value->IsNull()) {
+      context = KestruneBrowserContext::From(
+          base::Uuid::GenerateRandomV4().AsLowercaseString(), true);
+    } else if (gin::ConvertFromV8(isolate, value, &session) && session &&
+               session->browser_context()) {
+      context = session->browser_context();
+    }
+  }
+  if (!context)
+    context = KestruneBrowserContext::From("", false);
+  URLPipeLoader::Start(context->GetDefaultStoragePartition()->GetWeakPtr(),
+                       std::move(request), std::move(loader),
+                       std::move(client));
+}
+
 void StartLoadingFile(
     v8::Isolate* isolate, v8::Local<v8::Value> answer,
     mojo::PendingReceiver<network::mojom::URLLoader> loader,
@@ -765,8 +831,8 @@ void CustomSchemeURLLoaderFactory::StartLoading(
       return;
     }
     case ProtocolType::kHttp:
-      // Fetching from the network on the handler's behalf is not built.
-      CompleteWithError(std::move(client), net::ERR_NOT_IMPLEMENTED);
+      StartLoadingHttp(isolate, answer, std::move(loader), *request,
+                       std::move(client), true);
       return;
     case ProtocolType::kStream:
       StartLoadingStream(isolate, answer, std::move(loader), std::move(client),
@@ -786,7 +852,8 @@ void CustomSchemeURLLoaderFactory::StartLoading(
         StartLoadingStream(isolate, answer, std::move(loader),
                            std::move(client), std::move(head), url);
       } else if (is_object && Get(isolate, answer, "url")->IsString()) {
-        CompleteWithError(std::move(client), net::ERR_NOT_IMPLEMENTED);
+        StartLoadingHttp(isolate, answer, std::move(loader), *request,
+                         std::move(client), false);
       } else if (is_object && Get(isolate, answer, "path")->IsString()) {
         StartLoadingFile(isolate, answer, std::move(loader), *request,
                          std::move(client), std::move(head),

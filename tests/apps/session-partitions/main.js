@@ -138,11 +138,15 @@ if (role === 'memory' || role === 'persist') {
     assert.strictEqual(def.netLog.currentlyLogging, false);
     await assert.rejects(def.netLog.stopLogging(), { message: 'No net log in progress' });
     // Members of subsystems still to come: one object each, kept.
-    for (const name of ['serviceWorkers', 'webRequest']) {
+    for (const name of ['serviceWorkers']) {
       assert.strictEqual(def[name], def[name], name);
       assert.notStrictEqual(def[name], kept[name], name);
       await assert.rejects(def[name].get(), /not supported/);
     }
+    // Each session has one webRequest object of its own.
+    assert.strictEqual(def.webRequest, def.webRequest);
+    assert.notStrictEqual(def.webRequest, kept.webRequest);
+    assert.strictEqual(typeof def.webRequest.onBeforeRequest, 'function');
     // Each session has one protocol object of its own.
     assert.strictEqual(def.protocol, def.protocol);
     assert.notStrictEqual(def.protocol, kept.protocol);

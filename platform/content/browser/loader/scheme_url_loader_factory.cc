@@ -49,6 +49,7 @@ class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
   void CreateWebSocket(
       const std::string& url,
       const std::vector<std::string>& protocols,
+      std::vector<network::mojom::HttpHeaderPtr> headers,
       mojo::PendingReceiver<network::mojom::WebSocket> socket,
       mojo::PendingRemote<network::mojom::WebSocketClient> client) override {
     const GURL parsed(url);
@@ -75,8 +76,8 @@ class SchemeURLLoaderFactory : public SelfDeletingURLLoaderFactory {
     }
     if (!factory)
       return;
-    factory->CreateWebSocket(url, protocols, std::move(socket),
-                             std::move(client));
+    factory->CreateWebSocket(url, protocols, std::move(headers),
+                             std::move(socket), std::move(client));
   }
 
  private:

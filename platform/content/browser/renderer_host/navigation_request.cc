@@ -291,9 +291,14 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   frame_params.initiator = document_origin.Serialize();
   frame_params.disable_web_security = !prefs.web_security_enabled;
   frame_params.allow_insecure_content = prefs.allow_running_insecure_content;
+  // Documents of the web, and of the application's standard schemes (its
+  // own origins, which fetch from the web as pages of the web do), start
+  // the network service for their loads.
+  const bool loads_from_network =
+      params_.url.SchemeIsHTTPOrHTTPS() ||
+      (params_.url.IsStandard() && !params_.url.SchemeIsFile());
   for (const char* scheme : {"http", "https"}) {
-    // Only documents of the web start the network service for their loads.
-    if (subresources.count(scheme) || !params_.url.SchemeIsHTTPOrHTTPS() ||
+    if (subresources.count(scheme) || !loads_from_network ||
         !page->GetBrowserContext())
       continue;
     subresources[scheme] = page->GetBrowserContext()

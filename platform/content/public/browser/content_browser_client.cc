@@ -51,6 +51,11 @@ ContentBrowserClient::CreateThrottlesForNavigation(NavigationHandle* handle) {
   return {};
 }
 
+void ContentBrowserClient::WillCreateURLLoaderFactory(
+    BrowserContext* context,
+    const network::mojom::URLLoaderFactoryParams& params,
+    mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver) {}
+
 void ContentBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {}

@@ -124,6 +124,15 @@ class ContentBrowserClient {
       const url::Origin& document_origin,
       NonNetworkURLLoaderFactoryMap* factories);
 
+  // Every factory made on a network context of `context` (for frames,
+  // navigations and the browser's own loads): the embedder may stand in
+  // front of it by taking `*receiver` and putting the receiver end of a
+  // pipe of its own there. `params` says who the factory serves.
+  virtual void WillCreateURLLoaderFactory(
+      BrowserContext* context,
+      const network::mojom::URLLoaderFactoryParams& params,
+      mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver);
+
   // The network service has (re)started: the embedder configures it.
   virtual void OnNetworkServiceCreated(
       network::mojom::NetworkService* network_service);

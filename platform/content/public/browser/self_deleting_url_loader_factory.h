@@ -37,6 +37,7 @@ class SelfDeletingURLLoaderFactory : public network::mojom::URLLoaderFactory {
   void CreateWebSocket(
       const std::string& url,
       const std::vector<std::string>& protocols,
+      std::vector<network::mojom::HttpHeaderPtr> headers,
       mojo::PendingReceiver<network::mojom::WebSocket> socket,
       mojo::PendingRemote<network::mojom::WebSocketClient> client) override {}
 

@@ -1,0 +1,206 @@
+#ifndef SHELL_BROWSER_NET_PROXYING_URL_LOADER_FACTORY_H_
+#define SHELL_BROWSER_NET_PROXYING_URL_LOADER_FACTORY_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/memory/weak_ptr.h"
+#include "mojo/public/cpp/bindings/pending_receiver.h"
+#include "mojo/public/cpp/bindings/pending_remote.h"
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/receiver_set.h"
+#include "mojo/public/cpp/bindings/remote.h"
+#include "mojo/public/cpp/system/data_pipe.h"
+#include "net/http/http_request_headers.h"
+#include "net/http/http_response_headers.h"
+#include "services/network/public/mojom/network_service.mojom.h"
+#include "services/network/public/mojom/url_loader.mojom.h"
+#include "shell/browser/net/web_request_hooks.h"
+#include "url/gurl.h"
+
+namespace content {
+class BrowserContext;
+}
+
+namespace kestrune {
+
+class ProxyingURLLoaderFactory;
+
+// The load option bit with which the net module skips the application's
+// intercepting handlers.
+inline constexpr uint32_t kBypassCustomProtocolHandlers = 1u << 30;
+
+// Who a factory serves, fixed by the browser when it made the factory
+// (never by what a renderer says).
+struct ProxiedFactoryTarget {
+  int render_process_id = 0;
+  int frame_routing_id = -1;
+  int frame_tree_node_id = -1;
+};
+
+// One request routed through the session's webRequest listeners. It stands
+// between the request's client and the network factory: the listeners of
+// onBeforeRequest and onBeforeSendHeaders run before the network request
+// starts (or a redirect is followed), onHeadersReceived before a response
+// or redirect reaches the client; cancels end the request with
+// ERR_BLOCKED_BY_CLIENT before anything reaches the network.
+class InterceptedRequest : public network::mojom::URLLoader,
+                           public network::mojom::URLLoaderClient {
+ public:
+  InterceptedRequest(ProxyingURLLoaderFactory* factory,
+                     uint64_t request_id,
+                     int32_t network_request_id,
+                     uint32_t options,
+                     network::mojom::URLRequestPtr request,
+                     mojo::PendingReceiver<network::mojom::URLLoader> loader,
+                     mojo::PendingRemote<network::mojom::URLLoaderClient> client);
+  InterceptedRequest(const InterceptedRequest&) = delete;
+  InterceptedRequest& operator=(const InterceptedRequest&) = delete;
+  ~InterceptedRequest() override;
+
+  void Restart();
+
+  // network::mojom::URLLoader:
+  void FollowRedirect(
+      const std::vector<std::string>& removed_headers,
+      std::vector<network::mojom::HttpHeaderPtr> modified_headers) override;
+  void SetPriority(int32_t priority) override;
+  void PauseReadingBodyFromNet() override;
+  void ResumeReadingBodyFromNet() override;
+
+  // network::mojom::URLLoaderClient:
+  void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
+                         mojo::ScopedDataPipeConsumerHandle body) override;
+  void OnComplete(network::mojom::URLLoaderCompletionStatusPtr status) override;
+  void OnReceiveRedirect(network::mojom::URLRedirectInfoPtr info,
+                         network::mojom::URLResponseHeadPtr head) override;
+
+ private:
+  WebRequestHooks* hooks() const;
+  void DropPageForbiddenHeaders(
+      std::vector<network::mojom::HttpHeaderPtr>* headers) const;
+  void UpdateRequestInfo();
+  void RestartInternal();
+  void ContinueToBeforeSendHeaders(int error);
+  void ContinueToSendHeaders(const std::set<std::string>& removed_headers,
+                             const std::set<std::string>& set_headers,
+                             int error);
+  void ContinueToStartRequest();
+  void HandleBeforeRequestRedirect();
+  void HandleResponseOrRedirectHeaders(base::OnceCallback<void(int)> next);
+  void ContinueToResponseStarted(int error);
+  void ContinueToBeforeRedirect(network::mojom::URLRedirectInfoPtr info,
+                                int error);
+  void RecordResponse();
+  void DeliverPendingComplete();
+  void OnRequestError(int error);
+
+  ProxyingURLLoaderFactory* const factory_;
+  network::mojom::URLRequestPtr request_;
+  const std::optional<std::string> initial_initiator_;
+  const uint64_t request_id_;
+  const int32_t network_request_id_;
+  const uint32_t options_;
+  mojo::Receiver<network::mojom::URLLoader> proxied_loader_receiver_{this};
+  mojo::Remote<network::mojom::URLLoaderClient> target_client_;
+  RequestInfo info_;
+  mojo::Receiver<network::mojom::URLLoaderClient> proxied_client_receiver_{
+      this};
+  mojo::Remote<network::mojom::URLLoader> target_loader_;
+  network::mojom::URLResponseHeadPtr current_response_;
+  mojo::ScopedDataPipeConsumerHandle current_body_;
+  scoped_refptr<net::HttpResponseHeaders> override_headers_;
+  GURL redirect_url_;
+  // The headers listeners see and may change before they are sent.
+  net::HttpRequestHeaders headers_;
+  // A redirect the client follows waits here for the request listeners.
+  struct PendingFollowRedirect {
+    std::vector<std::string> removed_headers;
+    std::vector<network::mojom::HttpHeaderPtr> modified_headers;
+  };
+  std::unique_ptr<PendingFollowRedirect> pending_follow_redirect_;
+  // The network's completion, held while listeners decide on the response.
+  network::mojom::URLLoaderCompletionStatusPtr pending_complete_;
+  bool waiting_for_response_listeners_ = false;
+  // The client was given a redirect it has not followed yet.
+  bool redirect_sent_to_client_ = false;
+  base::WeakPtrFactory<InterceptedRequest> weak_factory_{this};
+};
+
+// The factory the browser puts in front of every network factory of a
+// session: intercepted schemes go to the application's handlers, requests
+// go through the session's webRequest listeners when it has any, the rest
+// straight to the network factory behind it. Owns itself; gone when its
+// pipes and requests are.
+class ProxyingURLLoaderFactory : public network::mojom::URLLoaderFactory {
+ public:
+  // Stands in front of the factory that `*receiver` was to bind.
+  static void Install(content::BrowserContext* context,
+                      const network::mojom::URLLoaderFactoryParams& params,
+                      uint64_t* request_id_generator,
+                      mojo::PendingReceiver<network::mojom::URLLoaderFactory>*
+                          receiver);
+
+  ProxyingURLLoaderFactory(const ProxyingURLLoaderFactory&) = delete;
+  ProxyingURLLoaderFactory& operator=(const ProxyingURLLoaderFactory&) = delete;
+
+  // network::mojom::URLLoaderFactory:
+  void CreateLoaderAndStart(
+      mojo::PendingReceiver<network::mojom::URLLoader> loader,
+      int32_t request_id,
+      uint32_t options,
+      network::mojom::URLRequestPtr request,
+      mojo::PendingRemote<network::mojom::URLLoaderClient> client) override;
+  void Clone(mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver)
+      override;
+  void CreateWebSocket(
+      const std::string& url,
+      const std::vector<std::string>& protocols,
+      std::vector<network::mojom::HttpHeaderPtr> headers,
+      mojo::PendingReceiver<network::mojom::WebSocket> socket,
+      mojo::PendingRemote<network::mojom::WebSocketClient> client) override;
+
+  // The session's listeners; null once the session's object is gone.
+  WebRequestHooks* hooks() const;
+  const ProxiedFactoryTarget& target() const { return target_; }
+  network::mojom::URLLoaderFactory* target_factory() {
+    return target_factory_.is_bound() ? target_factory_.get() : nullptr;
+  }
+  uint64_t NextRequestId() { return ++*request_id_generator_; }
+  // A finished request goes (and is destroyed).
+  void RemoveRequest(uint64_t request_id);
+  void RemoveWebSocket(uint64_t request_id);
+
+ private:
+  class InterceptedWebSocket;
+
+  ProxyingURLLoaderFactory(
+      content::BrowserContext* context,
+      const ProxiedFactoryTarget& target,
+      uint64_t* request_id_generator,
+      mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver,
+      mojo::PendingRemote<network::mojom::URLLoaderFactory> target_factory);
+  ~ProxyingURLLoaderFactory() override;
+
+  void OnTargetFactoryError();
+  void OnProxyBindingError();
+  void MaybeDeleteThis();
+
+  // The context is reached through a weak link so that a factory outliving
+  // its session never touches it.
+  base::WeakPtr<class InterceptionLink> link_;
+  const ProxiedFactoryTarget target_;
+  uint64_t* const request_id_generator_;
+  mojo::ReceiverSet<network::mojom::URLLoaderFactory> proxy_receivers_;
+  mojo::Remote<network::mojom::URLLoaderFactory> target_factory_;
+  std::map<uint64_t, std::unique_ptr<InterceptedRequest>> requests_;
+  std::map<uint64_t, std::unique_ptr<InterceptedWebSocket>> web_sockets_;
+};
+
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_NET_PROXYING_URL_LOADER_FACTORY_H_
