@@ -16,6 +16,7 @@
 namespace blink {
 
 class CacheStorageClient;
+class IDBDispatcher;
 class HTMLElement;
 class HTMLFormElement;
 class HTMLIFrameElement;
@@ -78,6 +79,8 @@ class FrameClient {
   virtual void StorageClear(bool session) {}
   // The Cache API's connection; null: the document has no caches.
   virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
+  // IndexedDB's connection; null: the document has none.
+  virtual IDBDispatcher* GetIndexedDB() { return nullptr; }
   // The document listens for other documents' storage changes.
   virtual void ListenForStorageChanges() {}
   // navigator.storage: the origin's usage and quota in bytes (`ok` false
