@@ -42,6 +42,7 @@ function serve() {
 
 async function open(url, partition) {
   const win = new BrowserWindow({ show: false, webPreferences: { partition } });
+  if (process.env.IDB_DEBUG) win.webContents.on('render-process-gone', (e, d) => console.log('gone', JSON.stringify(d)));
   await win.loadURL(url);
   await win.webContents.mainFrame.executeJavaScript(kPrelude);
   const run = (code) => win.webContents.mainFrame.executeJavaScript(
@@ -191,6 +192,135 @@ runWhenReady(async () => {
         s.createIndex('e', 'e', { unique: true });
       };
       return req(r).then(() => 'opened', (e) => e.name)`, 'AbortError'],
+    // Cursors in the four directions, over a store and over an index with
+    // duplicate keys; continue(key), continuePrimaryKey, advance, update
+    // and delete.
+    [`const db = await fresh('cur', (db) => {
+        const s = db.createObjectStore('s');
+        s.createIndex('by', 'g');
+        [['a', 1], ['b', 2], ['c', 1], ['d', 3], ['e', 2], ['f', 1]].forEach(([k, g]) => s.put({ g }, k));
+      });
+      const walk = (source, dir, range, keysOnly) => new Promise((resolve, reject) => {
+        const seen = [];
+        const r = keysOnly ? source.openKeyCursor(range, dir) : source.openCursor(range, dir);
+        r.onsuccess = () => { const c = r.result; if (!c) return resolve(seen.join(' ')); seen.push(c.key + ':' + c.primaryKey); c.continue(); };
+        r.onerror = () => reject(r.error);
+      });
+      const t = db.transaction('s'); const s = t.objectStore('s'); const i = s.index('by');
+      const out = [];
+      for (const dir of ['next', 'prev', 'nextunique', 'prevunique']) out.push(await walk(s, dir));
+      for (const dir of ['next', 'prev', 'nextunique', 'prevunique']) out.push(await walk(i, dir));
+      out.push(await walk(i, 'next', IDBKeyRange.bound(1, 2, true)), await walk(s, 'prev', IDBKeyRange.upperBound('c', true), true));
+      out.push(await walk(i, 'prev', 2, true));
+      return out`,
+      ['a:a b:b c:c d:d e:e f:f', 'f:f e:e d:d c:c b:b a:a', 'a:a b:b c:c d:d e:e f:f', 'f:f e:e d:d c:c b:b a:a',
+       '1:a 1:c 1:f 2:b 2:e 3:d', '3:d 2:e 2:b 1:f 1:c 1:a', '1:a 2:b 3:d', '3:d 2:b 1:a',
+       '2:b 2:e', 'b:b a:a', '2:e 2:b']],
+    [`const db = await req(indexedDB.open('cur'));
+      const t = db.transaction('s', 'readwrite'); const s = t.objectStore('s');
+      const steps = [];
+      await new Promise((resolve) => {
+        let n = 0;
+        const r = s.index('by').openCursor();
+        r.onsuccess = () => {
+          const c = r.result;
+          if (!c) return resolve();
+          steps.push(c.key + ':' + c.primaryKey);
+          if (n++ === 0) c.continuePrimaryKey(1, 'd');
+          else if (c.primaryKey === 'f') c.continue(3);
+          else c.advance(2);
+        };
+      });
+      await new Promise((resolve) => {
+        const r = s.openCursor();
+        r.onsuccess = () => {
+          const c = r.result;
+          if (!c) return resolve();
+          if (c.key === 'b') c.delete();
+          else if (c.key === 'c') c.update({ g: 9, changed: true });
+          c.continue();
+        };
+      });
+      const after = await req(s.getAll());
+      const errors = await new Promise((resolve) => {
+        const r = s.openCursor();
+        r.onsuccess = () => {
+          r.onsuccess = null;
+          const c = r.result;
+          const e = [throws(() => c.continue('a')), throws(() => c.advance(0)), throws(() => c.continuePrimaryKey('x', 'y')),
+                     throws(() => c.update({ g: 1 }))];
+          c.continue(); e.push(throws(() => c.continue()));
+          resolve(e);
+        };
+      });
+      await done(t); db.close();
+      return [steps, after, errors]`,
+      [['1:a', '1:f', '3:d'], [{ g: 1 }, { g: 9, changed: true }, { g: 3 }, { g: 2 }, { g: 1 }],
+       ['DataError', 'TypeError', 'InvalidAccessError', 'no error', 'InvalidStateError']]],
+    // Transactions: modes, scope, auto-commit, abort, commit, errors that
+    // bubble from the request to the transaction and the database.
+    [`const db = await fresh('tx', (db) => { db.createObjectStore('a'); db.createObjectStore('b'); });
+      const out = [];
+      let t = db.transaction('a');
+      out.push(t.mode, t.durability, [...t.objectStoreNames], throws(() => t.objectStore('a').put(1, 1)), throws(() => t.objectStore('b')));
+      out.push(await done(t));
+      t = db.transaction(['a', 'b'], 'readwrite', { durability: 'strict' });
+      t.objectStore('a').put('one', 1); t.objectStore('b').put('two', 2);
+      out.push(t.durability, await done(t));
+      out.push(throws(() => t.objectStore('a')));
+      // Not active after its task.
+      t = db.transaction('a', 'readwrite');
+      await new Promise((r) => setTimeout(r, 0));
+      out.push(throws(() => t.objectStore('a').put(2, 2)), await done(t));
+      // abort() undoes and fails what is pending.
+      t = db.transaction('a', 'readwrite');
+      const pending = t.objectStore('a').put('gone', 3);
+      t.abort();
+      out.push(await req(pending).then(() => 'ok', (e) => e.name), await done(t), throws(() => t.abort()));
+      // commit() ends it early.
+      t = db.transaction('a', 'readwrite');
+      t.objectStore('a').put('committed', 4); t.commit();
+      out.push(throws(() => t.objectStore('a').put(5, 5)), await done(t));
+      t = db.transaction(['a', 'b']);
+      out.push(await req(t.objectStore('a').getAll()), await req(t.objectStore('b').count()), await req(t.objectStore('a').get(3)));
+      db.close();
+      return out`, ['readonly', 'default', ['a'], 'ReadOnlyError', 'NotFoundError', 'complete', 'strict', 'complete', 'InvalidStateError',
+        'TransactionInactiveError', 'complete', 'AbortError', 'abort null', 'InvalidStateError', 'TransactionInactiveError', 'complete',
+        ['one', 'committed'], 1, null]],
+    [`const db = await req(indexedDB.open('tx'));
+      const seen = [];
+      const t = db.transaction('a', 'readwrite'); const s = t.objectStore('a');
+      const r = s.add('again', 1);
+      r.onerror = (e) => seen.push('request ' + e.target.error.name + ' ' + e.eventPhase);
+      t.onerror = (e) => seen.push('transaction ' + (e.target === r) + ' ' + e.eventPhase);
+      db.onerror = (e) => seen.push('database ' + (e.currentTarget === db));
+      t.onabort = (e) => seen.push('abort ' + t.error.name);
+      const after = s.put('after', 9);
+      await new Promise((resolve) => { db.onabort = () => { seen.push('db abort'); resolve(); }; });
+      seen.push(after.error.name);
+      // An error the page prevents leaves the transaction running.
+      const t2 = db.transaction('a', 'readwrite'); const s2 = t2.objectStore('a');
+      s2.add('dup', 1).onerror = (e) => e.preventDefault();
+      s2.put('fine', 10);
+      seen.push(await done(t2), await req(db.transaction('a').objectStore('a').get(10)));
+      db.close();
+      return seen`, ['request ConstraintError 2', 'transaction true 3', 'database true',
+        // The request left fails with AbortError, and that bubbles too.
+        'transaction false 3', 'database true', 'abort ConstraintError', 'db abort', 'AbortError',
+        // The prevented error still bubbles, but the transaction commits.
+        'database true', 'complete', 'fine']],
+    // Requests report their state; a request's listener that throws aborts.
+    [`const db = await req(indexedDB.open('tx'));
+      const t = db.transaction('a'); const s = t.objectStore('a');
+      const r = s.get(1);
+      const before = [r.readyState, throws(() => r.result), r.source === s, r.transaction === t];
+      await req(r);
+      const after = [r.readyState, r.result, r.error];
+      const t2 = db.transaction('a'); t2.objectStore('a').get(1).onsuccess = () => { throw new Error('listener'); };
+      window.onerror = () => true;
+      const ended = await done(t2);
+      db.close();
+      return [before, after, ended]`, [['pending', 'InvalidStateError', true, true], ['done', 'one', null], 'abort AbortError']],
   ]);
   one.win.destroy();
   server.close();

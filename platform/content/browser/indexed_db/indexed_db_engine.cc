@@ -624,7 +624,7 @@ void IndexedDBEngine::StartTransactions(Database& database, Events& events) {
   // before it that is still running conflicts with it: readers share,
   // writers of a database take turns (one SQLite transaction at a time),
   // and a reader waits for a writer whose scope it shares.
-  std::vector<Transaction*> started;
+  std::vector<std::pair<HostId, int64_t>> started;
   for (size_t i = 0; i < database.transactions.size(); ++i) {
     Transaction& candidate = *database.transactions[i];
     if (candidate.started) continue;
@@ -650,11 +650,11 @@ void IndexedDBEngine::StartTransactions(Database& database, Events& events) {
                                       : "PRAGMA synchronous=NORMAL");
       Exec(database, "BEGIN IMMEDIATE");
     }
-    started.push_back(&candidate);
+    started.emplace_back(candidate.host, candidate.id);
   }
-  for (Transaction* transaction : started) {
-    // Finishing may start others; each runs what waited for it once.
-    if (FindTransaction(transaction->host, transaction->id) == transaction)
+  for (const auto& [host, id] : started) {
+    // Running one may finish it and others (they are looked up again).
+    if (Transaction* transaction = FindTransaction(host, id))
       RunWaiting(*transaction, events);
   }
 }

@@ -797,9 +797,10 @@ const char kIndexedDBScript[] = R"idbjs(
         return;
       }
       deactivate();
+      // After an abort the requests left fail with it.
+      if (t.aborted || t.state === 'finished') return;
       const entry = t.sent.shift();
-      if (!entry || t.aborted || t.state === 'finished') return;
-      deliver(t, entry, outcomes[i]);
+      if (entry) deliver(t, entry, outcomes[i]);
     });
   }
   function deactivate() {
@@ -879,15 +880,25 @@ const char kIndexedDBScript[] = R"idbjs(
     const pending = [...t.sent, ...t.queued];
     t.sent = [];
     t.queued = [];
+    // Each event in a task of its own, as the page's microtasks expect.
+    const steps = [];
     for (const entry of pending) {
       if (!entry.request) continue;
       const r = entry.request;
       r.readyState = 'done';
       r.result = undefined;
       r.error = error('AbortError', 'The transaction was aborted, so the request cannot be fulfilled.');
-      dispatch(r.object, makeEvent('error', true, true), [r.object, t.object, t.db.object]);
+      steps.push(() => dispatch(r.object, makeEvent('error', true, true), [r.object, t.object, t.db.object]));
     }
-    dispatch(t.object, makeEvent('abort', true, false), [t.object, t.db.object]);
+    steps.push(() => dispatch(t.object, makeEvent('abort', true, false), [t.object, t.db.object]));
+    inTasks(steps);
+  }
+  function inTasks(steps) {
+    const next = () => {
+      steps.shift()();
+      if (steps.length) native.defer(next);
+    };
+    next();
   }
 
   class IDBTransaction {
@@ -1307,9 +1318,9 @@ const char kIndexedDBScript[] = R"idbjs(
     t.sent.push({ request: c.request, result: () => advanceFromCache(c), local: true });
     native.defer(() => {
       deactivate();
+      if (t.aborted || t.state === 'finished') return;
       const entry = t.sent.shift();
-      if (!entry || t.aborted || t.state === 'finished') return;
-      deliver(t, entry, ['', '']);
+      if (entry) deliver(t, entry, ['', '']);
       native.defer(() => { deactivate(); flush(t); maybeCommit(t); });
     });
     return true;
