@@ -322,6 +322,49 @@ runWhenReady(async () => {
       db.close();
       return [before, after, ended]`, [['pending', 'InvalidStateError', true, true], ['done', 'one', null], 'abort AbortError']],
   ]);
+
+  // Two windows of the origin: an upgrade asks the other connection to
+  // go (versionchange); one that stays blocks it until it closes.
+  const two = await open(url, 'idb');
+  await one.run(`window.kept = await fresh('shared', (db) => db.createObjectStore('s'));
+    window.changes = [];
+    kept.onversionchange = (e) => changes.push(e.oldVersion + '>' + e.newVersion);
+    return true`);
+  await check(two, [
+    [`const r = indexedDB.open('shared', 2); const seen = [];
+      r.onblocked = (e) => seen.push('blocked ' + e.oldVersion + '>' + e.newVersion);
+      r.onupgradeneeded = () => seen.push('upgrade');
+      window.pending = req(r).then((db) => { seen.push('opened ' + db.version); db.close(); return seen; });
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      return seen`, ['blocked 1>2']],
+  ]);
+  await check(one, [[`kept.close(); return changes`, ['1>2']]]);
+  await check(two, [[`return pending`, ['blocked 1>2', 'upgrade', 'opened 2']]]);
+  // A connection that closes in its versionchange handler blocks nothing;
+  // a delete is an upgrade to nothing.
+  await check(one, [[`window.kept = await req(indexedDB.open('shared'));
+    kept.onversionchange = (e) => { changes.push(e.oldVersion + '>' + e.newVersion); kept.close(); }; return true`, true]]);
+  await check(two, [[`const r = indexedDB.deleteDatabase('shared'); let blocked = false; r.onblocked = () => { blocked = true; };
+    const e = await new Promise((resolve) => { r.onsuccess = resolve; });
+    return [blocked, e.oldVersion, e.newVersion, r.result]`, [false, 2, null, null]]]);
+  await check(one, [[`return changes`, ['1>2', '2>null']]]);
+
+  // clearStorageData of "indexdb" empties it, open connections close,
+  // and localStorage stays.
+  await check(one, [[`localStorage.setItem('kept', 'yes');
+    window.conn = await fresh('cleared', (db) => db.createObjectStore('s').put('v', 1));
+    window.closing = new Promise((resolve) => { conn.onclose = () => resolve('closed'); }); return true`, true]]);
+  const ses = session.fromPartition('idb');
+  await ses.clearStorageData({ storages: ['localstorage'] });
+  await check(one, [[`return (await indexedDB.databases()).some((d) => d.name === 'cleared')`, true]]);
+  await check(one, [[`localStorage.setItem('kept', 'yes'); return true`, true]]);
+  await ses.clearStorageData({ storages: ['indexdb'] });
+  await check(one, [[`return [await closing, (await indexedDB.databases()).length, localStorage.getItem('kept'),
+    throws(() => conn.transaction('s'))]`, ['closed', 0, 'yes', 'InvalidStateError']]]);
+  await check(one, [[`const db = await req(indexedDB.open('cleared')); const out = [db.version, [...db.objectStoreNames]]; db.close(); return out`,
+    [1, []]]]);
+
+  two.win.destroy();
   one.win.destroy();
   server.close();
 });
