@@ -5,7 +5,9 @@
 // direction, transactions with their modes, auto-commit, abort and errors,
 // versionchange/blocked between windows, and clearStorageData of "indexdb".
 const assert = require('node:assert');
+const fs = require('node:fs');
 const http = require('node:http');
+const path = require('node:path');
 const { BrowserWindow, session } = require('kestrune');
 const { runWhenReady } = require('../support/gui');
 
@@ -31,7 +33,13 @@ const kPrelude = `
   true;`;
 
 function serve() {
+  const idb = path.join(__dirname, '..', '..', 'fixtures', 'web', 'node_modules', 'idb', 'build', 'umd.js');
   const server = http.createServer((req, res) => {
+    if (req.url === '/idb.js') {
+      res.writeHead(200, { 'content-type': 'text/javascript' });
+      res.end(fs.readFileSync(idb));
+      return;
+    }
     res.writeHead(200, { 'content-type': 'text/html' });
     res.end('<!DOCTYPE html><title>idb</title><p>idb</p>');
   });
@@ -321,6 +329,43 @@ runWhenReady(async () => {
       const ended = await done(t2);
       db.close();
       return [before, after, ended]`, [['pending', 'InvalidStateError', true, true], ['done', 'one', null], 'abort AbortError']],
+  ]);
+
+  // The idb library's usual flow: openDB with an upgrade, put and get
+  // through promises, an index, and a cursor walked with await (the
+  // transaction stays active across each await).
+  await check(one, [
+    [`await new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = '/idb.js'; script.onload = resolve; script.onerror = reject;
+        document.head.appendChild(script);
+      });
+      const db = await idb.openDB('library', 2, {
+        upgrade(db, oldVersion) {
+          const store = db.createObjectStore('books', { keyPath: 'isbn' });
+          store.createIndex('by-year', 'year');
+        },
+      });
+      const tx = db.transaction('books', 'readwrite');
+      await Promise.all([
+        tx.store.put({ isbn: 3, title: 'C', year: 2001 }),
+        tx.store.put({ isbn: 1, title: 'A', year: 1999 }),
+        tx.store.put({ isbn: 2, title: 'B', year: 2001 }),
+        tx.done,
+      ]);
+      const out = [(await db.get('books', 1)).title, await db.count('books'),
+                   (await db.getAllFromIndex('books', 'by-year', 2001)).map((b) => b.title)];
+      const walk = [];
+      let cursor = await db.transaction('books').store.openCursor(null, 'prev');
+      while (cursor) { walk.push(cursor.value.title); cursor = await cursor.continue(); }
+      out.push(walk);
+      const write = db.transaction('books', 'readwrite');
+      let c = await write.store.index('by-year').openCursor(2001);
+      while (c) { await c.update({ ...c.value, title: c.value.title.toLowerCase() }); c = await c.continue(); }
+      await write.done;
+      out.push((await db.getAll('books')).map((b) => b.title));
+      db.close();
+      return out`, ['A', 3, ['B', 'C'], ['C', 'B', 'A'], ['A', 'b', 'c']]],
   ]);
 
   // Two windows of the origin: an upgrade asks the other connection to
