@@ -331,6 +331,33 @@ runWhenReady(async () => {
       return [before, after, ended]`, [['pending', 'InvalidStateError', true, true], ['done', 'one', null], 'abort AbortError']],
   ]);
 
+  // A hostile page: keys too large or too deep, values that cannot be
+  // cloned, broken prototypes; it gets errors, and the page (and browser)
+  // go on.
+  await check(one, [
+    [`const db = await fresh('hostile', (db) => db.createObjectStore('s'));
+      const t = db.transaction('s', 'readwrite'); const s = t.objectStore('s');
+      let deep = 1; for (let i = 0; i < 100000; i++) deep = [deep];
+      const huge = 'x'.repeat(2 * 1024 * 1024);
+      const out = [throws(() => s.put(1, huge)), throws(() => s.put(1, deep)), throws(() => s.put(1, [huge, huge])),
+                   throws(() => s.put(Symbol('s'), 1)), throws(() => s.put(1, { valueOf: () => 1 })),
+                   throws(() => IDBKeyRange.only(deep)), throws(() => s.get(deep)), throws(() => s.put(document.body, 1)),
+                   throws(() => IDBObjectStore.prototype.put.call({}, 1, 1)), throws(() => new IDBKeyRange())];
+      s.put('fine', 'x'.repeat(1000));
+      out.push(await done(t), await req(db.transaction('s').objectStore('s').count()));
+      db.close();
+      return out`, ['DataError', 'DataError', 'DataError', 'DataCloneError', 'DataError', 'DataError', 'DataError',
+        'DataCloneError', 'TypeError', 'TypeError', 'complete', 1]],
+    [`const original = Array.prototype.push;
+      Array.prototype.push = () => { throw new Error('hijacked'); };
+      let result;
+      try { result = await req(indexedDB.open('hostile')).then((db) => { db.close(); return 'opened'; }, (e) => e.name); }
+      catch (e) { result = 'threw ' + e.message; }
+      Array.prototype.push = original;
+      const db = await req(indexedDB.open('hostile')); const n = await req(db.transaction('s').objectStore('s').count()); db.close();
+      return [typeof result, n]`, ['string', 1]],
+  ]);
+
   // The idb library's usual flow: openDB with an upgrade, put and get
   // through promises, an index, and a cursor walked with await (the
   // transaction stays active across each await).

@@ -412,7 +412,29 @@ void Serialize(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::vector<uint8_t> bytes;
   static const bindings::ExceptionContext kContext{
       bindings::ExceptionContext::Kind::kOperation, "IDBObjectStore", "put"};
-  if (!bindings::SerializeValue(isolate, info[0], kContext, &bytes)) return;
+  bool ok;
+  {
+    v8::TryCatch try_catch(isolate);
+    ok = bindings::SerializeValue(isolate, info[0], kContext, &bytes);
+    if (!ok && try_catch.HasCaught() && !try_catch.HasTerminated()) {
+      v8::Local<v8::Value> exception = try_catch.Exception();
+      // Host objects the serializer cannot write fail as the web says:
+      // with DataCloneError.
+      if (exception->IsNativeError()) {
+        std::string message;
+        v8::Local<v8::Value> text;
+        if (exception.As<v8::Object>()
+                ->Get(isolate->GetCurrentContext(), bindings::V8String(isolate, "message"))
+                .ToLocal(&text))
+          message = bindings::ToStdString(isolate, text);
+        try_catch.Reset();
+        bindings::ThrowDOMException(isolate, DOMExceptionCode::kDataCloneError,
+                                    bindings::ErrorPrefix(kContext) + message);
+      }
+      try_catch.ReThrow();
+    }
+  }
+  if (!ok) return;
   v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, bytes.size());
   if (!bytes.empty()) memcpy(buffer->GetBackingStore()->Data(), bytes.data(), bytes.size());
   info.GetReturnValue().Set(buffer);
