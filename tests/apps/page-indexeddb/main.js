@@ -32,9 +32,41 @@ const kPrelude = `
   window.throws = (f) => { try { f(); return 'no error'; } catch (e) { return e.name; } };
   true;`;
 
+// A dedicated worker that reads what the page wrote, writes, walks a
+// cursor and reports (or reports the name of what failed).
+const kWorker = `
+  const req = (r) => new Promise((resolve, reject) => {
+    r.onsuccess = () => resolve(r.result);
+    r.onerror = () => reject(r.error);
+  });
+  onmessage = async () => {
+    try {
+      const db = await req(indexedDB.open('shared-with-worker'));
+      const t = db.transaction('s', 'readwrite');
+      const s = t.objectStore('s');
+      const fromPage = await req(s.get('page'));
+      s.put({ by: 'worker' }, 'worker');
+      const keys = [];
+      await new Promise((resolve) => {
+        const r = s.openKeyCursor(null, 'prev');
+        r.onsuccess = () => { if (!r.result) return resolve(); keys.push(r.result.key); r.result.continue(); };
+      });
+      await new Promise((resolve) => { t.oncomplete = resolve; });
+      db.close();
+      postMessage([fromPage, keys, typeof IDBKeyRange.only, self.indexedDB instanceof IDBFactory]);
+    } catch (e) {
+      postMessage('failed ' + e.name + ' ' + e.message);
+    }
+  };`;
+
 function serve() {
   const idb = path.join(__dirname, '..', '..', 'fixtures', 'web', 'node_modules', 'idb', 'build', 'umd.js');
   const server = http.createServer((req, res) => {
+    if (req.url === '/worker.js') {
+      res.writeHead(200, { 'content-type': 'text/javascript' });
+      res.end(kWorker);
+      return;
+    }
     if (req.url === '/idb.js') {
       res.writeHead(200, { 'content-type': 'text/javascript' });
       res.end(fs.readFileSync(idb));
@@ -356,6 +388,20 @@ runWhenReady(async () => {
       Array.prototype.push = original;
       const db = await req(indexedDB.open('hostile')); const n = await req(db.transaction('s').objectStore('s').count()); db.close();
       return [typeof result, n]`, ['string', 1]],
+  ]);
+
+  // IndexedDB in a dedicated worker: the same databases as its page.
+  await check(one, [
+    [`const db = await fresh('shared-with-worker', (db) => db.createObjectStore('s'));
+      await req(db.transaction('s', 'readwrite').objectStore('s').put({ by: 'page' }, 'page'));
+      db.close();
+      const worker = new Worker('/worker.js');
+      const reply = await new Promise((resolve) => { worker.onmessage = (e) => resolve(e.data); worker.postMessage('go'); });
+      worker.terminate();
+      const again = await req(indexedDB.open('shared-with-worker'));
+      const written = await req(again.transaction('s').objectStore('s').get('worker'));
+      again.close();
+      return [reply, written]`, [[{ by: 'page' }, ['worker', 'page'], 'function', true], { by: 'worker' }]],
   ]);
 
   // The idb library's usual flow: openDB with an upgrade, put and get
