@@ -82,7 +82,6 @@ function serve() {
 
 async function open(url, partition) {
   const win = new BrowserWindow({ show: false, webPreferences: { partition } });
-  if (process.env.IDB_DEBUG) win.webContents.on('render-process-gone', (e, d) => console.log('gone', JSON.stringify(d)));
   await win.loadURL(url);
   await win.webContents.mainFrame.executeJavaScript(kPrelude);
   const run = (code) => win.webContents.mainFrame.executeJavaScript(
@@ -92,7 +91,6 @@ async function open(url, partition) {
 
 async function check(page, rows) {
   for (const [script, expected] of rows) {
-    if (process.env.IDB_DEBUG) console.log("case:", script.slice(0, 70));
     const got = await page.run(script);
     assert.deepStrictEqual(got, expected, script + '\n gave ' + JSON.stringify(got));
   }
@@ -310,8 +308,10 @@ runWhenReady(async () => {
       out.push(throws(() => t.objectStore('a')));
       // Not active after its task.
       t = db.transaction('a', 'readwrite');
+      const ended = done(t);
+      const later = t.objectStore('a');
       await new Promise((r) => setTimeout(r, 0));
-      out.push(throws(() => t.objectStore('a').put(2, 2)), await done(t));
+      out.push(throws(() => later.put(2, 2)), await ended);
       // abort() undoes and fails what is pending.
       t = db.transaction('a', 'readwrite');
       const pending = t.objectStore('a').put('gone', 3);
@@ -450,10 +450,12 @@ runWhenReady(async () => {
     return true`);
   await check(two, [
     [`const r = indexedDB.open('shared', 2); const seen = [];
-      r.onblocked = (e) => seen.push('blocked ' + e.oldVersion + '>' + e.newVersion);
+      const blocked = new Promise((resolve) => {
+        r.onblocked = (e) => { seen.push('blocked ' + e.oldVersion + '>' + e.newVersion); resolve(); };
+      });
       r.onupgradeneeded = () => seen.push('upgrade');
       window.pending = req(r).then((db) => { seen.push('opened ' + db.version); db.close(); return seen; });
-      await new Promise((resolve) => setTimeout(resolve, 200));
+      await blocked;
       return seen`, ['blocked 1>2']],
   ]);
   await check(one, [[`kept.close(); return changes`, ['1>2']]]);
