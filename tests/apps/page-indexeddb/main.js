@@ -9,7 +9,8 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const { BrowserWindow, session } = require('kestrune');
-const { runWhenReady } = require('../support/gui');
+const { runWhenReady, nextEvent, withTimeout } = require('../support/gui');
+const { rendererForgeryPath } = require('../support/renderer-forgery');
 
 // Helpers every case may use: `req` turns a request into a promise (its
 // error as a rejection with the error's name), `fresh` deletes and opens a
@@ -468,6 +469,22 @@ runWhenReady(async () => {
     const e = await new Promise((resolve) => { r.onsuccess = resolve; });
     return [blocked, e.oldVersion, e.newVersion, r.result]`, [false, 2, null, null]]]);
   await check(one, [[`return changes`, ['1>2', '2>null']]]);
+
+  // A renderer that sends IndexedDB requests no page makes is ended; the
+  // browser and the other pages' databases go on.
+  for (const kind of ['huge-key', 'bad-ids', 'bad-mode']) {
+    const victim = new BrowserWindow({ show: false, webPreferences: {
+      partition: 'idb', nodeIntegration: true, contextIsolation: false, sandbox: false } });
+    await victim.loadURL(url);
+    const gone = nextEvent(victim.webContents, 'render-process-gone');
+    victim.webContents.mainFrame.executeJavaScript(
+      `require(${JSON.stringify(rendererForgeryPath)}).forgeIndexedDB(${JSON.stringify(kind)}); 1`).catch(() => {});
+    const [, details] = await withTimeout(gone, 'the lying renderer ending (' + kind + ')');
+    assert.strictEqual(details.reason, 'killed', kind);
+    victim.destroy();
+  }
+  await check(one, [[`const db = await req(indexedDB.open('idx')); const n = await req(db.transaction('people').objectStore('people').count());
+    db.close(); return n`, 3]]);
 
   // clearStorageData of "indexdb" empties it, open connections close,
   // and localStorage stays.
