@@ -599,6 +599,24 @@ blink::NotificationClient* RenderFrameImpl::GetNotificationClient() {
   return notifications_.get();
 }
 
+blink::IDBDispatcher* RenderFrameImpl::GetIndexedDB() {
+  if (!indexed_db_) {
+    GetRemoteAssociatedInterfaces()->GetInterface(&indexed_db_factory_);
+    indexed_db_ = std::make_unique<blink::IDBDispatcher>(indexed_db_factory_.get());
+    mojo::ScopedInterfaceEndpointHandle here;
+    mojo::ScopedInterfaceEndpointHandle there;
+    thread_->router()->CreateEndpointHandlePair(&here, &there);
+    indexed_db_client_ =
+        std::make_unique<mojo::AssociatedReceiver<blink::mojom::IDBClient>>(
+            indexed_db_.get());
+    indexed_db_client_->Bind(
+        mojo::PendingAssociatedReceiver<blink::mojom::IDBClient>(std::move(here)));
+    indexed_db_factory_->SetClient(
+        mojo::PendingAssociatedRemote<blink::mojom::IDBClient>(std::move(there), 0));
+  }
+  return indexed_db_.get();
+}
+
 void RenderFrameImpl::ListenForStorageChanges() {
   GetDomStorage()->Listen();
 }

@@ -22,6 +22,7 @@
 #include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "content/common/renderer.mojom.h"
 #include "content/public/renderer/render_frame.h"
+#include "blink/renderer/core/indexeddb/idb_dispatcher.h"
 #include "content/renderer/cache_storage_client_impl.h"
 #include "content/renderer/notification_client_impl.h"
 #include "content/renderer/dom_storage_client.h"
@@ -129,6 +130,7 @@ class RenderFrameImpl : public RenderFrame,
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
   blink::NotificationClient* GetNotificationClient() override;
+  blink::IDBDispatcher* GetIndexedDB() override;
   void WriteTextToClipboard(const std::string& text) override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
@@ -231,6 +233,12 @@ class RenderFrameImpl : public RenderFrame,
   std::unique_ptr<DomStorageClient> dom_storage_;
   std::unique_ptr<CacheStorageClientImpl> cache_storage_;
   std::unique_ptr<NotificationClientImpl> notifications_;
+  // IndexedDB: the browser's end, the frame's dispatcher and where the
+  // browser's events reach it.
+  mojo::AssociatedRemote<blink::mojom::IDBFactory> indexed_db_factory_;
+  std::unique_ptr<blink::IDBDispatcher> indexed_db_;
+  std::unique_ptr<mojo::AssociatedReceiver<blink::mojom::IDBClient>>
+      indexed_db_client_;
   blink::AssociatedInterfaceRegistry associated_registry_;
   base::ObserverList<RenderFrameObserver> observers_;
   JavaScriptExecutor javascript_executor_;

@@ -4,6 +4,7 @@
 
 #include "content/public/browser/storage_partition.h"
 #include "services/network/cookie_manager.h"
+#include "content/browser/indexed_db/indexed_db_context.h"
 #include "content/browser/storage/cache_storage_host.h"
 #include "content/browser/storage/dom_storage_context.h"
 
@@ -106,6 +107,13 @@ RenderFrameHostImpl::RenderFrameHostImpl(
               BlinkNotificationServiceImpl::Create(frame, std::move(receiver));
           },
           GetGlobalId()));
+  associated_registry_.AddInterface<blink::mojom::IDBFactory>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::IDBFactory> receiver) {
+            if (frame) frame->BindIndexedDB(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
   GetBrowserClient()->RegisterAssociatedInterfaceBindersForRenderFrameHost(
       *this, associated_registry_);
 }
@@ -229,6 +237,22 @@ void RenderFrameHostImpl::BindCacheStorage(
         std::make_unique<CacheStorageHost>(dom_storage_.get(), context->GetWeakPtr());
   }
   cache_storage_->Bind(std::move(receiver));
+}
+
+void RenderFrameHostImpl::BindIndexedDB(
+    mojo::PendingAssociatedReceiver<blink::mojom::IDBFactory> receiver) {
+  if (!indexed_db_) {
+    StoragePartition* partition =
+        web_contents()->GetBrowserContext()->GetDefaultStoragePartition();
+    DOMStorageContext* storage = partition->GetDOMStorageContext();
+    IndexedDBContext* context = partition->GetIndexedDBContext();
+    if (!storage || !context) return;
+    if (!dom_storage_)
+      dom_storage_ = std::make_unique<DomStorageHost>(this, storage->GetWeakPtr());
+    indexed_db_ =
+        std::make_unique<IndexedDBHost>(dom_storage_.get(), context->GetWeakPtr());
+  }
+  indexed_db_->Bind(std::move(receiver));
 }
 
 void RenderFrameHostImpl::BindDomStorage(

@@ -18,6 +18,7 @@
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "services/network/public/mojom/cookie_manager.mojom.h"
+#include "blink/public/mojom/indexeddb/indexed_db.mojom.h"
 #include "blink/public/mojom/storage/cache_storage.mojom.h"
 #include "blink/public/mojom/storage/dom_storage.mojom.h"
 #include "url/gurl.h"
@@ -34,6 +35,7 @@ class RestrictedCookieManager;
 namespace content {
 
 class CacheStorageHost;
+class IndexedDBHost;
 class DomStorageHost;
 class FrameCookieManager;
 
@@ -156,6 +158,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
       mojo::PendingAssociatedReceiver<blink::mojom::DomStorage> receiver);
   void BindCacheStorage(
       mojo::PendingAssociatedReceiver<blink::mojom::CacheStorage> receiver);
+  void BindIndexedDB(
+      mojo::PendingAssociatedReceiver<blink::mojom::IDBFactory> receiver);
   void QueryPermission(int32_t permission,
                        QueryPermissionCallback callback) override;
   void RequestPermission(int32_t permission,
@@ -227,6 +231,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // The Cache API of the frame's documents (after dom_storage_, which it
   // asks for the documents' origin).
   std::unique_ptr<CacheStorageHost> cache_storage_;
+  // IndexedDB of the frame's documents (after dom_storage_, as above).
+  std::unique_ptr<IndexedDBHost> indexed_db_;
 
   // Answers and time-outs of the beforeunload in flight.
   base::WeakPtrFactory<RenderFrameHostImpl> before_unload_weak_factory_{this};

@@ -7,6 +7,7 @@
 #include "base/files/file_util.h"
 #include "base/functional/bind.h"
 #include "base/threading/thread_restrictions.h"
+#include "content/browser/indexed_db/indexed_db_context.h"
 #include "content/browser/storage/dom_storage_context.h"
 #include "content/public/browser/browser_context.h"
 #include "content/public/browser/storage_partition.h"
@@ -60,7 +61,7 @@ void StoragePartition::ClearData(uint32_t remove_mask,
     }
   }
   // One part per kind cleared; `done` after the last.
-  constexpr int kParts = 3;
+  constexpr int kParts = 4;
   base::RepeatingClosure part = base::BarrierClosure(kParts, std::move(done));
   if (remove_mask & REMOVE_DATA_MASK_COOKIES) {
     auto filter = std::make_unique<network::mojom::CookieDeletionFilter>();
@@ -75,6 +76,10 @@ void StoragePartition::ClearData(uint32_t remove_mask,
   }
   if ((remove_mask & REMOVE_DATA_MASK_LOCAL_STORAGE) && GetDOMStorageContext())
     GetDOMStorageContext()->ClearData(key, true, true, part);
+  else
+    part.Run();
+  if ((remove_mask & REMOVE_DATA_MASK_INDEXEDDB) && GetIndexedDBContext())
+    GetIndexedDBContext()->ClearData(key, part);
   else
     part.Run();
   // Caches are held to the temporary quota.

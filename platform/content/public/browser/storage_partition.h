@@ -17,6 +17,7 @@ namespace content {
 
 class BrowserContext;
 class DOMStorageContext;
+class IndexedDBContext;
 
 // Where the storage of one browser context lives (cookies, caches, web
 // storage of the subsystems that keep any): the context's directory, or
@@ -84,6 +85,9 @@ class StoragePartition {
   // Stops the storage's thread after writing what is pending (the context
   // is going).
   void ShutdownStorage();
+  // The partition's IndexedDB (made on first use; null once the storage
+  // stopped).
+  IndexedDBContext* GetIndexedDBContext();
 
  private:
   class NetworkClient;
@@ -98,6 +102,7 @@ class StoragePartition {
   std::unique_ptr<NetworkClient> network_client_;
   CertVerifierClientFactory cert_verifier_factory_;
   std::unique_ptr<DOMStorageContext> dom_storage_context_;
+  std::unique_ptr<IndexedDBContext> indexed_db_context_;
   bool storage_shut_down_ = false;
   mojo::Remote<network::mojom::CookieManager> cookie_manager_;
   int cookie_manager_serial_ = 0;

@@ -10,9 +10,11 @@ app.whenReady().then(async () => {
   await win.loadFile(process.env.BENCH_PAGE);
   const frame = win.webContents.mainFrame;
   await frame.executeJavaScript(fs.readFileSync(path.join(__dirname, '..', 'workload.js'), 'utf8') +
-    ';window.benchLocalStorage = benchLocalStorage; 0');
+    ';window.benchLocalStorage = benchLocalStorage; window.benchIndexedDB = benchIndexedDB; 0');
   for (let i = 0; i < Number(process.env.BENCH_RUNS || 5); i++)
     console.log(`localstorage-pairs ${(await frame.executeJavaScript('benchLocalStorage()')).toFixed(2)}`);
+  for (let i = 0; i < Number(process.env.BENCH_RUNS || 5); i++)
+    console.log(`indexeddb-puts-cursor ${(await frame.executeJavaScript('benchIndexedDB()')).toFixed(2)}`);
   app.exit(0);
 }).catch((error) => {
   console.error(error);

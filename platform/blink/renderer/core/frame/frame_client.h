@@ -17,6 +17,7 @@ namespace blink {
 
 class CacheStorageClient;
 class NotificationClient;
+class IDBDispatcher;
 class HTMLElement;
 class HTMLFormElement;
 class HTMLIFrameElement;
@@ -81,6 +82,8 @@ class FrameClient {
   virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
   // Desktop notifications; null where the frame cannot show any.
   virtual NotificationClient* GetNotificationClient() { return nullptr; }
+  // IndexedDB's connection; null: the document has none.
+  virtual IDBDispatcher* GetIndexedDB() { return nullptr; }
   // The document listens for other documents' storage changes.
   virtual void ListenForStorageChanges() {}
   // navigator.storage: the origin's usage and quota in bytes (`ok` false

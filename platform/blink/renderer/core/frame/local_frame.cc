@@ -16,6 +16,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "blink/renderer/core/input/event_handler.h"
 #include "blink/renderer/core/loader/document_loader.h"
@@ -216,6 +217,7 @@ ScriptState* LocalFrame::GetScriptState(int world_id) {
   ScriptState* raw = state.get();
   script_states_[world_id] = std::move(state);
   WindowProxy::BindGlobal(isolate_, context, window_.get(), &world);
+  InstallIndexedDB(context, &FrameIDBBackend);
   if (client_)
     client_->DidCreateScriptContext(context, world_id);
   return raw;

@@ -12,6 +12,8 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/url_resolver.h"
+#include "blink/renderer/core/indexeddb/idb_dispatcher.h"
+#include "blink/renderer/core/indexeddb/worker_idb_backend.h"
 #include "blink/renderer/core/loader/frame_loader.h"
 #include "blink/renderer/core/messaging/message_port.h"
 
@@ -223,6 +225,14 @@ void DedicatedWorker::LoadForWorker(
   LocalFrame* frame = window_ ? window_->frame() : nullptr;
   loads_.Load(frame ? frame->Loader().Fetcher() : nullptr, request,
               std::move(reply));
+}
+
+IDBBackend* DedicatedWorker::GetIndexedDB() {
+  // A worker's worker goes through its parent's way to the browser.
+  if (parent_) return WorkerIDBBackend(v8::Local<v8::Context>());
+  LocalFrame* frame = window_ ? window_->frame() : nullptr;
+  if (!frame || frame->IsDetached() || !frame->client()) return nullptr;
+  return frame->client()->GetIndexedDB();
 }
 
 void DedicatedWorker::DidEnd() {

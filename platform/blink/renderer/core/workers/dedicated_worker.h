@@ -60,6 +60,7 @@ class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
   void DidReceiveError(const std::string& message, const std::string& filename,
                        unsigned lineno, unsigned colno) override;
   void DidFailToLoad() override;
+  IDBBackend* GetIndexedDB() override;
   void AddConsoleMessage(ConsoleLevel level, const std::string& message,
                          int line, const std::string& source) override;
   void LoadForWorker(const ResourceRequest& request,

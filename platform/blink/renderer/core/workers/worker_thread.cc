@@ -21,6 +21,8 @@
 #include "blink/renderer/core/script/modulator.h"
 #include "blink/renderer/core/script/script_mime_types.h"
 #include "blink/renderer/core/workers/dedicated_worker.h"
+#include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
+#include "blink/renderer/core/indexeddb/worker_idb_backend.h"
 #include "blink/renderer/core/workers/worker_global_scope.h"
 #include "gin/public/isolate_holder.h"
 #include "gin/public/uv_loop_pump.h"
@@ -387,6 +389,7 @@ void WorkerThread::Init() {
   WrapperStore::Associate(isolate, scope_.get(), global_type, world, proxy);
   data.AddRoot(scope_.get());
   InstallConsole(context);
+  InstallIndexedDB(context, &WorkerIDBBackend);
   proxy_->SetIsolate(isolate);
   task_runner()->PostTask(FROM_HERE, base::BindOnce(&WorkerThread::StartScript,
                                                     base::Unretained(this)));

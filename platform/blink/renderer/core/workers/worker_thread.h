@@ -28,6 +28,8 @@ class UvLoopPump;
 
 namespace blink {
 
+class IDBBackend;
+
 class WorkerGlobalScope;
 class WorkerThread;
 
@@ -58,6 +60,8 @@ class WorkerObjectHost {
                              base::OnceCallback<void(FetchResult)> reply) = 0;
   // The worker's thread is gone.
   virtual void DidEnd() = 0;
+  // IndexedDB of the worker (through the owner's); null: none.
+  virtual IDBBackend* GetIndexedDB() { return nullptr; }
 
  protected:
   virtual ~WorkerObjectHost() = default;
@@ -96,6 +100,8 @@ class WorkerMessagingProxy
   // is); later calls do nothing.
   void Terminate();
   void ObjectGone() { object_ = nullptr; }
+  // Page thread: the worker's object, null once it went.
+  WorkerObjectHost* object() const { return object_; }
   // The owner's thread (a parent worker's, as it ends): ends the worker
   // and waits for its thread.
   void TerminateAndJoin();
