@@ -59,6 +59,7 @@ void Document::TakeDownTree() {
   active_ = nullptr;
   ClearSelection();
   implementation_ = nullptr;
+  adopted_sheets_.Clear();
   current_script_ = nullptr;
   RemoveAllChildren(true);
   template_owner_ = nullptr;
