@@ -8,14 +8,6 @@ const path = require('node:path');
 const { BrowserWindow } = require('kestrune');
 const { xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
 
-async function until(condition, what) {
-  for (let i = 0; i < 300; i++) {
-    if (await condition()) return;
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 runWhenReady(async () => {
   const win = new BrowserWindow({ show: false, x: 30, y: 30, width: 400, height: 200, useContentSize: true });
   win.removeMenu();
@@ -31,16 +23,16 @@ runWhenReady(async () => {
 
   const { x, y } = win.getContentBounds();
   xdotool('mousemove', x + 50, y + 50);
-  await until(() => js("log.some((l) => l.startsWith('pointerenter:a'))"), 'the pointer over a');
+  await waitFor(() => js("log.some((l) => l.startsWith('pointerenter:a'))"), 'the pointer over a');
   xdotool('mousedown', '1');
-  await until(() => js("log.some((l) => l.startsWith('gotpointercapture'))"), 'the capture taken');
+  await waitFor(() => js("log.some((l) => l.startsWith('gotpointercapture'))"), 'the capture taken');
   // Over the second box with the button held: the moves still go to a.
   xdotool('mousemove', x + 250, y + 50);
   await sleep(200);
   xdotool('mousemove', x + 260, y + 50);
-  await until(() => js("log.filter((l) => l.startsWith('pointermove:a')).length >= 1"), 'captured moves');
+  await waitFor(() => js("log.filter((l) => l.startsWith('pointermove:a')).length >= 1"), 'captured moves');
   xdotool('mouseup', '1');
-  await until(() => js("log.some((l) => l.startsWith('lostpointercapture'))"), 'the capture lost');
+  await waitFor(() => js("log.some((l) => l.startsWith('lostpointercapture'))"), 'the capture lost');
   const log = await js('log');
   const p = (type, id) => `${type}:${id}:PointerEvent:1:mouse:true`;
   const order = (entry) => {
@@ -61,6 +53,6 @@ runWhenReady(async () => {
   assert.strictEqual(await js('hadCapture'), true);
   // Released, the pointer moves over b again.
   xdotool('mousemove', x + 270, y + 60);
-  await until(() => js("log.some((l) => l.startsWith('pointermove:b'))"), 'moves at b after the release');
+  await waitFor(() => js("log.some((l) => l.startsWith('pointermove:b'))"), 'moves at b after the release');
   win.destroy();
 });
