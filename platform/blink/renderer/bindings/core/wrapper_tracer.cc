@@ -20,6 +20,15 @@ class WrapperTracer::Impl final : public v8::EmbedderHeapTracer,
                                   public ScriptWrappableVisitor {
  public:
   explicit Impl(v8::Isolate* isolate) : own_isolate_(isolate) {}
+  // An isolate disposed while it marks never ends its tracing: the
+  // barriers must not call into a tracer that is gone (a use after free).
+  ~Impl() override {
+    if (current_ != this)
+      return;
+    current_ = nullptr;
+    MarkingBarriers::subtree_inserted = nullptr;
+    ScriptValueRef::stored_barrier = nullptr;
+  }
   v8::Isolate* own_isolate() const { return own_isolate_; }
 
   // v8::EmbedderHeapTracer

@@ -24,8 +24,17 @@ scoped_refptr<CSSStyleDeclaration> CSSStyleDeclaration::CreateComputed(
       new CSSStyleDeclaration(element, true));
 }
 
+scoped_refptr<CSSStyleDeclaration> CSSStyleDeclaration::CreateForRule(
+    RuleOwner* owner, const std::string& block) {
+  scoped_refptr<CSSStyleDeclaration> style(new CSSStyleDeclaration());
+  style->rule_owner_ = owner;
+  style->for_rule_ = true;
+  style->Parse(block);
+  return style;
+}
+
 CSSStyleDeclaration::~CSSStyleDeclaration() {
-  if (!computed_)
+  if (!computed_ && element_)
     element_->inline_style_ = nullptr;
 }
 
@@ -40,7 +49,8 @@ bool CSSStyleDeclaration::RefuseChange(const std::string& property,
 }
 
 void CSSStyleDeclaration::Trace(ScriptWrappableVisitor& visitor) const {
-  visitor.Trace(element_.get());
+  if (element_)
+    visitor.Trace(element_.get());
 }
 
 namespace {
@@ -136,6 +146,11 @@ void CSSStyleDeclaration::AttributeChanged(const std::string& value) {
 }
 
 void CSSStyleDeclaration::Commit() {
+  if (for_rule_) {
+    if (rule_owner_)
+      rule_owner_->DeclarationsChanged();
+    return;
+  }
   updating_ = true;
   element_->SetAttributeInternal("style", cssText());
   updating_ = false;

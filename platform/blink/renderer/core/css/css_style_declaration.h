@@ -22,6 +22,18 @@ class CSSStyleDeclaration final : public ScriptWrappable {
  public:
   explicit CSSStyleDeclaration(Element& element);
   static scoped_refptr<CSSStyleDeclaration> CreateComputed(Element& element);
+  // A style sheet rule's declarations (rule.style): changes go to the rule.
+  class RuleOwner {
+   public:
+    virtual void DeclarationsChanged() = 0;
+
+   protected:
+    virtual ~RuleOwner() = default;
+  };
+  static scoped_refptr<CSSStyleDeclaration> CreateForRule(
+      RuleOwner* owner, const std::string& block);
+  // The rule went away; the declarations stay readable and writable.
+  void RuleGone() { rule_owner_ = nullptr; }
   bool IsComputed() const { return computed_; }
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   void Trace(ScriptWrappableVisitor& visitor) const override;
@@ -58,7 +70,11 @@ class CSSStyleDeclaration final : public ScriptWrappable {
   CSSStyleDeclaration(Element& element, bool computed);
   bool RefuseChange(const std::string& property, ExceptionState& es) const;
 
+  CSSStyleDeclaration() = default;
+
   scoped_refptr<Element> element_;
+  RuleOwner* rule_owner_ = nullptr;
+  bool for_rule_ = false;
   std::vector<Declaration> declarations_;
   bool updating_ = false;
   const bool computed_ = false;

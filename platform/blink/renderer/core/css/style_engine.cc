@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "blink/renderer/core/css/cssom/css_style_sheet.h"
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/strings/string_util.h"
@@ -26,6 +27,9 @@ struct StyleEngine::Sheet {
   std::string media;
   // The text layout gets, once it is there.
   std::string text;
+  // A <style>'s own text (`text` before any change through `cssom`).
+  std::string source_text;
+  scoped_refptr<CSSStyleSheet> cssom;
   bool has_text = false;
   GURL base_url;
   std::unique_ptr<BufferedResourceLoader> fetch;
@@ -163,7 +167,8 @@ std::vector<GURL> StyleEngine::ImportURLs(const std::string& text,
 std::vector<ActiveStyleSheet> StyleEngine::ActiveStyleSheets() const {
   std::vector<const Sheet*> sheets;
   for (const auto& [owner, sheet] : sheets_) {
-    if (sheet->has_text && !sheet->owner->FastHasAttribute("disabled"))
+    if (sheet->has_text && !sheet->owner->FastHasAttribute("disabled") &&
+        !(sheet->cssom && sheet->cssom->disabled()))
       sheets.push_back(sheet.get());
   }
   std::sort(sheets.begin(), sheets.end(), [](const Sheet* a, const Sheet* b) {
@@ -172,10 +177,37 @@ std::vector<ActiveStyleSheet> StyleEngine::ActiveStyleSheets() const {
   });
   std::vector<ActiveStyleSheet> out;
   out.reserve(sheets.size());
-  for (const Sheet* sheet : sheets)
-    out.push_back({sheet->owner.get(), sheet->text, sheet->base_url,
-                   sheet->media});
+  for (const Sheet* sheet : sheets) {
+    const bool scripted = sheet->cssom && sheet->cssom->RulesModified();
+    out.push_back({sheet->owner.get(),
+                   scripted ? sheet->cssom->Text() : sheet->text,
+                   sheet->base_url, sheet->media});
+  }
   return out;
+}
+
+std::vector<Element*> StyleEngine::SheetOwners() const {
+  std::vector<Element*> owners;
+  for (const auto& [owner, sheet] : sheets_) {
+    if (sheet->has_text)
+      owners.push_back(owner);
+  }
+  std::sort(owners.begin(), owners.end(), [](Element* a, Element* b) {
+    return (a->compareDocumentPosition(b) & 4) != 0;
+  });
+  return owners;
+}
+
+CSSStyleSheet* StyleEngine::SheetFor(Element& owner) {
+  auto it = sheets_.find(&owner);
+  if (it == sheets_.end() || !it->second->has_text)
+    return nullptr;
+  Sheet& sheet = *it->second;
+  if (!sheet.cssom) {
+    sheet.cssom = CSSStyleSheet::CreateForOwner(
+        owner, sheet.text, sheet.is_link ? sheet.href.spec() : std::string());
+  }
+  return sheet.cssom.get();
 }
 
 const std::string* StyleEngine::ImportedStyleSheet(const GURL& url) const {
@@ -200,12 +232,20 @@ void StyleEngine::OwnerChanged(Element& owner) {
     if (existing && existing->href == href) {
       if (existing->media != MediaOf(owner)) {
         existing->media = MediaOf(owner);
+        if (existing->cssom)
+          existing->cssom->SetMediaText(existing->media);
         Changed();
       }
       return;
     }
-  } else if (existing && existing->text == owner.DescendantTextContent() &&
-             existing->media == MediaOf(owner)) {
+  } else if (existing && existing->source_text == owner.DescendantTextContent()) {
+    // Only the media changed: the sheet (and what script did to it) stays.
+    if (existing->media != MediaOf(owner)) {
+      existing->media = MediaOf(owner);
+      if (existing->cssom)
+        existing->cssom->SetMediaText(existing->media);
+      Changed();
+    }
     return;
   }
   RemoveSheet(&owner);
@@ -221,6 +261,7 @@ void StyleEngine::OwnerChanged(Element& owner) {
     return;
   }
   s.text = owner.DescendantTextContent();
+  s.source_text = s.text;
   s.has_text = true;
   s.base_url = owner.GetDocument().BaseURL();
   // Bare documents fetch nothing and fire nothing.
@@ -404,6 +445,8 @@ void StyleEngine::RemoveSheet(Element* owner) {
     return;
   std::unique_ptr<Sheet> sheet = std::move(it->second);
   sheets_.erase(it);
+  if (sheet->cssom)
+    sheet->cssom->OwnerGone();
   bool had_text = sheet->has_text;
   if (sheet->loading)
     SetLoading(*sheet, false);

@@ -29,6 +29,7 @@
 
 namespace blink {
 
+class CSSStyleSheet;
 class DocumentLoader;
 class Element;
 
@@ -57,6 +58,13 @@ class StyleEngine {
   // loading, or failed).
   const std::string* ImportedStyleSheet(const GURL& url) const;
   bool HasScriptBlockingSheets() const { return loading_sheets_ > 0; }
+
+  // The owners of the sheets that have their text, in document order
+  // (disabled ones and those of shadow trees included).
+  std::vector<Element*> SheetOwners() const;
+  // The script object of `owner`'s sheet, made on first use (null while
+  // it has no text). Changes made through it reach ActiveStyleSheets.
+  CSSStyleSheet* SheetFor(Element& owner);
 
   // A <style> or <link> was inserted, removed or changed.
   void OwnerChanged(Element& owner);

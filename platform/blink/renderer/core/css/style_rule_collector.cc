@@ -335,6 +335,10 @@ std::vector<CSSDeclaration> StyleRuleCollector::ParseDeclarationsWithoutComments
   return out;
 }
 
+std::string StyleRuleCollector::WithoutComments(std::string_view text) {
+  return StripComments(text);
+}
+
 bool StyleRuleCollector::EvaluateSupports(std::string_view condition) {
   bool valid = true;
   std::string text = StripComments(condition);

@@ -83,6 +83,8 @@ class StyleRuleCollector {
       std::string_view block);
   // An @supports condition.
   static bool EvaluateSupports(std::string_view condition);
+  // The text without comments (strings kept whole).
+  static std::string WithoutComments(std::string_view text);
 
  private:
   struct Layer {

@@ -15,6 +15,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/url_resolver.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/svg/svg_element.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
 
 namespace blink {
@@ -59,6 +60,7 @@ void Document::TakeDownTree() {
   active_ = nullptr;
   ClearSelection();
   implementation_ = nullptr;
+  adopted_sheets_.Clear();
   current_script_ = nullptr;
   RemoveAllChildren(true);
   template_owner_ = nullptr;
@@ -344,6 +346,8 @@ scoped_refptr<Element> Document::CreateElementNS(const std::string& ns,
     e->prefix_ = prefix;
     return e;
   }
+  if (ns == kSVGNamespace)
+    return SVGElement::Create(*this, local_name, prefix);
   return Element::Create(*this, local_name, ns, prefix);
 }
 

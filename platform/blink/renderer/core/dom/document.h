@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "blink/renderer/core/css/cssom/adopted_sheet_list.h"
 #include "blink/renderer/core/dom/node.h"
 #include "url/gurl.h"
 
@@ -264,6 +265,12 @@ class Document : public ContainerNode {
   std::string last_title_;
   scoped_refptr<DOMSelection> selection_;
   scoped_refptr<DOMImplementation> implementation_;
+
+ public:
+  AdoptedSheetList& adopted_sheets() { return adopted_sheets_; }
+
+ private:
+  AdoptedSheetList adopted_sheets_;
 };
 
 }  // namespace blink

@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_DOM_DOCUMENT_FRAGMENT_H_
 #define BLINK_RENDERER_CORE_DOM_DOCUMENT_FRAGMENT_H_
 
+#include "blink/renderer/core/css/cssom/adopted_sheet_list.h"
 #include "blink/renderer/core/dom/node.h"
 
 namespace blink {
@@ -45,9 +46,11 @@ class ShadowRoot final : public DocumentFragment {
   void setInnerHTML(const std::string& markup, ExceptionState& es);
   Element* activeElement() const;
   void DetachHost() { host_ = nullptr; }
+  AdoptedSheetList& adopted_sheets() { return adopted_sheets_; }
 
  private:
   ShadowRoot(Element& host, Mode mode);
+  AdoptedSheetList adopted_sheets_;
   scoped_refptr<Node> CloneShallow(Document& document) const override;
 
   Element* host_;

@@ -4,6 +4,7 @@
 
 #include "base/functional/bind.h"
 #include "blink/renderer/core/animation/frame_animations.h"
+#include "blink/renderer/core/css/cssom/css_style_sheet.h"
 #include "blink/renderer/core/css/style_engine.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
@@ -371,6 +372,9 @@ std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
       if (sheet.owner && sheet.owner->IsInShadowTree()) continue;
       sheets.push_back({sheet.text, sheet.base_url.spec(), sheet.media});
     }
+    for (auto& adopted : AdoptedStyleSheets::TextsFor(document))
+      sheets.push_back({std::move(adopted.text), document.url().spec(),
+                        std::move(adopted.media)});
     SheetsCollected(sheets);
     return sheets;
   }

@@ -8,6 +8,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/document_fragment.h"
 #include "blink/renderer/core/dom/dom_strings.h"
+#include "blink/renderer/core/html/inner_text.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/html/canvas/html_canvas_element.h"
@@ -69,7 +70,7 @@ void HTMLElement::click() {
 }
 
 std::string HTMLElement::innerText() const {
-  return DescendantTextContent();
+  return RenderedTextOf(*this);
 }
 
 void HTMLElement::setInnerText(const std::string& text) {

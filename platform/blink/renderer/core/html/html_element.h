@@ -30,6 +30,9 @@ class HTMLElement : public Element {
   void click();
   std::string innerText() const;
   void setInnerText(const std::string& text);
+  // In inner_text.cc.
+  std::string outerText() const;
+  void setOuterText(const std::string& text, ExceptionState& es);
   bool hidden() const { return FastHasAttribute("hidden"); }
 
   // Offsets from the layout (see document_layout.h).

@@ -13,6 +13,7 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/events/pointer_event.h"
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/editing/text_field_editor.h"
 #include "blink/renderer/core/events/event.h"
@@ -202,6 +203,8 @@ bool EventHandler::DispatchMouseEvent(const std::string& type,
                     ? 0
                     : static_cast<int>(event.button);
   init.related_target = related;
+  // The pointer event comes first (pointerdown before mousedown...).
+  PointerCapture::Dispatch(type, init, target, ButtonsOf(event.GetModifiers()) != 0);
   gfx::PointF p = event.PositionInWidget();
   scoped_refptr<MouseEvent> mouse = MouseEvent::Create(type, init);
   if (LocalFrameView* view = frame_.View()) {

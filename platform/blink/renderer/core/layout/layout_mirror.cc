@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "blink/renderer/core/css/cssom/css_style_sheet.h"
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/html/forms/validity_state.h"
@@ -478,11 +479,7 @@ void LayoutMirror::FlatChildren(Element& element, std::vector<Node*>* out) {
 std::string LayoutMirror::ShadowKeyOf(ShadowRoot& root) {
   auto known = shadow_keys_.find(&root);
   if (known != shadow_keys_.end()) return known->second;
-  std::string text;
-  for (Node* n = root.firstChild(); n; n = n->NextInPreOrder(&root)) {
-    if (n->IsElementNode() && static_cast<Element*>(n)->HasTagName("style"))
-      text += n->DescendantTextContent() + "\n";
-  }
+  std::string text = AdoptedStyleSheets::ShadowTreeText(root);
   // Trees with the same sheets share them (every instance of a component).
   char key[48];
   snprintf(key, sizeof(key), "%zx-%zx", std::hash<std::string>()(text),

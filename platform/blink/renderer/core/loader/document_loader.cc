@@ -173,6 +173,42 @@ void DocumentLoader::ScriptEnded(HTMLScriptElement& script) {
   }
 }
 
+bool DocumentLoader::TakesWrites() const {
+  // HTML documents, and the empty one a new frame starts with.
+  return kind_ == Kind::kHTML || kind_ == Kind::kEmpty;
+}
+
+bool DocumentLoader::DocumentWrite(const std::string& text) {
+  if (stopped_ || unloaded_ || !TakesWrites())
+    return false;
+  // Once parsing is over, a write opens the document again: its content
+  // goes and the written text takes its place.
+  if (!parser_)
+    DocumentOpen();
+  if (!parser_)
+    return false;
+  parser_->Write(text);
+  if (!parser_->IsRunning())
+    PumpParser();
+  return true;
+}
+
+void DocumentLoader::DocumentOpen() {
+  // Open while a parser runs does nothing.
+  if (stopped_ || unloaded_ || !TakesWrites() || parser_)
+    return;
+  parser_ = HTMLDocumentParser::CreateScriptCreated(*document_, this);
+  PumpParser();
+}
+
+void DocumentLoader::DocumentClose() {
+  if (!parser_ || !parser_->IsScriptCreated())
+    return;
+  parser_->Close();
+  if (!parser_->IsRunning())
+    PumpParser();
+}
+
 void DocumentLoader::DidCreateDocumentElement() {
   if (FrameClient* client = frame_->client())
     client->DidCreateDocumentElement();

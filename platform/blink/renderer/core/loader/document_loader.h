@@ -138,6 +138,13 @@ class DocumentLoader : public DocumentParserClient {
   void StyleSheetOwnerChanged(Element& owner);
   void ImageSourceChanged(HTMLImageElement& image);
 
+  // document.write/open/close (`text` empty for open). False when the
+  // document takes no writes (one no frame shows, or one that is being
+  // unloaded).
+  bool DocumentWrite(const std::string& text);
+  void DocumentOpen();
+  void DocumentClose();
+
   // DocumentParserClient
   void ScriptEnded(HTMLScriptElement& script) override;
   void DidCreateDocumentElement() override;
@@ -145,6 +152,7 @@ class DocumentLoader : public DocumentParserClient {
  private:
   void StartParsing();
   void PumpParser();
+  bool TakesWrites() const;
   void FinishParsing();
   void BuildTextDocument(const std::string& text);
   void BuildImageDocument();

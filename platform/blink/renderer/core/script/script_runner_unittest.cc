@@ -133,8 +133,11 @@ TEST_F(ScriptRunnerTest, HostileScripts) {
       // Removing scripts that wait does not stop them.
       document.getElementById('a').remove();
       document.getElementById('d').remove();
-      try { document.write('<p>'); } catch (e) { L(e.name + ': ' + e.message); }
-      try { document.open(); } catch (e) { L(e.name); }
+      // What a running script writes goes in after it; open() while
+      // the parser runs does nothing.
+      document.write('<p id=written></p>');
+      L('wrote ' + !!document.getElementById('written'));
+      L('open ' + (document.open() === document));
       // The parser goes on inserting into what a script removed.
       document.documentElement.remove();
     </script>
@@ -143,9 +146,8 @@ TEST_F(ScriptRunnerTest, HostileScripts) {
   ASSERT_TRUE(fetcher().Release(Url("async.js")));
   ASSERT_TRUE(RunUntilLoaded());
   EXPECT_EQ(
-      "before throw after throw removed myself false NotSupportedError: Failed "
-      "to execute 'write' on 'Document': document.write() is not supported. "
-      "NotSupportedError readystate:interactive defer ran DOMContentLoaded "
+      "before throw after throw removed myself false wrote false open true "
+      "readystate:interactive defer ran DOMContentLoaded "
       "async ran null readystate:complete load pageshow",
       Log());
   EXPECT_NE(std::string::npos, Console().find("Uncaught Error: boom @https://example.test/"))

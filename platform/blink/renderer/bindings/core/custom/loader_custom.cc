@@ -1,5 +1,5 @@
 // Bindings of the loader written by hand: the document's visibility,
-// image decode() and the document.write family, which is not supported.
+// image decode() and the document.write family.
 #include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
@@ -18,14 +18,32 @@ bool IsHidden(const Document& document) {
   return !loader || loader->IsHidden();
 }
 
-void ThrowUnsupported(const v8::FunctionCallbackInfo<v8::Value>& info,
-                      const char* method) {
-  if (!bindings::ToImpl<Document>(info.Holder()))
+// write()'s arguments joined (each converted to a string); false when a
+// conversion threw.
+bool JoinedText(const v8::FunctionCallbackInfo<v8::Value>& info,
+                std::string* out) {
+  v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+  for (int i = 0; i < info.Length(); ++i) {
+    v8::Local<v8::String> piece;
+    if (!info[i]->ToString(context).ToLocal(&piece))
+      return false;
+    *out += bindings::ToStdString(info.GetIsolate(), piece);
+  }
+  return true;
+}
+
+void Write(const v8::FunctionCallbackInfo<v8::Value>& info, bool line) {
+  Document* document = bindings::ToImpl<Document>(info.Holder());
+  if (!document)
     return bindings::ThrowIllegalInvocation(info.GetIsolate());
-  bindings::ThrowDOMException(
-      info.GetIsolate(), DOMExceptionCode::kNotSupportedError,
-      std::string("Failed to execute '") + method +
-          "' on 'Document': document." + method + "() is not supported.");
+  std::string text;
+  if (!JoinedText(info, &text))
+    return;
+  if (line)
+    text.push_back('\n');
+  // Documents no frame shows take no writes.
+  if (DocumentLoader* loader = DocumentLoader::From(*document))
+    loader->DocumentWrite(text);
 }
 
 }  // namespace
@@ -49,19 +67,28 @@ void Document_hidden_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }
 
 void Document_open_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  ThrowUnsupported(info, "open");
+  Document* document = bindings::ToImpl<Document>(info.Holder());
+  if (!document)
+    return bindings::ThrowIllegalInvocation(info.GetIsolate());
+  if (DocumentLoader* loader = DocumentLoader::From(*document))
+    loader->DocumentOpen();
+  bindings::SetReturn(info, document);
 }
 
 void Document_close_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  ThrowUnsupported(info, "close");
+  Document* document = bindings::ToImpl<Document>(info.Holder());
+  if (!document)
+    return bindings::ThrowIllegalInvocation(info.GetIsolate());
+  if (DocumentLoader* loader = DocumentLoader::From(*document))
+    loader->DocumentClose();
 }
 
 void Document_write_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  ThrowUnsupported(info, "write");
+  Write(info, false);
 }
 
 void Document_writeln_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  ThrowUnsupported(info, "writeln");
+  Write(info, true);
 }
 
 void HTMLImageElement_decode_Method(

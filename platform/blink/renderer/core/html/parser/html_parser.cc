@@ -3,6 +3,8 @@
 #include <gumbo.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,6 +170,61 @@ class TreeBuilder {
     stack_.push_back({&source_children, 0, &target, nullptr, 0});
   }
 
+  // document.write: the input grows while it is parsed. `open_ended`
+  // input may grow at its end, so the elements still open there wait for
+  // it; `after_script` runs after each script (to take in what it wrote).
+  void SetOpenEnded(bool open_ended) { open_ended_ = open_ended; }
+  void SetAfterScript(std::function<void()> after_script) {
+    after_script_ = std::move(after_script);
+  }
+  // Where the script the parser ran last ended in the markup.
+  size_t last_script_end() const { return last_script_end_; }
+
+  // Goes on in `document_children`, a parse of the markup with more
+  // written into it after the place reached: the same nodes stand at the
+  // same places up to there. False (nothing changed) when they do not.
+  bool Remap(const GumboVector& document_children) {
+    std::vector<std::pair<const GumboVector*, const GumboNode*>> mapped;
+    const GumboVector* children = &document_children;
+    for (size_t k = 0; k < stack_.size(); ++k) {
+      const GumboNode* source = nullptr;
+      if (k > 0) {
+        unsigned at = stack_[k - 1].index;
+        if (at == 0 || at > children->length)
+          return false;
+        source = static_cast<const GumboNode*>(children->data[at - 1]);
+        if (source->type != GUMBO_NODE_ELEMENT &&
+            source->type != GUMBO_NODE_TEMPLATE)
+          return false;
+        children = &source->v.element.children;
+      }
+      if (stack_[k].index > children->length)
+        return false;
+      mapped.push_back({children, source});
+    }
+    for (size_t k = 0; k < stack_.size(); ++k) {
+      stack_[k].children = mapped[k].first;
+      stack_[k].source = mapped[k].second;
+    }
+    // Text written right after text already inserted joins it.
+    if (!stack_.empty()) {
+      Frame& top = stack_.back();
+      const GumboNode* last =
+          top.index ? static_cast<const GumboNode*>(top.children->data[top.index - 1])
+                    : nullptr;
+      if (last && (last->type == GUMBO_NODE_TEXT ||
+                   last->type == GUMBO_NODE_WHITESPACE)) {
+        std::string_view text = last->v.text.text;
+        if (text.size() > top.text_length) {
+          AppendText(*top.parent,
+                     std::string(text.substr(top.text_length)).c_str());
+          top.text_length = text.size();
+        }
+      }
+    }
+    return true;
+  }
+
   // Inserts nodes until the end (true) or until a script's end asked the
   // parser to pause (false; Run() goes on from there).
   bool Run() {
@@ -175,7 +232,12 @@ class TreeBuilder {
     while (!stack_.empty()) {
       Frame& frame = stack_.back();
       if (frame.index >= frame.children->length) {
+        // At the open end of written input, the elements still open wait
+        // for more (those closed by an end tag or by what follows do not).
+        if (open_ended_ && OnOpenEnd())
+          return true;
         Element* ended = frame.element;
+        const GumboNode* ended_source = frame.source;
         stack_.pop_back();
         // The parser inserts without telling each parent; an element hears
         // once, at its end, that its children changed (a <style> its text,
@@ -193,8 +255,17 @@ class TreeBuilder {
           // The parser keeps its own references to open elements, so the
           // script may move or remove anything meanwhile.
           scoped_refptr<Element> protect(ended);
+          if (ended_source) {
+            const GumboElement& source = ended_source->v.element;
+            last_script_end_ = source.original_end_tag.length
+                                   ? source.end_pos.offset +
+                                         source.original_end_tag.length
+                                   : std::string::npos;
+          }
           if (client_)
             client_->ScriptEnded(*static_cast<HTMLScriptElement*>(ended));
+          if (after_script_)
+            after_script_();
           if (pause_requested_)
             return false;
         }
@@ -212,6 +283,7 @@ class TreeBuilder {
         case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA:
           AppendText(*parent, node->v.text.text);
+          frame.text_length = strlen(node->v.text.text);
           break;
         case GUMBO_NODE_COMMENT:
           Insert(*parent, Comment::Create(document_, node->v.text.text));
@@ -270,7 +342,7 @@ class TreeBuilder {
           }
           open_.emplace_back(raw);
           stack_.push_back(
-              {&source.children, 0, next_parent, raw, child_depth});
+              {&source.children, 0, next_parent, raw, child_depth, node});
           break;
         }
         case GUMBO_NODE_DOCUMENT:
@@ -284,6 +356,17 @@ class TreeBuilder {
   bool Finished() const { return stack_.empty(); }
 
  private:
+  // Whether every open element is at the end of the input, and the
+  // innermost was closed by no end tag of its own.
+  bool OnOpenEnd() const {
+    for (const Frame& f : stack_) {
+      if (f.index < f.children->length)
+        return false;
+    }
+    const GumboNode* top = stack_.back().source;
+    return !(top && top->v.element.original_end_tag.length);
+  }
+
   struct Frame {
     const GumboVector* children;
     unsigned index;
@@ -291,6 +374,10 @@ class TreeBuilder {
     // The element whose end this frame is (scripts), or null.
     Element* element;
     int depth;
+    // The node whose children these are (null for the document's).
+    const GumboNode* source = nullptr;
+    // The length of the last text node inserted from `children`.
+    size_t text_length = 0;
   };
 
   void Insert(ContainerNode& parent, scoped_refptr<Node> node) {
@@ -321,6 +408,9 @@ class TreeBuilder {
   DocumentParserClient* client_;
   bool fragment_;
   bool pause_requested_ = false;
+  bool open_ended_ = false;
+  std::function<void()> after_script_;
+  size_t last_script_end_ = std::string::npos;
   std::vector<Frame> stack_;
   // Every element the parser made stays alive until it finishes.
   std::vector<scoped_refptr<Element>> open_;
@@ -356,7 +446,66 @@ HTMLDocumentParser::HTMLDocumentParser(std::string markup, Document& document,
   state_->builder = std::make_unique<TreeBuilder>(document, client, false);
 }
 
+std::unique_ptr<HTMLDocumentParser> HTMLDocumentParser::CreateScriptCreated(
+    Document& document, DocumentParserClient* client) {
+  auto parser = std::make_unique<HTMLDocumentParser>("", document, client);
+  parser->script_created_ = true;
+  parser->state_->builder->SetOpenEnded(true);
+  return parser;
+}
+
 HTMLDocumentParser::~HTMLDocumentParser() = default;
+
+void HTMLDocumentParser::Write(const std::string& text) {
+  if (!state_ || text.empty())
+    return;
+  if (!after_script_set_) {
+    after_script_set_ = true;
+    state_->builder->SetAfterScript([this] { TakeWrites(); });
+  }
+  pending_ += text;
+  // Inside a script the parser runs, the text goes in after that script,
+  // once it is over.
+  if (!running_)
+    TakeWrites();
+}
+
+void HTMLDocumentParser::Close() {
+  if (!script_created_ || !state_)
+    return;
+  TakeWrites();
+  state_->builder->SetOpenEnded(false);
+}
+
+void HTMLDocumentParser::TakeWrites() {
+  if (pending_.empty() || !state_)
+    return;
+  std::string written = std::move(pending_);
+  pending_.clear();
+  std::string markup = state_->parse->markup;
+  // After the script the parser ran last (what it wrote before goes
+  // first), or at the end of written input.
+  size_t at = markup.size();
+  if (!script_created_) {
+    size_t script_end = state_->builder->last_script_end();
+    if (script_end != last_script_end_) {
+      last_script_end_ = script_end;
+      written_after_script_ = 0;
+    }
+    if (script_end != std::string::npos)
+      at = std::min(markup.size(), script_end + written_after_script_);
+    written_after_script_ += written.size();
+  }
+  if (markup.size() + written.size() > kMaxInput)
+    return;  // Runaway writes stop here rather than exhaust memory.
+  markup.insert(at, written);
+  std::unique_ptr<GumboParse> parse =
+      RunGumbo(std::move(markup), GUMBO_TAG_LAST, GUMBO_NAMESPACE_HTML);
+  if (started_ &&
+      !state_->builder->Remap(parse->output->document->v.document.children))
+    return;
+  state_->parse = std::move(parse);
+}
 
 bool HTMLDocumentParser::Pump() {
   if (finished_ || running_)
@@ -379,7 +528,8 @@ bool HTMLDocumentParser::Pump() {
     }
     state_->builder->Begin(source.children, *document_);
   }
-  finished_ = state_->builder->Run();
+  // Written input that is still open waits for more (or for Close()).
+  finished_ = state_->builder->Run() && state_->builder->Finished();
   running_ = false;
   if (finished_)
     state_.reset();

@@ -48,8 +48,26 @@ class HTMLDocumentParser {
   bool IsFinished() const { return finished_; }
   bool IsRunning() const { return running_; }
 
+  // document.write: the text goes into the input right after the script
+  // the parser ran last, or at the end of the input of a parser made by
+  // document.open() (CreateScriptCreated), which ends with Close().
+  // Pump() then goes on with it.
+  static std::unique_ptr<HTMLDocumentParser> CreateScriptCreated(
+      Document& document, DocumentParserClient* client);
+  void Write(const std::string& text);
+  void Close();
+  bool IsScriptCreated() const { return script_created_; }
+  // The input written and parsed at most, all writes together.
+  static constexpr size_t kMaxInput = 64 << 20;
+
  private:
   struct State;
+  void TakeWrites();
+  bool script_created_ = false;
+  bool after_script_set_ = false;
+  std::string pending_;
+  size_t last_script_end_ = std::string::npos;
+  size_t written_after_script_ = 0;
   scoped_refptr<Document> document_;
   std::unique_ptr<State> state_;
   bool started_ = false;

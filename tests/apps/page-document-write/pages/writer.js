@@ -1,0 +1,1 @@
+document.write('<span id="from-external">external</span>');
