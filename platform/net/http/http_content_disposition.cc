@@ -86,13 +86,18 @@ HttpContentDisposition::HttpContentDisposition(std::string_view header) {
   }
   std::optional<std::string> ext_name;
   std::optional<std::string> plain_name;
+  // Without a type the header is all parameters.
+  if (type.find('=') != std::string_view::npos)
+    pos = 0;
+  else if (pos != std::string_view::npos)
+    ++pos;
   while (pos != std::string_view::npos && pos < header.size()) {
-    ++pos;  // the ';'
     while (pos < header.size() && base::IsAsciiWhitespace(header[pos])) ++pos;
     const size_t eq = header.find('=', pos);
     const size_t semi = header.find(';', pos);
-    if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
-      pos = semi;
+    if (eq == std::string_view::npos ||
+        (semi != std::string_view::npos && semi < eq)) {
+      pos = semi == std::string_view::npos ? semi : semi + 1;
       continue;
     }
     const std::string name = base::ToLowerASCII(base::TrimWhitespaceASCII(
@@ -109,7 +114,8 @@ HttpContentDisposition::HttpContentDisposition(std::string_view header) {
       plain_name = base::IsStringUTF8(decoded) ? decoded : Latin1ToUTF8(decoded);
     }
     if (pos >= header.size()) break;
-    if (header[pos] != ';') pos = header.find(';', pos);
+    pos = header.find(';', pos);
+    if (pos != std::string_view::npos) ++pos;
   }
   if (ext_name && !ext_name->empty())
     filename_ = *ext_name;
