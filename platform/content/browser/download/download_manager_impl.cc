@@ -130,7 +130,7 @@ download::DownloadItem* DownloadManagerImpl::CreateDownloadItem(
     const download::DownloadItem::Record& record) {
   download::DownloadItem* item = AddItem(record.id);
   item->InitFromRecord(record);
-  NotifyCreated(item);
+  item->Announce();
   return GetDownload(item->GetId()) == item ? item : nullptr;
 }
 
