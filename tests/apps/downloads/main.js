@@ -74,6 +74,21 @@ async function checkDownloadURL(server, ses) {
   assert.strictEqual(item.savePath, savePath);
   assert.match(item.getContentDisposition(), /^attachment/);
 
+  // The save dialog's options: defaults, replaced as a whole, refused
+  // when not an object.
+  const fresh = item.getSaveDialogOptions();
+  assert.deepStrictEqual(
+    [fresh.showsTagField, fresh.securityScopedBookmarks, fresh.title, fresh.filters, 'properties' in fresh],
+    [true, false, '', [], false]);
+  item.setSaveDialogOptions({ title: 'T', filters: [{ name: 'Bin', extensions: ['bin'] }] });
+  assert.deepStrictEqual(item.getSaveDialogOptions().filters, [{ name: 'Bin', extensions: ['bin'] }]);
+  assert.throws(() => item.setSaveDialogOptions('nope'), TypeError);
+  assert.strictEqual(item.getSaveDialogOptions().title, 'T');
+  item.setSaveDialogOptions({});
+  assert.strictEqual(item.getSaveDialogOptions().title, '');
+  assert.throws(() => item.setSavePath(5), TypeError);
+  assert.throws(() => item.getState.call({}), /Illegal invocation/);
+
   // Options of the wrong kind.
   assert.throws(() => ses.downloadURL(url, { headers: 5 }),
     { name: 'TypeError', message: 'Invalid value for headers - must be an object' });
@@ -123,9 +138,15 @@ async function checkPrevented(server, ses) {
   const item = await withTimeout(new Promise((resolve) => ses.once('will-download',
     (event, item) => { item.setSavePath(savePath); event.preventDefault(); resolve(item); })),
   'will-download', ses.downloadURL(url));
+  // The engine lets the item go: its own questions throw, the wrapper's
+  // fields stay.
   await waitFor(() => {
-    try { return item.getState() === 'cancelled'; } catch { return true; }
-  }, 'the cancel');
+    try { item.getState(); return false; } catch { return true; }
+  }, 'the item to be removed');
+  for (const method of ['getState', 'pause', 'resume', 'cancel', 'getURL', 'getReceivedBytes', 'isDone'])
+    assert.throws(() => item[method](), { message: 'DownloadItem used after being destroyed' }, method);
+  assert.strictEqual(item.savePath, savePath);
+  assert.strictEqual(item.getSaveDialogOptions().showsTagField, true);
   assert.ok(!fs.existsSync(savePath) && !fs.existsSync(`${savePath}.crdownload`));
 }
 
