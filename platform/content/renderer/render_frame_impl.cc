@@ -12,6 +12,7 @@
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_meaningful_layout.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/fileapi/public_url_manager.h"
 #include "blink/renderer/core/frame/history.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
@@ -487,6 +488,23 @@ void RenderFrameImpl::AddConsoleMessage(blink::ConsoleLevel level,
 
 void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
   frame_host_->BeginNavigation(url.spec(), replace);
+}
+
+void RenderFrameImpl::DownloadRequested(const GURL& url,
+                                        const std::string& suggested_name) {
+  // The browser cannot see this renderer's blobs: their bytes go along.
+  std::optional<std::vector<uint8_t>> data;
+  std::string mime_type;
+  if (url.SchemeIs("blob")) {
+    scoped_refptr<blink::Blob> blob =
+        blink::PublicURLManager::Resolve(url, local_frame_->origin());
+    if (!blob) return;
+    const std::string_view bytes = blob->bytes();
+    data.emplace(bytes.begin(), bytes.end());
+    mime_type = blob->type();
+  }
+  frame_host_->DownloadURL(url.spec(), suggested_name, std::move(data),
+                           mime_type);
 }
 
 void RenderFrameImpl::FormSubmitted(blink::HTMLFormElement& form,

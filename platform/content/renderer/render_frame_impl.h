@@ -134,6 +134,8 @@ class RenderFrameImpl : public RenderFrame,
   void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
                       FileChooserCallback done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  void DownloadRequested(const GURL& url,
+                         const std::string& suggested_name) override;
   void FormSubmitted(blink::HTMLFormElement& form,
                      blink::HTMLElement* submitter) override;
   void ReloadRequested() override;

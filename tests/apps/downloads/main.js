@@ -124,6 +124,34 @@ async function checkPageDownloads(server, ses) {
     assert.ok(fs.readFileSync(savePath).equals(body), `${what}: the file holds the body`);
     assert.strictEqual(item.getURL(), url, what);
   }
+  // Links with a download attribute: the web's files, data: and blob: URLs
+  // of the page, named by the attribute.
+  const click = (href, name) => win.webContents.mainFrame.executeJavaScript(`{
+    const a = document.createElement('a');
+    a.href = ${href}; a.setAttribute('download', ${JSON.stringify(name)});
+    document.body.appendChild(a); a.click(); a.href; }`);
+  const links = [
+    ['http link', (u) => click(JSON.stringify(u), 'named.txt'), server.add('/linked.bin',
+      { body: Buffer.from('linked bytes') }), 'named.txt', Buffer.from('linked bytes')],
+    ['data link', (u) => click(JSON.stringify(u), 'data.txt'), 'data:text/plain,made%20here',
+      'data.txt', Buffer.from('made here')],
+    ['blob link', () => click("URL.createObjectURL(new Blob(['blob ', 'bytes'], { type: 'text/csv' }))", ''),
+      null, null, Buffer.from('blob bytes')],
+  ];
+  for (const [what, start, url, name, body] of links) {
+    const savePath = target(what.replace(' ', '-'));
+    const next = nextDownload(ses, savePath);
+    await start(url);
+    const { item, contents } = await withTimeout(next, `will-download for ${what}`);
+    assert.strictEqual(contents, win.webContents, what);
+    assert.strictEqual(await done(item), 'completed', what);
+    assert.ok(fs.readFileSync(savePath).equals(body), `${what}: the file holds the body`);
+    if (name) assert.strictEqual(item.getFilename(), name, what);
+    if (url) assert.strictEqual(item.getURL(), url, what);
+    else assert.match(item.getURL(), /^blob:/);
+    if (!url) assert.strictEqual(item.getMimeType(), 'text/csv');
+  }
+
   // The page that was shown is still the one shown.
   await waitFor(() => !win.webContents.isLoading(), 'the page to settle');
   assert.strictEqual(win.webContents.getURL(), `${server.base}/page.html`);
