@@ -19,7 +19,10 @@ namespace network {
 namespace {
 
 constexpr int kMaxRedirects = 20;
-constexpr gsize kReadSize = 64 * 1024;
+// Large reads into a pipe as large as the system allows: each read and
+// write is a trip through the loop, and a large body is bound by their
+// number.
+constexpr gsize kReadSize = 1024 * 1024;
 
 // A chunk of the body, as a data source.
 class BytesSource : public mojo::DataPipeProducer::DataSource {
@@ -994,7 +997,7 @@ void URLLoader::OnResponse(GInputStream* stream) {
   stream_ = stream;
   mojo::ScopedDataPipeProducerHandle producer;
   mojo::ScopedDataPipeConsumerHandle consumer;
-  if (mojo::CreateDataPipe(256 * 1024, producer, consumer) != MOJO_RESULT_OK) {
+  if (mojo::CreateDataPipe(1024 * 1024, producer, consumer) != MOJO_RESULT_OK) {
     Complete(net::ERR_INSUFFICIENT_RESOURCES);
     return;
   }
