@@ -96,6 +96,8 @@ class RenderFrameImpl : public RenderFrame,
                          bool has_user_gesture,
                          ExecuteJavaScriptCallback callback) override;
   void SetPageHidden(bool hidden) override;
+  void SerializeDocument(const std::string& resource_folder,
+                         SerializeDocumentCallback callback) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,

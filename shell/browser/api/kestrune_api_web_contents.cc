@@ -1247,6 +1247,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("equal", &WebContents::Equal)
       .SetMethod("_loadURL", &WebContents::LoadURL)
       .SetMethod("downloadURL", &WebContents::DownloadURL)
+      .SetMethod("savePage", &WebContents::SavePage)
       .SetMethod("reload", &WebContents::Reload)
       .SetMethod("reloadIgnoringCache", &WebContents::ReloadIgnoringCache)
       .SetMethod("getURL", &WebContents::GetURL)

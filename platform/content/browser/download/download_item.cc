@@ -151,7 +151,7 @@ bool DownloadItem::IsDone() const {
 
 bool DownloadItem::CanResume() const {
   if (state_ == IN_PROGRESS) return paused_;
-  if (state_ != INTERRUPTED) return false;
+  if (state_ != INTERRUPTED || is_save_package_) return false;
   if (data_body_) return true;
   return GetURL().SchemeIsHTTPOrHTTPS();
 }
@@ -191,21 +191,27 @@ void DownloadItem::StartFromParameters(const DownloadUrlParameters& params) {
   if (self) DetermineTarget();
 }
 
-void DownloadItem::StartFromData(const GURL& url,
-                                 const base::FilePath& target,
-                                 std::string data,
-                                 std::string mime_type) {
+void DownloadItem::StartSavePackage(const GURL& url,
+                                    const base::FilePath& target,
+                                    std::string mime_type) {
   is_save_package_ = true;
   url_chain_ = {url};
   start_time_ = base::Time::Now();
   forced_path_ = target;
-  data_body_ = std::move(data);
   mime_type_ = original_mime_type_ = std::move(mime_type);
+  Announce();
+}
+
+void DownloadItem::SetSavePackageData(std::string data) {
+  if (state_ != IN_PROGRESS) return;
+  data_body_ = std::move(data);
   total_bytes_ = static_cast<int64_t>(data_body_->size());
   net_result_ = net::OK;
-  base::WeakPtr<DownloadItem> self = weak_factory_.GetWeakPtr();
-  Announce();
-  if (self) DetermineTarget();
+  DetermineTarget();
+}
+
+void DownloadItem::FailSavePackage() {
+  Interrupt(DOWNLOAD_INTERRUPT_REASON_FILE_FAILED);
 }
 
 void DownloadItem::StartFromResponse(

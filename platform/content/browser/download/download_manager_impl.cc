@@ -115,15 +115,23 @@ download::DownloadItem* DownloadManagerImpl::CreateSavePackageDownload(
     const GURL& url,
     const base::FilePath& target,
     const std::string& mime_type,
-    std::string data,
     int frame_tree_node_id) {
   uint32_t id = DownloadManagerDelegate::kInvalidId;
   GetNextId(base::BindOnce([](uint32_t* out, uint32_t id) { *out = id; }, &id));
   if (id == DownloadManagerDelegate::kInvalidId) id = next_own_id_++;
   download::DownloadItem* item = AddItem(id);
   item->frame_tree_node_id_ = frame_tree_node_id;
-  item->StartFromData(url, target, std::move(data), mime_type);
+  item->StartSavePackage(url, target, mime_type);
   return item;
+}
+
+void DownloadManagerImpl::SetSavePackageData(uint32_t id, std::string data) {
+  if (download::DownloadItem* item = GetDownload(id))
+    item->SetSavePackageData(std::move(data));
+}
+
+void DownloadManagerImpl::FailSavePackage(uint32_t id) {
+  if (download::DownloadItem* item = GetDownload(id)) item->FailSavePackage();
 }
 
 download::DownloadItem* DownloadManagerImpl::CreateDownloadItem(

@@ -50,21 +50,26 @@ class DownloadManagerImpl : public DownloadManager {
       mojo::PendingReceiver<network::mojom::URLLoaderClient> client,
       int frame_tree_node_id,
       bool has_user_gesture);
-  // A saved page: `data` written to `target` as a download of the page
-  // (the save-package kind, which "will-download" does not see). The
-  // item, made before this returns, or null.
+  // A saved page: a download of the page to `target` (the save-package
+  // kind, which "will-download" does not see), announced before this
+  // returns; its data comes through SetSavePackageData.
   download::DownloadItem* CreateSavePackageDownload(
       const GURL& url,
       const base::FilePath& target,
       const std::string& mime_type,
-      std::string data,
       int frame_tree_node_id);
+  // The saved page's file is ready (or could not be made).
+  void SetSavePackageData(uint32_t id, std::string data);
+  void FailSavePackage(uint32_t id);
 
   // For the items.
   scoped_refptr<base::SingleThreadTaskRunner> file_task_runner();
   void NotifyCreated(download::DownloadItem* item);
   void DestroySoon(download::DownloadItem* item);
   bool shutting_down() const { return shutting_down_; }
+  base::WeakPtr<DownloadManagerImpl> GetWeakPtr() {
+    return weak_factory_.GetWeakPtr();
+  }
 
  private:
   download::DownloadItem* AddItem(uint32_t id);

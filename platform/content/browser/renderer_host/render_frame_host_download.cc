@@ -38,4 +38,14 @@ void RenderFrameHostImpl::DownloadURL(
   context->GetDownloadManager()->DownloadUrl(std::move(params));
 }
 
+void RenderFrameHostImpl::SerializeDocument(
+    const std::string& resource_folder,
+    mojom::Frame::SerializeDocumentCallback callback) {
+  if (!frame_.is_bound()) {
+    std::move(callback).Run(std::string(), {});
+    return;
+  }
+  frame_->SerializeDocument(resource_folder, std::move(callback));
+}
+
 }  // namespace content

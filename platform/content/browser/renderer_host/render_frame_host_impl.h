@@ -144,6 +144,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
   // render_frame_host_download.cc
+  // The document as it is now, for saving (an empty answer when the
+  // renderer's end is gone).
+  void SerializeDocument(const std::string& resource_folder,
+                         mojom::Frame::SerializeDocumentCallback callback);
   void DownloadURL(const std::string& url,
                    const std::string& suggested_name,
                    const std::optional<std::vector<uint8_t>>& data,

@@ -237,9 +237,11 @@ class DownloadItem : public base::SupportsUserData,
                          int frame_tree_node_id,
                          bool has_user_gesture);
   void InitFromRecord(const Record& record);
-  // The body of a save of a page, written as the download's file.
-  void StartFromData(const GURL& url, const base::FilePath& target,
-                     std::string data, std::string mime_type);
+  // A saved page: announced now, written once its markup is there.
+  void StartSavePackage(const GURL& url, const base::FilePath& target,
+                        std::string mime_type);
+  void SetSavePackageData(std::string data);
+  void FailSavePackage();
 
   // network::mojom::URLLoaderClient:
   void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
