@@ -566,6 +566,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("clearAuthCache", &Session::ClearAuthCache)
       .SetMethod("flushStorageData", &Session::FlushStorageData)
       .SetMethod("clearStorageData", &Session::ClearStorageData)
+      .SetMethod("clearCodeCaches", &Session::ClearCodeCaches)
       .SetMethod("setCertificateVerifyProc",
                  &Session::SetCertificateVerifyProc)
       .SetMethod("getSpellCheckerLanguages", &Session::GetSpellCheckerLanguages)

@@ -99,6 +99,8 @@ class Session : public gin::Wrappable<Session>,
   void FlushStorageData();
   // Clears the kinds of stored data the options name, of one origin or all.
   v8::Local<v8::Promise> ClearStorageData(gin_helper::Arguments* args);
+  // Clears the generated code kept for the URLs in "urls" (all when none).
+  v8::Local<v8::Promise> ClearCodeCaches(const gin_helper::Dictionary& options);
   // The application's verdict on every server certificate (null removes).
   void SetCertificateVerifyProc(v8::Local<v8::Value> value,
                                 gin_helper::Arguments* args);

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "base/time/time.h"
 #include "base/uuid.h"
 #include "content/public/browser/download_item.h"
+#include "content/public/browser/storage_partition.h"
+#include "shell/common/gin_helper/promise.h"
 #include "content/public/browser/download_manager.h"
 #include "content/public/browser/web_contents.h"
 #include "gin/converter.h"
@@ -120,6 +123,23 @@ void Session::CreateInterruptedDownload(const gin_helper::Dictionary& options) {
         self->context_->GetDownloadManager()->CreateDownloadItem(record);
       },
       weak_factory_.GetWeakPtr(), std::move(record)));
+}
+
+v8::Local<v8::Promise> Session::ClearCodeCaches(
+    const gin_helper::Dictionary& options) {
+  gin_helper::Promise<void> promise(isolate_);
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  std::vector<std::string> list;
+  std::set<GURL> urls;
+  if (options.Get("urls", &list)) {
+    for (const std::string& url : list) urls.insert(GURL(url));
+  }
+  context_->GetDefaultStoragePartition()->ClearCodeCaches(
+      urls, base::BindOnce([](gin_helper::Promise<void> promise) {
+              promise.Resolve();
+            },
+            std::move(promise)));
+  return handle;
 }
 
 void Session::OnDownloadCreated(content::DownloadManager* manager,

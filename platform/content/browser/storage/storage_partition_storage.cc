@@ -37,6 +37,13 @@ void StoragePartition::ShutdownStorage() {
     dom_storage_context_->Shutdown(context_->GetSpecialStoragePolicy());
 }
 
+void StoragePartition::ClearCodeCaches(const std::set<GURL>& urls,
+                                       base::OnceClosure done) {
+  // Scripts are compiled for each document and their code is not kept
+  // between documents: a partition holds no code cache to clear.
+  std::move(done).Run();
+}
+
 void StoragePartition::Flush() {
   if (dom_storage_context_) dom_storage_context_->Flush(base::DoNothing());
 }
@@ -59,7 +66,9 @@ void StoragePartition::ClearData(uint32_t remove_mask,
       key = parsed.Serialize();
     }
   }
-  // One part per kind cleared; `done` after the last.
+  // One part per kind cleared; `done` after the last. IndexedDB
+  // (REMOVE_DATA_MASK_INDEXEDDB, "indexdb") joins as one more part once
+  // its backend keeps databases.
   constexpr int kParts = 3;
   base::RepeatingClosure part = base::BarrierClosure(kParts, std::move(done));
   if (remove_mask & REMOVE_DATA_MASK_COOKIES) {
