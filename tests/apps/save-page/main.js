@@ -106,9 +106,16 @@ runWhenReady(async () => {
   await withTimeout(copy.loadFile(complete), 'the saved page');
   const again = await looks(copy);
   assert.deepStrictEqual(again, { ...original, added: 2 });
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const copyShot = captureWindow('to save');
-  for (const [x, y] of [[5, 5], [20, 70], [100, 70], [300, 250]])
-    assert.deepStrictEqual(copyShot.rgb(x, y), shot.rgb(x, y), `pixel ${x},${y}`);
+  // Painting may lag behind the load on a busy machine: the same pixels
+  // within the wait.
+  const points = [[5, 5], [30, 140], [90, 140], [300, 140]];
+  const same = () => {
+    const copyShot = captureWindow('to save');
+    return points.every(([x, y]) => String(copyShot.rgb(x, y)) === String(shot.rgb(x, y)));
+  };
+  await waitFor(same, 'the copy to paint what the original did');
+  // The points differ from each other (background, both halves of the
+  // picture): matching them says something.
+  assert.strictEqual(new Set(points.map(([x, y]) => String(shot.rgb(x, y)))).size >= 3, true);
   copy.destroy();
 });
