@@ -1,6 +1,9 @@
 #include "shell/browser/kestrune_download_manager_delegate.h"
 
+#include <vector>
+
 #include "base/files/file_util.h"
+#include "base/functional/bind.h"
 #include "base/files/scoped_temp_dir.h"
 #include "gtest/gtest.h"
 #include "url/gurl.h"
@@ -50,6 +53,25 @@ TEST(SessionDownloadDelegateTest, ProposedPathsNeverNameAnExistingFile) {
   ASSERT_TRUE(base::WriteFile(downloads.Append("download"), std::string_view()));
   EXPECT_EQ(downloads.Append("download (1)"),
             SessionDownloadDelegate::UniquePath(downloads.Append("download")));
+}
+
+TEST(SessionDownloadDelegateTest, IdsAreSharedByEverySession) {
+  SessionDownloadDelegate first(nullptr);
+  SessionDownloadDelegate second(nullptr);
+  std::vector<uint32_t> ids;
+  auto take = [&](SessionDownloadDelegate& delegate) {
+    delegate.GetNextId(
+        base::BindOnce([](std::vector<uint32_t>* ids, uint32_t id) {
+          ids->push_back(id);
+        }, &ids));
+  };
+  take(first);
+  take(second);
+  take(first);
+  ASSERT_EQ(3u, ids.size());
+  EXPECT_NE(content::DownloadManagerDelegate::kInvalidId, ids[0]);
+  EXPECT_EQ(ids[0] + 1, ids[1]);
+  EXPECT_EQ(ids[0] + 2, ids[2]);
 }
 
 }  // namespace
