@@ -24,8 +24,8 @@ function nextDownload(ses, savePath) {
   }));
 }
 
-const done = (item) => withTimeout(nextEvent(item, 'done'), 'the download to end')
-  .then(([, state]) => state);
+const done = (item) => withTimeout(nextEvent(item, 'done'),
+  `the download of ${item.getURL()} to end`).then(([, state]) => state);
 
 // "updated" until `predicate` holds.
 function updatedUntil(item, predicate, what) {
@@ -182,8 +182,8 @@ async function checkPrevented(server, ses) {
 // a server that restarted meanwhile; the partial file has its own name
 // until the end.
 async function checkPauseResume(server, ses) {
-  const body = patternBytes(2 * 1024 * 1024, 3);
-  const url = server.add('/big.bin', { body, etag: '"big-1"', pace: 16 * 1024 });
+  const body = patternBytes(1024 * 1024, 3);
+  const url = server.add('/big.bin', { body, etag: '"big-1"', pace: 32 * 1024 });
   const savePath = target('big.bin');
   const next = nextDownload(ses, savePath);
   ses.downloadURL(url);

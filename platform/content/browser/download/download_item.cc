@@ -231,8 +231,10 @@ void DownloadItem::StartFromResponse(
     client_receiver_.Bind(std::move(client));
     client_receiver_.set_disconnect_handler(base::BindOnce(
         [](DownloadItem* self) {
-          if (!self->net_result_)
+          if (!self->net_result_) {
+            self->completion_lost_ = true;
             self->OnComplete(FailedStatus());
+          }
         },
         base::Unretained(this)));
   }
@@ -268,6 +270,7 @@ void DownloadItem::InitFromRecord(const Record& record) {
 
 void DownloadItem::StartRequest(int64_t offset) {
   requested_offset_ = offset;
+  completion_lost_ = false;
   net_result_.reset();
   body_bytes_.reset();
   loader_.reset();
@@ -304,8 +307,10 @@ void DownloadItem::StartRequest(int64_t offset) {
                              client_receiver_.BindNewPipeAndPassRemote());
   client_receiver_.set_disconnect_handler(base::BindOnce(
       [](DownloadItem* self) {
-        if (!self->net_result_)
+        if (!self->net_result_) {
+          self->completion_lost_ = true;
           self->OnComplete(FailedStatus());
+        }
       },
       base::Unretained(this)));
 }
@@ -386,8 +391,8 @@ void DownloadItem::OnComplete(
   loader_.reset();
   client_receiver_.reset();
   if (state_ != IN_PROGRESS || paused_) return;
-  if (*net_result_ != net::OK && !file_) {
-    // Nothing is being written: no body will tell the end.
+  if (*net_result_ != net::OK && !file_ && !pending_body_.is_valid()) {
+    // Nothing is or will be written: no body will tell the end.
     base::WeakPtr<DownloadItem> self = weak_factory_.GetWeakPtr();
     if (!announced_) Announce();
     if (self) Interrupt(ReasonForNetError(*net_result_));
@@ -508,7 +513,10 @@ void DownloadItem::OnBodyDone(int generation,
 void DownloadItem::MaybeFinish() {
   if (!net_result_ || !body_bytes_ || finishing_ || state_ != IN_PROGRESS)
     return;
-  if (*net_result_ != net::OK) {
+  // A loader that went without its last word, after the whole body of a
+  // known length came, did deliver the file.
+  const bool whole = total_bytes_ > 0 && received_bytes_ == total_bytes_;
+  if (*net_result_ != net::OK && !(completion_lost_ && whole)) {
     Interrupt(ReasonForNetError(*net_result_));
     return;
   }

@@ -319,6 +319,8 @@ class DownloadItem : public base::SupportsUserData,
   bool determining_target_ = false;
   // The load ended (OnComplete) and with which error.
   std::optional<int> net_result_;
+  // The loader's pipe closed before it reported its end.
+  bool completion_lost_ = false;
   // The writer drained the body; its byte count.
   std::optional<int64_t> body_bytes_;
   bool finishing_ = false;
