@@ -28,9 +28,9 @@ runWhenReady(async () => {
   const ses = session.defaultSession;
   const checks = [
     [{ path: '', urlChain: ['http://a/'], length: 10 }, 'Must pass non-empty path, urlChain and length.'],
-    [{ path: '/tmp/x', urlChain: [], length: 10 }, 'Must pass non-empty path, urlChain and length.'],
-    [{ path: '/tmp/x', urlChain: ['http://a/'], length: 0 }, 'Must pass non-empty path, urlChain and length.'],
-    [{ path: '/tmp/x', urlChain: ['http://a/'], length: 10, offset: 10 }, 'Must pass an offset value less than length.'],
+    [{ path: '/nowhere/x', urlChain: [], length: 10 }, 'Must pass non-empty path, urlChain and length.'],
+    [{ path: '/nowhere/x', urlChain: ['http://a/'], length: 0 }, 'Must pass non-empty path, urlChain and length.'],
+    [{ path: '/nowhere/x', urlChain: ['http://a/'], length: 10, offset: 10 }, 'Must pass an offset value less than length.'],
   ];
   for (const [options, message] of checks)
     assert.throws(() => ses.createInterruptedDownload(options), { message }, JSON.stringify(options));

@@ -205,7 +205,7 @@ async function checkPauseResume(server, ses) {
   item.resume();
   assert.strictEqual(item.isPaused(), false);
   assert.strictEqual(await done(item), 'completed');
-  assert.ok(fs.readFileSync(savePath).equals(body), 'the pieces make the file');
+  assert.ok(fs.readFileSync(savePath).equals(body), 'the parts make the file');
   assert.ok(!fs.existsSync(`${savePath}.crdownload`));
   const resumed = server.requests.slice(before).find((r) => r.path === '/big.bin');
   assert.match(resumed.range, /^bytes=\d+-$/);

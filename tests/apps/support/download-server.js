@@ -102,7 +102,7 @@ class DownloadServer {
   }
 }
 
-// Bytes that differ from place to place, so a misplaced piece shows.
+// Bytes that differ from place to place, so a misplaced range shows.
 function patternBytes(size, seed = 7) {
   const body = Buffer.alloc(size);
   let x = seed;

@@ -13,9 +13,9 @@ const server = http.createServer((req, res) => {
   let sent = 0;
   const pump = () => {
     while (sent < size) {
-      const piece = sent + block.length <= size ? block : block.subarray(0, size - sent);
-      sent += piece.length;
-      if (!res.write(piece)) { res.once('drain', pump); return; }
+      const chunk = sent + block.length <= size ? block : block.subarray(0, size - sent);
+      sent += chunk.length;
+      if (!res.write(chunk)) { res.once('drain', pump); return; }
     }
     res.end();
   };

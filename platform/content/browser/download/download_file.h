@@ -17,7 +17,7 @@
 namespace content {
 
 // Writes one body into a download's partial file, on the download
-// manager's file thread: it reads the data pipe in large pieces and writes
+// manager's file thread: it reads the data pipe in large reads and writes
 // them straight to disk, so the UI thread never sees the bytes and memory
 // stays flat whatever the size. Made on the UI thread; everything else
 // runs, and it is deleted, on the file thread. Its reports go to the UI
