@@ -10,6 +10,7 @@
 #include "gin/converter_base.h"
 #include "gin/object_template_builder.h"
 #include "net/base/generate_filename.h"
+#include "shell/browser/browser.h"
 #include "shell/common/gin_converters/file_dialog_converter.h"
 #include "shell/common/gin_converters/gurl_converter.h"
 #include "shell/common/gin_converters/std_converter.h"
@@ -91,11 +92,13 @@ DownloadItem::DownloadItem(v8::Isolate* isolate, download::DownloadItem* item)
 DownloadItem::~DownloadItem() {
   weak_factory_.InvalidateWeakPtrs();
   if (download_item_) {
-    // Nobody can see the download any more: the engine lets it go.
     download_item_->RemoveObserver(this);
     download::DownloadItem* item = download_item_;
     download_item_ = nullptr;
-    item->Remove();
+    // Nobody can see the download any more: the engine lets it go. Not at
+    // exit, though: removing would cancel an unfinished download and
+    // delete the partial file a later run resumes from.
+    if (!Browser::Get()->is_shutting_down()) item->Remove();
   }
 }
 

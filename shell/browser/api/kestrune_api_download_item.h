@@ -9,6 +9,7 @@
 #include "content/public/browser/download_item.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
+#include "shell/common/gin_helper/cleaned_up_at_exit.h"
 #include "shell/common/gin_helper/constructible.h"
 #include "shell/common/gin_helper/event_emitter.h"
 #include "shell/common/ui/file_dialog_settings.h"
@@ -23,6 +24,7 @@ namespace kestrune::api {
 // (the save path and the save dialog's options, which the session's
 // download delegate reads). Pinned while the download runs.
 class DownloadItem : public gin::Wrappable<DownloadItem>,
+                     public gin_helper::CleanedUpAtExit,
                      public gin_helper::EventEmitterMixin<DownloadItem>,
                      public gin_helper::Pinnable<DownloadItem>,
                      public download::DownloadItem::Observer {

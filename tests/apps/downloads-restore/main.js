@@ -3,7 +3,8 @@
 // A download survives its application being killed: the partial file left
 // behind never reads as the finished file, and the next run restores the
 // item with createInterruptedDownload and resumes it from the recorded
-// offset with a range of the same file. Also the argument checks.
+// offset with a range of the same file; quitting in the middle keeps it
+// too. Also the argument checks.
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -69,5 +70,14 @@ runWhenReady(async () => {
   assert.strictEqual(resumed.length, 1);
   assert.strictEqual(resumed[0].range, `bytes=${kept.offset}-`);
   assert.strictEqual(resumed[0].ifRange, '"large-7"');
+
+  // Quitting in the middle ends the run cleanly and keeps the partial file
+  // under its own name.
+  const quitPath = path.join(tmp, 'quit.bin');
+  const quitUrl = server.add('/quit.bin', { body, pace: 32 * 1024 });
+  const quit = await run('quit', quitUrl, quitPath, path.join(tmp, 'unused.json'));
+  assert.deepStrictEqual(quit, { code: 0, signal: null });
+  assert.ok(!fs.existsSync(quitPath));
+  assert.ok(fs.statSync(`${quitPath}.crdownload`).size >= 64 * 1024);
   await server.stop();
 });

@@ -1,6 +1,7 @@
 'use strict';
 
-// One run of an application that downloads: "start" begins a download,
+// One run of an application that downloads: "quit" quits in the middle
+// of one; "start" begins a download,
 // records what a restart needs once some of it arrived, and is killed
 // (SIGKILL, no chance to tidy up); "restore" brings the download back
 // from the record with createInterruptedDownload and finishes it.
@@ -13,6 +14,15 @@ process.on('unhandledRejection', fail);
 
 app.whenReady().then(() => {
   const ses = session.defaultSession;
+  if (mode === 'quit') {
+    // Quits in the middle of a download.
+    ses.on('will-download', (event, item) => {
+      item.setSavePath(savePath);
+      item.on('updated', () => { if (item.getReceivedBytes() >= 64 * 1024) app.quit(); });
+    });
+    ses.downloadURL(url);
+    return;
+  }
   if (mode === 'start') {
     ses.on('will-download', (event, item) => {
       item.setSavePath(savePath);
