@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const http = require('node:http');
 const { BrowserWindow } = require('kestrune');
-const { runWhenReady, withTimeout, waitFor, captureWindowById } = require('../support/gui');
+const { runWhenReady, withTimeout, waitFor, captureWindow } = require('../support/gui');
 const png = require('../support/png');
 
 const dir = fs.mkdtempSync(path.join(process.env.KESTRUNE_TEST_TMP, 'saved-'));
@@ -100,9 +100,13 @@ runWhenReady(async () => {
   // server. The script ran again in the copy, so its paragraph is there
   // twice there.
   await new Promise((resolve) => server.close(resolve));
-  // By the window's own id: a search by title on the shared display can
-  // trip over other tests' windows that come and go.
-  const shot = captureWindowById(win.getNativeWindowHandle().readUInt32LE(0));
+  // A search by title on the shared display can trip over other tests'
+  // windows that come and go: tried again until it reads the window.
+  const capture = () => {
+    try { return captureWindow('to save'); } catch { return null; }
+  };
+  let shot = null;
+  await waitFor(() => (shot = capture()) !== null, 'a picture of the page');
   win.destroy();
   const copy = new BrowserWindow({ width: 400, height: 300, x: 0, y: 0 });
   await withTimeout(copy.loadFile(complete), 'the saved page');
@@ -112,8 +116,8 @@ runWhenReady(async () => {
   // within the wait.
   const points = [[5, 5], [30, 140], [90, 140], [300, 140]];
   const same = () => {
-    const copyShot = captureWindowById(copy.getNativeWindowHandle().readUInt32LE(0));
-    return points.every(([x, y]) => String(copyShot.rgb(x, y)) === String(shot.rgb(x, y)));
+    const copyShot = capture();
+    return copyShot !== null && points.every(([x, y]) => String(copyShot.rgb(x, y)) === String(shot.rgb(x, y)));
   };
   await waitFor(same, 'the copy to paint what the original did');
   // The points differ from each other (background, both halves of the
