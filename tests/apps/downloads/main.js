@@ -16,15 +16,20 @@ const dir = fs.mkdtempSync(path.join(process.env.KESTRUNE_TEST_TMP, 'downloads-'
 let counter = 0;
 const target = (name) => path.join(dir, `${counter++}-${name}`);
 
+// The first "done" of each item, listened for from its start: a short
+// download may end before the test holds the item.
+const ends = new WeakMap();
+
 // The next download of `ses`, saved to `savePath` (no dialog).
 function nextDownload(ses, savePath) {
   return new Promise((resolve) => ses.once('will-download', (event, item, contents) => {
     item.setSavePath(savePath);
+    ends.set(item, nextEvent(item, 'done'));
     resolve({ item, contents });
   }));
 }
 
-const done = (item) => withTimeout(nextEvent(item, 'done'),
+const done = (item) => withTimeout(ends.get(item) || nextEvent(item, 'done'),
   `the download of ${item.getURL()} to end`).then(([, state]) => state);
 
 // "updated" until `predicate` holds.
