@@ -1,5 +1,7 @@
 #include "shell/browser/kestrune_browser_context.h"
 
+#include "shell/browser/kestrune_download_manager_delegate.h"
+
 #include "shell/browser/cookie_change_relay.h"
 
 #include <tuple>
@@ -192,6 +194,15 @@ KestruneBrowserContext::CreateZoomLevelDelegate(
 content::PermissionControllerDelegate*
 KestruneBrowserContext::GetPermissionControllerDelegate() {
   return GetPermissionManager();
+}
+
+content::DownloadManagerDelegate*
+KestruneBrowserContext::GetDownloadManagerDelegate() {
+  if (!download_delegate_) {
+    download_delegate_ =
+        std::make_unique<SessionDownloadDelegate>(GetDownloadManager());
+  }
+  return download_delegate_.get();
 }
 
 KestrunePermissionManager* KestruneBrowserContext::GetPermissionManager() {

@@ -31,6 +31,7 @@ class KestrunePermissionManager;
 class MediaDeviceIDSalt;
 class ProxyResolveQueue;
 class PartitionPrefs;
+class SessionDownloadDelegate;
 
 // One session partition (a name, in memory or not) or one session
 // directory: its data directory, preferences, zoom levels and the state of
@@ -84,6 +85,9 @@ class KestruneBrowserContext : public content::BrowserContext {
   content::PermissionControllerDelegate* GetPermissionControllerDelegate()
       override;
   KestrunePermissionManager* GetPermissionManager();
+  // Made on the engine's first request, with the context's download
+  // manager.
+  content::DownloadManagerDelegate* GetDownloadManagerDelegate() override;
   content::SpecialStoragePolicy* GetSpecialStoragePolicy() override;
 
   // The devices the choosers granted, per permission type and origin (for
@@ -184,6 +188,7 @@ class KestruneBrowserContext : public content::BrowserContext {
   std::unique_ptr<CookieChangeRelay> cookie_change_relay_;
   SchemeHandlerRegistry scheme_handler_registry_;
   std::unique_ptr<KestrunePermissionManager> permission_manager_;
+  std::unique_ptr<SessionDownloadDelegate> download_delegate_;
   std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
   std::optional<std::string> user_agent_;
   std::string accept_language_;

@@ -20,6 +20,7 @@
 
 #include "base/files/file_util.h"
 #include "base/threading/thread_restrictions.h"
+#include "content/browser/download/download_manager_impl.h"
 #include "content/browser/storage/dom_storage_context.h"
 
 namespace content {
@@ -50,7 +51,22 @@ StoragePartition* BrowserContext::GetDefaultStoragePartition() {
   return storage_partition_.get();
 }
 
+DownloadManager* BrowserContext::GetDownloadManager() {
+  if (!download_manager_) {
+    download_manager_ = std::make_unique<DownloadManagerImpl>(this);
+    download_manager_->SetDelegate(GetDownloadManagerDelegate());
+  }
+  return download_manager_.get();
+}
+
+DownloadManagerDelegate* BrowserContext::GetDownloadManagerDelegate() {
+  return nullptr;
+}
+
 void BrowserContext::ShutdownStoragePartitions() {
+  // Downloads first: they write into the context's directories and ask its
+  // delegate.
+  download_manager_.reset();
   if (host_zoom_map_) host_zoom_map_->SetZoomLevelDelegate(nullptr);
   if (storage_partition_) storage_partition_->ShutdownStorage();
 }

@@ -12,7 +12,9 @@
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_meaningful_layout.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/fileapi/public_url_manager.h"
 #include "blink/renderer/core/frame/history.h"
+#include "blink/renderer/core/frame/page_serializer.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
@@ -487,6 +489,41 @@ void RenderFrameImpl::AddConsoleMessage(blink::ConsoleLevel level,
 
 void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
   frame_host_->BeginNavigation(url.spec(), replace);
+}
+
+void RenderFrameImpl::SerializeDocument(const std::string& resource_folder,
+                                        SerializeDocumentCallback callback) {
+  blink::Document* document = local_frame_ ? local_frame_->GetDocument() : nullptr;
+  if (!document) {
+    std::move(callback).Run(std::string(), {});
+    return;
+  }
+  blink::SerializedPage page = blink::SerializePage(*document, resource_folder);
+  std::vector<mojom::SavedResourcePtr> resources;
+  for (const auto& resource : page.resources) {
+    auto saved = std::make_unique<mojom::SavedResource>();
+    saved->url = resource.url.spec();
+    saved->local_name = resource.local_name;
+    resources.push_back(std::move(saved));
+  }
+  std::move(callback).Run(page.html, std::move(resources));
+}
+
+void RenderFrameImpl::DownloadRequested(const GURL& url,
+                                        const std::string& suggested_name) {
+  // The browser cannot see this renderer's blobs: their bytes go along.
+  std::optional<std::vector<uint8_t>> data;
+  std::string mime_type;
+  if (url.SchemeIs("blob")) {
+    scoped_refptr<blink::Blob> blob =
+        blink::PublicURLManager::Resolve(url, local_frame_->origin());
+    if (!blob) return;
+    const std::string_view bytes = blob->bytes();
+    data.emplace(bytes.begin(), bytes.end());
+    mime_type = blob->type();
+  }
+  frame_host_->DownloadURL(url.spec(), suggested_name, std::move(data),
+                           mime_type);
 }
 
 void RenderFrameImpl::FormSubmitted(blink::HTMLFormElement& form,

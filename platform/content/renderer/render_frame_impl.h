@@ -98,6 +98,8 @@ class RenderFrameImpl : public RenderFrame,
                          bool has_user_gesture,
                          ExecuteJavaScriptCallback callback) override;
   void SetPageHidden(bool hidden) override;
+  void SerializeDocument(const std::string& resource_folder,
+                         SerializeDocumentCallback callback) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -138,6 +140,8 @@ class RenderFrameImpl : public RenderFrame,
   void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
                       FileChooserCallback done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  void DownloadRequested(const GURL& url,
+                         const std::string& suggested_name) override;
   void FormSubmitted(blink::HTMLFormElement& form,
                      blink::HTMLElement* submitter) override;
   void ReloadRequested() override;

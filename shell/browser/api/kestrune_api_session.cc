@@ -119,11 +119,13 @@ Session::Session(v8::Isolate* isolate, KestruneBrowserContext* context)
     : isolate_(isolate),
       context_(context),
       network_emulation_token_(base::UnguessableToken::Create().ToString()) {
+  context->GetDownloadManager()->AddObserver(this);
   SessionPreferences::CreateForBrowserContext(context);
   context->SetUserData(&kSessionLinkKey, std::make_unique<SessionLink>(this));
 }
 
 Session::~Session() {
+  if (context_) context_->GetDownloadManager()->RemoveObserver(this);
   // The context outlives its session: it must not find it any more.
   if (context_ && FromBrowserContext(context_) == this)
     context_->SetUserData(&kSessionLinkKey, nullptr);
@@ -576,6 +578,9 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("setPreloads", &Session::SetPreloads)
       .SetMethod("getPreloads", &Session::GetPreloads)
       .SetMethod("setDownloadPath", &Session::SetDownloadPath)
+      .SetMethod("downloadURL", &Session::DownloadURL)
+      .SetMethod("createInterruptedDownload",
+                 &Session::CreateInterruptedDownload)
       .SetMethod("getBlobData", &Session::GetBlobData)
       .SetMethod("getCacheSize", &Session::GetCacheSize)
       .SetMethod("clearCache", &Session::ClearCache)
@@ -583,6 +588,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("clearAuthCache", &Session::ClearAuthCache)
       .SetMethod("flushStorageData", &Session::FlushStorageData)
       .SetMethod("clearStorageData", &Session::ClearStorageData)
+      .SetMethod("clearCodeCaches", &Session::ClearCodeCaches)
       .SetMethod("setCertificateVerifyProc",
                  &Session::SetCertificateVerifyProc)
       .SetMethod("getSpellCheckerLanguages", &Session::GetSpellCheckerLanguages)

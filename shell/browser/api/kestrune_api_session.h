@@ -8,6 +8,7 @@
 #include "base/files/file_path.h"
 #include "base/memory/weak_ptr.h"
 #include "base/values.h"
+#include "content/public/browser/download_manager.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
@@ -16,8 +17,11 @@
 #include "gin/converter_base.h"
 #include "v8.h"
 
+class GURL;
+
 namespace gin_helper {
 class Arguments;
+class Dictionary;
 }
 
 namespace kestrune {
@@ -33,7 +37,8 @@ class Session : public gin::Wrappable<Session>,
                 public gin_helper::CleanedUpAtExit,
                 public gin_helper::EventEmitterMixin<Session>,
                 public gin_helper::Constructible<Session>,
-                public gin_helper::Pinnable<Session> {
+                public gin_helper::Pinnable<Session>,
+                public content::DownloadManager::Observer {
  public:
   static gin::WrapperInfo kWrapperInfo;
   static constexpr char kConstructorError[] =
@@ -94,6 +99,8 @@ class Session : public gin::Wrappable<Session>,
   void FlushStorageData();
   // Clears the kinds of stored data the options name, of one origin or all.
   v8::Local<v8::Promise> ClearStorageData(gin_helper::Arguments* args);
+  // Clears the generated code kept for the URLs in "urls" (all when none).
+  v8::Local<v8::Promise> ClearCodeCaches(const gin_helper::Dictionary& options);
   // The application's verdict on every server certificate (null removes).
   void SetCertificateVerifyProc(v8::Local<v8::Value> value,
                                 gin_helper::Arguments* args);
@@ -109,6 +116,13 @@ class Session : public gin::Wrappable<Session>,
                                   gin_helper::Arguments* args);
   void SetDisplayMediaRequestHandler(v8::Local<v8::Value> value,
                                      gin_helper::Arguments* args);
+
+  // Downloads (kestrune_api_session_downloads.cc).
+  void DownloadURL(const GURL& url, gin_helper::Arguments* args);
+  void CreateInterruptedDownload(const gin_helper::Dictionary& options);
+  // content::DownloadManager::Observer: "will-download".
+  void OnDownloadCreated(content::DownloadManager* manager,
+                         download::DownloadItem* item) override;
 
   // Network settings (kestrune_api_session_network.cc).
   v8::Local<v8::Promise> SetProxy(gin_helper::Arguments* args);

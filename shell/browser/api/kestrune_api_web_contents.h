@@ -273,6 +273,10 @@ class WebContents : public gin::Wrappable<WebContents>,
   int32_t GetOSProcessID() const;
   bool Equal(WebContents* other) const;
   void LoadURL(const GURL& url, const gin_helper::Dictionary& options);
+  // kestrune_api_web_contents_downloads.cc
+  void DownloadURL(const GURL& url, gin_helper::Arguments* args);
+  // (fullPath, saveType) -> Promise of undefined.
+  v8::Local<v8::Value> SavePage(gin_helper::Arguments* args);
   void Reload();
   void ReloadIgnoringCache();
   std::string GetURL();

@@ -10,6 +10,8 @@
 #include "content/public/browser/network_service_instance.h"
 #include "content/public/browser/storage_partition.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
+#include "content/browser/download/download_manager_impl.h"
+#include "content/browser/download/download_utils.h"
 #include "content/browser/loader/data_url_loader_factory.h"
 #include "content/browser/loader/scheme_url_loader_factory.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
@@ -202,6 +204,17 @@ void NavigationRequest::OnReceiveResponse(
     return;
   if (!RunThrottles(&NavigationThrottle::WillProcessResponse))
     return;
+  BrowserContext* context = frame_tree_node_->web_contents()->GetBrowserContext();
+  if (context && IsDownloadResponse(*head)) {
+    // The download takes the running load over; the frame keeps its page.
+    static_cast<DownloadManagerImpl*>(context->GetDownloadManager())
+        ->InterceptNavigation({params_.url}, std::move(head), std::move(body),
+                              loader_.Unbind(), client_receiver_.Unbind(),
+                              frame_tree_node_->frame_tree_node_id(),
+                              params_.has_user_gesture);
+    Fail(net::ERR_ABORTED);
+    return;
+  }
   state_ = State::kCommitting;
   Commit(std::move(head), std::move(body));
 }

@@ -145,6 +145,15 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               int32_t line_number,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
+  // render_frame_host_download.cc
+  // The document as it is now, for saving (an empty answer when the
+  // renderer's end is gone).
+  void SerializeDocument(const std::string& resource_folder,
+                         mojom::Frame::SerializeDocumentCallback callback);
+  void DownloadURL(const std::string& url,
+                   const std::string& suggested_name,
+                   const std::optional<std::vector<uint8_t>>& data,
+                   const std::string& mime_type) override;
   void BeginFormSubmission(const std::string& url,
                            const std::string& content_type,
                            const std::vector<uint8_t>& body) override;

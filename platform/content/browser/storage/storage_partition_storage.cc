@@ -38,6 +38,13 @@ void StoragePartition::ShutdownStorage() {
     dom_storage_context_->Shutdown(context_->GetSpecialStoragePolicy());
 }
 
+void StoragePartition::ClearCodeCaches(const std::set<GURL>& urls,
+                                       base::OnceClosure done) {
+  // Scripts are compiled for each document and their code is not kept
+  // between documents: a partition holds no code cache to clear.
+  std::move(done).Run();
+}
+
 void StoragePartition::Flush() {
   if (dom_storage_context_) dom_storage_context_->Flush(base::DoNothing());
 }

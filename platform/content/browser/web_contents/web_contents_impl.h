@@ -75,6 +75,10 @@ class WebContentsImpl : public WebContents {
 
   // WebContents:
   BrowserContext* GetBrowserContext() override;
+  // save_package.cc
+  bool SavePage(const base::FilePath& main_file,
+                const base::FilePath& dir_path,
+                SavePageType save_type) override;
   RenderFrameHost* GetPrimaryMainFrame() override;
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;

@@ -19,6 +19,9 @@ class ZoomLevelDelegate;
 // one per partition and hands it to every page of that partition
 // (WebContents::CreateParams); a renderer process serves the pages of one
 // context only. UI thread only.
+class DownloadManager;
+class DownloadManagerDelegate;
+
 class BrowserContext : public base::SupportsUserData {
  public:
   BrowserContext();
@@ -44,6 +47,12 @@ class BrowserContext : public base::SupportsUserData {
 
   // Made on first use and kept.
   StoragePartition* GetDefaultStoragePartition();
+  // The context's downloads, made on first use (asking for the delegate
+  // then) and kept until the context shuts its storage down.
+  DownloadManager* GetDownloadManager();
+  // The embedder's say in the context's downloads; null (the default) for
+  // none.
+  virtual DownloadManagerDelegate* GetDownloadManagerDelegate();
 
  protected:
   // The embedder's destructor calls it first: the zoom map stops keeping
@@ -55,6 +64,7 @@ class BrowserContext : public base::SupportsUserData {
 
   std::unique_ptr<HostZoomMap> host_zoom_map_;
   std::unique_ptr<StoragePartition> storage_partition_;
+  std::unique_ptr<DownloadManager> download_manager_;
 };
 
 }  // namespace content

@@ -2,6 +2,7 @@
 #define CONTENT_PUBLIC_BROWSER_STORAGE_PARTITION_H_
 
 #include <memory>
+#include <set>
 
 #include "base/files/file_path.h"
 #include "base/functional/callback.h"
@@ -78,6 +79,9 @@ class StoragePartition {
   // both localStorage and sessionStorage.
   void ClearData(uint32_t remove_mask, uint32_t quota_mask,
                  const GURL& origin, base::OnceClosure done);
+  // Clears the generated code the partition keeps for `urls` (all of it
+  // when empty); `done` runs when that is done.
+  void ClearCodeCaches(const std::set<GURL>& urls, base::OnceClosure done);
   // Writes the pending changes of the partition's web storage to disk.
   void Flush();
   // The partition's web storage (made on first use).

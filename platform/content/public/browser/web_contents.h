@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_path.h"
 #include "base/process/kill.h"
 #include "base/supports_user_data.h"
 #include "content/public/browser/visibility.h"
@@ -65,8 +66,21 @@ class WebContents : public base::SupportsUserData {
   // Tells the observers (WebContentsDestroyed) first.
   virtual ~WebContents() = default;
 
+  // How SavePage writes the page.
+  enum SavePageType {
+    SAVE_PAGE_TYPE_AS_ONLY_HTML = 0,
+    SAVE_PAGE_TYPE_AS_COMPLETE_HTML = 1,
+    SAVE_PAGE_TYPE_AS_MHTML = 2,
+  };
+
   // As made with; never changes.
   virtual BrowserContext* GetBrowserContext() = 0;
+  // Saves the page's document to `main_file` (its files into `dir_path`
+  // for the complete form) as a download of the page's context, made
+  // before this returns; false when no save could start.
+  virtual bool SavePage(const base::FilePath& main_file,
+                        const base::FilePath& dir_path,
+                        SavePageType save_type) = 0;
   virtual RenderFrameHost* GetPrimaryMainFrame() = 0;
   // Every frame of the page, the main frame first, in tree order.
   virtual void ForEachRenderFrameHost(

@@ -88,6 +88,10 @@ class DocumentClient {
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
+  // A link with a download attribute was followed: `url` is to be saved,
+  // under `suggested_name` (the attribute's value) when it has one.
+  virtual void DownloadRequested(const GURL& url,
+                                 const std::string& suggested_name) {}
   // The layout of the frame showing the document, for scripts' geometry
   // queries; null when nothing lays it out.
   virtual DocumentLayout* GetLayout() { return nullptr; }

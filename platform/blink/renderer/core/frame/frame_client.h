@@ -55,6 +55,9 @@ class FrameClient {
   virtual void CloseWindow() {}
   // location assignments, link clicks, reload(): the loader navigates.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
+  // A link's target to save rather than show.
+  virtual void DownloadRequested(const GURL& url,
+                                 const std::string& suggested_name) {}
   virtual void ReloadRequested() {}
   // The document moved within itself (a fragment, pushState, replaceState,
   // a history move) to `url`: a new history entry, the current one

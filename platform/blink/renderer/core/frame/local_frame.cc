@@ -442,6 +442,11 @@ void LocalFrame::NavigationRequested(const GURL& url, bool replace) {
   loader_->RequestNavigation(url, replace);
 }
 
+void LocalFrame::DownloadRequested(const GURL& url,
+                                   const std::string& suggested_name) {
+  if (!detached_ && client()) client()->DownloadRequested(url, suggested_name);
+}
+
 }  // namespace blink
 
 namespace blink {

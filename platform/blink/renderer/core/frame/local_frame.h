@@ -158,6 +158,8 @@ class LocalFrame : public DocumentClient {
   void PaintInvalidated() override;
   void FocusChanged(Element* old_focus, Element* new_focus) override;
   void NavigationRequested(const GURL& url, bool replace) override;
+  void DownloadRequested(const GURL& url,
+                         const std::string& suggested_name) override;
   DocumentLayout* GetLayout() override;
   void FileChooserRequested(HTMLInputElement& input) override;
   bool ConsumeUserActivation() override;

@@ -411,8 +411,13 @@ void HTMLAnchorElement::ActivationBehavior(Event& event) {
   GURL url = GetDocument().CompleteURL(*v);
   if (!url.is_valid())
     return;
-  if (DocumentClient* client = GetDocument().client())
-    client->NavigationRequested(url, false);
+  DocumentClient* client = GetDocument().client();
+  if (!client) return;
+  if (const std::string* download = FastGetAttribute("download")) {
+    client->DownloadRequested(url, *download);
+    return;
+  }
+  client->NavigationRequested(url, false);
 }
 
 // --- template --------------------------------------------------------------------
