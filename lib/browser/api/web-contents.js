@@ -24,6 +24,7 @@ for (const name of ['certificate-error', 'select-client-certificate']) {
   });
 }
 webContentsIpc.addSendMethods(WebContents.prototype);
+require('./web-contents-page-ops').addPageOperations(WebContents.prototype);
 
 const SANDBOX_DEFAULT_MESSAGE =
   'The default sandbox option for windows without nodeIntegration is changing. ' +

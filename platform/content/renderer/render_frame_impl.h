@@ -96,6 +96,15 @@ class RenderFrameImpl : public RenderFrame,
                          bool has_user_gesture,
                          ExecuteJavaScriptCallback callback) override;
   void SetPageHidden(bool hidden) override;
+  // render_frame_page_ops.cc:
+  void Find(const std::u16string& text,
+            bool forward,
+            bool match_case,
+            bool new_session,
+            FindCallback callback) override;
+  void StopFinding(int32_t action) override;
+  void ExecuteEditCommand(const std::string& command,
+                          const std::u16string& value) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,

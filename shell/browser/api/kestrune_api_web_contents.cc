@@ -1287,6 +1287,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("id", &WebContents::GetID)
       .SetProperty("mainFrame", &WebContents::MainFrame)
       .SetProperty("session", &WebContents::GetSession);
+  FillPageOperations(isolate, prototype);
 }
 
 }  // namespace kestrune::api

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory/weak_ptr.h"
+#include "content/public/browser/web_contents.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "gin/handle.h"
@@ -210,6 +211,13 @@ class WebContents : public gin::Wrappable<WebContents>,
 
   void PrimaryMainFrameRenderProcessGone(
       base::TerminationStatus status) override;
+  // Page operations (kestrune_api_web_contents_page_ops.cc).
+  void FindReply(content::WebContents* source,
+                 int request_id,
+                 int number_of_matches,
+                 const gfx::Rect& selection_rect,
+                 int active_match_ordinal,
+                 bool final_update) override;
 
   // FrameMessageDelegate:
   void Message(bool internal,
@@ -309,6 +317,32 @@ class WebContents : public gin::Wrappable<WebContents>,
   int32_t GetID() const { return id_; }
   content::RenderFrameHost* MainFrame();
   v8::Local<v8::Value> GetSession(v8::Isolate* isolate);
+
+  // Page operations (kestrune_api_web_contents_page_ops.cc).
+  int32_t FindInPage(gin::Arguments* args);
+  void StopFindInPage(content::WebContents::StopFindAction action);
+  void EditCommand(const char* command, const std::u16string& value = {});
+  void Undo() { EditCommand("undo"); }
+  void Redo() { EditCommand("redo"); }
+  void Cut() { EditCommand("cut"); }
+  void Copy() { EditCommand("copy"); }
+  void CenterSelection() { EditCommand("centerSelection"); }
+  // The clipboard's text goes with the command: the page itself never
+  // reads the clipboard for it.
+  void Paste();
+  void PasteAndMatchStyle();
+  void Delete() { EditCommand("delete"); }
+  void SelectAll() { EditCommand("selectAll"); }
+  void Unselect() { EditCommand("unselect"); }
+  void ScrollToTop() { EditCommand("scrollToTop"); }
+  void ScrollToBottom() { EditCommand("scrollToBottom"); }
+  void Replace(const std::u16string& text) { EditCommand("replace", text); }
+  void ReplaceMisspelling(const std::u16string& text) {
+    EditCommand("replaceMisspelling", text);
+  }
+  static void FillPageOperations(v8::Isolate* isolate,
+                                 v8::Local<v8::ObjectTemplate> prototype);
+  uint32_t find_request_id_ = 0;
 
   // Zoom (kestrune_api_web_contents_zoom.cc): the page's zoom controller,
   // its default factor from the options' `zoomFactor`.

@@ -76,6 +76,14 @@ class WebContentsImpl : public WebContents {
   // WebContents:
   BrowserContext* GetBrowserContext() override;
   RenderFrameHost* GetPrimaryMainFrame() override;
+  // web_contents_impl_page_ops.cc:
+  void Find(int request_id,
+            const std::u16string& search_text,
+            const FindOptions& options,
+            bool skip_delay) override;
+  void StopFinding(StopFindAction action) override;
+  void ExecuteEditCommand(const std::string& command,
+                          const std::u16string& value) override;
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;

@@ -8,6 +8,7 @@
 #include "content/public/browser/file_select_listener.h"
 #include "content/public/browser/media_stream_request.h"
 #include "content/public/common/input/native_web_keyboard_event.h"
+#include "ui/gfx/geometry/rect.h"
 
 namespace content {
 
@@ -69,6 +70,14 @@ class WebContentsDelegate {
   virtual void RunFileChooser(RenderFrameHost* frame,
                               scoped_refptr<FileSelectListener> listener,
                               const blink::mojom::FileChooserParams& params);
+  // The answer to WebContents::Find `request_id`: the number of matches,
+  // the active one (1-based, 0 for none) and its rectangle in the view.
+  virtual void FindReply(WebContents* source,
+                         int request_id,
+                         int number_of_matches,
+                         const gfx::Rect& selection_rect,
+                         int active_match_ordinal,
+                         bool final_update) {}
   // Every file below `path`, for a folder the page already has.
   virtual void EnumerateDirectory(WebContents* source,
                                   scoped_refptr<FileSelectListener> listener,

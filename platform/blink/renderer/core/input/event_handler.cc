@@ -169,6 +169,7 @@ EventHandler::EventHandler(LocalFrame& frame) : frame_(frame) {}
 EventHandler::~EventHandler() = default;
 
 void EventHandler::DocumentChanged() {
+  edit_history_.clear();
   hovered_ = nullptr;
   pressed_ = nullptr;
   pressed_button_ = -1;
@@ -642,6 +643,7 @@ void EventHandler::InsertTextInto(HTMLFormControlElement& control,
   std::optional<TextFieldEditor::Edit> edit =
       editor.PlanInsert(text, input_type);
   if (!edit || !OfferEdit(control, *edit)) return;
+  RecordEdit(control);
   ApplyEdit(control, editor, *edit);
 }
 
@@ -687,7 +689,10 @@ bool EventHandler::EditKey(HTMLFormControlElement& control,
   }
   if (IsReadOnly(control)) return true;
   scoped_refptr<HTMLFormControlElement> protect(&control);
-  if (OfferEdit(control, *edit)) ApplyEdit(control, editor, *edit);
+  if (OfferEdit(control, *edit)) {
+    RecordEdit(control);
+    ApplyEdit(control, editor, *edit);
+  }
   return true;
 }
 

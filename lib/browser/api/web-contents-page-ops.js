@@ -1,0 +1,37 @@
+'use strict';
+
+// The webContents methods that run in the page's renderer: each asks the
+// page's webFrame (over "RENDERER_WEB_FRAME_METHOD") and settles with its
+// answer.
+const { invokeInWebContents } = require('../ipc-main-internal-utils');
+
+// Script waits for the page's load to end: it runs in the document being
+// loaded, not in the one it replaces.
+function waitTillCanExecuteJavaScript(contents) {
+  if (contents.getURL() && !contents.isLoadingMainFrame()) return Promise.resolve();
+  return new Promise((resolve) => contents.once('did-stop-loading', () => resolve()));
+}
+
+function addPageOperations(prototype) {
+  for (const method of ['insertCSS', 'insertText', 'removeInsertedCSS',
+    'setVisualZoomLevelLimits']) {
+    prototype[method] = function (...args) {
+      return invokeInWebContents(this, 'RENDERER_WEB_FRAME_METHOD', method, ...args);
+    };
+  }
+
+  prototype.executeJavaScript = async function (code, userGesture) {
+    await waitTillCanExecuteJavaScript(this);
+    return invokeInWebContents(this, 'RENDERER_WEB_FRAME_METHOD',
+      'executeJavaScript', String(code), !!userGesture);
+  };
+
+  prototype.executeJavaScriptInIsolatedWorld = async function (worldId, scripts,
+    userGesture) {
+    await waitTillCanExecuteJavaScript(this);
+    return invokeInWebContents(this, 'RENDERER_WEB_FRAME_METHOD',
+      'executeJavaScriptInIsolatedWorld', worldId, scripts, !!userGesture);
+  };
+}
+
+module.exports = { addPageOperations };
