@@ -86,8 +86,8 @@ class WebLocalFrame {
   // A style sheet of the embedder's for the current document; its key.
   std::string InsertStyleSheet(const std::string& css, StyleSheetOrigin origin);
   void RemoveInsertedStyleSheet(const std::string& key, StyleSheetOrigin origin);
-  // Types `text` at the caret of the focused text control; false when
-  // nothing editable has the focus.
+  // Types `text` at the caret of the focused text control or editable
+  // element; false when there is none.
   bool CommitText(const std::string& text);
   // The page-scale range a pinch may zoom the page within (kept for the
   // page; the engine has no pinch zoom yet, so nothing scales by it).

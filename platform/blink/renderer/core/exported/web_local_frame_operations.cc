@@ -190,10 +190,9 @@ void WebLocalFrame::RemoveInsertedStyleSheet(const std::string& key,
 }
 
 bool WebLocalFrame::CommitText(const std::string& text) {
-  Document* document = frame_->GetDocument();
-  if (!document || !document->FocusedElement()) return false;
-  frame_->GetEventHandler().InsertText(text);
-  return true;
+  // As typed: into the focused text control, or the editable element the
+  // caret is in.
+  return frame_->GetEventHandler().ExecuteEditCommand("insertText", text);
 }
 
 void WebLocalFrame::SetDefaultPageScaleLimits(double minimum, double maximum) {
