@@ -137,6 +137,9 @@ class RenderFrameImpl : public RenderFrame,
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
   void WriteTextToClipboard(const std::string& text) override;
+  // render_frame_context_menu.cc:
+  void ContextMenuRequested(blink::Element& target, int x, int y) override;
+  void TargetURLChanged(const GURL& url) override;
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;

@@ -212,6 +212,12 @@ class WebContents : public gin::Wrappable<WebContents>,
   void PrimaryMainFrameRenderProcessGone(
       base::TerminationStatus status) override;
   // Page operations (kestrune_api_web_contents_page_ops.cc).
+  content::KeyboardEventProcessingResult PreHandleKeyboardEvent(
+      content::WebContents* source,
+      const content::NativeWebKeyboardEvent& event) override;
+  bool HandleContextMenu(content::RenderFrameHost& render_frame_host,
+                         const content::ContextMenuParams& params) override;
+  void UpdateTargetURL(content::WebContents* source, const GURL& url) override;
   void FindReply(content::WebContents* source,
                  int request_id,
                  int number_of_matches,

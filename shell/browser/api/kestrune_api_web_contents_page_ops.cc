@@ -3,10 +3,12 @@
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
+#include "content/public/browser/context_menu_params.h"
 #include "content/public/browser/web_contents.h"
 #include "gin/arguments.h"
 #include "gin/converter.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/common/gin_converters/content_converter.h"
 #include "shell/common/gin_converters/gfx_converter.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/error_thrower.h"
@@ -84,6 +86,33 @@ void WebContents::FindReply(content::WebContents* source,
   result.Set("activeMatchOrdinal", active_match_ordinal);
   result.Set("finalUpdate", final_update);
   Emit("found-in-page", result.GetHandle());
+}
+
+content::KeyboardEventProcessingResult WebContents::PreHandleKeyboardEvent(
+    content::WebContents* source,
+    const content::NativeWebKeyboardEvent& event) {
+  using Type = blink::WebInputEvent::Type;
+  // Characters never reach the application here: only the keys.
+  if (event.GetType() != Type::kRawKeyDown && event.GetType() != Type::kKeyUp)
+    return content::KeyboardEventProcessingResult::NOT_HANDLED;
+  content::NativeWebKeyboardEvent copy = event;
+  if (copy.GetType() == Type::kRawKeyDown)
+    copy.SetType(Type::kKeyDown);
+  v8::HandleScope handle_scope(isolate_);
+  return Emit("before-input-event", copy)
+             ? content::KeyboardEventProcessingResult::HANDLED
+             : content::KeyboardEventProcessingResult::NOT_HANDLED;
+}
+
+bool WebContents::HandleContextMenu(content::RenderFrameHost& render_frame_host,
+                                    const content::ContextMenuParams& params) {
+  v8::HandleScope handle_scope(isolate_);
+  Emit("context-menu", std::make_pair(params, &render_frame_host));
+  return true;
+}
+
+void WebContents::UpdateTargetURL(content::WebContents* source, const GURL& url) {
+  Emit("update-target-url", url.is_valid() ? url.spec() : std::string());
 }
 
 void WebContents::EditCommand(const char* command, const std::u16string& value) {

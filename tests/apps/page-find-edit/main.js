@@ -127,10 +127,9 @@ async function findInALongPage() {
     contents.stopFindInPage('keepSelection');
     await waitFor(async () => await contents.executeJavaScript(
       'getSelection().toString()') === 'second needle', 'the kept selection');
-    const top = await contents.executeJavaScript('scrollTo(0, 0); ' +
-      'JSON.stringify(document.getElementById("top").getBoundingClientRect())');
-    const { x, y } = JSON.parse(top);
-    await waitFor(() => !near(pixelAt(Math.round(x) + 20, Math.round(y) + 2), kOther),
+    // The first match, highlighted until now, is plain again.
+    await contents.executeJavaScript('scrollTo(0, 0)');
+    await waitFor(() => near(pixelAt(...inside(first)), [255, 255, 255]),
       'the highlights gone');
     await findOnce(contents, 'needle', {});
     contents.stopFindInPage('clearSelection');

@@ -153,6 +153,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               int32_t line_number,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
+  void ShowContextMenu(mojom::ContextMenuParamsPtr params) override;
+  void UpdateTargetURL(const std::string& url) override;
   void BeginFormSubmission(const std::string& url,
                            const std::string& content_type,
                            const std::vector<uint8_t>& body) override;

@@ -335,4 +335,24 @@ bool EventHandler::ExecuteEditCommand(const std::string& command,
   return false;
 }
 
+bool EventHandler::CanUndo(Element& edited, bool redo) const {
+  auto it = edit_history_.find(scoped_refptr<Element>(&edited));
+  if (it == edit_history_.end()) return false;
+  return redo ? !it->second.redo.empty() : !it->second.undo.empty();
+}
+
+void EventHandler::ReportTargetURL(Element* hovered) {
+  std::string url;
+  for (Element* e = hovered; e; e = e->parentElement()) {
+    if ((e->HasTagName("a") || e->HasTagName("area")) &&
+        e->FastHasAttribute("href")) {
+      url = e->GetDocument().CompleteURL(*e->FastGetAttribute("href")).spec();
+      break;
+    }
+  }
+  if (url == target_url_) return;
+  target_url_ = url;
+  if (FrameClient* client = frame_.client()) client->TargetURLChanged(GURL(url));
+}
+
 }  // namespace blink

@@ -16,6 +16,7 @@
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/editing/text_field_editor.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
@@ -222,6 +223,7 @@ void EventHandler::UpdateHover(const WebMouseEvent& event, Element* target) {
   if (old == next) return;
   if (old && !old->isConnected()) old = nullptr;
   hovered_ = next;
+  ReportTargetURL(next.get());
   Element* common = old && next ? CommonAncestor(old.get(), next.get())
                                 : nullptr;
   if (old) {
@@ -404,9 +406,14 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
       TextSelectionPress(event, detail);
   }
   popup_closed_for_ = nullptr;
-  if (event.button == WebMouseEvent::Button::kRight && target->isConnected())
-    DispatchMouseEvent("contextmenu", event, target.get(), nullptr, true, true,
-                       0);
+  if (event.button == WebMouseEvent::Button::kRight && target->isConnected() &&
+      !DispatchMouseEvent("contextmenu", event, target.get(), nullptr, true,
+                          true, 0) &&
+      target->isConnected() && frame_.client()) {
+    frame_.client()->ContextMenuRequested(
+        *target, static_cast<int>(event.PositionInWidget().x()),
+        static_cast<int>(event.PositionInWidget().y()));
+  }
   return cancelled;
 }
 

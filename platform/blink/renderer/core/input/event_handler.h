@@ -130,6 +130,16 @@ class EventHandler {
   bool TextControlCommand(HTMLFormControlElement& control,
                           const std::string& command, const std::string& value);
   bool Undo(Element& edited, bool redo);
+  // Tells the frame's client of the link under the pointer when it changed
+  // (editing_commands.cc).
+  void ReportTargetURL(Element* hovered);
+  std::string target_url_;
+
+ public:
+  // Whether an edit of the element can be undone (redone).
+  bool CanUndo(Element& edited, bool redo) const;
+
+ private:
   std::map<scoped_refptr<Element>, EditStacks> edit_history_;
 
   LocalFrame& frame_;
