@@ -144,8 +144,8 @@ FindInPage::Result FindInPage::Find(LocalFrame& frame, const std::u16string& tex
     const int count = static_cast<int>(matches_.size());
     active_ = (active_ + (forward ? 1 : count - 1)) % count;
   }
-  if (LocalFrameView* view = frame.View()) view->SetNeedsPaint();
-  frame.LayoutInvalidated();
+  // Only the highlights change: a paint, no layout.
+  frame.PaintInvalidated();
   return Report(frame);
 }
 
@@ -210,8 +210,7 @@ void FindInPage::Stop(LocalFrame& frame, StopAction action) {
   }
   query_.clear();
   Clear();
-  if (LocalFrameView* view = frame.View()) view->SetNeedsPaint();
-  frame.LayoutInvalidated();
+  frame.PaintInvalidated();
 }
 
 void FindInPage::Paint(LocalFrameView& view, cairo_t* cr) {
