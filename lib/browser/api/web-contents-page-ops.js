@@ -34,4 +34,19 @@ function addPageOperations(prototype) {
   };
 }
 
-module.exports = { addPageOperations };
+// The per-page accessors over the page operations' get and set methods.
+function definePageAccessors(contents) {
+  for (const [name, get, set] of [
+    ['audioMuted', 'isAudioMuted', 'setAudioMuted'],
+    ['userAgent', 'getUserAgent', 'setUserAgent'],
+  ]) {
+    Object.defineProperty(contents, name, {
+      get: () => contents[get](),
+      set: (value) => contents[set](value),
+      enumerable: true,
+      configurable: true,
+    });
+  }
+}
+
+module.exports = { addPageOperations, definePageAccessors };

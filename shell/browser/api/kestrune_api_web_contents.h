@@ -26,6 +26,10 @@ namespace content {
 class WebContents;
 }
 
+namespace base {
+class FilePath;
+}
+
 namespace gin {
 class Arguments;
 }
@@ -346,6 +350,18 @@ class WebContents : public gin::Wrappable<WebContents>,
   void ReplaceMisspelling(const std::u16string& text) {
     EditCommand("replaceMisspelling", text);
   }
+  v8::Local<v8::Promise> TakeHeapSnapshot(gin::Arguments* args);
+  void SetUserAgent(const std::string& user_agent);
+  std::string GetUserAgent();
+  void SetAudioMuted(bool muted) { audio_muted_ = muted; }
+  bool IsAudioMuted() const { return audio_muted_; }
+  // The engine plays no sound yet: nothing is ever audible.
+  bool IsCurrentlyAudible() const { return false; }
+  v8::Local<v8::Value> GetNativeView(v8::Isolate* isolate);
+  v8::Local<v8::Value> HostWebContents(v8::Isolate* isolate);
+  v8::Local<v8::Value> DevToolsWebContents(v8::Isolate* isolate);
+  bool audio_muted_ = false;
+  std::string user_agent_;
   static void FillPageOperations(v8::Isolate* isolate,
                                  v8::Local<v8::ObjectTemplate> prototype);
   uint32_t find_request_id_ = 0;

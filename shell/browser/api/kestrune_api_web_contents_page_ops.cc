@@ -1,6 +1,19 @@
 // The page operations of the WebContents class that act on what the page
 // shows: finding text and the editing commands.
+#include <memory>
 #include <string>
+
+#include "base/files/file.h"
+#include "base/files/file_path.h"
+#include "base/threading/thread_restrictions.h"
+#include "content/public/browser/content_browser_client.h"
+#include "content/public/browser/render_frame_host.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
+#include "mojo/public/cpp/system/platform_handle.h"
+#include "shell/common/api/api.mojom.h"
+#include "shell/common/gin_helper/promise.h"
+#include "node_buffer.h"
+#include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 
 #include "base/strings/utf_string_conversions.h"
 #include "content/public/browser/context_menu_params.h"
@@ -139,6 +152,93 @@ void WebContents::PasteAndMatchStyle() {
   EditCommand("pasteAndMatchStyle", ClipboardText());
 }
 
+v8::Local<v8::Promise> WebContents::TakeHeapSnapshot(gin::Arguments* args) {
+  v8::Isolate* isolate = args->isolate();
+  // A path: a string, or null for the empty one.
+  v8::Local<v8::Value> path_value = args->PeekNext();
+  std::string path;
+  if (path_value.IsEmpty() ||
+      (!path_value->IsNull() && !args->GetNext(&path))) {
+    args->ThrowError();
+    return v8::Local<v8::Promise>();
+  }
+  const base::FilePath file_path(path);
+  gin_helper::Promise<void> promise(isolate);
+  v8::Local<v8::Promise> handle = promise.GetHandle();
+  base::File file;
+  {
+    base::ScopedAllowBlocking allow_blocking;
+    file = base::File(file_path,
+                      base::File::FLAG_CREATE_ALWAYS | base::File::FLAG_WRITE);
+  }
+  if (!file.IsValid()) {
+    promise.RejectWithErrorMessage(
+        "Failed to take heap snapshot with invalid file path " +
+        file_path.value());
+    return handle;
+  }
+  content::RenderFrameHost* frame =
+      web_contents() ? web_contents()->GetPrimaryMainFrame() : nullptr;
+  if (!frame) {
+    promise.RejectWithErrorMessage(
+        "Failed to take heap snapshot with invalid webContents main frame");
+    return handle;
+  }
+  if (!frame->IsRenderFrameLive()) {
+    promise.RejectWithErrorMessage(
+        "Failed to take heap snapshot with nonexistent render frame");
+    return handle;
+  }
+  // The remote lives until the renderer answers.
+  auto renderer = std::make_unique<mojo::AssociatedRemote<mojom::KestruneRenderer>>();
+  frame->GetRemoteAssociatedInterfaces()->GetInterface(renderer.get());
+  mojo::AssociatedRemote<mojom::KestruneRenderer>* raw = renderer.get();
+  (*raw)->TakeHeapSnapshot(
+      mojo::WrapPlatformFile(std::move(file)),
+      base::BindOnce(
+          [](std::unique_ptr<mojo::AssociatedRemote<mojom::KestruneRenderer>>,
+             gin_helper::Promise<void> promise, bool success) {
+            if (success)
+              promise.Resolve();
+            else
+              promise.RejectWithErrorMessage("Failed to take heap snapshot");
+          },
+          std::move(renderer), std::move(promise)));
+  return handle;
+}
+
+void WebContents::SetUserAgent(const std::string& user_agent) {
+  user_agent_ = user_agent;
+}
+
+std::string WebContents::GetUserAgent() {
+  if (!user_agent_.empty())
+    return user_agent_;
+  content::ContentBrowserClient* client = content::GetBrowserClient();
+  return client ? client->GetUserAgent() : std::string();
+}
+
+v8::Local<v8::Value> WebContents::GetNativeView(v8::Isolate* isolate) {
+  void* view = web_contents() ? web_contents()->GetPageView() : nullptr;
+  v8::Local<v8::Object> buffer;
+  if (!node::Buffer::Copy(isolate, reinterpret_cast<const char*>(&view),
+                          sizeof(view))
+           .ToLocal(&buffer)) {
+    return v8::Null(isolate);
+  }
+  return buffer;
+}
+
+v8::Local<v8::Value> WebContents::HostWebContents(v8::Isolate* isolate) {
+  // Only webview guests have an embedder, and they come with webviews.
+  return v8::Null(isolate);
+}
+
+v8::Local<v8::Value> WebContents::DevToolsWebContents(v8::Isolate* isolate) {
+  // DevTools front ends come with DevTools.
+  return v8::Null(isolate);
+}
+
 // static
 void WebContents::FillPageOperations(v8::Isolate* isolate,
                                      v8::Local<v8::ObjectTemplate> prototype) {
@@ -158,6 +258,15 @@ void WebContents::FillPageOperations(v8::Isolate* isolate,
       .SetMethod("scrollToBottom", &WebContents::ScrollToBottom)
       .SetMethod("replace", &WebContents::Replace)
       .SetMethod("replaceMisspelling", &WebContents::ReplaceMisspelling)
+      .SetMethod("setUserAgent", &WebContents::SetUserAgent)
+      .SetMethod("getUserAgent", &WebContents::GetUserAgent)
+      .SetMethod("setAudioMuted", &WebContents::SetAudioMuted)
+      .SetMethod("isAudioMuted", &WebContents::IsAudioMuted)
+      .SetMethod("isCurrentlyAudible", &WebContents::IsCurrentlyAudible)
+      .SetMethod("getNativeView", &WebContents::GetNativeView)
+      .SetMethod("takeHeapSnapshot", &WebContents::TakeHeapSnapshot)
+      .SetProperty("hostWebContents", &WebContents::HostWebContents)
+      .SetProperty("devToolsWebContents", &WebContents::DevToolsWebContents)
       .SetMethod("findInPage", &WebContents::FindInPage)
       .SetMethod("stopFindInPage", &WebContents::StopFindInPage);
 }

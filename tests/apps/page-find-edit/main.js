@@ -37,16 +37,22 @@ function writeLongPage() {
 }
 
 function findOnce(contents, text, options) {
-  return new Promise((resolve) => {
+  return new Promise((resolve, reject) => {
     const results = [];
-    const listener = (event, result) => results.push(result);
+    let id;
+    const timer = setTimeout(() => reject(new Error(`no answer to ${text}`)), 15000);
+    const listener = (event, result) => {
+      results.push(result);
+      if (results.length > 1) return;
+      clearTimeout(timer);
+      // One answer per request: a second one would come in the meantime.
+      setTimeout(() => {
+        contents.removeListener('found-in-page', listener);
+        resolve({ id, results });
+      }, 100);
+    };
     contents.on('found-in-page', listener);
-    const id = contents.findInPage(text, options);
-    // One answer per request: a later one would show up in the meantime.
-    setTimeout(() => {
-      contents.removeListener('found-in-page', listener);
-      resolve({ id, results });
-    }, 150);
+    id = contents.findInPage(text, options);
   });
 }
 

@@ -296,7 +296,60 @@ async function forgedAnswers() {
   }
 }
 
+// The rest of the page's entries: its user agent (sent with its loads),
+// audio, native view, heap snapshots and the accessors of subsystems that
+// are not there.
+async function pageEntries() {
+  const http = require('node:http');
+  const fs = require('node:fs');
+  let agent;
+  const server = http.createServer((request, response) => {
+    agent = request.headers['user-agent'];
+    response.end('<title>agent</title>');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const contents = webContents.create({});
+  try {
+    assert.match(contents.getUserAgent(), /\S/);
+    contents.setUserAgent('Tester/1.0');
+    assert.strictEqual(contents.getUserAgent(), 'Tester/1.0');
+    assert.strictEqual(contents.userAgent, 'Tester/1.0');
+    await contents.loadURL(`http://127.0.0.1:${server.address().port}/`);
+    assert.strictEqual(agent, 'Tester/1.0');
+    contents.userAgent = 'Other/2';
+    await contents.loadURL(`http://127.0.0.1:${server.address().port}/again`);
+    assert.strictEqual(agent, 'Other/2');
+
+    // [argument, muted after]: truthiness.
+    for (const [value, muted] of [[true, true], [0, false], ['no', true], [null, false]]) {
+      contents.setAudioMuted(value);
+      assert.strictEqual(contents.isAudioMuted(), muted, String(value));
+      assert.strictEqual(contents.audioMuted, muted, String(value));
+    }
+    assert.throws(() => contents.setAudioMuted(), { message: 'Insufficient number of arguments.' });
+    assert.strictEqual(contents.isCurrentlyAudible(), false);
+
+    const view = contents.getNativeView();
+    assert.ok(Buffer.isBuffer(view) && view.length === 8);
+    assert.notStrictEqual(view.readBigUInt64LE(0), 0n);
+
+    const file = path.join(process.env.KESTRUNE_TEST_TMP, 'page.heapsnapshot');
+    assert.strictEqual(await contents.takeHeapSnapshot(file), undefined);
+    assert.strictEqual(fs.readFileSync(file, 'utf8').slice(0, 12), '{"snapshot":');
+    await assert.rejects(contents.takeHeapSnapshot('/no/such/dir/x.heapsnapshot'),
+      { message: 'Failed to take heap snapshot with invalid file path /no/such/dir/x.heapsnapshot' });
+    assert.throws(() => contents.takeHeapSnapshot(5), TypeError);
+
+    assert.strictEqual(contents.hostWebContents, null);
+    assert.strictEqual(contents.devToolsWebContents, null);
+  } finally {
+    contents.destroy();
+    server.close();
+  }
+}
+
 runWhenReady(async () => {
+  await pageEntries();
   await webFrameInEachKindOfPage();
   await pageOperations();
   await forgedAnswers();
