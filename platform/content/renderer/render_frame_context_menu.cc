@@ -2,7 +2,9 @@
 // context menu the user asked for over it, and the link it is on.
 #include <string>
 
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/public/common/context_menu_data/context_menu_data.h"
 #include "blink/public/mojom/forms/form_control_type.h"
 #include "blink/renderer/core/dom/document.h"
@@ -148,6 +150,45 @@ void RenderFrameImpl::ContextMenuRequested(blink::Element& target, int x, int y)
   }
   params->edit_flags = flags;
   frame_host_->ShowContextMenu(std::move(params));
+}
+
+void RenderFrameImpl::ReportPageFacts() {
+  blink::Document* document = local_frame_ ? local_frame_->GetDocument() : nullptr;
+  if (!document || !frame_host_.is_bound()) return;
+  bool has_theme_color = false;
+  uint32_t theme_color = 0;
+  std::vector<std::string> icons;
+  for (blink::Node* n = document->firstChild(); n; n = n->NextInPreOrder(document)) {
+    if (!n->IsElementNode()) continue;
+    auto* element = static_cast<blink::Element*>(n);
+    if (element->HasTagName("meta") && !has_theme_color) {
+      const std::string* name = element->FastGetAttribute("name");
+      const std::string* content = element->FastGetAttribute("content");
+      litehtml::web_color color;
+      if (name && content && base::EqualsCaseInsensitiveASCII(*name, "theme-color") &&
+          blink::ParseCssColor(*content, nullptr, &color)) {
+        has_theme_color = true;
+        theme_color = (static_cast<uint32_t>(color.alpha) << 24) |
+                      (static_cast<uint32_t>(color.red) << 16) |
+                      (static_cast<uint32_t>(color.green) << 8) | color.blue;
+      }
+    } else if (element->HasTagName("link")) {
+      const std::string* rel = element->FastGetAttribute("rel");
+      const std::string* href = element->FastGetAttribute("href");
+      if (!rel || !href) continue;
+      // "icon" among the link's relations; touch icons are others.
+      std::string rels = base::ToLowerASCII(*rel);
+      bool icon = false;
+      for (size_t at = 0; at < rels.size();) {
+        size_t end = rels.find_first_of(" \t\n", at);
+        if (end == std::string::npos) end = rels.size();
+        if (rels.compare(at, end - at, "icon") == 0) icon = true;
+        at = end + 1;
+      }
+      if (icon) icons.push_back(document->CompleteURL(*href).spec());
+    }
+  }
+  frame_host_->UpdatePageFacts(has_theme_color, theme_color, icons);
 }
 
 void RenderFrameImpl::TargetURLChanged(const GURL& url) {

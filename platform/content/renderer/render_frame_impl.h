@@ -140,6 +140,8 @@ class RenderFrameImpl : public RenderFrame,
   // render_frame_context_menu.cc:
   void ContextMenuRequested(blink::Element& target, int x, int y) override;
   void TargetURLChanged(const GURL& url) override;
+  // The theme colour and icons of a main frame's parsed document.
+  void ReportPageFacts();
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;

@@ -219,6 +219,9 @@ class WebContents : public gin::Wrappable<WebContents>,
   content::KeyboardEventProcessingResult PreHandleKeyboardEvent(
       content::WebContents* source,
       const content::NativeWebKeyboardEvent& event) override;
+  void DidChangeThemeColor() override;
+  void DidUpdateFaviconURL(content::RenderFrameHost* render_frame_host,
+                           const std::vector<GURL>& candidates) override;
   bool HandleContextMenu(content::RenderFrameHost& render_frame_host,
                          const content::ContextMenuParams& params) override;
   void UpdateTargetURL(content::WebContents* source, const GURL& url) override;

@@ -1,6 +1,8 @@
 // The page operations of the WebContents class that act on what the page
 // shows: finding text and the editing commands.
 #include <memory>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "base/files/file.h"
@@ -122,6 +124,28 @@ bool WebContents::HandleContextMenu(content::RenderFrameHost& render_frame_host,
   v8::HandleScope handle_scope(isolate_);
   Emit("context-menu", std::make_pair(params, &render_frame_host));
   return true;
+}
+
+void WebContents::DidChangeThemeColor() {
+  v8::HandleScope handle_scope(isolate_);
+  std::optional<uint32_t> color =
+      web_contents() ? web_contents()->GetThemeColor() : std::nullopt;
+  if (!color) {
+    Emit("did-change-theme-color", v8::Null(isolate_).As<v8::Value>());
+    return;
+  }
+  char text[8];
+  snprintf(text, sizeof(text), "#%02X%02X%02X", (*color >> 16) & 0xff,
+           (*color >> 8) & 0xff, *color & 0xff);
+  Emit("did-change-theme-color", std::string(text));
+}
+
+void WebContents::DidUpdateFaviconURL(content::RenderFrameHost* render_frame_host,
+                                      const std::vector<GURL>& candidates) {
+  std::set<std::string> urls;
+  for (const GURL& url : candidates)
+    if (url.is_valid()) urls.insert(url.spec());
+  Emit("page-favicon-updated", std::vector<std::string>(urls.begin(), urls.end()));
 }
 
 void WebContents::UpdateTargetURL(content::WebContents* source, const GURL& url) {

@@ -340,6 +340,19 @@ async function pageEntries() {
       { message: 'Failed to take heap snapshot with invalid file path /no/such/dir/x.heapsnapshot' });
     assert.throws(() => contents.takeHeapSnapshot(5), TypeError);
 
+    // The page's theme colour and icons: duplicates once, in order, touch
+    // icons left out; a page without a theme colour reports none.
+    const facts = [];
+    contents.on('did-change-theme-color', (event, color) => facts.push(['color', color]));
+    contents.on('page-favicon-updated', (event, icons) => facts.push(['icons', icons]));
+    await contents.loadFile(path.join(pages, 'facts.html'));
+    await contents.loadFile(path.join(pages, 'plain.html'));
+    const icon = (name) => new URL(`icons/${name}`, contents.getURL()).href;
+    assert.deepStrictEqual(facts, [
+      ['color', '#FF0000'], ['icons', [icon('a.png'), icon('b.png')]],
+      ['color', null], ['icons', []],
+    ]);
+
     assert.strictEqual(contents.hostWebContents, null);
     assert.strictEqual(contents.devToolsWebContents, null);
   } finally {

@@ -155,6 +155,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void BeginNavigation(const std::string& url, bool replace) override;
   void ShowContextMenu(mojom::ContextMenuParamsPtr params) override;
   void UpdateTargetURL(const std::string& url) override;
+  void UpdatePageFacts(bool has_theme_color,
+                       uint32_t theme_color,
+                       const std::vector<std::string>& favicon_urls) override;
   void BeginFormSubmission(const std::string& url,
                            const std::string& content_type,
                            const std::vector<uint8_t>& body) override;

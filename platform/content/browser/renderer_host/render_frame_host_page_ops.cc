@@ -101,4 +101,21 @@ void RenderFrameHostImpl::UpdateTargetURL(const std::string& url) {
     contents->GetDelegate()->UpdateTargetURL(contents, ValidURL(url));
 }
 
+void RenderFrameHostImpl::UpdatePageFacts(
+    bool has_theme_color,
+    uint32_t theme_color,
+    const std::vector<std::string>& favicon_urls) {
+  WebContentsImpl* contents = web_contents();
+  if (!contents) return;
+  // Only URLs, and no more of them than a page can mean.
+  std::vector<GURL> icons;
+  for (const std::string& spec : favicon_urls) {
+    GURL url = ValidURL(spec);
+    if (url.is_valid() && icons.size() < 64) icons.push_back(url);
+  }
+  contents->UpdatePageFacts(
+      this, has_theme_color ? std::optional<uint32_t>(theme_color) : std::nullopt,
+      icons);
+}
+
 }  // namespace content

@@ -84,6 +84,12 @@ class WebContentsImpl : public WebContents {
   void StopFinding(StopFindAction action) override;
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value) override;
+  std::optional<uint32_t> GetThemeColor() override { return theme_color_; }
+  // What the primary main frame's document names: theme colour, icons.
+  void UpdatePageFacts(RenderFrameHostImpl* frame,
+                       std::optional<uint32_t> theme_color,
+                       const std::vector<GURL>& favicons);
+  std::optional<uint32_t> theme_color_;
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;

@@ -4,6 +4,7 @@
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
 #include "content/public/browser/web_contents_delegate.h"
+#include "content/public/browser/web_contents_observer.h"
 
 namespace content {
 
@@ -35,6 +36,20 @@ void WebContentsImpl::ExecuteEditCommand(const std::string& command,
                                          const std::u16string& value) {
   if (auto* frame = static_cast<RenderFrameHostImpl*>(GetPrimaryMainFrame()))
     frame->ExecuteEditCommand(command, value);
+}
+
+void WebContentsImpl::UpdatePageFacts(RenderFrameHostImpl* frame,
+                                      std::optional<uint32_t> theme_color,
+                                      const std::vector<GURL>& favicons) {
+  if (!frame->IsInPrimaryMainFrame()) return;
+  base::WeakPtr<WebContentsImpl> self = weak_factory_.GetWeakPtr();
+  if (theme_color != theme_color_) {
+    theme_color_ = theme_color;
+    for (WebContentsObserver& observer : observers_) observer.DidChangeThemeColor();
+  }
+  if (!self) return;
+  for (WebContentsObserver& observer : observers_)
+    observer.DidUpdateFaviconURL(frame, favicons);
 }
 
 }  // namespace content

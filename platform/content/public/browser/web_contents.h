@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,8 @@ class WebContents : public base::SupportsUserData {
   // "scrollToTop", "scrollToBottom", "centerSelection").
   virtual void ExecuteEditCommand(const std::string& command,
                                   const std::u16string& value) = 0;
+  // The theme colour the page names (ARGB), if any.
+  virtual std::optional<uint32_t> GetThemeColor() = 0;
   void Undo() { ExecuteEditCommand("undo", {}); }
   void Redo() { ExecuteEditCommand("redo", {}); }
   void Cut() { ExecuteEditCommand("cut", {}); }
