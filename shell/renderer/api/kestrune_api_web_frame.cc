@@ -220,8 +220,11 @@ const auto kIsBoolean = [](v8::Local<v8::Value> v) { return v->IsBoolean(); };
 const auto kIsString = [](v8::Local<v8::Value> v) { return v->IsString(); };
 const auto kIsFunction = [](v8::Local<v8::Value> v) { return v->IsFunction(); };
 
-class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer>,
-                         public content::RenderFrameObserver {
+// Its frame is found again by routing id on each use rather than observed:
+// a page makes one per script context, and observers of a frame that
+// navigates often would pile up until collected, each told of every later
+// frame event.
+class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer> {
  public:
   static gin::WrapperInfo kWrapperInfo;
 
@@ -292,12 +295,14 @@ class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer>,
 
  private:
   explicit WebFrameRenderer(content::RenderFrame* frame)
-      : content::RenderFrameObserver(frame) {}
+      : routing_id_(frame ? frame->GetRoutingID() : -1) {}
   ~WebFrameRenderer() override = default;
 
-  // The object stays (its JavaScript object may live on); the frame is
-  // gone.
-  void OnDestruct() override {}
+  // The frame, or null once it is gone (the object may live on).
+  content::RenderFrame* render_frame() const {
+    return routing_id_ < 0 ? nullptr
+                           : content::RenderFrame::FromRoutingID(routing_id_);
+  }
 
   // The observed frame, or null after throwing the torn-down error.
   content::RenderFrame* RequireRenderFrame(v8::Isolate* isolate,
@@ -670,6 +675,8 @@ class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer>,
       return v8::Undefined(isolate);
     return v8::Integer::New(isolate, frame->GetRoutingID());
   }
+
+  const int routing_id_;
 };
 
 gin::WrapperInfo WebFrameRenderer::kWrapperInfo = {gin::kEmbedderNativeGin};
