@@ -121,7 +121,7 @@ void FindInPage::Collect(LocalFrame& frame) {
       const size_t from = std::max(at, runs[r].start);
       const size_t to = std::min(end, run_end);
       if (from >= to) continue;
-      match.pieces.push_back({runs[r].text,
+      match.segments.push_back({runs[r].text,
                               static_cast<unsigned>(from - runs[r].start),
                               static_cast<unsigned>(to - runs[r].start)});
     }
@@ -156,14 +156,14 @@ FindInPage::Result FindInPage::Report(LocalFrame& frame) {
   result.active_match_ordinal = active_ + 1;
   LocalFrameView* view = frame.View();
   const Match& match = matches_[active_];
-  if (!view || match.pieces.empty()) return result;
-  if (Element* parent = match.pieces.front().text->parentElement())
+  if (!view || match.segments.empty()) return result;
+  if (Element* parent = match.segments.front().text->parentElement())
     view->ScrollIntoView(*parent, ScrollAlignment::kCenter,
                          ScrollAlignment::kNearest);
   double left = 0, top = 0, right = 0, bottom = 0;
   bool any = false;
-  for (const Piece& piece : match.pieces) {
-    for (const LayoutRect& rect : view->TextRects(*piece.text, piece.from, piece.to)) {
+  for (const Segment& segment : match.segments) {
+    for (const LayoutRect& rect : view->TextRects(*segment.text, segment.from, segment.to)) {
       if (!any) {
         left = rect.x, top = rect.y;
         right = rect.x + rect.width, bottom = rect.y + rect.height;
@@ -186,10 +186,10 @@ void FindInPage::Stop(LocalFrame& frame, StopAction action) {
   Document* document = frame.GetDocument();
   if (document && action != StopAction::kClearSelection && active_ >= 0 &&
       active_ < static_cast<int>(matches_.size()) &&
-      !matches_[active_].pieces.empty()) {
+      !matches_[active_].segments.empty()) {
     const Match& match = matches_[active_];
-    const Piece& first = match.pieces.front();
-    const Piece& last = match.pieces.back();
+    const Segment& first = match.segments.front();
+    const Segment& last = match.segments.back();
     if (first.text->isConnected() && last.text->isConnected()) {
       ExceptionState exception_state;
       document->GetSelection()->setBaseAndExtent(first.text.get(), first.from,
@@ -225,9 +225,9 @@ void FindInPage::Paint(LocalFrameView& view, cairo_t* cr) {
       cairo_set_source_rgb(cr, 1.0, 0.59, 0.2);
     else
       cairo_set_source_rgb(cr, 1.0, 1.0, 0.0);
-    for (const Piece& piece : matches_[i].pieces) {
-      if (!piece.text->isConnected()) continue;
-      for (const LayoutRect& rect : view.TextRects(*piece.text, piece.from, piece.to)) {
+    for (const Segment& segment : matches_[i].segments) {
+      if (!segment.text->isConnected()) continue;
+      for (const LayoutRect& rect : view.TextRects(*segment.text, segment.from, segment.to)) {
         if (rect.y + rect.height < 0 || rect.y > view.viewport_height()) continue;
         cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
       }

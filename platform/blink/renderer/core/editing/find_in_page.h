@@ -52,13 +52,13 @@ class FindInPage {
   bool active() const { return !matches_.empty(); }
 
  private:
-  struct Piece {
+  struct Segment {
     scoped_refptr<Text> text;
     unsigned from;
     unsigned to;
   };
   struct Match {
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
   };
 
   void Collect(LocalFrame& frame);
