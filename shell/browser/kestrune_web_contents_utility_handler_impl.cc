@@ -110,12 +110,13 @@ void KestruneWebContentsUtilityHandlerImpl::UpdateDraggableRegions(
 
 void KestruneWebContentsUtilityHandlerImpl::SetTemporaryZoomLevel(
     double level) {
-  // The page zooms without its host's level changing. A page the
-  // framework does not zoom has no controller: nothing to set.
-  if (WebContentsZoomController* zoom =
-          WebContentsZoomController::FromWebContents(web_contents())) {
-    zoom->SetTemporaryZoomLevel(level);
-  }
+  // The page zooms without its host's level changing. The controller is
+  // made on first use: a page's own request was lost when nothing had
+  // made one yet.
+  if (!web_contents())
+    return;
+  WebContentsZoomController::GetOrCreate(web_contents())
+      ->SetTemporaryZoomLevel(level);
 }
 
 void KestruneWebContentsUtilityHandlerImpl::DoGetZoomLevel(

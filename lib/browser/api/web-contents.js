@@ -24,6 +24,8 @@ for (const name of ['certificate-error', 'select-client-certificate']) {
   });
 }
 webContentsIpc.addSendMethods(WebContents.prototype);
+const pageOps = require('./web-contents-page-ops');
+pageOps.addPageOperations(WebContents.prototype);
 
 const SANDBOX_DEFAULT_MESSAGE =
   'The default sandbox option for windows without nodeIntegration is changing. ' +
@@ -157,6 +159,7 @@ WebContents.prototype._init = function () {
   };
   app.emit('web-contents-created', event, this);
 
+  pageOps.definePageAccessors(this);
   Object.defineProperty(this, 'zoomLevel', {
     get: () => this.getZoomLevel(),
     set: (level) => this.setZoomLevel(level),

@@ -305,6 +305,7 @@ void RenderFrameImpl::DidDispatchDOMContentLoadedEvent() {
   if (!has_committed_)
     return;
   frame_host_->DidFinishDocumentLoad();
+  if (!parent_) ReportPageFacts();
   base::WeakPtr<RenderFrameImpl> self = weak_factory_.GetWeakPtr();
   for (RenderFrameObserver& observer : observers_)
     observer.DidFinishDocumentLoad();

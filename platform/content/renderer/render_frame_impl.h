@@ -100,6 +100,15 @@ class RenderFrameImpl : public RenderFrame,
   void SetPageHidden(bool hidden) override;
   void SerializeDocument(const std::string& resource_folder,
                          SerializeDocumentCallback callback) override;
+  // render_frame_page_ops.cc:
+  void Find(const std::u16string& text,
+            bool forward,
+            bool match_case,
+            bool new_session,
+            FindCallback callback) override;
+  void StopFinding(int32_t action) override;
+  void ExecuteEditCommand(const std::string& command,
+                          const std::u16string& value) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -134,6 +143,11 @@ class RenderFrameImpl : public RenderFrame,
   blink::NotificationClient* GetNotificationClient() override;
   blink::IDBDispatcher* GetIndexedDB() override;
   void WriteTextToClipboard(const std::string& text) override;
+  // render_frame_context_menu.cc:
+  void ContextMenuRequested(blink::Element& target, int x, int y) override;
+  void TargetURLChanged(const GURL& url) override;
+  // The theme colour and icons of a main frame's parsed document.
+  void ReportPageFacts();
   bool RunConfirm(const std::string& message) override;
   std::optional<std::string> RunPrompt(const std::string& message,
                                        const std::string& default_value) override;

@@ -961,6 +961,8 @@ void WebContents::LoadURL(const GURL& url,
   std::string user_agent;
   if (options.Get("userAgent", &user_agent))
     params.user_agent = user_agent;
+  else
+    params.user_agent = user_agent_;
   std::string extra_headers;
   if (options.Get("extraHeaders", &extra_headers))
     params.extra_headers = extra_headers;
@@ -1289,6 +1291,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("id", &WebContents::GetID)
       .SetProperty("mainFrame", &WebContents::MainFrame)
       .SetProperty("session", &WebContents::GetSession);
+  FillPageOperations(isolate, prototype);
 }
 
 }  // namespace kestrune::api

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory/weak_ptr.h"
+#include "content/public/browser/web_contents.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "gin/handle.h"
@@ -23,6 +24,10 @@
 
 namespace content {
 class WebContents;
+}
+
+namespace base {
+class FilePath;
 }
 
 namespace gin {
@@ -210,6 +215,22 @@ class WebContents : public gin::Wrappable<WebContents>,
 
   void PrimaryMainFrameRenderProcessGone(
       base::TerminationStatus status) override;
+  // Page operations (kestrune_api_web_contents_page_ops.cc).
+  content::KeyboardEventProcessingResult PreHandleKeyboardEvent(
+      content::WebContents* source,
+      const content::NativeWebKeyboardEvent& event) override;
+  void DidChangeThemeColor() override;
+  void DidUpdateFaviconURL(content::RenderFrameHost* render_frame_host,
+                           const std::vector<GURL>& candidates) override;
+  bool HandleContextMenu(content::RenderFrameHost& render_frame_host,
+                         const content::ContextMenuParams& params) override;
+  void UpdateTargetURL(content::WebContents* source, const GURL& url) override;
+  void FindReply(content::WebContents* source,
+                 int request_id,
+                 int number_of_matches,
+                 const gfx::Rect& selection_rect,
+                 int active_match_ordinal,
+                 bool final_update) override;
 
   // FrameMessageDelegate:
   void Message(bool internal,
@@ -313,6 +334,44 @@ class WebContents : public gin::Wrappable<WebContents>,
   int32_t GetID() const { return id_; }
   content::RenderFrameHost* MainFrame();
   v8::Local<v8::Value> GetSession(v8::Isolate* isolate);
+
+  // Page operations (kestrune_api_web_contents_page_ops.cc).
+  int32_t FindInPage(gin::Arguments* args);
+  void StopFindInPage(content::WebContents::StopFindAction action);
+  void EditCommand(const char* command, const std::u16string& value = {});
+  void Undo() { EditCommand("undo"); }
+  void Redo() { EditCommand("redo"); }
+  void Cut() { EditCommand("cut"); }
+  void Copy() { EditCommand("copy"); }
+  void CenterSelection() { EditCommand("centerSelection"); }
+  // The clipboard's text goes with the command: the page itself never
+  // reads the clipboard for it.
+  void Paste();
+  void PasteAndMatchStyle();
+  void Delete() { EditCommand("delete"); }
+  void SelectAll() { EditCommand("selectAll"); }
+  void Unselect() { EditCommand("unselect"); }
+  void ScrollToTop() { EditCommand("scrollToTop"); }
+  void ScrollToBottom() { EditCommand("scrollToBottom"); }
+  void Replace(const std::u16string& text) { EditCommand("replace", text); }
+  void ReplaceMisspelling(const std::u16string& text) {
+    EditCommand("replaceMisspelling", text);
+  }
+  v8::Local<v8::Promise> TakeHeapSnapshot(gin::Arguments* args);
+  void SetUserAgent(const std::string& user_agent);
+  std::string GetUserAgent();
+  void SetAudioMuted(bool muted) { audio_muted_ = muted; }
+  bool IsAudioMuted() const { return audio_muted_; }
+  // The engine plays no sound yet: nothing is ever audible.
+  bool IsCurrentlyAudible() const { return false; }
+  v8::Local<v8::Value> GetNativeView(v8::Isolate* isolate);
+  v8::Local<v8::Value> HostWebContents(v8::Isolate* isolate);
+  v8::Local<v8::Value> DevToolsWebContents(v8::Isolate* isolate);
+  bool audio_muted_ = false;
+  std::string user_agent_;
+  static void FillPageOperations(v8::Isolate* isolate,
+                                 v8::Local<v8::ObjectTemplate> prototype);
+  uint32_t find_request_id_ = 0;
 
   // Zoom (kestrune_api_web_contents_zoom.cc): the page's zoom controller,
   // its default factor from the options' `zoomFactor`.

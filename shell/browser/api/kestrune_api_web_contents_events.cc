@@ -11,6 +11,7 @@
 #include "gin/converter.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/api/kestrune_api_web_frame_main.h"
+#include "shell/browser/web_contents_preferences.h"
 #include "shell/common/gin_converters/std_converter.h"
 #include "url/gurl.h"
 #include "v8.h"
@@ -134,6 +135,11 @@ void WebContents::ContentsZoomChange(bool zoom_in) {
 bool WebContents::HandleKeyboardEvent(
     content::WebContents* source,
     const content::NativeWebKeyboardEvent& event) {
+  // A page that ignores menu shortcuts keeps its keys from the menus.
+  if (WebContentsPreferences* preferences = WebContentsPreferences::From(source);
+      preferences && preferences->ignore_menu_shortcuts()) {
+    return false;
+  }
   if (NativeWindow* window = owner_window())
     window->HandleKeyboardEvent(source, event);
   return false;

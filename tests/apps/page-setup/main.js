@@ -108,7 +108,8 @@ async function webFrameRequestsAreAnswered() {
     assert.deepStrictEqual(replies, [
       [true, 'RENDERER_WEB_FRAME_METHOD_RESPONSE_7', null, true],
       [true, 'RENDERER_WEB_FRAME_METHOD_RESPONSE_8', null, null],
-      [true, 'RENDERER_WEB_FRAME_METHOD_RESPONSE_9', 'The preference name must be a string'],
+      // The binding layer's own error for the missing name.
+      [true, 'RENDERER_WEB_FRAME_METHOD_RESPONSE_9', 'Insufficient number of arguments.'],
     ]);
   } finally {
     contents.destroy();

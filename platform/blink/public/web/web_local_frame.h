@@ -2,7 +2,10 @@
 #define BLINK_PUBLIC_WEB_WEB_LOCAL_FRAME_H_
 
 #include <string>
+#include <vector>
 
+#include "base/functional/callback.h"
+#include "blink/public/common/web_cache/web_cache_resource_type_stats.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 #include "v8.h"
@@ -12,6 +15,21 @@ namespace blink {
 class LocalFrame;
 
 enum class BackForwardCacheAware { kAllow, kPossiblyDisallow };
+
+// Page operations of the embedder (web_local_frame_operations.cc).
+struct WebScriptSource {
+  std::string code;
+  GURL url;
+};
+enum class EvaluationTiming { kSynchronous, kAsynchronous };
+enum class StyleSheetOrigin { kAuthor, kUser };
+struct WebFindResult {
+  int matches = 0;
+  int active_match_ordinal = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// What ending a find does with the active match.
+enum class StopFindAction { kClearSelection, kKeepSelection, kActivateSelection };
 
 // kStrict holds the document's markup back (nothing of it is parsed) until
 // kNone lets it go on.
@@ -41,6 +59,51 @@ class WebLocalFrame {
   void SetOpener(WebLocalFrame* opener) { opener_ = opener; }
   WebLocalFrame* Parent() const;
   WebLocalFrame* Top();
+  WebLocalFrame* FirstChild() const;
+  WebLocalFrame* NextSibling() const;
+  // The frame's name (window.name; an iframe's name attribute until set).
+  std::string GetName() const;
+  void SetName(const std::string& name);
+  // The frame a link targeting `name` reaches from here ("_self",
+  // "_parent", "_top", or a named frame of the page); null for none.
+  WebLocalFrame* FindFrameByName(const std::string& name);
+  // The frame shown by the first element matching `selector` in the
+  // document; null when it matches nothing, no frame owner, or is invalid.
+  WebLocalFrame* FrameOwnedBySelector(const std::string& selector);
+  // Every frame of the process.
+  static std::vector<WebLocalFrame*> AllFrames();
+
+  // Runs `sources` in world `world_id` (0 the main world); `done` gets
+  // each one's completion value (empty for one that threw), or nothing
+  // when the frame went before they ran.
+  using ScriptCallback =
+      base::OnceCallback<void(const std::vector<v8::Local<v8::Value>>&)>;
+  void RequestExecuteScript(int world_id,
+                            std::vector<WebScriptSource> sources,
+                            bool user_gesture,
+                            EvaluationTiming timing,
+                            ScriptCallback done);
+  // A style sheet of the embedder's for the current document; its key.
+  std::string InsertStyleSheet(const std::string& css, StyleSheetOrigin origin);
+  void RemoveInsertedStyleSheet(const std::string& key, StyleSheetOrigin origin);
+  // Types `text` at the caret of the focused text control or editable
+  // element; false when there is none.
+  bool CommitText(const std::string& text);
+  // The page-scale range a pinch may zoom the page within (kept for the
+  // page; the engine has no pinch zoom yet, so nothing scales by it).
+  void SetDefaultPageScaleLimits(double minimum, double maximum);
+  double MinimumPageScale() { return Top()->min_page_scale_; }
+  double MaximumPageScale() { return Top()->max_page_scale_; }
+  // Finding text in the frame's document for the user (the active match
+  // highlighted in another colour than the rest, scrolled into view).
+  WebFindResult Find(const std::u16string& text, bool forward, bool match_case,
+                     bool new_session);
+  void StopFinding(StopFindAction action);
+  // An editing command on what has the focus in the frame's page (see
+  // EventHandler::ExecuteEditCommand); whether it did anything.
+  bool ExecuteEditCommand(const std::string& command, const std::string& value);
+  // What the engine keeps of the frames' resources.
+  static WebCacheResourceTypeStats GetResourceTypeStats();
 
   // The main world's context (made when there is none yet), and an
   // existing world's (empty when it has none).
@@ -72,6 +135,8 @@ class WebLocalFrame {
   LocalFrame* const frame_;
   WebLocalFrame* opener_ = nullptr;
   bool initial_empty_ = true;
+  double min_page_scale_ = 1;
+  double max_page_scale_ = 1;
 };
 
 }  // namespace blink

@@ -298,7 +298,7 @@ bool PageView::OnMouseWheel(const ui::MouseWheelEvent& event) {
   return true;
 }
 
-void PageView::SendKey(int type, const ui::KeyEvent& event) {
+bool PageView::SendKey(int type, const ui::KeyEvent& event) {
   NativeWebKeyboardEvent web(static_cast<Type>(type),
                              ModifiersFromFlags(event.flags()), EventTime());
   web.windows_key_code = event.key_code();
@@ -316,12 +316,14 @@ void PageView::SendKey(int type, const ui::KeyEvent& event) {
     key = ui::DomKey::UNIDENTIFIED;
   web.dom_key = key;
   if (type == static_cast<int>(Type::kChar)) web.text[0] = character;
+  if (pre_key_callback_ && pre_key_callback_.Run(web)) return false;
   SendInput(InputEventToMojom(web), false, web);
+  return true;
 }
 
 bool PageView::OnKeyPressed(const ui::KeyEvent& event) {
   if (!widget_.is_bound()) return false;
-  SendKey(static_cast<int>(Type::kRawKeyDown), event);
+  if (!SendKey(static_cast<int>(Type::kRawKeyDown), event)) return true;
   const char16_t character = event.GetCharacter();
   const bool command = event.flags() & (ui::EF_CONTROL_DOWN |
                                         ui::EF_ALT_DOWN | ui::EF_COMMAND_DOWN);

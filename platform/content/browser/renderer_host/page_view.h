@@ -63,6 +63,12 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
       base::RepeatingCallback<void(const NativeWebKeyboardEvent&)> callback) {
     unhandled_key_callback_ = std::move(callback);
   }
+  // Asked for each key event before the page: true keeps it from the page
+  // (and a key press's character with it).
+  void set_pre_key_callback(
+      base::RepeatingCallback<bool(const NativeWebKeyboardEvent&)> callback) {
+    pre_key_callback_ = std::move(callback);
+  }
   void set_zoom_callback(base::RepeatingCallback<void(bool)> callback) {
     zoom_callback_ = std::move(callback);
   }
@@ -116,7 +122,8 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
                  bool is_move,
                  std::optional<NativeWebKeyboardEvent> key = std::nullopt);
   void InputAnswered(std::optional<NativeWebKeyboardEvent> key, bool handled);
-  void SendKey(int type, const ui::KeyEvent& event);
+  // False when the key was kept from the page.
+  bool SendKey(int type, const ui::KeyEvent& event);
   void BadMessage(const std::string& reason);
   void SendSize();
 
@@ -125,6 +132,7 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   base::RepeatingCallback<void(const std::string&)> bad_message_callback_;
   base::RepeatingClosure frame_callback_;
   base::RepeatingCallback<void(bool)> zoom_callback_;
+  base::RepeatingCallback<bool(const NativeWebKeyboardEvent&)> pre_key_callback_;
   base::RepeatingCallback<void(const NativeWebKeyboardEvent&)>
       unhandled_key_callback_;
 

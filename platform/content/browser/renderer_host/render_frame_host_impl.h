@@ -19,6 +19,7 @@
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "services/network/public/mojom/cookie_manager.mojom.h"
 #include "blink/public/mojom/indexeddb/indexed_db.mojom.h"
+#include "ui/gfx/geometry/rect.h"
 #include "blink/public/mojom/storage/cache_storage.mojom.h"
 #include "blink/public/mojom/storage/dom_storage.mojom.h"
 #include "url/gurl.h"
@@ -99,6 +100,15 @@ class RenderFrameHostImpl : public RenderFrameHost,
 
   // Main frames: tells the renderer whether the page is hidden.
   void SetPageHidden(bool hidden);
+  // render_frame_host_page_ops.cc: finding text and editing commands in
+  // the frame's renderer. `done` is dropped when the renderer goes.
+  using FindCallback = base::OnceCallback<
+      void(int matches, int active_match_ordinal, const gfx::Rect& rect)>;
+  void Find(const std::u16string& text, bool forward, bool match_case,
+            bool new_session, FindCallback done);
+  void StopFinding(int action);
+  void ExecuteEditCommand(const std::string& command,
+                          const std::u16string& value);
 
   // An associated interface the renderer asked this frame for.
   void BindAssociatedInterface(const std::string& name,
@@ -154,6 +164,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
                    const std::string& suggested_name,
                    const std::optional<std::vector<uint8_t>>& data,
                    const std::string& mime_type) override;
+  void ShowContextMenu(mojom::ContextMenuParamsPtr params) override;
+  void UpdateTargetURL(const std::string& url) override;
+  void UpdatePageFacts(bool has_theme_color,
+                       uint32_t theme_color,
+                       const std::vector<std::string>& favicon_urls) override;
   void BeginFormSubmission(const std::string& url,
                            const std::string& content_type,
                            const std::vector<uint8_t>& body) override;

@@ -442,6 +442,14 @@ views::View* WebContentsImpl::GetPageView() {
             page->delegate_->ContentsZoomChange(zoom_in);
         },
         weak_factory_.GetWeakPtr()));
+    page_view_->set_pre_key_callback(base::BindRepeating(
+        [](base::WeakPtr<WebContentsImpl> page,
+           const NativeWebKeyboardEvent& event) {
+          return page && page->delegate_ &&
+                 page->delegate_->PreHandleKeyboardEvent(page.get(), event) ==
+                     KeyboardEventProcessingResult::HANDLED;
+        },
+        weak_factory_.GetWeakPtr()));
     page_view_->set_unhandled_key_callback(base::BindRepeating(
         [](base::WeakPtr<WebContentsImpl> page,
            const NativeWebKeyboardEvent& event) {

@@ -80,6 +80,20 @@ class WebContentsImpl : public WebContents {
                 const base::FilePath& dir_path,
                 SavePageType save_type) override;
   RenderFrameHost* GetPrimaryMainFrame() override;
+  // web_contents_impl_page_ops.cc:
+  void Find(int request_id,
+            const std::u16string& search_text,
+            const FindOptions& options,
+            bool skip_delay) override;
+  void StopFinding(StopFindAction action) override;
+  void ExecuteEditCommand(const std::string& command,
+                          const std::u16string& value) override;
+  std::optional<uint32_t> GetThemeColor() override { return theme_color_; }
+  // What the primary main frame's document names: theme colour, icons.
+  void UpdatePageFacts(RenderFrameHostImpl* frame,
+                       std::optional<uint32_t> theme_color,
+                       const std::vector<GURL>& favicons);
+  std::optional<uint32_t> theme_color_;
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;

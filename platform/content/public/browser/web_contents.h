@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,45 @@ class WebContents : public base::SupportsUserData {
   }
   void SetCaptureHandleConfig(const CaptureHandleConfig& config) {
     capture_handle_config_ = config;
+  }
+
+  // Finding text in the page for the user; the delegate's FindReply
+  // answers for `request_id`.
+  struct FindOptions {
+    bool forward = true;
+    bool match_case = false;
+    bool new_session = true;
+  };
+  virtual void Find(int request_id,
+                    const std::u16string& search_text,
+                    const FindOptions& options,
+                    bool skip_delay) = 0;
+  enum class StopFindAction {
+    kClearSelection,
+    kKeepSelection,
+    kActivateSelection,
+  };
+  virtual void StopFinding(StopFindAction action) = 0;
+  // An editing command on what has the focus in the page ("undo", "redo",
+  // "cut", "copy", "paste", "pasteAndMatchStyle", "delete", "selectAll",
+  // "unselect", "replace", "replaceMisspelling", "insertText",
+  // "scrollToTop", "scrollToBottom", "centerSelection").
+  virtual void ExecuteEditCommand(const std::string& command,
+                                  const std::u16string& value) = 0;
+  // The theme colour the page names (ARGB), if any.
+  virtual std::optional<uint32_t> GetThemeColor() = 0;
+  void Undo() { ExecuteEditCommand("undo", {}); }
+  void Redo() { ExecuteEditCommand("redo", {}); }
+  void Cut() { ExecuteEditCommand("cut", {}); }
+  void Copy() { ExecuteEditCommand("copy", {}); }
+  void Paste() { ExecuteEditCommand("paste", {}); }
+  void PasteAndMatchStyle() { ExecuteEditCommand("pasteAndMatchStyle", {}); }
+  void Delete() { ExecuteEditCommand("delete", {}); }
+  void SelectAll() { ExecuteEditCommand("selectAll", {}); }
+  void CollapseSelection() { ExecuteEditCommand("unselect", {}); }
+  void Replace(const std::u16string& text) { ExecuteEditCommand("replace", text); }
+  void ReplaceMisspelling(const std::u16string& text) {
+    ExecuteEditCommand("replaceMisspelling", text);
   }
 
  protected:

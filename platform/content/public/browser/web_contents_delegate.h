@@ -8,17 +8,27 @@
 #include "content/public/browser/file_select_listener.h"
 #include "content/public/browser/media_stream_request.h"
 #include "content/public/common/input/native_web_keyboard_event.h"
+#include "ui/gfx/geometry/rect.h"
 
 namespace content {
 
 class JavaScriptDialogManager;
+struct ContextMenuParams;
 class RenderFrameHost;
 class RenderProcessHost;
 class WebContents;
 
+enum class KeyboardEventProcessingResult { NOT_HANDLED, HANDLED };
+
 // What a page asks of whoever shows it. Every method has a default.
 class WebContentsDelegate {
  public:
+  // A key event before the page gets it; HANDLED keeps it from the page.
+  virtual KeyboardEventProcessingResult PreHandleKeyboardEvent(
+      WebContents* source,
+      const NativeWebKeyboardEvent& event) {
+    return KeyboardEventProcessingResult::NOT_HANDLED;
+  }
   // The page's renderer stopped answering; `hang_monitor_restarter` starts
   // the wait over (for a "wait" answer to the user).
   virtual void RendererUnresponsive(
@@ -69,6 +79,22 @@ class WebContentsDelegate {
   virtual void RunFileChooser(RenderFrameHost* frame,
                               scoped_refptr<FileSelectListener> listener,
                               const blink::mojom::FileChooserParams& params);
+  // The user asked for a context menu in a frame of the page; true when
+  // the delegate showed one (the engine shows none of its own).
+  virtual bool HandleContextMenu(RenderFrameHost& render_frame_host,
+                                 const ContextMenuParams& params) {
+    return false;
+  }
+  // The pointer went onto a link of the page (its URL) or off one (empty).
+  virtual void UpdateTargetURL(WebContents* source, const GURL& url) {}
+  // The answer to WebContents::Find `request_id`: the number of matches,
+  // the active one (1-based, 0 for none) and its rectangle in the view.
+  virtual void FindReply(WebContents* source,
+                         int request_id,
+                         int number_of_matches,
+                         const gfx::Rect& selection_rect,
+                         int active_match_ordinal,
+                         bool final_update) {}
   // Every file below `path`, for a folder the page already has.
   virtual void EnumerateDirectory(WebContents* source,
                                   scoped_refptr<FileSelectListener> listener,

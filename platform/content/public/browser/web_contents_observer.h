@@ -2,6 +2,7 @@
 #define CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_OBSERVER_H_
 
 #include <string>
+#include <vector>
 
 #include "base/observer_list_types.h"
 #include "base/process/kill.h"
@@ -66,6 +67,11 @@ class WebContentsObserver : public base::CheckedObserver {
 
   // The title of the page changed (`entry` is the committed entry).
   virtual void TitleWasSet(NavigationEntry* entry) {}
+  // The page's theme colour changed (WebContents::GetThemeColor).
+  virtual void DidChangeThemeColor() {}
+  // The icons a main frame's document names (valid URLs, in its order).
+  virtual void DidUpdateFaviconURL(RenderFrameHost* render_frame_host,
+                                   const std::vector<GURL>& candidates) {}
   virtual void OnDidAddMessageToConsole(RenderFrameHost* source_frame,
                                         int level,
                                         const std::u16string& message,

@@ -79,6 +79,13 @@ WebLocalFrame::~WebLocalFrame() {
 }
 
 // static
+std::vector<WebLocalFrame*> WebLocalFrame::AllFrames() {
+  std::vector<WebLocalFrame*> frames;
+  for (const auto& [frame, web_frame] : WebFrames()) frames.push_back(web_frame);
+  return frames;
+}
+
+// static
 WebLocalFrame* WebLocalFrame::FrameForContext(v8::Local<v8::Context> context) {
   LocalFrame* frame = LocalFrame::FromContext(context);
   if (!frame)

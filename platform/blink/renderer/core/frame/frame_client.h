@@ -18,6 +18,7 @@ namespace blink {
 class CacheStorageClient;
 class NotificationClient;
 class IDBDispatcher;
+class Element;
 class HTMLElement;
 class HTMLFormElement;
 class HTMLIFrameElement;
@@ -44,6 +45,11 @@ class FrameClient {
   // or clears it.
   virtual void SetAppBadge(std::optional<uint64_t> value) {}
   virtual void ClearAppBadge() {}
+  // A right click the page did not cancel asks for a context menu over
+  // `target`, at (x, y) of the frame's viewport.
+  virtual void ContextMenuRequested(Element& target, int x, int y) {}
+  // The pointer went onto a link (its URL) or off one (empty).
+  virtual void TargetURLChanged(const GURL& url) {}
   // The user copied the page's selected text.
   virtual void WriteTextToClipboard(const std::string& text) {}
   virtual bool RunConfirm(const std::string& message) { return false; }

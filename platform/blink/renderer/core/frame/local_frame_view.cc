@@ -38,6 +38,8 @@ LocalFrameView::LocalFrameView(LocalFrame& frame)
 LocalFrameView::~LocalFrameView() = default;
 
 void LocalFrameView::DocumentChanged() {
+  inserted_sheets_.Clear();
+  find_in_page_.Clear();
   select_popup_.Close();
   validation_bubble_.Hide();
   mirror_.SetDocument(frame_.GetDocument());
@@ -46,6 +48,7 @@ void LocalFrameView::DocumentChanged() {
 }
 
 void LocalFrameView::Detach() {
+  find_in_page_.Clear();
   select_popup_.set_changed_callback(nullptr);
   select_popup_.Close();
   validation_bubble_.set_changed_callback(nullptr);
@@ -199,6 +202,7 @@ void LocalFrameView::PaintEmbeddedContent(
 void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
   mirror_.MarkSelection();
   layout_.Paint(cr, clip);
+  find_in_page_.Paint(*this, cr);
   // An open select's list lies over everything.
   select_popup_.Paint(cr);
   validation_bubble_.Paint(cr);
@@ -366,6 +370,10 @@ std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
   // imports), in document order.
   if (DocumentLoader* loader = DocumentLoader::From(document);
       loader && !loader->IsBare()) {
+    // The embedder's user sheets lose to the document's, its author
+    // sheets win.
+    for (const InsertedStyleSheets::Sheet* sheet : inserted_sheets_.OfOrigin(true))
+      sheets.push_back({sheet->text, document.url().spec(), std::string()});
     for (const ActiveStyleSheet& sheet :
          loader->GetStyleEngine().ActiveStyleSheets()) {
       // A shadow tree's sheets style that tree only (the mirror's).
@@ -375,6 +383,8 @@ std::vector<LayoutMirror::Client::Sheet> LocalFrameView::CollectStyleSheets(
     for (auto& adopted : AdoptedStyleSheets::TextsFor(document))
       sheets.push_back({std::move(adopted.text), document.url().spec(),
                         std::move(adopted.media)});
+    for (const InsertedStyleSheets::Sheet* sheet : inserted_sheets_.OfOrigin(false))
+      sheets.push_back({sheet->text, document.url().spec(), std::string()});
     SheetsCollected(sheets);
     return sheets;
   }

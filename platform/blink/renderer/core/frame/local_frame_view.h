@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/css/inserted_style_sheets.h"
 #include "blink/renderer/core/dom/document_layout.h"
+#include "blink/renderer/core/editing/find_in_page.h"
 #include "blink/renderer/core/html/forms/select_popup.h"
 #include "blink/renderer/core/html/forms/validation_bubble.h"
 #include "blink/renderer/core/layout/layout_document.h"
@@ -50,6 +52,10 @@ class LocalFrameView : public LayoutMirror::Client,
   void SetNeedsLayout() { needs_layout_ = true; }
   bool NeedsLayout() const { return needs_layout_; }
   void StyleSheetsChanged();
+  // The embedder's sheets of the current document.
+  InsertedStyleSheets& inserted_style_sheets() { return inserted_sheets_; }
+  // The user's search in the document, painted over it.
+  FindInPage& find_in_page() { return find_in_page_; }
   // An image the document shows was decoded: sizes and pixels change.
   void ImagesChanged();
 
@@ -201,6 +207,8 @@ class LocalFrameView : public LayoutMirror::Client,
   std::vector<std::unique_ptr<BufferedResourceLoader>> font_fetches_;
   bool viewport_scrolled_ = false;
   std::unique_ptr<FrameAnimations> animations_;
+  InsertedStyleSheets inserted_sheets_;
+  FindInPage find_in_page_;
   SelectPopup select_popup_;
   ValidationBubble validation_bubble_;
 };

@@ -17,6 +17,7 @@
 #include "blink/renderer/core/dom/node_lists.h"
 #include "blink/renderer/core/editing/text_field_editor.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
@@ -170,6 +171,7 @@ EventHandler::EventHandler(LocalFrame& frame) : frame_(frame) {}
 EventHandler::~EventHandler() = default;
 
 void EventHandler::DocumentChanged() {
+  edit_history_.clear();
   hovered_ = nullptr;
   pressed_ = nullptr;
   pressed_button_ = -1;
@@ -224,6 +226,7 @@ void EventHandler::UpdateHover(const WebMouseEvent& event, Element* target) {
   if (old == next) return;
   if (old && !old->isConnected()) old = nullptr;
   hovered_ = next;
+  ReportTargetURL(next.get());
   Element* common = old && next ? CommonAncestor(old.get(), next.get())
                                 : nullptr;
   if (old) {
@@ -406,9 +409,14 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
       TextSelectionPress(event, detail);
   }
   popup_closed_for_ = nullptr;
-  if (event.button == WebMouseEvent::Button::kRight && target->isConnected())
-    DispatchMouseEvent("contextmenu", event, target.get(), nullptr, true, true,
-                       0);
+  if (event.button == WebMouseEvent::Button::kRight && target->isConnected() &&
+      !DispatchMouseEvent("contextmenu", event, target.get(), nullptr, true,
+                          true, 0) &&
+      target->isConnected() && frame_.client()) {
+    frame_.client()->ContextMenuRequested(
+        *target, static_cast<int>(event.PositionInWidget().x()),
+        static_cast<int>(event.PositionInWidget().y()));
+  }
   return cancelled;
 }
 
@@ -645,6 +653,7 @@ void EventHandler::InsertTextInto(HTMLFormControlElement& control,
   std::optional<TextFieldEditor::Edit> edit =
       editor.PlanInsert(text, input_type);
   if (!edit || !OfferEdit(control, *edit)) return;
+  RecordEdit(control);
   ApplyEdit(control, editor, *edit);
 }
 
@@ -690,7 +699,10 @@ bool EventHandler::EditKey(HTMLFormControlElement& control,
   }
   if (IsReadOnly(control)) return true;
   scoped_refptr<HTMLFormControlElement> protect(&control);
-  if (OfferEdit(control, *edit)) ApplyEdit(control, editor, *edit);
+  if (OfferEdit(control, *edit)) {
+    RecordEdit(control);
+    ApplyEdit(control, editor, *edit);
+  }
   return true;
 }
 

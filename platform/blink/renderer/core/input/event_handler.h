@@ -2,8 +2,10 @@
 #define BLINK_RENDERER_CORE_INPUT_EVENT_HANDLER_H_
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/memory/scoped_refptr.h"
 
@@ -51,6 +53,14 @@ class EventHandler {
   void FocusChanged(Element* old_focus, Element* new_focus);
   // The frame shows another document.
   void DocumentChanged();
+  // An editing command of the embedder's ("undo", "redo", "cut", "copy",
+  // "paste", "pasteAndMatchStyle", "delete", "selectAll", "unselect",
+  // "replace", "replaceMisspelling", "insertText", "scrollToTop",
+  // "scrollToBottom", "centerSelection") on what has the focus: a text
+  // control, an editable element, or the document's selection
+  // (core/editing/editing_commands.cc). `value` is the text the command
+  // puts in. Returns whether the command did anything.
+  bool ExecuteEditCommand(const std::string& command, const std::string& value);
 
  private:
   Element* HitTest(const WebMouseEvent& event);
@@ -102,6 +112,35 @@ class EventHandler {
   // Ctrl+C: a copy event, then (unless cancelled) the selected text onto
   // the clipboard. False when nothing is selected.
   bool CopySelection();
+
+  // Undo history (editing_commands.cc): each edit of a text control or an
+  // editable element records what was there before it.
+  struct EditSnapshot {
+    std::string value;
+    size_t start = 0;
+    size_t end = 0;
+  };
+  struct EditStacks {
+    std::vector<EditSnapshot> undo;
+    std::vector<EditSnapshot> redo;
+  };
+  void RecordEdit(Element& edited);
+  bool EditableCommand(Element& host, const std::string& command,
+                       const std::string& value);
+  bool TextControlCommand(HTMLFormControlElement& control,
+                          const std::string& command, const std::string& value);
+  bool Undo(Element& edited, bool redo);
+  // Tells the frame's client of the link under the pointer when it changed
+  // (editing_commands.cc).
+  void ReportTargetURL(Element* hovered);
+  std::string target_url_;
+
+ public:
+  // Whether an edit of the element can be undone (redone).
+  bool CanUndo(Element& edited, bool redo) const;
+
+ private:
+  std::map<scoped_refptr<Element>, EditStacks> edit_history_;
 
   LocalFrame& frame_;
   scoped_refptr<Element> hovered_;
