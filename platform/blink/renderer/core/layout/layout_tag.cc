@@ -42,6 +42,7 @@
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/core/layout/selector_index.h"
 #include "blink/renderer/core/layout/style_values.h"
+#include "blink/renderer/core/layout/substitution_cache.h"
 
 namespace blink {
 
@@ -490,15 +491,19 @@ class LayoutTag final : public Base, public LayoutBox {
       Base::add_style(style, baseurl);
       return;
     }
-    this->var_dependencies_.Add(style);
     // The custom properties of every rule the element matches are set
     // before any rule's other declarations: the cascade's winners.
     const litehtml::style& own = this->m_style;
     CustomPropertyLookup cascaded = [&own](const std::string& name) {
       return own.get_property(name.c_str());
     };
-    Base::add_style(SubstituteCustomProperties(style, CustomLookup(), cascaded),
-                    baseurl);
+    const SubstitutionCache::Result substituted =
+        SubstitutionCache::Substitute(style, baseurl, CustomLookup(), cascaded);
+    this->var_dependencies_.Add(*substituted.dependencies);
+    if (substituted.parsed)
+      this->m_style.combine(*substituted.parsed);
+    else
+      Base::add_style(*substituted.text, baseurl);
   }
 
   CustomPropertyLookup CustomLookup() const {
