@@ -12,6 +12,7 @@
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/selectable_text.h"
+#include "blink/renderer/core/layout/style_read_cache.h"
 #include "blink/renderer/core/layout/user_agent_style_sheet.h"
 
 namespace blink {
@@ -298,6 +299,7 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
   }
   // The engine's own parsing of styles reads each element's style
   // attribute over both; it does not go into the children.
+  StyleReadCache::Scope reads;
   for (const auto& e : subtree) e->parse_styles(true);
 }
 
@@ -345,6 +347,7 @@ bool LayoutDocument::InsertChildren(const litehtml::element::ptr& parent,
   auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
   if (!tag || children.empty()) return false;
   if (Depth(*parent) + 1 >= kMaxDepth) return false;
+  StyleReadCache::Invalidate();
   litehtml::elements_vector& kids = tag->children();
   auto at = before ? std::find(kids.begin(), kids.end(), before) : kids.end();
   kids.insert(at, children.begin(), children.end());
@@ -373,6 +376,7 @@ void LayoutDocument::InitAfterChange(const litehtml::element::ptr& el) {
 
 void LayoutDocument::RemoveChild(const litehtml::element::ptr& parent,
                                  const litehtml::element::ptr& child) {
+  StyleReadCache::Invalidate();
   if (parent && child) parent->removeChild(child);
 }
 
@@ -381,6 +385,7 @@ void LayoutDocument::SetChildren(const litehtml::element::ptr& parent,
                                  bool style_text) {
   auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
   if (!tag) return;
+  StyleReadCache::Invalidate();
   tag->children() = children;
   for (const auto& child : children) {
     LayoutBox* box = LayoutBox::From(child.get());
@@ -490,6 +495,7 @@ void LayoutDocument::Layout() {
   // user's settings.
   if (cascade_ && cascade_->SetMediaValues(media_values())) Restyle(root());
   container_.BeginLayoutPass();
+  StyleReadCache::Scope reads;
   document_->render(container_.viewport_width());
   SetScroll(scroll_x_, scroll_y_);
 }
@@ -523,6 +529,7 @@ void LayoutDocument::Paint(cairo_t* cr, const litehtml::position& clip,
     cairo_paint(cr);
   }
   if (document_) {
+    StyleReadCache::Scope reads;
     document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), -scroll_x_,
                     -scroll_y_, &clip);
     int vw = viewport_width(), vh = viewport_height();
