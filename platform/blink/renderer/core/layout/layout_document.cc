@@ -243,10 +243,37 @@ MediaValues LayoutDocument::media_values() const {
 }
 
 void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
-  if (!el || !document_) return;
+  RestyleSubtrees({el});
+}
+
+void LayoutDocument::RestyleSubtrees(
+    const std::vector<litehtml::element::ptr>& elements) {
+  if (!document_) return;
+  // Each subtree once: those inside another are styled with it.
+  std::unordered_set<const litehtml::element*> given;
+  for (const auto& el : elements) given.insert(el.get());
+  std::unordered_set<const litehtml::element*> taken;
+  std::vector<litehtml::element::ptr> roots;
+  for (const auto& el : elements) {
+    if (!el || !taken.insert(el.get()).second) continue;
+    bool inside = false;
+    for (auto p = el->parent(); p && !inside; p = p->parent())
+      inside = given.count(p.get()) != 0;
+    if (!inside) roots.push_back(el);
+  }
   // Parents before children: each takes what it inherits from the one
   // above, styled already.
   std::vector<litehtml::element::ptr> subtree;
+  for (const auto& el : roots) ApplyStyleSheets(el, &subtree);
+  // The engine's own parsing of styles reads each element's style
+  // attribute over both; it does not go into the children.
+  StyleReadCache::Scope reads;
+  for (const auto& e : subtree) e->parse_styles(true);
+}
+
+void LayoutDocument::ApplyStyleSheets(
+    const litehtml::element::ptr& el,
+    std::vector<litehtml::element::ptr>* subtree) {
   std::vector<litehtml::element::ptr> stack{el};
   while (!stack.empty()) {
     litehtml::element::ptr e = stack.back();
@@ -256,7 +283,7 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
                                                           : e->get_children_count();
          i-- > 0;)
       stack.push_back(e->get_child(static_cast<int>(i)));
-    subtree.push_back(std::move(e));
+    subtree->push_back(std::move(e));
   }
   // Defaults and the page's sheets, both reaching every element below.
   if (!master_index_)
@@ -297,10 +324,6 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     SelectorIndex::Scope scope(author_index_.get());
     el->apply_stylesheet(author_css_);
   }
-  // The engine's own parsing of styles reads each element's style
-  // attribute over both; it does not go into the children.
-  StyleReadCache::Scope reads;
-  for (const auto& e : subtree) e->parse_styles(true);
 }
 
 void LayoutDocument::CreateEmpty(const std::string& base_url) {

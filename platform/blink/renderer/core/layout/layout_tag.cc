@@ -2842,7 +2842,28 @@ LayoutBox* LayoutBox::From(const litehtml::element* el) {
   const std::type_info& type = typeid(*el);
   if (type == typeid(litehtml::el_text) || type == typeid(litehtml::el_space))
     return nullptr;
-  return dynamic_cast<LayoutBox*>(const_cast<litehtml::element*>(el));
+  // A cast across the hierarchy searches it each time; the way from an
+  // element of one class to its LayoutBox is the same for every element of
+  // that class (no class here inherits virtually).
+  struct Known {
+    const std::type_info* type = nullptr;
+    bool is_box = false;
+    ptrdiff_t offset = 0;
+  };
+  thread_local Known known[32];
+  auto* element = const_cast<litehtml::element*>(el);
+  Known& k = known[(reinterpret_cast<uintptr_t>(&type) >> 4) % std::size(known)];
+  if (k.type == &type) {
+    return k.is_box ? reinterpret_cast<LayoutBox*>(
+                          reinterpret_cast<char*>(element) + k.offset)
+                    : nullptr;
+  }
+  LayoutBox* box = dynamic_cast<LayoutBox*>(element);
+  k.type = &type;
+  k.is_box = box != nullptr;
+  k.offset = box ? reinterpret_cast<char*>(box) - reinterpret_cast<char*>(element)
+                 : 0;
+  return box;
 }
 
 std::shared_ptr<litehtml::element> CreateLayoutTag(
