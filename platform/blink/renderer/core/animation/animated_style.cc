@@ -6,6 +6,7 @@
 #include "blink/renderer/core/animation/document_animations.h"
 #include "blink/renderer/core/animation/interpolation.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/style_read_cache.h"
 
 namespace blink {
 
@@ -29,6 +30,7 @@ bool LayoutBox::SetAnimatedStyle(
 }
 
 void LayoutBox::ReapplyAnimatedStyle() {
+  StyleReadCache::Invalidate();
   litehtml::element* el = AsElement();
   // Values the engine's styling does not read (painting does) only need
   // to be in the style: most animations are of opacity and transforms.

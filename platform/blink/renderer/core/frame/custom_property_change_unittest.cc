@@ -128,6 +128,17 @@ const ChangeCase kPaintCases[] = {
      SET_ROOT("--c", "#10a0a0"), false,
      "<body><div style='height:40px;background:#10a0a0'></div>"
      "<div style='height:40px;background:#10a0a0'></div>"},
+    {"readers inside an element whose ::before reads it",
+     "<style>:root{--c:#1060d0} .o::before{content:'';display:block;"
+     "height:30px;background:var(--c)} .i{height:30px;background:var(--c)}"
+     " .t{color:var(--c);font-size:30px}</style>"
+     "<body><div class=o><div class=i></div><div class=t>Text</div></div>"
+     "<div class=i></div>",
+     SET_ROOT("--c", "#10a010"), false,
+     "<body><div style='height:30px;background:#10a010'></div>"
+     "<div style='height:30px;background:#10a010'></div>"
+     "<div style='color:#10a010;font-size:30px'>Text</div>"
+     "<div style='height:30px;background:#10a010'></div>"},
     {"removed: the declared value comes back",
      "<style>:root{--c:#1060d0} .a{height:60px;background:var(--c)}</style>"
      "<body style='--c:#c000c0'><div class=a></div>",

@@ -84,7 +84,7 @@ bool LayoutDocument::RestyleForCustomProperties(
     layout = layout || target != e || HasGeneratedBoxes(*target);
     readers.push_back(target);
   }
-  for (const litehtml::element::ptr& reader : readers) Restyle(reader);
+  RestyleSubtrees(readers);
   return layout;
 }
 

@@ -12,6 +12,7 @@
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/selectable_text.h"
+#include "blink/renderer/core/layout/style_read_cache.h"
 #include "blink/renderer/core/layout/user_agent_style_sheet.h"
 
 namespace blink {
@@ -242,10 +243,37 @@ MediaValues LayoutDocument::media_values() const {
 }
 
 void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
-  if (!el || !document_) return;
+  RestyleSubtrees({el});
+}
+
+void LayoutDocument::RestyleSubtrees(
+    const std::vector<litehtml::element::ptr>& elements) {
+  if (!document_) return;
+  // Each subtree once: those inside another are styled with it.
+  std::unordered_set<const litehtml::element*> given;
+  for (const auto& el : elements) given.insert(el.get());
+  std::unordered_set<const litehtml::element*> taken;
+  std::vector<litehtml::element::ptr> roots;
+  for (const auto& el : elements) {
+    if (!el || !taken.insert(el.get()).second) continue;
+    bool inside = false;
+    for (auto p = el->parent(); p && !inside; p = p->parent())
+      inside = given.count(p.get()) != 0;
+    if (!inside) roots.push_back(el);
+  }
   // Parents before children: each takes what it inherits from the one
   // above, styled already.
   std::vector<litehtml::element::ptr> subtree;
+  for (const auto& el : roots) ApplyStyleSheets(el, &subtree);
+  // The engine's own parsing of styles reads each element's style
+  // attribute over both; it does not go into the children.
+  StyleReadCache::Scope reads;
+  for (const auto& e : subtree) e->parse_styles(true);
+}
+
+void LayoutDocument::ApplyStyleSheets(
+    const litehtml::element::ptr& el,
+    std::vector<litehtml::element::ptr>* subtree) {
   std::vector<litehtml::element::ptr> stack{el};
   while (!stack.empty()) {
     litehtml::element::ptr e = stack.back();
@@ -255,7 +283,7 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
                                                           : e->get_children_count();
          i-- > 0;)
       stack.push_back(e->get_child(static_cast<int>(i)));
-    subtree.push_back(std::move(e));
+    subtree->push_back(std::move(e));
   }
   // Defaults and the page's sheets, both reaching every element below.
   if (!master_index_)
@@ -296,9 +324,6 @@ void LayoutDocument::Restyle(const litehtml::element::ptr& el) {
     SelectorIndex::Scope scope(author_index_.get());
     el->apply_stylesheet(author_css_);
   }
-  // The engine's own parsing of styles reads each element's style
-  // attribute over both; it does not go into the children.
-  for (const auto& e : subtree) e->parse_styles(true);
 }
 
 void LayoutDocument::CreateEmpty(const std::string& base_url) {
@@ -345,6 +370,7 @@ bool LayoutDocument::InsertChildren(const litehtml::element::ptr& parent,
   auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
   if (!tag || children.empty()) return false;
   if (Depth(*parent) + 1 >= kMaxDepth) return false;
+  StyleReadCache::Invalidate();
   litehtml::elements_vector& kids = tag->children();
   auto at = before ? std::find(kids.begin(), kids.end(), before) : kids.end();
   kids.insert(at, children.begin(), children.end());
@@ -373,6 +399,7 @@ void LayoutDocument::InitAfterChange(const litehtml::element::ptr& el) {
 
 void LayoutDocument::RemoveChild(const litehtml::element::ptr& parent,
                                  const litehtml::element::ptr& child) {
+  StyleReadCache::Invalidate();
   if (parent && child) parent->removeChild(child);
 }
 
@@ -381,6 +408,7 @@ void LayoutDocument::SetChildren(const litehtml::element::ptr& parent,
                                  bool style_text) {
   auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
   if (!tag) return;
+  StyleReadCache::Invalidate();
   tag->children() = children;
   for (const auto& child : children) {
     LayoutBox* box = LayoutBox::From(child.get());
@@ -490,6 +518,7 @@ void LayoutDocument::Layout() {
   // user's settings.
   if (cascade_ && cascade_->SetMediaValues(media_values())) Restyle(root());
   container_.BeginLayoutPass();
+  StyleReadCache::Scope reads;
   document_->render(container_.viewport_width());
   SetScroll(scroll_x_, scroll_y_);
 }
@@ -523,6 +552,7 @@ void LayoutDocument::Paint(cairo_t* cr, const litehtml::position& clip,
     cairo_paint(cr);
   }
   if (document_) {
+    StyleReadCache::Scope reads;
     document_->draw(reinterpret_cast<litehtml::uint_ptr>(cr), -scroll_x_,
                     -scroll_y_, &clip);
     int vw = viewport_width(), vh = viewport_height();

@@ -48,6 +48,9 @@ class LayoutDocument {
   // Styles `el` and its subtree afresh, for changed classes, ids,
   // attributes or style sheets. Layout must follow.
   void Restyle(const litehtml::element::ptr& el);
+  // The same for each of `elements` (those inside another once, with it),
+  // the sheets applied to all of them before any is styled.
+  void RestyleSubtrees(const std::vector<litehtml::element::ptr>& elements);
   // After only custom properties `names` of `el`'s own declarations
   // changed: styles `el` alone again, then the elements of its subtree
   // that read them (each with its subtree). Returns whether any of them
@@ -165,6 +168,11 @@ class LayoutDocument {
   litehtml::context* context() { return &context_; }
 
  private:
+  // Clears the used styles of `el`'s subtree (into `subtree`, parents
+  // first) and applies every sheet to it.
+  void ApplyStyleSheets(const litehtml::element::ptr& el,
+                        std::vector<litehtml::element::ptr>* subtree);
+
   PageContainer container_;
   litehtml::context context_;
   std::shared_ptr<litehtml::document> document_;

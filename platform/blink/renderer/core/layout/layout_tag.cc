@@ -40,8 +40,11 @@
 #include "blink/renderer/core/layout/item_layout_cache.h"
 #include "blink/renderer/core/layout/grid_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/core/layout/property_names.h"
 #include "blink/renderer/core/layout/selector_index.h"
+#include "blink/renderer/core/layout/style_read_cache.h"
 #include "blink/renderer/core/layout/style_values.h"
+#include "blink/renderer/core/layout/substitution_cache.h"
 
 namespace blink {
 
@@ -404,6 +407,7 @@ class LayoutTag final : public Base, public LayoutBox {
   litehtml::element* AsElement() override { return this; }
 
   void ClearUsedStyles() override {
+    StyleReadCache::Invalidate();
     this->var_dependencies_.Clear();
     this->m_used_styles.clear();
     this->m_style.clear();
@@ -458,6 +462,8 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void apply_stylesheet(const litehtml::css& stylesheet) override {
+    // Declarations change all along: nothing read stays.
+    StyleReadCache::Pause pause;
     // Anonymous boxes are no elements of the page: no selector matches
     // them (the text inside takes no styles of its own either).
     const char* tag = this->get_tagName();
@@ -486,19 +492,47 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void add_style(const litehtml::tstring& style,
                  const litehtml::tstring& baseurl) override {
+    StyleReadCache::Invalidate();
     if (style.find("var(") == std::string::npos) {
       Base::add_style(style, baseurl);
       return;
     }
-    this->var_dependencies_.Add(style);
     // The custom properties of every rule the element matches are set
     // before any rule's other declarations: the cascade's winners.
     const litehtml::style& own = this->m_style;
     CustomPropertyLookup cascaded = [&own](const std::string& name) {
       return own.get_property(name.c_str());
     };
-    Base::add_style(SubstituteCustomProperties(style, CustomLookup(), cascaded),
-                    baseurl);
+    const SubstitutionCache::Result substituted =
+        SubstitutionCache::Substitute(style, baseurl, CustomLookup(), cascaded);
+    this->var_dependencies_.Add(*substituted.dependencies);
+    if (substituted.parsed)
+      this->m_style.combine(*substituted.parsed);
+    else
+      Base::add_style(*substituted.text, baseurl);
+  }
+
+  // The engine's lookup (the element's own declaration, else for what
+  // inherits, or says "inherit", the parent's), remembered while styles
+  // stay as they are.
+  const litehtml::tchar_t* get_style_property(
+      const litehtml::tchar_t* name, bool inherited,
+      const litehtml::tchar_t* def) const override {
+    const uint32_t id =
+        StyleReadCache::active() && name ? InternPropertyName(name) : 0;
+    if (!id) return Base::get_style_property(name, inherited, def);
+    const uint32_t key = id << 1 | (inherited ? 1u : 0u);
+    const char* value;
+    if (!StyleReadCache::Find(read_serial_, key, &value)) {
+      value = this->m_style.get_property(name);
+      if ((value && !g_ascii_strcasecmp(value, "inherit")) ||
+          (!value && inherited)) {
+        if (auto parent = this->parent())
+          value = parent->get_style_property(name, inherited, nullptr);
+      }
+      StyleReadCache::Store(read_serial_, key, value);
+    }
+    return value ? value : def;
   }
 
   CustomPropertyLookup CustomLookup() const {
@@ -524,6 +558,7 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void set_attr(const litehtml::tchar_t* name,
                 const litehtml::tchar_t* value) override {
+    StyleReadCache::Invalidate();
     if (name && value && !std::strcmp(name, "style")) {
       Base::set_attr(name, RewriteDeclarationValues(value).c_str());
       return;
@@ -532,6 +567,7 @@ class LayoutTag final : public Base, public LayoutBox {
   }
 
   void RemoveAttribute(const std::string& name) override {
+    StyleReadCache::Invalidate();
     this->m_attrs.erase(name);
   }
 
@@ -725,6 +761,9 @@ class LayoutTag final : public Base, public LayoutBox {
                kids.end());
     std::string style_attribute;
     const bool substituted = SubstituteStyleAttribute(&style_attribute);
+    // The engine adds the style attribute's declarations first thing.
+    if (!animated_style_.empty() || this->get_attr("style"))
+      StyleReadCache::Invalidate();
     ApplyAnimatedStyle(this->m_style);
     Base::parse_styles(is_reparse);
     NoteStyled(this->m_style);
@@ -1714,6 +1753,7 @@ class LayoutTag final : public Base, public LayoutBox {
       changed = true;
     }
     if (!changed) return;
+    StyleReadCache::Invalidate();
     kids.swap(out);
     for (auto& child : kids) {
       const char* tag = child->get_tagName();
@@ -1734,6 +1774,7 @@ class LayoutTag final : public Base, public LayoutBox {
       return tag && !std::strcmp(tag, kAnonymousFlexItemTag);
     };
     if (std::none_of(kids.begin(), kids.end(), is_anonymous)) return;
+    StyleReadCache::Invalidate();
     litehtml::elements_vector out;
     for (auto& child : kids) {
       if (!is_anonymous(child)) {
@@ -2744,6 +2785,7 @@ class LayoutTag final : public Base, public LayoutBox {
   int last_x_ = 0;
   int last_y_ = 0;
   int last_max_width_ = 0;
+  const uint64_t read_serial_ = StyleReadCache::NewElementSerial();
 };
 
 namespace {
@@ -2800,7 +2842,28 @@ LayoutBox* LayoutBox::From(const litehtml::element* el) {
   const std::type_info& type = typeid(*el);
   if (type == typeid(litehtml::el_text) || type == typeid(litehtml::el_space))
     return nullptr;
-  return dynamic_cast<LayoutBox*>(const_cast<litehtml::element*>(el));
+  // A cast across the hierarchy searches it each time; the way from an
+  // element of one class to its LayoutBox is the same for every element of
+  // that class (no class here inherits virtually).
+  struct Known {
+    const std::type_info* type = nullptr;
+    bool is_box = false;
+    ptrdiff_t offset = 0;
+  };
+  thread_local Known known[32];
+  auto* element = const_cast<litehtml::element*>(el);
+  Known& k = known[(reinterpret_cast<uintptr_t>(&type) >> 4) % std::size(known)];
+  if (k.type == &type) {
+    return k.is_box ? reinterpret_cast<LayoutBox*>(
+                          reinterpret_cast<char*>(element) + k.offset)
+                    : nullptr;
+  }
+  LayoutBox* box = dynamic_cast<LayoutBox*>(element);
+  k.type = &type;
+  k.is_box = box != nullptr;
+  k.offset = box ? reinterpret_cast<char*>(box) - reinterpret_cast<char*>(element)
+                 : 0;
+  return box;
 }
 
 std::shared_ptr<litehtml::element> CreateLayoutTag(

@@ -138,6 +138,12 @@ void VarDependencies::Add(std::string_view declarations) {
   });
 }
 
+void VarDependencies::Add(const VarDependencies& other) {
+  for (uint32_t id : other.paint_) AddUnique(&paint_, id);
+  for (uint32_t id : other.layout_) AddUnique(&layout_, id);
+  all_ = all_ || other.all_;
+}
+
 void VarDependencies::Clear() {
   paint_.clear();
   layout_.clear();

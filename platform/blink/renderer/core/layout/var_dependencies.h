@@ -17,6 +17,8 @@ class VarDependencies {
  public:
   // Notes the var()s of `declarations` (a declaration block).
   void Add(std::string_view declarations);
+  // Notes what `other` notes too.
+  void Add(const VarDependencies& other);
   void Clear();
   bool empty() const { return paint_.empty() && layout_.empty() && !all_; }
 
