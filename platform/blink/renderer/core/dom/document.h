@@ -34,6 +34,7 @@ class Comment;
 class DocumentFragment;
 class DocumentLayout;
 class DocumentType;
+class FontFaceSet;
 class DOMImplementation;
 class DOMSelection;
 class Element;
@@ -117,6 +118,9 @@ class Document : public ContainerNode {
   }
   void SetClient(DocumentClient* client) { client_ = client; }
   LocalDOMWindow* domWindow() const { return window_; }
+  // document.fonts, made when first asked for.
+  FontFaceSet* fonts();
+  FontFaceSet* fonts_if_created() const { return fonts_.get(); }
   void SetDOMWindow(LocalDOMWindow* window);
   // The selection of a document a window shows (null otherwise).
   DOMSelection* GetSelection();
@@ -264,6 +268,7 @@ class Document : public ContainerNode {
   std::string last_title_;
   scoped_refptr<DOMSelection> selection_;
   scoped_refptr<DOMImplementation> implementation_;
+  scoped_refptr<FontFaceSet> fonts_;
 };
 
 }  // namespace blink
