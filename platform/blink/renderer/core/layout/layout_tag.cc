@@ -1103,6 +1103,8 @@ class LayoutTag final : public Base, public LayoutBox {
           litehtml::css_units_px);
     }
     const bool own_layout = flex_ || grid_;
+    // Its text may have changed since it was styled.
+    if (dir_auto_) ReadDirection();
     if (!own_layout && (Container()->saw_text_breaking() ||
                         Container()->saw_hyphens_or_tabs()))
       RegroupOwnText();
@@ -1174,6 +1176,9 @@ class LayoutTag final : public Base, public LayoutBox {
   void ReadDirection() {
     const char* direction = this->get_style_property("direction", true, nullptr);
     rtl_ = direction && !std::strcmp(direction, "rtl");
+    const char* dir = this->get_attr("dir");
+    dir_auto_ = dir && !g_ascii_strcasecmp(dir, "auto");
+    if (dir_auto_) rtl_ = FirstStrongIsRightToLeft(*this);
     const char* align = this->get_style_property("text-align", true, nullptr);
     const bool start = !align || !std::strcmp(align, "start");
     const bool end = align && !std::strcmp(align, "end");

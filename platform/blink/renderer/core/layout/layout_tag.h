@@ -307,6 +307,8 @@ class LayoutBox {
   TextGrouping text_grouping_;
   // direction: rtl (lines start at the right, runs ordered right to left).
   bool rtl_ = false;
+  // dir=auto: the direction comes from its text.
+  bool dir_auto_ = false;
   int clamp_last_top_ = -1;
   int clamp_bottom_ = -1;
   litehtml::css_offsets sticky_offsets_;

@@ -275,6 +275,28 @@ TEST_F(TextBreakingPageTest, PaintsAsItsReference) {
   }
 }
 
+// Right-to-left runs of a page's text show in their order, as boxes that
+// are no text (inline blocks, which keep the order they are in) show them.
+TEST_F(TextBreakingPageTest, RightToLeftRunsOfThePageShowInTheirOrder) {
+  const std::string a = "\u05d0\u05d1\u05d2", b = "\u05d3\u05d4\u05d5";
+  const std::string ib = "<span style='display:inline-block'>";
+  struct Pair {
+    std::string page, reference;
+  } pairs[] = {
+      {"<div style='width:200px'>abc " + a + " " + b + "</div>",
+       "<div>abc " + ib + b + "</span> " + ib + a + "</span></div>"},
+      {"<div dir=auto style='width:200px'>" + a + " " + b + "</div>",
+       "<div style='width:200px;text-align:right'>" + ib + b + "</span> " + ib +
+           a + "</span></div>"},
+      {"<div dir=auto style='width:200px'>abc " + a + "</div>",
+       "<div style='width:200px'>abc " + ib + a + "</span></div>"},
+  };
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(pair.page);
+    EXPECT_LE(DifferingPixels(Paint(pair.page), Paint(pair.reference)), 10);
+  }
+}
+
 TEST_F(TextBreakingPageTest, ScriptChangesRegroupTheText) {
   const std::string page =
       "<div id=t style='width:100px'>ab abcdefghijk hyphen&shy;ation</div>";
