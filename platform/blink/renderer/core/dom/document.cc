@@ -1,5 +1,6 @@
 #include "blink/renderer/core/dom/document.h"
 
+#include "blink/renderer/core/css/font_face.h"
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/custom_element.h"
 #include "blink/renderer/core/dom/document_fragment.h"
@@ -33,6 +34,12 @@ scoped_refptr<Document> Document::CreateHTML(const GURL& url) {
 
 void Document::Trace(ScriptWrappableVisitor& visitor) const {
   ContainerNode::Trace(visitor);
+  visitor.Trace(fonts_.get());
+}
+
+FontFaceSet* Document::fonts() {
+  if (!fonts_) fonts_ = FontFaceSet::Create(*this);
+  return fonts_.get();
 }
 
 void Document::GuardRelease() {
@@ -48,6 +55,7 @@ bool Document::PrepareForDestruction(std::vector<Node*>& dying) {
 void Document::TakeDownTree() {
   if (tree_taken_down_)
     return;
+  if (fonts_) fonts_->DocumentGone();
   // Nodes of the tree hold guard references; keep this object while they
   // go.
   ++guard_count_;

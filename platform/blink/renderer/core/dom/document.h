@@ -35,6 +35,7 @@ class Comment;
 class DocumentFragment;
 class DocumentLayout;
 class DocumentType;
+class FontFaceSet;
 class DOMImplementation;
 class DOMSelection;
 class Element;
@@ -122,6 +123,9 @@ class Document : public ContainerNode {
   }
   void SetClient(DocumentClient* client) { client_ = client; }
   LocalDOMWindow* domWindow() const { return window_; }
+  // document.fonts, made when first asked for.
+  FontFaceSet* fonts();
+  FontFaceSet* fonts_if_created() const { return fonts_.get(); }
   void SetDOMWindow(LocalDOMWindow* window);
   // The selection of a document a window shows (null otherwise).
   DOMSelection* GetSelection();
@@ -275,6 +279,7 @@ class Document : public ContainerNode {
 
  private:
   AdoptedSheetList adopted_sheets_;
+  scoped_refptr<FontFaceSet> fonts_;
 };
 
 }  // namespace blink

@@ -10,6 +10,7 @@ namespace blink {
 class DocumentAnimations;
 class Element;
 class Text;
+class WebFonts;
 
 // A rectangle in CSS pixels.
 struct LayoutRect {
@@ -99,6 +100,10 @@ class DocumentLayout {
   // The animations of the document on its timeline (null when none run
   // here).
   virtual DocumentAnimations* Animations() { return nullptr; }
+  // The page's web fonts (null when it has none here), and a layout of
+  // what changed, which asks for the fonts its text uses.
+  virtual WebFonts* Fonts() { return nullptr; }
+  virtual void LayOutNow() {}
 };
 
 }  // namespace blink

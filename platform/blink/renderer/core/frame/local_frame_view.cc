@@ -5,6 +5,7 @@
 #include "base/functional/bind.h"
 #include "blink/renderer/core/animation/frame_animations.h"
 #include "blink/renderer/core/css/cssom/css_style_sheet.h"
+#include "blink/renderer/core/css/font_face.h"
 #include "blink/renderer/core/css/style_engine.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
@@ -354,6 +355,9 @@ void LocalFrameView::OnWebFontsChanged() {
   // Every text measured in the fallback is measured again.
   StyleSheetsChanged();
   ScheduleFrame();
+  if (Document* doc = document()) {
+    if (FontFaceSet* fonts = doc->fonts_if_created()) fonts->FontsChanged();
+  }
 }
 
 void LocalFrameView::SheetsCollected(const std::vector<Sheet>& sheets) {

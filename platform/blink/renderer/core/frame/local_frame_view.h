@@ -171,6 +171,11 @@ class LocalFrameView : public LayoutMirror::Client,
                         std::optional<double> y) override;
   bool MatchMedia(const std::string& query) override;
   DocumentAnimations* Animations() override;
+  WebFonts* Fonts() override { return &layout_.container()->web_fonts(); }
+  // Out of a frame: the next one paints what it laid out.
+  void LayOutNow() override {
+    if (UpdateLayout()) ScheduleFrame();
+  }
   // A frame of the frame clock: the document's animations move on.
   void TickAnimations(double now_ms);
 

@@ -4,6 +4,8 @@
 #include <pango/pango.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,10 @@ bool IsRightToLeft(gunichar c) {
   }
 }
 
+// Words and spaces, the page's own (ours) too: mends reading every word
+// of a page made from its document model as an object.
 bool IsText(const litehtml::element& el) {
-  return typeid(el) == typeid(litehtml::el_text) ||
-         typeid(el) == typeid(litehtml::el_space);
+  return dynamic_cast<const litehtml::el_text*>(&el) != nullptr;
 }
 
 }  // namespace
@@ -41,6 +44,37 @@ bool HasRightToLeftText(std::string_view text) {
     if (IsRightToLeft(g_utf8_get_char(c))) return true;
   }
   return false;
+}
+
+bool FirstStrongIsRightToLeft(const litehtml::element& el) {
+  std::string text;
+  std::function<void(const litehtml::element&)> visit =
+      [&](const litehtml::element& e) {
+        for (size_t i = 0; i < e.get_children_count(); ++i) {
+          auto child = const_cast<litehtml::element&>(e).get_child(i);
+          if (IsText(*child)) {
+            std::string piece;
+            child->get_text(piece);
+            text += piece;
+            continue;
+          }
+          const char* tag = child->get_tagName();
+          if (child->get_attr("dir") ||
+              (tag && (!strcmp(tag, "bdi") || !strcmp(tag, "script") ||
+                       !strcmp(tag, "style") || !strcmp(tag, "textarea") ||
+                       !strcmp(tag, "input"))))
+            continue;
+          visit(*child);
+        }
+      };
+  visit(el);
+  if (!HasRightToLeftText(text)) return false;
+  // A neutral paragraph takes the direction of its first strong character.
+  PangoDirection base = PANGO_DIRECTION_NEUTRAL;
+  guint8* levels = pango_log2vis_get_embedding_levels(
+      text.c_str(), static_cast<int>(text.size()), &base);
+  g_free(levels);
+  return base == PANGO_DIRECTION_RTL;
 }
 
 void ReorderLineItems(const litehtml::elements_vector& line, bool rtl) {

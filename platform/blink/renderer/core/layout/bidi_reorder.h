@@ -10,6 +10,12 @@ namespace blink {
 // Whether `text` has a character written right to left (Hebrew, Arabic...).
 bool HasRightToLeftText(std::string_view text);
 
+// The direction dir=auto gives `el`: that of the first character with a
+// strong direction in its text, leaving out what has a direction of its
+// own (descendants with a dir attribute, bdi, scripts, styles, text
+// fields). False (left to right) when none has one.
+bool FirstStrongIsRightToLeft(const litehtml::element& el);
+
 // The items of one line box (its words, spaces and inline blocks, in the
 // order of the text) moved to where the Unicode bidirectional algorithm
 // shows them, within the span they took; `rtl` is the paragraph's

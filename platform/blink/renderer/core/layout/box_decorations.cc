@@ -13,6 +13,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/page_container.h"
+#include "blink/renderer/core/layout/text_breaking.h"
 #include "blink/renderer/platform/graphics/blur.h"
 
 namespace blink {
@@ -496,6 +497,8 @@ std::string LonghandDeclarations(const std::string& property,
                                         const std::string& value,
                                         std::string* engine_value) {
   *engine_value = value;
+  if (property == "white-space")
+    return WhiteSpaceDeclarations(value, engine_value);
   if (property == "outline") {
     // The engine keeps no outline of its own: the shorthand sets its
     // longhands, so that a later longhand overrides it as it should.

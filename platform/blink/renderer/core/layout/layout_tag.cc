@@ -809,6 +809,7 @@ class LayoutTag final : public Base, public LayoutBox {
     }
     line_clamp_ = ReadLineClamp(display);
     break_words_ = BreaksWords();
+    ReadTextBreakingStyle();
     ReadDirection();
     // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
@@ -1141,6 +1142,11 @@ class LayoutTag final : public Base, public LayoutBox {
           litehtml::css_units_px);
     }
     const bool own_layout = flex_ || grid_;
+    // Its text may have changed since it was styled.
+    if (dir_auto_) ReadDirection();
+    if (!own_layout && (Container()->saw_text_breaking() ||
+                        Container()->saw_hyphens_or_tabs()))
+      RegroupOwnText();
     int ret = own_layout ? RenderFlex(x, y, max_width, second_pass)
                          : Base::render(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
@@ -1165,13 +1171,16 @@ class LayoutTag final : public Base, public LayoutBox {
     // Words wider than the box, cut to fit, take their lines again.
     if (break_words_ && !own_layout && BreakOverwideWords(this->m_pos.width))
       ret = Base::render(x, y, max_width, second_pass);
-    if (!own_layout && (rtl_ || Container()->saw_right_to_left_text())) {
+    const bool finish = Container()->saw_hyphens_or_tabs();
+    const bool reorder = rtl_ || Container()->saw_right_to_left_text();
+    if (!own_layout && (finish || reorder)) {
       litehtml::elements_vector items;
       for (const auto& box : this->m_boxes) {
         if (box->get_type() != litehtml::box_line) continue;
         items.clear();
         box->get_elements(items);
-        ReorderLineItems(items, rtl_);
+        if (finish) FinishLine(items, box->left(), *Container());
+        if (reorder) ReorderLineItems(items, rtl_);
       }
     }
     if (line_clamp_ > 0 && !own_layout) ClampLines();
@@ -1182,11 +1191,33 @@ class LayoutTag final : public Base, public LayoutBox {
     return ret;
   }
 
+  void ReadTextBreakingStyle() {
+    text_breaking_ = ReadTextBreaking(*this);
+    if (!text_breaking_) return;
+    Container()->NoteTextBreaking();
+  }
+
+  void RegroupOwnText() {
+    RegroupText(
+        this,
+        [](const litehtml::element& el) {
+          LayoutBox* box = LayoutBox::From(&el);
+          return box ? box->text_breaking() : ReadTextBreaking(el);
+        },
+        [](const litehtml::element& el) -> TextGrouping* {
+          LayoutBox* box = LayoutBox::From(&el);
+          return box ? box->text_grouping() : nullptr;
+        });
+  }
+
   // A right-to-left box starts its lines at the right unless its
   // alignment says otherwise ("start" and "end" follow the direction).
   void ReadDirection() {
     const char* direction = this->get_style_property("direction", true, nullptr);
     rtl_ = direction && !std::strcmp(direction, "rtl");
+    const char* dir = this->get_attr("dir");
+    dir_auto_ = dir && !g_ascii_strcasecmp(dir, "auto");
+    if (dir_auto_) rtl_ = FirstStrongIsRightToLeft(*this);
     const char* align = this->get_style_property("text-align", true, nullptr);
     const bool start = !align || !std::strcmp(align, "start");
     const bool end = align && !std::strcmp(align, "end");
@@ -1220,7 +1251,10 @@ class LayoutTag final : public Base, public LayoutBox {
       litehtml::elements_vector& kids = tag->children();
       for (size_t i = 0; i < kids.size(); ++i) {
         litehtml::element::ptr child = kids[i];
-        if (typeid(*child) != typeid(litehtml::el_text)) {
+        // Any word, the page's own (ours) too: mends cutting only those the
+        // engine made itself.
+        if (!dynamic_cast<litehtml::el_text*>(child.get()) ||
+            child->is_space()) {
           LayoutBox* box = LayoutBox::From(child.get());
           auto* inner = dynamic_cast<litehtml::html_tag*>(child.get());
           if (box && inner && box->breaks_words() &&

@@ -13,6 +13,7 @@
 #include "blink/renderer/core/layout/style_cascade.h"
 #include "blink/renderer/core/layout/var_dependencies.h"
 #include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/text_breaking.h"
 
 namespace blink {
 
@@ -104,6 +105,8 @@ class LayoutBox {
   virtual ~LayoutBox() = default;
   virtual litehtml::element* AsElement() = 0;
   bool breaks_words() const { return break_words_; }
+  uint8_t text_breaking() const { return text_breaking_; }
+  TextGrouping* text_grouping() { return &text_grouping_; }
 
   Element* dom_element() const { return dom_element_; }
   void set_dom_element(Element* element) { dom_element_ = element; }
@@ -299,8 +302,13 @@ class LayoutBox {
   int line_clamp_ = 0;
   // overflow-wrap or word-break let words wider than the line break.
   bool break_words_ = false;
+  // TextBreakingBits of its style, and its text as last regrouped.
+  uint8_t text_breaking_ = 0;
+  TextGrouping text_grouping_;
   // direction: rtl (lines start at the right, runs ordered right to left).
   bool rtl_ = false;
+  // dir=auto: the direction comes from its text.
+  bool dir_auto_ = false;
   int clamp_last_top_ = -1;
   int clamp_bottom_ = -1;
   litehtml::css_offsets sticky_offsets_;

@@ -611,6 +611,10 @@ void PageContainer::split_text(
       if (!saw_right_to_left_text_)
         saw_right_to_left_text_ = HasRightToLeftText(
             std::string_view(start, static_cast<size_t>(end - start)));
+      if (!saw_hyphens_or_tabs_)
+        saw_hyphens_or_tabs_ =
+            std::string_view(start, static_cast<size_t>(end - start))
+                .find("\xC2\xAD") != std::string_view::npos;
       // Scripts written without spaces (Chinese, Japanese, Thai...) break
       // between their characters and words, and no line starts with a
       // closing mark: the Unicode line-breaking opportunities.
@@ -643,6 +647,7 @@ void PageContainer::split_text(
   for (const char* c = text; *c; ++c) {
     if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' || *c == '\f') {
       word(start, c);
+      if (*c == '\t') saw_hyphens_or_tabs_ = true;
       const char space[2] = {*c, 0};
       on_space(space);
       start = c + 1;

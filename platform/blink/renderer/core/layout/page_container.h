@@ -163,6 +163,12 @@ class PageContainer : public litehtml::document_container {
   }
   // Some text of the page runs right to left: lines must be reordered.
   bool saw_right_to_left_text() const { return saw_right_to_left_text_; }
+  // Some style of the page breaks text the engine's way does not (see
+  // text_breaking.h): blocks regroup their text before laying it out.
+  bool saw_text_breaking() const { return saw_text_breaking_; }
+  void NoteTextBreaking() { saw_text_breaking_ = true; }
+  // Some text has soft hyphens or tabs: laid out lines are finished.
+  bool saw_hyphens_or_tabs() const { return saw_hyphens_or_tabs_; }
   // `text` cut between its characters into pieces no wider than `width`
   // (each at least one character).
   std::vector<std::string> SplitToWidth(const std::string& text,
@@ -317,6 +323,8 @@ class PageContainer : public litehtml::document_container {
   };
   std::vector<LineClamp> line_clamps_;
   bool saw_right_to_left_text_ = false;
+  bool saw_text_breaking_ = false;
+  bool saw_hyphens_or_tabs_ = false;
   void DrawHeldWord(cairo_t* cr, const PendingWord& word);
   std::unique_ptr<WebFonts> web_fonts_;
   std::set<PageFont*> fonts_;

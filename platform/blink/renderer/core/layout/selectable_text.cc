@@ -37,4 +37,11 @@ void SelectablePiece::PaintHighlight(litehtml::element& piece,
   cairo_restore(cr);
 }
 
+std::string SelectablePiece::WithHyphen(const std::string& text) {
+  static const char kSoftHyphen[] = "\xC2\xAD";
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, kSoftHyphen))
+    return text;
+  return text.substr(0, text.size() - 2) + "-";
+}
+
 }  // namespace blink

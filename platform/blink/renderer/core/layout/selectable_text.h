@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include <litehtml/litehtml.h>
 #include <litehtml/el_space.h>
@@ -23,19 +24,25 @@ class SelectablePiece {
   }
   void ClearSelected() { begin_ = end_ = 0; }
   bool HasSelection() const { return end_ > begin_; }
+  // Whether the piece ends a line at its soft hyphen, which then shows.
+  void SetShowsHyphen(bool shows) { shows_hyphen_ = shows; }
 
  protected:
   // Fills the selected part's box, `text` being what the piece shows.
   void PaintHighlight(litehtml::element& piece, const std::string& text,
                       litehtml::uint_ptr hdc, int x, int y);
+  bool shows_hyphen() const { return shows_hyphen_; }
+  // `text` with a hyphen in place of the soft hyphen ending it.
+  static std::string WithHyphen(const std::string& text);
 
  private:
   size_t begin_ = 0;
   size_t end_ = 0;
+  bool shows_hyphen_ = false;
 };
 
 template <typename Base>
-class Selectable final : public Base, public SelectablePiece {
+class Selectable : public Base, public SelectablePiece {
  public:
   Selectable(const char* text, const std::shared_ptr<litehtml::document>& doc)
       : Base(text, doc) {}
@@ -43,7 +50,16 @@ class Selectable final : public Base, public SelectablePiece {
             const litehtml::position* clip) override {
     if (HasSelection())
       PaintHighlight(*this, this->m_text, hdc, x, y);
+    if (!shows_hyphen()) {
+      Base::draw(hdc, x, y, clip);
+      return;
+    }
+    std::string& shown =
+        this->m_use_transformed ? this->m_transformed_text : this->m_text;
+    std::string text = shown;
+    shown = WithHyphen(text);
     Base::draw(hdc, x, y, clip);
+    shown = text;
   }
 };
 

@@ -254,6 +254,12 @@ TEST(TextPropertiesTest, RightToLeftRunsShowInTheirOrder) {
       {"dir=RTL", "text-align:left", a + " " + b, {b, a}, false},
       {"dir=rtl", "text-align:end", a + " " + b, {b, a}, false},
       {"", "", "abc def", {"abc", "def"}, false},
+      // dir=auto: the first strong character's direction.
+      {"dir=auto", "", a + " " + b, {b, a}, true},
+      {"dir=AUTO", "", "123 " + a + " abc", {"abc", a, "123"}, true},
+      {"dir=auto", "", "abc " + a + " " + b, {"abc", b, a}, false},
+      {"dir=auto", "", "<b dir=ltr>abc</b> " + a, {a, "abc"}, true},
+      {"dir=auto", "", "<script>x</script>123 456", {"123", "456"}, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.attributes + " / " + k.style + " / " + k.text);

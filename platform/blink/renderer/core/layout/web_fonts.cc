@@ -569,6 +569,14 @@ struct WebFonts::Face {
   std::vector<std::string> urls;
   State state = State::kUnloaded;
   std::string fc_family;
+  // A script face's bytes, when it was made from them.
+  std::optional<std::string> data;
+  std::vector<base::OnceCallback<void(bool)>> waiters;
+  // Tells those waiting that it loaded or failed.
+  void Settle() {
+    auto waiting = std::move(waiters);
+    for (auto& done : waiting) std::move(done).Run(state == State::kLoaded);
+  }
 };
 
 WebFonts::WebFonts(Fetcher fetch, Resolver resolve,
@@ -615,20 +623,107 @@ bool WebFonts::AddStyleSheet(const std::string& css,
 }
 
 bool WebFonts::HasFamily(const std::string& family) const {
-  for (const auto& face : active_) {
-    if (base::EqualsCaseInsensitiveASCII(face->rule.family, family))
-      return true;
+  for (const auto* faces : {&active_, &script_added_}) {
+    for (const auto& face : *faces) {
+      if (base::EqualsCaseInsensitiveASCII(face->rule.family, family))
+        return true;
+    }
   }
   return false;
+}
+
+int WebFonts::CreateScriptFace(FontFaceRule rule,
+                               std::optional<std::string> data,
+                               const std::string& base_url) {
+  auto face = std::make_shared<Face>();
+  for (const FontFaceRule::Source& source : rule.sources)
+    face->urls.push_back(source.url.empty() ? std::string()
+                                            : resolve_(source.url, base_url));
+  face->rule = std::move(rule);
+  face->data = std::move(data);
+  int id = next_script_face_++;
+  script_faces_[id] = std::move(face);
+  return id;
+}
+
+void WebFonts::ReleaseScriptFace(int id) {
+  SetScriptFaceAdded(id, false);
+  auto found = script_faces_.find(id);
+  if (found == script_faces_.end()) return;
+  // A load in flight ends without it.
+  if (found->second->state == Face::State::kLoading) --loading_;
+  found->second->state = Face::State::kFailed;
+  found->second->Settle();
+  script_faces_.erase(found);
+}
+
+WebFonts::FaceStatus WebFonts::ScriptFaceStatus(int id) const {
+  auto found = script_faces_.find(id);
+  if (found == script_faces_.end()) return FaceStatus::kFailed;
+  switch (found->second->state) {
+    case Face::State::kUnloaded: return FaceStatus::kUnloaded;
+    case Face::State::kLoading: return FaceStatus::kLoading;
+    case Face::State::kLoaded: return FaceStatus::kLoaded;
+    case Face::State::kFailed: return FaceStatus::kFailed;
+  }
+  return FaceStatus::kFailed;
+}
+
+void WebFonts::LoadScriptFace(int id,
+                              base::OnceCallback<void(bool loaded)> done) {
+  auto found = script_faces_.find(id);
+  if (found == script_faces_.end()) {
+    std::move(done).Run(false);
+    return;
+  }
+  std::shared_ptr<Face> face = found->second;
+  if (face->state == Face::State::kLoaded ||
+      face->state == Face::State::kFailed) {
+    std::move(done).Run(face->state == Face::State::kLoaded);
+    return;
+  }
+  face->waiters.push_back(std::move(done));
+  if (face->state == Face::State::kUnloaded) Load(face);
+}
+
+void WebFonts::WatchScriptFace(int id,
+                               base::OnceCallback<void(bool loaded)> done) {
+  auto found = script_faces_.find(id);
+  if (found == script_faces_.end()) return;
+  Face& face = *found->second;
+  if (face.state == Face::State::kLoaded || face.state == Face::State::kFailed)
+    std::move(done).Run(face.state == Face::State::kLoaded);
+  else
+    face.waiters.push_back(std::move(done));
+}
+
+bool WebFonts::ScriptFaceHasData(int id) const {
+  auto found = script_faces_.find(id);
+  return found != script_faces_.end() && found->second->data.has_value();
+}
+
+void WebFonts::SetScriptFaceAdded(int id, bool added) {
+  auto found = script_faces_.find(id);
+  if (found == script_faces_.end()) return;
+  auto at = std::find(script_added_.begin(), script_added_.end(), found->second);
+  if (added == (at != script_added_.end())) return;
+  if (added)
+    script_added_.push_back(found->second);
+  else
+    script_added_.erase(at);
+  // Text in its family shows in it, or no longer does.
+  if (found->second->state == Face::State::kLoaded && changed_) changed_();
 }
 
 std::string WebFonts::Resolve(const std::string& family, int weight,
                               bool italic) {
   std::vector<std::shared_ptr<Face>> candidates;
-  for (const auto& face : active_) {
-    if (face->state != Face::State::kFailed &&
-        base::EqualsCaseInsensitiveASCII(face->rule.family, family))
-      candidates.push_back(face);
+  for (const auto* faces : {&active_, &script_added_}) {
+    for (const auto& face : *faces) {
+      if (face->state != Face::State::kFailed &&
+          base::EqualsCaseInsensitiveASCII(face->rule.family, family))
+        candidates.push_back(face);
+    }
   }
   if (candidates.empty()) return std::string();
   using Style = FontFaceRule::Style;
@@ -681,6 +776,18 @@ std::string WebFonts::Resolve(const std::string& family, int weight,
 void WebFonts::Load(const std::shared_ptr<Face>& face) {
   face->state = Face::State::kLoading;
   ++loading_;
+  if (face->data) {
+    std::string sfnt;
+    if (DecodeWebFont(*face->data, &sfnt))
+      face->fc_family = RegisterFace(sfnt, face->rule);
+    face->data.reset();
+    face->state = face->fc_family.empty() ? Face::State::kFailed
+                                          : Face::State::kLoaded;
+    --loading_;
+    face->Settle();
+    if (!resolving_ && changed_) changed_();
+    return;
+  }
   TrySource(face, 0);
 }
 
@@ -701,6 +808,7 @@ void WebFonts::TrySource(const std::shared_ptr<Face>& face, size_t index) {
   }
   face->state = Face::State::kFailed;
   --loading_;
+  face->Settle();
   // Another face of the family, or the next family, shows instead.
   if (!resolving_ && changed_) changed_();
 }
@@ -715,6 +823,7 @@ void WebFonts::OnFetched(std::weak_ptr<Face> weak_face, size_t index,
     if (!face->fc_family.empty()) {
       face->state = Face::State::kLoaded;
       --loading_;
+      face->Settle();
       if (!resolving_ && changed_) changed_();
       return;
     }

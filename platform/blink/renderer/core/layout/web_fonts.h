@@ -102,6 +102,23 @@ class WebFonts {
   // How many faces are loading now.
   int loading_count() const { return loading_; }
 
+  // Faces made by script (FontFace), by the id CreateScriptFace gives:
+  // from the URLs of `rule`'s sources (resolved against `base_url`), or
+  // from `data` (a font file's bytes) when given. They load when asked;
+  // layout uses one for its family while it is added.
+  enum class FaceStatus { kUnloaded, kLoading, kLoaded, kFailed };
+  int CreateScriptFace(FontFaceRule rule, std::optional<std::string> data,
+                       const std::string& base_url);
+  void ReleaseScriptFace(int id);
+  FaceStatus ScriptFaceStatus(int id) const;
+  // Starts loading it unless it has; `done` runs once it is loaded or
+  // failed (at once when it already is).
+  void LoadScriptFace(int id, base::OnceCallback<void(bool loaded)> done);
+  void SetScriptFaceAdded(int id, bool added);
+  // `done` runs once it is loaded or failed, whoever started the load.
+  void WatchScriptFace(int id, base::OnceCallback<void(bool loaded)> done);
+  bool ScriptFaceHasData(int id) const;
+
  private:
   struct Face;
 
@@ -116,6 +133,10 @@ class WebFonts {
   // Every face seen, by its rule's text; the active ones in rule order.
   std::map<std::string, std::shared_ptr<Face>> faces_;
   std::vector<std::shared_ptr<Face>> active_;
+  std::map<int, std::shared_ptr<Face>> script_faces_;
+  // The added ones, in the order they were added.
+  std::vector<std::shared_ptr<Face>> script_added_;
+  int next_script_face_ = 1;
   int loading_ = 0;
   // Inside Resolve: a face that loads at once needs no notice.
   bool resolving_ = false;
