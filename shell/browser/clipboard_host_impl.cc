@@ -116,7 +116,9 @@ void ClipboardHostImpl::Write(const std::string& type, const std::string& data,
 void ClipboardHostImpl::WriteText(const std::string& text) {
   // The user's own copy (the renderer sends it for Ctrl+C): no permission
   // to ask, but what comes is still checked.
-  if (text.size() > kMaxWriteBytes || !base::IsStringUTF8(text)) {
+  // A page's selection may hold noncharacters: they are still text.
+  if (text.size() > kMaxWriteBytes ||
+      !base::IsStringUTF8AllowingNoncharacters(text)) {
     mojo::ReportBadMessage("ClipboardHost.WriteText: text too long or not UTF-8");
     return;
   }

@@ -27,7 +27,9 @@ std::optional<base::Value> FromScriptValueAt(const mojom::ScriptValue& value,
         return std::nullopt;
       return base::Value(value.double_value);
     case Type::kString:
-      if (!value.string_value || !base::IsStringUTF8(*value.string_value))
+      // Noncharacters (U+FFFF, U+FDD0...) are text scripts may hold.
+      if (!value.string_value ||
+          !base::IsStringUTF8AllowingNoncharacters(*value.string_value))
         return std::nullopt;
       return base::Value(*value.string_value);
     case Type::kBinary:
@@ -44,7 +46,8 @@ std::optional<base::Value> FromScriptValueAt(const mojom::ScriptValue& value,
       for (size_t i = 0; i < value.keys->size(); ++i) {
         const std::string& key = (*value.keys)[i];
         const mojom::ScriptValuePtr& item = (*value.items)[i];
-        if (!item || !base::IsStringUTF8(key) || dict.contains(key))
+        if (!item || !base::IsStringUTF8AllowingNoncharacters(key) ||
+            dict.contains(key))
           return std::nullopt;
         std::optional<base::Value> converted =
             FromScriptValueAt(*item, depth + 1);

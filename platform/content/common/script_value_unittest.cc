@@ -37,12 +37,15 @@ TEST(ScriptValueTest, ValuesGoThereAndBackUnchanged) {
   list.Append(1);
   list.Append(-2.5);
   list.Append("é");
+  // Noncharacters are text like any other.
+  list.Append("\xef\xbf\xbf \xef\xb7\x90");
   list.Append(base::Value());
   list.Append(std::move(inner));
   list.Append(base::Value::List());
   base::Value::Dict outer;
   outer.Set("list", std::move(list));
   outer.Set("empty", base::Value::Dict());
+  outer.Set("\xef\xbf\xbe", 1);
   const base::Value value(std::move(outer));
 
   std::optional<base::Value> back = FromScriptValue(*ToScriptValue(value));

@@ -44,6 +44,8 @@ const kCases = [
   ['1 + 2', { value: 3 }],
   ['0.5', { value: 0.5 }],
   ['"text " + "é"', { value: 'text é' }],
+  // Noncharacters are text, in values and in keys.
+  ['({ "\\uffff": "\\ufdd0\\uffff" })', { value: { '\uffff': '\ufdd0\uffff' } }],
   ['({ a: 1, b: [true, null, "x"], c: { d: -2 } })', { value: { a: 1, b: [true, null, 'x'], c: { d: -2 } } }],
   ['[1, "two", { three: 3 }, []]', { value: [1, 'two', { three: 3 }, []] }],
   ['new Uint8Array([1, 2, 255])', { value: Buffer.from([1, 2, 255]) }],
