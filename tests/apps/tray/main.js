@@ -64,6 +64,13 @@ function checkErrors() {
   assert.throws(() => new Tray(5), { name: 'Error', message: 'Argument must be a file path or a NativeImage' });
   assert.throws(() => new Tray('/nonexistent/icon.png'), {
     name: 'Error', message: "Failed to load image from path '/nonexistent/icon.png'" });
+  // From a file's path as from an image.
+  const file = path.join(require('node:os').tmpdir(), `tray-icon-${process.pid}.png`);
+  require('node:fs').writeFileSync(file, kIcon.toPNG());
+  const fromPath = new Tray(file);
+  fromPath.setImage(file);
+  fromPath.destroy();
+  require('node:fs').rmSync(file);
   const tray = new Tray(kIcon);
   assert.ok(tray instanceof require('node:events').EventEmitter);
   tray.setTitle('shown nowhere');
