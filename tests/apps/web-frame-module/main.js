@@ -265,7 +265,11 @@ async function pageOperations() {
     // sheets: the user's stays, and shows once the author's is gone.
     await contents.removeInsertedCSS(user);
     await contents.executeJavaScript('new Promise(requestAnimationFrame)');
-    assert.deepStrictEqual(pixel(), [0, 160, 0]);
+    // A capture can fail while the window's tree changes: read until one
+    // gives pixels.
+    let shown = [];
+    await waitFor(() => (shown = pixel()).length === 3, 'a capture of the window');
+    assert.deepStrictEqual(shown, [0, 160, 0]);
     await contents.removeInsertedCSS(key);
     await waitFor(() => pixel().join() === '160,0,0', 'the user sheet showing');
   } finally {
