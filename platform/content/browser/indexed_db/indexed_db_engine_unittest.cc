@@ -50,12 +50,14 @@ class IndexedDBEngineTest : public testing::Test {
     Engine::Events events = engine_->Open(host, kOrigin, 5, 10, "d", 1);
     const Event* upgrade = Find(events, Event::kUpgradeNeeded, 5);
     ASSERT_TRUE(upgrade);
+    // Kept by value: `events` is replaced below.
+    const int64_t transaction = upgrade->transaction;
     Engine::Operation create = Op(Engine::kCreateStore, 1);
     create.name = "s";
     create.key_path = "null";
-    events = engine_->Execute(host, upgrade->transaction, 1, {create});
-    ASSERT_TRUE(Find(events, Event::kExecuted, upgrade->transaction));
-    events = engine_->Commit(host, upgrade->transaction);
+    events = engine_->Execute(host, transaction, 1, {create});
+    ASSERT_TRUE(Find(events, Event::kExecuted, transaction));
+    events = engine_->Commit(host, transaction);
     const Event* done = Find(events, Event::kRequestDone, 5);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->error_name, "");
