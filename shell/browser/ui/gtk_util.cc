@@ -19,6 +19,8 @@ const char* GtkTextDomain() {
   return domain.c_str();
 }
 
+}  // namespace
+
 // Skia's un-premultiply: each colour channel scaled back by 255 / alpha,
 // rounded, through a 24-bit fixed-point factor.
 uint8_t Unpremultiply(uint8_t component, uint8_t alpha) {
@@ -26,8 +28,6 @@ uint8_t Unpremultiply(uint8_t component, uint8_t alpha) {
   const uint32_t value = (scale * component + (1u << 23)) >> 24;
   return static_cast<uint8_t>(value > 255 ? 255 : value);
 }
-
-}  // namespace
 
 const char* TranslateStockLabel(const char* label) {
   return g_dgettext(GtkTextDomain(), label);

@@ -26,6 +26,8 @@ const char* StockYesLabel();
 // premultiplied bitmap, no longer premultiplied; null when the bitmap has
 // no pixels. Needs the gdk-pixbuf entry points (loaded at start-up).
 GdkPixbuf* PixbufFromBitmap(const gfx::ImageSkiaRep& bitmap);
+// A premultiplied colour channel back to its straight value (alpha > 0).
+uint8_t Unpremultiply(uint8_t component, uint8_t alpha);
 
 // Makes `dialog` a transient child of `parent` (a window's GtkWindow),
 // realizing it first so that the window manager hears of it as it maps.

@@ -10,6 +10,7 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/task/single_thread_task_runner.h"
 #include "shell/browser/ui/dbusmenu_export.h"
+#include "shell/browser/ui/gtk_util.h"
 #include "shell/common/application_info.h"
 #include "ui/gfx/image/image_skia_rep.h"
 
@@ -67,40 +68,32 @@ GVariant* EmptyPixmaps() {
   return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
-// The largest representation's pixels as the protocol wants them: ARGB32,
-// not premultiplied, each pixel in network byte order.
+// The image's pixels as the protocol wants them: ARGB32, not
+// premultiplied, each pixel in network byte order. The tray gives images
+// of one representation, in pixels.
 GVariant* PixmapOf(const gfx::ImageSkia& image) {
   if (image.IsEmpty())
     return EmptyPixmaps();
-  const gfx::ImageSkia::ImageSkiaReps reps = image.image_reps();
-  const gfx::ImageSkiaRep* best = nullptr;
-  for (const gfx::ImageSkiaRep& rep : reps) {
-    if (!best || rep.pixel_width() > best->pixel_width())
-      best = &rep;
-  }
-  if (!best || !best->pixels() || best->pixel_width() <= 0 ||
-      best->pixel_height() <= 0)
+  const gfx::ImageSkiaRep& rep = image.GetRepresentation(1.0f);
+  const int width = rep.pixel_width();
+  const int height = rep.pixel_height();
+  if (!rep.pixels() || width <= 0 || height <= 0)
     return EmptyPixmaps();
-  const int width = best->pixel_width();
-  const int height = best->pixel_height();
   std::vector<uint8_t> bytes(static_cast<size_t>(width) * height * 4);
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(
-        best->pixels() + static_cast<size_t>(y) * best->row_bytes());
+        rep.pixels() + static_cast<size_t>(y) * rep.row_bytes());
     for (int x = 0; x < width; ++x) {
       const uint32_t pixel = row[x];
       const uint8_t alpha = pixel >> 24;
-      uint32_t channels[3] = {(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF,
-                              pixel & 0xFF};
-      if (alpha != 0 && alpha != 255) {
-        for (uint32_t& channel : channels)
-          channel = std::min<uint32_t>(255, (channel * 255 + alpha / 2) / alpha);
-      }
       uint8_t* out = &bytes[(static_cast<size_t>(y) * width + x) * 4];
       out[0] = alpha;
-      out[1] = static_cast<uint8_t>(channels[0]);
-      out[2] = static_cast<uint8_t>(channels[1]);
-      out[3] = static_cast<uint8_t>(channels[2]);
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t channel = (pixel >> (16 - 8 * c)) & 0xFF;
+        out[1 + c] = alpha != 0 && alpha != 255
+                         ? gtk_util::Unpremultiply(channel, alpha)
+                         : channel;
+      }
     }
   }
   GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(),
@@ -195,17 +188,10 @@ void StatusIconLinuxDbus::OnNameAcquired() {
           g_error_free(error);
           if (cancelled)
             return;
-          static_cast<StatusIconLinuxDbus*>(self)->OnRegistered(false);
-          return;
+          static_cast<StatusIconLinuxDbus*>(self)->Fail();
         }
-        static_cast<StatusIconLinuxDbus*>(self)->OnRegistered(true);
       },
       this);
-}
-
-void StatusIconLinuxDbus::OnRegistered(bool ok) {
-  if (!ok)
-    Fail();
 }
 
 void StatusIconLinuxDbus::Fail() {

@@ -35,11 +35,9 @@ class StatusIconLinuxDbus : public StatusIconLinux {
 
   void OnBus(GDBusConnection* connection);
   void OnNameAcquired();
-  void OnRegistered(bool ok);
   void Fail();
   void EmitSignal(const char* name);
   GVariant* GetProperty(const std::string& name);
-  GVariant* IconPixmap() const;
   void HandleCall(const std::string& method, GDBusMethodInvocation* invocation);
 
   static void HandleMethodCall(GDBusConnection* connection,

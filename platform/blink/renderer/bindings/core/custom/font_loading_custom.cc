@@ -194,20 +194,30 @@ void FontFaceSet_Install(v8::Isolate* isolate,
       v8::DontEnum);
 }
 
+// The (font, text = " ") arguments of load() and check(); false when one
+// threw.
+static bool ReadFontAndText(const v8::FunctionCallbackInfo<v8::Value>& info,
+                            const ExceptionContext& ctx, std::string* font,
+                            std::string* text) {
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 1) {
+    bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
+    return false;
+  }
+  text->assign(1, ' ');
+  ArgContext font_ac{isolate, &ctx, 1}, text_ac{isolate, &ctx, 2};
+  if (!bindings::ToDOMString(font_ac, info[0], font)) return false;
+  return info.Length() < 2 || info[1]->IsUndefined() ||
+         bindings::ToDOMString(text_ac, info[1], text);
+}
+
 void FontFaceSet_load_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   static const ExceptionContext ctx{ExceptionContext::Kind::kOperation,
                                     "FontFaceSet", "load"};
   FontFaceSet* set = Holder<FontFaceSet>(info);
   if (!set) return;
-  v8::Isolate* isolate = info.GetIsolate();
-  if (info.Length() < 1)
-    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
-  std::string font, text = " ";
-  ArgContext font_ac{isolate, &ctx, 1}, text_ac{isolate, &ctx, 2};
-  if (!bindings::ToDOMString(font_ac, info[0], &font)) return;
-  if (info.Length() > 1 && !info[1]->IsUndefined() &&
-      !bindings::ToDOMString(text_ac, info[1], &text))
-    return;
+  std::string font, text;
+  if (!ReadFontAndText(info, ctx, &font, &text)) return;
   std::shared_ptr<PendingPromise> pending = PendingPromise::Begin(info);
   if (!pending) return;
   set->Load(font, text,
@@ -245,14 +255,8 @@ void FontFaceSet_check_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   FontFaceSet* set = Holder<FontFaceSet>(info);
   if (!set) return;
   v8::Isolate* isolate = info.GetIsolate();
-  if (info.Length() < 1)
-    return bindings::ThrowNotEnoughArguments(isolate, ctx, 1, info.Length());
-  std::string font, text = " ";
-  ArgContext font_ac{isolate, &ctx, 1}, text_ac{isolate, &ctx, 2};
-  if (!bindings::ToDOMString(font_ac, info[0], &font)) return;
-  if (info.Length() > 1 && !info[1]->IsUndefined() &&
-      !bindings::ToDOMString(text_ac, info[1], &text))
-    return;
+  std::string font, text;
+  if (!ReadFontAndText(info, ctx, &font, &text)) return;
   bool bad = false;
   bool loaded = set->check(font, text, &bad);
   if (bad) {
