@@ -45,12 +45,20 @@ function fetchWithSession (input, init = undefined, session, request) {
 
   let locallyAborted = false;
   let r;
-  req.signal.addEventListener('abort', () => {
-    locallyAborted = true;
-    p.reject(abortReason(req.signal));
-    cancelBody();
-    if (r) r.abort();
-  }, { once: true });
+  // The caller's signal, not the Request's: that one follows the caller's
+  // only weakly and can be collected with the Request while the load runs,
+  // taking the abort with it.
+  const signal = init && init.signal !== undefined
+    ? init.signal
+    : (input instanceof Request ? input.signal : null);
+  if (signal) {
+    signal.addEventListener('abort', () => {
+      locallyAborted = true;
+      p.reject(abortReason(signal));
+      cancelBody();
+      if (r) r.abort();
+    }, { once: true });
+  }
 
   const origin = req.headers.get('origin') ?? undefined;
   // "same-origin" means nothing without an origin to compare with.
