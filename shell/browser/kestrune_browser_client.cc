@@ -34,6 +34,8 @@
 #include "crash/crashpad.h"
 #include "services/network/public/cpp/network_switches.h"
 #include "services/network/public/cpp/secure_origin_allowlist.h"
+#include "chrome/browser/spellchecker/spell_check_host_impl.h"
+#include "chrome/browser/spellchecker/spellcheck_service.h"
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/badging/badge_manager.h"
 #include "shell/browser/clipboard_host_impl.h"
@@ -139,6 +141,16 @@ KestruneBrowserClient::GetPlatformNotificationService(
 std::unique_ptr<content::BrowserMainParts>
 KestruneBrowserClient::CreateBrowserMainParts(bool is_integration_test) {
   return std::make_unique<KestruneBrowserMainParts>();
+}
+
+void KestruneBrowserClient::BindHostReceiverForRenderer(
+    content::RenderProcessHost* host, mojo::GenericPendingReceiver receiver) {
+  if (auto spell_check = receiver.As<spellcheck::mojom::SpellCheckHost>();
+      spell_check.is_valid()) {
+    auto* context = static_cast<KestruneBrowserContext*>(host->GetBrowserContext());
+    spellcheck::SpellcheckService::Get(context, context->prefs());
+    spellcheck::SpellCheckHostImpl::Create(host->GetID(), std::move(spell_check));
+  }
 }
 
 void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost(

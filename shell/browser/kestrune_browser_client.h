@@ -54,6 +54,9 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   void RegisterAssociatedInterfaceBindersForRenderFrameHost(
       content::RenderFrameHost& render_frame_host,
       blink::AssociatedInterfaceRegistry& associated_registry) override;
+  // The spell checker is the one process-wide interface renderers get.
+  void BindHostReceiverForRenderer(content::RenderProcessHost* host,
+                                   mojo::GenericPendingReceiver receiver) override;
   // What every child learns from the browser: its user-data directory, the
   // crash reporter's client id, and for utilities and renderers the
   // application's privileged schemes and sandbox choice.

@@ -5,6 +5,7 @@
 
 #include "base/files/file_path.h"
 #include "base/memory/scoped_refptr.h"
+#include "components/spellcheck/spellcheck_pref_names.h"
 
 class JsonPrefStore;
 class PrefService;
@@ -18,8 +19,10 @@ class PartitionPrefs {
   static constexpr char kPreferencesFilename[] = "Preferences";
   static constexpr char kDownloadDefaultDirectory[] =
       "download.default_directory";
-  static constexpr char kSpellCheckDictionaries[] = "spellcheck.dictionaries";
-  static constexpr char kEnableSpellChecking[] = "browser.enable_spellchecking";
+  static constexpr const char* kSpellCheckDictionaries =
+      spellcheck::prefs::kSpellCheckDictionaries;
+  static constexpr const char* kEnableSpellChecking =
+      spellcheck::prefs::kSpellCheckEnable;
 
   explicit PartitionPrefs(const base::FilePath& path, bool in_memory = false);
   PartitionPrefs(const PartitionPrefs&) = delete;

@@ -1,3 +1,4 @@
+#include "shell/renderer/spellcheck_provider.h"
 #include "shell/renderer/renderer_client_base.h"
 
 #include <inttypes.h>
@@ -143,6 +144,8 @@ void BaseRendererClient::RenderFrameCreated(
   // Owned by the frame; it must exist before the frame's document element,
   // from when on it binds.
   new RendererIpcService(render_frame, this);
+  if (render_frame->GetBlinkPreferences().spellcheck)
+    SpellCheckProvider::Create(render_frame);
 }
 
 void BaseRendererClient::DidClearWindowObject(

@@ -11,6 +11,7 @@
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/range.h"
 #include "blink/renderer/core/editing/dom_selection.h"
+#include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
@@ -144,6 +145,10 @@ void RenderFrameImpl::ContextMenuRequested(blink::Element& target, int x, int y)
         const std::string* editable = e->FastGetAttribute("contenteditable");
         if (editable && *editable != "false") edited = e;
       }
+    }
+    if (blink::SpellChecker* spelling = local_frame_->GetSpellChecker()) {
+      params->spellcheck_enabled = spelling->client() != nullptr;
+      params->misspelled_word = spelling->MisspelledWordAtSelection(*edited);
     }
     if (handler.CanUndo(*edited, false)) flags |= blink::kCanUndo;
     if (handler.CanUndo(*edited, true)) flags |= blink::kCanRedo;

@@ -122,10 +122,12 @@ Session::Session(v8::Isolate* isolate, KestruneBrowserContext* context)
   context->GetDownloadManager()->AddObserver(this);
   SessionPreferences::CreateForBrowserContext(context);
   context->SetUserData(&kSessionLinkKey, std::make_unique<SessionLink>(this));
+  InstallSpellcheckObserver();
 }
 
 Session::~Session() {
   if (context_) context_->GetDownloadManager()->RemoveObserver(this);
+  RemoveSpellcheckObserver();
   // The context outlives its session: it must not find it any more.
   if (context_ && FromBrowserContext(context_) == this)
     context_->SetUserData(&kSessionLinkKey, nullptr);
@@ -596,6 +598,17 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("isSpellCheckerEnabled", &Session::IsSpellCheckerEnabled)
       .SetProperty("spellCheckerEnabled", &Session::IsSpellCheckerEnabled,
                    &Session::SetSpellCheckerEnabled)
+      .SetMethod("setSpellCheckerLanguages", &Session::SetSpellCheckerLanguages)
+      .SetProperty("availableSpellCheckerLanguages",
+                   &Session::AvailableSpellCheckerLanguages)
+      .SetMethod("setSpellCheckerDictionaryDownloadURL",
+                 &Session::SetSpellCheckerDictionaryDownloadURL)
+      .SetMethod("listWordsInSpellCheckerDictionary",
+                 &Session::ListWordsInSpellCheckerDictionary)
+      .SetMethod("addWordToSpellCheckerDictionary",
+                 &Session::AddWordToSpellCheckerDictionary)
+      .SetMethod("removeWordFromSpellCheckerDictionary",
+                 &Session::RemoveWordFromSpellCheckerDictionary)
       .SetMethod("setPermissionRequestHandler",
                  &Session::SetPermissionRequestHandler)
       .SetMethod("setPermissionCheckHandler",

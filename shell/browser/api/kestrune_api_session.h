@@ -8,12 +8,15 @@
 #include "base/files/file_path.h"
 #include "base/memory/weak_ptr.h"
 #include "base/values.h"
+#include "chrome/browser/spellchecker/spellcheck_service.h"
 #include "content/public/browser/download_manager.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
 #include "shell/common/gin_helper/constructible.h"
+#include "shell/common/gin_helper/error_thrower.h"
 #include "shell/common/gin_helper/event_emitter.h"
+#include "url/gurl.h"
 #include "gin/converter_base.h"
 #include "v8.h"
 
@@ -38,7 +41,8 @@ class Session : public gin::Wrappable<Session>,
                 public gin_helper::EventEmitterMixin<Session>,
                 public gin_helper::Constructible<Session>,
                 public gin_helper::Pinnable<Session>,
-                public content::DownloadManager::Observer {
+                public content::DownloadManager::Observer,
+                public spellcheck::SpellcheckService::Observer {
  public:
   static gin::WrapperInfo kWrapperInfo;
   static constexpr char kConstructorError[] =
@@ -116,6 +120,24 @@ class Session : public gin::Wrappable<Session>,
                                   gin_helper::Arguments* args);
   void SetDisplayMediaRequestHandler(v8::Local<v8::Value> value,
                                      gin_helper::Arguments* args);
+
+  // Spelling (kestrune_api_session_spellcheck.cc).
+  spellcheck::SpellcheckService* SpellcheckServiceOf();
+  void InstallSpellcheckObserver();
+  void RemoveSpellcheckObserver();
+  static std::vector<std::string> AvailableSpellCheckerLanguages();
+  void SetSpellCheckerLanguages(gin_helper::ErrorThrower thrower,
+                                const std::vector<std::string>& languages);
+  static void SetSpellCheckerDictionaryDownloadURL(gin_helper::ErrorThrower thrower,
+                                                   const GURL& url);
+  v8::Local<v8::Promise> ListWordsInSpellCheckerDictionary(v8::Isolate* isolate);
+  bool AddWordToSpellCheckerDictionary(const std::string& word);
+  bool RemoveWordFromSpellCheckerDictionary(const std::string& word);
+  // spellcheck::SpellcheckService::Observer: the dictionary events.
+  void OnDictionaryInitialized(const std::string& language) override;
+  void OnDictionaryDownloadBegin(const std::string& language) override;
+  void OnDictionaryDownloadSuccess(const std::string& language) override;
+  void OnDictionaryDownloadFailure(const std::string& language) override;
 
   // Downloads (kestrune_api_session_downloads.cc).
   void DownloadURL(const GURL& url, gin_helper::Arguments* args);

@@ -5,6 +5,7 @@
 #include <vector>
 #include <string>
 
+#include "chrome/browser/spellchecker/spellcheck_service.h"
 #include "base/files/file.h"
 #include "base/files/file_path.h"
 #include "base/threading/thread_restrictions.h"
@@ -121,8 +122,31 @@ content::KeyboardEventProcessingResult WebContents::PreHandleKeyboardEvent(
 
 bool WebContents::HandleContextMenu(content::RenderFrameHost& render_frame_host,
                                     const content::ContextMenuParams& params) {
-  v8::HandleScope handle_scope(isolate_);
-  Emit("context-menu", std::make_pair(params, &render_frame_host));
+  // A misspelled word's corrections come from the session's checker
+  // before the application hears of the menu.
+  spellcheck::SpellcheckService* spelling =
+      params.misspelled_word.empty()
+          ? nullptr
+          : spellcheck::SpellcheckService::Find(web_contents()->GetBrowserContext());
+  if (!spelling) {
+    v8::HandleScope handle_scope(isolate_);
+    Emit("context-menu", std::make_pair(params, &render_frame_host));
+    return true;
+  }
+  spelling->GetSuggestions(
+      params.misspelled_word,
+      base::BindOnce(
+          [](base::WeakPtr<WebContents> self, content::ContextMenuParams params,
+             content::GlobalRenderFrameHostId frame_id,
+             std::vector<std::u16string> suggestions) {
+            content::RenderFrameHost* frame =
+                content::RenderFrameHost::FromID(frame_id);
+            if (!self || !frame) return;
+            params.dictionary_suggestions = std::move(suggestions);
+            v8::HandleScope handle_scope(self->isolate_);
+            self->Emit("context-menu", std::make_pair(params, frame));
+          },
+          GetWeakPtr(), params, render_frame_host.GetGlobalId()));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/no_destructor.h"
 #include "base/functional/bind.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
@@ -28,6 +29,8 @@
 #include "gin/object_template_builder.h"
 #include "gin/wrappable.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
+#include "shell/renderer/api/kestrune_api_spell_check_client.h"
+#include "shell/renderer/spellcheck_provider.h"
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/gin_converters/blink_converter.h"
 #include "shell/common/gin_helper/dictionary.h"
@@ -71,44 +74,65 @@ std::string TornDownMessage(const char* method) {
          " could be executed";
 }
 
-// The script spell checker a page installed, kept with its frame.
-class SpellCheckProviderHolder : public content::RenderFrameObserver {
+// Makes `client` check the frames of `target`'s page in this process (a
+// main frame's provider serves its whole page; a sub-frame's is only its
+// spelling panel's client). Without a client the frames go back to the
+// built-in checker.
+void InstallOnPage(JsSpellCheckClient* client, content::RenderFrame* target) {
+  blink::WebLocalFrame* target_frame = target->GetWebFrame();
+  for (blink::WebLocalFrame* frame : blink::WebLocalFrame::AllFrames()) {
+    if (frame->Top() != target_frame) continue;
+    content::RenderFrame* render_frame = content::RenderFrame::FromWebFrame(frame);
+    // Taking a page's script checker away must not leave its frames
+    // unchecked: the built-in checker comes back where there was one.
+    blink::WebTextCheckClient* fallback =
+        render_frame ? SpellCheckProvider::Of(render_frame) : nullptr;
+    frame->SetTextCheckClient(client ? client : fallback);
+  }
+  target_frame->SetSpellCheckPanelHostClient(client);
+}
+
+// The script spell checker a page installed, kept with its frame until
+// the frame goes or one of its script contexts is released.
+class SpellCheckClientOwner : public content::RenderFrameObserver {
  public:
   static void Install(content::RenderFrame* frame,
                       v8::Isolate* isolate,
-                      std::string language,
+                      const std::string& language,
                       v8::Local<v8::Object> provider) {
-    auto& holders = Holders();
-    if (auto it = holders.find(frame); it != holders.end())
+    auto& owners = Owners();
+    if (auto it = owners.find(frame); it != owners.end()) {
+      InstallOnPage(nullptr, frame);
       delete it->second;
-    holders[frame] =
-        new SpellCheckProviderHolder(frame, isolate, std::move(language), provider);
+    }
+    auto client = std::make_unique<JsSpellCheckClient>(language, isolate, provider);
+    InstallOnPage(client.get(), frame);
+    owners[frame] = new SpellCheckClientOwner(frame, std::move(client));
   }
 
-  void OnDestruct() override {
-    Holders().erase(frame_);
+  void OnDestruct() override { delete this; }
+  void WillReleaseScriptContext(v8::Local<v8::Context> context,
+                                int32_t world_id) override {
+    InstallOnPage(nullptr, frame_);
     delete this;
   }
 
  private:
-  SpellCheckProviderHolder(content::RenderFrame* frame,
-                           v8::Isolate* isolate,
-                           std::string language,
-                           v8::Local<v8::Object> provider)
+  SpellCheckClientOwner(content::RenderFrame* frame,
+                        std::unique_ptr<JsSpellCheckClient> client)
       : content::RenderFrameObserver(frame),
         frame_(frame),
-        language_(std::move(language)),
-        provider_(isolate, provider) {}
-  ~SpellCheckProviderHolder() override = default;
+        client_(std::move(client)) {}
+  ~SpellCheckClientOwner() override { Owners().erase(frame_); }
 
-  static std::map<content::RenderFrame*, SpellCheckProviderHolder*>& Holders() {
-    static std::map<content::RenderFrame*, SpellCheckProviderHolder*> holders;
-    return holders;
+  static std::map<content::RenderFrame*, SpellCheckClientOwner*>& Owners() {
+    static base::NoDestructor<std::map<content::RenderFrame*, SpellCheckClientOwner*>>
+        owners;
+    return *owners;
   }
 
   content::RenderFrame* const frame_;
-  const std::string language_;
-  v8::Global<v8::Object> provider_;
+  std::unique_ptr<JsSpellCheckClient> client_;
 };
 
 // Settles one execute call once the engine ran its scripts.
@@ -617,7 +641,7 @@ class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer> {
     content::RenderFrame* frame =
         RequireRenderFrame(isolate, "setSpellCheckProvider");
     if (frame)
-      SpellCheckProviderHolder::Install(frame, isolate, language, provider);
+      SpellCheckClientOwner::Install(frame, isolate, language, provider);
   }
 
   static v8::Local<v8::Value> FindFrameByRoutingId(v8::Isolate* isolate,

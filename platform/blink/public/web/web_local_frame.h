@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "blink/public/web/web_text_check_client.h"
 #include "base/functional/callback.h"
 #include "blink/public/common/web_cache/web_cache_resource_type_stats.h"
 #include "url/gurl.h"
@@ -64,6 +65,20 @@ class WebLocalFrame {
   // The frame's name (window.name; an iframe's name attribute until set).
   std::string GetName() const;
   void SetName(const std::string& name);
+  // Who checks the spelling of the frame's editable text (none: nothing
+  // is checked), and the spelling panel's client.
+  void SetTextCheckClient(WebTextCheckClient* client);
+  WebTextCheckClient* GetTextCheckClient() const;
+  void SetSpellCheckPanelHostClient(WebSpellCheckPanelHostClient* client) {
+    spell_check_panel_host_client_ = client;
+  }
+  WebSpellCheckPanelHostClient* SpellCheckPanelHostClient() const {
+    return spell_check_panel_host_client_;
+  }
+  // The misspelled word at the selection of the focused editable text,
+  // and selecting it to be replaced.
+  std::u16string MisspelledWordAtSelection();
+  bool SelectMisspelledWord();
   // The frame a link targeting `name` reaches from here ("_self",
   // "_parent", "_top", or a named frame of the page); null for none.
   WebLocalFrame* FindFrameByName(const std::string& name);
@@ -133,6 +148,7 @@ class WebLocalFrame {
 
  private:
   LocalFrame* const frame_;
+  WebSpellCheckPanelHostClient* spell_check_panel_host_client_ = nullptr;
   WebLocalFrame* opener_ = nullptr;
   bool initial_empty_ = true;
   double min_page_scale_ = 1;

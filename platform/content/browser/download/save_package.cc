@@ -21,6 +21,7 @@
 #include "content/browser/web_contents/web_contents_impl.h"
 #include "content/public/browser/browser_context.h"
 #include "content/public/browser/storage_partition.h"
+#include "content/public/browser/whole_body_load.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
@@ -32,87 +33,6 @@
 namespace content {
 
 namespace {
-
-// A file the page refers to, read whole (up to a limit) over the network.
-class ResourceLoad : public network::mojom::URLLoaderClient,
-                     public mojo::DataPipeDrainer::Client {
- public:
-  using Done = base::OnceCallback<void(bool ok, std::string body,
-                                       std::string mime_type)>;
-
-  ResourceLoad(network::mojom::URLLoaderFactory* factory, const GURL& url,
-               Done done)
-      : done_(std::move(done)) {
-    auto request = std::make_unique<network::mojom::URLRequest>();
-    request->url = url.spec();
-    request->method = "GET";
-    request->mode = network::mojom::RequestMode::kNoCors;
-    request->credentials_mode = network::mojom::CredentialsMode::kInclude;
-    factory->CreateLoaderAndStart(loader_.BindNewPipeAndPassReceiver(), 0, 0,
-                                  std::move(request),
-                                  receiver_.BindNewPipeAndPassRemote());
-    // A loader that goes before completing fails the load; after its
-    // completion the body may still be draining.
-    receiver_.set_disconnect_handler(base::BindOnce(
-        [](ResourceLoad* self) {
-          if (!self->net_done_) self->End(false);
-        },
-        base::Unretained(this)));
-  }
-
-  void OnReceiveResponse(network::mojom::URLResponseHeadPtr head,
-                         mojo::ScopedDataPipeConsumerHandle body) override {
-    ok_ = head->http_status_code == 0 ||
-          (head->http_status_code >= 200 && head->http_status_code < 300);
-    mime_type_ = head->mime_type;
-    if (body.is_valid())
-      drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
-    else
-      body_done_ = true;
-  }
-  void OnReceiveRedirect(network::mojom::URLRedirectInfoPtr info,
-                         network::mojom::URLResponseHeadPtr head) override {
-    loader_->FollowRedirect({}, {});
-  }
-  void OnComplete(network::mojom::URLLoaderCompletionStatusPtr status) override {
-    net_done_ = true;
-    ok_ = ok_ && status->error_code == net::OK;
-    MaybeEnd();
-  }
-  void OnDataAvailable(const void* data, size_t num_bytes) override {
-    // A page's file bigger than this is left out rather than held.
-    if (body_.size() + num_bytes > (256u << 20)) {
-      ok_ = false;
-      return;
-    }
-    body_.append(static_cast<const char*>(data), num_bytes);
-  }
-  void OnDataComplete() override {
-    body_done_ = true;
-    MaybeEnd();
-  }
-
- private:
-  void MaybeEnd() {
-    if (net_done_ && body_done_) End(ok_);
-  }
-  void End(bool ok) {
-    if (!done_) return;
-    receiver_.reset();
-    loader_.reset();
-    std::move(done_).Run(ok, std::move(body_), mime_type_);
-  }
-
-  Done done_;
-  mojo::Remote<network::mojom::URLLoader> loader_;
-  mojo::Receiver<network::mojom::URLLoaderClient> receiver_{this};
-  std::unique_ptr<mojo::DataPipeDrainer> drainer_;
-  std::string body_;
-  std::string mime_type_;
-  bool ok_ = false;
-  bool net_done_ = false;
-  bool body_done_ = false;
-};
 
 std::string GuessMimeType(const GURL& url) {
   const std::string path = base::ToLowerASCII(url.path());
@@ -188,10 +108,11 @@ class SavePackage {
     const GURL url(resources_[next_]->url);
     auto done = base::BindOnce(&SavePackage::OnFetched, base::Unretained(this));
     if (url.SchemeIsHTTPOrHTTPS()) {
-      load_ = std::make_unique<ResourceLoad>(
+      // A page's file bigger than this is left out rather than held.
+      load_ = std::make_unique<WholeBodyLoad>(
           context_->GetDefaultStoragePartition()
               ->GetURLLoaderFactoryForBrowserProcess(),
-          url, std::move(done));
+          url, 256u << 20, std::move(done));
       return;
     }
     if (url.SchemeIs("data")) {
@@ -216,7 +137,7 @@ class SavePackage {
               },
               path),
           base::BindOnce(
-              [](ResourceLoad::Done done, const GURL& url,
+              [](WholeBodyLoad::Done done, const GURL& url,
                  std::optional<std::string> data) {
                 std::move(done).Run(data.has_value(),
                                     data ? std::move(*data) : std::string(),
@@ -334,7 +255,7 @@ class SavePackage {
   std::string html_;
   std::vector<mojom::SavedResourcePtr> resources_;
   size_t next_ = 0;
-  std::unique_ptr<ResourceLoad> load_;
+  std::unique_ptr<WholeBodyLoad> load_;
   std::vector<Fetched> fetched_;
 };
 

@@ -91,6 +91,10 @@ void RenderFrameHostImpl::ShowContextMenu(mojom::ContextMenuParamsPtr params) {
     menu.form_control_type =
         static_cast<blink::mojom::FormControlType>(params->form_control_type);
   }
+  // A word, not a text: the suggestions are looked up for it.
+  if (params->misspelled_word.size() <= 256)
+    menu.misspelled_word = params->misspelled_word;
+  menu.spellcheck_enabled = params->spellcheck_enabled;
   menu.source_type = ui::MENU_SOURCE_MOUSE;
   contents->GetDelegate()->HandleContextMenu(*this, menu);
 }

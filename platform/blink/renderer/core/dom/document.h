@@ -46,6 +46,7 @@ class HTMLElement;
 class HTMLFormElement;
 class HTMLHeadElement;
 class HTMLIFrameElement;
+class SpellChecker;
 class HTMLImageElement;
 class HTMLInputElement;
 class HTMLScriptElement;
@@ -68,6 +69,8 @@ class DocumentClient {
   virtual void IFrameSourceChanged(HTMLIFrameElement& iframe) {}
   // A <style> or <link rel=stylesheet> was inserted, removed or changed.
   virtual void StyleSheetOwnerChanged(Element& owner) {}
+  // The spelling of the frame's editable text; none without a frame.
+  virtual SpellChecker* GetSpellChecker() { return nullptr; }
   // An <img>'s src changed.
   virtual void ImageSourceChanged(HTMLImageElement& image) {}
   // A <link> suggests connecting to, or resolving the host of, an http or

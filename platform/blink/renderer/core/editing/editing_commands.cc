@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/strings/utf_string_conversions.h"
+#include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/document_layout.h"
@@ -59,6 +60,10 @@ void FireInput(Element& target, const std::string& input_type,
   scoped_refptr<InputEvent> event = InputEvent::Create("input", init);
   event->SetTrusted(true);
   target.DispatchEvent(*event);
+  if (DocumentClient* client = target.GetDocument().client()) {
+    if (SpellChecker* spelling = client->GetSpellChecker())
+      spelling->ElementEdited(target);
+  }
 }
 
 // Whether the page lets an edit of `target` happen (beforeinput).
@@ -230,6 +235,12 @@ bool EventHandler::EditableCommand(Element& host, const std::string& command,
     if (FrameClient* client = frame_.client())
       client->WriteTextToClipboard(range->toString());
     if (command == "copy") return true;
+  }
+  if (command == "replaceMisspelling") {
+    // The misspelled word at the caret is what a suggestion replaces.
+    if (SpellChecker* spelling = frame_.GetSpellChecker();
+        spelling && spelling->SelectMisspelledWordAtSelection(host))
+      range = selection->range();
   }
   std::string input_type;
   std::optional<std::string> data;

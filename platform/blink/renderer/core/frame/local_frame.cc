@@ -1,3 +1,4 @@
+#include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
   window_ = LocalDOMWindow::Create(this);
   view_ = std::make_unique<LocalFrameView>(*this);
   event_handler_ = std::make_unique<EventHandler>(*this);
+  spell_checker_ = std::make_unique<SpellChecker>(*this);
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
   loader_ = std::make_unique<FrameLoader>(*this);
   loader_->LoadInitialEmptyDocument();
@@ -436,6 +438,7 @@ void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
   if (view_)
     view_->validation_bubble().Hide();
   event_handler_->FocusChanged(old_focus, new_focus);
+  if (new_focus) spell_checker_->ElementEdited(*new_focus);
 }
 
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {

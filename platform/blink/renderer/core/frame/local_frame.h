@@ -65,6 +65,7 @@ class HTMLIFrameElement;
 class LocalDOMWindow;
 class LocalFrameView;
 class ScriptState;
+class SpellChecker;
 
 class LocalFrame : public DocumentClient {
  public:
@@ -85,6 +86,7 @@ class LocalFrame : public DocumentClient {
   LocalFrameView* View() const { return view_.get(); }
   // The user's mouse, wheel and keyboard input to the document.
   EventHandler& GetEventHandler() const { return *event_handler_; }
+  SpellChecker* GetSpellChecker() override { return spell_checker_.get(); }
   const GURL& url() const;
   const url::Origin& origin() const { return origin_; }
   Settings& GetSettings() { return settings_; }
@@ -184,6 +186,7 @@ class LocalFrame : public DocumentClient {
   scoped_refptr<LocalDOMWindow> window_;
   std::unique_ptr<LocalFrameView> view_;
   std::unique_ptr<EventHandler> event_handler_;
+  std::unique_ptr<SpellChecker> spell_checker_;
   url::Origin origin_;
   Settings settings_;
   std::map<int, std::unique_ptr<ScriptState>> script_states_;

@@ -1,3 +1,4 @@
+#include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ LocalFrameView::~LocalFrameView() = default;
 void LocalFrameView::DocumentChanged() {
   inserted_sheets_.Clear();
   find_in_page_.Clear();
+  if (SpellChecker* spelling = frame_.GetSpellChecker()) spelling->Clear();
   select_popup_.Close();
   validation_bubble_.Hide();
   mirror_.SetDocument(frame_.GetDocument());
@@ -204,6 +206,8 @@ void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
   mirror_.MarkSelection();
   layout_.Paint(cr, clip);
   find_in_page_.Paint(*this, cr);
+  if (SpellChecker* spelling = frame_.GetSpellChecker())
+    spelling->PaintEditableMarkers(*this, cr);
   // An open select's list lies over everything.
   select_popup_.Paint(cr);
   validation_bubble_.Paint(cr);

@@ -38,7 +38,12 @@ bool HTMLElement::IsFocusable() const {
     return false;
   if (FastHasAttribute("tabindex"))
     return true;
-  return false;
+  // An editing host takes the focus, as text controls do (focus() on a
+  // contenteditable element did nothing).
+  const std::string* editable = FastGetAttribute("contenteditable");
+  return editable && *editable != "false" &&
+         !(parentElement() && parentElement()->FastGetAttribute("contenteditable") &&
+           *parentElement()->FastGetAttribute("contenteditable") != "false");
 }
 
 int HTMLElement::tabIndex() const {

@@ -1,3 +1,4 @@
+#include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/layout/layout_mirror.h"
 
 #include <glib.h>
@@ -249,6 +250,12 @@ class LayoutMirror::Slot final : public LayoutBoxBase,
   bool ControlPressed() const override {
     return (element_->state_flags() & kStateActive) &&
            (element_->state_flags() & kStateHover);
+  }
+  const std::vector<std::pair<size_t, size_t>>* ControlSpellingMarkers()
+      const override {
+    DocumentClient* client = element_->GetDocument().client();
+    SpellChecker* spelling = client ? client->GetSpellChecker() : nullptr;
+    return spelling && TextControl() ? spelling->MarkersOfControl(*element_) : nullptr;
   }
   int ControlSelectedIndex() const override {
     if (element_->HasTagName("select"))

@@ -1,3 +1,4 @@
+#include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 
 #include <pango/pangocairo.h>
@@ -2583,6 +2584,15 @@ class LayoutTag final : public Base, public LayoutBox {
       cairo_fill(cr);
     }
     container->DrawTextAt(cr, shown, font, color, origin, baseline);
+    if (const auto* markers = control_state_ ? control_state_->ControlSpellingMarkers()
+                                             : nullptr) {
+      for (const auto& [from, to] : *markers) {
+        if (to > shown.size() || from >= to) continue;
+        const int x0 = container->TextWidth(shown.substr(0, from), font);
+        const int x1 = container->TextWidth(shown.substr(0, to), font);
+        SpellChecker::PaintSquiggle(cr, origin + x0, baseline, x1 - x0);
+      }
+    }
     if (focused && end == start) {
       SetSourceColor(cr, color);
       cairo_rectangle(cr, origin + caret_x, top, 1, fm.height);
@@ -2599,13 +2609,29 @@ class LayoutTag final : public Base, public LayoutBox {
     Selection(value, &start, &end);
     PangoLayout* layout =
         Container()->CreateTextLayout(value, font, content.width);
-    if (focused && end > start) {
+    const auto* markers =
+        control_state_ ? control_state_->ControlSpellingMarkers() : nullptr;
+    if ((focused && end > start) || markers) {
       PangoAttrList* attrs = pango_attr_list_new();
-      PangoAttribute* bg = pango_attr_background_new(
-          kSelection.red * 257, kSelection.green * 257, kSelection.blue * 257);
-      bg->start_index = static_cast<guint>(start);
-      bg->end_index = static_cast<guint>(end);
-      pango_attr_list_insert(attrs, bg);
+      if (focused && end > start) {
+        PangoAttribute* bg = pango_attr_background_new(
+            kSelection.red * 257, kSelection.green * 257, kSelection.blue * 257);
+        bg->start_index = static_cast<guint>(start);
+        bg->end_index = static_cast<guint>(end);
+        pango_attr_list_insert(attrs, bg);
+      }
+      // Misspelled words get pango's wavy error underline, in red.
+      for (const auto& [from, to] : markers ? *markers
+                                            : std::vector<std::pair<size_t, size_t>>()) {
+        PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_ERROR);
+        line->start_index = static_cast<guint>(from);
+        line->end_index = static_cast<guint>(to);
+        pango_attr_list_insert(attrs, line);
+        PangoAttribute* red = pango_attr_underline_color_new(0xdddd, 0x1a1a, 0x1a1a);
+        red->start_index = static_cast<guint>(from);
+        red->end_index = static_cast<guint>(to);
+        pango_attr_list_insert(attrs, red);
+      }
       pango_layout_set_attributes(layout, attrs);
       pango_attr_list_unref(attrs);
     }

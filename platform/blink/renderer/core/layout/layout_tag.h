@@ -39,6 +39,12 @@ class FormControlState {
   virtual bool ControlPressed() const { return false; }
   // A select whose list is open.
   virtual bool ControlOpen() const { return false; }
+  // A text control's misspelled words: byte ranges of the value; null
+  // for none.
+  virtual const std::vector<std::pair<size_t, size_t>>* ControlSpellingMarkers()
+      const {
+    return nullptr;
+  }
 };
 
 // The pixels a replaced element of the model shows (a canvas's bitmap).

@@ -1,3 +1,4 @@
+#include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 
 #include <glib.h>
@@ -191,6 +192,10 @@ void HTMLFormControlElement::DispatchInputEvent(
   scoped_refptr<InputEvent> input = InputEvent::Create("input", init);
   input->SetTrusted(true);
   DispatchEvent(*input);
+  if (DocumentClient* client = GetDocument().client()) {
+    if (SpellChecker* spelling = client->GetSpellChecker())
+      spelling->ElementEdited(*this);
+  }
 }
 
 void HTMLFormControlElement::ApplyUserEdit(
