@@ -15,7 +15,7 @@ namespace kestrune {
 namespace {
 
 // Longest text the browser takes in one check (UTF-16 code units).
-constexpr size_t kMaxTextLength = 16u << 20;
+constexpr size_t kMaxTextLength = 4u << 20;
 
 std::map<content::RenderFrame*, SpellCheckProvider*>& Providers() {
   static base::NoDestructor<std::map<content::RenderFrame*, SpellCheckProvider*>>

@@ -260,9 +260,29 @@ async function download() {
   }
 }
 
+// A renderer asking to check more text than any page sends is ended; the
+// browser and other pages go on.
+async function forgedCheck() {
+  const { rendererForgeryPath } = require('../support/renderer-forgery');
+  const win = new BrowserWindow({ show: false,
+    webPreferences: { nodeIntegration: true, contextIsolation: false, sandbox: false } });
+  try {
+    await withTimeout(win.webContents.loadURL('data:text/html,<title>forger</title>'), 'the page');
+    const gone = nextEvent(win.webContents, 'render-process-gone');
+    win.webContents.executeJavaScript(
+      `require(${JSON.stringify(rendererForgeryPath)}).forgeSpellCheck(); 1`).catch(() => {});
+    const [, details] = await withTimeout(gone, 'the forging renderer ending');
+    assert.strictEqual(details.reason, 'killed');
+  } finally {
+    win.destroy();
+  }
+  assert.ok(session.defaultSession.isSpellCheckerEnabled());
+}
+
 runWhenReady(async () => {
   await settings();
   await marks();
   await pageProvider();
   await download();
+  await forgedCheck();
 });

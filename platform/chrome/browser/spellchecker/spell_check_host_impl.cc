@@ -5,7 +5,6 @@
 
 #include "chrome/browser/spellchecker/spellcheck_service.h"
 #include "content/public/browser/render_process_host.h"
-#include "mojo/public/cpp/bindings/message.h"
 #include "mojo/public/cpp/bindings/self_owned_receiver.h"
 
 namespace spellcheck {
@@ -30,7 +29,10 @@ void SpellCheckHostImpl::Create(
 void SpellCheckHostImpl::RequestTextCheck(const std::u16string& text,
                                           RequestTextCheckCallback callback) {
   if (text.size() > kMaxTextLength) {
-    mojo::ReportBadMessage("a spell check of an oversized text");
+    // The pipe is the process's, not a frame's: the process is ended here.
+    if (content::RenderProcessHost* host =
+            content::RenderProcessHost::FromID(render_process_id_))
+      host->ShutdownForBadMessage("a spell check of an oversized text");
     return;
   }
   SpellcheckService* service = ServiceOf(render_process_id_);

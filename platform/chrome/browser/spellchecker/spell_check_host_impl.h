@@ -12,7 +12,7 @@ class SpellCheckHostImpl : public mojom::SpellCheckHost {
  public:
   // Longest text a renderer may send in one check (UTF-16 code units);
   // the renderer cuts what it sends to this.
-  static constexpr size_t kMaxTextLength = 16u << 20;
+  static constexpr size_t kMaxTextLength = 4u << 20;
 
   static void Create(int render_process_id,
                      mojo::PendingReceiver<mojom::SpellCheckHost> receiver);

@@ -58,7 +58,7 @@ class RenderProcessHostImpl : public RenderProcessHost,
 
   // Ends the process for a message it should not have sent: logs why and
   // kills it. The channel closes with it.
-  void ShutdownForBadMessage(const std::string& reason);
+  void ShutdownForBadMessage(const std::string& reason) override;
 
   // RenderProcessHost:
   int GetID() const override;

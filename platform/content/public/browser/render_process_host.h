@@ -1,6 +1,8 @@
 #ifndef CONTENT_PUBLIC_BROWSER_RENDER_PROCESS_HOST_H_
 #define CONTENT_PUBLIC_BROWSER_RENDER_PROCESS_HOST_H_
 
+#include <string>
+
 #include <vector>
 
 #include "base/files/file_path.h"
@@ -66,6 +68,9 @@ class RenderProcessHost {
   // Crashes the process (SIGSEGV, so its crash handler writes a dump), also
   // when its main thread is stuck in script.
   virtual void ForceCrash() = 0;
+  // Ends a renderer that sent what no renderer sends, on an interface not
+  // tied to one of its frames.
+  virtual void ShutdownForBadMessage(const std::string& reason) = 0;
 };
 
 }  // namespace content

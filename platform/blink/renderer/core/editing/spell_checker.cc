@@ -22,7 +22,7 @@ namespace {
 
 // Longest text sent for one check (UTF-16 code units); the rest of a
 // longer field stays unchecked.
-constexpr size_t kMaxCheckedLength = 16u << 20;
+constexpr size_t kMaxCheckedLength = 4u << 20;
 
 bool IsEditableHost(const Element& element) {
   const std::string* editable = element.FastGetAttribute("contenteditable");
