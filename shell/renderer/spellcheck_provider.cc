@@ -82,6 +82,15 @@ void SpellCheckProvider::RequestCheckingOfText(
                 std::move(completion)));
 }
 
+bool SpellCheckProvider::IsWordMisspelled(const std::u16string& word,
+                                         std::vector<std::u16string>* suggestions) {
+  bool misspelled = false;
+  std::vector<std::u16string> found;
+  if (word.empty() || !Host()->CheckWord(word, &misspelled, &found)) return false;
+  if (suggestions) *suggestions = std::move(found);
+  return misspelled;
+}
+
 void SpellCheckProvider::GetSuggestions(
     const std::u16string& word,
     base::OnceCallback<void(std::vector<std::u16string>)> done) {

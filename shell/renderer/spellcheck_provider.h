@@ -27,6 +27,11 @@ class SpellCheckProvider : public content::RenderFrameObserver,
   void GetSuggestions(const std::u16string& word,
                       base::OnceCallback<void(std::vector<std::u16string>)> done);
 
+  // Whether the session's checker finds `word` misspelled, with its
+  // corrections; asked and answered at once.
+  bool IsWordMisspelled(const std::u16string& word,
+                        std::vector<std::u16string>* suggestions);
+
   // blink::WebTextCheckClient:
   bool IsSpellCheckingEnabled() const override { return true; }
   void RequestCheckingOfText(

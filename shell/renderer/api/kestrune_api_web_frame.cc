@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/strings/utf_string_conversions.h"
 #include "base/no_destructor.h"
 #include "base/functional/bind.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
@@ -403,17 +404,21 @@ class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer> {
     return v8::Null(isolate);
   }
 
-  // The renderer has no built-in dictionary: every word passes and no
-  // word has suggestions.
+  // The built-in checker of the page's session answers (a page's own
+  // checker is not asked); with spell checking off every word passes.
   bool IsWordMisspelled(v8::Isolate* isolate, const std::string& word) {
-    RequireRenderFrame(isolate, "isWordMisspelled");
-    return false;
+    content::RenderFrame* frame = RequireRenderFrame(isolate, "isWordMisspelled");
+    SpellCheckProvider* provider = frame ? SpellCheckProvider::Of(frame) : nullptr;
+    return provider && provider->IsWordMisspelled(base::UTF8ToUTF16(word), nullptr);
   }
 
-  std::vector<std::string> GetWordSuggestions(v8::Isolate* isolate,
-                                              const std::string& word) {
-    RequireRenderFrame(isolate, "getWordSuggestions");
-    return {};
+  std::vector<std::u16string> GetWordSuggestions(v8::Isolate* isolate,
+                                                 const std::string& word) {
+    content::RenderFrame* frame = RequireRenderFrame(isolate, "getWordSuggestions");
+    SpellCheckProvider* provider = frame ? SpellCheckProvider::Of(frame) : nullptr;
+    std::vector<std::u16string> suggestions;
+    if (provider) provider->IsWordMisspelled(base::UTF8ToUTF16(word), &suggestions);
+    return suggestions;
   }
 
   void SetVisualZoomLevelLimits(v8::Isolate* isolate,

@@ -143,10 +143,11 @@ const cases = (node) => [
     wf.setSpellCheckProvider('en-US', Object.create({ spellCheck: 1 }));
     const usage = wf.getResourceUsage();
     wf.clearCache();
-    return [errors, wf.isWordMisspelled('hello'), wf.getWordSuggestions('helo'),
+    return [errors, wf.isWordMisspelled('hello'), wf.isWordMisspelled('helo'),
+      wf.getWordSuggestions('helo').includes('hello'), wf.getWordSuggestions('hello'),
       Object.keys(usage), Object.keys(usage.images), usage.cssStyleSheets.count,
       usage.cssStyleSheets.size > 20, wf._isEvalAllowed()];`,
-  [['"spellCheck" has to be defined'], false, [],
+  [['"spellCheck" has to be defined'], false, true, true, [],
     ['images', 'scripts', 'cssStyleSheets', 'xslStyleSheets', 'fonts', 'other'],
     ['count', 'size', 'liveSize'], 1, true, true]],
   ['receivers and accessors', `

@@ -73,4 +73,37 @@ void SpellCheckHostImpl::GetSuggestions(const std::u16string& word,
                 std::move(callback)));
 }
 
+void SpellCheckHostImpl::CheckWord(const std::u16string& word,
+                                   CheckWordCallback callback) {
+  SpellcheckService* service = ServiceOf(render_process_id_);
+  if (!service || word.empty() || word.size() > 256) {
+    std::move(callback).Run(false, {});
+    return;
+  }
+  base::WeakPtr<SpellcheckService> weak = service->GetWeakPtr();
+  service->CheckText(
+      word,
+      base::BindOnce(
+          [](base::WeakPtr<SpellcheckService> service, std::u16string word,
+             CheckWordCallback callback,
+             std::vector<SpellcheckService::Misspelling> misspellings) {
+            // The whole word, not a piece of it, is what was asked about.
+            const bool misspelled =
+                misspellings.size() == 1 && misspellings[0].location == 0 &&
+                misspellings[0].length == word.size();
+            if (!misspelled || !service) {
+              std::move(callback).Run(misspelled, {});
+              return;
+            }
+            service->GetSuggestions(
+                word, base::BindOnce(
+                          [](CheckWordCallback callback,
+                             std::vector<std::u16string> suggestions) {
+                            std::move(callback).Run(true, suggestions);
+                          },
+                          std::move(callback)));
+          },
+          weak, word, std::move(callback)));
+}
+
 }  // namespace spellcheck

@@ -24,6 +24,7 @@ class SpellCheckHostImpl : public mojom::SpellCheckHost {
                         RequestTextCheckCallback callback) override;
   void GetSuggestions(const std::u16string& word,
                       GetSuggestionsCallback callback) override;
+  void CheckWord(const std::u16string& word, CheckWordCallback callback) override;
 
  private:
   const int render_process_id_;
