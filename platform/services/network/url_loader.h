@@ -82,6 +82,8 @@ std::string RedirectMethod(int status_code, const std::string& method);
 // which says whether to follow it; certificate errors and logins go to
 // the context's client. Owned by its context, ended by the loader's pipe
 // closing or by its completion.
+struct URLLoaderReadBuffer;
+
 class URLLoader : public mojom::URLLoader {
  public:
   URLLoader(NetworkContext* context,
@@ -163,6 +165,9 @@ class URLLoader : public mojom::URLLoader {
   GCancellable* cancellable_ = nullptr;
   GInputStream* stream_ = nullptr;
   std::unique_ptr<mojo::DataPipeProducer> producer_;
+  // The body's reads land here, one at a time, and go into the pipe from
+  // here; shared with the read under way, which may outlive the loader.
+  std::shared_ptr<URLLoaderReadBuffer> read_buffer_;
   int redirects_ = 0;
   int auth_attempts_ = 0;
   bool waiting_for_redirect_ = false;
