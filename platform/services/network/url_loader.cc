@@ -30,6 +30,7 @@ using ReceivedHeaders = std::vector<std::pair<std::string, std::string>>;
 constexpr char kReceivedHeadersKey[] = "kestrune-received-headers";
 constexpr gsize kReadSize = 256 * 1024;
 constexpr goffset kSmallReadSize = 16 * 1024;
+constexpr int kMaxImmediateReads = 8;
 constexpr uint32_t kSmallBodyPipe = 256 * 1024;
 constexpr uint32_t kLargeBodyPipe = 1024 * 1024;
 
@@ -1321,6 +1322,23 @@ void URLLoader::ReadMore() {
               : kReadSize;
     read_buffer_ = std::make_shared<URLLoaderReadBuffer>(size);
   }
+  // What the stream holds already is taken now: a small body, its end
+  // and the completion then go out in this same turn of the loop, not one
+  // turn each.
+  if (immediate_reads_ < kMaxImmediateReads && G_IS_POLLABLE_INPUT_STREAM(stream_) &&
+      g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(stream_))) {
+    GError* error = nullptr;
+    const gssize read = g_pollable_input_stream_read_nonblocking(
+        G_POLLABLE_INPUT_STREAM(stream_), read_buffer_->data.get(),
+        read_buffer_->size, cancellable_, &error);
+    if (read >= 0 || !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+      ++immediate_reads_;
+      OnReadResult(read, error);
+      return;
+    }
+    g_error_free(error);
+  }
+  immediate_reads_ = 0;
   struct ReadHold {
     base::WeakPtr<URLLoader> loader;
     std::shared_ptr<URLLoaderReadBuffer> buffer;
@@ -1342,6 +1360,10 @@ void URLLoader::OnRead(GObject* source, GAsyncResult* result) {
   GError* error = nullptr;
   const gssize read =
       g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  OnReadResult(read, error);
+}
+
+void URLLoader::OnReadResult(gssize read, GError* error) {
   if (read < 0) {
     const int net_error = NetErrorFromGError(error);
     g_error_free(error);
