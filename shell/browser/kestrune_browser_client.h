@@ -22,6 +22,9 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
  public:
   // The live instance, or null.
   static KestruneBrowserClient* Get();
+  // The ids of intercepted requests, for proxies made outside
+  // WillCreateURLLoaderFactory().
+  uint64_t* request_id_generator() { return &next_request_id_; }
 
   KestruneBrowserClient();
   KestruneBrowserClient(const KestruneBrowserClient&) = delete;
