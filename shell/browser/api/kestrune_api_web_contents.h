@@ -240,10 +240,10 @@ class WebContents : public gin::Wrappable<WebContents>,
       base::OnceCallback<void(bool granted)> done) override;
   void ExitFullscreenModeForTab(content::WebContents* source) override;
   bool IsFullscreenForTabOrPending(const content::WebContents* source) override;
-  void SetContentsBounds(content::WebContents* source,
-                         const gfx::Rect& bounds) override;
   void DidChangeCursor(const content::WebCursor& cursor) override;
   void PreferredSizeChanged(const gfx::Size& pref_size) override;
+  void NavigationEntryCommitted(
+      const content::LoadCommittedDetails& load_details) override;
 
   // FrameMessageDelegate:
   void Message(bool internal,

@@ -1,12 +1,13 @@
 // The page's requests that concern its window: HTML full screen (entered
 // through the permission helper, the window following it and coming
-// back), the cursor over the page, its preferred size and the bounds it
-// asks for.
+// back), the cursor over the page, its preferred size and the entries
+// its navigations commit.
 #include <string>
 #include <utility>
 
 #include "base/functional/bind.h"
 #include "blink/public/common/input/web_input_event.h"
+#include "content/public/browser/navigation_entry.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/render_process_host.h"
 #include "content/public/browser/web_contents.h"
@@ -197,13 +198,6 @@ bool WebContents::HandleFullscreenKey(
   return true;
 }
 
-void WebContents::SetContentsBounds(content::WebContents* source,
-                                    const gfx::Rect& bounds) {
-  v8::HandleScope handle_scope(isolate_);
-  if (Emit("content-bounds-updated", ConvertRectToJS(isolate_, bounds))) return;
-  if (NativeWindow* window = owner_window()) window->SetContentBounds(bounds);
-}
-
 void WebContents::DidChangeCursor(const content::WebCursor& cursor) {
   v8::HandleScope handle_scope(isolate_);
   if (cursor.type != content::WebCursor::kCustom) {
@@ -227,6 +221,14 @@ void WebContents::PreferredSizeChanged(const gfx::Size& pref_size) {
   size.Set("width", pref_size.width());
   size.Set("height", pref_size.height());
   Emit("preferred-size-changed", size);
+}
+
+void WebContents::NavigationEntryCommitted(
+    const content::LoadCommittedDetails& load_details) {
+  v8::HandleScope handle_scope(isolate_);
+  Emit("navigation-entry-committed",
+       load_details.entry->GetURL().possibly_invalid_spec(),
+       load_details.is_same_document, load_details.did_replace_entry);
 }
 
 void WebContents::MaybeEnablePreferredSizeMode() {

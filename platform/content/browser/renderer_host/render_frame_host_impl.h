@@ -178,10 +178,6 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void ExitFullscreen() override;
   void SetCursor(int32_t type, mojom::CustomCursorPtr custom) override;
   void PreferredSizeChanged(int32_t width, int32_t height) override;
-  void SetContentsBounds(int32_t x,
-                         int32_t y,
-                         int32_t width,
-                         int32_t height) override;
   void BeginFormSubmission(const std::string& url,
                            const std::string& content_type,
                            const std::vector<uint8_t>& body) override;

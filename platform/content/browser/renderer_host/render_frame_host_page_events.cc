@@ -1,5 +1,5 @@
 // What a frame's renderer tells of its page beyond its pixels: full
-// screen, its cursor, its preferred size and the bounds it asks for. None
+// screen, its cursor and its preferred size. None
 // of it is trusted beyond its types and bounds.
 #include <algorithm>
 #include <cmath>
@@ -87,22 +87,6 @@ void RenderFrameHostImpl::PreferredSizeChanged(int32_t width, int32_t height) {
   contents->PreferredSizeChanged(
       this, gfx::Size(std::clamp(width, 0, kMaxPageExtent),
                       std::clamp(height, 0, kMaxPageExtent)));
-}
-
-void RenderFrameHostImpl::SetContentsBounds(int32_t x,
-                                            int32_t y,
-                                            int32_t width,
-                                            int32_t height) {
-  WebContentsImpl* contents = web_contents();
-  if (!contents) return;
-  if (x < -kMaxPageExtent || x > kMaxPageExtent || y < -kMaxPageExtent ||
-      y > kMaxPageExtent ||
-      width < 0 || height < 0 || width > kMaxPageExtent ||
-      height > kMaxPageExtent) {
-    mojo::ReportBadMessage("bounds no window can have");
-    return;
-  }
-  contents->SetContentsBounds(this, gfx::Rect(x, y, width, height));
 }
 
 }  // namespace content

@@ -13,6 +13,7 @@
 #include "content/browser/renderer_host/navigation_request.h"
 #include "content/public/browser/child_process_handle.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/navigation_details.h"
 #include "content/public/browser/web_contents.h"
 #include "content/public/common/web_cursor.h"
 #include "ui/gfx/geometry/rect.h"
@@ -110,8 +111,8 @@ class WebContentsImpl : public WebContents {
   void CursorChanged(RenderFrameHostImpl* frame, const WebCursor& cursor);
   void PreferredSizeChanged(RenderFrameHostImpl* frame, const gfx::Size& size);
   void EnablePreferredSizeMode() override;
-  void SetContentsBounds(RenderFrameHostImpl* frame, const gfx::Rect& bounds);
   base::TimeTicks last_user_activation_;
+  void NavigationEntryCommitted(const LoadCommittedDetails& details);
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;

@@ -1,5 +1,5 @@
-// Full screen, the cursor, the preferred size and the bounds a page asks
-// for, between its frames and its delegate and observers.
+// Full screen, the cursor, the preferred size and committed entries of a
+// page, between its frames and its delegate and observers.
 #include <utility>
 
 #include "base/time/time.h"
@@ -69,11 +69,10 @@ void WebContentsImpl::PreferredSizeChanged(RenderFrameHostImpl* frame,
     observer.PreferredSizeChanged(size);
 }
 
-void WebContentsImpl::SetContentsBounds(RenderFrameHostImpl* frame,
-                                        const gfx::Rect& bounds) {
-  // Only the page's own window script moves the window.
-  if (frame != GetPrimaryMainFrame() || !delegate_) return;
-  delegate_->SetContentsBounds(this, bounds);
+void WebContentsImpl::NavigationEntryCommitted(
+    const LoadCommittedDetails& details) {
+  for (WebContentsObserver& observer : observers_)
+    observer.NavigationEntryCommitted(details);
 }
 
 }  // namespace content

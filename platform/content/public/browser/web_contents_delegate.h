@@ -109,10 +109,6 @@ class WebContentsDelegate {
   virtual bool IsFullscreenForTabOrPending(const WebContents* source) {
     return false;
   }
-  // The page's script asks to move or resize its window (window.moveTo,
-  // resizeTo...): the bounds of the page it wants, in screen coordinates.
-  virtual void SetContentsBounds(WebContents* source, const gfx::Rect& bounds) {
-  }
   // Every file below `path`, for a folder the page already has.
   virtual void EnumerateDirectory(WebContents* source,
                                   scoped_refptr<FileSelectListener> listener,

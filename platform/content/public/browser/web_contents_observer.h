@@ -6,6 +6,7 @@
 
 #include "base/observer_list_types.h"
 #include "base/process/kill.h"
+#include "content/public/browser/navigation_details.h"
 #include "content/public/common/web_cursor.h"
 #include "ui/gfx/geometry/size.h"
 #include "url/gurl.h"
@@ -80,6 +81,9 @@ class WebContentsObserver : public base::CheckedObserver {
                                         int line_number,
                                         const std::u16string& source_id) {}
 
+  // A navigation of the main frame committed its history entry.
+  virtual void NavigationEntryCommitted(
+      const LoadCommittedDetails& load_details) {}
   // The cursor the page asks for over itself changed.
   virtual void DidChangeCursor(const WebCursor& cursor) {}
   // With preferred-size mode on (WebContents::EnablePreferredSizeMode),
