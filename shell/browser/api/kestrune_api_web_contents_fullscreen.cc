@@ -137,11 +137,16 @@ void WebContents::SetHtmlFullscreen(bool enter) {
   NativeWindow* window = owner_window();
   if (!window) return;
   if (enter && window->IsFullscreen()) {
+    // The window does not change, so no window event ends the transition.
+    window->set_fullscreen_transition_type(
+        NativeWindow::FullScreenTransitionType::kNone);
     native_fullscreen_ = true;
     UpdateHtmlFullscreenState(true);
     return;
   }
   if (!enter && native_fullscreen_) {
+    // The flag lives only as long as this HTML full screen.
+    native_fullscreen_ = false;
     UpdateHtmlFullscreenState(false);
     return;
   }
@@ -156,6 +161,9 @@ void WebContents::SetHtmlFullscreen(bool enter) {
       fullscreen_watcher_.reset();
     }
     window->SetFullScreen(enter);
+  } else {
+    window->set_fullscreen_transition_type(
+        NativeWindow::FullScreenTransitionType::kNone);
   }
   UpdateHtmlFullscreenState(enter);
   native_fullscreen_ = false;

@@ -135,6 +135,39 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   assert.deepStrictEqual((await state()).log,
     ['fullscreenchange:player', 'fullscreenchange:player']);
 
+  // The element leaves its document: the page and the window leave too.
+  assert.strictEqual(await request('document.getElementById("plain")', true), 'granted');
+  await waitFor(() => win.isFullScreen(), 'full screen for the element to remove');
+  await js('document.getElementById("plain").remove(); log.splice(0); 1');
+  await waitFor(() => !win.isFullScreen(), 'the window leaving with the element');
+  await waitFor(async () => (await js('log.join()')) === 'fullscreenchange:#document',
+    'the document told');
+  assert.strictEqual((await state()).element, null);
+
+  // The page told it is full screen, the window left as it is.
+  const still = new BrowserWindow({ x: 80, y: 60, width: 200, height: 150, show: false,
+    webPreferences: { disableHtmlFullscreenWindowResize: true } });
+  let entered = 0;
+  still.webContents.on('enter-html-full-screen', () => entered++);
+  await withTimeout(still.loadFile(path.join(__dirname, 'pages', 'page.html')), 'the page');
+  still.show();
+  await waitFor(() => still.isVisible(), 'the second window shown');
+  assert.strictEqual(await withTimeout(still.webContents.executeJavaScript(
+    `document.getElementById('player').requestFullscreen().then(() => 'granted')`, true),
+  'the request'), 'granted');
+  assert.strictEqual(entered, 1);
+  await sleep(300);
+  assert.strictEqual(still.isFullScreen(), false);
+  assert.strictEqual(await still.webContents.executeJavaScript(
+    'document.fullscreenElement.id'), 'player');
+  // ... and again after leaving.
+  await still.webContents.executeJavaScript('document.exitFullscreen()');
+  assert.strictEqual(await withTimeout(still.webContents.executeJavaScript(
+    `document.getElementById('plain').requestFullscreen().then(() => 'granted')`, true),
+  'the second request'), 'granted');
+  assert.strictEqual(entered, 2);
+  still.destroy();
+
   // The permission refused: the page is told so and nothing happens.
   session.defaultSession.setPermissionRequestHandler((wc, permission, callback) =>
     callback(permission !== 'fullscreen'));

@@ -540,8 +540,9 @@ void Document::NodeWillBeRemoved(Node& node) {
       client_->FocusChanged(old, nullptr);
   }
   if (inside(fullscreen_.get())) {
-    fullscreen_->SetStateFlag(kStateFullscreen, false);
-    fullscreen_ = nullptr;
+    scoped_refptr<Element> old = std::move(fullscreen_);
+    old->SetStateFlag(kStateFullscreen, false);
+    if (client_) client_->FullscreenElementRemoved(*old);
   }
   if (inside(hover_.get()))
     SetHoverElement(node.parentNode() && node.parentNode()->IsElementNode()

@@ -87,6 +87,8 @@ class DocumentClient {
   // frame.
   virtual void PaintInvalidated() {}
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
+  // The document's fullscreen element left it (core/fullscreen).
+  virtual void FullscreenElementRemoved(Element& element) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
   // A link with a download attribute was followed: `url` is to be saved,

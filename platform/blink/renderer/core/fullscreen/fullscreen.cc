@@ -187,6 +187,20 @@ void Fullscreen::ExitFullscreen(Document& document, Done done) {
                      scoped_refptr<Document>(&document), std::move(done)));
 }
 
+void LocalFrame::FullscreenElementRemoved(Element& element) {
+  // The whole page leaves full screen with it, the browser too; the
+  // element's document hears of it (the element is no longer in it).
+  if (FrameClient* client = ClientFor(*this)) client->ExitFullscreen();
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](scoped_refptr<Element> element) {
+                       FireChange(*element, "fullscreenchange");
+                       if (DocumentClient* c = element->GetDocument().client())
+                         ExitAll(*static_cast<LocalFrame*>(c));
+                     },
+                     scoped_refptr<Element>(&element)));
+}
+
 // static
 void Fullscreen::DidExitFullscreen(LocalFrame& frame) {
   ExitAll(frame);
