@@ -44,19 +44,19 @@ bool InsideLink(const Element* element) {
 
 // A url() cursor's image, when it is loaded and small enough.
 bool CustomCursorImage(LocalFrameView& view, const Document& document,
-                       std::string_view spec, PageCursor* cursor) {
+                       std::string_view item, PageCursor* cursor) {
   // url(x) [hotspot-x hotspot-y]
-  size_t open = spec.find('(');
-  size_t close = spec.rfind(')');
+  size_t open = item.find('(');
+  size_t close = item.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos ||
       close < open)
     return false;
-  std::string_view url = Trim(spec.substr(open + 1, close - open - 1));
+  std::string_view url = Trim(item.substr(open + 1, close - open - 1));
   if (url.size() >= 2 && (url.front() == '"' || url.front() == '\'') &&
       url.back() == url.front())
     url = url.substr(1, url.size() - 2);
   int hx = 0, hy = 0;
-  std::string rest(Trim(spec.substr(close + 1)));
+  std::string rest(Trim(item.substr(close + 1)));
   if (!rest.empty() && std::sscanf(rest.c_str(), "%d %d", &hx, &hy) != 2)
     hx = hy = 0;
   GURL resolved = document.CompleteURL(std::string(url));
