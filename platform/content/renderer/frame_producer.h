@@ -59,6 +59,11 @@ class FrameProducer : public blink::mojom::FrameWidget {
   void set_frame_sent_callback(base::RepeatingClosure callback) {
     frame_sent_callback_ = std::move(callback);
   }
+  // Runs after each frame the page ran, whether it changed the pixels or
+  // not.
+  void set_frame_ran_callback(base::RepeatingClosure callback) {
+    frame_ran_callback_ = std::move(callback);
+  }
 
   // blink::mojom::FrameWidget:
   void Resize(int32_t width, int32_t height,
@@ -78,6 +83,7 @@ class FrameProducer : public blink::mojom::FrameWidget {
   mojo::Remote<blink::mojom::FrameWidgetHost> host_;
   std::unique_ptr<SharedFrameBuffer> buffers_[kBufferCount];
   base::RepeatingClosure frame_sent_callback_;
+  base::RepeatingClosure frame_ran_callback_;
   // Buffers the browser holds.
   bool lent_[kBufferCount] = {};
   uint32_t buffer_set_ = 0;

@@ -767,6 +767,8 @@ void RenderFrameImpl::Connect(
                                               std::move(host));
   producer_->set_frame_sent_callback(base::BindRepeating(
       &RenderFrameImpl::DidSendFrame, weak_factory_.GetWeakPtr()));
+  producer_->set_frame_ran_callback(base::BindRepeating(
+      &RenderFrameImpl::ReportPageShape, weak_factory_.GetWeakPtr()));
 }
 
 void RenderFrameImpl::DidSendFrame() {

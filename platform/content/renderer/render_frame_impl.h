@@ -17,6 +17,7 @@
 #include "blink/public/mojom/clipboard/clipboard.mojom.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/frame/page_shape.h"
 #include "components/network_hints/common/network_hints.mojom.h"
 #include "content/common/frame.mojom.h"
 #include "services/network/public/mojom/cookie_manager.mojom.h"
@@ -109,6 +110,11 @@ class RenderFrameImpl : public RenderFrame,
   void StopFinding(int32_t action) override;
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value) override;
+  // render_frame_page_events.cc:
+  void FullscreenExited() override;
+  void EnablePreferredSizeMode() override;
+  void EnterFullscreen(base::OnceCallback<void(bool granted)> done) override;
+  void ExitFullscreen() override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -283,6 +289,15 @@ class RenderFrameImpl : public RenderFrame,
   bool has_committed_ = false;
   // From each commit until that document's first frame reached the browser.
   bool awaiting_first_paint_ = false;
+  // What was last told of the page's shape (render_frame_page_events.cc),
+  // for the document it was told of.
+  void ReportPageShape();
+  const void* shape_document_ = nullptr;
+  uint64_t shape_layout_count_ = 0;
+  std::optional<std::vector<blink::AppRegion>> shape_regions_;
+  std::optional<blink::PageCursor> shape_cursor_;
+  bool preferred_size_mode_ = false;
+  std::optional<std::pair<int, int>> shape_preferred_size_;
   // A sub-frame whose parent's load waits for its navigation.
   bool parent_waits_ = false;
   bool animation_frame_scheduled_ = false;

@@ -531,6 +531,7 @@ void WebContents::DidStartLoading() {
 }
 
 void WebContents::DidStopLoading() {
+  MaybeEnablePreferredSizeMode();
   Emit("did-stop-loading");
 }
 
@@ -1292,6 +1293,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("mainFrame", &WebContents::MainFrame)
       .SetProperty("session", &WebContents::GetSession);
   FillPageOperations(isolate, prototype);
+  FillPageEvents(isolate, prototype);
 }
 
 }  // namespace kestrune::api

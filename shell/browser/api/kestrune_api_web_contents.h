@@ -16,6 +16,7 @@
 #include "gin/handle.h"
 #include "gin/wrappable.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
+#include "shell/browser/api/web_contents_fullscreen.h"
 #include "shell/browser/native_window.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
 #include "shell/common/gin_helper/constructible.h"
@@ -232,6 +233,18 @@ class WebContents : public gin::Wrappable<WebContents>,
                  int active_match_ordinal,
                  bool final_update) override;
 
+  // HTML full screen, the cursor, the preferred size, the bounds a page
+  // asks for and committed entries (kestrune_api_web_contents_fullscreen.cc).
+  void EnterFullscreenModeForTab(
+      content::RenderFrameHost* requesting_frame,
+      base::OnceCallback<void(bool granted)> done) override;
+  void ExitFullscreenModeForTab(content::WebContents* source) override;
+  bool IsFullscreenForTabOrPending(const content::WebContents* source) override;
+  void DidChangeCursor(const content::WebCursor& cursor) override;
+  void PreferredSizeChanged(const gfx::Size& pref_size) override;
+  void NavigationEntryCommitted(
+      const content::LoadCommittedDetails& load_details) override;
+
   // FrameMessageDelegate:
   void Message(bool internal,
                const std::string& channel,
@@ -381,6 +394,27 @@ class WebContents : public gin::Wrappable<WebContents>,
   double GetZoomLevel() const;
   void SetZoomFactor(gin_helper::ErrorThrower thrower, double factor);
   double GetZoomFactor() const;
+
+  void OnFullscreenPermission(content::GlobalRenderFrameHostId frame,
+                              base::OnceCallback<void(bool granted)> done,
+                              bool allowed);
+  void SetHtmlFullscreen(bool enter);
+  void UpdateHtmlFullscreenState(bool value);
+  // Escape while the page is full screen: it leaves, and the key is used.
+  bool HandleFullscreenKey(const content::NativeWebKeyboardEvent& event);
+  // The window left full screen by other means than the page.
+  void OnWindowLeftFullscreen();
+  // Preferred-size reports are asked for when loading stops.
+  void MaybeEnablePreferredSizeMode();
+  void NotifyUserActivation();
+  std::string GetMediaSourceID(WebContents* request_web_contents);
+  bool html_fullscreen_ = false;
+  // HTML full screen began in a window already full screen: leaving it
+  // leaves the window as it is.
+  bool native_fullscreen_ = false;
+  std::unique_ptr<WebContentsFullscreenWatcher> fullscreen_watcher_;
+  static void FillPageEvents(v8::Isolate* isolate,
+                             v8::Local<v8::ObjectTemplate> prototype);
 
   v8::Isolate* const isolate_;
   Type type_;

@@ -245,6 +245,7 @@ void PageView::InputAnswered(std::optional<NativeWebKeyboardEvent> key,
 
 bool PageView::OnMousePressed(const ui::MouseEvent& event) {
   RequestFocus();
+  if (user_activation_callback_) user_activation_callback_.Run();
   SendMouse(static_cast<int>(Type::kMouseDown), event,
             static_cast<int>(ButtonFromFlags(event.changed_button_flags())));
   return true;
@@ -323,6 +324,7 @@ bool PageView::SendKey(int type, const ui::KeyEvent& event) {
 
 bool PageView::OnKeyPressed(const ui::KeyEvent& event) {
   if (!widget_.is_bound()) return false;
+  if (user_activation_callback_) user_activation_callback_.Run();
   if (!SendKey(static_cast<int>(Type::kRawKeyDown), event)) return true;
   const char16_t character = event.GetCharacter();
   const bool command = event.flags() & (ui::EF_CONTROL_DOWN |

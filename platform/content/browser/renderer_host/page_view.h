@@ -69,6 +69,10 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
       base::RepeatingCallback<bool(const NativeWebKeyboardEvent&)> callback) {
     pre_key_callback_ = std::move(callback);
   }
+  // Told of each button press and key press the page gets from the user.
+  void set_user_activation_callback(base::RepeatingClosure callback) {
+    user_activation_callback_ = std::move(callback);
+  }
   void set_zoom_callback(base::RepeatingCallback<void(bool)> callback) {
     zoom_callback_ = std::move(callback);
   }
@@ -131,6 +135,7 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   mojo::Receiver<blink::mojom::FrameWidgetHost> receiver_{this};
   base::RepeatingCallback<void(const std::string&)> bad_message_callback_;
   base::RepeatingClosure frame_callback_;
+  base::RepeatingClosure user_activation_callback_;
   base::RepeatingCallback<void(bool)> zoom_callback_;
   base::RepeatingCallback<bool(const NativeWebKeyboardEvent&)> pre_key_callback_;
   base::RepeatingCallback<void(const NativeWebKeyboardEvent&)>

@@ -449,6 +449,9 @@ void RenderFrameHostImpl::ExecuteJavaScript(const std::u16string& code,
     PostFrameGone(std::move(callback));
     return;
   }
+  // The caller vouches for the user: the page may ask for what needs the
+  // user (full screen) as if it had the user's input.
+  if (has_user_gesture && web_contents()) web_contents()->NotifyUserActivation();
   const int request_id = next_javascript_request_id_++;
   pending_javascript_.emplace(request_id, std::move(callback));
   frame_->ExecuteJavaScript(

@@ -110,6 +110,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value);
 
+  // render_frame_host_page_events.cc: tells the renderer its page left
+  // full screen; asks a main frame for its preferred size from now on.
+  void FullscreenExited();
+  void EnablePreferredSizeMode();
+
   // An associated interface the renderer asked this frame for.
   void BindAssociatedInterface(const std::string& name,
                                mojo::ScopedInterfaceEndpointHandle* handle);
@@ -169,6 +174,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void UpdatePageFacts(bool has_theme_color,
                        uint32_t theme_color,
                        const std::vector<std::string>& favicon_urls) override;
+  void EnterFullscreen(EnterFullscreenCallback callback) override;
+  void ExitFullscreen() override;
+  void SetCursor(int32_t type, mojom::CustomCursorPtr custom) override;
+  void PreferredSizeChanged(int32_t width, int32_t height) override;
   void BeginFormSubmission(const std::string& url,
                            const std::string& content_type,
                            const std::vector<uint8_t>& body) override;

@@ -436,6 +436,8 @@ views::View* WebContentsImpl::GetPageView() {
     page_view_ = std::make_unique<PageView>();
     // The page keeps its view: a widget showing it only borrows it.
     page_view_->set_owned_by_client();
+    page_view_->set_user_activation_callback(base::BindRepeating(
+        &WebContentsImpl::NotifyUserActivation, base::Unretained(this)));
     page_view_->set_zoom_callback(base::BindRepeating(
         [](base::WeakPtr<WebContentsImpl> page, bool zoom_in) {
           if (page && page->delegate_)

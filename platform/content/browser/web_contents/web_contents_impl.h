@@ -13,7 +13,10 @@
 #include "content/browser/renderer_host/navigation_request.h"
 #include "content/public/browser/child_process_handle.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/navigation_details.h"
 #include "content/public/browser/web_contents.h"
+#include "content/public/common/web_cursor.h"
+#include "ui/gfx/geometry/rect.h"
 
 namespace content {
 
@@ -94,6 +97,22 @@ class WebContentsImpl : public WebContents {
                        std::optional<uint32_t> theme_color,
                        const std::vector<GURL>& favicons);
   std::optional<uint32_t> theme_color_;
+  // web_contents_impl_page_events.cc: full screen, the cursor, the
+  // preferred size and bounds the page asks for, and the user's input
+  // that lets it ask.
+  void NotifyUserActivation() override;
+  // Whether the user pressed a button or key in the page (or a caller
+  // vouched for one) a short while ago.
+  bool HasRecentUserActivation() const;
+  void EnterFullscreen(RenderFrameHostImpl* frame,
+                       base::OnceCallback<void(bool granted)> done);
+  void ExitFullscreenFromPage();
+  void ExitFullscreen() override;
+  void CursorChanged(RenderFrameHostImpl* frame, const WebCursor& cursor);
+  void PreferredSizeChanged(RenderFrameHostImpl* frame, const gfx::Size& size);
+  void EnablePreferredSizeMode() override;
+  base::TimeTicks last_user_activation_;
+  void NavigationEntryCommitted(const LoadCommittedDetails& details);
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;

@@ -183,6 +183,15 @@ class WebContents : public base::SupportsUserData {
                                   const std::u16string& value) = 0;
   // The theme colour the page names (ARGB), if any.
   virtual std::optional<uint32_t> GetThemeColor() = 0;
+  // The page's full screen ended (Escape, its window left full screen):
+  // every frame of it is told.
+  virtual void ExitFullscreen() = 0;
+  // The user (or a caller who vouches for one) acted on the page: for a
+  // short while it may ask for what needs the user's asking.
+  virtual void NotifyUserActivation() = 0;
+  // The main frame reports its document's preferred size from now on
+  // (WebContentsObserver::PreferredSizeChanged).
+  virtual void EnablePreferredSizeMode() = 0;
   void Undo() { ExecuteEditCommand("undo", {}); }
   void Redo() { ExecuteEditCommand("redo", {}); }
   void Cut() { ExecuteEditCommand("cut", {}); }

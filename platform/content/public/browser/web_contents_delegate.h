@@ -2,6 +2,7 @@
 #define CONTENT_PUBLIC_BROWSER_WEB_CONTENTS_DELEGATE_H_
 
 #include <string>
+#include <utility>
 
 #include "base/functional/callback.h"
 #include "base/memory/scoped_refptr.h"
@@ -95,6 +96,19 @@ class WebContentsDelegate {
                          const gfx::Rect& selection_rect,
                          int active_match_ordinal,
                          bool final_update) {}
+  // An element of `requesting_frame` asks for full screen: `done` hears
+  // whether the page got it (refused unless a delegate says otherwise),
+  // and may be run later.
+  virtual void EnterFullscreenModeForTab(
+      RenderFrameHost* requesting_frame,
+      base::OnceCallback<void(bool granted)> done) {
+    std::move(done).Run(false);
+  }
+  // The page left full screen by itself (document.exitFullscreen()).
+  virtual void ExitFullscreenModeForTab(WebContents* source) {}
+  virtual bool IsFullscreenForTabOrPending(const WebContents* source) {
+    return false;
+  }
   // Every file below `path`, for a folder the page already has.
   virtual void EnumerateDirectory(WebContents* source,
                                   scoped_refptr<FileSelectListener> listener,

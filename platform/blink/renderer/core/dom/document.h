@@ -90,6 +90,8 @@ class DocumentClient {
   // frame.
   virtual void PaintInvalidated() {}
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
+  // The document's fullscreen element left it (core/fullscreen).
+  virtual void FullscreenElementRemoved(Element& element) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
   // A link with a download attribute was followed: `url` is to be saved,
@@ -179,6 +181,9 @@ class Document : public ContainerNode {
   Element* HoverElement() const { return hover_.get(); }
   void SetHoverElement(Element* element);
   Element* ActiveStateElement() const { return active_.get(); }
+  // The element shown over the viewport (core/fullscreen), or null.
+  Element* fullscreen_element() const { return fullscreen_.get(); }
+  void set_fullscreen_element(scoped_refptr<Element> element);
   void SetActiveElement(Element* element);
   bool hasFocus() const;
 
@@ -271,6 +276,7 @@ class Document : public ContainerNode {
   scoped_refptr<Element> focused_;
   scoped_refptr<Element> hover_;
   scoped_refptr<Element> active_;
+  scoped_refptr<Element> fullscreen_;
   scoped_refptr<Element> current_script_;
   scoped_refptr<Document> template_owner_;
   std::string last_title_;

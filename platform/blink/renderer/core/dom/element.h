@@ -54,6 +54,7 @@ enum ElementStateFlags : unsigned {
   kStateFocus = 1 << 2,
   kStateFocusVisible = 1 << 3,
   kStateFocusWithin = 1 << 4,
+  kStateFullscreen = 1 << 5,
 };
 
 enum class CustomElementState {

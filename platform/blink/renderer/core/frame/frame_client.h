@@ -50,6 +50,13 @@ class FrameClient {
   virtual void ContextMenuRequested(Element& target, int x, int y) {}
   // The pointer went onto a link (its URL) or off one (empty).
   virtual void TargetURLChanged(const GURL& url) {}
+  // An element asks for full screen: `done` hears whether the browser
+  // let the page have it. With no browser to ask: refused. ExitFullscreen:
+  // the page left it by itself.
+  virtual void EnterFullscreen(base::OnceCallback<void(bool granted)> done) {
+    std::move(done).Run(false);
+  }
+  virtual void ExitFullscreen() {}
   // The user copied the page's selected text.
   virtual void WriteTextToClipboard(const std::string& text) {}
   virtual bool RunConfirm(const std::string& message) { return false; }

@@ -159,6 +159,7 @@ class LocalFrame : public DocumentClient {
   void LayoutInvalidated() override;
   void PaintInvalidated() override;
   void FocusChanged(Element* old_focus, Element* new_focus) override;
+  void FullscreenElementRemoved(Element& element) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void DownloadRequested(const GURL& url,
                          const std::string& suggested_name) override;

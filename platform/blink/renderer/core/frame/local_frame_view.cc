@@ -146,6 +146,7 @@ bool LocalFrameView::UpdateLayout() {
   // opacity, transforms and the like changed: the boxes stay put.
   if (geometry_changed || !mirror_.paint_only_update()) layout_.Layout();
   needs_paint_ = true;
+  ++layout_count_;
   if (Document* document = mirror_.document()) document->LayoutUpdated();
   LayOutChildFrames();
   return true;

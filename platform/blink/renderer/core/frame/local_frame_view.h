@@ -166,6 +166,11 @@ class LocalFrameView : public LayoutMirror::Client,
   std::string ComputedValue(const Element& element,
                             const std::string& property) override;
   const std::vector<std::string>& ComputedProperties() override;
+  // A property not inherited, as the cascade left it on the element's
+  // box: empty when unset or not rendered. Runs no layout.
+  std::string SpecifiedValue(const Element& element, const char* property);
+  // How many layouts ran: work after a frame can skip one that ran none.
+  uint64_t layout_count() const { return layout_count_; }
   ViewportMetrics Viewport() override;
   void ScrollViewportTo(std::optional<double> x,
                         std::optional<double> y) override;
@@ -197,6 +202,7 @@ class LocalFrameView : public LayoutMirror::Client,
   // sheets, images...).
   bool geometry_changed_ = true;
   bool needs_paint_ = true;
+  uint64_t layout_count_ = 0;
   bool detached_ = false;
   int outer_width_ = 0;
   int outer_height_ = 0;

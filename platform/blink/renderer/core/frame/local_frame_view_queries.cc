@@ -560,6 +560,14 @@ const std::vector<std::string>& LocalFrameView::ComputedProperties() {
   return names;
 }
 
+std::string LocalFrameView::SpecifiedValue(const Element& element,
+                                           const char* property) {
+  litehtml::element::ptr box = mirror_.BoxOf(element);
+  const char* value =
+      box ? box->get_style_property(property, false, nullptr) : nullptr;
+  return value ? value : std::string();
+}
+
 std::string LocalFrameView::ComputedValue(const Element& element,
                                           const std::string& property) {
   UpdateLayout();
