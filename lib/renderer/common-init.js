@@ -41,6 +41,11 @@ function initPageCommon() {
 
   webFrameInit();
 
+  if (process.isMainFrame) {
+    const webviewTag = mainFrame.getWebPreference('webviewTag') === true;
+    require('./web-view/web-view-init').webViewInit(webviewTag, isWebView);
+  }
+
   if (process.isMainFrame) securityWarnings(nodeIntegration);
 }
 

@@ -118,6 +118,8 @@ void FrameProducer::ProduceFrame(uint64_t generation) {
   // events) even while nothing shows it.
   const bool changed =
       widget_.BeginMainFrame((last_frame_ - base::TimeTicks()).InMillisecondsF());
+  if (main_frame_callback_)
+    main_frame_callback_.Run();
   if (!buffers_[0] || (!changed && !needs_full_frame_)) return;
   int free_index = -1;
   for (int i = 0; i < kBufferCount; ++i) {

@@ -60,6 +60,12 @@ class FrameProducer : public blink::mojom::FrameWidget {
     frame_sent_callback_ = std::move(callback);
   }
 
+  // Runs after each run of the page's frame (laid out, whether or not it
+  // looks different).
+  void set_main_frame_callback(base::RepeatingClosure callback) {
+    main_frame_callback_ = std::move(callback);
+  }
+
   // blink::mojom::FrameWidget:
   void Resize(int32_t width, int32_t height,
               float device_scale_factor) override;
@@ -78,6 +84,7 @@ class FrameProducer : public blink::mojom::FrameWidget {
   mojo::Remote<blink::mojom::FrameWidgetHost> host_;
   std::unique_ptr<SharedFrameBuffer> buffers_[kBufferCount];
   base::RepeatingClosure frame_sent_callback_;
+  base::RepeatingClosure main_frame_callback_;
   // Buffers the browser holds.
   bool lent_[kBufferCount] = {};
   uint32_t buffer_set_ = 0;

@@ -1,4 +1,5 @@
 #include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/browser/web_view_guest_delegate.h"
 
 #include <limits>
 #include <map>
@@ -320,6 +321,8 @@ gin::Handle<WebContents> WebContents::New(
   ReadTruthiness(options, "backgroundThrottling",
                  &object->background_throttling_);
   object->InitWithOptions(isolate, options);
+  if (type == Type::kWebView)
+    object->InitGuest(isolate, options);
   return Wrap(isolate, object, /*run_init=*/true);
 }
 
@@ -502,6 +505,8 @@ void WebContents::DeleteThisIfAlive() {
 void WebContents::WebContentsDestroyed() {
   content::WebContents* contents = web_contents();
   GetRegistry().by_id.erase(id_);
+  if (guest_delegate_)
+    guest_delegate_->WillDestroy();
   if (contents) {
     // Lookups through the page (fromFrame, converters) no longer find this
     // object, also while the page's last events run.
@@ -1292,6 +1297,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("mainFrame", &WebContents::MainFrame)
       .SetProperty("session", &WebContents::GetSession);
   FillPageOperations(isolate, prototype);
+  FillGuestMethods(isolate, prototype);
 }
 
 }  // namespace kestrune::api

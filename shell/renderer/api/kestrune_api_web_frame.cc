@@ -20,6 +20,7 @@
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_custom_element.h"
 #include "blink/public/web/web_local_frame.h"
+#include "blink/public/web/web_node_handles.h"
 #include "content/public/renderer/render_frame.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "gin/arguments.h"
@@ -681,6 +682,20 @@ class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer> {
 
 gin::WrapperInfo WebFrameRenderer::kWrapperInfo = {gin::kEmbedderNativeGin};
 
+// (iframe): the frame of a webview; its element's place is reported to
+// the browser, which shows the guest there.
+void SetIsWebView(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (info.Length() < 1 || !info[0]->IsObject())
+    return;
+  v8::Isolate* isolate = info.GetIsolate();
+  if (!blink::WebElement::FromV8Value(isolate, info[0]).MarkAsWebViewSlot())
+    return;
+  std::ignore = info[0].As<v8::Object>()->SetPrivate(
+      isolate->GetCurrentContext(),
+      v8::Private::ForApi(isolate, V8String(isolate, "isWebView")),
+      v8::True(isolate));
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -689,6 +704,11 @@ void Initialize(v8::Local<v8::Object> exports,
   std::ignore = exports->Set(
       context, V8String(isolate, "mainFrame"),
       WebFrameRenderer::Create(isolate, FrameOfObject(exports)));
+  v8::Local<v8::Function> set_is_web_view;
+  if (v8::Function::New(context, &SetIsWebView).ToLocal(&set_is_web_view)) {
+    std::ignore = exports->Set(context, V8String(isolate, "setIsWebView"),
+                               set_is_web_view);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#ifndef SHELL_BROWSER_WEB_VIEW_GUEST_DELEGATE_H_
+#define SHELL_BROWSER_WEB_VIEW_GUEST_DELEGATE_H_
+
+#include "base/memory/weak_ptr.h"
+#include "content/public/browser/web_contents_observer.h"
+#include "shell/browser/web_contents_zoom_controller.h"
+
+namespace content {
+class WebContents;
+}
+
+namespace kestrune {
+
+namespace api {
+class WebContents;
+}
+
+// What a webview guest's WebContents object (kind webview) has of its
+// embedder: attachment into the embedder's frame and zoom that follows the
+// embedder's. Owned by the guest's object. UI thread only.
+class WebViewGuestDelegate : public content::WebContentsObserver,
+                             public WebContentsZoomController::Observer {
+ public:
+  WebViewGuestDelegate(content::WebContents* embedder,
+                       api::WebContents* api_web_contents);
+  WebViewGuestDelegate(const WebViewGuestDelegate&) = delete;
+  WebViewGuestDelegate& operator=(const WebViewGuestDelegate&) = delete;
+  ~WebViewGuestDelegate() override;
+
+  // Shows the guest in the embedder's sub-frame `frame_routing_id` (of the
+  // embedder's main frame's process) and follows the embedder's zoom.
+  // False, with nothing attached, when the embedder has no such sub-frame.
+  bool AttachToIframe(content::WebContents* embedder, int frame_routing_id);
+  // The guest is going: it stops following the embedder.
+  void WillDestroy();
+
+  // The embedder; null once it went.
+  content::WebContents* GetOwnerWebContents() const { return web_contents(); }
+
+  // WebContentsZoomController::Observer:
+  void OnZoomControllerDestroyed(
+      WebContentsZoomController* zoom_controller) override;
+  void OnZoomChanged(
+      const WebContentsZoomController::ZoomChangedEventData& data) override;
+
+ private:
+  // content::WebContentsObserver (of the embedder):
+  void WebContentsDestroyed() override;
+  void ResetZoomController();
+
+  api::WebContents* const api_web_contents_;
+  WebContentsZoomController* embedder_zoom_controller_ = nullptr;
+  base::WeakPtrFactory<WebViewGuestDelegate> weak_factory_{this};
+};
+
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_WEB_VIEW_GUEST_DELEGATE_H_
