@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "base/functional/bind.h"
+#include "base/location.h"
+#include "base/task/single_thread_task_runner.h"
+
 #include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/render_process_host.h"
@@ -38,6 +42,7 @@ bool WebViewGuestDelegate::AttachToIframe(content::WebContents* embedder,
       main_frame->GetProcess()->GetID(), frame_routing_id);
   if (!frame || !embedder->AttachInnerWebContents(guest, frame))
     return false;
+  attached_frame_tree_node_id_ = frame->GetFrameTreeNodeId();
 
   ResetZoomController();
   embedder_zoom_controller_ = WebContentsZoomController::GetOrCreate(embedder);
@@ -74,9 +79,32 @@ void WebViewGuestDelegate::OnZoomChanged(
       content::HostZoomMap::ZoomLevelToZoomFactor(data.new_zoom_level));
 }
 
+void WebViewGuestDelegate::DetachAndDestroy() {
+  if (content::WebContents* guest = api_web_contents_->web_contents())
+    guest->DetachFromOuterWebContents();
+  DestroyGuestSoon();
+}
+
+void WebViewGuestDelegate::FrameDeleted(int frame_tree_node_id) {
+  if (frame_tree_node_id == attached_frame_tree_node_id_)
+    DestroyGuestSoon();
+}
+
 void WebViewGuestDelegate::WebContentsDestroyed() {
   ResetZoomController();
   Observe(nullptr);
+  DestroyGuestSoon();
+}
+
+void WebViewGuestDelegate::DestroyGuestSoon() {
+  attached_frame_tree_node_id_ = -1;
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE, base::BindOnce(
+                     [](base::WeakPtr<api::WebContents> guest) {
+                       if (guest)
+                         guest->Destroy();
+                     },
+                     api_web_contents_->GetWeakPtr()));
 }
 
 void WebViewGuestDelegate::ResetZoomController() {

@@ -33,6 +33,8 @@ class WebViewGuestDelegate : public content::WebContentsObserver,
   bool AttachToIframe(content::WebContents* embedder, int frame_routing_id);
   // The guest is going: it stops following the embedder.
   void WillDestroy();
+  // The guest leaves its embedder's page and goes.
+  void DetachAndDestroy();
 
   // The embedder; null once it went.
   content::WebContents* GetOwnerWebContents() const { return web_contents(); }
@@ -44,12 +46,19 @@ class WebViewGuestDelegate : public content::WebContentsObserver,
       const WebContentsZoomController::ZoomChangedEventData& data) override;
 
  private:
-  // content::WebContentsObserver (of the embedder):
+  // content::WebContentsObserver (of the embedder): the guest goes with
+  // its element's frame and with its embedder, as a frame's document would.
+  void FrameDeleted(int frame_tree_node_id) override;
   void WebContentsDestroyed() override;
   void ResetZoomController();
+  // Destroys the guest's object from a task of its own (never inside the
+  // embedder's callbacks).
+  void DestroyGuestSoon();
 
   api::WebContents* const api_web_contents_;
   WebContentsZoomController* embedder_zoom_controller_ = nullptr;
+  // The embedder's frame the guest is shown at, -1 before attachment.
+  int attached_frame_tree_node_id_ = -1;
   base::WeakPtrFactory<WebViewGuestDelegate> weak_factory_{this};
 };
 

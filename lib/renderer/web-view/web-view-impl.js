@@ -39,6 +39,9 @@ class WebViewImpl {
     iframe.style.flex = '1 1 auto';
     iframe.style.width = '100%';
     iframe.style.border = '0';
+    // The engine's flex items keep an iframe's own height: the frame fills
+    // its element's box by itself.
+    iframe.style.height = '100%';
     this.hooks.setIsWebView(iframe);
     return iframe;
   }

@@ -604,13 +604,16 @@ void WebContents::DidFinishNavigation(content::NavigationHandle* handle) {
     if (handle->IsSameDocument()) {
       Emit("did-navigate-in-page", url, is_main_frame, process_id,
            routing_id);
-      return;
+    } else {
+      // Documents come from files, archives and data here: no HTTP status.
+      Emit("did-frame-navigate", url, -1, std::string(), is_main_frame,
+           process_id, routing_id);
+      if (is_main_frame)
+        Emit("did-navigate", url, -1, std::string());
     }
-    // Documents come from files, archives and data here: no HTTP status.
-    Emit("did-frame-navigate", url, -1, std::string(), is_main_frame,
-         process_id, routing_id);
-    if (is_main_frame)
-      Emit("did-navigate", url, -1, std::string());
+    // A webview element keeps its src in step with its guest.
+    if (type_ == Type::kWebView)
+      Emit("load-commit", url, is_main_frame);
     return;
   }
   // This engine keeps no error page: a navigation that failed ends without

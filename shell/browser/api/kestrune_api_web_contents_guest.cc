@@ -79,8 +79,11 @@ void WebContents::SetEmbedder(gin_helper::Arguments* args) {
 }
 
 void WebContents::DetachFromOuterFrame() {
-  if (web_contents())
-    web_contents()->DetachFromOuterWebContents();
+  // A guest goes with the frame it leaves, as its document would.
+  if (guest_delegate_ && web_contents() &&
+      web_contents()->GetOuterWebContents()) {
+    guest_delegate_->DetachAndDestroy();
+  }
 }
 
 v8::Local<v8::Value> WebContents::HostWebContents(v8::Isolate* isolate) {
