@@ -10,6 +10,7 @@ const path = require('node:path');
 const { BrowserWindow, session, webContents } = require('kestrune');
 const { waitFor, nextEvent, withTimeout, runWhenReady, sleep } = require('../support/gui');
 const { expectPixels } = require('../support/pixels');
+const { rendererForgeryPath } = require('../support/renderer-forgery');
 
 const HOST = path.join(__dirname, 'host.html');
 const GUEST = `file://${path.join(__dirname, 'guest.html')}`;
@@ -208,6 +209,38 @@ runWhenReady(async () => {
   await waitFor(() => messages.includes('Only "file:" protocol is supported in "preload" attribute.') &&
     messages.includes('The object has already navigated, so its partition cannot be changed.'),
   `the attribute messages: ${JSON.stringify(messages)}`);
+
+  // Only a sub-frame has an element to be placed at, and only within
+  // reason: a renderer that says otherwise is ended, the browser goes on.
+  for (const [name, inSubFrame, rect, killed] of [
+    ['a main frame', false, [0, 0, 10, 10], true],
+    ['a negative size', true, [0, 0, -1, 10], true],
+    ['a box beyond any page', true, [0, 0, 10, 1 << 24], true],
+    ['a sub-frame within reason', true, [5, 5, 10, 10], false],
+  ]) {
+    const victim = await host({ nodeIntegration: true, nodeIntegrationInSubFrames: true,
+      contextIsolation: false, sandbox: false });
+    await victim.webContents.executeJavaScript(`new Promise((resolve) => {
+      const iframe = document.createElement('iframe');
+      iframe.onload = () => resolve();
+      iframe.src = ${JSON.stringify(GUEST)};
+      document.body.appendChild(iframe);
+    })`);
+    const frame = inSubFrame ? victim.webContents.mainFrame.frames[0] : victim.webContents.mainFrame;
+    let gone = null;
+    victim.webContents.once('render-process-gone', (event, details) => { gone = details; });
+    const sent = frame.executeJavaScript(`require(${JSON.stringify(rendererForgeryPath)})
+      .forgeEmbeddedRect(${rect.join(', ')}); 'sent'`).catch((error) => error.message);
+    if (killed) {
+      await waitFor(() => gone, `the renderer ending for ${name}`);
+      assert.strictEqual(gone.reason, 'killed', name);
+    } else {
+      assert.strictEqual(await sent, 'sent', name);
+      assert.strictEqual(await victim.webContents.executeJavaScript('6 * 7'), 42, name);
+      assert.strictEqual(gone, null, name);
+    }
+    victim.destroy();
+  }
 
   // Closing an embedder takes its guests with it.
   const destroyed = nextEvent(guestA, 'destroyed');
