@@ -54,6 +54,8 @@ function makeWebPreferences(embedder, params) {
   if (typeof params.webpreferences === 'string') {
     Object.assign(webPreferences, parseWebViewWebPreferences(params.webpreferences));
   }
+  // An autosized element follows the size its guest's document would like.
+  if (params.autosize) webPreferences.enablePreferredSizeMode = true;
   if (params.preload) {
     webPreferences.preload = netBinding.fileURLToFilePath(params.preload);
   }
@@ -137,6 +139,10 @@ function createGuest(embedder, embedderFrameId, elementInstanceId, params) {
       channel,
       args,
     });
+  });
+
+  guest.on('preferred-size-changed', (event, size) => {
+    sendToEmbedder(embedder, guest, '-preferred-size-changed', '-preferred-size-changed', { size });
   });
 
   guest.on('will-frame-navigate', (event) => {

@@ -179,6 +179,13 @@ class WebPreferencesAttribute extends WebViewAttribute {
   constructor(webViewImpl) { super('webpreferences', webViewImpl); }
 }
 
+// The bounds of an autosized element, in CSS pixels.
+class SizeAttribute extends WebViewAttribute {
+  handleMutation() {
+    this.webViewImpl.applyAutoSize();
+  }
+}
+
 // In the order the element observes them.
 function makeAttributes(webViewImpl) {
   const attributes = new Map();
@@ -195,11 +202,16 @@ function makeAttributes(webViewImpl) {
   add(new BlinkFeaturesAttribute(webViewImpl));
   add(new DisableBlinkFeaturesAttribute(webViewImpl));
   add(new WebPreferencesAttribute(webViewImpl));
+  add(new BooleanAttribute('autosize', webViewImpl));
+  for (const name of ['minwidth', 'minheight', 'maxwidth', 'maxheight']) {
+    add(new SizeAttribute(name, webViewImpl));
+  }
   return attributes;
 }
 
 const observedAttributes = ['partition', 'src', 'httpreferrer', 'useragent',
   'nodeintegration', 'nodeintegrationinsubframes', 'plugins', 'disablewebsecurity',
-  'allowpopups', 'preload', 'blinkfeatures', 'disableblinkfeatures', 'webpreferences'];
+  'allowpopups', 'preload', 'blinkfeatures', 'disableblinkfeatures', 'webpreferences',
+  'autosize', 'minwidth', 'minheight', 'maxwidth', 'maxheight'];
 
 module.exports = { makeAttributes, observedAttributes };

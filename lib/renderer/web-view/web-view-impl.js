@@ -96,7 +96,30 @@ class WebViewImpl {
       this.onLoadCommit(props);
     } else if (eventName === '-focus-change') {
       this.onFocusChange();
+    } else if (eventName === '-preferred-size-changed') {
+      this.preferredSize = props.size;
+      this.applyAutoSize();
     }
+  }
+
+  // An autosized element takes the size its guest would like, within its
+  // minimum and maximum, and tells the page with "resize".
+  applyAutoSize() {
+    const size = this.preferredSize;
+    if (!size || !this.attributes.get('autosize').getValue()) return;
+    const bound = (name, fallback) => {
+      const value = Number(this.attributes.get(name).getValue());
+      return Number.isFinite(value) && value > 0 ? value : fallback;
+    };
+    const clamp = (value, min, max) => Math.max(min, Math.min(max, value));
+    const newWidth = Math.round(clamp(size.width, bound('minwidth', 0), bound('maxwidth', Infinity)));
+    const newHeight = Math.round(clamp(size.height, bound('minheight', 0), bound('maxheight', Infinity)));
+    const oldWidth = this.webviewNode.offsetWidth;
+    const oldHeight = this.webviewNode.offsetHeight;
+    if (newWidth === oldWidth && newHeight === oldHeight) return;
+    this.webviewNode.style.width = `${newWidth}px`;
+    this.webviewNode.style.height = `${newHeight}px`;
+    this.dispatchEvent('resize', { oldWidth, oldHeight, newWidth, newHeight });
   }
 
   onLoadCommit(props) {

@@ -1,5 +1,6 @@
 #include "content/renderer/render_frame_impl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_meaningful_layout.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/geometry/dom_rect.h"
 #include "blink/renderer/core/fileapi/public_url_manager.h"
 #include "blink/renderer/core/frame/history.h"
@@ -770,10 +773,56 @@ void RenderFrameImpl::Connect(
   producer_->set_frame_sent_callback(base::BindRepeating(
       &RenderFrameImpl::DidSendFrame, weak_factory_.GetWeakPtr()));
   producer_->set_main_frame_callback(base::BindRepeating(
-      &RenderFrameImpl::ReportWebViewSlots, weak_factory_.GetWeakPtr()));
+      &RenderFrameImpl::AfterMainFrame, weak_factory_.GetWeakPtr()));
 }
 
-void RenderFrameImpl::ReportWebViewSlots() {
+void RenderFrameImpl::EnablePreferredSizeMode() {
+  if (parent_ || preferred_size_mode_)
+    return;
+  preferred_size_mode_ = true;
+  LayoutInvalidated();
+}
+
+void RenderFrameImpl::AfterMainFrame() {
+  if (preferred_size_mode_) {
+    blink::Document* document = local_frame_->GetDocument();
+    blink::Element* root = document ? document->documentElement() : nullptr;
+    if (root) {
+      // The content's height: the lowest bottom edge of the elements (the
+      // root and the body reach down to the viewport's bottom whatever
+      // they hold), with the scroll offset taken out. The width is at
+      // least the viewport's.
+      double bottom = 0;
+      const double scroll_top =
+          root->getBoundingClientRect()->top();
+      std::vector<blink::Element*> pending;
+      for (blink::Element* child = root->firstElementChild(); child;
+           child = child->nextElementSibling()) {
+        pending.push_back(child);
+      }
+      while (!pending.empty()) {
+        blink::Element* element = pending.back();
+        pending.pop_back();
+        for (blink::Element* child = element->firstElementChild(); child;
+             child = child->nextElementSibling()) {
+          pending.push_back(child);
+        }
+        if (element->HasTagName("body"))
+          continue;
+        scoped_refptr<blink::DOMRect> box = element->getBoundingClientRect();
+        if (box->width() > 0 || box->height() > 0)
+          bottom = std::max(bottom, box->bottom() - scroll_top);
+      }
+      constexpr double kLimit = 1 << 20;
+      const std::array<int, 2> size = {
+          static_cast<int>(std::clamp<double>(root->scrollWidth(), 0, kLimit)),
+          static_cast<int>(std::clamp<double>(std::ceil(bottom), 0, kLimit))};
+      if (reported_preferred_size_ != size) {
+        reported_preferred_size_ = size;
+        frame_host_->DidUpdatePreferredSize(size[0], size[1]);
+      }
+    }
+  }
   for (const auto& [iframe, child] : children_) {
     if (!iframe->is_web_view_slot())
       continue;

@@ -110,6 +110,7 @@ class RenderFrameImpl : public RenderFrame,
   void StopFinding(int32_t action) override;
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value) override;
+  void EnablePreferredSizeMode() override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -196,9 +197,10 @@ class RenderFrameImpl : public RenderFrame,
       override;
   // A frame of the page reached the browser.
   void DidSendFrame();
-  // Tells the browser where the elements of the webview frames among the
-  // main frame's children are now, those that moved.
-  void ReportWebViewSlots();
+  // After each run of a main frame: tells the browser where the elements
+  // of the webview frames among its children are now (those that moved)
+  // and, in preferred-size mode, a new preferred size.
+  void AfterMainFrame();
 
  protected:
   // RenderFrame:
@@ -293,6 +295,9 @@ class RenderFrameImpl : public RenderFrame,
   // A webview frame's element box last told the browser (x, y, width,
   // height in CSS pixels).
   std::optional<std::array<int, 4>> reported_slot_rect_;
+  // Main frames in preferred-size mode: the size last told the browser.
+  bool preferred_size_mode_ = false;
+  std::optional<std::array<int, 2>> reported_preferred_size_;
 
   std::map<blink::HTMLIFrameElement*, std::unique_ptr<RenderFrameImpl>>
       children_;

@@ -536,6 +536,10 @@ void WebContents::DidStartLoading() {
 }
 
 void WebContents::DidStopLoading() {
+  WebContentsPreferences* preferences =
+      WebContentsPreferences::From(web_contents());
+  if (preferences && preferences->enable_preferred_size_mode())
+    web_contents()->EnablePreferredSizeMode();
   Emit("did-stop-loading");
 }
 

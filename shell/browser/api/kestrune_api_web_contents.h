@@ -226,6 +226,9 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool HandleContextMenu(content::RenderFrameHost& render_frame_host,
                          const content::ContextMenuParams& params) override;
   void UpdateTargetURL(content::WebContents* source, const GURL& url) override;
+  // kestrune_api_web_contents_guest.cc
+  void UpdatePreferredSize(content::WebContents* source, int width,
+                           int height) override;
   void FindReply(content::WebContents* source,
                  int request_id,
                  int number_of_matches,

@@ -95,6 +95,15 @@ v8::Local<v8::Value> WebContents::HostWebContents(v8::Isolate* isolate) {
   return wrapper;
 }
 
+void WebContents::UpdatePreferredSize(content::WebContents* source, int width,
+                                      int height) {
+  v8::HandleScope handle_scope(isolate_);
+  gin_helper::Dictionary size = gin_helper::Dictionary::CreateEmpty(isolate_);
+  size.Set("width", width);
+  size.Set("height", height);
+  Emit("preferred-size-changed", size);
+}
+
 // static
 void WebContents::FillGuestMethods(v8::Isolate* isolate,
                                    v8::Local<v8::ObjectTemplate> prototype) {

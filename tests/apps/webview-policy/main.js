@@ -210,13 +210,17 @@ runWhenReady(async () => {
     messages.includes('The object has already navigated, so its partition cannot be changed.'),
   `the attribute messages: ${JSON.stringify(messages)}`);
 
-  // Only a sub-frame has an element to be placed at, and only within
-  // reason: a renderer that says otherwise is ended, the browser goes on.
-  for (const [name, inSubFrame, rect, killed] of [
-    ['a main frame', false, [0, 0, 10, 10], true],
-    ['a negative size', true, [0, 0, -1, 10], true],
-    ['a box beyond any page', true, [0, 0, 10, 1 << 24], true],
-    ['a sub-frame within reason', true, [5, 5, 10, 10], false],
+  // Only a sub-frame has an element to be placed at, and only a main
+  // frame a size its document would like, each within reason: a renderer
+  // that says otherwise is ended, the browser goes on.
+  for (const [name, inSubFrame, call, killed] of [
+    ['a main frame placed', false, 'forgeEmbeddedRect(0, 0, 10, 10)', true],
+    ['a negative size', true, 'forgeEmbeddedRect(0, 0, -1, 10)', true],
+    ['a box beyond any page', true, 'forgeEmbeddedRect(0, 0, 10, 1 << 24)', true],
+    ['a sub-frame within reason', true, 'forgeEmbeddedRect(5, 5, 10, 10)', false],
+    ['a sub-frame\'s preferred size', true, 'forgePreferredSize(10, 10)', true],
+    ['a negative preferred size', false, 'forgePreferredSize(10, -10)', true],
+    ['a main frame\'s preferred size', false, 'forgePreferredSize(640, 480)', false],
   ]) {
     const victim = await host({ nodeIntegration: true, nodeIntegrationInSubFrames: true,
       contextIsolation: false, sandbox: false });
@@ -230,7 +234,7 @@ runWhenReady(async () => {
     let gone = null;
     victim.webContents.once('render-process-gone', (event, details) => { gone = details; });
     const sent = frame.executeJavaScript(`require(${JSON.stringify(rendererForgeryPath)})
-      .forgeEmbeddedRect(${rect.join(', ')}); 'sent'`).catch((error) => error.message);
+      .${call}; 'sent'`).catch((error) => error.message);
     if (killed) {
       await waitFor(() => gone, `the renderer ending for ${name}`);
       assert.strictEqual(gone.reason, 'killed', name);

@@ -437,6 +437,11 @@ void RenderFrameHostImpl::BeforeUnloadAnswered(bool proceed) {
     std::move(pending_before_unload_).Run(proceed);
 }
 
+void RenderFrameHostImpl::EnablePreferredSizeMode() {
+  if (frame_.is_bound())
+    frame_->EnablePreferredSizeMode();
+}
+
 void RenderFrameHostImpl::SetPageHidden(bool hidden) {
   if (frame_.is_bound())
     frame_->SetPageHidden(hidden);
@@ -938,6 +943,19 @@ void RenderFrameHostImpl::SetEmbeddedRect(int32_t x, int32_t y,
   }
   embedded_rect_ = gfx::Rect(x, y, width, height);
   web_contents()->EmbeddedRectChanged(this);
+}
+
+void RenderFrameHostImpl::DidUpdatePreferredSize(int32_t width,
+                                                 int32_t height) {
+  constexpr int32_t kLimit = 1 << 20;
+  if (frame_tree_node_->parent() || width < 0 || height < 0 ||
+      width > kLimit || height > kLimit) {
+    mojo::ReportBadMessage("a preferred size no main frame reports");
+    return;
+  }
+  WebContentsImpl* contents = web_contents();
+  if (contents->GetPrimaryMainFrame() == this && contents->GetDelegate())
+    contents->GetDelegate()->UpdatePreferredSize(contents, width, height);
 }
 
 }  // namespace content

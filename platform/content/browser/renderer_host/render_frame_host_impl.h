@@ -100,6 +100,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
 
   // Main frames: tells the renderer whether the page is hidden.
   void SetPageHidden(bool hidden);
+  void EnablePreferredSizeMode();
   // render_frame_host_page_ops.cc: finding text and editing commands in
   // the frame's renderer. `done` is dropped when the renderer goes.
   using FindCallback = base::OnceCallback<
@@ -208,6 +209,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void Detach() override;
   void SetEmbeddedRect(int32_t x, int32_t y, int32_t width,
                        int32_t height) override;
+  void DidUpdatePreferredSize(int32_t width, int32_t height) override;
   // The last place its renderer gave for this sub-frame's element.
   const gfx::Rect& embedded_rect() const { return embedded_rect_; }
 

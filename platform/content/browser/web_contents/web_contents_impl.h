@@ -125,6 +125,7 @@ class WebContentsImpl : public WebContents {
   WebContents* GetOuterWebContents() override;
   void DetachFromOuterWebContents() override;
   std::vector<WebContents*> GetInnerWebContents() override;
+  void EnablePreferredSizeMode() override;
   // A sub-frame's renderer told where its element is now: an inner page
   // shown there follows it.
   void EmbeddedRectChanged(RenderFrameHostImpl* frame);

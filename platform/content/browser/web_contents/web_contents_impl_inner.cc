@@ -111,4 +111,9 @@ void WebContentsImpl::PlaceInnerPage(const InnerPage& entry) {
     page->WasShown();
 }
 
+void WebContentsImpl::EnablePreferredSizeMode() {
+  if (RenderFrameHostImpl* frame = root_->current_frame_host())
+    frame->EnablePreferredSizeMode();
+}
+
 }  // namespace content

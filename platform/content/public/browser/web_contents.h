@@ -106,6 +106,9 @@ class WebContents : public base::SupportsUserData {
   virtual void DetachFromOuterWebContents() = 0;
   // The pages attached in this one, in the order they were attached.
   virtual std::vector<WebContents*> GetInnerWebContents() = 0;
+  // The main frame reports the size its document would like from now on
+  // (the delegate's UpdatePreferredSize).
+  virtual void EnablePreferredSizeMode() = 0;
 
   virtual WebContentsDelegate* GetDelegate() = 0;
   virtual void SetDelegate(WebContentsDelegate* delegate) = 0;
