@@ -41,8 +41,9 @@ function initPageCommon() {
 
   webFrameInit();
 
-  if (process.isMainFrame) {
-    const webviewTag = mainFrame.getWebPreference('webviewTag') === true;
+  // Only embedders and guests have anything to set up for <webview>.
+  const webviewTag = mainFrame.getWebPreference('webviewTag') === true;
+  if (process.isMainFrame && (webviewTag || isWebView)) {
     require('./web-view/web-view-init').webViewInit(webviewTag, isWebView);
   }
 

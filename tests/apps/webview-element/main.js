@@ -4,7 +4,8 @@
 // renderer and session, shows inside the embedder's window at the element's
 // box, takes the pointer and the keyboard there, relays its events to the
 // element and answers the element's methods; a guest that crashes leaves
-// its embedder running, and a removed element takes its guest with it.
+// its embedder running, and a removed element takes its guest with it. The
+// guest follows its embedder's zoom and its window's visibility.
 const assert = require('node:assert');
 const path = require('node:path');
 const { BrowserWindow, webContents } = require('kestrune');
@@ -145,6 +146,22 @@ runWhenReady(async () => {
   // The element's src follows the guest's committed page.
   await waitFor(async () => /\/guest\.html$/.test(await inPage(
     `document.getElementById('wv').getAttribute('src')`)), 'src follows load-commit');
+
+  // The guest follows its embedder's zoom: drawn larger at a place
+  // scaled with the embedder's page.
+  embedder.setZoomLevel(1);
+  await waitFor(() => Math.abs(guest.getZoomLevel() - 1) < 0.001, 'the guest zoomed');
+  await expectPixels(win, 'webview-guest-zoomed', [[45, 45], [50, 50], [20, 20]], [BLUE, RED, BLUE]);
+  embedder.setZoomLevel(0);
+  await waitFor(() => Math.abs(guest.getZoomLevel()) < 0.001, 'the guest unzoomed');
+
+  // A guest is as visible as its embedder's window.
+  win.hide();
+  await waitFor(async () => (await guest.executeJavaScript('document.visibilityState')) === 'hidden',
+    'the guest hidden with its window');
+  win.show();
+  await waitFor(async () => (await guest.executeJavaScript('document.visibilityState')) === 'visible',
+    'the guest shown with its window');
 
   // A crashed guest tells its element; the embedder goes on.
   const gone = nextEvent(guest, 'render-process-gone');
