@@ -84,7 +84,7 @@ function makeEvent(embedder) {
   };
 }
 
-function sendToEmbedder(embedder, guest, channelSuffix, ...args) {
+function sendToEmbedder(embedder, guest, ...args) {
   if (embedder.isDestroyed()) return;
   embedder._sendInternal(`GUEST_VIEW_INTERNAL_DISPATCH_EVENT-${guest.viewInstanceId}`, ...args);
 }
@@ -129,12 +129,12 @@ function createGuest(embedder, embedderFrameId, elementInstanceId, params) {
     guest.on(name, (event, ...args) => {
       const props = {};
       argNames.forEach((argName, i) => { props[argName] = args[i]; });
-      sendToEmbedder(embedder, guest, name, name, props);
+      sendToEmbedder(embedder, guest, name, props);
     });
   }
 
   guest.on('ipc-message-host', (event, channel, args) => {
-    sendToEmbedder(embedder, guest, 'ipc-message', 'ipc-message', {
+    sendToEmbedder(embedder, guest, 'ipc-message', {
       frameId: [event.processId, event.frameId],
       channel,
       args,
@@ -142,12 +142,12 @@ function createGuest(embedder, embedderFrameId, elementInstanceId, params) {
   });
 
   guest.on('preferred-size-changed', (event, size) => {
-    sendToEmbedder(embedder, guest, '-preferred-size-changed', '-preferred-size-changed', { size });
+    sendToEmbedder(embedder, guest, '-preferred-size-changed', { size });
   });
 
   guest.on('will-frame-navigate', (event) => {
     const frame = event.frame;
-    sendToEmbedder(embedder, guest, 'will-frame-navigate', 'will-frame-navigate', {
+    sendToEmbedder(embedder, guest, 'will-frame-navigate', {
       url: event.url,
       isMainFrame: event.isMainFrame,
       frameProcessId: frame ? frame.processId : -1,

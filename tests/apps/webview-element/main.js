@@ -155,6 +155,12 @@ runWhenReady(async () => {
   embedder.setZoomLevel(0);
   await waitFor(() => Math.abs(guest.getZoomLevel()) < 0.001, 'the guest unzoomed');
 
+  // Scrolling the embedder moves the guest with its element.
+  await inPage('document.body.style.height = "1000px"; window.scrollTo(0, 30); 1');
+  await expectPixels(win, 'webview-guest-scrolled', [[45, 15], [45, 225], [45, 5]], [RED, BLUE, BLUE]);
+  await inPage('window.scrollTo(0, 0); document.body.style.height = ""; 1');
+  await expectPixels(win, 'webview-guest-unscrolled', [[45, 45], [45, 5]], [RED, BLUE]);
+
   // A guest is as visible as its embedder's window.
   win.hide();
   await waitFor(async () => (await guest.executeJavaScript('document.visibilityState')) === 'hidden',
