@@ -784,45 +784,51 @@ void RenderFrameImpl::EnablePreferredSizeMode() {
 }
 
 void RenderFrameImpl::AfterMainFrame() {
-  if (preferred_size_mode_) {
-    blink::Document* document = local_frame_->GetDocument();
-    blink::Element* root = document ? document->documentElement() : nullptr;
-    if (root) {
-      // The content's height: the lowest bottom edge of the elements (the
-      // root and the body reach down to the viewport's bottom whatever
-      // they hold), with the scroll offset taken out. The width is at
-      // least the viewport's.
-      double bottom = 0;
-      const double scroll_top =
-          root->getBoundingClientRect()->top();
-      std::vector<blink::Element*> pending;
-      for (blink::Element* child = root->firstElementChild(); child;
-           child = child->nextElementSibling()) {
-        pending.push_back(child);
-      }
-      while (!pending.empty()) {
-        blink::Element* element = pending.back();
-        pending.pop_back();
-        for (blink::Element* child = element->firstElementChild(); child;
-             child = child->nextElementSibling()) {
-          pending.push_back(child);
-        }
-        if (element->HasTagName("body"))
-          continue;
-        scoped_refptr<blink::DOMRect> box = element->getBoundingClientRect();
-        if (box->width() > 0 || box->height() > 0)
-          bottom = std::max(bottom, box->bottom() - scroll_top);
-      }
-      constexpr double kLimit = 1 << 20;
-      const std::array<int, 2> size = {
-          static_cast<int>(std::clamp<double>(root->scrollWidth(), 0, kLimit)),
-          static_cast<int>(std::clamp<double>(std::ceil(bottom), 0, kLimit))};
-      if (reported_preferred_size_ != size) {
-        reported_preferred_size_ = size;
-        frame_host_->DidUpdatePreferredSize(size[0], size[1]);
-      }
-    }
+  if (preferred_size_mode_)
+    ReportPreferredSize();
+  ReportWebViewSlots();
+}
+
+void RenderFrameImpl::ReportPreferredSize() {
+  blink::Document* document = local_frame_->GetDocument();
+  blink::Element* root = document ? document->documentElement() : nullptr;
+  if (!root)
+    return;
+  // The content's height: the lowest bottom edge of the elements (the root
+  // and the body reach down to the viewport's bottom whatever they hold),
+  // with the scroll offset taken out. The width is at least the viewport's.
+  double bottom = 0;
+  const double scroll_top = root->getBoundingClientRect()->top();
+  std::vector<blink::Element*> pending;
+  for (blink::Element* child = root->firstElementChild(); child;
+       child = child->nextElementSibling()) {
+    pending.push_back(child);
   }
+  while (!pending.empty()) {
+    blink::Element* element = pending.back();
+    pending.pop_back();
+    for (blink::Element* child = element->firstElementChild(); child;
+         child = child->nextElementSibling()) {
+      pending.push_back(child);
+    }
+    if (element->HasTagName("body"))
+      continue;
+    scoped_refptr<blink::DOMRect> box = element->getBoundingClientRect();
+    if (box->width() > 0 || box->height() > 0)
+      bottom = std::max(bottom, box->bottom() - scroll_top);
+  }
+  // What the browser takes: within a million pixels.
+  constexpr double kLimit = 1 << 20;
+  const std::array<int, 2> size = {
+      static_cast<int>(std::clamp<double>(root->scrollWidth(), 0, kLimit)),
+      static_cast<int>(std::clamp<double>(std::ceil(bottom), 0, kLimit))};
+  if (reported_preferred_size_ == size)
+    return;
+  reported_preferred_size_ = size;
+  frame_host_->DidUpdatePreferredSize(size[0], size[1]);
+}
+
+void RenderFrameImpl::ReportWebViewSlots() {
   for (const auto& [iframe, child] : children_) {
     if (!iframe->is_web_view_slot())
       continue;

@@ -197,10 +197,12 @@ class RenderFrameImpl : public RenderFrame,
       override;
   // A frame of the page reached the browser.
   void DidSendFrame();
-  // After each run of a main frame: tells the browser where the elements
-  // of the webview frames among its children are now (those that moved)
-  // and, in preferred-size mode, a new preferred size.
+  // After each run of a main frame: tells the browser, in preferred-size
+  // mode, a new preferred size, and where the elements of the webview
+  // frames among its children are now (those that moved).
   void AfterMainFrame();
+  void ReportPreferredSize();
+  void ReportWebViewSlots();
 
  protected:
   // RenderFrame:
