@@ -147,6 +147,17 @@ runWhenReady(async () => {
   await waitFor(async () => /\/guest\.html$/.test(await inPage(
     `document.getElementById('wv').getAttribute('src')`)), 'src follows load-commit');
 
+  // A load that fails reaches the element with its error.
+  await inPage(`document.getElementById('wv').src = 'missing.html'`);
+  await waitFor(async () => (await seen()).some((e) => e.type === 'did-fail-load'), 'did-fail-load');
+  const failed = (await seen()).find((e) => e.type === 'did-fail-load');
+  assert.strictEqual(failed.errorCode, -6);
+  assert.strictEqual(failed.errorDescription, 'ERR_FILE_NOT_FOUND');
+  assert.match(failed.validatedURL, /\/missing\.html$/);
+  assert.strictEqual(failed.isMainFrame, true);
+  await inPage(`document.getElementById('wv').src = 'guest.html'`);
+  await waitFor(() => /\/guest\.html$/.test(guest.getURL()) && !guest.isLoading(), 'guest again');
+
   // The guest follows its embedder's zoom: drawn larger at a place
   // scaled with the embedder's page.
   embedder.setZoomLevel(1);
@@ -177,6 +188,7 @@ runWhenReady(async () => {
     'render-process-gone on the element');
   const goneEvent = (await seen()).find((e) => e.type === 'render-process-gone');
   assert.deepStrictEqual(goneEvent.details, goneDetails);
+  assert.ok((await seen()).some((e) => e.type === 'crashed'), 'crashed on the element');
   assert.notStrictEqual(goneDetails.reason, 'clean-exit');
   assert.strictEqual(await inPage('document.body.style.background = "rgb(0, 0, 0)"; 7'), 7);
   await expectPixels(win, 'webview-embedder-after-crash', [[20, 20]], [[0, 0, 0]]);
