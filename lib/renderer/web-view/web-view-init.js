@@ -23,9 +23,10 @@ function webViewInit(webviewTag, isWebView) {
     v8Util.setHiddenValue(window, 'guestViewInternal', guestViewInternal);
     return;
   }
-  const { setupWebView } = require('./web-view-element');
+  // The element's own code lives in the isolated bundle, compiled only for
+  // the pages that use it.
   const binding = process._linkedBinding('kestrune_renderer_web_frame');
-  setupWebView({
+  binding.setupWebView({
     guestViewInternal,
     allowGuestViewElementDefinition: (window, callback) =>
       binding.mainFrame.allowGuestViewElementDefinition(window, callback),

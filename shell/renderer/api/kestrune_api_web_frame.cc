@@ -21,6 +21,7 @@
 #include "blink/public/web/web_custom_element.h"
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_node_handles.h"
+#include "shell/common/node_util.h"
 #include "content/public/renderer/render_frame.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "gin/arguments.h"
@@ -696,6 +697,21 @@ void SetIsWebView(const v8::FunctionCallbackInfo<v8::Value>& info) {
       v8::True(isolate));
 }
 
+// (hooks): defines the <webview> element in the caller's world with the
+// element's code of the isolated bundle, as for a context-isolated page:
+// the element's code is only compiled for the pages that use it.
+void SetupWebView(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (info.Length() < 1 || !info[0]->IsObject())
+    return;
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  std::vector<v8::Local<v8::String>> parameters = {
+      V8String(isolate, "isolatedApi")};
+  std::vector<v8::Local<v8::Value>> arguments = {info[0]};
+  std::ignore = util::CompileAndCall(context, "kestrune/js2c/isolated_bundle",
+                                     &parameters, &arguments, nullptr);
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -708,6 +724,11 @@ void Initialize(v8::Local<v8::Object> exports,
   if (v8::Function::New(context, &SetIsWebView).ToLocal(&set_is_web_view)) {
     std::ignore = exports->Set(context, V8String(isolate, "setIsWebView"),
                                set_is_web_view);
+  }
+  v8::Local<v8::Function> setup_web_view;
+  if (v8::Function::New(context, &SetupWebView).ToLocal(&setup_web_view)) {
+    std::ignore = exports->Set(context, V8String(isolate, "setupWebView"),
+                               setup_web_view);
   }
 }
 

@@ -138,6 +138,12 @@ runWhenReady(async () => {
       expected: { sandbox: true, contextIsolation: true, nodeIntegration: false, javascript: true },
     },
     {
+      name: 'a sandboxed embedder without context isolation',
+      embedder: { webviewTag: true, sandbox: true, contextIsolation: false },
+      attributes: { src: GUEST, webpreferences: 'sandbox=no' },
+      expected: { sandbox: true },
+    },
+    {
       name: 'javascript off is inherited',
       embedder: { webviewTag: true, javascript: false },
       attributes: { src: GUEST, webpreferences: 'javascript=yes' },
