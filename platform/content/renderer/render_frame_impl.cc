@@ -1,5 +1,7 @@
 #include "content/renderer/render_frame_impl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -12,6 +14,9 @@
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_meaningful_layout.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/geometry/dom_rect.h"
 #include "blink/renderer/core/fileapi/public_url_manager.h"
 #include "blink/renderer/core/frame/history.h"
 #include "blink/renderer/core/frame/page_serializer.h"
@@ -768,7 +773,39 @@ void RenderFrameImpl::Connect(
   producer_->set_frame_sent_callback(base::BindRepeating(
       &RenderFrameImpl::DidSendFrame, weak_factory_.GetWeakPtr()));
   producer_->set_frame_ran_callback(base::BindRepeating(
-      &RenderFrameImpl::ReportPageShape, weak_factory_.GetWeakPtr()));
+      &RenderFrameImpl::AfterFrameRan, weak_factory_.GetWeakPtr()));
+}
+
+void RenderFrameImpl::AfterFrameRan() {
+  ReportPageShape();
+  ReportWebViewSlots();
+}
+
+void RenderFrameImpl::ReportWebViewSlots() {
+  for (const auto& [iframe, child] : children_) {
+    if (!iframe->is_web_view_slot())
+      continue;
+    std::array<int, 4> rect = {0, 0, 0, 0};
+    if (iframe->isConnected()) {
+      scoped_refptr<blink::DOMRect> box = iframe->getBoundingClientRect();
+      const double left = std::floor(box->left());
+      const double top = std::floor(box->top());
+      const double right = std::ceil(box->right());
+      const double bottom = std::ceil(box->bottom());
+      // What the browser takes: within a million pixels either way.
+      constexpr double kLimit = 1 << 20;
+      if (right > left && bottom > top && std::abs(left) < kLimit &&
+          std::abs(top) < kLimit && right - left < kLimit &&
+          bottom - top < kLimit) {
+        rect = {static_cast<int>(left), static_cast<int>(top),
+                static_cast<int>(right - left), static_cast<int>(bottom - top)};
+      }
+    }
+    if (child->reported_slot_rect_ == rect)
+      continue;
+    child->reported_slot_rect_ = rect;
+    child->frame_host_->SetEmbeddedRect(rect[0], rect[1], rect[2], rect[3]);
+  }
 }
 
 void RenderFrameImpl::DidSendFrame() {

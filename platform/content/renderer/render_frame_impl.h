@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -201,6 +202,11 @@ class RenderFrameImpl : public RenderFrame,
       override;
   // A frame of the page reached the browser.
   void DidSendFrame();
+  // After each run of the frame: its shape (ReportPageShape), and where
+  // the elements of the webview frames among its children are now (those
+  // that moved).
+  void AfterFrameRan();
+  void ReportWebViewSlots();
 
  protected:
   // RenderFrame:
@@ -301,6 +307,9 @@ class RenderFrameImpl : public RenderFrame,
   // A sub-frame whose parent's load waits for its navigation.
   bool parent_waits_ = false;
   bool animation_frame_scheduled_ = false;
+  // A webview frame's element box last told the browser (x, y, width,
+  // height in CSS pixels).
+  std::optional<std::array<int, 4>> reported_slot_rect_;
 
   std::map<blink::HTMLIFrameElement*, std::unique_ptr<RenderFrameImpl>>
       children_;

@@ -1,4 +1,5 @@
 #include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/browser/web_view_guest_delegate.h"
 
 #include <limits>
 #include <map>
@@ -320,6 +321,8 @@ gin::Handle<WebContents> WebContents::New(
   ReadTruthiness(options, "backgroundThrottling",
                  &object->background_throttling_);
   object->InitWithOptions(isolate, options);
+  if (type == Type::kWebView)
+    object->InitGuest(isolate, options);
   return Wrap(isolate, object, /*run_init=*/true);
 }
 
@@ -502,6 +505,8 @@ void WebContents::DeleteThisIfAlive() {
 void WebContents::WebContentsDestroyed() {
   content::WebContents* contents = web_contents();
   GetRegistry().by_id.erase(id_);
+  if (guest_delegate_)
+    guest_delegate_->WillDestroy();
   if (contents) {
     // Lookups through the page (fromFrame, converters) no longer find this
     // object, also while the page's last events run.
@@ -600,13 +605,16 @@ void WebContents::DidFinishNavigation(content::NavigationHandle* handle) {
     if (handle->IsSameDocument()) {
       Emit("did-navigate-in-page", url, is_main_frame, process_id,
            routing_id);
-      return;
+    } else {
+      // Documents come from files, archives and data here: no HTTP status.
+      Emit("did-frame-navigate", url, -1, std::string(), is_main_frame,
+           process_id, routing_id);
+      if (is_main_frame)
+        Emit("did-navigate", url, -1, std::string());
     }
-    // Documents come from files, archives and data here: no HTTP status.
-    Emit("did-frame-navigate", url, -1, std::string(), is_main_frame,
-         process_id, routing_id);
-    if (is_main_frame)
-      Emit("did-navigate", url, -1, std::string());
+    // A webview element keeps its src in step with its guest.
+    if (type_ == Type::kWebView)
+      Emit("load-commit", url, is_main_frame);
     return;
   }
   // This engine keeps no error page: a navigation that failed ends without
@@ -1294,6 +1302,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("session", &WebContents::GetSession);
   FillPageOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);
+  FillGuestMethods(isolate, prototype);
 }
 
 }  // namespace kestrune::api

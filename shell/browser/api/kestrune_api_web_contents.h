@@ -47,6 +47,7 @@ class ErrorThrower;
 
 namespace kestrune {
 class WebContentsZoomController;
+class WebViewGuestDelegate;
 }
 
 namespace kestrune::api {
@@ -226,6 +227,9 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool HandleContextMenu(content::RenderFrameHost& render_frame_host,
                          const content::ContextMenuParams& params) override;
   void UpdateTargetURL(content::WebContents* source, const GURL& url) override;
+  // kestrune_api_web_contents_guest.cc
+  void UpdatePreferredSize(content::WebContents* source, int width,
+                           int height) override;
   void FindReply(content::WebContents* source,
                  int request_id,
                  int number_of_matches,
@@ -385,6 +389,18 @@ class WebContents : public gin::Wrappable<WebContents>,
   static void FillPageOperations(v8::Isolate* isolate,
                                  v8::Local<v8::ObjectTemplate> prototype);
   uint32_t find_request_id_ = 0;
+
+  // Webview guests (kestrune_api_web_contents_guest.cc).
+  static void FillGuestMethods(v8::Isolate* isolate,
+                               v8::Local<v8::ObjectTemplate> prototype);
+  // For a guest (kind webview): the embedder of `options`, its delegate.
+  void InitGuest(v8::Isolate* isolate, const gin_helper::Dictionary& options);
+  void AttachToIframe(gin_helper::Arguments* args);
+  void SetEmbedder(gin_helper::Arguments* args);
+  void DetachFromOuterFrame();
+  std::unique_ptr<WebViewGuestDelegate> guest_delegate_;
+  base::WeakPtr<WebContents> embedder_;
+  bool attached_ = false;
 
   // Zoom (kestrune_api_web_contents_zoom.cc): the page's zoom controller,
   // its default factor from the options' `zoomFactor`.

@@ -279,11 +279,6 @@ v8::Local<v8::Value> WebContents::GetNativeView(v8::Isolate* isolate) {
   return buffer;
 }
 
-v8::Local<v8::Value> WebContents::HostWebContents(v8::Isolate* isolate) {
-  // Only webview guests have an embedder, and they come with webviews.
-  return v8::Null(isolate);
-}
-
 v8::Local<v8::Value> WebContents::DevToolsWebContents(v8::Isolate* isolate) {
   // DevTools front ends come with DevTools.
   return v8::Null(isolate);

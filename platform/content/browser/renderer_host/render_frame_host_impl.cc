@@ -437,6 +437,11 @@ void RenderFrameHostImpl::BeforeUnloadAnswered(bool proceed) {
     std::move(pending_before_unload_).Run(proceed);
 }
 
+void RenderFrameHostImpl::EnablePreferredSizeMode() {
+  if (frame_.is_bound())
+    frame_->EnablePreferredSizeMode();
+}
+
 void RenderFrameHostImpl::SetPageHidden(bool hidden) {
   if (frame_.is_bound())
     frame_->SetPageHidden(hidden);
@@ -924,6 +929,23 @@ void RenderFrameHostImpl::Detach() {
               page->UpdateLoadingState();
           },
           weak_factory_.GetWeakPtr()));
+}
+
+void RenderFrameHostImpl::SetEmbeddedRect(int32_t x, int32_t y,
+                                          int32_t width, int32_t height) {
+  if (!frame_tree_node_->parent()) {
+    mojo::ReportBadMessage("a main frame has no element to be placed at");
+    return;
+  }
+  // Far beyond any screen: keeps the sums below within range.
+  constexpr int32_t kLimit = 1 << 20;
+  if (width < 0 || height < 0 || width > kLimit || height > kLimit ||
+      x < -kLimit || x > kLimit || y < -kLimit || y > kLimit) {
+    mojo::ReportBadMessage("an element placed out of any page");
+    return;
+  }
+  embedded_rect_ = gfx::Rect(x, y, width, height);
+  web_contents()->EmbeddedRectChanged(this);
 }
 
 }  // namespace content

@@ -100,6 +100,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
 
   // Main frames: tells the renderer whether the page is hidden.
   void SetPageHidden(bool hidden);
+  void EnablePreferredSizeMode();
   // render_frame_host_page_ops.cc: finding text and editing commands in
   // the frame's renderer. `done` is dropped when the renderer goes.
   using FindCallback = base::OnceCallback<
@@ -215,6 +216,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
       mojo::PendingAssociatedReceiver<mojom::FrameHost> host,
       mojo::PendingAssociatedRemote<mojom::Frame> frame) override;
   void Detach() override;
+  void SetEmbeddedRect(int32_t x, int32_t y, int32_t width,
+                       int32_t height) override;
+  // The last place its renderer gave for this sub-frame's element.
+  const gfx::Rect& embedded_rect() const { return embedded_rect_; }
 
  private:
   // Whether this frame's page may go to `target` (file: and data: URLs are
@@ -242,6 +247,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   int next_javascript_request_id_ = 1;
 
   FrameTreeNode* const frame_tree_node_;
+  gfx::Rect embedded_rect_;
   const scoped_refptr<SiteInstanceImpl> site_instance_;
   GURL last_committed_url_;
   url::Origin last_committed_origin_;

@@ -82,11 +82,18 @@ void RenderFrameHostImpl::SetCursor(int32_t type,
 }
 
 void RenderFrameHostImpl::PreferredSizeChanged(int32_t width, int32_t height) {
+  constexpr int32_t kLimit = 1 << 20;
+  if (frame_tree_node_->parent() || width < 0 || height < 0 || width > kLimit ||
+      height > kLimit) {
+    mojo::ReportBadMessage("a preferred size no main frame reports");
+    return;
+  }
   WebContentsImpl* contents = web_contents();
   if (!contents) return;
-  contents->PreferredSizeChanged(
-      this, gfx::Size(std::clamp(width, 0, kMaxPageExtent),
-                      std::clamp(height, 0, kMaxPageExtent)));
+  contents->PreferredSizeChanged(this, gfx::Size(width, height));
+  // A webview's autosize follows its guest's preferred size.
+  if (contents->GetPrimaryMainFrame() == this && contents->GetDelegate())
+    contents->GetDelegate()->UpdatePreferredSize(contents, width, height);
 }
 
 }  // namespace content

@@ -164,6 +164,8 @@ WebContentsImpl::WebContentsImpl(const CreateParams& params)
 
 WebContentsImpl::~WebContentsImpl() {
   being_destroyed_ = true;
+  DetachFromOuterWebContents();
+  DetachInnerPagesAt(-1);
   // A window may still show the page's view.
   if (page_view_ && page_view_->parent())
     page_view_->parent()->RemoveChildView(page_view_.get());
@@ -232,6 +234,7 @@ void WebContentsImpl::RenderFrameHostChanged(RenderFrameHostImpl* old_host,
 }
 
 void WebContentsImpl::FrameDeleted(int frame_tree_node_id) {
+  DetachInnerPagesAt(frame_tree_node_id);
   for (WebContentsObserver& observer : observers_)
     observer.FrameDeleted(frame_tree_node_id);
 }
@@ -497,6 +500,7 @@ void WebContentsImpl::UpdateZoom() {
     return;
   page_view_->SetZoomFactor(HostZoomMap::ZoomLevelToZoomFactor(
       HostZoomMap::GetZoomLevel(this)));
+  PlaceInnerPages();
 }
 
 NavigationController& WebContentsImpl::GetController() {

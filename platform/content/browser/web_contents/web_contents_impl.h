@@ -110,7 +110,6 @@ class WebContentsImpl : public WebContents {
   void ExitFullscreen() override;
   void CursorChanged(RenderFrameHostImpl* frame, const WebCursor& cursor);
   void PreferredSizeChanged(RenderFrameHostImpl* frame, const gfx::Size& size);
-  void EnablePreferredSizeMode() override;
   base::TimeTicks last_user_activation_;
   void NavigationEntryCommitted(const LoadCommittedDetails& details);
   void ForEachRenderFrameHost(
@@ -138,6 +137,16 @@ class WebContentsImpl : public WebContents {
   bool NeedToFireBeforeUnloadOrUnloadEvents() override;
   void DispatchBeforeUnload(bool auto_cancel) override;
   void ClosePage() override;
+  // web_contents_impl_inner.cc:
+  bool AttachInnerWebContents(WebContents* inner,
+                              RenderFrameHost* outer_frame) override;
+  WebContents* GetOuterWebContents() override;
+  void DetachFromOuterWebContents() override;
+  std::vector<WebContents*> GetInnerWebContents() override;
+  void EnablePreferredSizeMode() override;
+  // A sub-frame's renderer told where its element is now: an inner page
+  // shown there follows it.
+  void EmbeddedRectChanged(RenderFrameHostImpl* frame);
 
  protected:
   void AddObserver(WebContentsObserver* observer) override;
@@ -171,6 +180,18 @@ class WebContentsImpl : public WebContents {
   // The page closed itself once: later requests change nothing.
   bool closed_by_page_ = false;
   Visibility visibility_ = Visibility::VISIBLE;
+
+  // Inner pages (web_contents_impl_inner.cc).
+  struct InnerPage {
+    base::WeakPtr<WebContentsImpl> page;
+    int frame_tree_node_id;
+  };
+  void PlaceInnerPage(const InnerPage& inner);
+  void PlaceInnerPages();
+  // Detaches the inner pages shown at `frame_tree_node_id` (-1: all).
+  void DetachInnerPagesAt(int frame_tree_node_id);
+  std::vector<InnerPage> inner_pages_;
+  base::WeakPtr<WebContentsImpl> outer_page_;
 
   base::WeakPtrFactory<WebContentsImpl> weak_factory_{this};
 };

@@ -92,6 +92,21 @@ class WebContents : public base::SupportsUserData {
   // renderer paints and passes it the mouse and the keyboard.
   virtual views::View* GetPageView() = 0;
 
+  // Guest pages: `inner` shows in this page at the place of the element of
+  // `outer_frame` (a sub-frame of this page), over what this page paints
+  // there; the mouse over it and the keyboard while it has the focus go to
+  // it. The caller keeps owning `inner`; it leaves this page when either
+  // page or the frame goes, or on DetachFromOuterWebContents(). False when
+  // the frame is no sub-frame of this page or `inner` is this page or holds
+  // it.
+  virtual bool AttachInnerWebContents(WebContents* inner,
+                                      RenderFrameHost* outer_frame) = 0;
+  // The page this one is attached in, or null.
+  virtual WebContents* GetOuterWebContents() = 0;
+  virtual void DetachFromOuterWebContents() = 0;
+  // The pages attached in this one, in the order they were attached.
+  virtual std::vector<WebContents*> GetInnerWebContents() = 0;
+
   virtual WebContentsDelegate* GetDelegate() = 0;
   virtual void SetDelegate(WebContentsDelegate* delegate) = 0;
 
@@ -190,7 +205,8 @@ class WebContents : public base::SupportsUserData {
   // short while it may ask for what needs the user's asking.
   virtual void NotifyUserActivation() = 0;
   // The main frame reports its document's preferred size from now on
-  // (WebContentsObserver::PreferredSizeChanged).
+  // (WebContentsObserver::PreferredSizeChanged, the delegate's
+  // UpdatePreferredSize).
   virtual void EnablePreferredSizeMode() = 0;
   void Undo() { ExecuteEditCommand("undo", {}); }
   void Redo() { ExecuteEditCommand("redo", {}); }

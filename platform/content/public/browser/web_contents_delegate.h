@@ -88,6 +88,10 @@ class WebContentsDelegate {
   }
   // The pointer went onto a link of the page (its URL) or off one (empty).
   virtual void UpdateTargetURL(WebContents* source, const GURL& url) {}
+  // The size in CSS pixels the page's document would like (pages in
+  // preferred-size mode).
+  virtual void UpdatePreferredSize(WebContents* source, int width,
+                                   int height) {}
   // The answer to WebContents::Find `request_id`: the number of matches,
   // the active one (1-based, 0 for none) and its rectangle in the view.
   virtual void FindReply(WebContents* source,
