@@ -386,7 +386,11 @@ class FakeRenderer : public blink::mojom::FrameWidget {
   void ReturnBuffer(uint32_t buffer_set, uint32_t index) override {
     returned.push_back(index);
   }
+  void SetFrameSchedule(int32_t frames_per_second, bool painting) override {
+    schedules.push_back({frames_per_second, painting});
+  }
   std::vector<gfx::Size> sizes;
+  std::vector<std::pair<int, bool>> schedules;
   std::vector<uint32_t> returned;
   // Type and x of each input event.
   std::vector<std::pair<int, int>> inputs;
