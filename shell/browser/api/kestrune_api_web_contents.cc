@@ -19,6 +19,7 @@
 #include "gin/converter.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "net/base/net_errors.h"
+#include "shell/browser/api/frame_subscriber.h"
 #include "shell/browser/api/kestrune_api_base_window.h"
 #include "shell/browser/api/kestrune_api_session.h"
 #include "shell/browser/api/kestrune_api_web_frame_main.h"
@@ -27,6 +28,7 @@
 #include "shell/browser/session_preferences.h"
 #include "shell/browser/file_select_helper.h"
 #include "shell/browser/kestrune_javascript_dialog_manager.h"
+#include "shell/browser/osr/osr_web_contents_view.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/message_port.h"
@@ -320,6 +322,8 @@ gin::Handle<WebContents> WebContents::New(
   ReadTruthiness(options, "backgroundThrottling",
                  &object->background_throttling_);
   object->InitWithOptions(isolate, options);
+  if (type == Type::kOffScreen)
+    object->InitOffScreen(options);
   return Wrap(isolate, object, /*run_init=*/true);
 }
 
@@ -474,6 +478,7 @@ void WebContents::SetOwnerWindow(NativeWindow* owner_window) {
       owner_window ? owner_window->GetWeakPtr() : base::WeakPtr<NativeWindow>();
   if (owner_window_)
     owner_window_->AddBackgroundThrottlingSource(this);
+  OnOwnerWindowChanged();
 }
 
 void WebContents::Destroy() {
@@ -1292,6 +1297,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("mainFrame", &WebContents::MainFrame)
       .SetProperty("session", &WebContents::GetSession);
   FillPageOperations(isolate, prototype);
+  FillSurfaceOperations(isolate, prototype);
 }
 
 }  // namespace kestrune::api
