@@ -270,6 +270,14 @@ async function input(offscreen) {
   await waitFor(async () => (await contents.executeJavaScript('document.activeElement.id')) === 'field',
     `${kind}: the field focused`);
   await seen();
+  // The main process hears of each key first, and may keep it from the
+  // page, as it does with typed keys.
+  const before = [];
+  contents.on('before-input-event', (event, inputEvent) => {
+    before.push(`${inputEvent.type} ${inputEvent.key}`);
+    if (inputEvent.key === 'q') event.preventDefault();
+  });
+  send([{ type: 'keyDown', keyCode: 'q' }, { type: 'keyUp', keyCode: 'q' }]);
   for (const [key, modifiers] of [['H', ['shift']], ['i', []], ['x', []]]) {
     send([{ type: 'keyDown', keyCode: key, modifiers }, { type: 'char', keyCode: key, modifiers },
       { type: 'keyUp', keyCode: key, modifiers }]);
@@ -283,6 +291,8 @@ async function input(offscreen) {
     [['keydown', 'H', 'KeyH', true], ['keypress', 'H', 'KeyH', true], ['keyup', 'H', 'KeyH', true]],
     `${kind}: ${JSON.stringify(keys.slice(0, 3))}`);
   assert.ok(keys.some((e) => e.type === 'keydown' && e.key === 'Backspace'), `${kind}: Backspace`);
+  assert.ok(!keys.some((e) => e.key === 'q'), `${kind}: a key kept from the page reached it`);
+  assert.deepStrictEqual(before.slice(0, 4), ['keyDown q', 'keyUp q', 'keyDown H', 'keyUp H'], `${kind}: ${before}`);
   win.destroy();
 }
 

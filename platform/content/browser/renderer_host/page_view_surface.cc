@@ -77,7 +77,9 @@ void PageView::ForwardWheelEvent(const blink::WebMouseWheelEvent& event) {
 
 void PageView::ForwardKeyboardEvent(const NativeWebKeyboardEvent& event) {
   if (!widget_.is_bound()) return;
-  // Keys the page leaves go to its window, as typed keys do.
+  // As typed keys: the page's delegate may keep one from the page, and
+  // keys the page leaves go to its window.
+  if (pre_key_callback_ && pre_key_callback_.Run(event)) return;
   SendInput(InputEventToMojom(event), false, event);
 }
 
