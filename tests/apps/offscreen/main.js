@@ -87,7 +87,7 @@ async function framesMatchTheWindow() {
   assert.deepStrictEqual(differing(frame), [], 'offscreen frame against the window');
 
   // capturePage of the window's page and of the offscreen page.
-  const windowCapture = await shown.webContents.capturePage();
+  const windowCapture = await shown.capturePage();
   assert.deepStrictEqual(windowCapture.getSize(), { width: WIDTH, height: HEIGHT });
   assert.deepStrictEqual(differing(windowCapture), [], 'capturePage against the window');
   assert.deepStrictEqual(differing(await offscreen.webContents.capturePage()), [],
