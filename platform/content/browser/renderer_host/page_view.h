@@ -157,6 +157,7 @@ class PageView : public views::View,
   // Sent again to each renderer the view is bound to.
   int frame_rate_ = 0;
   bool painting_ = true;
+  bool schedule_set_ = false;
   base::RepeatingCallback<void(bool)> zoom_callback_;
   base::RepeatingCallback<bool(const NativeWebKeyboardEvent&)> pre_key_callback_;
   base::RepeatingCallback<void(const NativeWebKeyboardEvent&)>

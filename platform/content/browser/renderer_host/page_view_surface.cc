@@ -50,17 +50,20 @@ void PageView::SetViewSize(const gfx::Size& size) {
 
 void PageView::SetFrameRate(int frames_per_second) {
   frame_rate_ = std::clamp(frames_per_second, 1, 240);
+  schedule_set_ = true;
   SendFrameSchedule();
 }
 
 void PageView::SetPainting(bool painting) {
   if (painting == painting_) return;
   painting_ = painting;
+  schedule_set_ = true;
   SendFrameSchedule();
 }
 
 void PageView::SendFrameSchedule() {
-  if (widget_.is_bound() && (frame_rate_ || !painting_))
+  // A renderer keeps its own schedule until one is set.
+  if (widget_.is_bound() && schedule_set_)
     widget_->SetFrameSchedule(frame_rate_, painting_);
 }
 

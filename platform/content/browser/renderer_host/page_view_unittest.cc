@@ -612,11 +612,16 @@ TEST_F(PageViewTest, ItsSurfaceServesObserversCopiesAndTheFrameSchedule) {
   EXPECT_FALSE(surface.IsSurfaceAvailableForCopy());
   EXPECT_TRUE(surface.CopyFromSurface(gfx::Rect(), gfx::Size()).is_null());
 
+  // Painting paused and resumed before any rate is set: the renderer
+  // keeps its own rate, and hears of both.
+  surface.SetPainting(false);
+  surface.SetPainting(true);
   surface.SetFrameRate(500);
   surface.SetPainting(false);
   ASSERT_TRUE(views::test::RunUntil(
-      [&] { return bound.renderer.schedules.size() == 2; }));
-  EXPECT_EQ((std::vector<std::pair<int, bool>>{{240, true}, {240, false}}),
+      [&] { return bound.renderer.schedules.size() == 4; }));
+  EXPECT_EQ((std::vector<std::pair<int, bool>>{
+                {0, false}, {0, true}, {240, true}, {240, false}}),
             bound.renderer.schedules);
   // A renderer bound later gets the schedule too.
   BoundRenderer rebound(view);
