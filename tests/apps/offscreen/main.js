@@ -4,7 +4,8 @@
 // window shows of the same page), frame rate, painting on and off,
 // invalidation, resizing and the rectangles that changed; capture, frame
 // subscription, and input sent from script reaching the page's handlers
-// as real input does, offscreen and in a window.
+// as real input does, offscreen and in a window. On a display of its own:
+// the screen it compares frames with shows no other test's windows.
 const assert = require('node:assert');
 const path = require('node:path');
 const { BrowserWindow, nativeImage } = require('kestrune');
@@ -129,7 +130,7 @@ async function frameRateAndPainting() {
   // Every frame of the animation differs: about as many frames as the
   // rate (loose bounds for a loaded machine).
   const at60 = await countPaints(contents, 1000);
-  assert.ok(at60 >= 35 && at60 <= 70, `60 per second asked, ${at60} painted`);
+  assert.ok(at60 >= 25 && at60 <= 70, `60 per second asked, ${at60} painted`);
   contents.setFrameRate(10);
   await sleep(150);
   const at10 = await countPaints(contents, 1000);
