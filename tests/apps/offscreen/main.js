@@ -333,11 +333,12 @@ async function selectPopup() {
     contents.sendInputEvent({ type: 'mouseDown', x: x + 20, y: py, button: 'left', clickCount: 1 });
     contents.sendInputEvent({ type: 'mouseUp', x: x + 20, y: py, button: 'left', clickCount: 1 });
   };
+  // And the list closes: the frame under the select is white again.
+  const closedAgain = paintWhere(contents,
+    (rect, image) => below.every(([px, py]) => near(rgbAt(image, px, py), WHITE)), 'a frame with the list closed');
   chooseAt(y + height + height * 1.5);
   assert.strictEqual(await withTimeout(contents.executeJavaScript('window.changed'), 'change event'), 'banana');
-  // And the list closes: the frame under the select is white again.
-  await paintWhere(contents, (rect, image) => below.every(([px, py]) => near(rgbAt(image, px, py), WHITE)),
-    'a frame with the list closed');
+  await closedAgain;
   win.destroy();
 }
 
