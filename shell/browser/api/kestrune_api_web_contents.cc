@@ -20,6 +20,7 @@
 #include "gin/converter.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "net/base/net_errors.h"
+#include "shell/browser/api/frame_subscriber.h"
 #include "shell/browser/api/kestrune_api_base_window.h"
 #include "shell/browser/api/kestrune_api_session.h"
 #include "shell/browser/api/kestrune_api_web_frame_main.h"
@@ -28,6 +29,7 @@
 #include "shell/browser/session_preferences.h"
 #include "shell/browser/file_select_helper.h"
 #include "shell/browser/kestrune_javascript_dialog_manager.h"
+#include "shell/browser/osr/osr_web_contents_view.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/message_port.h"
@@ -323,6 +325,8 @@ gin::Handle<WebContents> WebContents::New(
   object->InitWithOptions(isolate, options);
   if (type == Type::kWebView)
     object->InitGuest(isolate, options);
+  if (type == Type::kOffScreen)
+    object->InitOffScreen(options);
   return Wrap(isolate, object, /*run_init=*/true);
 }
 
@@ -477,6 +481,7 @@ void WebContents::SetOwnerWindow(NativeWindow* owner_window) {
       owner_window ? owner_window->GetWeakPtr() : base::WeakPtr<NativeWindow>();
   if (owner_window_)
     owner_window_->AddBackgroundThrottlingSource(this);
+  OnOwnerWindowChanged();
 }
 
 void WebContents::Destroy() {
@@ -1303,6 +1308,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
   FillPageOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);
   FillGuestMethods(isolate, prototype);
+  FillSurfaceOperations(isolate, prototype);
 }
 
 }  // namespace kestrune::api

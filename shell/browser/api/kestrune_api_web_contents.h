@@ -48,10 +48,18 @@ class ErrorThrower;
 namespace kestrune {
 class WebContentsZoomController;
 class WebViewGuestDelegate;
+class OsrRenderWidgetHostView;
+class OsrWebContentsView;
+}
+
+namespace gfx {
+class ImageSkiaRep;
+class Rect;
 }
 
 namespace kestrune::api {
 
+class FrameSubscriber;
 class WebFrameMain;
 
 // The script object of one page ("WebContents", binding module
@@ -431,6 +439,30 @@ class WebContents : public gin::Wrappable<WebContents>,
   std::unique_ptr<WebContentsFullscreenWatcher> fullscreen_watcher_;
   static void FillPageEvents(v8::Isolate* isolate,
                              v8::Local<v8::ObjectTemplate> prototype);
+  // The page's view as a surface (kestrune_api_web_contents_osr.cc):
+  // offscreen painting, frame subscription, capture, input from script.
+  void InitOffScreen(const gin_helper::Dictionary& options);
+  void OnPaint(const gfx::Rect& dirty_rect, const gfx::ImageSkiaRep& bitmap);
+  // The offscreen view, for an offscreen page that has one.
+  OsrRenderWidgetHostView* GetOffScreenView() const;
+  void OnOwnerWindowChanged();
+  void SendInputEvent(v8::Isolate* isolate, v8::Local<v8::Value> input_event);
+  v8::Local<v8::Promise> CapturePage(gin_helper::Arguments* args);
+  bool IsBeingCaptured() const;
+  void StartDrag(gin_helper::Arguments* args);
+  void StartPainting();
+  void StopPainting();
+  bool IsPainting() const;
+  void SetFrameRate(int32_t frame_rate);
+  int32_t GetFrameRate() const;
+  void Invalidate();
+  void BeginFrameSubscription(gin_helper::Arguments* args);
+  void EndFrameSubscription();
+  static void FillSurfaceOperations(v8::Isolate* isolate,
+                                    v8::Local<v8::ObjectTemplate> prototype);
+  std::unique_ptr<OsrWebContentsView> osr_view_;
+  std::unique_ptr<FrameSubscriber> frame_subscriber_;
+  int capturer_count_ = 0;
 
   v8::Isolate* const isolate_;
   Type type_;

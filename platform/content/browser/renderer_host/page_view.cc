@@ -92,6 +92,7 @@ void PageView::Bind(mojo::PendingRemote<blink::mojom::FrameWidget> widget,
   widget_.Bind(std::move(widget));
   receiver_.Bind(std::move(host));
   SendSize();
+  SendFrameSchedule();
 }
 
 void PageView::SetZoomFactor(double factor) {
@@ -181,6 +182,7 @@ void PageView::FrameReady(uint32_t buffer_set, uint32_t index,
   shown_sequence_ = sequence;
   SchedulePaintInRect(damaged);
   if (frame_callback_) frame_callback_.Run();
+  NotifyFrameObservers(damaged);
 }
 
 void PageView::OnBoundsChanged(const gfx::Rect& previous_bounds) {

@@ -437,11 +437,6 @@ void RenderFrameHostImpl::BeforeUnloadAnswered(bool proceed) {
     std::move(pending_before_unload_).Run(proceed);
 }
 
-void RenderFrameHostImpl::EnablePreferredSizeMode() {
-  if (frame_.is_bound())
-    frame_->EnablePreferredSizeMode();
-}
-
 void RenderFrameHostImpl::SetPageHidden(bool hidden) {
   if (frame_.is_bound())
     frame_->SetPageHidden(hidden);

@@ -9,6 +9,8 @@
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
 #include "content/public/common/web_cursor.h"
+#include "content/browser/renderer_host/frame_tree_node.h"
+#include "content/public/browser/web_contents_delegate.h"
 #include "mojo/public/cpp/bindings/message.h"
 
 namespace content {

@@ -468,6 +468,11 @@ views::View* WebContentsImpl::GetPageView() {
   return page_view_.get();
 }
 
+RenderWidgetHostView* WebContentsImpl::GetRenderWidgetHostView() {
+  GetPageView();
+  return page_view_.get();
+}
+
 void WebContentsImpl::ConnectPageView() {
   if (!page_view_ || being_destroyed_)
     return;

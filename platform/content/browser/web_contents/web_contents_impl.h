@@ -116,6 +116,7 @@ class WebContentsImpl : public WebContents {
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;
   views::View* GetPageView() override;
+  RenderWidgetHostView* GetRenderWidgetHostView() override;
   WebContentsDelegate* GetDelegate() override;
   void SetDelegate(WebContentsDelegate* delegate) override;
   const GURL& GetLastCommittedURL() override;

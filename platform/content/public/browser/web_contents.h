@@ -28,6 +28,7 @@ class BrowserContext;
 class NavigationController;
 class RenderFrameHost;
 class RenderProcessHost;
+class RenderWidgetHostView;
 class WebContentsDelegate;
 class WebContentsObserver;
 
@@ -91,6 +92,9 @@ class WebContents : public base::SupportsUserData {
   // to a widget's view tree to show it): it draws what the main frame's
   // renderer paints and passes it the mouse and the keyboard.
   virtual views::View* GetPageView() = 0;
+  // The same view as the surface of the page's pixels and input, for
+  // those who use them without a window.
+  virtual RenderWidgetHostView* GetRenderWidgetHostView() { return nullptr; }
 
   // Guest pages: `inner` shows in this page at the place of the element of
   // `outer_frame` (a sub-frame of this page), over what this page paints
