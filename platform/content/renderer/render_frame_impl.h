@@ -109,6 +109,12 @@ class RenderFrameImpl : public RenderFrame,
   void StopFinding(int32_t action) override;
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value) override;
+  void RemoteWindowClosed(int32_t window_id) override;
+  void DeliverWindowMessage(int32_t source_window_id,
+                            const std::vector<uint8_t>& data,
+                            const std::string& source_origin,
+                            const std::string& target_origin) override;
+  void SetOpener(int32_t opener_window_id, const std::string& name) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -165,6 +171,12 @@ class RenderFrameImpl : public RenderFrame,
   std::string GetCookies(const GURL& url) override;
   void SetCookie(const GURL& url, const std::string& line) override;
   void CloseWindow() override;
+  int OpenWindow(const blink::WindowOpenRequest& request) override;
+  void PostMessageToRemoteWindow(int window_id, std::vector<uint8_t> data,
+                                 const std::string& target_origin) override;
+  void CloseRemoteWindow(int window_id) override;
+  void FocusRemoteWindow(int window_id) override;
+  void NavigateRemoteWindow(int window_id, const GURL& url) override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;
   void DidDispatchDOMContentLoadedEvent() override;

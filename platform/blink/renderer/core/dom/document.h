@@ -89,6 +89,15 @@ class DocumentClient {
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
+  // A link or form goes to the frame or window `target` names (rel: the
+  // link's relations): true when something other than the document's own
+  // frame took it.
+  virtual bool NavigateTarget(const GURL& url, const std::string& target,
+                              const std::string& rel, bool is_post = false,
+                              const std::string& content_type = std::string(),
+                              const std::string& body = std::string()) {
+    return false;
+  }
   // A link with a download attribute was followed: `url` is to be saved,
   // under `suggested_name` (the attribute's value) when it has one.
   virtual void DownloadRequested(const GURL& url,

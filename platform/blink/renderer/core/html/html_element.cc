@@ -417,6 +417,11 @@ void HTMLAnchorElement::ActivationBehavior(Event& event) {
     client->DownloadRequested(url, *download);
     return;
   }
+  const std::string* target = FastGetAttribute("target");
+  const std::string* rel = FastGetAttribute("rel");
+  if (target && !target->empty() &&
+      client->NavigateTarget(url, *target, rel ? *rel : std::string()))
+    return;
   client->NavigationRequested(url, false);
 }
 
