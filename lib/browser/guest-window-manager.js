@@ -61,16 +61,22 @@ function isDestroyed (object) {
 }
 
 function handleWindowLifecycleEvents ({ embedder, guest, frameName, outlivesOpener }) {
+  // The opener's page goes when its current render view does, and when
+  // the opener itself is destroyed.
+  const openerGone = ['current-render-view-deleted', 'destroyed'];
   const closedByEmbedder = () => {
+    for (const name of openerGone) embedder.removeListener(name, closedByEmbedder);
     guest.removeListener('closed', closedByUser);
-    guest.destroy();
+    if (!isDestroyed(guest)) guest.destroy();
   };
   const closedByUser = () => {
     if (!outlivesOpener && !isDestroyed(embedder)) {
-      embedder.removeListener('current-render-view-deleted', closedByEmbedder);
+      for (const name of openerGone) embedder.removeListener(name, closedByEmbedder);
     }
   };
-  if (!outlivesOpener) embedder.once('current-render-view-deleted', closedByEmbedder);
+  if (!outlivesOpener) {
+    for (const name of openerGone) embedder.once(name, closedByEmbedder);
+  }
   guest.once('closed', closedByUser);
   if (frameName) {
     frameNamesToWindow.set(frameName, guest);
