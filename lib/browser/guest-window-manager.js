@@ -60,24 +60,42 @@ function isDestroyed (object) {
   return !object || (typeof object.isDestroyed === 'function' && object.isDestroyed());
 }
 
+// The opener's page goes when its current render view does, and when the
+// opener itself is destroyed.
+const openerGone = ['current-render-view-deleted', 'destroyed'];
+// Per opener, the windows that go with it: one pair of listeners however
+// many windows it opens.
+const childrenOfEmbedder = new WeakMap();
+
+function childrenGoingWith (embedder) {
+  let children = childrenOfEmbedder.get(embedder);
+  if (children) return children;
+  children = new Set();
+  childrenOfEmbedder.set(embedder, children);
+  const gone = () => {
+    for (const name of openerGone) embedder.removeListener(name, gone);
+    childrenOfEmbedder.delete(embedder);
+    const going = [...children];
+    children.clear();
+    for (const child of going) if (!isDestroyed(child)) child.destroy();
+  };
+  children.stopWatching = () => {
+    for (const name of openerGone) embedder.removeListener(name, gone);
+    childrenOfEmbedder.delete(embedder);
+  };
+  for (const name of openerGone) embedder.on(name, gone);
+  return children;
+}
+
 function handleWindowLifecycleEvents ({ embedder, guest, frameName, outlivesOpener }) {
-  // The opener's page goes when its current render view does, and when
-  // the opener itself is destroyed.
-  const openerGone = ['current-render-view-deleted', 'destroyed'];
-  const closedByEmbedder = () => {
-    for (const name of openerGone) embedder.removeListener(name, closedByEmbedder);
-    guest.removeListener('closed', closedByUser);
-    if (!isDestroyed(guest)) guest.destroy();
-  };
-  const closedByUser = () => {
-    if (!outlivesOpener && !isDestroyed(embedder)) {
-      for (const name of openerGone) embedder.removeListener(name, closedByEmbedder);
-    }
-  };
-  if (!outlivesOpener) {
-    for (const name of openerGone) embedder.once(name, closedByEmbedder);
+  if (!outlivesOpener && !isDestroyed(embedder)) {
+    const children = childrenGoingWith(embedder);
+    children.add(guest);
+    guest.once('closed', () => {
+      if (!children.delete(guest) || children.size > 0 || isDestroyed(embedder)) return;
+      children.stopWatching();
+    });
   }
-  guest.once('closed', closedByUser);
   if (frameName) {
     frameNamesToWindow.set(frameName, guest);
     guest.once('closed', () => {
