@@ -142,6 +142,13 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
   }
   if (!opener->MayOpen(target_url)) return 0;
   base::WeakPtr<WebContentsImpl> self = GetWeakPtr();
+  // The application's script runs below and may do anything, nested loops
+  // included: the opener frame is looked up again after it (never used
+  // once freed).
+  const GlobalRenderFrameHostId opener_id = opener->GetGlobalId();
+  auto opener_alive = [&]() {
+    return self && RenderFrameHost::FromID(opener_id) == opener;
+  };
 
   // A name this page opened a window under, while that window lives: the
   // request navigates it instead.
@@ -200,14 +207,14 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
           params.frame_name, params.disposition, params.raw_features,
           params.body, params.user_gesture, params.opener_suppressed,
           &no_javascript_access) ||
-      !self) {
+      !opener_alive()) {
     return 0;
   }
   if (delegate_ &&
       delegate_->IsWebContentsCreationOverridden(opener, params)) {
     return 0;
   }
-  if (!self || !delegate_) return 0;
+  if (!opener_alive() || !delegate_) return 0;
 
   CreateParams create;
   create.browser_context = browser_context_;
@@ -222,20 +229,20 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
   // Counted with noopener too: the limit is on what a page puts up.
   opened_.push_back(weak_child);
   delegate_->WebContentsCreatedWithFullParams(opener, params, raw);
-  if (!self || !delegate_ || !weak_child) return 0;
+  if (!opener_alive() || !delegate_ || !weak_child) return 0;
   bool was_blocked = false;
   delegate_->AddNewContents(this, std::move(child), target_url,
                             params.disposition, params.bounds,
                             params.user_gesture, &was_blocked);
   if (was_blocked || !weak_child || weak_child->being_destroyed_) return 0;
+  if (!opener_alive()) return 0;
 
   if (in.is_post) {
     raw->controller().PostFromRenderer(
         target_url, std::string(in.body.begin(), in.body.end()),
         "Content-Type: " + in.content_type);
   } else {
-    raw->controller().NavigateFromRenderer(target_url, false,
-                                           opener->GetGlobalId());
+    raw->controller().NavigateFromRenderer(target_url, false, opener_id);
   }
   if (!self || params.opener_suppressed || no_javascript_access) return 0;
   return raw->window_id_;
