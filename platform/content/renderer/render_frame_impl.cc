@@ -731,6 +731,10 @@ void RenderFrameImpl::NavigateRemoteWindow(int window_id, const GURL& url) {
   frame_host_->NavigateWindow(window_id, url.spec());
 }
 
+void RenderFrameImpl::OpenURLElsewhere(const GURL& url, int disposition) {
+  frame_host_->OpenURL(url.spec(), disposition);
+}
+
 void RenderFrameImpl::RemoteWindowClosed(int32_t window_id) {
   if (local_frame_) local_frame_->RemoteWindowClosed(window_id);
 }

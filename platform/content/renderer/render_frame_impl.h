@@ -177,6 +177,7 @@ class RenderFrameImpl : public RenderFrame,
   void CloseRemoteWindow(int window_id) override;
   void FocusRemoteWindow(int window_id) override;
   void NavigateRemoteWindow(int window_id, const GURL& url) override;
+  void OpenURLElsewhere(const GURL& url, int disposition) override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;
   void DidDispatchDOMContentLoadedEvent() override;

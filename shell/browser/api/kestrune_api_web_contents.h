@@ -226,6 +226,9 @@ class WebContents : public gin::Wrappable<WebContents>,
                       bool user_gesture,
                       bool* was_blocked) override;
   void ActivateContents(content::WebContents* contents) override;
+  content::WebContents* OpenURLFromTab(
+      content::WebContents* source,
+      const content::OpenURLParams& params) override;
   // Becomes the page's delegate when it has none; stops being it.
   void InitEvents();
   void ResetEvents();

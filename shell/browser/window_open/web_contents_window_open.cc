@@ -31,6 +31,12 @@ void WebContents::AddNewContents(
                               initial_bounds, user_gesture, was_blocked);
 }
 
+content::WebContents* WebContents::OpenURLFromTab(
+    content::WebContents* source,
+    const content::OpenURLParams& params) {
+  return window_open::OpenURLFromTab(this, params);
+}
+
 void WebContents::ActivateContents(content::WebContents* contents) {
   if (web_contents() == contents) Focus();
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "blink/public/mojom/loader/referrer.h"
+#include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/web_contents.h"
 #include "gin/handle.h"
@@ -180,6 +181,24 @@ void OnCreateWindow(content::WebContents* opener,
                DispositionName(disposition), raw_features,
                ReferrerToJS(isolate, referrer),
                ConvertResourceRequestBodyToJS(isolate, body));
+}
+
+content::WebContents* OpenURLFromTab(api::WebContents* source,
+                                     const content::OpenURLParams& params) {
+  if (params.disposition != content::WindowOpenDisposition::CURRENT_TAB) {
+    v8::Isolate* isolate = v8::Isolate::TryGetCurrent();
+    if (!isolate) return nullptr;
+    v8::HandleScope scope(isolate);
+    source->Emit("-new-window", params.url, std::string(),
+                 DispositionName(params.disposition), std::string(),
+                 ReferrerToJS(isolate, params.referrer),
+                 ConvertResourceRequestBodyToJS(isolate, params.post_data));
+    return nullptr;
+  }
+  content::WebContents* contents = source->web_contents();
+  if (!contents) return nullptr;
+  contents->GetController().LoadURL(params.url);
+  return contents;
 }
 
 bool CanCreateWindow(content::RenderFrameHost* opener,

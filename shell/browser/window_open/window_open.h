@@ -83,6 +83,12 @@ void OnCreateWindow(content::WebContents* opener,
                     const std::string& raw_features,
                     const scoped_refptr<network::ResourceRequestBody>& body);
 
+// A URL the page asks for elsewhere: the opener's script hears it
+// ("-new-window") and opens a window of its own for it; in the page's own
+// place ("default") it loads there.
+content::WebContents* OpenURLFromTab(api::WebContents* source,
+                                     const content::OpenURLParams& params);
+
 // The browser client's answer to the engine's CanCreateWindow.
 bool CanCreateWindow(content::RenderFrameHost* opener,
                      const GURL& target_url,

@@ -1,7 +1,8 @@
 'use strict';
 
 // Links and forms with a target: a link clicked by the user opens its
-// target in a new window (without a handle back unless rel=opener), a
+// target in a new window (without a handle back unless rel=opener), one
+// clicked with Ctrl or Shift opens in a window of its own, a
 // form posts into a new window with its body, a form's GET goes into the
 // window opened under its target's name, and a target naming an iframe of
 // the page loads there instead.
@@ -65,6 +66,37 @@ runWhenReady(async () => {
     await withTimeout(gone, 'the new window to go');
     xdotool('mousemove', '--sync', x + 300, y + 250);
   }
+
+  // A click with a modifier asks for the link elsewhere: the page's
+  // script hears of it, and the window is the main process's own.
+  for (const [key, disposition] of [['ctrl', 'background-tab'], ['shift', 'new-window']]) {
+    await load(`<!doctype html><body style="margin:0">
+      <a id="l" href="/elsewhere?${key}" style="${linkStyle}">link</a>`);
+    let asked = null;
+    contents.setWindowOpenHandler((d) => { asked = d; return { action: 'allow' }; });
+    const { x, y } = opener.getContentBounds();
+    opener.focus();
+    await waitFor(() => contents.executeJavaScript(
+      "getComputedStyle(document.getElementById('l')).backgroundColor === 'rgb(34, 170, 68)'"), 'the link');
+    const created = nextWindow();
+    xdotool('mousemove', '--sync', x + 50, y + 50);
+    xdotool('keydown', key);
+    xdotool('click', '1');
+    xdotool('keyup', key);
+    const [win, details] = await created;
+    await waitFor(() => win.webContents.getURL() === `${base}/elsewhere?${key}`, `the ${key}-clicked link`);
+    const { url, frameName, features } = asked;
+    assert.deepStrictEqual({ url, frameName, features, disposition: asked.disposition },
+      { url: `${base}/elsewhere?${key}`, frameName: '', features: '', disposition });
+    assert.strictEqual(details.disposition, disposition);
+    assert.deepStrictEqual(win.getSize(), [800, 600]);
+    assert.strictEqual(contents.getURL(), base + '/page', `${key}: the opener stays`);
+    const gone = nextEvent(win, 'closed');
+    win.destroy();
+    await withTimeout(gone, 'the window to go');
+    xdotool('mousemove', '--sync', x + 300, y + 250);
+  }
+  contents.setWindowOpenHandler(null);
 
   // A form posts into a new window: its body reaches the server and the
   // window open details.

@@ -967,6 +967,11 @@ void RenderFrameHostImpl::NavigateWindow(int32_t window_id,
   web_contents()->NavigateWindow(this, window_id, url);
 }
 
+void RenderFrameHostImpl::OpenURL(const std::string& url,
+                                  int32_t disposition) {
+  web_contents()->OpenURL(this, url, disposition);
+}
+
 void RenderFrameHostImpl::SendRemoteWindowClosed(int window_id) {
   if (frame_.is_bound()) frame_->RemoteWindowClosed(window_id);
 }

@@ -184,6 +184,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void CloseWindow(int32_t window_id) override;
   void FocusWindow(int32_t window_id) override;
   void NavigateWindow(int32_t window_id, const std::string& url) override;
+  void OpenURL(const std::string& url, int32_t disposition) override;
   // To the renderer end (dropped while there is none).
   void SendRemoteWindowClosed(int window_id);
   void SendWindowMessage(int source_window_id,

@@ -86,6 +86,9 @@ class WebContentsImpl : public WebContents {
   void NavigateWindow(RenderFrameHostImpl* sender,
                       int window_id,
                       const std::string& url);
+  void OpenURL(RenderFrameHostImpl* sender,
+               const std::string& url,
+               int disposition);
   // What a new main frame of this page is told of its opener and name.
   int opener_window_id() const;
   const std::string& opened_name() const { return opened_name_; }

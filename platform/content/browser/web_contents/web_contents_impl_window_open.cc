@@ -16,6 +16,11 @@
 
 namespace content {
 
+OpenURLParams::OpenURLParams() = default;
+OpenURLParams::OpenURLParams(const OpenURLParams&) = default;
+OpenURLParams& OpenURLParams::operator=(const OpenURLParams&) = default;
+OpenURLParams::~OpenURLParams() = default;
+
 NewWindowParams::NewWindowParams() = default;
 NewWindowParams::NewWindowParams(const NewWindowParams&) = default;
 NewWindowParams& NewWindowParams::operator=(const NewWindowParams&) = default;
@@ -293,6 +298,26 @@ void WebContentsImpl::NavigateWindow(RenderFrameHostImpl* sender,
   }
   target->controller().NavigateFromRenderer(target_url, false,
                                             sender->GetGlobalId());
+}
+
+void WebContentsImpl::OpenURL(RenderFrameHostImpl* sender,
+                              const std::string& url,
+                              int disposition) {
+  const GURL target_url(url);
+  if ((disposition != static_cast<int>(WindowOpenDisposition::NEW_BACKGROUND_TAB) &&
+       disposition != static_cast<int>(WindowOpenDisposition::NEW_WINDOW)) ||
+      !target_url.is_valid() || target_url.SchemeIs("javascript")) {
+    mojo::ReportBadMessage("a link no page has");
+    return;
+  }
+  if (!sender->MayOpen(target_url) || !delegate_) return;
+  OpenURLParams params;
+  params.url = target_url;
+  params.referrer = Referrer(ReferrerURL(sender->GetLastCommittedURL()),
+                             network::mojom::ReferrerPolicy::kDefault);
+  params.disposition = static_cast<WindowOpenDisposition>(disposition);
+  params.user_gesture = true;
+  delegate_->OpenURLFromTab(this, params);
 }
 
 void WebContentsImpl::NotifyRelatedWindowsOfClose() {

@@ -37,6 +37,22 @@ enum class WindowOpenDisposition {
   IGNORE_ACTION = 9,
 };
 
+// A page's request to show a URL elsewhere than where it is (the user's
+// modified click on a link).
+struct OpenURLParams {
+  OpenURLParams();
+  OpenURLParams(const OpenURLParams&);
+  OpenURLParams& operator=(const OpenURLParams&);
+  ~OpenURLParams();
+
+  GURL url;
+  Referrer referrer;
+  WindowOpenDisposition disposition = WindowOpenDisposition::NEW_BACKGROUND_TAB;
+  // Null for GET.
+  scoped_refptr<network::ResourceRequestBody> post_data;
+  bool user_gesture = false;
+};
+
 // A page's request for a new window (window.open, a link or form with a
 // target of its own).
 struct NewWindowParams {
@@ -156,6 +172,12 @@ class WebContentsDelegate {
                               const gfx::Rect& initial_bounds,
                               bool user_gesture,
                               bool* was_blocked) {}
+  // The page asks for a URL elsewhere: the page that shows it, or null
+  // (the default: nothing is shown).
+  virtual WebContents* OpenURLFromTab(WebContents* source,
+                                      const OpenURLParams& params) {
+    return nullptr;
+  }
   // A script asked for the page's window to come to the front.
   virtual void ActivateContents(WebContents* contents) {}
   // Every file below `path`, for a folder the page already has.

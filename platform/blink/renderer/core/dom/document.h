@@ -89,6 +89,8 @@ class DocumentClient {
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
+  // The user asked for a link in a background tab (4) or a new window (6).
+  virtual void OpenURLElsewhere(const GURL& url, int disposition) {}
   // A link or form goes to the frame or window `target` names (rel: the
   // link's relations): true when something other than the document's own
   // frame took it.

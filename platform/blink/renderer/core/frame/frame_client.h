@@ -88,6 +88,9 @@ class FrameClient {
   virtual void CloseRemoteWindow(int window_id) {}
   virtual void FocusRemoteWindow(int window_id) {}
   virtual void NavigateRemoteWindow(int window_id, const GURL& url) {}
+  // The user asked for a link elsewhere (see WindowOpenRequest's
+  // dispositions: 4 or 6).
+  virtual void OpenURLElsewhere(const GURL& url, int disposition) {}
   // location assignments, link clicks, reload(): the loader navigates.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
   // A link's target to save rather than show.

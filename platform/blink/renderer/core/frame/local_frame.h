@@ -153,6 +153,7 @@ class LocalFrame : public DocumentClient {
                       const std::string& rel, bool is_post = false,
                       const std::string& content_type = std::string(),
                       const std::string& body = std::string()) override;
+  void OpenURLElsewhere(const GURL& url, int disposition) override;
   // The one proxy of window `window_id` in this frame.
   RemoteWindow* RemoteWindowFor(int window_id);
   void RemoteWindowClosed(int window_id);

@@ -157,7 +157,11 @@ bool LocalFrame::NavigateTarget(const GURL& url, const std::string& target,
                                 const std::string& body) {
   LocalFrame* frame = FindFrameForTarget(target);
   if (frame == this) return false;
-  if (frame && !is_post) {
+  if (frame) {
+    // Another frame of the page loads a GET; a POST into it is not carried
+    // across frames, and the form posts where it is rather than into a
+    // stray new window of that name.
+    if (is_post) return false;
     frame->NavigationRequested(url, false);
     return true;
   }
@@ -177,6 +181,10 @@ bool LocalFrame::NavigateTarget(const GURL& url, const std::string& target,
   request.body = body;
   OpenWindow(request);
   return true;
+}
+
+void LocalFrame::OpenURLElsewhere(const GURL& url, int disposition) {
+  if (!detached_ && client_) client_->OpenURLElsewhere(url, disposition);
 }
 
 RemoteWindow* LocalFrame::RemoteWindowFor(int window_id) {
