@@ -42,6 +42,8 @@ runWhenReady(async () => {
   // reach by guessing ids.
   const bystander = new BrowserWindow({ show: false });
   await withTimeout(bystander.loadURL(base + '/'), 'the bystander');
+  // Hidden: windows of the tests beside this one on the display stay seen.
+  bystander.webContents.setWindowOpenHandler(() => ({ action: 'allow', overrideBrowserWindowOptions: { show: false } }));
   const bystanderChild = nextEvent(bystander.webContents, 'did-create-window');
   await bystander.webContents.executeJavaScript(`window.child = window.open('${base}/kid'); true`);
   const [kid] = await withTimeout(bystanderChild, "the bystander's window");
