@@ -13,6 +13,7 @@
 #include "base/time/time.h"
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_meaningful_layout.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
@@ -538,6 +539,16 @@ void RenderFrameImpl::FormSubmitted(blink::HTMLFormElement& form,
       blink::FormSubmission::Create(form, submitter);
   if (!submission)
     return;
+  // A target of another frame, or of a new window, takes the submission.
+  if (!submission->target.empty()) {
+    const std::string* rel = form.FastGetAttribute("rel");
+    const bool post = submission->method != "get";
+    if (local_frame_->NavigateTarget(
+            submission->url, submission->target, rel ? *rel : std::string(),
+            post, post ? submission->content_type : std::string(),
+            post ? submission->body : std::string()))
+      return;
+  }
   if (submission->method == "get") {
     frame_host_->BeginNavigation(submission->url.spec(), false);
     return;
@@ -685,6 +696,66 @@ void RenderFrameImpl::StorageClear(bool session) {
 
 void RenderFrameImpl::TitleChanged(const std::string& title) {
   frame_host_->UpdateTitle(title);
+}
+
+int RenderFrameImpl::OpenWindow(const blink::WindowOpenRequest& request) {
+  auto params = std::make_unique<mojom::CreateNewWindowParams>();
+  params->url = request.url.spec();
+  params->frame_name = request.frame_name;
+  params->features = request.features;
+  params->disposition = request.disposition;
+  params->user_gesture = request.user_gesture;
+  params->opener_suppressed = request.opener_suppressed;
+  params->no_referrer = request.no_referrer;
+  params->is_post = request.is_post;
+  params->content_type = request.content_type;
+  params->body.assign(request.body.begin(), request.body.end());
+  int32_t window_id = 0;
+  // Synchronous: window.open answers with the window (or null) at once.
+  if (!frame_host_->CreateNewWindow(std::move(params), &window_id))
+    return 0;
+  return window_id;
+}
+
+void RenderFrameImpl::PostMessageToRemoteWindow(
+    int window_id,
+    std::vector<uint8_t> data,
+    const std::string& target_origin) {
+  frame_host_->PostMessageToWindow(window_id, data, target_origin);
+}
+
+void RenderFrameImpl::CloseRemoteWindow(int window_id) {
+  frame_host_->CloseWindow(window_id);
+}
+
+void RenderFrameImpl::FocusRemoteWindow(int window_id) {
+  frame_host_->FocusWindow(window_id);
+}
+
+void RenderFrameImpl::NavigateRemoteWindow(int window_id, const GURL& url) {
+  frame_host_->NavigateWindow(window_id, url.spec());
+}
+
+void RenderFrameImpl::OpenURLElsewhere(const GURL& url, int disposition) {
+  frame_host_->OpenURL(url.spec(), disposition);
+}
+
+void RenderFrameImpl::RemoteWindowClosed(int32_t window_id) {
+  if (local_frame_) local_frame_->RemoteWindowClosed(window_id);
+}
+
+void RenderFrameImpl::DeliverWindowMessage(int32_t source_window_id,
+                                           const std::vector<uint8_t>& data,
+                                           const std::string& source_origin,
+                                           const std::string& target_origin) {
+  if (local_frame_)
+    local_frame_->DeliverRemoteMessage(source_window_id, data, source_origin,
+                                       target_origin);
+}
+
+void RenderFrameImpl::SetOpener(int32_t opener_window_id,
+                                const std::string& name) {
+  if (local_frame_) local_frame_->SetOpener(opener_window_id, name);
 }
 
 void RenderFrameImpl::CloseWindow() {

@@ -116,6 +116,12 @@ class RenderFrameImpl : public RenderFrame,
   void EnablePreferredSizeMode() override;
   void EnterFullscreen(base::OnceCallback<void(bool granted)> done) override;
   void ExitFullscreen() override;
+  void RemoteWindowClosed(int32_t window_id) override;
+  void DeliverWindowMessage(int32_t source_window_id,
+                            const std::vector<uint8_t>& data,
+                            const std::string& source_origin,
+                            const std::string& target_origin) override;
+  void SetOpener(int32_t opener_window_id, const std::string& name) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -172,6 +178,13 @@ class RenderFrameImpl : public RenderFrame,
   std::string GetCookies(const GURL& url) override;
   void SetCookie(const GURL& url, const std::string& line) override;
   void CloseWindow() override;
+  int OpenWindow(const blink::WindowOpenRequest& request) override;
+  void PostMessageToRemoteWindow(int window_id, std::vector<uint8_t> data,
+                                 const std::string& target_origin) override;
+  void CloseRemoteWindow(int window_id) override;
+  void FocusRemoteWindow(int window_id) override;
+  void NavigateRemoteWindow(int window_id, const GURL& url) override;
+  void OpenURLElsewhere(const GURL& url, int disposition) override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;
   void DidDispatchDOMContentLoadedEvent() override;

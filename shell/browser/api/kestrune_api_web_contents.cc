@@ -1304,6 +1304,9 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("_getProcessMemoryInfo", &WebContents::GetProcessMemoryInfo)
       .SetProperty("id", &WebContents::GetID)
       .SetProperty("mainFrame", &WebContents::MainFrame)
+      .SetProperty("opener", &WebContents::Opener)
+      .SetMethod("_setNextChildWebPreferences",
+                 &WebContents::SetNextChildWebPreferences)
       .SetProperty("session", &WebContents::GetSession);
   FillPageOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);

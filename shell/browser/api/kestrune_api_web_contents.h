@@ -219,6 +219,26 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool CheckMediaAccessPermission(content::RenderFrameHost* frame,
                                   const GURL& security_origin,
                                   blink::mojom::MediaStreamType type) override;
+  // Window opening (shell/browser/window_open): the engine's questions
+  // when this page opens a page.
+  bool IsWebContentsCreationOverridden(
+      content::RenderFrameHost* opener,
+      const content::NewWindowParams& params) override;
+  void WebContentsCreatedWithFullParams(
+      content::RenderFrameHost* opener,
+      const content::NewWindowParams& params,
+      content::WebContents* new_contents) override;
+  void AddNewContents(content::WebContents* source,
+                      std::unique_ptr<content::WebContents> new_contents,
+                      const GURL& target_url,
+                      content::WindowOpenDisposition disposition,
+                      const gfx::Rect& initial_bounds,
+                      bool user_gesture,
+                      bool* was_blocked) override;
+  void ActivateContents(content::WebContents* contents) override;
+  content::WebContents* OpenURLFromTab(
+      content::WebContents* source,
+      const content::OpenURLParams& params) override;
   // Becomes the page's delegate when it has none; stops being it.
   void InitEvents();
   void ResetEvents();
@@ -358,6 +378,10 @@ class WebContents : public gin::Wrappable<WebContents>,
   v8::Local<v8::Promise> GetProcessMemoryInfo(v8::Isolate* isolate);
   int32_t GetID() const { return id_; }
   content::RenderFrameHost* MainFrame();
+  // The frame whose script opened this page, while it lives, else null.
+  content::RenderFrameHost* Opener();
+  void SetNextChildWebPreferences(v8::Isolate* isolate,
+                                  v8::Local<v8::Value> preferences);
   v8::Local<v8::Value> GetSession(v8::Isolate* isolate);
 
   // Page operations (kestrune_api_web_contents_page_ops.cc).

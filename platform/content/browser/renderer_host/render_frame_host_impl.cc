@@ -319,6 +319,13 @@ void RenderFrameHostImpl::CreateRenderFrame(
       mojo::PendingAssociatedRemote<mojom::FrameHost>(std::move(host_there), 0);
   params->web_preferences = blink::web_pref::ToMojom(prefs);
   host->GetRendererInterface()->CreateFrame(std::move(params));
+  // A page another page opened knows its opener and name before its first
+  // document.
+  if (web_contents()->opener_window_id() ||
+      !web_contents()->opened_name().empty()) {
+    frame_->SetOpener(web_contents()->opener_window_id(),
+                      web_contents()->opened_name());
+  }
   SetRenderFrameLive(true);
 }
 
@@ -941,6 +948,76 @@ void RenderFrameHostImpl::SetEmbeddedRect(int32_t x, int32_t y,
   }
   embedded_rect_ = gfx::Rect(x, y, width, height);
   web_contents()->EmbeddedRectChanged(this);
+}
+
+}  // namespace content
+
+namespace content {
+
+// Window opening: the frame's requests go to its page, which knows the
+// windows the frame may reach.
+void RenderFrameHostImpl::CreateNewWindow(
+    mojom::CreateNewWindowParamsPtr params,
+    CreateNewWindowCallback callback) {
+  base::WeakPtr<RenderFrameHostImpl> self = weak_factory_.GetWeakPtr();
+  const int window_id =
+      params ? web_contents()->CreateNewWindow(this, *params) : 0;
+  // The answer goes even when the opener's page went meanwhile: the
+  // renderer waits for it.
+  std::move(callback).Run(self ? window_id : 0);
+}
+
+void RenderFrameHostImpl::PostMessageToWindow(
+    int32_t window_id,
+    const std::vector<uint8_t>& data,
+    const std::string& target_origin) {
+  web_contents()->PostMessageToWindow(this, window_id, data, target_origin);
+}
+
+void RenderFrameHostImpl::CloseWindow(int32_t window_id) {
+  web_contents()->CloseWindow(this, window_id);
+}
+
+void RenderFrameHostImpl::FocusWindow(int32_t window_id) {
+  web_contents()->FocusWindow(this, window_id);
+}
+
+void RenderFrameHostImpl::NavigateWindow(int32_t window_id,
+                                         const std::string& url) {
+  web_contents()->NavigateWindow(this, window_id, url);
+}
+
+void RenderFrameHostImpl::OpenURL(const std::string& url,
+                                  int32_t disposition) {
+  web_contents()->OpenURL(this, url, disposition);
+}
+
+void RenderFrameHostImpl::SendRemoteWindowClosed(int window_id) {
+  if (frame_.is_bound()) frame_->RemoteWindowClosed(window_id);
+}
+
+void RenderFrameHostImpl::SendWindowMessage(int source_window_id,
+                                            std::vector<uint8_t> data,
+                                            const std::string& source_origin,
+                                            const std::string& target_origin) {
+  if (frame_.is_bound())
+    frame_->DeliverWindowMessage(source_window_id, data, source_origin,
+                                 target_origin);
+}
+
+bool RenderFrameHostImpl::MayOpen(const GURL& target) const {
+  if (!target.is_valid()) return false;
+  // The rules of the frame's own navigations: local files only from local
+  // files, and no data: document in a window's top frame.
+  if (target.SchemeIsFile() && !last_committed_url_.SchemeIsFile()) {
+    LOG(WARNING) << "Not allowed to load local resource: " << target.spec();
+    return false;
+  }
+  if (target.SchemeIs("data")) {
+    LOG(WARNING) << "Not allowed to navigate the top frame to a data URL";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace content

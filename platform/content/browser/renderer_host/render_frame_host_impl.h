@@ -185,6 +185,24 @@ class RenderFrameHostImpl : public RenderFrameHost,
                                  bool replace,
                                  int32_t history_offset) override;
   void RequestClose() override;
+  void CreateNewWindow(mojom::CreateNewWindowParamsPtr params,
+                       CreateNewWindowCallback callback) override;
+  void PostMessageToWindow(int32_t window_id,
+                           const std::vector<uint8_t>& data,
+                           const std::string& target_origin) override;
+  void CloseWindow(int32_t window_id) override;
+  void FocusWindow(int32_t window_id) override;
+  void NavigateWindow(int32_t window_id, const std::string& url) override;
+  void OpenURL(const std::string& url, int32_t disposition) override;
+  // To the renderer end (dropped while there is none).
+  void SendRemoteWindowClosed(int window_id);
+  void SendWindowMessage(int source_window_id,
+                         std::vector<uint8_t> data,
+                         const std::string& source_origin,
+                         const std::string& target_origin);
+  // Whether a page of this frame's document may go to `target` in another
+  // window (the rules of its own navigations, without answering the frame).
+  bool MayOpen(const GURL& target) const;
   void BindRestrictedCookieManager(
       mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver);
   void BindDomStorage(

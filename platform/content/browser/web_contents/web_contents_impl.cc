@@ -40,6 +40,11 @@ void ForEachNode(FrameTreeNode* node,
     ForEachNode(child, visit);
 }
 
+int NextWindowId() {
+  static int next = 1;
+  return next++;
+}
+
 }  // namespace
 
 WebContents::CreateParams::CreateParams() = default;
@@ -150,7 +155,8 @@ void WebContentsObserver::ResetWebContents() {
 }
 
 WebContentsImpl::WebContentsImpl(const CreateParams& params)
-    : browser_context_(params.browser_context),
+    : window_id_(NextWindowId()),
+      browser_context_(params.browser_context),
       visibility_(params.initially_hidden ? Visibility::HIDDEN
                                           : Visibility::VISIBLE) {
   AllPages().push_back(this);
@@ -166,6 +172,7 @@ WebContentsImpl::~WebContentsImpl() {
   being_destroyed_ = true;
   DetachFromOuterWebContents();
   DetachInnerPagesAt(-1);
+  NotifyRelatedWindowsOfClose();
   // A window may still show the page's view.
   if (page_view_ && page_view_->parent())
     page_view_->parent()->RemoveChildView(page_view_.get());

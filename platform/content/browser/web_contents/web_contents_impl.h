@@ -8,6 +8,7 @@
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
 #include "base/observer_list.h"
+#include "content/common/frame.mojom.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/browser/renderer_host/navigation_controller_impl.h"
 #include "content/browser/renderer_host/navigation_request.h"
@@ -71,6 +72,33 @@ class WebContentsImpl : public WebContents {
   void RendererUnresponsive(RenderProcessHostImpl* process,
                             base::RepeatingClosure hang_monitor_restarter);
   void RendererResponsive(RenderProcessHostImpl* process);
+  // Window opening (web_contents_impl_window_open.cc). A page names the
+  // windows it reaches (the ones it opened, its opener) by their window
+  // ids; the browser checks every use against that relation.
+  int window_id() const { return window_id_; }
+  static WebContentsImpl* FromWindowId(int window_id);
+  // `opener`'s request; the answer as mojom::FrameHost::CreateNewWindow's.
+  int CreateNewWindow(RenderFrameHostImpl* opener,
+                      const mojom::CreateNewWindowParams& params);
+  void PostMessageToWindow(RenderFrameHostImpl* sender,
+                           int window_id,
+                           std::vector<uint8_t> data,
+                           const std::string& target_origin);
+  void CloseWindow(RenderFrameHostImpl* sender, int window_id);
+  void FocusWindow(RenderFrameHostImpl* sender, int window_id);
+  void NavigateWindow(RenderFrameHostImpl* sender,
+                      int window_id,
+                      const std::string& url);
+  void OpenURL(RenderFrameHostImpl* sender,
+               const std::string& url,
+               int disposition);
+  // What a new main frame of this page is told of its opener and name.
+  int opener_window_id() const;
+  const std::string& opened_name() const { return opened_name_; }
+  // The most windows one page keeps open at once: a page that opens more
+  // gets null (a loop of window.open must not flood the desktop).
+  static constexpr size_t kMaxOpenedWindows = 25;
+
   // Shows the page at the zoom level its zoom map gives it now.
   void UpdateZoom();
   // Whether anything loads changed: tells DidStartLoading / DidStopLoading.
@@ -78,6 +106,7 @@ class WebContentsImpl : public WebContents {
 
   // WebContents:
   BrowserContext* GetBrowserContext() override;
+  RenderFrameHost* GetOpener() override;
   // save_package.cc
   bool SavePage(const base::FilePath& main_file,
                 const base::FilePath& dir_path,
@@ -162,6 +191,21 @@ class WebContentsImpl : public WebContents {
   void ConnectPageView();
   // Tells the main frame's renderers when the page's hidden state changes.
   void UpdateVisibility(Visibility visibility);
+
+  // The windows this page opened (or the page that opened it) reachable
+  // from `sender`'s page under `window_id`; null for any other id.
+  WebContentsImpl* ReachableWindow(RenderFrameHostImpl* sender, int window_id);
+  // Tells the pages related to this one that it is going.
+  void NotifyRelatedWindowsOfClose();
+
+  const int window_id_;
+  // The page that opened this one and the frame whose script did (none
+  // with noopener); the windows this page opened, live or gone.
+  base::WeakPtr<WebContentsImpl> opener_;
+  GlobalRenderFrameHostId opener_frame_;
+  std::vector<base::WeakPtr<WebContentsImpl>> opened_;
+  // The name it was opened under (window.name of its main frame).
+  std::string opened_name_;
 
   base::ObserverList<WebContentsObserver> observers_;
   WebContentsDelegate* delegate_ = nullptr;

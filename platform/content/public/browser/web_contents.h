@@ -77,6 +77,9 @@ class WebContents : public base::SupportsUserData {
 
   // As made with; never changes.
   virtual BrowserContext* GetBrowserContext() = 0;
+  // The frame whose script opened this page, while it lives; null for a
+  // page no page opened, one opened with noopener, or an opener gone.
+  virtual RenderFrameHost* GetOpener() = 0;
   // Saves the page's document to `main_file` (its files into `dir_path`
   // for the complete form) as a download of the page's context, made
   // before this returns; false when no save could start.

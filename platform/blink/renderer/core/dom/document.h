@@ -94,6 +94,17 @@ class DocumentClient {
   virtual void FullscreenElementRemoved(Element& element) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
+  // The user asked for a link in a background tab (4) or a new window (6).
+  virtual void OpenURLElsewhere(const GURL& url, int disposition) {}
+  // A link or form goes to the frame or window `target` names (rel: the
+  // link's relations): true when something other than the document's own
+  // frame took it.
+  virtual bool NavigateTarget(const GURL& url, const std::string& target,
+                              const std::string& rel, bool is_post = false,
+                              const std::string& content_type = std::string(),
+                              const std::string& body = std::string()) {
+    return false;
+  }
   // A link with a download attribute was followed: `url` is to be saved,
   // under `suggested_name` (the attribute's value) when it has one.
   virtual void DownloadRequested(const GURL& url,

@@ -27,6 +27,25 @@ class ResourceFetcher;
 
 enum class ConsoleLevel { kDebug, kInfo, kWarning, kError };
 
+// A page's request for a window of its own (window.open, a link or form
+// with a target no frame of the page has).
+struct WindowOpenRequest {
+  GURL url;
+  // The target name ("" for a window of no name).
+  std::string frame_name;
+  std::string features;
+  // The engine's WindowOpenDisposition: 3 tab, 4 background tab, 5 popup,
+  // 6 window.
+  int disposition = 3;
+  bool user_gesture = false;
+  bool opener_suppressed = false;
+  bool no_referrer = false;
+  // A form's POST.
+  bool is_post = false;
+  std::string content_type;
+  std::string body;
+};
+
 // What a frame asks of whoever hosts it (the renderer, or a test). Every
 // method has a do-nothing default; dialogs answer as if dismissed.
 class FrameClient {
@@ -66,6 +85,19 @@ class FrameClient {
   }
   // window.close() from script.
   virtual void CloseWindow() {}
+  // The browser opens a window for `request`: the id through which the
+  // frame reaches it, 0 when none opened or there is no handle to it.
+  virtual int OpenWindow(const WindowOpenRequest& request) { return 0; }
+  // What scripts do with a window of another renderer (see RemoteWindow).
+  virtual void PostMessageToRemoteWindow(int window_id,
+                                         std::vector<uint8_t> data,
+                                         const std::string& target_origin) {}
+  virtual void CloseRemoteWindow(int window_id) {}
+  virtual void FocusRemoteWindow(int window_id) {}
+  virtual void NavigateRemoteWindow(int window_id, const GURL& url) {}
+  // The user asked for a link elsewhere (see WindowOpenRequest's
+  // dispositions: 4 or 6).
+  virtual void OpenURLElsewhere(const GURL& url, int disposition) {}
   // location assignments, link clicks, reload(): the loader navigates.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
   // A link's target to save rather than show.

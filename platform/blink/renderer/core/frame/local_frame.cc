@@ -1,5 +1,6 @@
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/remote_window.h"
 
 #include <algorithm>
 
@@ -60,6 +61,8 @@ void LocalFrame::Detach() {
   if (detached_)
     return;
   detached_ = true;
+  for (auto& [id, remote] : remote_windows_) remote->FrameGone();
+  remote_windows_.clear();
   // The loader first: it owns the frames of the document's iframes and
   // holds script values of its contexts.
   loader_->Detach();
@@ -157,6 +160,7 @@ Document* LocalFrame::CommitNewDocument(const GURL& url) {
     data.RemoveRoot(window_.get());
     window_->FrameDestroyed();
     window_ = LocalDOMWindow::Create(this);
+    if (!opened_name_.empty()) window_->setName(opened_name_);
     data.AddRoot(window_.get());
     main_world_token_.Reset();
   }
