@@ -6,6 +6,7 @@
 #include "services/network/cookie_manager.h"
 #include "content/browser/indexed_db/indexed_db_context.h"
 #include "content/browser/storage/cache_storage_host.h"
+#include "content/browser/service_worker/service_worker_container_host.h"
 #include "content/browser/storage/dom_storage_context.h"
 
 #include <utility>
@@ -96,6 +97,18 @@ RenderFrameHostImpl::RenderFrameHostImpl(
           [](base::WeakPtr<RenderFrameHostImpl> frame,
              mojo::PendingAssociatedReceiver<blink::mojom::CacheStorage> receiver) {
             if (frame) frame->BindCacheStorage(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::ServiceWorkerContainerHost>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::ServiceWorkerContainerHost>
+                 receiver) {
+            if (!frame) return;
+            if (!frame->service_worker_host_)
+              frame->service_worker_host_ =
+                  std::make_unique<ServiceWorkerContainerHost>(frame.get());
+            frame->service_worker_host_->Bind(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
   associated_registry_.AddInterface<blink::mojom::NotificationService>(

@@ -255,6 +255,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // The Cache API of the frame's documents (after dom_storage_, which it
   // asks for the documents' origin).
   std::unique_ptr<CacheStorageHost> cache_storage_;
+  std::unique_ptr<class ServiceWorkerContainerHost> service_worker_host_;
   // IndexedDB of the frame's documents (after dom_storage_, as above).
   std::unique_ptr<IndexedDBHost> indexed_db_;
 
