@@ -625,6 +625,14 @@ void RenderFrameImpl::EstimateStorage(
   GetDomStorage()->Estimate(std::move(callback));
 }
 
+blink::ServiceWorkerContainerClient*
+RenderFrameImpl::GetServiceWorkerContainerClient() {
+  if (!service_worker_client_)
+    service_worker_client_ =
+        std::make_unique<ServiceWorkerContainerClientImpl>(GetRemoteAssociatedInterfaces());
+  return service_worker_client_.get();
+}
+
 blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {
   if (!cache_storage_)
     cache_storage_ = std::make_unique<CacheStorageClientImpl>(GetRemoteAssociatedInterfaces());

@@ -24,6 +24,7 @@
 #include "content/public/renderer/render_frame.h"
 #include "blink/renderer/core/indexeddb/idb_dispatcher.h"
 #include "content/renderer/cache_storage_client_impl.h"
+#include "content/renderer/service_worker_container_client_impl.h"
 #include "content/renderer/notification_client_impl.h"
 #include "content/renderer/dom_storage_client.h"
 #include "content/renderer/javascript_executor.h"
@@ -140,6 +141,7 @@ class RenderFrameImpl : public RenderFrame,
   void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
+  blink::ServiceWorkerContainerClient* GetServiceWorkerContainerClient() override;
   blink::NotificationClient* GetNotificationClient() override;
   blink::IDBDispatcher* GetIndexedDB() override;
   void WriteTextToClipboard(const std::string& text) override;
@@ -250,6 +252,7 @@ class RenderFrameImpl : public RenderFrame,
   DomStorageClient* GetDomStorage();
   std::unique_ptr<DomStorageClient> dom_storage_;
   std::unique_ptr<CacheStorageClientImpl> cache_storage_;
+  std::unique_ptr<ServiceWorkerContainerClientImpl> service_worker_client_;
   std::unique_ptr<NotificationClientImpl> notifications_;
   // IndexedDB: the browser's end, the frame's dispatcher and where the
   // browser's events reach it.
