@@ -274,6 +274,13 @@ class RenderFrameImpl : public RenderFrame,
     std::string markup;
   };
   std::optional<PendingCommit> pending_commit_;
+  // A document that an active service worker gives (or leaves to the
+  // network).
+  void LoadDocumentFromServiceWorker(const blink::mojom::ServiceWorkerScript& script);
+  void OnServiceWorkerDocument(int64_t navigation_id, blink::ResourceRequest request,
+                               std::optional<blink::FetchResult> result);
+  std::unique_ptr<blink::BufferedResourceLoader> navigation_loader_;
+  scoped_refptr<blink::ServiceWorkerContainer> navigation_worker_;
   // While the browser's BeforeUnload runs: its answer, not ours, decides
   // whether a page that asked to stay leaves.
   bool answering_before_unload_ = false;

@@ -14,18 +14,21 @@ const { rendererForgeryPath } = require('../support/renderer-forgery');
 
 // The worker's script by version: install fills a cache, activate claims
 // the page, fetch answers /data.txt from the cache and /made itself, and
-// a message is echoed to every client.
+// a message is echoed to every client. Pages at "/" come from the cache,
+// other documents from the network.
 function workerScript(version, skip) {
   return `
 const V = ${JSON.stringify(version)};
 self.addEventListener('install', (e) => {
   ${skip ? 'self.skipWaiting();' : ''}
-  e.waitUntil(caches.open('c-' + V).then((c) => c.addAll(['/data.txt'])).then(() => console.log('installed ' + V)));
+  e.waitUntil(caches.open('c-' + V).then((c) => c.addAll(['/data.txt', '/'])).then(() => console.log('installed ' + V)));
 });
 self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
 self.addEventListener('fetch', (e) => {
   const path = new URL(e.request.url).pathname;
-  if (path === '/data.txt')
+  if (e.request.mode === 'navigate' && path === '/')
+    e.respondWith(caches.match(e.request, { cacheName: 'c-' + V }));
+  else if (path === '/data.txt')
     e.respondWith(caches.match(e.request, { cacheName: 'c-' + V }).then((r) => r || fetch(e.request)));
   else if (path === '/made')
     e.respondWith(new Response('made by ' + V + ' for ' + e.request.method, { headers: { 'content-type': 'text/plain' } }));
@@ -165,10 +168,20 @@ runWhenReady(async () => {
   assert.strictEqual(details.reason, 'killed');
   victim.destroy();
 
-  // With the server gone, the worker still answers from its cache.
+  // Documents in scope: "/" from the cache, others left to the network.
+  const pageHits = state.hits['/'];
+  await win.loadURL(url + 'fresh.html');
+  assert.strictEqual(state.hits['/fresh.html'], 1);
+  assert.strictEqual(await run(win, `return navigator.serviceWorker.controller.scriptURL`), url + 'sw.js');
+  await win.loadURL(url);
+  assert.strictEqual(state.hits['/'], pageHits, 'the page came from the cache');
+
+  // With the server gone, the worker still gives the page and its data.
+  server.closeAllConnections();
   await new Promise((r) => server.close(r));
-  server.closeAllConnections && server.closeAllConnections();
-  assert.strictEqual(await run(win, `return (await fetch('/data.txt')).text()`), 'changed on the server');
+  await win.loadURL(url);
+  assert.deepStrictEqual(await run(win, `return [document.title, navigator.serviceWorker.controller.scriptURL,
+    await (await fetch('/data.txt')).text()]`), ['sw', url + 'sw.js', 'changed on the server']);
 
   // Unregister: gone for the page and for the session.
   assert.deepStrictEqual(await run(win, `const r = await navigator.serviceWorker.getRegistration();

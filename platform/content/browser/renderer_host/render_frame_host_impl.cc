@@ -384,6 +384,12 @@ void RenderFrameHostImpl::CommitNavigation(
   params->navigation_id = request->GetNavigationId();
   params->url = request->GetURL().spec();
   params->response_head = std::move(head);
+  if (request->via_service_worker()) {
+    if (!service_worker_host_)
+      service_worker_host_ = std::make_unique<ServiceWorkerContainerHost>(this);
+    params->service_worker = service_worker_host_->ForNavigation(request->GetURL());
+    if (params->service_worker) service_worker_navigation_url_ = request->GetURL();
+  }
   document_loading_ = true;
   last_commit_sent_ = request->GetNavigationId();
   frame_->CommitNavigation(std::move(params), std::move(body),
@@ -391,6 +397,7 @@ void RenderFrameHostImpl::CommitNavigation(
 }
 
 void RenderFrameHostImpl::SetLastCommitted(const GURL& url) {
+  service_worker_navigation_url_ = GURL();
   last_committed_url_ = url;
   last_committed_origin_ = url::Origin::Create(url);
   title_.clear();

@@ -120,6 +120,35 @@ void ServiceWorkerContainerHost::Reply(
                           ScriptOf(registration, version));
 }
 
+// static
+bool ServiceWorkerContainerHost::ControlsNavigation(BrowserContext* browser_context,
+                                                    const GURL& url,
+                                                    const std::string& method,
+                                                    bool has_body) {
+  if (!browser_context || !url.SchemeIsHTTPOrHTTPS() || method != "GET" || has_body)
+    return false;
+  std::string error;
+  if (!ServiceWorkerContext::OriginCanRegister(url::Origin::Create(url), url, &error))
+    return false;
+  const ServiceWorkerContext::Registration* registration =
+      browser_context->GetDefaultStoragePartition()
+          ->GetServiceWorkerContext()
+          ->FindRegistrationForURL(url);
+  return registration && registration->active;
+}
+
+blink::mojom::ServiceWorkerScriptPtr ServiceWorkerContainerHost::ForNavigation(
+    const GURL& url) {
+  ServiceWorkerContext* c = context();
+  const ServiceWorkerContext::Registration* registration =
+      c ? c->FindRegistrationForURL(url) : nullptr;
+  if (!registration || !registration->active) return nullptr;
+  const ServiceWorkerContext::Version* active = registration->active.get();
+  c->AdoptActiveVersion(active->id, process_id_);
+  versions_.insert(active->id);
+  return ScriptOf(registration, active);
+}
+
 void ServiceWorkerContainerHost::Register(const std::string& script_url,
                                           const std::string& scope, bool module,
                                           RegisterCallback callback) {

@@ -11,6 +11,7 @@
 
 namespace content {
 
+class BrowserContext;
 class RenderFrameHost;
 
 // One frame's end of its page's service workers (UI thread). What the
@@ -48,6 +49,15 @@ class ServiceWorkerContainerHost : public blink::mojom::ServiceWorkerContainerHo
   void ReportConsoleMessage(int64_t version_id, int32_t source, int32_t level,
                             const std::string& message, int32_t line_number,
                             const std::string& source_url) override;
+
+  // Whether a navigation to `url` in `browser_context` gets its document
+  // from an active service worker (GET requests of pages that may have
+  // them).
+  static bool ControlsNavigation(BrowserContext* browser_context, const GURL& url,
+                                 const std::string& method, bool has_body);
+  // The script of the active version that gives the document at `url`, to
+  // run in this frame's renderer; null when there is none any more.
+  blink::mojom::ServiceWorkerScriptPtr ForNavigation(const GURL& url);
 
   static blink::mojom::ServiceWorkerRegistrationInfoPtr ToInfo(
       const ServiceWorkerContext::Registration* registration);

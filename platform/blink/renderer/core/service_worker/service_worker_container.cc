@@ -188,6 +188,28 @@ ServiceWorkerContainer::ServiceWorkerContainer(LocalDOMWindow* window)
   FindController();
 }
 
+ServiceWorkerContainer::ServiceWorkerContainer(LocalFrame* frame)
+    : window_(nullptr),
+      navigation_frame_(frame),
+      client_id_(base::Uuid::GenerateRandomV4().AsLowercaseString()) {
+  controller_looked_up_ = true;
+}
+
+LocalFrame* ServiceWorkerContainer::frame() const {
+  return window_ ? window_->frame() : navigation_frame_;
+}
+
+// static
+scoped_refptr<ServiceWorkerContainer> ServiceWorkerContainer::FetchForNavigation(
+    LocalFrame& frame, const Host::Script& script, const ResourceRequest& request,
+    base::OnceCallback<void(std::optional<FetchResult>)> reply) {
+  auto container = base::MakeRefCounted<ServiceWorkerContainer>(&frame);
+  container->scripts_[script.version_id] = script;
+  container->controller_script_ = script;
+  container->DispatchFetch(request, std::move(reply));
+  return container;
+}
+
 ServiceWorkerContainer::~ServiceWorkerContainer() {
   if (window_) WindowHold::Release(*window_, guard_);
   WindowGone();
@@ -204,6 +226,7 @@ void ServiceWorkerContainer::WindowGone() {
   for (auto& [id, registration] : registrations_) registration->ContainerGone();
   for (auto& [id, worker] : workers_) worker->ContainerGone();
   window_ = nullptr;
+  navigation_frame_ = nullptr;
 }
 
 // static
@@ -213,7 +236,7 @@ ServiceWorkerContainer* ServiceWorkerContainer::From(LocalDOMWindow* window) {
 }
 
 Host* ServiceWorkerContainer::client() const {
-  LocalFrame* frame = window_ ? window_->frame() : nullptr;
+  LocalFrame* frame = this->frame();
   return frame && frame->client() ? frame->client()->GetServiceWorkerContainerClient()
                                   : nullptr;
 }
@@ -319,13 +342,13 @@ ServiceWorkerRunner* ServiceWorkerContainer::RunnerFor(
     const Host::Script& script, base::OnceCallback<void(bool)> evaluated) {
   auto it = runners_.find(script.version_id);
   if (it != runners_.end()) return it->second.get();
-  if (!window_ || !window_->frame()) return nullptr;
+  if (!frame()) return nullptr;
   WorkerStartInfo info;
   info.service_worker = true;
   info.script_url = script.script_url;
   info.source = script.source;
   info.scope = script.scope;
-  info.origin = window_->frame()->origin();
+  info.origin = url::Origin::Create(script.script_url);
   info.secure_context = true;
   auto runner = std::make_unique<ServiceWorkerRunner>(this, script.version_id, info);
   ServiceWorkerRunner* raw = runner.get();

@@ -152,6 +152,9 @@ class ServiceWorkerRegistration final : public EventTarget {
 class ServiceWorkerContainer final : public EventTarget {
  public:
   explicit ServiceWorkerContainer(LocalDOMWindow* window);
+  // A container of no window yet: it runs the worker that gives the
+  // document of `frame`'s navigation.
+  explicit ServiceWorkerContainer(LocalFrame* frame);
   ~ServiceWorkerContainer() override;
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
 
@@ -167,6 +170,16 @@ class ServiceWorkerContainer final : public EventTarget {
                                             ResourceFetcher* inner);
 
   LocalDOMWindow* window() const { return window_; }
+  LocalFrame* frame() const;
+
+  // The document of a navigation to `request.url` from the active version
+  // of `script`: `reply` gets the worker's response, or nothing when it
+  // leaves the load to the network. The caller keeps the container (and so
+  // the worker) until then, and drops it before `frame` goes.
+  static scoped_refptr<ServiceWorkerContainer> FetchForNavigation(
+      LocalFrame& frame, const ServiceWorkerContainerClient::Script& script,
+      const ResourceRequest& request,
+      base::OnceCallback<void(std::optional<FetchResult>)> reply);
   // The window as its workers' clients name it.
   const std::string& ClientId() const { return client_id_; }
   ServiceWorkerContainerClient* client() const;
@@ -228,6 +241,7 @@ class ServiceWorkerContainer final : public EventTarget {
   void DispatchMessages();
 
   LocalDOMWindow* window_;
+  LocalFrame* navigation_frame_ = nullptr;
   WindowHold* guard_ = nullptr;
   std::map<int64_t, scoped_refptr<ServiceWorkerRegistration>> registrations_;
   std::map<int64_t, scoped_refptr<ServiceWorker>> workers_;

@@ -167,8 +167,7 @@ class WorkerCacheStorageClient final : public CacheStorageClient {
            WorkerCacheStorageClient* self) {
           ServiceWorkerRunner* runner = RunnerOf(proxy.get());
           ServiceWorkerContainer* container = runner ? runner->container() : nullptr;
-          LocalDOMWindow* window = container ? container->window() : nullptr;
-          LocalFrame* frame = window ? window->frame() : nullptr;
+          LocalFrame* frame = container ? container->frame() : nullptr;
           CacheStorageClient* client =
               frame && frame->client() ? frame->client()->GetCacheStorageClient()
                                        : nullptr;
@@ -522,8 +521,7 @@ void ServiceWorkerRunner::AddConsoleMessage(ConsoleLevel level,
 void ServiceWorkerRunner::LoadForWorker(const ResourceRequest& request,
                                         base::OnceCallback<void(FetchResult)> reply) {
   // The worker's own loads go to the network, never through itself.
-  LocalDOMWindow* window = container_ ? container_->window() : nullptr;
-  LocalFrame* frame = window ? window->frame() : nullptr;
+  LocalFrame* frame = container_ ? container_->frame() : nullptr;
   loads_.Load(frame && frame->client() ? frame->client()->GetResourceFetcher() : nullptr,
               request, std::move(reply));
 }
