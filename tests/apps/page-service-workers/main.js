@@ -95,6 +95,20 @@ runWhenReady(async () => {
     assert.match(got, expected, script);
   }
   assert.deepStrictEqual(await run(win, `return (await navigator.serviceWorker.getRegistrations()).length`), 0);
+  // Pages of no secure origin may not register at all.
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sw-file-'));
+  fs.writeFileSync(path.join(dir, 'page.html'), '<!DOCTYPE html><title>file</title>');
+  fs.writeFileSync(path.join(dir, 'sw.js'), '');
+  const local = new BrowserWindow({ show: false, webPreferences: { partition: 'sw' } });
+  await local.loadFile(path.join(dir, 'page.html'));
+  assert.strictEqual(await run(local, `await navigator.serviceWorker.register('sw.js'); return 'registered'`),
+    "rejected SecurityError: Failed to register a ServiceWorker: The URL protocol of the current origin ('null') is not supported.");
+  local.destroy();
+  fs.rmSync(dir, { recursive: true, force: true });
+
   // The header widens what a script may control.
   assert.strictEqual(await run(win, `const r = await navigator.serviceWorker.register('/sub/allowed.js', { scope: '/other/' }); const s = r.scope; await r.unregister(); return s`),
     url + 'other/');
