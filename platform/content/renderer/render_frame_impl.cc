@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include "net/base/net_errors.h"
+
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -235,12 +237,73 @@ void RenderFrameImpl::CommitNavigation(
   pending_commit_->url = GURL(params->url);
   pending_commit_->mime_type = params->response_head->mime_type;
   pending_commit_->charset = params->response_head->charset;
+  if (params->service_worker) {
+    LoadDocumentFromServiceWorker(*params->service_worker);
+    return;
+  }
   if (!body.is_valid()) {
     LoadDocument(std::string());
     return;
   }
   // Read as it streams in, so the frame keeps answering meanwhile.
   body_drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
+}
+
+void RenderFrameImpl::LoadDocumentFromServiceWorker(
+    const blink::mojom::ServiceWorkerScript& given) {
+  blink::ServiceWorkerContainerClient::Script script;
+  script.version_id = given.version_id;
+  script.registration_id = given.registration_id;
+  script.scope = GURL(given.scope);
+  script.script_url = GURL(given.script_url);
+  script.source = given.source;
+  script.module = given.module;
+  blink::ResourceRequest request;
+  request.url = pending_commit_->url;
+  request.destination = blink::RequestDestination::kDocument;
+  request.mode = blink::RequestMode::kNavigate;
+  request.credentials = blink::CredentialsMode::kInclude;
+  navigation_worker_ = blink::ServiceWorkerContainer::FetchForNavigation(
+      *local_frame_, script, request,
+      base::BindOnce(&RenderFrameImpl::OnServiceWorkerDocument,
+                     weak_factory_.GetWeakPtr(), pending_commit_->navigation_id,
+                     request));
+}
+
+void RenderFrameImpl::OnServiceWorkerDocument(int64_t navigation_id,
+                                              blink::ResourceRequest request,
+                                              std::optional<blink::FetchResult> result) {
+  if (!pending_commit_ || pending_commit_->navigation_id != navigation_id) return;
+  // The worker that answered ends; the document's own container runs its
+  // controller anew.
+  navigation_worker_.reset();
+  auto commit = [this](blink::FetchResult result) {
+    if (!pending_commit_) return;
+    if (result.net_error == net::OK) {
+      pending_commit_->mime_type =
+          result.response.mime_type.empty() ? "text/html" : result.response.mime_type;
+      pending_commit_->charset = result.response.charset;
+    }
+    // A worker (or network) that failed leaves an empty document.
+    LoadDocument(result.net_error == net::OK ? std::move(result.body) : std::string());
+  };
+  if (result) {
+    commit(std::move(*result));
+    return;
+  }
+  // The worker left it: the document comes from the network after all.
+  navigation_loader_ = std::make_unique<blink::BufferedResourceLoader>();
+  navigation_loader_->Start(
+      &fetcher_, request,
+      base::BindOnce(
+          [](base::WeakPtr<RenderFrameImpl> self, int64_t navigation_id,
+             std::function<void(blink::FetchResult)> commit, blink::FetchResult result) {
+            if (!self || !self->pending_commit_ ||
+                self->pending_commit_->navigation_id != navigation_id)
+              return;
+            commit(std::move(result));
+          },
+          weak_factory_.GetWeakPtr(), navigation_id, commit));
 }
 
 void RenderFrameImpl::OnDataAvailable(const void* data, size_t num_bytes) {
@@ -639,6 +702,14 @@ void RenderFrameImpl::EstimateStorage(
     base::OnceCallback<void(bool ok, uint64_t usage, uint64_t quota)>
         callback) {
   GetDomStorage()->Estimate(std::move(callback));
+}
+
+blink::ServiceWorkerContainerClient*
+RenderFrameImpl::GetServiceWorkerContainerClient() {
+  if (!service_worker_client_)
+    service_worker_client_ =
+        std::make_unique<ServiceWorkerContainerClientImpl>(GetRemoteAssociatedInterfaces());
+  return service_worker_client_.get();
 }
 
 blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {

@@ -26,6 +26,7 @@
 #include "content/public/renderer/render_frame.h"
 #include "blink/renderer/core/indexeddb/idb_dispatcher.h"
 #include "content/renderer/cache_storage_client_impl.h"
+#include "content/renderer/service_worker_container_client_impl.h"
 #include "content/renderer/notification_client_impl.h"
 #include "content/renderer/dom_storage_client.h"
 #include "content/renderer/javascript_executor.h"
@@ -153,6 +154,7 @@ class RenderFrameImpl : public RenderFrame,
   void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
+  blink::ServiceWorkerContainerClient* GetServiceWorkerContainerClient() override;
   blink::NotificationClient* GetNotificationClient() override;
   blink::IDBDispatcher* GetIndexedDB() override;
   void WriteTextToClipboard(const std::string& text) override;
@@ -275,6 +277,7 @@ class RenderFrameImpl : public RenderFrame,
   DomStorageClient* GetDomStorage();
   std::unique_ptr<DomStorageClient> dom_storage_;
   std::unique_ptr<CacheStorageClientImpl> cache_storage_;
+  std::unique_ptr<ServiceWorkerContainerClientImpl> service_worker_client_;
   std::unique_ptr<NotificationClientImpl> notifications_;
   // IndexedDB: the browser's end, the frame's dispatcher and where the
   // browser's events reach it.
@@ -296,6 +299,13 @@ class RenderFrameImpl : public RenderFrame,
     std::string markup;
   };
   std::optional<PendingCommit> pending_commit_;
+  // A document that an active service worker gives (or leaves to the
+  // network).
+  void LoadDocumentFromServiceWorker(const blink::mojom::ServiceWorkerScript& script);
+  void OnServiceWorkerDocument(int64_t navigation_id, blink::ResourceRequest request,
+                               std::optional<blink::FetchResult> result);
+  std::unique_ptr<blink::BufferedResourceLoader> navigation_loader_;
+  scoped_refptr<blink::ServiceWorkerContainer> navigation_worker_;
   // While the browser's BeforeUnload runs: its answer, not ours, decides
   // whether a page that asked to stay leaves.
   bool answering_before_unload_ = false;

@@ -6,6 +6,7 @@
 #include "services/network/cookie_manager.h"
 #include "content/browser/indexed_db/indexed_db_context.h"
 #include "content/browser/storage/cache_storage_host.h"
+#include "content/browser/service_worker/service_worker_container_host.h"
 #include "content/browser/storage/dom_storage_context.h"
 
 #include <utility>
@@ -96,6 +97,18 @@ RenderFrameHostImpl::RenderFrameHostImpl(
           [](base::WeakPtr<RenderFrameHostImpl> frame,
              mojo::PendingAssociatedReceiver<blink::mojom::CacheStorage> receiver) {
             if (frame) frame->BindCacheStorage(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::ServiceWorkerContainerHost>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::ServiceWorkerContainerHost>
+                 receiver) {
+            if (!frame) return;
+            if (!frame->service_worker_host_)
+              frame->service_worker_host_ =
+                  std::make_unique<ServiceWorkerContainerHost>(frame.get());
+            frame->service_worker_host_->Bind(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
   associated_registry_.AddInterface<blink::mojom::NotificationService>(
@@ -378,6 +391,12 @@ void RenderFrameHostImpl::CommitNavigation(
   params->navigation_id = request->GetNavigationId();
   params->url = request->GetURL().spec();
   params->response_head = std::move(head);
+  if (request->via_service_worker()) {
+    if (!service_worker_host_)
+      service_worker_host_ = std::make_unique<ServiceWorkerContainerHost>(this);
+    params->service_worker = service_worker_host_->ForNavigation(request->GetURL());
+    if (params->service_worker) service_worker_navigation_url_ = request->GetURL();
+  }
   document_loading_ = true;
   last_commit_sent_ = request->GetNavigationId();
   frame_->CommitNavigation(std::move(params), std::move(body),
@@ -385,6 +404,7 @@ void RenderFrameHostImpl::CommitNavigation(
 }
 
 void RenderFrameHostImpl::SetLastCommitted(const GURL& url) {
+  service_worker_navigation_url_ = GURL();
   last_committed_url_ = url;
   last_committed_origin_ = url::Origin::Create(url);
   title_.clear();

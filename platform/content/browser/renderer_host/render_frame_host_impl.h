@@ -77,6 +77,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void RenderProcessGone();
 
   // Sends the committing navigation's document.
+  // The document a service worker is giving this frame, until it commits.
+  const GURL& service_worker_navigation_url() const {
+    return service_worker_navigation_url_;
+  }
   void CommitNavigation(
       NavigationRequest* request,
       network::mojom::URLResponseHeadPtr head,
@@ -287,6 +291,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // The Cache API of the frame's documents (after dom_storage_, which it
   // asks for the documents' origin).
   std::unique_ptr<CacheStorageHost> cache_storage_;
+  std::unique_ptr<class ServiceWorkerContainerHost> service_worker_host_;
+  GURL service_worker_navigation_url_;
   // IndexedDB of the frame's documents (after dom_storage_, as above).
   std::unique_ptr<IndexedDBHost> indexed_db_;
 

@@ -16,6 +16,7 @@
 namespace blink {
 
 class CacheStorageClient;
+class ServiceWorkerContainerClient;
 class NotificationClient;
 class IDBDispatcher;
 class Element;
@@ -128,6 +129,9 @@ class FrameClient {
   virtual void StorageClear(bool session) {}
   // The Cache API's connection; null: the document has no caches.
   virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
+  virtual ServiceWorkerContainerClient* GetServiceWorkerContainerClient() {
+    return nullptr;
+  }
   // Desktop notifications; null where the frame cannot show any.
   virtual NotificationClient* GetNotificationClient() { return nullptr; }
   // IndexedDB's connection; null: the document has none.
