@@ -22,6 +22,7 @@
 #include "blink/renderer/core/script/script_mime_types.h"
 #include "blink/renderer/core/workers/dedicated_worker.h"
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
+#include "blink/renderer/core/streams/streams_bindings.h"
 #include "blink/renderer/core/indexeddb/worker_idb_backend.h"
 #include "blink/renderer/core/workers/worker_global_scope.h"
 #include "gin/public/isolate_holder.h"
@@ -390,6 +391,7 @@ void WorkerThread::Init() {
   data.AddRoot(scope_.get());
   InstallConsole(context);
   InstallIndexedDB(context, &WorkerIDBBackend);
+  InstallStreams(context);
   proxy_->SetIsolate(isolate);
   task_runner()->PostTask(FROM_HERE, base::BindOnce(&WorkerThread::StartScript,
                                                     base::Unretained(this)));
