@@ -3,21 +3,16 @@
 
 #include <string>
 
-#include "blink/renderer/core/test_support/page_test.h"
+#include "blink/renderer/core/test_support/async_cases.h"
 #include "gtest/gtest.h"
 
 namespace blink {
 namespace {
 
-struct Case {
-  const char* script;
-  const char* result;
-};
-
-class StreamsTest : public PageTest {
+class StreamsTest : public AsyncCasesTest {
  protected:
   void SetUp() override {
-    PageTest::SetUp();
+    AsyncCasesTest::SetUp();
     Load("<!DOCTYPE html><html><body></body></html>");
     // Helpers of the cases: all chunks of a stream, bytes as hex.
     Run("window.collect = async (s) => { const out = []; const r = s.getReader();"
@@ -29,19 +24,6 @@ class StreamsTest : public PageTest {
         "window.unhex = (h) => new Uint8Array(h.match(/../g).map((x) => parseInt(x, 16)));"
         "window.through = (data, t) => { const w = t.writable.getWriter();"
         "  w.write(data).catch(() => {}); w.close().catch(() => {}); return bytes(t.readable); };");
-  }
-  // Each script gives a promise: what it settles to, as text, or
-  // "error:" with the error's name and message.
-  template <size_t N>
-  void RunPromiseCases(const Case (&cases)[N]) {
-    for (const auto& c : cases) {
-      Run(std::string("window.done = undefined; (async () => {") + c.script +
-          "})().then((v) => { done = String(v); }, (e) => { done = 'error:' + "
-          "e.name + ':' + e.message; })");
-      ASSERT_TRUE(RunUntil([&] { return Run("done !== undefined") == "true"; }, 3000))
-          << c.script;
-      EXPECT_EQ(c.result, Run("done")) << c.script;
-    }
   }
 };
 
@@ -89,7 +71,7 @@ TEST_F(StreamsTest, ReadableStreams) {
       {"const r = new Response('once'); const b = r.body; return b === r.body && r.bodyUsed === false;",
        "true"},
   };
-  RunPromiseCases(cases);
+  RunAsyncCases(cases);
 }
 
 TEST_F(StreamsTest, WritableStreamsAndPipes) {
@@ -141,7 +123,7 @@ TEST_F(StreamsTest, WritableStreamsAndPipes) {
       {"const s = new ReadableStream(); s.getReader(); return s.pipeTo(new WritableStream());",
        "error:TypeError:Cannot pipe a locked stream"},
   };
-  RunPromiseCases(cases);
+  RunAsyncCases(cases);
 }
 
 TEST_F(StreamsTest, TransformStreams) {
@@ -174,7 +156,7 @@ TEST_F(StreamsTest, TransformStreams) {
        "sizes.push(w.desiredSize); return sizes.join();",
        "1,0,1"},
   };
-  RunPromiseCases(cases);
+  RunAsyncCases(cases);
 }
 
 TEST_F(StreamsTest, CompressionStreams) {
@@ -226,7 +208,7 @@ TEST_F(StreamsTest, CompressionStreams) {
        "return [c.readable instanceof ReadableStream, c.writable instanceof WritableStream, String(c)].join();",
        "true,true,[object CompressionStream]"},
   };
-  RunPromiseCases(cases);
+  RunAsyncCases(cases);
 }
 
 }  // namespace
