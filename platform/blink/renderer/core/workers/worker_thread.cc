@@ -23,6 +23,7 @@
 #include "blink/renderer/core/workers/dedicated_worker.h"
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
 #include "blink/renderer/core/streams/streams_bindings.h"
+#include "blink/renderer/core/xmlhttprequest/worker_xhr.h"
 #include "blink/renderer/core/indexeddb/worker_idb_backend.h"
 #include "blink/renderer/core/workers/worker_global_scope.h"
 #include "gin/public/isolate_holder.h"
@@ -392,6 +393,7 @@ void WorkerThread::Init() {
   InstallConsole(context);
   InstallIndexedDB(context, &WorkerIDBBackend);
   InstallStreams(context);
+  InstallWorkerXMLHttpRequest(context);
   proxy_->SetIsolate(isolate);
   task_runner()->PostTask(FROM_HERE, base::BindOnce(&WorkerThread::StartScript,
                                                     base::Unretained(this)));
