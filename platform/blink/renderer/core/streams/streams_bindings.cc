@@ -31,6 +31,8 @@ const char* const kGlobals[] = {
     "CountQueuingStrategy",
     "CompressionStream",
     "DecompressionStream",
+    "TextEncoderStream",
+    "TextDecoderStream",
 };
 
 // Output comes in pieces of at most this size, so that one small input

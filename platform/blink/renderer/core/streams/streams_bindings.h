@@ -6,8 +6,9 @@
 namespace blink {
 
 // Gives `context` the stream classes (ReadableStream, WritableStream,
-// TransformStream, the queuing strategies, CompressionStream and
-// DecompressionStream), made on first use. Bodies of requests and
+// TransformStream, the queuing strategies, CompressionStream,
+// DecompressionStream, TextEncoderStream and TextDecoderStream), made on
+// first use. Bodies of requests and
 // responses read through them.
 void InstallStreams(v8::Local<v8::Context> context);
 // The stream of `context` that reads `body_stream` (the native stream of a

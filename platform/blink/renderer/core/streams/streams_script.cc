@@ -1192,6 +1192,55 @@ const char kStreamsScript[] = R"streamsjs(
   const CompressionStream = codecClass('CompressionStream', false);
   const DecompressionStream = codecClass('DecompressionStream', true);
 
+  // Text to UTF-8 bytes and back, chunk by chunk: a character split
+  // between chunks comes out whole.
+  function textClass(name, setUp, getters) {
+    const cls = ({ [name]: class {
+      constructor(label, options) { setUp(this, label, options); }
+    } })[name];
+    for (const getter of getters) {
+      ObjectDefineProperty(cls.prototype, getter, { configurable: true, enumerable: true,
+        get() { return record(this, 'transform').text[getter]; } });
+    }
+    for (const side of ['readable', 'writable']) {
+      ObjectDefineProperty(cls.prototype, side, { configurable: true, enumerable: true,
+        get() { return record(this, 'transform')[side].object; } });
+    }
+    defineToStringTag(cls, name);
+    return cls;
+  }
+  function textStream(self, transform, flush, text) {
+    let controllerObject;
+    const enqueue = (value) => transformEnqueue(records.get(controllerObject), value);
+    const run = (step) => { try { step(enqueue); return PromiseResolve(undefined); } catch (e) { return PromiseReject(e); } };
+    const { t, controller, started } = setUpTransform(self, null, (chunk) => run((put) => transform(chunk, put)),
+      () => run(flush), () => PromiseResolve(undefined), 1, () => 1, 0, () => 1);
+    t.text = text;
+    controllerObject = controller;
+    started.resolve(undefined);
+  }
+  const TextEncoderStream = textClass('TextEncoderStream', (self) => {
+    const encoder = new global.TextEncoder();
+    let pendingHigh = '';
+    textStream(self, (chunk, put) => {
+      let text = pendingHigh + String(chunk);
+      pendingHigh = '';
+      const last = text.charCodeAt(text.length - 1);
+      if (last >= 0xd800 && last <= 0xdbff) { pendingHigh = text[text.length - 1]; text = text.slice(0, -1); }
+      if (text.length) put(encoder.encode(text));
+    }, (put) => { if (pendingHigh) put(encoder.encode('\ufffd')); }, { encoding: 'utf-8' });
+  }, ['encoding']);
+  const TextDecoderStream = textClass('TextDecoderStream', (self, label, options) => {
+    const decoder = new global.TextDecoder(label === undefined ? 'utf-8' : label, options);
+    textStream(self, (chunk, put) => {
+      const text = decoder.decode(bytesOf(chunk), { stream: true });
+      if (text.length) put(text);
+    }, (put) => {
+      const text = decoder.decode();
+      if (text.length) put(text);
+    }, decoder);
+  }, ['encoding', 'fatal', 'ignoreBOM']);
+
   // A body of a request or a response as one of these streams: it reads
   // the body's own stream when first pulled.
   const bodies = new WeakMap();
@@ -1231,6 +1280,7 @@ const char kStreamsScript[] = R"streamsjs(
     TransformStream, TransformStreamDefaultController,
     ByteLengthQueuingStrategy, CountQueuingStrategy,
     CompressionStream, DecompressionStream,
+    TextEncoderStream, TextDecoderStream,
     fromBody,
   };
 })

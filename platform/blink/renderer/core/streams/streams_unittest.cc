@@ -211,5 +211,30 @@ TEST_F(StreamsTest, CompressionStreams) {
   RunAsyncCases(cases);
 }
 
+// Characters split between chunks come out whole, both ways.
+TEST_F(StreamsTest, TextStreams) {
+  const Case cases[] = {
+      {"const out = await collect(new ReadableStream({ start(c) { c.enqueue('h\\u00e9'); c.enqueue('\\ud83d');"
+       "  c.enqueue('\\ude00!'); c.close(); } }).pipeThrough(new TextEncoderStream()));"
+       "return out.map((b) => hex(b)).join(' ');",
+       "68c3a9 f09f988021"},
+      {"const t = new TextEncoderStream(); const w = t.writable.getWriter(); w.write('a\\ud83d'); w.close();"
+       "return (await collect(t.readable)).map((b) => hex(b)).join(' ') + ' ' + t.encoding;",
+       "61 efbfbd utf-8"},
+      {"const bytes = unhex('68c3a9f09f988021'); const parts = [bytes.subarray(0, 2), bytes.subarray(2, 5), bytes.subarray(5)];"
+       "const out = await collect(new ReadableStream({ start(c) { for (const p of parts) c.enqueue(p); c.close(); } })"
+       "  .pipeThrough(new TextDecoderStream()));"
+       "return out.join('|');",
+       "h|é|😀!"},
+      {"const t = new TextDecoderStream('utf-8', { fatal: true });"
+       "const w = t.writable.getWriter(); w.write(unhex('68ff')).catch(() => {});"
+       "return [t.encoding, t.fatal, t.ignoreBOM].join() + ' ' + await collect(t.readable).catch((e) => e.name);",
+       "utf-8,true,false TypeError"},
+      {"return new TextDecoderStream('nope');",
+       "error:RangeError:Failed to construct 'TextDecoder': The encoding label provided ('nope') is invalid."},
+  };
+  RunAsyncCases(cases);
+}
+
 }  // namespace
 }  // namespace blink
