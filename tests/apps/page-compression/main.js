@@ -33,6 +33,10 @@ async function pageAndNode(win) {
       .pipeThrough(new DecompressionStream('${format}')))))()`);
     assert.strictEqual(opened, text, format);
   }
+  // A blob's stream, as pages compress files before they upload them.
+  const fromBlob = await js(`(async () => hex(await bytes(new Blob([${JSON.stringify(text)}]).stream()
+    .pipeThrough(new CompressionStream('gzip')))))()`);
+  assert.strictEqual(zlib.gunzipSync(Buffer.from(fromBlob, 'hex')).toString(), text);
   // Bad data of each kind fails the page's stream with a TypeError, never
   // more than that.
   const gz = zlib.gzipSync(Buffer.from('payload'));

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/script_half.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
+#include "blink/renderer/core/fileapi/blob.h"
 #include "blink/renderer/core/streams/streams_script.h"
 
 namespace blink {
@@ -242,5 +244,26 @@ v8::Local<v8::Value> WrapBodyStream(v8::Local<v8::Context> context,
     return scope.Escape(body_stream);
   return scope.Escape(wrapped);
 }
+
+namespace custom {
+
+void Blob_stream_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  if (!bindings::ToImpl<Blob>(info.Holder())) return bindings::ThrowIllegalInvocation(isolate);
+  v8::Local<v8::Context> context = info.Holder()->GetCreationContextChecked();
+  v8::Context::Scope context_scope(context);
+  v8::Local<v8::Object> exports;
+  v8::Local<v8::Value> from_blob;
+  v8::Local<v8::Value> blob = info.Holder();
+  v8::Local<v8::Value> stream;
+  if (!bindings::ScriptHalfExports(context, kStreamsHalf).ToLocal(&exports) ||
+      !exports->Get(context, bindings::V8String(isolate, "fromBlob")).ToLocal(&from_blob) ||
+      !from_blob->IsFunction() ||
+      !from_blob.As<v8::Function>()->Call(context, v8::Undefined(isolate), 1, &blob).ToLocal(&stream))
+    return;
+  info.GetReturnValue().Set(stream);
+}
+
+}  // namespace custom
 
 }  // namespace blink

@@ -1241,6 +1241,23 @@ const char kStreamsScript[] = R"streamsjs(
     }, decoder);
   }, ['encoding', 'fatal', 'ignoreBOM']);
 
+  // blob.stream(): the blob's bytes in pieces, read when first pulled.
+  const BlobArrayBuffer = global.Blob.prototype.arrayBuffer;
+  function fromBlob(blob) {
+    let pieces = null;
+    const r = createReadable(() => undefined, () => {
+      if (pieces) return PromiseResolve(undefined);
+      return then(BlobArrayBuffer.call(blob), (buffer) => {
+        pieces = true;
+        const kPiece = 65536;
+        for (let at = 0; at < buffer.byteLength; at += kPiece)
+          readableControllerEnqueue(r.controller, new U8(buffer, at, Math.min(kPiece, buffer.byteLength - at)));
+        readableControllerClose(r.controller);
+      });
+    }, () => PromiseResolve(undefined), 0);
+    return r.object;
+  }
+
   // A body of a request or a response as one of these streams: it reads
   // the body's own stream when first pulled.
   const bodies = new WeakMap();
@@ -1281,7 +1298,7 @@ const char kStreamsScript[] = R"streamsjs(
     ByteLengthQueuingStrategy, CountQueuingStrategy,
     CompressionStream, DecompressionStream,
     TextEncoderStream, TextDecoderStream,
-    fromBody,
+    fromBody, fromBlob,
   };
 })
 )streamsjs";

@@ -70,6 +70,12 @@ TEST_F(StreamsTest, ReadableStreams) {
        "true,false,hello body"},
       {"const r = new Response('once'); const b = r.body; return b === r.body && r.bodyUsed === false;",
        "true"},
+      // A blob's bytes as a stream, in pieces of at most 64 KiB.
+      {"const big = new Uint8Array(150000).fill(7); const parts = await collect(new Blob([big, 'xyz']).stream());"
+       "return [parts.map((p) => p.length).join('+'), parts[2][parts[2].length - 1]].join(' ');",
+       "65536+65536+18931 122"},
+      {"const s = new Blob([]).stream(); return (await collect(s)).length + ' ' + (s instanceof ReadableStream);",
+       "0 true"},
   };
   RunAsyncCases(cases);
 }
