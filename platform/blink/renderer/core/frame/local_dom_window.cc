@@ -457,7 +457,11 @@ void LocalDOMWindow::scrollTo(const ScrollToOptions& options) {
     x = FiniteOrZero(*options.left);
   if (options.top)
     y = FiniteOrZero(*options.top);
-  layout->ScrollViewportTo(x, y);
+  if (options.behavior == "smooth" ||
+      (options.behavior == "auto" && layout->ScrollBehaviorIsSmooth(nullptr)))
+    layout->ScrollSmoothly([&] { layout->ScrollViewportTo(x, y); });
+  else
+    layout->ScrollViewportTo(x, y);
 }
 
 void LocalDOMWindow::scrollTo(double x, double y) {
@@ -468,7 +472,7 @@ void LocalDOMWindow::scrollBy(const ScrollToOptions& options) {
   ViewportMetrics v = ViewportOf(*this);
   scrollTo(ScrollToOptions{
       v.scroll_x + FiniteOrZero(options.left.value_or(0)),
-      v.scroll_y + FiniteOrZero(options.top.value_or(0))});
+      v.scroll_y + FiniteOrZero(options.top.value_or(0)), options.behavior});
 }
 
 void LocalDOMWindow::scrollBy(double x, double y) {

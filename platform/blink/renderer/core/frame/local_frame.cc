@@ -19,6 +19,7 @@
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
+#include "blink/renderer/core/streams/streams_bindings.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "blink/renderer/core/input/event_handler.h"
 #include "blink/renderer/core/loader/document_loader.h"
@@ -224,6 +225,7 @@ ScriptState* LocalFrame::GetScriptState(int world_id) {
   script_states_[world_id] = std::move(state);
   WindowProxy::BindGlobal(isolate_, context, window_.get(), &world);
   InstallIndexedDB(context, &FrameIDBBackend);
+  InstallStreams(context);
   if (client_)
     client_->DidCreateScriptContext(context, world_id);
   return raw;

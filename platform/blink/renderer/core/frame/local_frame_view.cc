@@ -262,6 +262,7 @@ void LocalFrameView::DispatchFrameEvents() {
     scroll->SetTrusted(true);
     document->DispatchEvent(*scroll);
   }
+  DispatchScrollEnds(*document);
   window->EvaluateMediaQueryLists();
   if (chosen_for_width_ != viewport_width() ||
       chosen_for_scale_ != device_scale_factor()) {
@@ -295,6 +296,20 @@ DocumentAnimations* LocalFrameView::Animations() {
 
 void LocalFrameView::TickAnimations(double now_ms) {
   animations_->Tick(now_ms);
+  if (!smooth_scroll_.active()) return;
+  UpdateLayout();
+  std::vector<scoped_refptr<Element>> ended;
+  smooth_scroll_.Tick(
+      now_ms,
+      [this](Element* target, int x, int y) {
+        bool moved = false;
+        if (!SetScrollOf(target, x, y, &moved)) return false;
+        if (moved) ScrollHappened(target);
+        return true;
+      },
+      &ended);
+  for (const auto& target : ended) ScrollEnded(target.get());
+  if (smooth_scroll_.active()) ScheduleFrame();
 }
 
 void LocalFrameView::OnImportCss(const std::string& url, std::string* text) {

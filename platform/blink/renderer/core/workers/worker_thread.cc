@@ -23,6 +23,8 @@
 #include "blink/renderer/core/service_worker/service_worker_global_scope.h"
 #include "blink/renderer/core/workers/dedicated_worker.h"
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
+#include "blink/renderer/core/streams/streams_bindings.h"
+#include "blink/renderer/core/xmlhttprequest/worker_xhr.h"
 #include "blink/renderer/core/indexeddb/worker_idb_backend.h"
 #include "blink/renderer/core/workers/worker_global_scope.h"
 #include "gin/public/isolate_holder.h"
@@ -403,6 +405,8 @@ void WorkerThread::Init() {
   data.AddRoot(scope_.get());
   InstallConsole(context);
   InstallIndexedDB(context, &WorkerIDBBackend);
+  InstallStreams(context);
+  InstallWorkerXMLHttpRequest(context);
   proxy_->SetIsolate(isolate);
   task_runner()->PostTask(FROM_HERE, base::BindOnce(&WorkerThread::StartScript,
                                                     base::Unretained(this)));
