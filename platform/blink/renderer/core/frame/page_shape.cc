@@ -197,12 +197,21 @@ void PreferredSize(LocalFrame& frame, int* width, int* height) {
   Element* root = document ? document->documentElement() : nullptr;
   if (!root || !view) return;
   const BoxMetrics metrics = view->Metrics(*root);
+  // The content's height: the lowest bottom edge of the elements (the root
+  // and the body reach down to the viewport's bottom whatever they hold,
+  // so a page smaller than its view would never say so), scroll taken out.
   double bottom = 0;
-  for (const LayoutRect& rect : view->ClientRects(*root))
-    bottom = std::max(bottom, rect.y + rect.height);
+  for (Node* node = root->firstChild(); node; node = node->NextInPreOrder(root)) {
+    if (!node->IsElementNode()) continue;
+    auto* element = static_cast<Element*>(node);
+    if (element->HasTagName("body")) continue;
+    for (const LayoutRect& rect : view->ClientRects(*element)) {
+      if (rect.width > 0 || rect.height > 0)
+        bottom = std::max(bottom, rect.y + rect.height);
+    }
+  }
   *width = ClampToInt(metrics.scroll_width);
-  *height = ClampToInt(std::max(bottom + view->Viewport().scroll_y,
-                                metrics.offset_height));
+  *height = ClampToInt(bottom + view->Viewport().scroll_y);
 }
 
 }  // namespace blink
