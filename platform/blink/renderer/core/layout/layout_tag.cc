@@ -33,6 +33,7 @@
 #include "blink/renderer/core/layout/box_decorations.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/custom_properties.h"
+#include "blink/renderer/core/layout/definite_height.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/file_input_painter.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
@@ -650,7 +651,13 @@ class LayoutTag final : public Base, public LayoutBox {
   void SetForcedHeight(int height) override {
     litehtml::position& pos = this->m_pos;
     int pb = this->m_padding.height() + this->m_borders.height();
-    if (flex_ || grid_) {
+    if ((flex_ || grid_) && last_x_ == 0 && last_y_ == 0 &&
+        pos.height == std::max(0, height - pb) && item_state_valid_ &&
+        item_state_.pos.height == pos.height && LaidOutAtItsWidth() &&
+        !DefiniteHeightIsRead(*this)) {
+      // Its boxes as its last layout at this width left them, with the
+      // height it has, read by none of them: laid out already.
+    } else if (flex_ || grid_) {
       // Its items need the height to lay out (stretch, grow in columns).
       forced_height_ = height;
       const int width = this->width() - this->m_margins.width();
@@ -847,7 +854,7 @@ class LayoutTag final : public Base, public LayoutBox {
     ReadPaintStyle();
   }
 
-  int LayOutAsItem(int width, int available, bool measure_only) override {
+  ItemLayoutKey ItemKey(int width, int available) {
     ItemLayoutKey key;
     key.width = width;
     key.available = std::max(available, width);
@@ -859,6 +866,24 @@ class LayoutTag final : public Base, public LayoutBox {
       key.parent_width_units = pw.units();
     }
     key.pass = Container()->layout_pass();
+    return key;
+  }
+
+  // Whether the box's last layout as an item, which its boxes are in, is
+  // the one its border-box width now asks for (its own width, when that
+  // came out as wide, is the same request).
+  bool LaidOutAtItsWidth() {
+    const int width = this->width() - this->m_margins.width();
+    ItemLayoutKey key = ItemKey(width, last_max_width_);
+    if (item_state_.key.width < 0 && item_state_.pos.width == this->m_pos.width) {
+      key.width = item_state_.key.width;
+      key.available = item_state_.key.available;
+    }
+    return item_state_.key == key;
+  }
+
+  int LayOutAsItem(int width, int available, bool measure_only) override {
+    const ItemLayoutKey key = ItemKey(width, available);
     // The subtree is as the same request left it: only the box's own
     // geometry may have been moved, stretched or measured since.
     if (item_state_valid_ && item_state_.key == key) {
