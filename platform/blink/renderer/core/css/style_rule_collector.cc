@@ -189,7 +189,8 @@ bool IsKnownProperty(const std::string& name) {
       "text-shadow", "text-transform", "top", "transform",
       "transform-origin", "transition", "transition-delay",
       "transition-duration", "transition-property",
-      "transition-timing-function", "user-select", "vertical-align",
+      "transition-timing-function", "unicode-bidi", "user-select",
+      "vertical-align",
       "visibility", "white-space", "width", "word-break", "word-spacing",
       "word-wrap", "z-index",
   };

@@ -34,6 +34,7 @@
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/definite_height.h"
+#include "blink/renderer/core/layout/paragraph_bidi.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/file_input_painter.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
@@ -818,6 +819,8 @@ class LayoutTag final : public Base, public LayoutBox {
     break_words_ = BreaksWords();
     ReadTextBreakingStyle();
     ReadDirection();
+    if (ReadBidiIsolation(*this) != BidiIsolation::kNone)
+      Container()->NoteBidiIsolation();
     // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
       if (LaysOutItems(parent->get_style_property("display", false, "")) &&
@@ -1197,15 +1200,23 @@ class LayoutTag final : public Base, public LayoutBox {
     if (break_words_ && !own_layout && BreakOverwideWords(this->m_pos.width))
       ret = Base::render(x, y, max_width, second_pass);
     const bool finish = Container()->saw_hyphens_or_tabs();
-    const bool reorder = rtl_ || Container()->saw_right_to_left_text();
+    const bool reorder = rtl_ || Container()->saw_right_to_left_text() ||
+                         Container()->saw_bidi_isolation();
     if (!own_layout && (finish || reorder)) {
-      litehtml::elements_vector items;
-      for (const auto& box : this->m_boxes) {
-        if (box->get_type() != litehtml::box_line) continue;
-        items.clear();
-        box->get_elements(items);
-        if (finish) FinishLine(items, box->left(), *Container());
-        if (reorder) ReorderLineItems(items, rtl_);
+      // Paragraphs: the lines between block-level children.
+      std::vector<litehtml::elements_vector> paragraph;
+      for (size_t i = 0; i <= this->m_boxes.size(); ++i) {
+        const bool line = i < this->m_boxes.size() &&
+                          this->m_boxes[i]->get_type() == litehtml::box_line;
+        if (!line) {
+          if (reorder && !paragraph.empty())
+            ReorderParagraph(*this, paragraph, rtl_, plaintext_);
+          paragraph.clear();
+          continue;
+        }
+        paragraph.emplace_back();
+        this->m_boxes[i]->get_elements(paragraph.back());
+        if (finish) FinishLine(paragraph.back(), this->m_boxes[i]->left(), *Container());
       }
     }
     if (line_clamp_ > 0 && !own_layout) ClampLines();
@@ -1241,7 +1252,8 @@ class LayoutTag final : public Base, public LayoutBox {
     const char* direction = this->get_style_property("direction", true, nullptr);
     rtl_ = direction && !std::strcmp(direction, "rtl");
     const char* dir = this->get_attr("dir");
-    dir_auto_ = dir && !g_ascii_strcasecmp(dir, "auto");
+    plaintext_ = ReadBidiIsolation(*this) == BidiIsolation::kPlaintext;
+    dir_auto_ = (dir && !g_ascii_strcasecmp(dir, "auto")) || plaintext_;
     if (dir_auto_) rtl_ = FirstStrongIsRightToLeft(*this);
     const char* align = this->get_style_property("text-align", true, nullptr);
     const bool start = !align || !std::strcmp(align, "start");

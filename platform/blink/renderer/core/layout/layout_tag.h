@@ -309,6 +309,8 @@ class LayoutBox {
   bool rtl_ = false;
   // dir=auto: the direction comes from its text.
   bool dir_auto_ = false;
+  // unicode-bidi: plaintext (its direction comes from its text too).
+  bool plaintext_ = false;
   int clamp_last_top_ = -1;
   int clamp_bottom_ = -1;
   litehtml::css_offsets sticky_offsets_;
