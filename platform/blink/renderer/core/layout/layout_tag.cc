@@ -35,6 +35,7 @@
 #include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/definite_height.h"
 #include "blink/renderer/core/layout/paragraph_bidi.h"
+#include "blink/renderer/core/layout/text_wrap.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/file_input_painter.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
@@ -821,6 +822,13 @@ class LayoutTag final : public Base, public LayoutBox {
     ReadDirection();
     if (ReadBidiIsolation(*this) != BidiIsolation::kNone)
       Container()->NoteBidiIsolation();
+    text_wrap_style_ = ReadTextWrapStyle(*this);
+    if (ReadTextWrapNowrap(*this)) {
+      if (this->m_white_space == litehtml::white_space_normal)
+        this->m_white_space = litehtml::white_space_nowrap;
+      else if (this->m_white_space == litehtml::white_space_pre_wrap)
+        this->m_white_space = litehtml::white_space_pre;
+    }
     // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
       if (LaysOutItems(parent->get_style_property("display", false, "")) &&
@@ -1177,6 +1185,8 @@ class LayoutTag final : public Base, public LayoutBox {
       RegroupOwnText();
     int ret = own_layout ? RenderFlex(x, y, max_width, second_pass)
                          : Base::render(x, y, max_width, second_pass);
+    if (!own_layout && text_wrap_style_ != TextWrapStyle::kAuto)
+      WrapLines(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
     ret = SizeForTable(x, y, max_width, second_pass, ret);
     CollapseMargins(max_width);
@@ -1225,6 +1235,58 @@ class LayoutTag final : public Base, public LayoutBox {
       UpdateScrollExtents();
     }
     return ret;
+  }
+
+  // Lines of text-wrap: balance or pretty: laid out again narrower, as
+  // the style asks, in a box as wide as before.
+  void WrapLines(int x, int y, int max_width, bool second_pass) {
+    for (const auto& box : this->m_boxes) {
+      // Lines around block-level children are no one paragraph.
+      if (box->get_type() != litehtml::box_line) return;
+    }
+    const litehtml::position natural = this->m_pos;
+    auto lay_out = [&](int inset) {
+      wrap_inset_ = inset;
+      if (inset > 0) Base::render(x, y, max_width, second_pass);
+      wrap_inset_ = 0;
+      WrappedLines out;
+      litehtml::elements_vector items;
+      for (const auto& box : this->m_boxes) {
+        if (box->get_type() != litehtml::box_line) continue;
+        items.clear();
+        box->get_elements(items);
+        int words = 0;
+        for (const auto& item : items) words += item->is_white_space() ? 0 : 1;
+        if (!words) continue;
+        ++out.lines;
+        out.last_line_words = words;
+      }
+      return out;
+    };
+    const int inset = TextWrapInset(text_wrap_style_, natural.width, lay_out);
+    wrap_inset_ = inset;
+    Base::render(x, y, max_width, second_pass);
+    wrap_inset_ = 0;
+    this->m_pos.width = natural.width;
+  }
+
+  void get_line_left_right(int y, int def_right, int& ln_left,
+                           int& ln_right) override {
+    Base::get_line_left_right(y, def_right, ln_left, ln_right);
+    if (wrap_inset_ <= 0) return;
+    // Narrower on the side the alignment leaves free.
+    switch (this->m_text_align) {
+      case litehtml::text_align_center:
+        ln_left += wrap_inset_ / 2;
+        ln_right -= wrap_inset_ - wrap_inset_ / 2;
+        break;
+      case litehtml::text_align_right:
+        ln_left += wrap_inset_;
+        break;
+      default:
+        ln_right -= wrap_inset_;
+        break;
+    }
   }
 
   void ReadTextBreakingStyle() {
