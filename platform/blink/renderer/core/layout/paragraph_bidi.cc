@@ -109,9 +109,9 @@ void ReorderParagraph(const litehtml::element& block,
   std::vector<int> forced;   // 0, or the override's direction: 1 ltr, 2 rtl
   std::vector<Explicit> open;
   long chars = 0;
-  auto append = [&](const std::string& piece) {
-    text += piece;
-    chars += g_utf8_strlen(piece.c_str(), static_cast<gssize>(piece.size()));
+  auto append = [&](const std::string& more) {
+    text += more;
+    chars += g_utf8_strlen(more.c_str(), static_cast<gssize>(more.size()));
   };
   for (const auto& line : lines) {
     for (const auto& item : line) {
@@ -137,9 +137,9 @@ void ReorderParagraph(const litehtml::element& block,
         force = IsRtl(*chain.back().el) ? 2 : 1;
       forced.push_back(force);
       if (IsText(*item)) {
-        std::string piece;
-        item->get_text(piece);
-        append(piece.empty() ? std::string(" ") : piece);
+        std::string word;
+        item->get_text(word);
+        append(word.empty() ? std::string(" ") : word);
       } else {
         append(kObject);
       }
@@ -157,8 +157,8 @@ void ReorderParagraph(const litehtml::element& block,
     const size_t first = next;
     next += line.size();
     for (size_t i = 0; i < line.size(); ++i) {
-      auto* piece = dynamic_cast<SelectablePiece*>(line[i].get());
-      if (!piece) continue;
+      auto* shown = dynamic_cast<SelectablePiece*>(line[i].get());
+      if (!shown) continue;
       int direction = forced[first + i];
       if (!direction) {
         // A word whose letters take more than one level ("1," between
@@ -170,7 +170,7 @@ void ReorderParagraph(const litehtml::element& block,
         }
         if (low < high) direction = low % 2 ? 4 : 3;
       }
-      piece->SetForcedDirection(direction);
+      shown->SetForcedDirection(direction);
     }
     // Spaces ending the line stay where alignment left them (past its end).
     size_t count = line.size();
