@@ -50,6 +50,9 @@ ul, menu, dir { list-style-type: disc; }
 ol { list-style-type: decimal; }
 [dir="rtl" i] { direction: rtl; }
 [dir="ltr" i] { direction: ltr; }
+bdi, [dir] { unicode-bidi: isolate; }
+bdo, bdo[dir] { unicode-bidi: isolate-override; }
+bdo[dir="rtl" i] { direction: rtl; }
 ul[dir="rtl" i], ol[dir="rtl" i], menu[dir="rtl" i], [dir="rtl" i] ul, [dir="rtl" i] ol { padding-left: 0; padding-right: 40px; }
 ul ul, ol ul { list-style-type: circle; }
 ul ul ul, ol ul ul, ul ol ul { list-style-type: square; }
