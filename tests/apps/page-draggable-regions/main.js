@@ -21,6 +21,9 @@ runWhenReadyOnPrivateX(__dirname, async () => {
     'the page');
   win.show();
   await waitFor(() => win.isVisible(), 'the window shown');
+  // Two frames run: the regions of the laid-out page went to the browser.
+  await contents.executeJavaScript(
+    'new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))');
   await sleep(300);
   grab(win, 'draggable-regions-page', []);
 
@@ -40,8 +43,15 @@ runWhenReadyOnPrivateX(__dirname, async () => {
       await sleep(40);
     }
     xdotool('mouseup', '1');
-    await sleep(400);
-    const end = win.getBounds();
+    // The window manager moves the window in its own time: wait until the
+    // window has stood still for a while (a loaded machine is slow).
+    let end = win.getBounds();
+    for (let still = 0, waited = 0; still < 3 && waited < 5000; waited += 150) {
+      await sleep(150);
+      const now = win.getBounds();
+      still = now.x === end.x && now.y === end.y ? still + 1 : 0;
+      end = now;
+    }
     return [end.x - start.x, end.y - start.y];
   };
   const moved = async (x, y) => {
