@@ -35,7 +35,10 @@ runWhenReady(async () => {
   // Windows it closes make room again.
   for (const w of flood) w.destroy();
   await waitFor(() => BrowserWindow.getAllWindows().length === 1, 'the flood to close');
-  assert.strictEqual(await flooder.webContents.executeJavaScript("window.open('/again') !== null"), true);
+  // The browser learns of the closed pages in its own time: a refused
+  // open opens nothing, so asking again until one opens is sound.
+  await waitFor(() => flooder.webContents.executeJavaScript("window.open('/again') !== null"),
+    'room for a window again');
   for (const w of BrowserWindow.getAllWindows()) if (w !== flooder) w.destroy();
 
   // A bystander: a page and the window it opened, which forgers try to
