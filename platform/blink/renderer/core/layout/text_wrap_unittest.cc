@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "blink/renderer/core/test_support/pixels.h"
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/text_wrap.h"
 #include "gtest/gtest.h"
@@ -24,28 +25,9 @@ std::vector<uint32_t> Paint(const std::string& body) {
   cairo_paint(cr);
   doc.Paint(cr, litehtml::position(0, 0, kWidth, kHeight));
   cairo_destroy(cr);
-  cairo_surface_flush(s);
-  std::vector<uint32_t> pixels;
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  for (int y = 0; y < kHeight; ++y) {
-    auto* row = reinterpret_cast<const uint32_t*>(
-        data + y * cairo_image_surface_get_stride(s));
-    for (int x = 0; x < kWidth; ++x) pixels.push_back(row[x] & 0xffffff);
-  }
+  std::vector<uint32_t> pixels = PixelsOf(s);
   cairo_surface_destroy(s);
   return pixels;
-}
-
-int DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  int n = 0;
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    uint32_t p = a[i], q = b[i];
-    int d = std::abs(int(p >> 16 & 0xff) - int(q >> 16 & 0xff)) +
-            std::abs(int(p >> 8 & 0xff) - int(q >> 8 & 0xff)) +
-            std::abs(int(p & 0xff) - int(q & 0xff));
-    if (d > 24) ++n;
-  }
-  return n;
 }
 
 // Lines where a browser breaks them for text-wrap, against the same text
