@@ -154,6 +154,17 @@ WebContents.prototype._callWindowOpenHandler = function (event, details) {
 };
 
 // The details the window open handler gets of a request.
+// The application's answer to a page's window request; a handler that
+// throws refuses the window.
+function askWindowOpenHandler (contents, event, details) {
+  try {
+    return contents._callWindowOpenHandler(event, details);
+  } catch (error) {
+    event.preventDefault();
+    throw error;
+  }
+}
+
 function windowOpenDetails (url, frameName, features, disposition, referrer, postBody) {
   const details = { url, frameName, features, disposition, referrer };
   if (postBody) {
@@ -175,13 +186,7 @@ function setupWindowOpening (contents) {
 
   contents.on('-will-add-new-contents', function (event, url, frameName, features, disposition, referrer, postBody) {
     const details = windowOpenDetails(url, frameName, features, disposition, referrer, postBody);
-    let outcome;
-    try {
-      outcome = this._callWindowOpenHandler(event, details);
-    } catch (error) {
-      event.preventDefault();
-      throw error;
-    }
+    const outcome = askWindowOpenHandler(this, event, details);
     pendingOutlivesOpener = outcome.outlivesOpener;
     pendingOptions = outcome.browserWindowConstructorOptions;
     if (event.defaultPrevented) return;
@@ -221,13 +226,7 @@ function setupWindowOpening (contents) {
 
   contents.on('-new-window', function (event, url, frameName, disposition, features, referrer, postBody) {
     const details = windowOpenDetails(url, frameName, features, disposition, referrer, postBody);
-    let outcome;
-    try {
-      outcome = this._callWindowOpenHandler(event, details);
-    } catch (error) {
-      event.preventDefault();
-      throw error;
-    }
+    const outcome = askWindowOpenHandler(this, event, details);
     if (event.defaultPrevented) return;
     guestWindowManager.openGuestWindow({
       embedder: this,

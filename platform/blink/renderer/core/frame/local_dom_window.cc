@@ -366,6 +366,29 @@ unsigned LocalDOMWindow::length() const {
 
 // --- messages ------------------------------------------------------------------------
 
+void LocalDOMWindow::QueueMessageEvent(scoped_refptr<EventTarget> source,
+                                       std::string origin,
+                                       std::vector<uint8_t> data) {
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(
+          [](scoped_refptr<LocalDOMWindow> target, scoped_refptr<EventTarget> source,
+             std::string origin, std::vector<uint8_t> data) {
+            if (!target->frame())
+              return;
+            MessageEventInit init;
+            init.origin = origin;
+            init.source = source;
+            scoped_refptr<MessageEvent> event =
+                MessageEvent::Create("message", std::move(init));
+            event->SetTrusted(true);
+            event->serialized_data() = std::move(data);
+            target->DispatchEvent(*event);
+          },
+          scoped_refptr<LocalDOMWindow>(this), std::move(source), std::move(origin),
+          std::move(data)));
+}
+
 void LocalDOMWindow::PostMessageFrom(LocalDOMWindow* source,
                                      std::vector<uint8_t> data,
                                      const std::string& target_origin,
@@ -391,26 +414,8 @@ void LocalDOMWindow::PostMessageFrom(LocalDOMWindow* source,
   }
   if (!base::SingleThreadTaskRunner::HasCurrentDefault())
     return;
-  scoped_refptr<LocalDOMWindow> protect_source(source);
-  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
-      FROM_HERE,
-      base::BindOnce(
-          [](scoped_refptr<LocalDOMWindow> target,
-             scoped_refptr<LocalDOMWindow> source, std::string origin,
-             std::vector<uint8_t> data) {
-            if (!target->frame())
-              return;
-            MessageEventInit init;
-            init.origin = origin;
-            init.source = source;
-            scoped_refptr<MessageEvent> event =
-                MessageEvent::Create("message", std::move(init));
-            event->SetTrusted(true);
-            event->serialized_data() = std::move(data);
-            target->DispatchEvent(*event);
-          },
-          scoped_refptr<LocalDOMWindow>(this), protect_source, source_origin,
-          std::move(data)));
+  QueueMessageEvent(scoped_refptr<LocalDOMWindow>(source), source_origin,
+                    std::move(data));
 }
 
 }  // namespace blink

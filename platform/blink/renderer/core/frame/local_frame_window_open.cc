@@ -230,23 +230,7 @@ void LocalFrame::DeliverRemoteMessage(int source_window_id,
   }
   if (!base::SingleThreadTaskRunner::HasCurrentDefault()) return;
   scoped_refptr<RemoteWindow> source(RemoteWindowFor(source_window_id));
-  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
-      FROM_HERE,
-      base::BindOnce(
-          [](scoped_refptr<LocalDOMWindow> target,
-             scoped_refptr<RemoteWindow> source, std::string origin,
-             std::vector<uint8_t> data) {
-            if (!target->frame()) return;
-            MessageEventInit init;
-            init.origin = origin;
-            init.source = source;
-            scoped_refptr<MessageEvent> event =
-                MessageEvent::Create("message", std::move(init));
-            event->SetTrusted(true);
-            event->serialized_data() = std::move(data);
-            target->DispatchEvent(*event);
-          },
-          window_, std::move(source), source_origin, std::move(data)));
+  window_->QueueMessageEvent(std::move(source), source_origin, std::move(data));
 }
 
 }  // namespace blink
