@@ -63,9 +63,7 @@ runWhenReadyOnPrivateX(__dirname, async () => {
     return dx === 0 && dy === 0;
   };
 
-  // The first drag may come before the window manager has placed the new
-  // window: drags are tried until one moves it.
-  await waitFor(() => moved(30, 20), 'dragging the header to move the window');
+  assert.ok(await moved(30, 20), 'dragging the header moves the window');
   assert.ok(await moved(20, 120), 'an app-region: drag area moves it');
   assert.ok(await still(230, 20), 'the no-drag button is a hole in the header');
   // ... and takes clicks as a page's button does.
