@@ -21,6 +21,10 @@ runWhenReadyOnPrivateX(__dirname, async () => {
     'the page');
   win.show();
   await waitFor(() => win.isVisible(), 'the window shown');
+  // A drag begun in a window the window manager has not activated yet may
+  // be taken for its activation.
+  win.focus();
+  await waitFor(() => win.isFocused(), 'the window focused');
   // Two frames run: the regions of the laid-out page went to the browser.
   await contents.executeJavaScript(
     'new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))');
