@@ -239,6 +239,12 @@ void PageView::SendInput(blink::mojom::InputEventPtr event,
 void PageView::InputAnswered(std::optional<NativeWebKeyboardEvent> key,
                              bool handled) {
   --unanswered_input_;
+  if (unanswered_input_ == 0 && !input_handled_callbacks_.empty()) {
+    std::vector<base::OnceClosure> callbacks;
+    callbacks.swap(input_handled_callbacks_);
+    for (base::OnceClosure& callback : callbacks)
+      std::move(callback).Run();
+  }
   if (key && !handled && unhandled_key_callback_)
     unhandled_key_callback_.Run(*key);
   if (held_move_ && unanswered_input_ < kMaxUnansweredInput)

@@ -73,6 +73,14 @@ void PageView::ForwardMouseEvent(const blink::WebMouseEvent& event) {
             event.GetType() == blink::WebInputEvent::Type::kMouseMove);
 }
 
+void PageView::WhenInputHandled(base::OnceClosure done) {
+  if (unanswered_input_ == 0 || !widget_.is_connected()) {
+    std::move(done).Run();
+    return;
+  }
+  input_handled_callbacks_.push_back(std::move(done));
+}
+
 void PageView::ForwardWheelEvent(const blink::WebMouseWheelEvent& event) {
   if (!widget_.is_bound()) return;
   SendInput(InputEventToMojom(event), false);

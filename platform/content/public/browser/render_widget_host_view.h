@@ -59,6 +59,11 @@ class RenderWidgetHostView {
   virtual void ForwardMouseEvent(const blink::WebMouseEvent& event) = 0;
   virtual void ForwardWheelEvent(const blink::WebMouseWheelEvent& event) = 0;
   virtual void ForwardKeyboardEvent(const NativeWebKeyboardEvent& event) = 0;
+  // Runs `done` once the page has handled every input forwarded so far
+  // (at once when there is none outstanding).
+  virtual void WhenInputHandled(base::OnceClosure done) {
+    std::move(done).Run();
+  }
 
   // Whether a frame is there to copy.
   virtual bool IsSurfaceAvailableForCopy() const = 0;
