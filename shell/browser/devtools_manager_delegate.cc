@@ -20,6 +20,7 @@
 #include "content/public/browser/devtools_agent_host.h"
 #include "shell/browser/browser.h"
 #include "shell/common/kestrune_paths.h"
+#include "shell/common/kestrune_version.h"
 
 namespace kestrune {
 
@@ -84,6 +85,10 @@ void DevToolsManagerDelegate::HandleCommand(
     return;
   }
   std::move(callback).Run(message);
+}
+
+std::string DevToolsManagerDelegate::GetProduct() {
+  return "Kestrune/" KESTRUNE_VERSION_STRING;
 }
 
 }  // namespace kestrune

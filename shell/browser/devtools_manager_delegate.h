@@ -37,6 +37,7 @@ class DevToolsManagerDelegate : public content::DevToolsManagerDelegate {
                      content::DevToolsAgentHostClient* client,
                      base::span<const uint8_t> message,
                      NotHandledCallback callback) override;
+  std::string GetProduct() override;
 };
 
 }  // namespace kestrune

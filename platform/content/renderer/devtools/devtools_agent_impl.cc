@@ -163,7 +163,6 @@ void DevToolsAgentImpl::EnsureInspector() {
     return;
   v8::Isolate* isolate = blink::MainThreadIsolate();
   inspector_ = v8_inspector::V8Inspector::create(isolate, this);
-  blink::SetConsoleCallsToInspector(true);
   v8::HandleScope scope(isolate);
   v8::Local<v8::Context> context =
       frame_->GetWebFrame()->GetScriptContextFromWorldId(isolate, 0);
@@ -192,6 +191,14 @@ void DevToolsAgentImpl::ReportContext(v8::Local<v8::Context> context,
 
 void DevToolsAgentImpl::DidCreateScriptContext(v8::Local<v8::Context> context,
                                                int32_t world_id) {
+  if (world_id != 0)
+    return;
+  // The inspector knows only the scripts compiled after it learnt of their
+  // context: it is there before the page's first script, so that a client
+  // attaching later finds every script (and can break in it).
+  if (!inspector_)
+    inspector_ = v8_inspector::V8Inspector::create(blink::MainThreadIsolate(),
+                                                   this);
   ReportContext(context, world_id);
 }
 
@@ -252,6 +259,7 @@ void DevToolsAgentImpl::AttachSession(int32_t session_id) {
   if (session_id <= 0 || sessions_.count(session_id))
     return;
   EnsureInspector();
+  blink::SetConsoleCallsToInspector(true);
   auto session = std::make_unique<Session>(this, session_id);
   session->Connect(inspector_.get());
   sessions_[session_id] = std::move(session);
@@ -300,6 +308,11 @@ void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
     std::u16string text = base::UTF8ToUTF16(message);
     session->v8_session()->dispatchProtocolMessage(v8_inspector::StringView(
         reinterpret_cast<const uint16_t*>(text.data()), text.size()));
+    // The page's microtasks run at the end of each task that ran script
+    // (an awaited promise settles there); not while the page is paused.
+    v8::Isolate* isolate = blink::MainThreadIsolate();
+    if (!pause_loop_ && !isolate->IsExecutionTerminating())
+      isolate->PerformMicrotaskCheckpoint();
     return;
   }
   base::Value::Dict params;
