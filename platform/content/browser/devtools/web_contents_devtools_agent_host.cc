@@ -273,6 +273,12 @@ void WebContentsDevToolsAgentHost::HandleCommand(
 
 bool WebContentsDevToolsAgentHost::HandleBrowserSideCommand(
     DevToolsSession* session, DevToolsCommand& command) {
+  if (!command.session_id.empty()) {
+    // A page has no child sessions of its own.
+    session->SendError(command.id, kProtocolServerError,
+                       "Session with given id not found.", command.session_id);
+    return true;
+  }
   if (HandleCommonCommand(this, session, command))
     return true;
   const std::string& method = command.method;
