@@ -8,6 +8,7 @@ const assert = require('node:assert');
 const http = require('node:http');
 const { BrowserWindow } = require('kestrune');
 const { runWhenReady, nextEvent, waitFor, withTimeout } = require('../support/gui');
+const { rendererForgeryPath } = require('../support/renderer-forgery');
 
 const PAGE = 'data:text/html,<title>debuggee</title><p id=p>text</p>';
 
@@ -152,6 +153,32 @@ async function pageGoes() {
   await assert.rejects(pending, { message: 'target closed while handling command' });
 }
 
+// A renderer that sends a malformed message on its agent's pipe ends; its
+// debugger hears of the crash, and the rest of the application goes on.
+async function forgedAgentMessage(bystander) {
+  const hostile = new BrowserWindow({ show: false,
+    webPreferences: { nodeIntegration: true, contextIsolation: false, sandbox: false } });
+  await hostile.loadURL('data:text/html,<title>hostile</title>');
+  const dbg = hostile.webContents.debugger;
+  dbg.attach();
+  await dbg.sendCommand('Runtime.evaluate', { expression: '1' });
+  const crashed = new Promise((resolve) => dbg.on('message', (event, method) => {
+    if (method === 'Inspector.targetCrashed') resolve();
+  }));
+  const gone = nextEvent(hostile.webContents, 'render-process-gone');
+  hostile.webContents.executeJavaScript(
+    `require(${JSON.stringify(rendererForgeryPath)}).forgeDevToolsMessage()`).catch(() => {});
+  const [, details] = await withTimeout(gone, 'the hostile renderer to end');
+  assert.strictEqual(details.reason, 'killed');
+  await withTimeout(crashed, 'the crash event');
+  await assert.rejects(dbg.sendCommand('Runtime.evaluate', { expression: '1' }),
+    { message: 'Target is not available' });
+  const other = await bystander.webContents.debugger.sendCommand('Runtime.evaluate',
+    { expression: 'document.title' });
+  assert.strictEqual(other.result.value, 'served');
+  hostile.destroy();
+}
+
 runWhenReady(async () => {
   const win = new BrowserWindow({ show: false });
   await win.loadURL(PAGE);
@@ -164,5 +191,6 @@ runWhenReady(async () => {
   await pausing(dbg);
   await detaching(dbg);
   await followsNavigation(win, dbg);
+  await forgedAgentMessage(win);
   await pageGoes();
 });

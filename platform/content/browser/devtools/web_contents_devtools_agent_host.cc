@@ -213,10 +213,20 @@ bool WebContentsDevToolsAgentHost::EnsureAgent() {
       agent_frame_ == frame->GetGlobalId())
     return true;
   DropAgent();
+  blink::AssociatedInterfaceProvider* interfaces =
+      frame->GetRemoteAssociatedInterfaces();
   mojo::AssociatedRemote<mojom::DevToolsAgentConnector> connector;
-  frame->GetRemoteAssociatedInterfaces()->GetInterface(&connector);
-  connector->Connect(GetId(), agent_.BindNewPipeAndPassReceiver(),
-                     agent_host_receiver_.BindNewPipeAndPassRemote());
+  interfaces->GetInterface(&connector);
+  mojo::ScopedInterfaceEndpointHandle local;
+  mojo::ScopedInterfaceEndpointHandle remote;
+  interfaces->CreateEndpointPair(&local, &remote);
+  agent_host_receiver_.Bind(
+      mojo::PendingAssociatedReceiver<mojom::DevToolsAgentHost>(
+          std::move(local)));
+  connector->Connect(
+      GetId(), agent_.BindNewPipeAndPassReceiver(),
+      mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost>(std::move(remote),
+                                                              0));
   agent_frame_ = frame->GetGlobalId();
   for (auto& [session, id] : session_ids_)
     agent_->AttachSession(id);

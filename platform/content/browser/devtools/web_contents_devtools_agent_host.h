@@ -8,7 +8,7 @@
 #include "content/common/devtools_agent.mojom.h"
 #include "content/public/browser/global_routing_id.h"
 #include "content/public/browser/web_contents_observer.h"
-#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "ui/gfx/geometry/size.h"
 
@@ -77,7 +77,7 @@ class WebContentsDevToolsAgentHost : public DevToolsAgentHostImpl,
                          const std::string& session_id);
 
   mojo::Remote<mojom::DevToolsAgent> agent_;
-  mojo::Receiver<mojom::DevToolsAgentHost> agent_host_receiver_{this};
+  mojo::AssociatedReceiver<mojom::DevToolsAgentHost> agent_host_receiver_{this};
   GlobalRenderFrameHostId agent_frame_;
   std::map<DevToolsSession*, int> session_ids_;
   // The view's size before a metrics override.

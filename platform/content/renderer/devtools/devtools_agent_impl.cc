@@ -6,6 +6,7 @@
 #include "base/functional/bind.h"
 #include "base/json/json_reader.h"
 #include "base/json/json_writer.h"
+#include "base/no_destructor.h"
 #include "base/run_loop.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/task/single_thread_task_runner.h"
@@ -94,16 +95,31 @@ class DevToolsAgentImpl::Session : public v8_inspector::V8Inspector::Channel {
   DevToolsDomAgent dom_;
 };
 
+// Every agent, by its frame.
+static std::map<RenderFrame*, DevToolsAgentImpl*>& Agents() {
+  static base::NoDestructor<std::map<RenderFrame*, DevToolsAgentImpl*>> agents;
+  return *agents;
+}
+
 // static
 void DevToolsAgentImpl::CreateForFrame(RenderFrameImpl* frame) {
   if (frame->IsMainFrame())
     new DevToolsAgentImpl(frame);
 }
 
+// static
+DevToolsAgentImpl* DevToolsAgentImpl::ForFrame(RenderFrame* frame) {
+  auto it = Agents().find(frame);
+  return it == Agents().end() ? nullptr : it->second;
+}
+
 DevToolsAgentImpl::DevToolsAgentImpl(RenderFrameImpl* frame)
-    : RenderFrameObserver(frame), frame_(frame) {}
+    : RenderFrameObserver(frame), frame_(frame) {
+  Agents()[frame] = this;
+}
 
 DevToolsAgentImpl::~DevToolsAgentImpl() {
+  Agents().erase(frame_);
   // Sessions first: they belong to the inspector.
   sessions_.clear();
   inspector_.reset();
@@ -129,7 +145,7 @@ bool DevToolsAgentImpl::OnAssociatedInterfaceRequestForFrame(
 void DevToolsAgentImpl::Connect(
     const std::string& target_id,
     mojo::PendingReceiver<mojom::DevToolsAgent> agent,
-    mojo::PendingRemote<mojom::DevToolsAgentHost> host) {
+    mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost> host) {
   target_id_ = target_id;
   receiver_.reset();
   host_.reset();

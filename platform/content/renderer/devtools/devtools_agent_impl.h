@@ -12,7 +12,7 @@
 #include "gin/public/v8_inspector.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/receiver.h"
-#include "mojo/public/cpp/bindings/remote.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
 
 namespace base {
 class RunLoop;
@@ -33,6 +33,8 @@ class DevToolsAgentImpl : public RenderFrameObserver,
                           public v8_inspector::V8InspectorClient {
  public:
   static void CreateForFrame(RenderFrameImpl* frame);
+  // The agent of a main frame; null for other frames.
+  static DevToolsAgentImpl* ForFrame(RenderFrame* frame);
 
   DevToolsAgentImpl(const DevToolsAgentImpl&) = delete;
   DevToolsAgentImpl& operator=(const DevToolsAgentImpl&) = delete;
@@ -65,7 +67,7 @@ class DevToolsAgentImpl : public RenderFrameObserver,
   // mojom::DevToolsAgentConnector:
   void Connect(const std::string& target_id,
                mojo::PendingReceiver<mojom::DevToolsAgent> agent,
-               mojo::PendingRemote<mojom::DevToolsAgentHost> host) override;
+               mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost> host) override;
 
   // mojom::DevToolsAgent:
   void AttachSession(int32_t session_id) override;
@@ -92,7 +94,7 @@ class DevToolsAgentImpl : public RenderFrameObserver,
   std::string target_id_;
   mojo::AssociatedReceiver<mojom::DevToolsAgentConnector> connector_{this};
   mojo::Receiver<mojom::DevToolsAgent> receiver_{this};
-  mojo::Remote<mojom::DevToolsAgentHost> host_;
+  mojo::AssociatedRemote<mojom::DevToolsAgentHost> host_;
   std::unique_ptr<v8_inspector::V8Inspector> inspector_;
   std::map<int, std::unique_ptr<Session>> sessions_;
   // The loop that runs while the debugger is paused.
@@ -101,6 +103,8 @@ class DevToolsAgentImpl : public RenderFrameObserver,
   base::WeakPtrFactory<DevToolsAgentImpl> weak_factory_{this};
 
   friend class DevToolsDomAgent;
+  // The test suite's compromised renderer sends on host_.
+  friend class DevToolsAgentImplForgery;
 };
 
 }  // namespace content
