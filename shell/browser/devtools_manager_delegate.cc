@@ -70,8 +70,13 @@ void DevToolsManagerDelegate::HandleCommand(
     content::DevToolsAgentHost* agent_host,
     content::DevToolsAgentHostClient* client,
     base::span<const uint8_t> message, NotHandledCallback callback) {
-  std::optional<base::Value> parsed = base::JSONReader::Read(std::string_view(
-      reinterpret_cast<const char*>(message.data()), message.size()));
+  const std::string_view text(reinterpret_cast<const char*>(message.data()),
+                              message.size());
+  // Every command passes here: only one that can be Browser.close is read
+  // whole.
+  std::optional<base::Value> parsed;
+  if (text.find("Browser.close") != std::string_view::npos)
+    parsed = base::JSONReader::Read(text);
   const std::string* method =
       parsed && parsed->is_dict() ? parsed->GetDict().FindString("method")
                                   : nullptr;
