@@ -343,9 +343,17 @@ async function browserTarget(port, pageEntry) {
   assert.strictEqual(version.protocolVersion, '1.3');
   browser.socket.close();
 
-  // A WebSocket to a target that does not exist is closed at once.
+  // A WebSocket to a target that does not exist is closed at once, and so
+  // is one that a page of another site opens.
   const stray = await connectWebSocket(`ws://127.0.0.1:${port}/devtools/page/NOPE`);
   assert.strictEqual(await withTimeout(stray.closed, 'the stray socket to close'), 1008);
+  const pageUrl = `ws://127.0.0.1:${port}/devtools/page/${pageEntry.id}`;
+  const foreign = await connectWebSocket(pageUrl, { origin: 'https://attacker.example' });
+  assert.strictEqual(await withTimeout(foreign.closed, 'the foreign socket to close'), 1008);
+  const local = await connectWebSocket(pageUrl, { origin: `http://127.0.0.1:${port}` });
+  assert.strictEqual((await local.call('Runtime.evaluate', { expression: '"local"' })).result.value,
+    'local');
+  local.socket.close();
 }
 
 // A child started with a switch, its stdout gathered.

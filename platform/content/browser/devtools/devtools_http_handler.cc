@@ -162,6 +162,27 @@ bool HostHeaderAllowed(SoupServerMessage* msg) {
   return true;
 }
 
+// A WebSocket from a web page carries its origin: only pages of the
+// loopback host (and the DevTools front end) may open sessions, so a site
+// the user visits elsewhere cannot drive the application.
+bool OriginAllowed(SoupServerMessage* msg) {
+  const char* origin = soup_message_headers_get_one(
+      soup_server_message_get_request_headers(msg), "Origin");
+  if (!origin)
+    return true;
+  GUri* uri = g_uri_parse(origin, G_URI_FLAGS_NONE, nullptr);
+  if (!uri)
+    return false;
+  std::string scheme = g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "";
+  std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  g_uri_unref(uri);
+  if (scheme == "devtools")
+    return true;
+  return (scheme == "http" || scheme == "https") &&
+         (host == "127.0.0.1" || host == "localhost" || host == "[::1]" ||
+          host == "::1");
+}
+
 void Respond(SoupServerMessage* msg, int status, const std::string& body,
              const char* type) {
   soup_server_message_set_status(msg, status, nullptr);
@@ -271,7 +292,7 @@ void HandleWebSocket(SoupServer* server, SoupServerMessage* msg,
   scoped_refptr<DevToolsAgentHost> host;
   const std::string browser_prefix = "/devtools/browser/";
   const std::string page_prefix = "/devtools/page/";
-  if (!HostHeaderAllowed(msg)) {
+  if (!HostHeaderAllowed(msg) || !OriginAllowed(msg)) {
     host = nullptr;
   } else if (p.starts_with(browser_prefix)) {
     if (p.substr(browser_prefix.size()) == TheServer()->browser->GetId())

@@ -151,6 +151,15 @@ void DevToolsAgentImpl::Connect(
   host_.reset();
   sessions_.clear();
   receiver_.Bind(std::move(agent));
+  // The browser let go of the agent: its sessions end (a paused page goes
+  // on).
+  receiver_.set_disconnect_handler(base::BindOnce(
+      [](DevToolsAgentImpl* self) {
+        self->sessions_.clear();
+        if (self->pause_loop_)
+          self->pause_loop_->Quit();
+      },
+      base::Unretained(this)));
   host_.Bind(std::move(host));
 }
 
