@@ -321,6 +321,39 @@ async function input(client) {
   }
 }
 
+async function pageDomain(client, win) {
+  await client.call('Page.enable');
+  const { frameTree } = await client.call('Page.getFrameTree');
+  assert.strictEqual(frameTree.frame.url, win.webContents.getURL());
+  const from = client.events.length;
+  const { frameId } = await client.call('Page.navigate', { url: win.webContents.getURL() + '?again' });
+  assert.strictEqual(frameId, frameTree.frame.id);
+  const navigated = await client.waitFor((m) => m.method === 'Page.frameNavigated', 'the navigation', from);
+  assert.match(navigated.params.frame.url, /page\.html\?again$/);
+  const content = await client.waitFor((m) => m.method === 'Page.domContentEventFired', 'DOMContentLoaded', from);
+  const load = await client.waitFor((m) => m.method === 'Page.loadEventFired', 'load', from);
+  assert.ok(client.events.indexOf(navigated) < client.events.indexOf(content));
+  assert.ok(client.events.indexOf(content) < client.events.indexOf(load));
+  assert.strictEqual((await client.call('Runtime.evaluate', { expression: 'location.search' })).result.value,
+    '?again');
+  const { error } = await client.send('Page.navigate', { url: 'not a url' });
+  assert.strictEqual(error.message, 'Cannot navigate to invalid URL');
+
+  // Device metrics: the page is laid out at the size asked for, and back.
+  const width = () => client.call('Runtime.evaluate', { expression: 'innerWidth + "x" + innerHeight' });
+  const before = (await width()).result.value;
+  await client.call('Emulation.setDeviceMetricsOverride',
+    { width: 320, height: 240, deviceScaleFactor: 1, mobile: false });
+  await waitFor(async () => (await width()).result.value === '320x240', 'the emulated size');
+  await client.call('Emulation.clearDeviceMetricsOverride');
+  await waitFor(async () => (await width()).result.value === before, 'the size to come back');
+  const tooWide = await client.send('Emulation.setDeviceMetricsOverride',
+    { width: 100000, height: 10, deviceScaleFactor: 1, mobile: false });
+  assert.strictEqual(tooWide.error.message,
+    'Width and height values must be positive, not greater than 16384');
+  await client.call('Page.disable');
+}
+
 async function browserTarget(port, pageEntry) {
   const { browserPath } = activePort(app.getPath('userData'));
   const browser = await connectWebSocket(`ws://127.0.0.1:${port}${browserPath}`);
@@ -413,6 +446,7 @@ runWhenReady(async () => {
   await documentTree(client);
   await screenshots(client, win);
   await input(client);
+  await pageDomain(client, win);
   await browserTarget(port, entry);
   client.socket.close();
   await pipeTransport();

@@ -200,8 +200,14 @@ void WebContentsDevToolsAgentHost::DetachSession(DevToolsSession* session) {
   if (agent_.is_bound())
     agent_->DetachSession(it->second);
   session_ids_.erase(it);
-  if (session_ids_.empty())
+  if (session_ids_.empty()) {
     DropAgent();
+    // Emulation lasts while someone debugs the page.
+    if (WebContents* contents = web_contents()) {
+      if (RenderWidgetHostView* view = contents->GetRenderWidgetHostView())
+        view->SetEmulatedSize(gfx::Size());
+    }
+  }
 }
 
 bool WebContentsDevToolsAgentHost::EnsureAgent() {
@@ -348,21 +354,20 @@ bool WebContentsDevToolsAgentHost::HandleBrowserSideCommand(
     if (method == "Emulation.setDeviceMetricsOverride") {
       int width = command.params.FindInt("width").value_or(0);
       int height = command.params.FindInt("height").value_or(0);
-      if (width < 0 || height < 0 || width > 10000000 || height > 10000000) {
+      // The page is painted at that size: bounded so that its buffers stay
+      // within what a renderer can map.
+      if (width < 0 || height < 0 || width > 16384 || height > 16384) {
         session->SendError(command.id, kProtocolInvalidParams,
                            "Width and height values must be positive, not "
-                           "greater than 10000000",
+                           "greater than 16384",
                            sid);
         return true;
       }
-      if (width > 0 && height > 0) {
-        if (original_view_size_.IsEmpty())
-          original_view_size_ = view->GetViewSize();
-        view->SetViewSize(gfx::Size(width, height));
-      }
-    } else if (!original_view_size_.IsEmpty()) {
-      view->SetViewSize(original_view_size_);
-      original_view_size_ = gfx::Size();
+      // Zero for either keeps the page at the view's own size.
+      view->SetEmulatedSize(width > 0 && height > 0 ? gfx::Size(width, height)
+                                                    : gfx::Size());
+    } else {
+      view->SetEmulatedSize(gfx::Size());
     }
     session->SendResponse(command.id, base::Value::Dict(), sid);
     return true;

@@ -10,7 +10,6 @@
 #include "content/public/browser/web_contents_observer.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
-#include "ui/gfx/geometry/size.h"
 
 namespace content {
 
@@ -80,8 +79,6 @@ class WebContentsDevToolsAgentHost : public DevToolsAgentHostImpl,
   mojo::AssociatedReceiver<mojom::DevToolsAgentHost> agent_host_receiver_{this};
   GlobalRenderFrameHostId agent_frame_;
   std::map<DevToolsSession*, int> session_ids_;
-  // The view's size before a metrics override.
-  gfx::Size original_view_size_;
   int next_session_id_ = 1;
   base::WeakPtrFactory<WebContentsDevToolsAgentHost> weak_factory_{this};
 

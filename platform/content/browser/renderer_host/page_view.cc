@@ -108,8 +108,11 @@ void PageView::SendSize() {
   // limits of page zoom, whatever level was asked for.
   const double scale =
       std::clamp(zoom_factor_, kMinimumZoomFactor, kMaximumZoomFactor);
-  if (widget_.is_bound() && !size().IsEmpty())
-    widget_->Resize(width(), height(), static_cast<float>(scale));
+  const gfx::Size layout_size =
+      emulated_size_.IsEmpty() ? size() : emulated_size_;
+  if (widget_.is_bound() && !layout_size.IsEmpty())
+    widget_->Resize(layout_size.width(), layout_size.height(),
+                    static_cast<float>(scale));
 }
 
 const uint8_t* PageView::shown_pixels() const {

@@ -42,6 +42,13 @@ gfx::Size PageView::GetViewSize() const {
   return size();
 }
 
+void PageView::SetEmulatedSize(const gfx::Size& size) {
+  if (size == emulated_size_)
+    return;
+  emulated_size_ = size;
+  SendSize();
+}
+
 void PageView::SetViewSize(const gfx::Size& size) {
   // A view in a window is laid out by it.
   if (parent()) return;
