@@ -1307,7 +1307,8 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("opener", &WebContents::Opener)
       .SetMethod("_setNextChildWebPreferences",
                  &WebContents::SetNextChildWebPreferences)
-      .SetProperty("session", &WebContents::GetSession);
+      .SetProperty("session", &WebContents::GetSession)
+      .SetProperty("debugger", &WebContents::GetDebugger);
   FillPageOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);
   FillGuestMethods(isolate, prototype);
