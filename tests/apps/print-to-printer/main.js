@@ -131,7 +131,16 @@ async function checkDialog(win) {
   assert.deepStrictEqual(answer, [false, 'Print job canceled']);
   await waitFor(() => windowsNamed(title).length === before, 'the dialog to close');
 
-  // The page's own window.print() opens it too.
+  // The page's own window.print() opens it too, but not while a PDF job
+  // runs (here from the page's beforeprint handler).
+  const asking = new BrowserWindow({ width: 400, height: 300 });
+  await asking.loadFile(path.join(__dirname, '..', 'print-to-pdf', 'pages', 'beforeprint.html'));
+  const alone = windowsNamed('Asks again').length;
+  await asking.webContents.printToPDF({});
+  await sleep(1500);
+  assert.strictEqual(windowsNamed('Asks again').length, alone);
+  asking.destroy();
+
   await win.webContents.executeJavaScript('window.print()', true);
   await waitFor(() => windowsNamed(title).length > before, 'the dialog of window.print()');
   await escapeUntil(() => windowsNamed(title).length === before, 'the dialog to close');
