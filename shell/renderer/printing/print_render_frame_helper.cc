@@ -37,6 +37,7 @@ void PrintRenderFrameHelper::Bind(
 void PrintRenderFrameHelper::DidCreateDocumentElement() {
   blink::WebLocalFrame* web_frame = render_frame()->GetWebFrame();
   if (!web_frame || !web_frame->GetFrame()) return;
+  handled_frame_ = web_frame->GetFrame();
   blink::SetScriptedPrintHandler(
       *web_frame->GetFrame(), [helper = weak_factory_.GetWeakPtr()] {
         if (helper) helper->ScriptedPrint();
@@ -84,9 +85,8 @@ void PrintRenderFrameHelper::PrintToPdf(printing::mojom::PrintParamsPtr params,
 }
 
 void PrintRenderFrameHelper::OnDestruct() {
-  if (blink::WebLocalFrame* web_frame = render_frame()->GetWebFrame();
-      web_frame && web_frame->GetFrame())
-    blink::ClearScriptedPrintHandler(*web_frame->GetFrame());
+  // The frame is going: it is not asked for anything now.
+  if (handled_frame_) blink::ClearScriptedPrintHandler(handled_frame_);
   delete this;
 }
 

@@ -10,6 +10,10 @@
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/pending_associated_receiver.h"
 
+namespace blink {
+class LocalFrame;
+}
+
 namespace kestrune {
 
 // The printing of one frame: renders its document as PDF when the browser
@@ -40,6 +44,8 @@ class PrintRenderFrameHelper : public content::RenderFrameObserver,
       mojo::PendingAssociatedReceiver<printing::mojom::PrintRenderFrame> receiver);
   void ScriptedPrint();
 
+  // The engine's frame whose window.print() comes here (by address).
+  const blink::LocalFrame* handled_frame_ = nullptr;
   blink::AssociatedInterfaceRegistry registry_;
   mojo::AssociatedReceiver<printing::mojom::PrintRenderFrame> receiver_{this};
   base::WeakPtrFactory<PrintRenderFrameHelper> weak_factory_{this};

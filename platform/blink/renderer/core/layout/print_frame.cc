@@ -90,8 +90,8 @@ void SetScriptedPrintHandler(LocalFrame& frame, std::function<void()> handler) {
   Handlers()[&frame] = std::move(handler);
 }
 
-void ClearScriptedPrintHandler(LocalFrame& frame) {
-  Handlers().erase(&frame);
+void ClearScriptedPrintHandler(const LocalFrame* frame) {
+  Handlers().erase(frame);
 }
 
 void RunScriptedPrint(LocalFrame& frame) {

@@ -20,7 +20,8 @@ PrintOutput PrintFrameToPdf(LocalFrame& frame, PrintSettings settings);
 // without one of their own) does: the embedder's handler. Without one it
 // does nothing.
 void SetScriptedPrintHandler(LocalFrame& frame, std::function<void()> handler);
-void ClearScriptedPrintHandler(LocalFrame& frame);
+// By address only: the frame may be going.
+void ClearScriptedPrintHandler(const LocalFrame* frame);
 void RunScriptedPrint(LocalFrame& frame);
 
 }  // namespace blink
