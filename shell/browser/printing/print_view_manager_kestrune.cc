@@ -122,8 +122,23 @@ void PrintViewManagerKestrune::ScriptedPrint(content::RenderFrameHost* frame) {
     LOG(ERROR) << "Scripted print is not supported";
     return;
   }
+  // Mends a flood: a page calling window.print() in a loop would open a
+  // dialog for each call. One at a time, as the page's script would wait
+  // for a modal one.
+  if (scripted_print_running_) return;
+  if (!frame || !frame->IsRenderFrameLive()) return;
+  scripted_print_running_ = true;
+  // Runs when the job ends, or when it is dropped without ending.
+  base::ScopedClosureRunner ended(base::BindOnce(
+      [](base::WeakPtr<PrintViewManagerKestrune> manager) {
+        if (manager) manager->scripted_print_running_ = false;
+      },
+      weak_factory_.GetWeakPtr()));
   // The platform's own path for a page that prints: the print dialog.
-  PrintNow(frame, false, base::Value::Dict(), base::DoNothing());
+  PrintNow(frame, false, base::Value::Dict(),
+           base::BindOnce([](base::ScopedClosureRunner, bool,
+                             const std::string&) {},
+                          std::move(ended)));
 }
 
 void PrintViewManagerKestrune::PrintNow(content::RenderFrameHost* frame,

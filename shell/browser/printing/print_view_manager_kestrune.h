@@ -67,6 +67,8 @@ class PrintViewManagerKestrune
                     const std::vector<uint8_t>& pdf);
 
   std::vector<int32_t> pdf_jobs_;
+  // A print job of the page's window.print() is under way.
+  bool scripted_print_running_ = false;
   // A job cookie for print jobs, apart from those of printToPDF.
   int32_t next_print_cookie_ = -1;
   std::map<content::GlobalRenderFrameHostId, std::unique_ptr<FrameReceiver>>

@@ -127,12 +127,22 @@ async function checkDialog(win) {
   let answer = null;
   print(win.webContents, {}).then((result) => { answer = result; });
   await waitFor(() => windowsNamed(title).length > before, 'the print dialog');
+  const oneDialog = windowsNamed(title).length;
   await escapeUntil(() => answer !== null, 'the dialog to answer');
   assert.deepStrictEqual(answer, [false, 'Print job canceled']);
   await waitFor(() => windowsNamed(title).length === before, 'the dialog to close');
 
-  // The page's own window.print() opens it too, but not while a PDF job
-  // runs (here from the page's beforeprint handler).
+  // The page's own window.print() opens it too, one at a time however
+  // often the page asks.
+  await win.webContents.executeJavaScript('for (let i = 0; i < 5; ++i) window.print()', true);
+  await waitFor(() => windowsNamed(title).length > before, 'the dialog of window.print()');
+  await sleep(1000);
+  assert.strictEqual(windowsNamed(title).length, oneDialog);
+  await escapeUntil(() => windowsNamed(title).length === before, 'the dialog to close');
+  await sleep(1000);
+  assert.strictEqual(windowsNamed(title).length, before);
+
+  // Not while a PDF job runs (here from the page's beforeprint handler).
   const asking = new BrowserWindow({ width: 400, height: 300 });
   await asking.loadFile(path.join(__dirname, '..', 'print-to-pdf', 'pages', 'beforeprint.html'));
   const alone = windowsNamed('Asks again').length;
