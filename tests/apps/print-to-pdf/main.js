@@ -130,6 +130,18 @@ async function checkOptions(win) {
   assert.deepStrictEqual(pageTexts(letter), ['LABELONE LABELTWO']);
 }
 
+// A real stylesheet's print utilities: what it hides in print and what it
+// shows only there.
+async function checkStylesheet(win) {
+  await win.loadFile(page('bootstrap.html'));
+  const pdf = await win.webContents.printToPDF({ printBackground: true });
+  const [text] = pageTexts(pdf);
+  assert.match(text, /^PRINTEDNOTE Invoice 42 Item Price Widget 10 Gadget 25$/);
+  assert.deepStrictEqual(await win.webContents.executeJavaScript(
+    "[...document.querySelectorAll('nav, .alert')].map((e) => getComputedStyle(e).display)"),
+  ['flex', 'none']);
+}
+
 async function checkErrors(win) {
   await win.loadFile(page('report.html'));
   const contents = win.webContents;
@@ -196,6 +208,7 @@ async function main() {
   const win = new BrowserWindow({ width: 800, height: 600, show: false });
   await checkLayout(win);
   await checkOptions(win);
+  await checkStylesheet(win);
   await checkErrors(win);
   await checkQueueAndEvents();
   app.exit(0);
