@@ -462,6 +462,9 @@ std::vector<PrintedPage> Paginate(LayoutDocument& layout, int page_height) {
   if (litehtml::element::ptr root = layout.root())
     CollectBreaks(root, 0, 0, 0, &breaks);
   std::sort(breaks.forced.begin(), breaks.forced.end());
+  // By top: a page looks only at the boxes that start on it.
+  std::sort(breaks.whole.begin(), breaks.whole.end(),
+            [](const Span& a, const Span& b) { return a.top < b.top; });
   int top = 0;
   while (top < height) {
     const int limit = top + page_height;
@@ -472,12 +475,15 @@ std::vector<PrintedPage> Paginate(LayoutDocument& layout, int page_height) {
     } else if (limit < height) {
       // Up above whatever the natural end would cut, as long as something
       // is left on the page; a box taller than a page is cut anyway.
+      auto first = std::upper_bound(
+          breaks.whole.begin(), breaks.whole.end(), top,
+          [](int y, const Span& s) { return y < s.top; });
       for (int rounds = 0; rounds < 64; ++rounds) {
         int moved = end;
-        for (const Span& s : breaks.whole) {
-          if (s.top < moved && moved < s.bottom && s.top > top &&
-              s.bottom - s.top <= page_height)
-            moved = s.top;
+        for (auto s = first; s != breaks.whole.end() && s->top < end; ++s) {
+          if (s->top < moved && moved < s->bottom &&
+              s->bottom - s->top <= page_height)
+            moved = s->top;
         }
         if (moved == end) break;
         end = moved;
