@@ -153,7 +153,7 @@ void PrintViewManagerKestrune::PrintNow(content::RenderFrameHost* frame,
       JobOptionsFromSettings(settings);
   const std::string* device = settings.FindString("deviceName");
   const std::string printer = device ? *device : std::string();
-  std::string title = params->title;
+  std::string title = params->title.value_or("");
   if (title.empty()) {
     if (content::WebContents* contents = content::WebContents::FromRenderFrameHost(frame))
       title = base::UTF16ToUTF8(contents->GetTitle());
@@ -318,6 +318,7 @@ printing::mojom::PrintParamsPtr PrintParamsFromSettings(
   if (params->display_header_footer) {
     const std::string* title = settings.FindString("title");
     const std::string* url = settings.FindString("url");
+    // What the application gave: an empty one stays empty.
     params->title = title ? *title : "";
     params->url = url ? *url : "";
   }

@@ -75,6 +75,16 @@ async function checkSilentJobs(win, service) {
   pdf = pdfOf(Buffer.concat(job.documents));
   assert.deepStrictEqual([pdf.pages, pdf.size], [3, '792 x 612']);
 
+  // Ranges without both ends are skipped; a header alone turns the header
+  // and footer on, with it as the title.
+  assert.deepStrictEqual(await print(contents, {
+    silent: true, pageRanges: [{ from: 0, to: 0 }, { from: 2 }], header: 'HEADERTITLE',
+  }), [true, '']);
+  pdf = pdfOf(Buffer.concat(service.jobs.at(-1).documents));
+  assert.strictEqual(pdf.pages, 1);
+  assert.match(pdf.texts[0], /HEADERTITLE.*PRINTTEXT/);
+  assert.doesNotMatch(pdf.texts[0], /file:/);
+
   // Printer choice failures reach the callback.
   const before = service.jobs.length;
   assert.deepStrictEqual(await print(contents, { silent: true, deviceName: 'nowhere' }),

@@ -74,8 +74,8 @@ PrintOutput PrintFrameToPdf(LocalFrame& frame, PrintSettings settings) {
   DispatchPrintEvent(frame, "beforeprint");
   // The handlers may have changed the document, or closed the frame.
   if (frame.View() == view && frame.GetDocument() == document) {
-    if (settings.title.empty()) settings.title = document->title();
-    if (settings.url.empty()) settings.url = document->url().spec();
+    if (!settings.title) settings.title = document->title();
+    if (!settings.url) settings.url = document->url().spec();
     view->UpdateLayout();
     output = PrintToPdf(view->layout(), SheetTexts(*document), settings);
     // The screen's layout is back; it paints again.

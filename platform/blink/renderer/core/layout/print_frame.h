@@ -10,8 +10,8 @@ namespace blink {
 class LocalFrame;
 
 // Prints the frame's document (see PrintToPdf): "beforeprint" goes to its
-// window first and "afterprint" after; the title and URL of the default
-// header and footer are the document's when `settings` has none. While a
+// window first and "afterprint" after; the title and URL of the header
+// and footer are the document's when `settings` has none. While a
 // frame prints, a second request (from a handler of those events) gets
 // kAlreadyPrinting.
 PrintOutput PrintFrameToPdf(LocalFrame& frame, PrintSettings settings);

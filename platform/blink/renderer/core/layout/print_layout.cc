@@ -339,8 +339,8 @@ void PaintMarginBox(cairo_t* cr, const std::string& markup, bool at_bottom,
     std::string value;
   } kValues[] = {
       {".date", date},
-      {".title", settings.title},
-      {".url", settings.url},
+      {".title", settings.title.value_or("")},
+      {".url", settings.url.value_or("")},
       {".pageNumber", std::to_string(page_number)},
       {".totalPages", std::to_string(total_pages)},
   };
@@ -548,9 +548,9 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
     std::string pdf;
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
         &AppendBytes, &pdf, paper_w * kPointsPerPixel, paper_h * kPointsPerPixel);
-    if (!settings.title.empty())
+    if (settings.title && !settings.title->empty())
       cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                     settings.title.c_str());
+                                     settings.title->c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
                                    "Kestrune");
     cairo_t* cr = cairo_create(surface);

@@ -31,8 +31,9 @@ struct PrintSettings {
   // numbers).
   std::string header_template;
   std::string footer_template;
-  std::string title;
-  std::string url;
+  // None: the document's own (see PrintFrameToPdf), else none at all.
+  std::optional<std::string> title;
+  std::optional<std::string> url;
   // Empty: today's date.
   std::string date;
   // "1-3, 5" (pages counted from 1); empty: every page.
