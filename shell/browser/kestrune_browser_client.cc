@@ -1,3 +1,4 @@
+#include "shell/browser/printing/print_view_manager_kestrune.h"
 #include "shell/browser/window_open/window_open.h"
 #include "shell/browser/kestrune_browser_client.h"
 
@@ -169,6 +170,15 @@ void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost
               KestruneWebContentsUtilityHandlerImpl::Create(
                   frame_host, std::move(receiver));
             }
+          },
+          render_frame_host.GetGlobalId()));
+  associated_registry.AddInterface<printing::mojom::PrintManagerHost>(
+      base::BindRepeating(
+          [](content::GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<printing::mojom::PrintManagerHost>
+                 receiver) {
+            PrintViewManagerKestrune::BindPrintManagerHost(
+                std::move(receiver), content::RenderFrameHost::FromID(frame_id));
           },
           render_frame_host.GetGlobalId()));
   associated_registry.AddInterface<blink::mojom::BadgeService>(

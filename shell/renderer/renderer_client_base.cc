@@ -22,6 +22,7 @@
 #include "shell/common/scheme_switches.h"
 #include "shell/renderer/api/context_bridge/object_cache.h"
 #include "shell/renderer/api/kestrune_api_context_bridge.h"
+#include "shell/renderer/printing/print_render_frame_helper.h"
 #include "shell/renderer/renderer_ipc_service.h"
 #include "shell/common/world_ids.h"
 #include "url/gurl.h"
@@ -148,6 +149,7 @@ void BaseRendererClient::RenderFrameCreated(
   // Owned by the frame; it must exist before the frame's document element,
   // from when on it binds.
   new RendererIpcService(render_frame, this);
+  new PrintRenderFrameHelper(render_frame);
   if (render_frame->GetBlinkPreferences().spellcheck)
     SpellCheckProvider::Create(render_frame);
 }

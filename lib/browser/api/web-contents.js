@@ -26,6 +26,7 @@ for (const name of ['certificate-error', 'select-client-certificate']) {
 webContentsIpc.addSendMethods(WebContents.prototype);
 const pageOps = require('./web-contents-page-ops');
 pageOps.addPageOperations(WebContents.prototype);
+require('./web-contents-printing').addPrinting(WebContents.prototype);
 
 const SANDBOX_DEFAULT_MESSAGE =
   'The default sandbox option for windows without nodeIntegration is changing. ' +

@@ -38,7 +38,19 @@ class PrintBackend : public base::RefCountedThreadSafe<PrintBackend> {
   // in the service's order. kFailed when the service could not be asked;
   // `last_error` then says why.
   ResultCode EnumeratePrinters(PrinterList& printer_list);
+  // The service's default printer; kFailed when it names none.
+  ResultCode GetDefaultPrinterName(std::string& name);
+  // Whether the service knows a printer (or instance "name/instance").
+  bool IsValidPrinter(const std::string& name);
   const std::string& last_error() const { return last_error_; }
+
+  // Sends a PDF document to `printer` as one job with the IPP job
+  // attributes of `options` ("copies", "sides", "print-color-mode", ...).
+  // Blocks until the service has taken it; `job_id` is its job.
+  ResultCode PrintPdf(const std::string& printer, const std::string& title,
+                      const std::string& pdf,
+                      const std::map<std::string, std::string>& options,
+                      int* job_id);
 
  private:
   friend class base::RefCountedThreadSafe<PrintBackend>;

@@ -1,3 +1,4 @@
+#include "shell/browser/printing/print_view_manager_kestrune.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/web_view_guest_delegate.h"
 
@@ -239,8 +240,10 @@ WebContents::WebContents(v8::Isolate* isolate,
       type_(type),
       id_(RegisterId(this)),
       owned_contents_(std::move(owned)) {
-  if (web_contents)
+  if (web_contents) {
     WebContentsPermissionHelper::CreateForWebContents(web_contents);
+    PrintViewManagerKestrune::CreateForWebContents(web_contents);
+  }
   InitEvents();
 }
 
@@ -1313,6 +1316,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
   FillPageEvents(isolate, prototype);
   FillGuestMethods(isolate, prototype);
   FillSurfaceOperations(isolate, prototype);
+  FillPrintingOperations(isolate, prototype);
 }
 
 }  // namespace kestrune::api

@@ -486,6 +486,12 @@ class WebContents : public gin::Wrappable<WebContents>,
   void EndFrameSubscription();
   static void FillSurfaceOperations(v8::Isolate* isolate,
                                     v8::Local<v8::ObjectTemplate> prototype);
+  // Printing and PDF (kestrune_api_web_contents_printing.cc).
+  void Print(gin_helper::Arguments* args);
+  v8::Local<v8::Promise> PrintToPDF(v8::Isolate* isolate,
+                                    v8::Local<v8::Value> settings);
+  static void FillPrintingOperations(v8::Isolate* isolate,
+                                     v8::Local<v8::ObjectTemplate> prototype);
   std::unique_ptr<OsrWebContentsView> osr_view_;
   std::unique_ptr<FrameSubscriber> frame_subscriber_;
   int capturer_count_ = 0;

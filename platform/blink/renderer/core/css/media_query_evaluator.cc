@@ -142,7 +142,8 @@ class QueryParser {
     for (const char* word : kReserved) {
       if (type.text == word) return std::nullopt;
     }
-    bool holds = type.text == "all" || type.text == "screen";
+    bool holds = type.text == "all" ||
+                 type.text == (values_.print ? "print" : "screen");
     ++pos_;
     if (!AtEnd()) {
       if (!IsIdent("and")) return std::nullopt;

@@ -15,13 +15,15 @@ struct MediaValues {
   bool prefers_reduced_motion = false;
   // The em and rem of a query: the initial font size.
   double font_size = 16;
+  // Laid out for printing: print media holds, screen does not.
+  bool print = false;
 
   bool operator==(const MediaValues& o) const {
     return width == o.width && height == o.height &&
            device_pixel_ratio == o.device_pixel_ratio &&
            prefers_dark == o.prefers_dark &&
            prefers_reduced_motion == o.prefers_reduced_motion &&
-           font_size == o.font_size;
+           font_size == o.font_size && print == o.print;
   }
 };
 

@@ -1,4 +1,5 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/layout/print_frame.h"
 
 #include "blink/renderer/core/frame/navigator.h"
 #include "blink/renderer/core/storage/cache_storage.h"
@@ -285,6 +286,10 @@ void LocalDOMWindow::ServiceAnimationFrame(double timestamp_ms) {
 void LocalDOMWindow::alert(const std::string& message) {
   if (frame_ && frame_->client())
     frame_->client()->RunAlert(message);
+}
+
+void LocalDOMWindow::print() {
+  if (frame_) RunScriptedPrint(*frame_);
 }
 
 bool LocalDOMWindow::confirm(const std::string& message) {

@@ -112,6 +112,8 @@ class LocalDOMWindow : public EventTarget {
 
   // Dialogs and closing, routed to the frame client.
   void alert(const std::string& message);
+  // Asks the embedder to print the page (see core/layout/print_frame.h).
+  void print();
   bool confirm(const std::string& message);
   std::optional<std::string> prompt(const std::string& message,
                                     const std::string& default_value);

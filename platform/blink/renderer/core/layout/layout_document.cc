@@ -239,6 +239,7 @@ MediaValues LayoutDocument::media_values() const {
   values.device_pixel_ratio = container_.device_scale_factor();
   values.prefers_dark = prefers_dark_;
   values.prefers_reduced_motion = prefers_reduced_motion_;
+  values.print = container_.print_media();
   return values;
 }
 

@@ -885,7 +885,7 @@ cairo_surface_t* RenderSvgTile(cairo_t* cr, const SvgPicture& picture,
 void PageContainer::draw_background(litehtml::uint_ptr hdc,
                                     const litehtml::background_paint& bg) {
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
-  if (!cr) return;
+  if (!cr || skip_backgrounds_) return;
   cairo_save(cr);
   ApplyClips(cr);
   AddRoundedRect(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width,
@@ -1181,7 +1181,8 @@ std::shared_ptr<litehtml::element> PageContainer::create_element(
 }
 
 void PageContainer::get_media_features(litehtml::media_features& media) const {
-  media.type = litehtml::media_type_screen;
+  media.type = print_media_ ? litehtml::media_type_print
+                            : litehtml::media_type_screen;
   media.width = viewport_width_;
   media.height = viewport_height_;
   media.device_width = viewport_width_;

@@ -134,6 +134,10 @@ class PageContainer : public litehtml::document_container {
   int document_scroll_y() const { return document_scroll_y_; }
   void SetDeviceScaleFactor(float scale) { device_scale_ = scale; }
   float device_scale_factor() const { return device_scale_; }
+  // Printing: print media, and (unless asked for) no backgrounds.
+  void SetPrintMedia(bool print) { print_media_ = print; }
+  bool print_media() const { return print_media_; }
+  void SetSkipBackgrounds(bool skip) { skip_backgrounds_ = skip; }
   void SetBaseUrl(const std::string& url) { base_url_ = url; }
   const std::string& base_url() const { return base_url_; }
 
@@ -294,6 +298,8 @@ class PageContainer : public litehtml::document_container {
   int document_scroll_x_ = 0;
   int document_scroll_y_ = 0;
   float device_scale_ = 1.0f;
+  bool print_media_ = false;
+  bool skip_backgrounds_ = false;
   size_t layout_budget_left_ = kLayoutBudget;
   uint64_t layout_pass_ = 0;
   std::string base_url_;
