@@ -117,6 +117,10 @@ class RenderFrameImpl : public RenderFrame,
   void EnablePreferredSizeMode() override;
   void EnterFullscreen(base::OnceCallback<void(bool granted)> done) override;
   void ExitFullscreen() override;
+  void RequestPointerLock(bool user_gesture,
+                          base::OnceCallback<void(int32_t)> done) override;
+  void ExitPointerLock() override;
+  void PointerLockLost(bool by_page) override;
   void RemoteWindowClosed(int32_t window_id) override;
   void DeliverWindowMessage(int32_t source_window_id,
                             const std::vector<uint8_t>& data,

@@ -5,7 +5,9 @@
 
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
+#include "blink/public/common/input/pointer_lock_result.h"
 #include "blink/renderer/core/fullscreen/fullscreen.h"
+#include "blink/renderer/core/pointer_lock/pointer_lock.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "content/renderer/render_frame_impl.h"
 
@@ -26,6 +28,25 @@ void RenderFrameImpl::ExitFullscreen() {
 
 void RenderFrameImpl::FullscreenExited() {
   if (local_frame_) blink::Fullscreen::DidExitFullscreen(*local_frame_);
+}
+
+void RenderFrameImpl::RequestPointerLock(
+    bool user_gesture,
+    base::OnceCallback<void(int32_t)> done) {
+  if (!frame_host_.is_bound()) {
+    std::move(done).Run(
+        static_cast<int32_t>(blink::PointerLockResult::kUnsupported));
+    return;
+  }
+  frame_host_->RequestPointerLock(user_gesture, std::move(done));
+}
+
+void RenderFrameImpl::ExitPointerLock() {
+  if (frame_host_.is_bound()) frame_host_->ExitPointerLock();
+}
+
+void RenderFrameImpl::PointerLockLost(bool by_page) {
+  if (local_frame_) blink::PointerLock::DidLose(*local_frame_, by_page);
 }
 
 void RenderFrameImpl::EnablePreferredSizeMode() {

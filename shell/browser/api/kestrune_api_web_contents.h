@@ -276,6 +276,11 @@ class WebContents : public gin::Wrappable<WebContents>,
   void PreferredSizeChanged(const gfx::Size& pref_size) override;
   void NavigationEntryCommitted(
       const content::LoadCommittedDetails& load_details) override;
+  // Pointer lock (kestrune_api_web_contents_pointer_lock.cc).
+  void RequestToLockMouse(content::WebContents* web_contents,
+                          bool user_gesture,
+                          bool last_unlocked_by_target) override;
+  void LostMouseLock() override;
 
   // FrameMessageDelegate:
   void Message(bool internal,
@@ -450,6 +455,10 @@ class WebContents : public gin::Wrappable<WebContents>,
   void UpdateHtmlFullscreenState(bool value);
   // Escape while the page is full screen: it leaves, and the key is used.
   bool HandleFullscreenKey(const content::NativeWebKeyboardEvent& event);
+  // Escape while the pointer is locked: the user takes it back, and the
+  // key is used.
+  bool HandlePointerLockKey(const content::NativeWebKeyboardEvent& event);
+  void OnPointerLockPermission(bool allowed);
   // The window left full screen by other means than the page.
   void OnWindowLeftFullscreen();
   // Preferred-size reports are asked for when loading stops.

@@ -117,6 +117,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // render_frame_host_page_events.cc: tells the renderer its page left
   // full screen; asks a main frame for its preferred size from now on.
   void FullscreenExited();
+  void PointerLockLost(bool by_page);
   void EnablePreferredSizeMode();
 
   // An associated interface the renderer asked this frame for.
@@ -180,6 +181,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
                        const std::vector<std::string>& favicon_urls) override;
   void EnterFullscreen(EnterFullscreenCallback callback) override;
   void ExitFullscreen() override;
+  void RequestPointerLock(bool user_gesture,
+                          RequestPointerLockCallback callback) override;
+  void ExitPointerLock() override;
   void SetCursor(int32_t type, mojom::CustomCursorPtr custom) override;
   void PreferredSizeChanged(int32_t width, int32_t height) override;
   void BeginFormSubmission(const std::string& url,

@@ -27,6 +27,27 @@ void RenderFrameHostImpl::FullscreenExited() {
   if (frame_.is_bound() && render_frame_live_) frame_->FullscreenExited();
 }
 
+void RenderFrameHostImpl::PointerLockLost(bool by_page) {
+  if (frame_.is_bound() && render_frame_live_) frame_->PointerLockLost(by_page);
+}
+
+void RenderFrameHostImpl::RequestPointerLock(
+    bool user_gesture,
+    RequestPointerLockCallback callback) {
+  WebContentsImpl* contents = web_contents();
+  if (!contents) {
+    std::move(callback).Run(
+        static_cast<int32_t>(blink::PointerLockResult::kUnsupported));
+    return;
+  }
+  contents->RequestPointerLock(this, user_gesture, std::move(callback));
+}
+
+void RenderFrameHostImpl::ExitPointerLock() {
+  if (WebContentsImpl* contents = web_contents())
+    contents->ExitPointerLockFromPage(this);
+}
+
 void RenderFrameHostImpl::EnablePreferredSizeMode() {
   if (frame_.is_bound() && render_frame_live_)
     frame_->EnablePreferredSizeMode();

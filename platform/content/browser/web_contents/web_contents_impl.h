@@ -137,6 +137,20 @@ class WebContentsImpl : public WebContents {
                        base::OnceCallback<void(bool granted)> done);
   void ExitFullscreenFromPage();
   void ExitFullscreen() override;
+  // web_contents_impl_pointer_lock.cc:
+  void RequestPointerLock(RenderFrameHostImpl* frame,
+                          bool user_gesture,
+                          base::OnceCallback<void(int32_t)> done);
+  void ExitPointerLockFromPage(RenderFrameHostImpl* frame);
+  void GotResponseToLockMouseRequest(blink::PointerLockResult result) override;
+  bool HasMouseLock() override;
+  void UnlockMouse() override;
+  // The lock ended (the page view already let the pointer go): the page
+  // and the delegate hear of it.
+  void PointerLockEnded(bool by_page);
+  base::OnceCallback<void(int32_t)> pending_pointer_lock_;
+  GlobalRenderFrameHostId pointer_lock_frame_;
+  bool pointer_unlocked_by_page_ = false;
   void CursorChanged(RenderFrameHostImpl* frame, const WebCursor& cursor);
   void PreferredSizeChanged(RenderFrameHostImpl* frame, const gfx::Size& size);
   base::TimeTicks last_user_activation_;

@@ -77,6 +77,14 @@ class FrameClient {
     std::move(done).Run(false);
   }
   virtual void ExitFullscreen() {}
+  // An element asks to lock the pointer: `done` hears the browser's
+  // blink::PointerLockResult (0: locked). With no browser to ask: not
+  // supported. ExitPointerLock: the page lets it go.
+  virtual void RequestPointerLock(bool user_gesture,
+                                  base::OnceCallback<void(int32_t)> done) {
+    std::move(done).Run(1);
+  }
+  virtual void ExitPointerLock() {}
   // The user copied the page's selected text.
   virtual void WriteTextToClipboard(const std::string& text) {}
   virtual bool RunConfirm(const std::string& message) { return false; }
