@@ -121,6 +121,11 @@ class RenderFrameImpl : public RenderFrame,
                           base::OnceCallback<void(int32_t)> done) override;
   void ExitPointerLock() override;
   void PointerLockLost(bool by_page) override;
+  void RequestMediaStream(
+      const MediaRequest& request,
+      base::OnceCallback<void(int, std::vector<MediaDevice>)> done) override;
+  void EnumerateMediaDevices(
+      base::OnceCallback<void(std::vector<MediaDevice>)> done) override;
   void RemoteWindowClosed(int32_t window_id) override;
   void DeliverWindowMessage(int32_t source_window_id,
                             const std::vector<uint8_t>& data,

@@ -49,6 +49,57 @@ void RenderFrameImpl::PointerLockLost(bool by_page) {
   if (local_frame_) blink::PointerLock::DidLose(*local_frame_, by_page);
 }
 
+namespace {
+
+std::vector<blink::FrameClient::MediaDevice> FromEntries(
+    std::vector<mojom::MediaDeviceEntryPtr> entries) {
+  std::vector<blink::FrameClient::MediaDevice> out;
+  for (auto& entry : entries) {
+    if (!entry) continue;
+    out.push_back({entry->type, std::move(entry->id), std::move(entry->name)});
+  }
+  return out;
+}
+
+}  // namespace
+
+void RenderFrameImpl::RequestMediaStream(
+    const MediaRequest& request,
+    base::OnceCallback<void(int, std::vector<MediaDevice>)> done) {
+  if (!frame_host_.is_bound()) {
+    std::move(done).Run(12, {});
+    return;
+  }
+  auto params = std::make_unique<mojom::MediaStreamRequestParams>();
+  params->audio_type = request.audio_type;
+  params->video_type = request.video_type;
+  params->audio_device_id = request.audio_device_id;
+  params->video_device_id = request.video_device_id;
+  params->user_gesture = request.user_gesture;
+  frame_host_->RequestMediaStream(
+      std::move(params),
+      base::BindOnce(
+          [](base::OnceCallback<void(int, std::vector<MediaDevice>)> done,
+             int32_t result, std::vector<mojom::MediaDeviceEntryPtr> devices) {
+            std::move(done).Run(result, FromEntries(std::move(devices)));
+          },
+          std::move(done)));
+}
+
+void RenderFrameImpl::EnumerateMediaDevices(
+    base::OnceCallback<void(std::vector<MediaDevice>)> done) {
+  if (!frame_host_.is_bound()) {
+    std::move(done).Run({});
+    return;
+  }
+  frame_host_->EnumerateMediaDevices(base::BindOnce(
+      [](base::OnceCallback<void(std::vector<MediaDevice>)> done,
+         std::vector<mojom::MediaDeviceEntryPtr> devices) {
+        std::move(done).Run(FromEntries(std::move(devices)));
+      },
+      std::move(done)));
+}
+
 void RenderFrameImpl::EnablePreferredSizeMode() {
   preferred_size_mode_ = true;
   // Told again even if the size stayed what it was.

@@ -184,6 +184,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void RequestPointerLock(bool user_gesture,
                           RequestPointerLockCallback callback) override;
   void ExitPointerLock() override;
+  void RequestMediaStream(mojom::MediaStreamRequestParamsPtr params,
+                          RequestMediaStreamCallback callback) override;
+  void EnumerateMediaDevices(EnumerateMediaDevicesCallback callback) override;
   void SetCursor(int32_t type, mojom::CustomCursorPtr custom) override;
   void PreferredSizeChanged(int32_t width, int32_t height) override;
   void BeginFormSubmission(const std::string& url,

@@ -15,6 +15,7 @@
 #include "content/public/browser/child_process_handle.h"
 #include "content/public/browser/global_routing_id.h"
 #include "content/public/browser/navigation_details.h"
+#include "content/public/browser/media_stream_request.h"
 #include "content/public/browser/web_contents.h"
 #include "content/public/common/web_cursor.h"
 #include "ui/gfx/geometry/rect.h"
@@ -137,6 +138,15 @@ class WebContentsImpl : public WebContents {
                        base::OnceCallback<void(bool granted)> done);
   void ExitFullscreenFromPage();
   void ExitFullscreen() override;
+  // web_contents_impl_media.cc: a frame's capture requests and its list
+  // of devices.
+  void RequestMediaStream(RenderFrameHostImpl* frame,
+                          MediaStreamRequest request,
+                          MediaResponseCallback callback);
+  void EnumerateMediaDevices(
+      RenderFrameHostImpl* frame,
+      base::OnceCallback<void(std::vector<blink::mojom::MediaStreamDevice>)>
+          callback);
   // web_contents_impl_pointer_lock.cc:
   void RequestPointerLock(RenderFrameHostImpl* frame,
                           bool user_gesture,
