@@ -121,6 +121,7 @@ class RenderFrameImpl : public RenderFrame,
                           base::OnceCallback<void(int32_t)> done) override;
   void ExitPointerLock() override;
   void PointerLockLost(bool by_page) override;
+  void RequestWindowRect(int kind, int x, int y) override;
   void RequestMediaStream(
       const MediaRequest& request,
       base::OnceCallback<void(int, std::vector<MediaDevice>)> done) override;

@@ -100,6 +100,11 @@ void RenderFrameImpl::EnumerateMediaDevices(
       std::move(done)));
 }
 
+void RenderFrameImpl::RequestWindowRect(int kind, int x, int y) {
+  if (!parent_ && frame_host_.is_bound())
+    frame_host_->RequestWindowRect(kind, x, y);
+}
+
 void RenderFrameImpl::EnablePreferredSizeMode() {
   preferred_size_mode_ = true;
   // Told again even if the size stayed what it was.

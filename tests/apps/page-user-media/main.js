@@ -5,7 +5,8 @@
 // the media types and the page's origin), then (for the screen) the
 // display-media handler; a granted request gives a stream with a track per
 // device, a refused one NotAllowedError, and a device the machine does not
-// have NotFoundError.
+// have NotFoundError. webContents.getMediaSourceId names a page another
+// page may capture.
 const assert = require('node:assert');
 const http = require('node:http');
 const { BrowserWindow, session } = require('kestrune');
@@ -14,7 +15,8 @@ const { withTimeout, runWhenReady } = require('../support/gui');
 runWhenReady(async () => {
   const server = http.createServer((req, res) => {
     res.setHeader('Content-Type', 'text/html');
-    res.end('<!doctype html><title>capture</title><p>capture</p>');
+    const title = req.url.slice(1).replace('.html', '');
+    res.end(`<!doctype html><title>${title === 'page' ? 'capture' : title}</title><p>page</p>`);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;
@@ -112,8 +114,33 @@ runWhenReady(async () => {
   assert.strictEqual(await gdm(true), 'NotAllowedError');
   assert.deepStrictEqual(chosen, []);
 
-  session.defaultSession.setPermissionRequestHandler(null);
   session.defaultSession.setDisplayMediaRequestHandler(null);
+  answer = true;
+
+  // Another page captured by its media source id: only the page the id
+  // was made for may use it, and only once.
+  const other = new BrowserWindow({ show: false, width: 200, height: 100 });
+  await withTimeout(other.loadURL(`${origin}/other.html`), 'the other page');
+  const third = new BrowserWindow({ show: false, width: 200, height: 100 });
+  await withTimeout(third.loadURL(`${origin}/third.html`), 'the third page');
+  const tab = (wc, id) => withTimeout(wc.executeJavaScript(`navigator.mediaDevices
+    .getUserMedia({ video: { mandatory: { chromeMediaSource: 'tab',
+      chromeMediaSourceId: ${JSON.stringify(id)} } } })
+    .then((s) => s.getTracks().map((t) => [t.kind, t.label]), (e) => e.name)`),
+  'tab capture');
+  assert.throws(() => other.webContents.getMediaSourceId({}),
+    { name: 'TypeError', message: 'requestWebContents must be a WebContents' });
+  const id = other.webContents.getMediaSourceId(contents);
+  assert.match(id, /^[A-Za-z0-9+/=]{32,}$/);
+  assert.notStrictEqual(other.webContents.getMediaSourceId(contents), id);
+  assert.strictEqual(await tab(third.webContents, id), 'AbortError');
+  assert.deepStrictEqual(await tab(contents, id), [['video', 'other']]);
+  assert.strictEqual(await tab(contents, id), 'AbortError');
+  assert.strictEqual(await tab(contents, 'made-up'), 'AbortError');
+  other.destroy();
+  third.destroy();
+
+  session.defaultSession.setPermissionRequestHandler(null);
   win.destroy();
   server.close();
 });

@@ -187,6 +187,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void RequestMediaStream(mojom::MediaStreamRequestParamsPtr params,
                           RequestMediaStreamCallback callback) override;
   void EnumerateMediaDevices(EnumerateMediaDevicesCallback callback) override;
+  void RequestWindowRect(int32_t kind, int32_t x, int32_t y) override;
   void SetCursor(int32_t type, mojom::CustomCursorPtr custom) override;
   void PreferredSizeChanged(int32_t width, int32_t height) override;
   void BeginFormSubmission(const std::string& url,

@@ -136,6 +136,18 @@ void RenderFrameHostImpl::EnumerateMediaDevices(
                 std::move(callback)));
 }
 
+void RenderFrameHostImpl::RequestWindowRect(int32_t kind, int32_t x,
+                                            int32_t y) {
+  if (kind < 0 || kind > 3) {
+    mojo::ReportBadMessage("a window request no page can make");
+    return;
+  }
+  // Only a main frame moves its window.
+  if (GetParent()) return;
+  if (WebContentsImpl* contents = web_contents())
+    contents->RequestWindowRect(this, kind, x, y);
+}
+
 void RenderFrameHostImpl::EnablePreferredSizeMode() {
   if (frame_.is_bound() && render_frame_live_)
     frame_->EnablePreferredSizeMode();

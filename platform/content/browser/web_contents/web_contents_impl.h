@@ -147,6 +147,9 @@ class WebContentsImpl : public WebContents {
       RenderFrameHostImpl* frame,
       base::OnceCallback<void(std::vector<blink::mojom::MediaStreamDevice>)>
           callback);
+  // window.moveTo/moveBy/resizeTo/resizeBy of the main frame: the bounds
+  // it asks for, from its window's, to the delegate.
+  void RequestWindowRect(RenderFrameHostImpl* frame, int kind, int x, int y);
   // web_contents_impl_pointer_lock.cc:
   void RequestPointerLock(RenderFrameHostImpl* frame,
                           bool user_gesture,

@@ -205,6 +205,9 @@ class WebContentsDelegate {
                                       const OpenURLParams& params) {
     return nullptr;
   }
+  // A script asked for other bounds of the page's window (on the screen,
+  // frame included).
+  virtual void SetContentsBounds(WebContents* source, const gfx::Rect& bounds) {}
   // A script asked for the page's window to come to the front.
   virtual void ActivateContents(WebContents* contents) {}
   // Every file below `path`, for a folder the page already has.

@@ -85,6 +85,9 @@ class FrameClient {
     std::move(done).Run(1);
   }
   virtual void ExitPointerLock() {}
+  // window.moveTo (kind 0), moveBy (1), resizeTo (2), resizeBy (3) of a
+  // main frame.
+  virtual void RequestWindowRect(int kind, int x, int y) {}
   // A capture source asked for by getUserMedia() or getDisplayMedia():
   // `done` hears the browser's blink::mojom::MediaStreamRequestResult and
   // the devices of the stream. With no browser to ask: not supported (12).
