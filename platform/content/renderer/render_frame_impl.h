@@ -121,6 +121,8 @@ class RenderFrameImpl : public RenderFrame,
                           base::OnceCallback<void(int32_t)> done) override;
   void ExitPointerLock() override;
   void PointerLockLost(bool by_page) override;
+  void SetPageFocus(bool focused) override;
+  void InnerPageFocused() override;
   void RequestWindowRect(int kind, int x, int y) override;
   void RequestMediaStream(
       const MediaRequest& request,
@@ -274,6 +276,8 @@ class RenderFrameImpl : public RenderFrame,
 
   mojo::AssociatedReceiver<mojom::Frame> frame_receiver_{this};
   mojo::AssociatedRemote<mojom::FrameHost> frame_host_;
+  // Main frames: whether the page's view has the keyboard focus.
+  bool page_focused_ = false;
   // Bound on the frame's first hint.
   mojo::AssociatedRemote<network_hints::mojom::NetworkHintsHandler>
       network_hints_;

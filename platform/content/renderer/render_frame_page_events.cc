@@ -3,7 +3,12 @@
 // pointer and the size the document would like.
 #include <utility>
 
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/public/common/input/pointer_lock_result.h"
 #include "blink/renderer/core/fullscreen/fullscreen.h"
@@ -98,6 +103,39 @@ void RenderFrameImpl::EnumerateMediaDevices(
         std::move(done).Run(FromEntries(std::move(devices)));
       },
       std::move(done)));
+}
+
+void RenderFrameImpl::SetPageFocus(bool focused) {
+  if (parent_ || !local_frame_ || page_focused_ == focused) return;
+  page_focused_ = focused;
+  // The window of the focused frame hears it; the page's frames all share
+  // the one focus, so it is the main frame's window unless an iframe holds
+  // it.
+  blink::LocalFrame* frame = local_frame_.get();
+  for (;;) {
+    blink::Document* document = frame->GetDocument();
+    blink::Element* focused_element =
+        document ? document->FocusedElement() : nullptr;
+    if (!focused_element || !focused_element->HasTagName("iframe")) break;
+    blink::LocalFrame* child =
+        static_cast<blink::HTMLIFrameElement*>(focused_element)->content_frame();
+    if (!child || child->IsDetached()) break;
+    frame = child;
+  }
+  if (blink::LocalDOMWindow* window = frame->DomWindow()) {
+    scoped_refptr<blink::Event> event =
+        blink::Event::Create(focused ? "focus" : "blur", blink::EventInit());
+    event->SetTrusted(true);
+    window->DispatchEvent(*event);
+  }
+}
+
+void RenderFrameImpl::InnerPageFocused() {
+  if (!local_frame_ || local_frame_->IsDetached()) return;
+  if (blink::HTMLIFrameElement* owner = local_frame_->Owner()) {
+    // The element need not be focusable by script: its page is.
+    if (owner->isConnected()) owner->GetDocument().SetFocusedElement(owner);
+  }
 }
 
 void RenderFrameImpl::RequestWindowRect(int kind, int x, int y) {

@@ -92,6 +92,10 @@ class PageView : public views::View,
   void set_pointer_lock_lost_callback(base::RepeatingClosure callback) {
     pointer_lock_lost_callback_ = std::move(callback);
   }
+  // Told when the view gets (true) or loses (false) the keyboard focus.
+  void set_focus_callback(base::RepeatingCallback<void(bool)> callback) {
+    focus_callback_ = std::move(callback);
+  }
   // Told each time a new frame is shown.
   void set_frame_callback(base::RepeatingClosure callback) {
     frame_callback_ = std::move(callback);
@@ -147,6 +151,8 @@ class PageView : public views::View,
  protected:
   void OnBoundsChanged(const gfx::Rect& previous_bounds) override;
   void OnPaint(gfx::Canvas* canvas) override;
+  void OnFocus() override;
+  void OnBlur() override;
 
  private:
   class PointerLockHandler;
@@ -201,6 +207,7 @@ class PageView : public views::View,
   std::optional<gfx::Point> last_mouse_root_;
   std::unique_ptr<PointerLockHandler> pointer_lock_;
   base::RepeatingClosure pointer_lock_lost_callback_;
+  base::RepeatingCallback<void(bool)> focus_callback_;
   base::WeakPtrFactory<PageView> weak_factory_{this};
 };
 

@@ -155,6 +155,16 @@ PageView::~PageView() {
   pointer_lock_.reset();
 }
 
+void PageView::OnFocus() {
+  if (focus_callback_) focus_callback_.Run(true);
+}
+
+void PageView::OnBlur() {
+  // A page without the keyboard keeps no lock on the pointer.
+  if (pointer_lock_) PointerLockLost();
+  if (focus_callback_) focus_callback_.Run(false);
+}
+
 bool PageView::LockPointer() {
   if (pointer_lock_) return true;
   views::Widget* widget = GetWidget();

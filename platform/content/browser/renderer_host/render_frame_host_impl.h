@@ -104,6 +104,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
 
   // Main frames: tells the renderer whether the page is hidden.
   void SetPageHidden(bool hidden);
+  void SetPageFocus(bool focused);
+  void InnerPageFocused();
   // render_frame_host_page_ops.cc: finding text and editing commands in
   // the frame's renderer. `done` is dropped when the renderer goes.
   using FindCallback = base::OnceCallback<

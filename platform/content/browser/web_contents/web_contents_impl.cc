@@ -476,6 +476,16 @@ views::View* WebContentsImpl::GetPageView() {
             page->delegate_->HandleKeyboardEvent(page.get(), event);
         },
         weak_factory_.GetWeakPtr()));
+    page_view_->set_focus_callback(base::BindRepeating(
+        [](base::WeakPtr<WebContentsImpl> page, bool focused) {
+          if (!page || page->being_destroyed_) return;
+          page->page_focused_ = focused;
+          if (auto* frame = static_cast<RenderFrameHostImpl*>(
+                  page->GetPrimaryMainFrame()))
+            frame->SetPageFocus(focused);
+          if (focused) page->TellOuterPageOfFocus();
+        },
+        weak_factory_.GetWeakPtr()));
     page_view_->set_pointer_lock_lost_callback(base::BindRepeating(
         &WebContentsImpl::PointerLockEnded, base::Unretained(this), false));
     UpdateZoom();
@@ -503,6 +513,8 @@ void WebContentsImpl::ConnectPageView() {
     PointerLockEnded(false);
   }
   page_view_frame_ = frame->GetGlobalId();
+  // The new document learns whether its page has the keyboard.
+  if (page_focused_) frame->SetPageFocus(true);
   mojo::AssociatedRemote<blink::mojom::FrameWidgetConnector> connector;
   frame->GetRemoteAssociatedInterfaces()->GetInterface(&connector);
   mojo::PendingRemote<blink::mojom::FrameWidget> widget;

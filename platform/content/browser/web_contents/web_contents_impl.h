@@ -164,6 +164,8 @@ class WebContentsImpl : public WebContents {
   base::OnceCallback<void(int32_t)> pending_pointer_lock_;
   GlobalRenderFrameHostId pointer_lock_frame_;
   bool pointer_unlocked_by_page_ = false;
+  // Whether the page view has the keyboard focus (a new main frame is told).
+  bool page_focused_ = false;
   void CursorChanged(RenderFrameHostImpl* frame, const WebCursor& cursor);
   void PreferredSizeChanged(RenderFrameHostImpl* frame, const gfx::Size& size);
   base::TimeTicks last_user_activation_;
@@ -259,6 +261,9 @@ class WebContentsImpl : public WebContents {
     int frame_tree_node_id;
   };
   void PlaceInnerPage(const InnerPage& inner);
+  // An inner page took the keyboard: the outer page's frame that shows it
+  // focuses its element.
+  void TellOuterPageOfFocus();
   void PlaceInnerPages();
   // Detaches the inner pages shown at `frame_tree_node_id` (-1: all).
   void DetachInnerPagesAt(int frame_tree_node_id);
