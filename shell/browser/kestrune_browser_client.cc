@@ -571,6 +571,21 @@ void KestruneBrowserClient::SelectClientCertificate(
   std::move(callback).Run(std::nullopt);
 }
 
+void KestruneBrowserClient::GetMediaDeviceIDSalt(
+    content::RenderFrameHost* frame,
+    base::OnceCallback<void(bool allowed, const std::string& salt)> callback) {
+  content::WebContents* contents =
+      frame ? content::WebContents::FromRenderFrameHost(frame) : nullptr;
+  auto* context = contents ? static_cast<KestruneBrowserContext*>(
+                                 contents->GetBrowserContext())
+                           : nullptr;
+  if (!context) {
+    std::move(callback).Run(false, std::string());
+    return;
+  }
+  std::move(callback).Run(true, context->GetMediaDeviceIDSalt());
+}
+
 bool KestruneBrowserClient::CanCreateWindow(
     content::RenderFrameHost* opener,
     const GURL& opener_url,

@@ -124,6 +124,12 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
                                content::WebContents* web_contents,
                                const std::string& host_and_port,
                                ClientCertificateCallback callback) override;
+  // Persistent device ids are always allowed: the salt of the frame's
+  // session.
+  void GetMediaDeviceIDSalt(
+      content::RenderFrameHost* frame,
+      base::OnceCallback<void(bool allowed, const std::string& salt)> callback)
+      override;
   bool CanCreateWindow(content::RenderFrameHost* opener,
                        const GURL& opener_url,
                        const GURL& opener_top_level_frame_url,

@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "base/functional/bind.h"
+#include "base/strings/utf_string_conversions.h"
 #include "content/public/browser/desktop_media_id.h"
+#include "content/public/browser/desktop_streams_registry.h"
+#include "content/public/browser/web_contents.h"
+#include "content/public/browser/web_contents_media_capture_id.h"
 #include "content/public/browser/media_stream_devices_controller.h"
 #include "content/public/browser/render_frame_host.h"
 #include "shell/browser/kestrune_browser_context.h"
@@ -56,8 +60,39 @@ void OnMediaPermission(const content::MediaStreamRequest& request,
     blink::mojom::StreamDevices devices;
     if (audio == MediaStreamType::GUM_TAB_AUDIO_CAPTURE)
       devices.audio_device = MediaStreamDevice(audio, "", "");
-    if (video == MediaStreamType::GUM_TAB_VIDEO_CAPTURE)
-      devices.video_device = MediaStreamDevice(video, "", "");
+    if (video == MediaStreamType::GUM_TAB_VIDEO_CAPTURE) {
+      // A page named by webContents.getMediaSourceId: only the frame the id
+      // was made for gets it (an id is no key to another page's pixels).
+      std::string source;
+      std::string name;
+      if (!request.requested_video_device_id.empty()) {
+        content::RenderFrameHost* frame = content::RenderFrameHost::FromID(
+            request.render_process_id, request.render_frame_id);
+        std::optional<std::string> found =
+            frame ? content::DesktopStreamsRegistry::GetInstance()
+                        ->RequestMediaForStreamId(
+                            request.requested_video_device_id,
+                            request.render_process_id, request.render_frame_id,
+                            frame->GetLastCommittedOrigin())
+                  : std::nullopt;
+        if (!found)
+          return Answer(std::move(callback),
+                        MediaStreamRequestResult::INVALID_STATE);
+        source = *found;
+        if (auto id = content::WebContentsMediaCaptureId::Parse(source)) {
+          content::RenderFrameHost* captured = content::RenderFrameHost::FromID(
+              id->render_process_id, id->main_render_frame_id);
+          content::WebContents* contents =
+              captured ? content::WebContents::FromRenderFrameHost(captured)
+                       : nullptr;
+          if (!contents)
+            return Answer(std::move(callback),
+                          MediaStreamRequestResult::TAB_CAPTURE_FAILURE);
+          name = base::UTF16ToUTF8(contents->GetTitle());
+        }
+      }
+      devices.video_device = MediaStreamDevice(video, source, name);
+    }
     if (audio == MediaStreamType::GUM_DESKTOP_AUDIO_CAPTURE)
       devices.audio_device = MediaStreamDevice(audio, "loopback", "System Audio");
     if (video == MediaStreamType::GUM_DESKTOP_VIDEO_CAPTURE) {

@@ -27,6 +27,8 @@ void CopyMouse(const blink::WebMouseEvent& from, blink::mojom::InputEvent* to) {
   to->screen_y = from.PositionInScreen().y();
   to->button = static_cast<int32_t>(from.button);
   to->click_count = from.click_count;
+  to->movement_x = from.movement_x;
+  to->movement_y = from.movement_y;
 }
 
 void CopyMouse(const blink::mojom::InputEvent& from, blink::WebMouseEvent* to) {
@@ -37,6 +39,11 @@ void CopyMouse(const blink::mojom::InputEvent& from, blink::WebMouseEvent* to) {
                    ? static_cast<blink::WebMouseEvent::Button>(from.button)
                    : blink::WebMouseEvent::Button::kNoButton;
   to->click_count = std::clamp(from.click_count, 0, 3);
+  // No pointer moves further than this in one event; a renderer has no
+  // use for more.
+  constexpr int32_t kMaxMovement = 1 << 16;
+  to->movement_x = std::clamp(from.movement_x, -kMaxMovement, kMaxMovement);
+  to->movement_y = std::clamp(from.movement_y, -kMaxMovement, kMaxMovement);
 }
 
 }  // namespace

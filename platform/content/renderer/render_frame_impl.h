@@ -117,6 +117,18 @@ class RenderFrameImpl : public RenderFrame,
   void EnablePreferredSizeMode() override;
   void EnterFullscreen(base::OnceCallback<void(bool granted)> done) override;
   void ExitFullscreen() override;
+  void RequestPointerLock(bool user_gesture,
+                          base::OnceCallback<void(int32_t)> done) override;
+  void ExitPointerLock() override;
+  void PointerLockLost(bool by_page) override;
+  void SetPageFocus(bool focused) override;
+  void InnerPageFocused() override;
+  void RequestWindowRect(int kind, int x, int y) override;
+  void RequestMediaStream(
+      const MediaRequest& request,
+      base::OnceCallback<void(int, std::vector<MediaDevice>)> done) override;
+  void EnumerateMediaDevices(
+      base::OnceCallback<void(std::vector<MediaDevice>)> done) override;
   void RemoteWindowClosed(int32_t window_id) override;
   void DeliverWindowMessage(int32_t source_window_id,
                             const std::vector<uint8_t>& data,
@@ -264,6 +276,8 @@ class RenderFrameImpl : public RenderFrame,
 
   mojo::AssociatedReceiver<mojom::Frame> frame_receiver_{this};
   mojo::AssociatedRemote<mojom::FrameHost> frame_host_;
+  // Main frames: whether the page's view has the keyboard focus.
+  bool page_focused_ = false;
   // Bound on the frame's first hint.
   mojo::AssociatedRemote<network_hints::mojom::NetworkHintsHandler>
       network_hints_;

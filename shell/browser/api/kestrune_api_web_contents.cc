@@ -1315,6 +1315,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
   FillPageOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);
   FillGuestMethods(isolate, prototype);
+  FillMediaMethods(isolate, prototype);
   FillSurfaceOperations(isolate, prototype);
   FillPrintingOperations(isolate, prototype);
 }

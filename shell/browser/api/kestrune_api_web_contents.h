@@ -276,6 +276,14 @@ class WebContents : public gin::Wrappable<WebContents>,
   void PreferredSizeChanged(const gfx::Size& pref_size) override;
   void NavigationEntryCommitted(
       const content::LoadCommittedDetails& load_details) override;
+  // The bounds a page asks its window for (kestrune_api_web_contents_bounds.cc).
+  void SetContentsBounds(content::WebContents* source,
+                         const gfx::Rect& bounds) override;
+  // Pointer lock (kestrune_api_web_contents_pointer_lock.cc).
+  void RequestToLockMouse(content::WebContents* web_contents,
+                          bool user_gesture,
+                          bool last_unlocked_by_target) override;
+  void LostMouseLock() override;
 
   // FrameMessageDelegate:
   void Message(bool internal,
@@ -425,6 +433,10 @@ class WebContents : public gin::Wrappable<WebContents>,
   uint32_t find_request_id_ = 0;
 
   // Webview guests (kestrune_api_web_contents_guest.cc).
+  // kestrune_api_web_contents_media.cc
+  static void FillMediaMethods(v8::Isolate* isolate,
+                               v8::Local<v8::ObjectTemplate> prototype);
+  std::string GetMediaSourceIdFor(gin_helper::Arguments* args);
   static void FillGuestMethods(v8::Isolate* isolate,
                                v8::Local<v8::ObjectTemplate> prototype);
   // For a guest (kind webview): the embedder of `options`, its delegate.
@@ -452,6 +464,10 @@ class WebContents : public gin::Wrappable<WebContents>,
   void UpdateHtmlFullscreenState(bool value);
   // Escape while the page is full screen: it leaves, and the key is used.
   bool HandleFullscreenKey(const content::NativeWebKeyboardEvent& event);
+  // Escape while the pointer is locked: the user takes it back, and the
+  // key is used.
+  bool HandlePointerLockKey(const content::NativeWebKeyboardEvent& event);
+  void OnPointerLockPermission(bool allowed);
   // The window left full screen by other means than the page.
   void OnWindowLeftFullscreen();
   // Preferred-size reports are asked for when loading stops.

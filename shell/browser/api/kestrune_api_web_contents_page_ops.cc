@@ -108,7 +108,7 @@ content::KeyboardEventProcessingResult WebContents::PreHandleKeyboardEvent(
     content::WebContents* source,
     const content::NativeWebKeyboardEvent& event) {
   using Type = blink::WebInputEvent::Type;
-  if (HandleFullscreenKey(event))
+  if (HandlePointerLockKey(event) || HandleFullscreenKey(event))
     return content::KeyboardEventProcessingResult::HANDLED;
   // Characters never reach the application here: only the keys.
   if (event.GetType() != Type::kRawKeyDown && event.GetType() != Type::kKeyUp)

@@ -67,11 +67,14 @@ base::TimeTicks EventTime() {
 
 }  // namespace
 
-PageView::PageView() {
-  SetFocusBehavior(FocusBehavior::ALWAYS);
-}
+// PageView() and ~PageView() are in page_view_pointer_lock.cc, where its
+// lock handler is known.
 
-PageView::~PageView() = default;
+
+// static
+int PageView::ModifiersOf(int flags) {
+  return ModifiersFromFlags(flags);
+}
 
 const char* PageView::GetClassName() const {
   return "PageView";
@@ -220,6 +223,11 @@ void PageView::SendMouse(int type, const ui::MouseEvent& event, int button) {
                           event.root_location().y());
   web.button = static_cast<blink::WebMouseEvent::Button>(button);
   web.click_count = event.click_count();
+  if (last_mouse_root_ && type == static_cast<int>(Type::kMouseMove)) {
+    web.movement_x = event.root_location().x() - last_mouse_root_->x();
+    web.movement_y = event.root_location().y() - last_mouse_root_->y();
+  }
+  last_mouse_root_ = event.root_location();
   SendInput(InputEventToMojom(web), type == static_cast<int>(Type::kMouseMove));
 }
 

@@ -80,6 +80,22 @@ class PageView : public views::View,
   void set_zoom_callback(base::RepeatingCallback<void(bool)> callback) {
     zoom_callback_ = std::move(callback);
   }
+  // Pointer lock (page_view_pointer_lock.cc): the view grabs the pointer
+  // of its window, hides it and from then on tells the page only how far
+  // it moves, at the place it was locked at; every button goes to the
+  // page. False when there is no window or the display refused the grab.
+  bool LockPointer();
+  void UnlockPointer();
+  bool pointer_locked() const { return pointer_lock_ != nullptr; }
+  // Told when the lock ends without UnlockPointer (the window lost the
+  // focus or was hidden, the grab was taken away).
+  void set_pointer_lock_lost_callback(base::RepeatingClosure callback) {
+    pointer_lock_lost_callback_ = std::move(callback);
+  }
+  // Told when the view gets (true) or loses (false) the keyboard focus.
+  void set_focus_callback(base::RepeatingCallback<void(bool)> callback) {
+    focus_callback_ = std::move(callback);
+  }
   // Told each time a new frame is shown.
   void set_frame_callback(base::RepeatingClosure callback) {
     frame_callback_ = std::move(callback);
@@ -137,9 +153,16 @@ class PageView : public views::View,
  protected:
   void OnBoundsChanged(const gfx::Rect& previous_bounds) override;
   void OnPaint(gfx::Canvas* canvas) override;
+  void OnFocus() override;
+  void OnBlur() override;
 
  private:
+  class PointerLockHandler;
+  friend class PointerLockHandler;
   void SendMouse(int type, const ui::MouseEvent& event, int button);
+  void PointerLockLost();
+  // The page's modifier bits of a ui event's flags.
+  static int ModifiersOf(int flags);
   // Sends `event`, or holds it back when it is a move and the renderer
   // is behind.
   // `key` is the key event sent, if it is one.
@@ -185,6 +208,12 @@ class PageView : public views::View,
   std::vector<base::OnceClosure> input_handled_callbacks_;
   double zoom_factor_ = 1;
   blink::mojom::InputEventPtr held_move_;
+  // Where the last mouse event was on the screen, for how far the next
+  // one moved.
+  std::optional<gfx::Point> last_mouse_root_;
+  std::unique_ptr<PointerLockHandler> pointer_lock_;
+  base::RepeatingClosure pointer_lock_lost_callback_;
+  base::RepeatingCallback<void(bool)> focus_callback_;
   base::WeakPtrFactory<PageView> weak_factory_{this};
 };
 

@@ -464,6 +464,14 @@ void RenderFrameHostImpl::BeforeUnloadAnswered(bool proceed) {
     std::move(pending_before_unload_).Run(proceed);
 }
 
+void RenderFrameHostImpl::SetPageFocus(bool focused) {
+  if (frame_.is_bound()) frame_->SetPageFocus(focused);
+}
+
+void RenderFrameHostImpl::InnerPageFocused() {
+  if (frame_.is_bound()) frame_->InnerPageFocused();
+}
+
 void RenderFrameHostImpl::SetPageHidden(bool hidden) {
   if (frame_.is_bound())
     frame_->SetPageHidden(hidden);

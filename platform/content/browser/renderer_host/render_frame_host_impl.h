@@ -104,6 +104,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
 
   // Main frames: tells the renderer whether the page is hidden.
   void SetPageHidden(bool hidden);
+  void SetPageFocus(bool focused);
+  void InnerPageFocused();
   // render_frame_host_page_ops.cc: finding text and editing commands in
   // the frame's renderer. `done` is dropped when the renderer goes.
   using FindCallback = base::OnceCallback<
@@ -117,6 +119,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // render_frame_host_page_events.cc: tells the renderer its page left
   // full screen; asks a main frame for its preferred size from now on.
   void FullscreenExited();
+  void PointerLockLost(bool by_page);
   void EnablePreferredSizeMode();
 
   // An associated interface the renderer asked this frame for.
@@ -180,6 +183,13 @@ class RenderFrameHostImpl : public RenderFrameHost,
                        const std::vector<std::string>& favicon_urls) override;
   void EnterFullscreen(EnterFullscreenCallback callback) override;
   void ExitFullscreen() override;
+  void RequestPointerLock(bool user_gesture,
+                          RequestPointerLockCallback callback) override;
+  void ExitPointerLock() override;
+  void RequestMediaStream(mojom::MediaStreamRequestParamsPtr params,
+                          RequestMediaStreamCallback callback) override;
+  void EnumerateMediaDevices(EnumerateMediaDevicesCallback callback) override;
+  void RequestWindowRect(int32_t kind, int32_t x, int32_t y) override;
   void SetCursor(int32_t type, mojom::CustomCursorPtr custom) override;
   void PreferredSizeChanged(int32_t width, int32_t height) override;
   void BeginFormSubmission(const std::string& url,

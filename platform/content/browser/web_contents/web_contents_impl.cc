@@ -86,6 +86,13 @@ JavaScriptDialogManager* WebContentsDelegate::GetJavaScriptDialogManager(
   return nullptr;
 }
 
+void WebContentsDelegate::RequestToLockMouse(WebContents* web_contents,
+                                             bool user_gesture,
+                                             bool last_unlocked_by_target) {
+  web_contents->GotResponseToLockMouseRequest(
+      blink::PointerLockResult::kUnsupported);
+}
+
 void WebContentsDelegate::RequestMediaAccessPermission(
     WebContents* source,
     const MediaStreamRequest& request,
@@ -469,6 +476,18 @@ views::View* WebContentsImpl::GetPageView() {
             page->delegate_->HandleKeyboardEvent(page.get(), event);
         },
         weak_factory_.GetWeakPtr()));
+    page_view_->set_focus_callback(base::BindRepeating(
+        [](base::WeakPtr<WebContentsImpl> page, bool focused) {
+          if (!page || page->being_destroyed_) return;
+          page->page_focused_ = focused;
+          if (auto* frame = static_cast<RenderFrameHostImpl*>(
+                  page->GetPrimaryMainFrame()))
+            frame->SetPageFocus(focused);
+          if (focused) page->TellOuterPageOfFocus();
+        },
+        weak_factory_.GetWeakPtr()));
+    page_view_->set_pointer_lock_lost_callback(base::BindRepeating(
+        &WebContentsImpl::PointerLockEnded, base::Unretained(this), false));
     UpdateZoom();
     ConnectPageView();
   }
@@ -488,7 +507,14 @@ void WebContentsImpl::ConnectPageView() {
     return;
   if (page_view_->is_connected() && page_view_frame_ == frame->GetGlobalId())
     return;
+  // A lock belongs to the document that had it.
+  if (page_view_->pointer_locked()) {
+    page_view_->UnlockPointer();
+    PointerLockEnded(false);
+  }
   page_view_frame_ = frame->GetGlobalId();
+  // The new document learns whether its page has the keyboard.
+  if (page_focused_) frame->SetPageFocus(true);
   mojo::AssociatedRemote<blink::mojom::FrameWidgetConnector> connector;
   frame->GetRemoteAssociatedInterfaces()->GetInterface(&connector);
   mojo::PendingRemote<blink::mojom::FrameWidget> widget;

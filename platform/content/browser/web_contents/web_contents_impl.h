@@ -15,6 +15,7 @@
 #include "content/public/browser/child_process_handle.h"
 #include "content/public/browser/global_routing_id.h"
 #include "content/public/browser/navigation_details.h"
+#include "content/public/browser/media_stream_request.h"
 #include "content/public/browser/web_contents.h"
 #include "content/public/common/web_cursor.h"
 #include "ui/gfx/geometry/rect.h"
@@ -137,6 +138,34 @@ class WebContentsImpl : public WebContents {
                        base::OnceCallback<void(bool granted)> done);
   void ExitFullscreenFromPage();
   void ExitFullscreen() override;
+  // web_contents_impl_media.cc: a frame's capture requests and its list
+  // of devices.
+  void RequestMediaStream(RenderFrameHostImpl* frame,
+                          MediaStreamRequest request,
+                          MediaResponseCallback callback);
+  void EnumerateMediaDevices(
+      RenderFrameHostImpl* frame,
+      base::OnceCallback<void(std::vector<blink::mojom::MediaStreamDevice>)>
+          callback);
+  // window.moveTo/moveBy/resizeTo/resizeBy of the main frame: the bounds
+  // it asks for, from its window's, to the delegate.
+  void RequestWindowRect(RenderFrameHostImpl* frame, int kind, int x, int y);
+  // web_contents_impl_pointer_lock.cc:
+  void RequestPointerLock(RenderFrameHostImpl* frame,
+                          bool user_gesture,
+                          base::OnceCallback<void(int32_t)> done);
+  void ExitPointerLockFromPage(RenderFrameHostImpl* frame);
+  void GotResponseToLockMouseRequest(blink::PointerLockResult result) override;
+  bool HasMouseLock() override;
+  void UnlockMouse() override;
+  // The lock ended (the page view already let the pointer go): the page
+  // and the delegate hear of it.
+  void PointerLockEnded(bool by_page);
+  base::OnceCallback<void(int32_t)> pending_pointer_lock_;
+  GlobalRenderFrameHostId pointer_lock_frame_;
+  bool pointer_unlocked_by_page_ = false;
+  // Whether the page view has the keyboard focus (a new main frame is told).
+  bool page_focused_ = false;
   void CursorChanged(RenderFrameHostImpl* frame, const WebCursor& cursor);
   void PreferredSizeChanged(RenderFrameHostImpl* frame, const gfx::Size& size);
   base::TimeTicks last_user_activation_;
@@ -232,6 +261,9 @@ class WebContentsImpl : public WebContents {
     int frame_tree_node_id;
   };
   void PlaceInnerPage(const InnerPage& inner);
+  // An inner page took the keyboard: the outer page's frame that shows it
+  // focuses its element.
+  void TellOuterPageOfFocus();
   void PlaceInnerPages();
   // Detaches the inner pages shown at `frame_tree_node_id` (-1: all).
   void DetachInnerPagesAt(int frame_tree_node_id);

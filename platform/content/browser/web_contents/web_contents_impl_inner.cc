@@ -88,6 +88,18 @@ void WebContentsImpl::PlaceInnerPages() {
   }
 }
 
+void WebContentsImpl::TellOuterPageOfFocus() {
+  WebContentsImpl* outer = outer_page_.get();
+  if (!outer) return;
+  for (const InnerPage& entry : outer->inner_pages_) {
+    if (entry.page.get() != this) continue;
+    FrameTreeNode* node =
+        FrameTreeNode::FromFrameTreeNodeId(entry.frame_tree_node_id);
+    if (RenderFrameHostImpl* frame = node ? node->current_frame_host() : nullptr)
+      frame->InnerPageFocused();
+  }
+}
+
 void WebContentsImpl::PlaceInnerPage(const InnerPage& entry) {
   WebContentsImpl* page = entry.page.get();
   FrameTreeNode* node = FrameTreeNode::FromFrameTreeNodeId(entry.frame_tree_node_id);

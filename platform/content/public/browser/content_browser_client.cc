@@ -110,6 +110,12 @@ void ContentBrowserClient::SelectClientCertificate(
   std::move(callback).Run(std::nullopt);
 }
 
+void ContentBrowserClient::GetMediaDeviceIDSalt(
+    RenderFrameHost* frame,
+    base::OnceCallback<void(bool allowed, const std::string& salt)> callback) {
+  std::move(callback).Run(false, std::string());
+}
+
 bool ContentBrowserClient::CanCreateWindow(
     RenderFrameHost* opener,
     const GURL& opener_url,

@@ -196,6 +196,12 @@ class ContentBrowserClient {
   // Whether the page of `opener` may open the window it asks for
   // (window.open, a link or form with a target); `no_javascript_access`
   // set to true keeps the opener from reaching it. The default refuses.
+  // The salt a frame's media device ids are made with (persistent ids:
+  // the same for the frame's browser context until it is reset); false
+  // when the frame gets none, and its ids are then made fresh each time.
+  virtual void GetMediaDeviceIDSalt(
+      RenderFrameHost* frame,
+      base::OnceCallback<void(bool allowed, const std::string& salt)> callback);
   virtual bool CanCreateWindow(RenderFrameHost* opener,
                                const GURL& opener_url,
                                const GURL& opener_top_level_frame_url,

@@ -10,6 +10,7 @@
 #include "base/files/file_path.h"
 #include "base/process/kill.h"
 #include "base/supports_user_data.h"
+#include "blink/public/common/input/pointer_lock_result.h"
 #include "content/public/browser/visibility.h"
 #include "url/gurl.h"
 #include "url/origin.h"
@@ -208,6 +209,14 @@ class WebContents : public base::SupportsUserData {
   // The page's full screen ended (Escape, its window left full screen):
   // every frame of it is told.
   virtual void ExitFullscreen() = 0;
+  // The delegate's answer to RequestToLockMouse: kSuccess locks the
+  // pointer for the page (when its window can grab it), anything else
+  // fails the page's request with that result.
+  virtual void GotResponseToLockMouseRequest(blink::PointerLockResult result) = 0;
+  // Whether the page has the pointer locked now; UnlockMouse takes it
+  // back (the user's Escape).
+  virtual bool HasMouseLock() = 0;
+  virtual void UnlockMouse() = 0;
   // The user (or a caller who vouches for one) acted on the page: for a
   // short while it may ask for what needs the user's asking.
   virtual void NotifyUserActivation() = 0;

@@ -170,6 +170,15 @@ class WebContentsDelegate {
   virtual bool IsFullscreenForTabOrPending(const WebContents* source) {
     return false;
   }
+  // A page asks to lock the pointer (`user_gesture`: with the user's
+  // activation; `last_unlocked_by_target`: the page itself let its last
+  // lock go). The answer goes to WebContents::GotResponseToLockMouseRequest;
+  // without a delegate that answers, the lock is refused.
+  virtual void RequestToLockMouse(WebContents* web_contents,
+                                  bool user_gesture,
+                                  bool last_unlocked_by_target);
+  // The page's pointer lock ended (Escape, the page, the window).
+  virtual void LostMouseLock() {}
   // Window opening. The engine asks first whether the delegate makes the
   // new page itself (true: the engine makes none, and the page's
   // window.open answers null).
@@ -196,6 +205,9 @@ class WebContentsDelegate {
                                       const OpenURLParams& params) {
     return nullptr;
   }
+  // A script asked for other bounds of the page's window (on the screen,
+  // frame included).
+  virtual void SetContentsBounds(WebContents* source, const gfx::Rect& bounds) {}
   // A script asked for the page's window to come to the front.
   virtual void ActivateContents(WebContents* contents) {}
   // Every file below `path`, for a folder the page already has.

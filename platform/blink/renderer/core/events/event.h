@@ -225,6 +225,7 @@ struct MouseEventInit : UIEventInit, ModifierInit {
   int button = 0;
   unsigned buttons = 0;
   scoped_refptr<EventTarget> related_target;
+  int movement_x = 0, movement_y = 0;
 };
 
 class MouseEvent : public UIEvent {
@@ -262,6 +263,8 @@ class MouseEvent : public UIEvent {
   bool metaKey() const { return init_.meta_key; }
   int button() const { return init_.button; }
   unsigned buttons() const { return init_.buttons; }
+  int movementX() const { return init_.movement_x; }
+  int movementY() const { return init_.movement_y; }
   unsigned which() const override { return init_.button + 1; }
   bool getModifierState(const std::string& key) const;
 

@@ -77,6 +77,41 @@ class FrameClient {
     std::move(done).Run(false);
   }
   virtual void ExitFullscreen() {}
+  // An element asks to lock the pointer: `done` hears the browser's
+  // blink::PointerLockResult (0: locked). With no browser to ask: not
+  // supported. ExitPointerLock: the page lets it go.
+  virtual void RequestPointerLock(bool user_gesture,
+                                  base::OnceCallback<void(int32_t)> done) {
+    std::move(done).Run(1);
+  }
+  virtual void ExitPointerLock() {}
+  // window.moveTo (kind 0), moveBy (1), resizeTo (2), resizeBy (3) of a
+  // main frame.
+  virtual void RequestWindowRect(int kind, int x, int y) {}
+  // A capture source asked for by getUserMedia() or getDisplayMedia():
+  // `done` hears the browser's blink::mojom::MediaStreamRequestResult and
+  // the devices of the stream. With no browser to ask: not supported (12).
+  struct MediaDevice {
+    int type = 0;
+    std::string id;
+    std::string name;
+  };
+  struct MediaRequest {
+    int audio_type = 0;
+    int video_type = 0;
+    std::string audio_device_id;
+    std::string video_device_id;
+    bool user_gesture = false;
+  };
+  virtual void RequestMediaStream(
+      const MediaRequest& request,
+      base::OnceCallback<void(int, std::vector<MediaDevice>)> done) {
+    std::move(done).Run(12, {});
+  }
+  virtual void EnumerateMediaDevices(
+      base::OnceCallback<void(std::vector<MediaDevice>)> done) {
+    std::move(done).Run({});
+  }
   // The user copied the page's selected text.
   virtual void WriteTextToClipboard(const std::string& text) {}
   virtual bool RunConfirm(const std::string& message) { return false; }

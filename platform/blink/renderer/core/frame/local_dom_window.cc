@@ -303,6 +303,11 @@ std::optional<std::string> LocalDOMWindow::prompt(
   return frame_->client()->RunPrompt(message, default_value);
 }
 
+void LocalDOMWindow::RequestWindowRect(int kind, int x, int y) {
+  if (!frame_ || frame_->Parent() || !frame_->client()) return;
+  frame_->client()->RequestWindowRect(kind, x, y);
+}
+
 void LocalDOMWindow::close() {
   // Only a top-level window closes; frames ignore it.
   if (!frame_ || frame_->Parent() || close_requested_)

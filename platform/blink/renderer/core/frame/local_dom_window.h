@@ -118,6 +118,13 @@ class LocalDOMWindow : public EventTarget {
   std::optional<std::string> prompt(const std::string& message,
                                     const std::string& default_value);
   void close();
+  // Asks the browser for other bounds of the page's window (main frames
+  // only; frames ignore it).
+  void moveTo(int x, int y) { RequestWindowRect(0, x, y); }
+  void moveBy(int x, int y) { RequestWindowRect(1, x, y); }
+  void resizeTo(int width, int height) { RequestWindowRect(2, width, height); }
+  void resizeBy(int x, int y) { RequestWindowRect(3, x, y); }
+  void RequestWindowRect(int kind, int x, int y);
   bool closed() const;
   const std::string& name() const { return name_; }
   void setName(const std::string& name) { name_ = name; }

@@ -199,6 +199,18 @@ class LocalFrame : public DocumentClient {
   // The user pressed a key or a mouse button on the page: for a short
   // while the page may do what needs the user's asking (a file chooser).
   void NotifyUserActivation();
+  // Whether the user acted on the page a short while ago (nothing
+  // consumed).
+  bool HasTransientUserActivation() const;
+
+  // Pointer lock of the page (core/pointer_lock), kept by its main frame:
+  // the element that has the pointer, the one waiting for the browser's
+  // answer, and whether the page let its last lock go by itself.
+  scoped_refptr<Element>& pointer_lock_element() { return pointer_lock_element_; }
+  scoped_refptr<Element>& pointer_lock_pending() { return pointer_lock_pending_; }
+  bool& pointer_lock_last_unlocked_by_page() {
+    return pointer_lock_last_unlocked_by_page_;
+  }
 
  private:
   void InstallDocument(scoped_refptr<Document> document);
@@ -226,6 +238,9 @@ class LocalFrame : public DocumentClient {
   bool detached_ = false;
   bool reporting_exception_ = false;
   base::TimeTicks last_user_activation_;
+  scoped_refptr<Element> pointer_lock_element_;
+  scoped_refptr<Element> pointer_lock_pending_;
+  bool pointer_lock_last_unlocked_by_page_ = false;
   // Proxies of the windows this frame reaches in other renderers.
   std::map<int, scoped_refptr<RemoteWindow>> remote_windows_;
   int opener_window_id_ = 0;

@@ -23,6 +23,7 @@
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/pointer_lock/pointer_lock.h"
 #include "ui/events/keycodes/dom/dom_code.h"
 #include "ui/events/keycodes/dom/dom_key.h"
 #include "ui/events/keycodes/dom/keycode_converter.h"
@@ -205,6 +206,10 @@ bool EventHandler::DispatchMouseEvent(const std::string& type,
                     ? 0
                     : static_cast<int>(event.button);
   init.related_target = related;
+  if (type == "mousemove") {
+    init.movement_x = event.movement_x;
+    init.movement_y = event.movement_y;
+  }
   // The pointer event comes first (pointerdown before mousedown...).
   PointerCapture::Dispatch(type, init, target, ButtonsOf(event.GetModifiers()) != 0);
   gfx::PointF p = event.PositionInWidget();
@@ -291,7 +296,43 @@ void EventHandler::LeaveHoveredSubframe(const WebMouseEvent& event) {
     child->GetEventHandler().HandleMouseLeave(local);
 }
 
+bool EventHandler::HandleLockedMouse(const std::string& type,
+                                     const WebMouseEvent& event,
+                                     Element& locked) {
+  // The locked element's own frame dispatches, so that the event's view
+  // and offsets are those of its document.
+  DocumentClient* client = locked.GetDocument().client();
+  if (!client) return false;
+  EventHandler& handler = static_cast<LocalFrame*>(client)->GetEventHandler();
+  scoped_refptr<Element> target(&locked);
+  const int detail = type == "mousemove" ? 0 : std::max(1, event.click_count);
+  bool cancelled = handler.DispatchMouseEvent(type, event, target.get(),
+                                              nullptr, true, true, detail);
+  if (type == "mousedown") {
+    pressed_ = target;
+    pressed_button_ = static_cast<int>(event.button);
+  } else if (type == "mouseup") {
+    scoped_refptr<Element> pressed = std::move(pressed_);
+    const int pressed_button = pressed_button_;
+    pressed_button_ = -1;
+    if (pressed == target && pressed_button == static_cast<int>(event.button) &&
+        target->isConnected()) {
+      if (event.button == WebMouseEvent::Button::kLeft)
+        handler.DispatchMouseEvent("click", event, target.get(), nullptr, true,
+                                   true, detail);
+      else if (event.button == WebMouseEvent::Button::kMiddle)
+        handler.DispatchMouseEvent("auxclick", event, target.get(), nullptr,
+                                   true, true, detail);
+    }
+  }
+  return cancelled;
+}
+
 bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
+  // While the pointer is locked the element has every move; nothing is
+  // hovered or hit.
+  if (Element* locked = PointerLock::LockedElement(frame_))
+    return HandleLockedMouse("mousemove", event, *locked);
   if (PopupMouseMove(event)) return false;
   scoped_refptr<Element> target = HitTest(event);
   WebMouseEvent local;
@@ -346,6 +387,8 @@ size_t EventHandler::TextOffsetAt(HTMLFormControlElement& control, double x,
 
 bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
   frame_.NotifyUserActivation();
+  if (Element* locked = PointerLock::LockedElement(frame_))
+    return HandleLockedMouse("mousedown", event, *locked);
   if (PopupMousePress(event)) return true;
   scoped_refptr<Element> target = HitTest(event);
   if (!target) return false;
@@ -421,6 +464,8 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
 }
 
 bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
+  if (Element* locked = PointerLock::LockedElement(frame_))
+    return HandleLockedMouse("mouseup", event, *locked);
   if (PopupMouseRelease(event)) return true;
   ControlMouseRelease();
   selecting_text_ = false;

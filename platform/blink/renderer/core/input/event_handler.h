@@ -76,6 +76,10 @@ class EventHandler {
                           Element* target, Element* related, bool bubbles,
                           bool cancelable, int detail);
   void UpdateHover(const WebMouseEvent& event, Element* target);
+  // A mouse event while the pointer is locked: to `locked` only (and a
+  // click when press and release both went there).
+  bool HandleLockedMouse(const std::string& type, const WebMouseEvent& event,
+                         Element& locked);
   // Focus for the user: commits the edits of the control losing it.
   void FocusForUser(Element* element, bool from_keyboard);
   // Text controls.

@@ -172,6 +172,9 @@ void XMLHttpRequest::Send(std::optional<std::string> body, const std::string& co
   request.mode = RequestMode::kCors;
   request.credentials = with_credentials_ ? CredentialsMode::kInclude : CredentialsMode::kSameOrigin;
   request.redirect = RedirectMode::kFollow;
+  // An asynchronous request shows its body as it comes (readyState 3,
+  // progress, the partial responseText), not only once it is all there.
+  request.stream_body = async_;
   LocalFrame* frame = window_->frame();
   if (frame)
     request.initiator = frame->origin();
