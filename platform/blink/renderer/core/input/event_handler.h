@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace blink {
 
 class Element;
+struct DragDataStore;
+struct PageDrag;
 class HTMLFormControlElement;
 class HTMLIFrameElement;
 class HTMLInputElement;
@@ -61,6 +64,16 @@ class EventHandler {
   // (core/editing/editing_commands.cc). `value` is the text the command
   // puts in. Returns whether the command did anything.
   bool ExecuteEditCommand(const std::string& command, const std::string& value);
+
+  // A drag from another program (files from the desktop) at `event`'s
+  // point: what it carries is in `store`. Each answers the operation a
+  // drop there does ("none", "copy", "link" or "move"); the drop answers
+  // what it did.
+  std::string ExternalDragOver(const WebMouseEvent& event,
+                               std::shared_ptr<DragDataStore> store);
+  void ExternalDragLeave(const WebMouseEvent& event);
+  std::string ExternalDrop(const WebMouseEvent& event,
+                           std::shared_ptr<DragDataStore> store);
 
  private:
   Element* HitTest(const WebMouseEvent& event);
@@ -112,6 +125,23 @@ class EventHandler {
   // Ctrl+C: a copy event, then (unless cancelled) the selected text onto
   // the clipboard. False when nothing is selected.
   bool CopySelection();
+
+  // Drags of the page's elements (drag_input.cc). Each returns whether
+  // the drag took the event.
+  void DragPress(Element* target, const WebMouseEvent& event);
+  bool DragMove(const WebMouseEvent& event);
+  bool DragRelease(const WebMouseEvent& event);
+  bool DragKey(const std::string& key);
+  // Fires dragenter/dragleave/dragover for the pointer at `event`, and
+  // sets the drag's operation.
+  void UpdateDragTarget(const WebMouseEvent& event);
+  // Fires drop (or dragleave when nothing would be dropped) and ends the
+  // target's side of the drag.
+  void FinishDragTarget(const WebMouseEvent& event);
+  bool DispatchDragEvent(const std::string& type, const WebMouseEvent& event,
+                         Element* target, Element* related,
+                         std::string* drop_effect);
+  std::unique_ptr<PageDrag> drag_;
 
   // Undo history (editing_commands.cc): each edit of a text control or an
   // editable element records what was there before it.
