@@ -124,6 +124,10 @@ class PageView : public views::View,
   bool OnMouseWheel(const ui::MouseWheelEvent& event) override;
   bool OnKeyPressed(const ui::KeyEvent& event) override;
   bool OnKeyReleased(const ui::KeyEvent& event) override;
+  // Drags from other programs, to the page (page_view_drop.cc).
+  int OnDragUpdated(const ui::DropData& data, const gfx::Point& point) override;
+  void OnDragExited() override;
+  int OnPerformDrop(const ui::DropData& data, const gfx::Point& point) override;
 
   // blink::mojom::FrameWidgetHost:
   void SetBuffers(uint32_t buffer_set, int32_t width, int32_t height,
@@ -179,6 +183,8 @@ class PageView : public views::View,
   int unanswered_input_ = 0;
   double zoom_factor_ = 1;
   blink::mojom::InputEventPtr held_move_;
+  // What the page last said a drop from another program would do.
+  int drag_operation_ = 0;
   base::WeakPtrFactory<PageView> weak_factory_{this};
 };
 

@@ -198,6 +198,7 @@ void DesktopWindowTreeHostLinux::Init(const Widget::InitParams& params) {
                             GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
   GtkWidget* widget = GTK_WIDGET(window_);
   gtk_widget_realize(widget);
+  EnableDrops();
 
 #ifdef GDK_WINDOWING_WAYLAND
   GdkWindow* window = gdk_window();
@@ -212,6 +213,7 @@ void DesktopWindowTreeHostLinux::Init(const Widget::InitParams& params) {
 void DesktopWindowTreeHostLinux::Destroy() {
   if (!window_)
     return;
+  EndDrag();
   GtkWindow* window = window_;
   if (!destroyed_)
     gtk_widget_destroy(GTK_WIDGET(window));  // HandleDestroy runs in here.

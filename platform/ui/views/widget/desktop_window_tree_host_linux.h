@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/base/dragdrop/drop_data.h"
 #include "ui/base/window_types.h"
 #include "ui/events/event.h"
 #include "ui/gfx/geometry/insets.h"
@@ -168,8 +169,21 @@ class DesktopWindowTreeHostLinux {
   void HandleUnmap();
   void HandleDestroy();
   void HandleActiveChanged();
+  // Drags from other programs (desktop_window_tree_host_linux_drop.cc).
+  // True when the window takes the motion or the drop.
+  bool HandleDragMotion(GdkDragContext* context, int x, int y, unsigned time);
+  void HandleDragLeave(GdkDragContext* context);
+  bool HandleDragDrop(GdkDragContext* context, int x, int y, unsigned time);
+  void HandleDragData(GdkDragContext* context,
+                      std::optional<std::string> uri_list,
+                      std::optional<std::string> text, unsigned time);
 
  private:
+  void EnableDrops();
+  // Answers the drag's source with what the window would do.
+  void ReportDragStatus(GdkDragContext* context, unsigned time);
+  void PerformDrop(GdkDragContext* context, unsigned time);
+  void EndDrag();
   void HandleConfigure(const GdkEventConfigure& configure);
   void ApplyGeometryHints(std::optional<gfx::Size> fixed_size);
   void UpdateStateFromGdk();
@@ -202,6 +216,17 @@ class DesktopWindowTreeHostLinux {
   int applied_hint_flags_ = 0;
   GdkGeometry applied_geometry_ = {};
   std::map<std::string, std::pair<std::string, std::string>> kept_properties_;
+
+  // The drag from another program over the window, what it carries once
+  // it came, and where the pointer is.
+  GdkDragContext* drag_context_ = nullptr;
+  std::optional<ui::DropData> drag_data_;
+  bool drag_data_requested_ = false;
+  bool drop_waits_for_data_ = false;
+  gfx::Point drag_point_;
+  // GTK reports a drag's leaving before its drop: the leaving counts once
+  // no drop followed.
+  unsigned drag_leave_source_ = 0;
 
   // The last press, for counting multiple clicks.
   unsigned last_click_button_ = 0;

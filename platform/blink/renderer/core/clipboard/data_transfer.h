@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
+#include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/fileapi/file.h"
 #include "blink/renderer/platform/bindings/script_wrappable.h"
