@@ -122,9 +122,15 @@ class EventHandler {
   // a drag extends it.
   void TextSelectionPress(const WebMouseEvent& event, int clicks);
   void TextSelectionDrag(const WebMouseEvent& event);
-  // Ctrl+C: a copy event, then (unless cancelled) the selected text onto
-  // the clipboard. False when nothing is selected.
-  bool CopySelection();
+  // Ctrl+C: a copy event (unless `offered` already), then (unless
+  // cancelled) the selected text onto the clipboard. False when nothing
+  // was copied.
+  bool CopySelection(bool offered = false);
+  // copy, cut or paste offered to the page first (clipboard_events.cc):
+  // true when it cancelled the event and so did the work itself.
+  // `pasted` is the clipboard's text a paste puts in.
+  bool ClipboardEventCancelled(const std::string& command,
+                               const std::string& pasted);
 
   // Drags of the page's elements (drag_input.cc). Each returns whether
   // the drag took the event.
