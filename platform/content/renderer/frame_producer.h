@@ -81,6 +81,8 @@ class FrameProducer : public blink::mojom::FrameWidget {
   void DragTargetDrop(float x, float y, float screen_x, float screen_y,
                       int32_t modifiers, blink::mojom::ExternalDragPtr drag,
                       DragTargetDropCallback callback) override;
+  void ImeSetComposition(const std::string& text) override;
+  void ImeCommitText(const std::string& text) override;
 
  private:
   static constexpr int kBufferCount = 2;

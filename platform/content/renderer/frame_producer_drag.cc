@@ -1,5 +1,6 @@
-// Drags from other programs over the page: what the browser reports of
-// them becomes the page's drag events at its main frame.
+// Drags from other programs over the page, and the text of the window's
+// input method: what the browser reports of them becomes the page's
+// events at its main frame.
 
 #include <memory>
 #include <utility>
@@ -101,6 +102,18 @@ void FrameProducer::DragTargetDrop(float x, float y, float screen_x,
                 drag->allowed_operations;
   }
   std::move(callback).Run(operation);
+  ScheduleFrame();
+}
+
+void FrameProducer::ImeSetComposition(const std::string& text) {
+  if (frame_.IsDetached()) return;
+  frame_.GetEventHandler().SetComposition(text);
+  ScheduleFrame();
+}
+
+void FrameProducer::ImeCommitText(const std::string& text) {
+  if (frame_.IsDetached()) return;
+  frame_.GetEventHandler().CommitComposition(text);
   ScheduleFrame();
 }
 

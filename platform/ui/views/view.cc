@@ -484,6 +484,14 @@ int View::OnPerformDrop(const ui::DropData& data, const gfx::Point& point) {
   return ui::kDragNone;
 }
 
+bool View::OnImeComposition(const std::string& text) {
+  return false;
+}
+
+bool View::OnImeCommit(const std::string& text) {
+  return false;
+}
+
 bool View::OnMouseWheel(const ui::MouseWheelEvent& event) {
   return false;
 }

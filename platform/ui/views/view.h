@@ -214,6 +214,11 @@ class View : public ViewTargeterDelegate, public ui::AcceleratorTarget {
   virtual void OnDragExited();
   // Returns the operation done.
   virtual int OnPerformDrop(const ui::DropData& data, const gfx::Point& point);
+  // Text from the window's input method, for the focused view (UTF-8):
+  // the text being composed (empty when the composition was given up),
+  // and text committed. Answer whether the view takes input method text.
+  virtual bool OnImeComposition(const std::string& text);
+  virtual bool OnImeCommit(const std::string& text);
 
   // ui::AcceleratorTarget:
   bool AcceleratorPressed(const ui::Accelerator& accelerator) override;

@@ -128,6 +128,8 @@ class PageView : public views::View,
   int OnDragUpdated(const ui::DropData& data, const gfx::Point& point) override;
   void OnDragExited() override;
   int OnPerformDrop(const ui::DropData& data, const gfx::Point& point) override;
+  bool OnImeComposition(const std::string& text) override;
+  bool OnImeCommit(const std::string& text) override;
 
   // blink::mojom::FrameWidgetHost:
   void SetBuffers(uint32_t buffer_set, int32_t width, int32_t height,

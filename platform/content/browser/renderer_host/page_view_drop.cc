@@ -1,6 +1,7 @@
 // Drags from other programs over a page: the page hears of the files'
 // names and types and of the text while they are dragged; the files'
 // bytes are read here (the renderer opens no file) and go with the drop.
+// And the input method's text, to the page.
 
 #include <gio/gio.h>
 
@@ -123,6 +124,18 @@ int PageView::OnPerformDrop(const ui::DropData& data, const gfx::Point& point) {
           },
           weak_factory_.GetWeakPtr(), point, screen));
   return operation;
+}
+
+bool PageView::OnImeComposition(const std::string& text) {
+  if (!widget_.is_bound()) return false;
+  widget_->ImeSetComposition(text);
+  return true;
+}
+
+bool PageView::OnImeCommit(const std::string& text) {
+  if (!widget_.is_bound()) return false;
+  widget_->ImeCommitText(text);
+  return true;
 }
 
 }  // namespace content

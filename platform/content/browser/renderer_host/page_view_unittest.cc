@@ -400,6 +400,8 @@ class FakeRenderer : public blink::mojom::FrameWidget {
                       DragTargetDropCallback callback) override {
     std::move(callback).Run(drag_answer);
   }
+  void ImeSetComposition(const std::string& text) override {}
+  void ImeCommitText(const std::string& text) override {}
   int drag_answer = 0;
   std::vector<gfx::Size> sizes;
   std::vector<std::pair<int, bool>> schedules;

@@ -199,6 +199,7 @@ void DesktopWindowTreeHostLinux::Init(const Widget::InitParams& params) {
   GtkWidget* widget = GTK_WIDGET(window_);
   gtk_widget_realize(widget);
   EnableDrops();
+  CreateInputMethod();
 
 #ifdef GDK_WINDOWING_WAYLAND
   GdkWindow* window = gdk_window();
@@ -214,6 +215,7 @@ void DesktopWindowTreeHostLinux::Destroy() {
   if (!window_)
     return;
   EndDrag();
+  DestroyInputMethod();
   GtkWindow* window = window_;
   if (!destroyed_)
     gtk_widget_destroy(GTK_WIDGET(window));  // HandleDestroy runs in here.
@@ -847,6 +849,8 @@ void DesktopWindowTreeHostLinux::DispatchInput(GdkEvent* gdk_event) {
     }
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE: {
+      if (FilterKeyThroughInputMethod(&gdk_event->key))
+        return;
       const GdkEventKey& e = gdk_event->key;
       const gunichar character = gdk_keyval_to_unicode(e.keyval);
       const ui::KeyboardCode key_code = KeyboardCodeFromGdkKeyval(e.keyval);
@@ -947,6 +951,7 @@ void DesktopWindowTreeHostLinux::HandleActiveChanged() {
   if (active == reported_active_)
     return;
   reported_active_ = active;
+  InputMethodFocus(active);
   widget_->OnNativeWidgetActivationChanged(active);
 }
 

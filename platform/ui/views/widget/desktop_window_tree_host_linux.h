@@ -23,6 +23,8 @@ namespace ui {
 class EventRewriter;
 }
 
+typedef struct _GtkIMContext GtkIMContext;
+
 namespace views {
 
 // The native window of a widget: a GtkWindow, on X11 or Wayland through
@@ -184,6 +186,13 @@ class DesktopWindowTreeHostLinux {
   void ReportDragStatus(GdkDragContext* context, unsigned time);
   void PerformDrop(GdkDragContext* context, unsigned time);
   void EndDrag();
+  // The window's input method (desktop_window_tree_host_linux_ime.cc).
+  void CreateInputMethod();
+  void DestroyInputMethod();
+  void InputMethodFocus(bool active);
+  // True when the input method took the key: it is not typed as it is.
+  bool FilterKeyThroughInputMethod(GdkEventKey* key);
+  void SendPreedit();
   void HandleConfigure(const GdkEventConfigure& configure);
   void ApplyGeometryHints(std::optional<gfx::Size> fixed_size);
   void UpdateStateFromGdk();
@@ -227,6 +236,14 @@ class DesktopWindowTreeHostLinux {
   // GTK reports a drag's leaving before its drop: the leaving counts once
   // no drop followed.
   unsigned drag_leave_source_ = 0;
+
+  GtkIMContext* im_context_ = nullptr;
+  // Within the input method's handling of a key: what it committed, and
+  // whether its composition changed.
+  bool im_filtering_ = false;
+  std::string im_commit_;
+  bool im_preedit_changed_ = false;
+  bool im_composing_ = false;
 
   // The last press, for counting multiple clicks.
   unsigned last_click_button_ = 0;

@@ -238,6 +238,10 @@ class Widget {
   int OnDragUpdated(const ui::DropData& data, const gfx::Point& point);
   void OnDragExited();
   int OnPerformDrop(const ui::DropData& data, const gfx::Point& point);
+  // The input method's text, to the focused view (widget_drop.cc); false
+  // when no view takes it.
+  bool OnImeComposition(const std::string& text);
+  bool OnImeCommit(const std::string& text);
   void OnCanActivateChanged();
   const std::vector<ui::EventHandler*>& pre_target_handlers() const {
     return pre_target_handlers_;

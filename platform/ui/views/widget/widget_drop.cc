@@ -1,6 +1,8 @@
 // Drags from other programs over a widget: offered to the view under the
-// pointer, then to its parents, until one takes drops.
+// pointer, then to its parents, until one takes drops. And the input
+// method's text, for the focused view.
 
+#include "ui/views/focus/focus_manager.h"
 #include "ui/views/view.h"
 #include "ui/views/widget/widget.h"
 #include "ui/views/window/non_client_view.h"
@@ -56,6 +58,16 @@ int Widget::OnPerformDrop(const ui::DropData& data, const gfx::Point& point) {
   gfx::Point local = point;
   View::ConvertPointFromWidget(target, &local);
   return target->OnPerformDrop(data, local) & data.allowed_operations;
+}
+
+bool Widget::OnImeComposition(const std::string& text) {
+  View* focused = focus_manager_ ? focus_manager_->GetFocusedView() : nullptr;
+  return focused && !IsClosed() && focused->OnImeComposition(text);
+}
+
+bool Widget::OnImeCommit(const std::string& text) {
+  View* focused = focus_manager_ ? focus_manager_->GetFocusedView() : nullptr;
+  return focused && !IsClosed() && focused->OnImeCommit(text);
 }
 
 }  // namespace views

@@ -192,6 +192,7 @@ void EventHandler::DocumentChanged() {
   popup_closed_for_ = nullptr;
   press_in_popup_ = false;
   drag_.reset();
+  composing_in_ = nullptr;
 }
 
 Element* EventHandler::HitTest(const WebMouseEvent& event) {
@@ -548,6 +549,13 @@ void EventHandler::FocusForUser(Element* element, bool from_keyboard) {
 }
 
 void EventHandler::FocusChanged(Element* old_focus, Element* new_focus) {
+  // A composition ends with the focus, its text as it stands.
+  if (composing_in_ && composing_in_.get() == old_focus) {
+    scoped_refptr<HTMLFormControlElement> control = composing_in_;
+    const std::string value = control->TextControlValue();
+    EndComposition(value.substr(std::min(composition_start_, value.size()),
+                                composition_length_));
+  }
   if (selecting_in_ && selecting_in_.get() != new_focus)
     selecting_in_ = nullptr;
   // The list of a select closes when the select loses focus.

@@ -48,6 +48,12 @@ class EventHandler {
   // Text committed by an input method (or typed): goes to the focused
   // text control.
   void InsertText(const std::string& text);
+  // The input method's composition (composition_input.cc): the text it
+  // composes now goes in the focused field in place of what it composed
+  // before (empty: given up), with compositionstart/update/end around;
+  // committed text ends the composition, or is typed when there was none.
+  void SetComposition(const std::string& text);
+  void CommitComposition(const std::string& text);
 
   // Moves focus to the next (or previous) element in tabindex order,
   // wrapping around. Returns whether an element got focus.
@@ -148,6 +154,14 @@ class EventHandler {
                          Element* target, Element* related,
                          std::string* drop_effect);
   std::unique_ptr<PageDrag> drag_;
+  // The field an input method composes in, and where its text is there
+  // (bytes of the value).
+  void FireComposition(const std::string& type, const std::string& data);
+  void ReplaceComposition(const std::string& text, bool composing);
+  void EndComposition(const std::string& data);
+  scoped_refptr<HTMLFormControlElement> composing_in_;
+  size_t composition_start_ = 0;
+  size_t composition_length_ = 0;
 
   // Undo history (editing_commands.cc): each edit of a text control or an
   // editable element records what was there before it.

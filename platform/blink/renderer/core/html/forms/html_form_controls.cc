@@ -182,11 +182,13 @@ std::string HTMLFormControlElement::name() const {
 }
 
 void HTMLFormControlElement::DispatchInputEvent(
-    const std::string& input_type, const std::optional<std::string>& data) {
+    const std::string& input_type, const std::optional<std::string>& data,
+    bool is_composing) {
   scoped_refptr<HTMLFormControlElement> protect(this);
   InputEventInit init;
   init.bubbles = true;
   init.composed = true;
+  init.is_composing = is_composing;
   init.input_type = input_type;
   init.data = data;
   scoped_refptr<InputEvent> input = InputEvent::Create("input", init);
@@ -200,13 +202,13 @@ void HTMLFormControlElement::DispatchInputEvent(
 
 void HTMLFormControlElement::ApplyUserEdit(
     const std::string& value, size_t caret, const std::string& input_type,
-    const std::optional<std::string>& data) {
+    const std::optional<std::string>& data, bool is_composing) {
   scoped_refptr<HTMLFormControlElement> protect(this);
   SetValueForUser(value);
   SetSelectionOffsets(caret, caret);
   edited_ = true;
   value_edited_by_user_ = true;
-  DispatchInputEvent(input_type, data);
+  DispatchInputEvent(input_type, data, is_composing);
 }
 
 void HTMLFormControlElement::CommitUserEdits() {
