@@ -73,6 +73,16 @@ class FrameProducer : public blink::mojom::FrameWidget {
                         HandleInputEventCallback callback) override;
   void ReturnBuffer(uint32_t buffer_set, uint32_t index) override;
   void SetFrameSchedule(int32_t frames_per_second, bool painting) override;
+  // Drags from other programs (frame_producer_drag.cc).
+  void DragTargetOver(float x, float y, float screen_x, float screen_y,
+                      int32_t modifiers, blink::mojom::ExternalDragPtr drag,
+                      DragTargetOverCallback callback) override;
+  void DragTargetLeave() override;
+  void DragTargetDrop(float x, float y, float screen_x, float screen_y,
+                      int32_t modifiers, blink::mojom::ExternalDragPtr drag,
+                      DragTargetDropCallback callback) override;
+  void ImeSetComposition(const std::string& text) override;
+  void ImeCommitText(const std::string& text) override;
 
  private:
   static constexpr int kBufferCount = 2;

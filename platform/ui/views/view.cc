@@ -474,6 +474,24 @@ void View::OnMouseMoved(const ui::MouseEvent& event) {}
 void View::OnMouseEntered(const ui::MouseEvent& event) {}
 void View::OnMouseExited(const ui::MouseEvent& event) {}
 
+int View::OnDragUpdated(const ui::DropData& data, const gfx::Point& point) {
+  return -1;
+}
+
+void View::OnDragExited() {}
+
+int View::OnPerformDrop(const ui::DropData& data, const gfx::Point& point) {
+  return ui::kDragNone;
+}
+
+bool View::OnImeComposition(const std::string& text) {
+  return false;
+}
+
+bool View::OnImeCommit(const std::string& text) {
+  return false;
+}
+
 bool View::OnMouseWheel(const ui::MouseWheelEvent& event) {
   return false;
 }

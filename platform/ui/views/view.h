@@ -11,6 +11,7 @@
 #include "base/observer_list.h"
 #include "ui/gfx/sk_color.h"
 #include "ui/base/accelerators/accelerator_target.h"
+#include "ui/base/dragdrop/drop_data.h"
 #include "ui/events/event.h"
 #include "ui/gfx/geometry/insets.h"
 #include "ui/gfx/geometry/point.h"
@@ -206,6 +207,18 @@ class View : public ViewTargeterDelegate, public ui::AcceleratorTarget {
   virtual bool OnMouseWheel(const ui::MouseWheelEvent& event);
   virtual bool OnKeyPressed(const ui::KeyEvent& event);
   virtual bool OnKeyReleased(const ui::KeyEvent& event);
+  // Drags from other programs over the view (`point` in its own
+  // coordinates). Answer the operation a drop would do (ui::DragOperation),
+  // or -1 when the view takes no drops (its parent is asked then).
+  virtual int OnDragUpdated(const ui::DropData& data, const gfx::Point& point);
+  virtual void OnDragExited();
+  // Returns the operation done.
+  virtual int OnPerformDrop(const ui::DropData& data, const gfx::Point& point);
+  // Text from the window's input method, for the focused view (UTF-8):
+  // the text being composed (empty when the composition was given up),
+  // and text committed. Answer whether the view takes input method text.
+  virtual bool OnImeComposition(const std::string& text);
+  virtual bool OnImeCommit(const std::string& text);
 
   // ui::AcceleratorTarget:
   bool AcceleratorPressed(const ui::Accelerator& accelerator) override;

@@ -89,7 +89,8 @@ runWhenReady(async () => {
     ['http://localhost:1/sw.js', {}, /^rejected SecurityError: Failed to register a ServiceWorker: The origin of the provided scriptURL \('http:\/\/localhost:1'\) does not match the current origin/],
     ['/sw.js', { scope: 'http://localhost:1/' }, /^rejected SecurityError: .*The origin of the provided scope/],
     ['/sw.js', { type: 'shared' }, /^rejected TypeError: .*is not a valid enum value of type WorkerType/],
-    ['/sw.js', { type: 'module' }, /^rejected NotSupportedError: Failed to register a ServiceWorker: Module service workers are not supported\.$/],
+    // A module worker that throws fails as a classic one does.
+    ['/throws.js', { type: 'module' }, /^rejected TypeError: .*ServiceWorker script evaluation failed$/],
   ];
   for (const [script, options, expected] of refused) {
     const got = await run(win, `await navigator.serviceWorker.register(${JSON.stringify(script)}, ${JSON.stringify(options)}); return 'registered'`);

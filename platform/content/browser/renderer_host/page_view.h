@@ -142,6 +142,12 @@ class PageView : public views::View,
   bool OnMouseWheel(const ui::MouseWheelEvent& event) override;
   bool OnKeyPressed(const ui::KeyEvent& event) override;
   bool OnKeyReleased(const ui::KeyEvent& event) override;
+  // Drags from other programs, to the page (page_view_drop.cc).
+  int OnDragUpdated(const ui::DropData& data, const gfx::Point& point) override;
+  void OnDragExited() override;
+  int OnPerformDrop(const ui::DropData& data, const gfx::Point& point) override;
+  bool OnImeComposition(const std::string& text) override;
+  bool OnImeCommit(const std::string& text) override;
 
   // blink::mojom::FrameWidgetHost:
   void SetBuffers(uint32_t buffer_set, int32_t width, int32_t height,
@@ -214,6 +220,8 @@ class PageView : public views::View,
   std::unique_ptr<PointerLockHandler> pointer_lock_;
   base::RepeatingClosure pointer_lock_lost_callback_;
   base::RepeatingCallback<void(bool)> focus_callback_;
+  // What the page last said a drop from another program would do.
+  int drag_operation_ = 0;
   base::WeakPtrFactory<PageView> weak_factory_{this};
 };
 

@@ -389,6 +389,20 @@ class FakeRenderer : public blink::mojom::FrameWidget {
   void SetFrameSchedule(int32_t frames_per_second, bool painting) override {
     schedules.push_back({frames_per_second, painting});
   }
+  void DragTargetOver(float x, float y, float screen_x, float screen_y,
+                      int32_t modifiers, blink::mojom::ExternalDragPtr drag,
+                      DragTargetOverCallback callback) override {
+    std::move(callback).Run(drag_answer);
+  }
+  void DragTargetLeave() override {}
+  void DragTargetDrop(float x, float y, float screen_x, float screen_y,
+                      int32_t modifiers, blink::mojom::ExternalDragPtr drag,
+                      DragTargetDropCallback callback) override {
+    std::move(callback).Run(drag_answer);
+  }
+  void ImeSetComposition(const std::string& text) override {}
+  void ImeCommitText(const std::string& text) override {}
+  int drag_answer = 0;
   std::vector<gfx::Size> sizes;
   std::vector<std::pair<int, bool>> schedules;
   std::vector<uint32_t> returned;

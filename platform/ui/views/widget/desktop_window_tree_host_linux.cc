@@ -198,6 +198,8 @@ void DesktopWindowTreeHostLinux::Init(const Widget::InitParams& params) {
                             GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
   GtkWidget* widget = GTK_WIDGET(window_);
   gtk_widget_realize(widget);
+  EnableDrops();
+  CreateInputMethod();
 
 #ifdef GDK_WINDOWING_WAYLAND
   GdkWindow* window = gdk_window();
@@ -212,6 +214,8 @@ void DesktopWindowTreeHostLinux::Init(const Widget::InitParams& params) {
 void DesktopWindowTreeHostLinux::Destroy() {
   if (!window_)
     return;
+  EndDrag();
+  DestroyInputMethod();
   GtkWindow* window = window_;
   if (!destroyed_)
     gtk_widget_destroy(GTK_WIDGET(window));  // HandleDestroy runs in here.
@@ -845,6 +849,8 @@ void DesktopWindowTreeHostLinux::DispatchInput(GdkEvent* gdk_event) {
     }
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE: {
+      if (FilterKeyThroughInputMethod(&gdk_event->key))
+        return;
       const GdkEventKey& e = gdk_event->key;
       const gunichar character = gdk_keyval_to_unicode(e.keyval);
       const ui::KeyboardCode key_code = KeyboardCodeFromGdkKeyval(e.keyval);
@@ -967,6 +973,7 @@ void DesktopWindowTreeHostLinux::HandleActiveChanged() {
   if (active == reported_active_)
     return;
   reported_active_ = active;
+  InputMethodFocus(active);
   widget_->OnNativeWidgetActivationChanged(active);
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/base/dragdrop/drop_data.h"
 #include "ui/base/window_types.h"
 #include "ui/events/event.h"
 #include "ui/gfx/geometry/insets.h"
@@ -21,6 +22,8 @@
 namespace ui {
 class EventRewriter;
 }
+
+typedef struct _GtkIMContext GtkIMContext;
 
 namespace views {
 
@@ -170,8 +173,28 @@ class DesktopWindowTreeHostLinux {
   void HandleUnmap();
   void HandleDestroy();
   void HandleActiveChanged();
+  // Drags from other programs (desktop_window_tree_host_linux_drop.cc).
+  // True when the window takes the motion or the drop.
+  bool HandleDragMotion(GdkDragContext* context, int x, int y, unsigned time);
+  void HandleDragLeave(GdkDragContext* context);
+  bool HandleDragDrop(GdkDragContext* context, int x, int y, unsigned time);
+  void HandleDragData(GdkDragContext* context,
+                      std::optional<std::string> uri_list,
+                      std::optional<std::string> text, unsigned time);
 
  private:
+  void EnableDrops();
+  // Answers the drag's source with what the window would do.
+  void ReportDragStatus(GdkDragContext* context, unsigned time);
+  void PerformDrop(GdkDragContext* context, unsigned time);
+  void EndDrag();
+  // The window's input method (desktop_window_tree_host_linux_ime.cc).
+  void CreateInputMethod();
+  void DestroyInputMethod();
+  void InputMethodFocus(bool active);
+  // True when the input method took the key: it is not typed as it is.
+  bool FilterKeyThroughInputMethod(GdkEventKey* key);
+  void SendPreedit();
   void HandleConfigure(const GdkEventConfigure& configure);
   void ApplyGeometryHints(std::optional<gfx::Size> fixed_size);
   void UpdateStateFromGdk();
@@ -204,6 +227,25 @@ class DesktopWindowTreeHostLinux {
   int applied_hint_flags_ = 0;
   GdkGeometry applied_geometry_ = {};
   std::map<std::string, std::pair<std::string, std::string>> kept_properties_;
+
+  // The drag from another program over the window, what it carries once
+  // it came, and where the pointer is.
+  GdkDragContext* drag_context_ = nullptr;
+  std::optional<ui::DropData> drag_data_;
+  bool drag_data_requested_ = false;
+  bool drop_waits_for_data_ = false;
+  gfx::Point drag_point_;
+  // GTK reports a drag's leaving before its drop: the leaving counts once
+  // no drop followed.
+  unsigned drag_leave_source_ = 0;
+
+  GtkIMContext* im_context_ = nullptr;
+  // Within the input method's handling of a key: what it committed, and
+  // whether its composition changed.
+  bool im_filtering_ = false;
+  std::string im_commit_;
+  bool im_preedit_changed_ = false;
+  bool im_composing_ = false;
 
   // The last press, for counting multiple clicks.
   unsigned last_click_button_ = 0;

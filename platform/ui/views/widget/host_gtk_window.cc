@@ -3,6 +3,10 @@
 #include <gtk/gtk.h>
 #include <string.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "ui/views/widget/desktop_window_tree_host_linux.h"
 
 namespace views {
@@ -73,6 +77,43 @@ void OnNotify(GObject* object, GParamSpec* pspec) {
     host->HandleActiveChanged();
 }
 
+gboolean OnDragMotion(GtkWidget* widget, GdkDragContext* context, gint x,
+                      gint y, guint time) {
+  DesktopWindowTreeHostLinux* host = HostOf(widget);
+  return host && host->HandleDragMotion(context, x, y, time);
+}
+
+void OnDragLeave(GtkWidget* widget, GdkDragContext* context, guint time) {
+  if (DesktopWindowTreeHostLinux* host = HostOf(widget))
+    host->HandleDragLeave(context);
+}
+
+gboolean OnDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                    guint time) {
+  DesktopWindowTreeHostLinux* host = HostOf(widget);
+  return host && host->HandleDragDrop(context, x, y, time);
+}
+
+void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x,
+                        gint y, GtkSelectionData* selection, guint info,
+                        guint time) {
+  DesktopWindowTreeHostLinux* host = HostOf(widget);
+  if (!host) return;
+  std::optional<std::string> uri_list, text;
+  gchar* target = gdk_atom_name(gtk_selection_data_get_target(selection));
+  const gint length = gtk_selection_data_get_length(selection);
+  if (target && strcmp(target, "text/uri-list") == 0 && length > 0) {
+    uri_list = std::string(
+        reinterpret_cast<const char*>(gtk_selection_data_get_data(selection)),
+        static_cast<size_t>(length));
+  } else if (guchar* t = gtk_selection_data_get_text(selection)) {
+    text = std::string(reinterpret_cast<const char*>(t));
+    g_free(t);
+  }
+  g_free(target);
+  host->HandleDragData(context, std::move(uri_list), std::move(text), time);
+}
+
 void host_gtk_window_class_init(HostGtkWindowClass* klass) {
   GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
   widget_class->event = OnEvent;
@@ -80,6 +121,10 @@ void host_gtk_window_class_init(HostGtkWindowClass* klass) {
   widget_class->map = OnMap;
   widget_class->unmap = OnUnmap;
   widget_class->destroy = OnDestroy;
+  widget_class->drag_motion = OnDragMotion;
+  widget_class->drag_leave = OnDragLeave;
+  widget_class->drag_drop = OnDragDrop;
+  widget_class->drag_data_received = OnDragDataReceived;
   G_OBJECT_CLASS(klass)->notify = OnNotify;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/functional/callback.h"
 #include "base/observer_list.h"
+#include "ui/base/dragdrop/drop_data.h"
 #include "ui/base/window_types.h"
 #include "ui/compositor/compositor.h"
 #include "ui/events/event.h"
@@ -232,6 +233,15 @@ class Widget {
   void OnNativeWidgetDestroyedByHost();
   void OnMouseEvent(ui::MouseEvent* event);
   void OnKeyEvent(ui::KeyEvent* event);
+  // Drags from other programs over the window (widget_drop.cc): the view
+  // under `point` that takes drops answers.
+  int OnDragUpdated(const ui::DropData& data, const gfx::Point& point);
+  void OnDragExited();
+  int OnPerformDrop(const ui::DropData& data, const gfx::Point& point);
+  // The input method's text, to the focused view (widget_drop.cc); false
+  // when no view takes it.
+  bool OnImeComposition(const std::string& text);
+  bool OnImeCommit(const std::string& text);
   void OnCanActivateChanged();
   const std::vector<ui::EventHandler*>& pre_target_handlers() const {
     return pre_target_handlers_;
@@ -276,6 +286,8 @@ class Widget {
   // the release; the view under the pointer gets enter and exit.
   ViewTracker mouse_pressed_handler_;
   ViewTracker mouse_move_handler_;
+  // The view a drag from another program is over.
+  ViewTracker drag_target_;
   int last_cursor_component_ = -1;
 };
 

@@ -303,6 +303,8 @@ bool EventHandler::ExecuteEditCommand(const std::string& command,
   Document* document = frame_.GetDocument();
   LocalFrameView* view = frame_.View();
   if (!document) return false;
+  // The page hears of copy, cut and paste first.
+  if (ClipboardEventCancelled(command, value)) return true;
   if (command == "scrollToTop") return ScrollByKeys("Home", nullptr);
   if (command == "scrollToBottom") return ScrollByKeys("End", nullptr);
   if (HTMLFormControlElement* control = FocusedTextControl()) {
@@ -332,7 +334,7 @@ bool EventHandler::ExecuteEditCommand(const std::string& command,
     selection->removeAllRanges();
     return true;
   }
-  if (command == "copy") return CopySelection();
+  if (command == "copy") return CopySelection(/*offered=*/true);
   if (command == "centerSelection") {
     Range* range = selection->range();
     Element* at = range ? (range->startContainer()->IsElementNode()

@@ -24,6 +24,7 @@
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/pointer_lock/pointer_lock.h"
+#include "blink/renderer/core/input/drag_input.h"
 #include "ui/events/keycodes/dom/dom_code.h"
 #include "ui/events/keycodes/dom/dom_key.h"
 #include "ui/events/keycodes/dom/keycode_converter.h"
@@ -143,6 +144,15 @@ bool IsButtonLike(Element& element) {
          type == "checkbox" || type == "radio" || type == "image";
 }
 
+// A press on it may start a drag (of it or of an ancestor).
+bool IsDraggableTarget(Element* element) {
+  for (Node* n = element; n; n = n->parentNode()) {
+    if (n->IsElementNode() && IsDraggable(*static_cast<Element*>(n)))
+      return true;
+  }
+  return false;
+}
+
 bool IsReadOnly(Element& element) {
   return element.FastHasAttribute("readonly");
 }
@@ -182,6 +192,8 @@ void EventHandler::DocumentChanged() {
   dragging_range_ = nullptr;
   popup_closed_for_ = nullptr;
   press_in_popup_ = false;
+  drag_.reset();
+  composing_in_ = nullptr;
 }
 
 Element* EventHandler::HitTest(const WebMouseEvent& event) {
@@ -334,6 +346,7 @@ bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
   if (Element* locked = PointerLock::LockedElement(frame_))
     return HandleLockedMouse("mousemove", event, *locked);
   if (PopupMouseMove(event)) return false;
+  if (DragMove(event)) return true;
   scoped_refptr<Element> target = HitTest(event);
   WebMouseEvent local;
   // A drag that started in an iframe stays with it.
@@ -447,8 +460,11 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
         event.button == WebMouseEvent::Button::kLeft) {
       ControlMousePress(*target, event);
     }
+    if (event.button == WebMouseEvent::Button::kLeft)
+      DragPress(target.get(), event);
+    // A press on what may be dragged selects no text.
     if (event.button == WebMouseEvent::Button::kLeft &&
-        !IsTextEntryControl(target.get()))
+        !IsTextEntryControl(target.get()) && !IsDraggableTarget(target.get()))
       TextSelectionPress(event, detail);
   }
   popup_closed_for_ = nullptr;
@@ -469,6 +485,7 @@ bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
   if (PopupMouseRelease(event)) return true;
   ControlMouseRelease();
   selecting_text_ = false;
+  if (DragRelease(event)) return true;
   scoped_refptr<Element> target = HitTest(event);
   if (scoped_refptr<Element> owner = std::move(pressed_frame_owner_)) {
     WebMouseEvent local;
@@ -577,6 +594,13 @@ void EventHandler::FocusForUser(Element* element, bool from_keyboard) {
 }
 
 void EventHandler::FocusChanged(Element* old_focus, Element* new_focus) {
+  // A composition ends with the focus, its text as it stands.
+  if (composing_in_ && composing_in_.get() == old_focus) {
+    scoped_refptr<HTMLFormControlElement> control = composing_in_;
+    const std::string value = control->TextControlValue();
+    EndComposition(value.substr(std::min(composition_start_, value.size()),
+                                composition_length_));
+  }
   if (selecting_in_ && selecting_in_.get() != new_focus)
     selecting_in_ = nullptr;
   // The list of a select closes when the select loses focus.
@@ -919,6 +943,7 @@ bool EventHandler::HandleKeyEvent(const WebKeyboardEvent& event) {
       init.key_code = static_cast<unsigned>(event.windows_key_code);
       scoped_refptr<KeyboardEvent> down = KeyboardEvent::Create("keydown", init);
       down->SetTrusted(true);
+      if (DragKey(key)) return true;
       suppress_key_press_ = !target->DispatchEvent(*down);
       if (suppress_key_press_) return true;
       DefaultKeyAction(key, modifiers, target.get());

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 namespace blink {
 
 class Element;
+struct DragDataStore;
+struct PageDrag;
 class HTMLFormControlElement;
 class HTMLIFrameElement;
 class HTMLInputElement;
@@ -45,6 +48,12 @@ class EventHandler {
   // Text committed by an input method (or typed): goes to the focused
   // text control.
   void InsertText(const std::string& text);
+  // The input method's composition (composition_input.cc): the text it
+  // composes now goes in the focused field in place of what it composed
+  // before (empty: given up), with compositionstart/update/end around;
+  // committed text ends the composition, or is typed when there was none.
+  void SetComposition(const std::string& text);
+  void CommitComposition(const std::string& text);
 
   // Moves focus to the next (or previous) element in tabindex order,
   // wrapping around. Returns whether an element got focus.
@@ -61,6 +70,16 @@ class EventHandler {
   // (core/editing/editing_commands.cc). `value` is the text the command
   // puts in. Returns whether the command did anything.
   bool ExecuteEditCommand(const std::string& command, const std::string& value);
+
+  // A drag from another program (files from the desktop) at `event`'s
+  // point: what it carries is in `store`. Each answers the operation a
+  // drop there does ("none", "copy", "link" or "move"); the drop answers
+  // what it did.
+  std::string ExternalDragOver(const WebMouseEvent& event,
+                               std::shared_ptr<DragDataStore> store);
+  void ExternalDragLeave(const WebMouseEvent& event);
+  std::string ExternalDrop(const WebMouseEvent& event,
+                           std::shared_ptr<DragDataStore> store);
 
  private:
   Element* HitTest(const WebMouseEvent& event);
@@ -113,9 +132,40 @@ class EventHandler {
   // a drag extends it.
   void TextSelectionPress(const WebMouseEvent& event, int clicks);
   void TextSelectionDrag(const WebMouseEvent& event);
-  // Ctrl+C: a copy event, then (unless cancelled) the selected text onto
-  // the clipboard. False when nothing is selected.
-  bool CopySelection();
+  // Ctrl+C: a copy event (unless `offered` already), then (unless
+  // cancelled) the selected text onto the clipboard. False when nothing
+  // was copied.
+  bool CopySelection(bool offered = false);
+  // copy, cut or paste offered to the page first (clipboard_events.cc):
+  // true when it cancelled the event and so did the work itself.
+  // `pasted` is the clipboard's text a paste puts in.
+  bool ClipboardEventCancelled(const std::string& command,
+                               const std::string& pasted);
+
+  // Drags of the page's elements (drag_input.cc). Each returns whether
+  // the drag took the event.
+  void DragPress(Element* target, const WebMouseEvent& event);
+  bool DragMove(const WebMouseEvent& event);
+  bool DragRelease(const WebMouseEvent& event);
+  bool DragKey(const std::string& key);
+  // Fires dragenter/dragleave/dragover for the pointer at `event`, and
+  // sets the drag's operation.
+  void UpdateDragTarget(const WebMouseEvent& event);
+  // Fires drop (or dragleave when nothing would be dropped) and ends the
+  // target's side of the drag.
+  void FinishDragTarget(const WebMouseEvent& event);
+  bool DispatchDragEvent(const std::string& type, const WebMouseEvent& event,
+                         Element* target, Element* related,
+                         std::string* drop_effect);
+  std::unique_ptr<PageDrag> drag_;
+  // The field an input method composes in, and where its text is there
+  // (bytes of the value).
+  void FireComposition(const std::string& type, const std::string& data);
+  void ReplaceComposition(const std::string& text, bool composing);
+  void EndComposition(const std::string& data);
+  scoped_refptr<HTMLFormControlElement> composing_in_;
+  size_t composition_start_ = 0;
+  size_t composition_length_ = 0;
 
   // Undo history (editing_commands.cc): each edit of a text control or an
   // editable element records what was there before it.

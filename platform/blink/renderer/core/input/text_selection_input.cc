@@ -108,24 +108,14 @@ void EventHandler::TextSelectionDrag(const WebMouseEvent& event) {
   selection->extend(node, offset, es);
 }
 
-bool EventHandler::CopySelection() {
+bool EventHandler::CopySelection(bool offered) {
   Document* document = frame_.GetDocument();
-  DOMSelection* selection = document ? document->GetSelection() : nullptr;
+  if (!document) return false;
+  // The page may copy something else instead.
+  if (!offered && ClipboardEventCancelled("copy", std::string())) return true;
+  DOMSelection* selection = document->GetSelection();
   if (!selection || selection->isCollapsed())
     return false;
-  // The copy event goes to the element the selection ends in.
-  Node* focus = selection->focusNode();
-  Element* target = focus && focus->IsElementNode()
-                        ? static_cast<Element*>(focus)
-                        : (focus ? focus->parentElement() : nullptr);
-  if (!target)
-    target = document->body();
-  if (target) {
-    scoped_refptr<Event> event = Event::Create("copy", true, true);
-    event->SetTrusted(true);
-    if (!target->DispatchEvent(*event))
-      return true;
-  }
   if (FrameClient* client = frame_.client())
     client->WriteTextToClipboard(selection->toString());
   return true;

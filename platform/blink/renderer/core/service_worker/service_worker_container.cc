@@ -345,6 +345,7 @@ ServiceWorkerRunner* ServiceWorkerContainer::RunnerFor(
   if (!frame()) return nullptr;
   WorkerStartInfo info;
   info.service_worker = true;
+  info.module = script.module;
   info.script_url = script.script_url;
   info.source = script.source;
   info.scope = script.scope;

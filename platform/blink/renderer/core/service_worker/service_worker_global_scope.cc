@@ -10,6 +10,7 @@
 #include "blink/renderer/core/fetch/headers.h"
 #include "blink/renderer/core/fetch/response.h"
 #include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/indexeddb/idb_dispatcher.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/service_worker/service_worker_container.h"
@@ -397,6 +398,12 @@ ServiceWorkerRunner::~ServiceWorkerRunner() {
   loads_.CancelAll();
   proxy_->ObjectGone();
   proxy_->Terminate();
+}
+
+IDBBackend* ServiceWorkerRunner::GetIndexedDB() {
+  LocalFrame* frame = container_ ? container_->frame() : nullptr;
+  if (!frame || frame->IsDetached() || !frame->client()) return nullptr;
+  return frame->client()->GetIndexedDB();
 }
 
 bool ServiceWorkerRunner::Start(base::OnceCallback<void(bool)> evaluated) {

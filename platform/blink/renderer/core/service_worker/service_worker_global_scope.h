@@ -180,6 +180,8 @@ class ServiceWorkerRunner final : public WorkerObjectHost {
   void LoadForWorker(const ResourceRequest& request,
                      base::OnceCallback<void(FetchResult)> reply) override;
   void DidEnd() override;
+  // The worker's IndexedDB: its page's (the same origin and partition).
+  IDBBackend* GetIndexedDB() override;
 
  private:
   ServiceWorkerContainer* container_;

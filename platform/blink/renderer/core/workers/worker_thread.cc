@@ -538,6 +538,11 @@ void WorkerThread::ReportUnhandledRejections() {
 void WorkerThread::StartScript() {
   if (proxy_->IsTerminated())
     return;
+  if (info_.service_worker && info_.module) {
+    // The browser fetched the main module; its imports load from here.
+    RunModuleScript(info_.script_url);
+    return;
+  }
   if (info_.service_worker) {
     FetchResult given;
     given.response.url = info_.script_url;
@@ -698,8 +703,14 @@ v8::MaybeLocal<v8::Module> WorkerThread::LoadModuleGraph(const GURL& url,
     *error = "Failed to load module script: too many modules.";
     return v8::MaybeLocal<v8::Module>();
   }
-  FetchResult result =
-      proxy_->LoadAndWait(ScriptRequest(url, RequestMode::kCors));
+  FetchResult result;
+  if (info_.service_worker && url == info_.script_url) {
+    result.response.url = url;
+    result.response.mime_type = "text/javascript";
+    result.body = info_.source;
+  } else {
+    result = proxy_->LoadAndWait(ScriptRequest(url, RequestMode::kCors));
+  }
   if (proxy_->IsTerminated())
     return v8::MaybeLocal<v8::Module>();
   if (result.net_error != net::OK ||
@@ -874,10 +885,13 @@ void WorkerThread::RunModuleScript(const GURL& url) {
   std::string error;
   v8::Local<v8::Module> record;
   v8::Local<v8::Value> evaluation;
+  bool ran = false;
   if (!LoadModuleGraph(url, &error).ToLocal(&record)) {
     if (proxy_->IsTerminated())
       return;
-    if (!try_catch.HasCaught()) {
+    if (!try_catch.HasCaught() && info_.service_worker) {
+      AddConsoleMessage(ConsoleLevel::kError, error, 0, url.spec());
+    } else if (!try_catch.HasCaught()) {
       // Nothing ran: the page hears of it as of a script that never came.
       AddConsoleMessage(ConsoleLevel::kError, error, 0, url.spec());
       proxy_->SendLoadFailureToPage();
@@ -891,13 +905,18 @@ void WorkerThread::RunModuleScript(const GURL& url) {
   } else if (evaluation->IsPromise()) {
     isolate->PerformMicrotaskCheckpoint();
     v8::Local<v8::Promise> promise = evaluation.As<v8::Promise>();
-    if (promise->State() == v8::Promise::kRejected) {
+    ran = promise->State() != v8::Promise::kRejected;
+    if (!ran) {
       v8::Local<v8::Message> message =
           v8::Exception::CreateMessage(isolate, promise->Result());
       ReportException(context, promise->Result(), message);
     }
+  } else {
+    ran = true;
   }
   isolate->PerformMicrotaskCheckpoint();
+  if (info_.service_worker)
+    proxy_->SendEvaluatedToPage(ran);
   RunQueued();
 }
 

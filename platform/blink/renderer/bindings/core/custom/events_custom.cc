@@ -4,6 +4,7 @@
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
 #include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/bindings/core/serialized_value.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
 #include "blink/renderer/bindings/core/v8_event_listener.h"
@@ -255,13 +256,8 @@ v8::Local<v8::Value> Deserialized(v8::Isolate* isolate,
                                   ScriptValueRef& cache) {
   if (!cache.IsEmpty())
     return cache.Get(isolate);
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::ValueDeserializer deserializer(isolate, bytes.data(), bytes.size());
-  v8::Local<v8::Value> value;
-  v8::TryCatch try_catch(isolate);
-  if (!deserializer.ReadHeader(context).FromMaybe(false) ||
-      !deserializer.ReadValue(context).ToLocal(&value))
-    value = v8::Null(isolate);
+  // Blobs and files in it come back with their bytes.
+  v8::Local<v8::Value> value = bindings::DeserializeValue(isolate, bytes);
   cache.Set(isolate, CurrentWorld(isolate), value);
   return value;
 }

@@ -206,13 +206,6 @@ void ServiceWorkerContainer_register_Method(const v8::FunctionCallbackInfo<v8::V
                                 "' is not a valid enum value of type WorkerType.")));
     return;
   }
-  // Module scripts would run as classic ones: refused rather than run wrongly.
-  if (type == "module") {
-    RejectWith(std::move(pending),
-               bindings::CreateDOMException(isolate, DOMExceptionCode::kNotSupportedError,
-                                            prefix + "Module service workers are not supported."));
-    return;
-  }
   const std::string url_text = bindings::ToStdString(isolate, text);
   const GURL script_url = document->CompleteURL(url_text);
   const GURL scope = has_scope ? document->CompleteURL(scope_text)
@@ -256,7 +249,8 @@ void ServiceWorkerContainer_register_Method(const v8::FunctionCallbackInfo<v8::V
     const std::string& spec = url.spec();
     return GURL(spec.substr(0, spec.find('#')));
   };
-  container->Register(without_ref(script_url), without_ref(scope), false, std::move(pending));
+  container->Register(without_ref(script_url), without_ref(scope), type == "module",
+                      std::move(pending));
 }
 
 void ServiceWorkerContainer_getRegistration_Method(

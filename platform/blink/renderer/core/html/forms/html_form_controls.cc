@@ -1,6 +1,8 @@
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 
+#include "blink/renderer/core/html/forms/date_time_values.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -182,11 +184,13 @@ std::string HTMLFormControlElement::name() const {
 }
 
 void HTMLFormControlElement::DispatchInputEvent(
-    const std::string& input_type, const std::optional<std::string>& data) {
+    const std::string& input_type, const std::optional<std::string>& data,
+    bool is_composing) {
   scoped_refptr<HTMLFormControlElement> protect(this);
   InputEventInit init;
   init.bubbles = true;
   init.composed = true;
+  init.is_composing = is_composing;
   init.input_type = input_type;
   init.data = data;
   scoped_refptr<InputEvent> input = InputEvent::Create("input", init);
@@ -200,13 +204,13 @@ void HTMLFormControlElement::DispatchInputEvent(
 
 void HTMLFormControlElement::ApplyUserEdit(
     const std::string& value, size_t caret, const std::string& input_type,
-    const std::optional<std::string>& data) {
+    const std::optional<std::string>& data, bool is_composing) {
   scoped_refptr<HTMLFormControlElement> protect(this);
   SetValueForUser(value);
   SetSelectionOffsets(caret, caret);
   edited_ = true;
   value_edited_by_user_ = true;
-  DispatchInputEvent(input_type, data);
+  DispatchInputEvent(input_type, data, is_composing);
 }
 
 void HTMLFormControlElement::CommitUserEdits() {
@@ -422,8 +426,13 @@ std::string FormatNumber(double v) {
 void HTMLInputElement::StepLimits(double* min, double* max,
                                   double* step) const {
   const bool range = type() == "range";
+  const std::string t = type();
+  // Dates and times: min and max in the type's numbers, steps in its unit.
+  const bool date_time = IsDateTimeInputType(t);
   auto attr = [&](const char* name) -> std::optional<double> {
     const std::string* v = FastGetAttribute(name);
+    if (v && date_time && std::string(name) != "step")
+      return ParseDateTimeValue(t, *v);
     return v ? ParseNumber(*v) : std::nullopt;
   };
   const double none = std::numeric_limits<double>::quiet_NaN();
@@ -436,6 +445,8 @@ void HTMLInputElement::StepLimits(double* min, double* max,
   } else {
     std::optional<double> s = attr("step");
     *step = s && *s > 0 ? *s : 1;
+    if (date_time)
+      *step = (s && *s > 0 ? *s : DateTimeDefaultStep(t)) * DateTimeStepScale(t);
   }
 }
 
@@ -488,6 +499,7 @@ std::string HTMLInputElement::Sanitize(const std::string& value) const {
     return std::string(StripAsciiWhitespace(out));
   }
   if (t == "number") return ParseNumber(value) ? value : std::string();
+  if (IsDateTimeInputType(t)) return SanitizeDateTimeValue(t, value);
   if (t == "color") {
     if (value.size() == 7 && value[0] == '#') {
       bool hex = true;

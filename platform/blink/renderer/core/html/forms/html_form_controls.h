@@ -96,7 +96,8 @@ class HTMLFormControlElement : public HTMLElement {
   // the new value, the caret, and the input event saying what it was.
   void ApplyUserEdit(const std::string& value, size_t caret,
                      const std::string& input_type,
-                     const std::optional<std::string>& data);
+                     const std::optional<std::string>& data,
+                     bool is_composing = false);
   // The user's edits are committed (focus left, Enter): change fires when
   // there were some since the last time.
   void CommitUserEdits();
@@ -105,7 +106,8 @@ class HTMLFormControlElement : public HTMLElement {
   using HTMLElement::HTMLElement;
   void DispatchInputEvent(
       const std::string& input_type,
-      const std::optional<std::string>& data = std::nullopt);
+      const std::optional<std::string>& data = std::nullopt,
+      bool is_composing = false);
   void DispatchInputAndChange();
   // The caret goes to the end of a value a script or a reset set.
   void CaretToEnd();

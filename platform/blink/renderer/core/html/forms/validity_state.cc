@@ -1,5 +1,7 @@
 #include "blink/renderer/core/html/forms/validity_state.h"
 
+#include "blink/renderer/core/html/forms/date_time_values.h"
+
 #include <glib.h>
 
 #include <cmath>
@@ -256,15 +258,20 @@ ValidityFlags ComputeValidity(const HTMLFormControlElement& c) {
     f.too_long = max && length > static_cast<size_t>(*max);
     f.too_short = min && length < static_cast<size_t>(*min);
   }
-  if (type == "number") {
-    std::optional<double> number = ParseFloatingPoint(value);
+  if (type == "number" || IsDateTimeInputType(type)) {
+    std::optional<double> number = type == "number"
+                                       ? ParseFloatingPoint(value)
+                                       : ParseDateTimeValue(type, value);
     if (number) {
       double min, max, step;
       static_cast<const HTMLInputElement&>(c).StepLimits(&min, &max, &step);
       f.range_underflow = !std::isnan(min) && *number < min;
       f.range_overflow = !std::isnan(max) && *number > max;
       if (step > 0) {
-        const double base = std::isnan(min) ? 0 : min;
+        // Weeks count from the Monday 1969-12-29.
+        const double base = !std::isnan(min) ? min
+                            : type == "week" ? -259200000.0
+                                             : 0;
         const double steps = (*number - base) / step;
         f.step_mismatch = std::fabs(steps - std::round(steps)) > 1e-7;
       }
@@ -310,16 +317,27 @@ std::string ValidationMessageOf(const HTMLFormControlElement& c,
   double min = 0, max = 0, step = 0;
   if (IsInput(c))
     static_cast<const HTMLInputElement&>(c).StepLimits(&min, &max, &step);
+  if (IsDateTimeInputType(type) && f.range_underflow)
+    return "Value must be " + SerializeDateTimeValue(type, min) + " or later.";
+  if (IsDateTimeInputType(type) && f.range_overflow)
+    return "Value must be " + SerializeDateTimeValue(type, max) + " or earlier.";
   if (f.range_underflow)
     return "Value must be greater than or equal to " + FormatNumber(min) + ".";
   if (f.range_overflow)
     return "Value must be less than or equal to " + FormatNumber(max) + ".";
   if (f.step_mismatch) {
-    const double base = std::isnan(min) ? 0 : min;
-    std::optional<double> v = ParseFloatingPoint(ValueOf(c));
+    const bool date_time = IsDateTimeInputType(type);
+    const double base = !std::isnan(min) ? min
+                        : type == "week" ? -259200000.0
+                                         : 0;
+    std::optional<double> v = date_time ? ParseDateTimeValue(type, ValueOf(c))
+                                        : ParseFloatingPoint(ValueOf(c));
     const double below = base + std::floor((v.value_or(base) - base) / step) * step;
+    auto format = [&](double d) {
+      return date_time ? SerializeDateTimeValue(type, d) : FormatNumber(d);
+    };
     return "Please enter a valid value. The two nearest valid values are " +
-           FormatNumber(below) + " and " + FormatNumber(below + step) + ".";
+           format(below) + " and " + format(below + step) + ".";
   }
   return std::string();
 }
