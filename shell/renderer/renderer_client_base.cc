@@ -23,6 +23,7 @@
 #include "shell/renderer/api/context_bridge/object_cache.h"
 #include "shell/renderer/api/kestrune_api_context_bridge.h"
 #include "shell/renderer/renderer_ipc_service.h"
+#include "shell/renderer/extensions/extension_frame_observer.h"
 #include "shell/common/world_ids.h"
 #include "url/gurl.h"
 #include "url/url_util.h"
@@ -148,8 +149,27 @@ void BaseRendererClient::RenderFrameCreated(
   // Owned by the frame; it must exist before the frame's document element,
   // from when on it binds.
   new RendererIpcService(render_frame, this);
+  new ExtensionFrameObserver(render_frame);
   if (render_frame->GetBlinkPreferences().spellcheck)
     SpellCheckProvider::Create(render_frame);
+}
+
+void BaseRendererClient::RunScriptsAtDocumentStart(
+    content::RenderFrame* render_frame) {
+  if (ExtensionFrameObserver* observer = ExtensionFrameObserver::Get(render_frame))
+    observer->RunScriptsAtDocumentStart();
+}
+
+void BaseRendererClient::RunScriptsAtDocumentEnd(
+    content::RenderFrame* render_frame) {
+  if (ExtensionFrameObserver* observer = ExtensionFrameObserver::Get(render_frame))
+    observer->RunScriptsAtDocumentEnd();
+}
+
+void BaseRendererClient::RunScriptsAtDocumentIdle(
+    content::RenderFrame* render_frame) {
+  if (ExtensionFrameObserver* observer = ExtensionFrameObserver::Get(render_frame))
+    observer->RunScriptsAtDocumentIdle();
 }
 
 void BaseRendererClient::DidClearWindowObject(

@@ -1,0 +1,307 @@
+#include "shell/browser/extensions/kestrune_extension_system.h"
+
+#include <utility>
+
+#include "base/files/file_util.h"
+#include "base/files/important_file_writer.h"
+#include "base/json/json_reader.h"
+#include "base/json/json_writer.h"
+#include "base/logging.h"
+#include "base/strings/string_util.h"
+#include "base/task/thread_pool.h"
+#include "base/time/time.h"
+#include "content/public/browser/browser_context.h"
+#include "content/public/browser/navigation_controller.h"
+#include "content/public/browser/web_contents.h"
+#include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/common/javascript_environment.h"
+#include "shell/browser/kestrune_browser_context.h"
+#include "shell/common/thread_restrictions.h"
+
+namespace kestrune {
+
+namespace {
+
+const char kSystemKey = 0;
+constexpr char kPrefsFile[] = "Extension Preferences";
+constexpr char kStorageDir[] = "Local Extension Settings";
+// Microseconds between 1601-01-01 and 1970-01-01, both UTC.
+constexpr int64_t kWindowsEpochDeltaMicroseconds = 11644473600LL * 1000000;
+
+std::vector<KestruneExtensionSystem*>& Systems() {
+  static auto* systems = new std::vector<KestruneExtensionSystem*>();
+  return *systems;
+}
+
+base::Value::Dict* EnsureDict(base::Value::Dict* dict, const std::string& key) {
+  if (base::Value::Dict* found = dict->FindDict(key)) return found;
+  return &dict->Set(key, base::Value::Dict())->GetDict();
+}
+
+}  // namespace
+
+// static
+KestruneExtensionSystem* KestruneExtensionSystem::Get(
+    content::BrowserContext* context) {
+  if (!context || context->IsOffTheRecord()) return nullptr;
+  auto* system =
+      static_cast<KestruneExtensionSystem*>(context->GetUserData(&kSystemKey));
+  if (!system) {
+    auto owned = std::make_unique<KestruneExtensionSystem>(context);
+    system = owned.get();
+    context->SetUserData(&kSystemKey, std::move(owned));
+  }
+  return system;
+}
+
+// static
+std::vector<KestruneExtensionSystem*> KestruneExtensionSystem::GetAll() {
+  return Systems();
+}
+
+// static
+const extensions::Extension* KestruneExtensionSystem::GetExtensionForURL(
+    content::BrowserContext* context, const GURL& url) {
+  if (!url.SchemeIs(extensions::kExtensionScheme)) return nullptr;
+  KestruneExtensionSystem* system = Get(context);
+  return system ? system->GetExtension(url.host()) : nullptr;
+}
+
+KestruneExtensionSystem::KestruneExtensionSystem(
+    content::BrowserContext* context)
+    : context_(context) {
+  Systems().push_back(this);
+  LoadPrefs();
+}
+
+KestruneExtensionSystem::~KestruneExtensionSystem() {
+  background_.clear();
+  std::erase(Systems(), this);
+}
+
+void KestruneExtensionSystem::LoadPrefs() {
+  ScopedAllowBlockingForKestrune allow_blocking;
+  std::string text;
+  if (base::ReadFileToString(context_->GetPath().Append(kPrefsFile), &text)) {
+    if (std::optional<base::Value::Dict> dict = base::JSONReader::ReadDict(text))
+      prefs_ = std::move(*dict);
+  }
+}
+
+void KestruneExtensionSystem::SavePrefs() {
+  ScopedAllowBlockingForKestrune allow_blocking;
+  base::CreateDirectory(context_->GetPath());
+  base::ImportantFileWriter::WriteFileAtomically(
+      context_->GetPath().Append(kPrefsFile),
+      base::WriteJson(prefs_).value_or("{}"));
+}
+
+const base::Value::Dict* KestruneExtensionSystem::GetExtensionPrefs(
+    const std::string& id) const {
+  const base::Value::Dict* entry = prefs_.FindDict(id);
+  return entry ? entry->FindDict("preferences") : nullptr;
+}
+
+void KestruneExtensionSystem::LoadExtension(const base::FilePath& dir,
+                                            int flags,
+                                            LoadCallback callback) {
+  base::ThreadPool::PostTaskAndReplyWithResult(
+      FROM_HERE, {base::MayBlock()},
+      base::BindOnce(&KestruneExtensionSystem::LoadUnpacked, dir, flags),
+      base::BindOnce(&KestruneExtensionSystem::FinishExtensionLoad,
+                     weak_factory_.GetWeakPtr(), std::move(callback)));
+}
+
+// static
+KestruneExtensionSystem::LoadResult KestruneExtensionSystem::LoadUnpacked(
+    const base::FilePath& dir, int flags) {
+  LoadResult result;
+  const std::string display_name = dir.value();
+  if (!base::DirectoryExists(dir)) {
+    result.text = "Extension directory not found: " + display_name;
+    return result;
+  }
+  // Web-store downloads carry a "_metadata" folder; names with an
+  // underscore are reserved and would fail the load.
+  const base::FilePath metadata = dir.Append("_metadata");
+  if (base::PathExists(metadata)) base::DeletePathRecursively(metadata);
+
+  std::string error;
+  scoped_refptr<extensions::Extension> extension = extensions::LoadExtension(
+      dir, extensions::ManifestLocation::kCommandLine, flags, &error);
+  if (!extension) {
+    result.text =
+        "Loading extension at " + display_name + " failed with: " + error;
+    return result;
+  }
+  const std::string prefix = "Warnings loading extension at " + display_name;
+  std::string warnings;
+  for (const extensions::InstallWarning& warning :
+       extension->install_warnings()) {
+    std::string unrecognized = extensions::kUnrecognizedManifestKey;
+    base::ReplaceFirstSubstringAfterOffset(&unrecognized, 0, "*", warning.key);
+    if (warning.message == unrecognized) {
+      LOG(WARNING) << prefix << ": " << warning.message;
+      continue;
+    }
+    warnings += "  " + warning.message + "\n";
+  }
+  if (!warnings.empty()) result.text = prefix + ":\n" + warnings;
+  result.extension = std::move(extension);
+  return result;
+}
+
+void KestruneExtensionSystem::FinishExtensionLoad(LoadCallback callback,
+                                                  LoadResult result) {
+  if (result.extension) {
+    const std::string id = result.extension->id();
+    AddExtension(result.extension);
+    base::Value::Dict* entry = EnsureDict(&prefs_, id);
+    base::Value::Dict* preferences = EnsureDict(entry, "preferences");
+    const int64_t now = base::Time::Now().ToInternalValue() +
+                        kWindowsEpochDeltaMicroseconds;
+    preferences->Set("install_time", std::to_string(now));
+    SavePrefs();
+  }
+  std::move(callback).Run(result.extension, result.text);
+}
+
+void KestruneExtensionSystem::AddExtension(
+    scoped_refptr<extensions::Extension> extension) {
+  const std::string id = extension->id();
+  // Loading an extension that is loaded replaces it.
+  if (extensions_.count(id)) UnloadExtension(id, UnloadReason::kReload);
+  extensions_[id] = extension;
+  for (Observer& observer : observers_) observer.OnExtensionLoaded(extension.get());
+  StartBackground(extension.get());
+  for (Observer& observer : observers_) observer.OnExtensionReady(extension.get());
+}
+
+void KestruneExtensionSystem::UnloadExtension(const std::string& id,
+                                              UnloadReason reason) {
+  auto found = extensions_.find(id);
+  if (found == extensions_.end()) return;
+  scoped_refptr<extensions::Extension> extension = found->second;
+  StopBackground(id);
+  extensions_.erase(found);
+  if (reason == UnloadReason::kUninstall) {
+    dynamic_scripts_.erase(id);
+    persistent_script_ids_.erase(id);
+    pending_script_ids_.erase(id);
+  }
+  for (Observer& observer : observers_)
+    observer.OnExtensionUnloaded(extension.get(), reason);
+}
+
+void KestruneExtensionSystem::ReloadExtension(const std::string& id) {
+  const extensions::Extension* extension = GetExtension(id);
+  if (!extension) return;
+  const base::FilePath path = extension->path();
+  UnloadExtension(id, UnloadReason::kReload);
+  base::ThreadPool::PostTaskAndReplyWithResult(
+      FROM_HERE, {base::MayBlock()},
+      base::BindOnce(&KestruneExtensionSystem::LoadUnpacked, path,
+                     static_cast<int>(extensions::kFollowSymlinksAnywhere)),
+      base::BindOnce(
+          [](base::WeakPtr<KestruneExtensionSystem> self, LoadResult result) {
+            // A failed reload is dropped silently.
+            if (self && result.extension) self->AddExtension(result.extension);
+          },
+          weak_factory_.GetWeakPtr()));
+}
+
+const extensions::Extension* KestruneExtensionSystem::GetExtension(
+    const std::string& id) const {
+  auto found = extensions_.find(id);
+  return found == extensions_.end() ? nullptr : found->second.get();
+}
+
+std::vector<const extensions::Extension*>
+KestruneExtensionSystem::GetExtensions() const {
+  std::vector<const extensions::Extension*> out;
+  for (const auto& [id, extension] : extensions_) out.push_back(extension.get());
+  return out;
+}
+
+void KestruneExtensionSystem::StartBackground(
+    const extensions::Extension* extension) {
+  if (!extension->has_background_page()) return;
+  content::WebContents::CreateParams params;
+  params.browser_context = context_;
+  params.initially_hidden = true;
+  std::unique_ptr<content::WebContents> contents =
+      content::WebContents::Create(params);
+  content::WebContents* raw = contents.get();
+  background_[extension->id()] = std::move(contents);
+  // Extension pages are JavaScript pages too: tabs and the application see
+  // them.
+  {
+    v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
+    v8::HandleScope handle_scope(isolate);
+    api::WebContents::FromOrCreate(isolate, raw);
+  }
+  const std::string page = extension->background_page().empty()
+                               ? "_generated_background_page.html"
+                               : extension->background_page();
+  raw->GetController().LoadURLWithParams(
+      content::NavigationController::LoadURLParams(
+          extension->GetResourceURL(page)));
+}
+
+void KestruneExtensionSystem::StopBackground(const std::string& id) {
+  auto found = background_.find(id);
+  if (found == background_.end()) return;
+  std::unique_ptr<content::WebContents> contents = std::move(found->second);
+  background_.erase(found);
+}
+
+content::WebContents* KestruneExtensionSystem::GetBackgroundContents(
+    const std::string& id) const {
+  auto found = background_.find(id);
+  return found == background_.end() ? nullptr : found->second.get();
+}
+
+base::FilePath KestruneExtensionSystem::StorageFile(const std::string& id) const {
+  return context_->GetPath().Append(kStorageDir).Append(id + ".json");
+}
+
+base::Value::Dict& KestruneExtensionSystem::GetStorageArea(
+    const std::string& id, const std::string& area) {
+  auto& areas = storage_[id];
+  auto found = areas.find(area);
+  if (found != areas.end()) return found->second;
+  base::Value::Dict& values = areas[area];
+  if (area == "local") {
+    ScopedAllowBlockingForKestrune allow_blocking;
+    std::string text;
+    if (base::ReadFileToString(StorageFile(id), &text)) {
+      if (std::optional<base::Value::Dict> dict =
+              base::JSONReader::ReadDict(text))
+        values = std::move(*dict);
+    }
+  }
+  return values;
+}
+
+void KestruneExtensionSystem::CommitStorageArea(const std::string& id,
+                                                const std::string& area) {
+  if (area != "local") return;
+  ScopedAllowBlockingForKestrune allow_blocking;
+  base::CreateDirectory(StorageFile(id).DirName());
+  base::ImportantFileWriter::WriteFileAtomically(
+      StorageFile(id), base::WriteJson(GetStorageArea(id, area)).value_or("{}"));
+}
+
+base::Value::Dict ConvertExtensionToValue(
+    const extensions::Extension& extension) {
+  base::Value::Dict dict;
+  dict.Set("id", extension.id());
+  dict.Set("name", extension.name());
+  dict.Set("path", extension.path().value());
+  dict.Set("url", extension.url().spec());
+  dict.Set("version", extension.version());
+  dict.Set("manifest", extension.manifest().Clone());
+  return dict;
+}
+
+}  // namespace kestrune
