@@ -10,6 +10,7 @@
 #include "base/files/scoped_file.h"
 #include "base/functional/bind.h"
 #include "base/memory/weak_ptr.h"
+#include "base/logging.h"
 #include "base/strings/escape.h"
 #include "base/strings/string_util.h"
 #include "content/public/browser/browser_context.h"
@@ -79,10 +80,9 @@ void StartLoad(ResourceRequest resource,
   const base::FilePath path = resource.root.Append(resource.relative_path);
   // The resource must lie inside the extension's directory, also after
   // symbolic links are followed.
-  base::FilePath real_root;
+  const base::FilePath real_root = base::MakeAbsoluteFilePath(resource.root);
   base::FilePath real_path;
-  if (!base::NormalizeFilePath(resource.root, &real_root) ||
-      !base::NormalizeFilePath(path, &real_path) ||
+  if (real_root.empty() || !base::NormalizeFilePath(path, &real_path) ||
       !(real_root == real_path || real_root.IsParent(real_path)) ||
       base::DirectoryExists(real_path)) {
     content::CompleteWithError(std::move(client), net::ERR_FILE_NOT_FOUND);

@@ -639,10 +639,9 @@ std::string ReadExtensionFile(const extensions::Extension* extension,
   std::string relative = name;
   while (!relative.empty() && relative[0] == '/') relative.erase(0, 1);
   std::string contents;
-  base::FilePath root;
+  const base::FilePath root = base::MakeAbsoluteFilePath(extension->path());
   base::FilePath path;
-  *ok = !relative.empty() &&
-        base::NormalizeFilePath(extension->path(), &root) &&
+  *ok = !relative.empty() && !root.empty() &&
         base::NormalizeFilePath(extension->path().Append(relative), &path) &&
         root.IsParent(path) && base::ReadFileToString(path, &contents);
   return contents;

@@ -1,0 +1,102 @@
+'use strict';
+
+// An extension's content scripts change a page at document start, end and
+// idle (with its style sheet and messages), its background page answers
+// their messages, and its storage outlives a reload of the extension.
+const assert = require('node:assert');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { BrowserWindow, session, webContents } = require('kestrune');
+const { runWhenReady, waitFor, withTimeout } = require('../support/gui');
+const { expectPixels } = require('../support/pixels');
+
+const kPage = `<!DOCTYPE html><html><head><style>body { margin: 0; background: white; }</style>
+<script>window.pageGlobal = 'page'; window.pageSawChrome = typeof chrome;</script></head>
+<body><div id="box">box</div></body></html>`;
+
+function startServer() {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    response.end(kPage);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function backgroundOf(extension) {
+  return webContents.getAllWebContents().find(
+    (contents) => contents.getURL().startsWith(extension.url));
+}
+
+async function storedStarts(extension) {
+  let starts;
+  await waitFor(async () => {
+    const background = backgroundOf(extension);
+    if (!background) return false;
+    starts = await background.executeJavaScript(
+      "chrome.storage.local.get('starts').then((items) => items.starts)");
+    return starts !== undefined;
+  }, 'the background page\'s count');
+  return starts;
+}
+
+runWhenReady(async () => {
+  const server = await startServer();
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const ses = session.defaultSession;
+  const extension = await withTimeout(ses.loadExtension(path.join(__dirname, 'marker')), 'load');
+  assert.strictEqual(extension.name, 'Marker');
+  assert.strictEqual(await storedStarts(extension), 1);
+
+  const win = new BrowserWindow({ width: 400, height: 300, show: true });
+  try {
+    await withTimeout(win.loadURL(`${base}/page.html`), 'page');
+    const read = () => win.webContents.executeJavaScript(`({
+      start: document.documentElement.dataset.start,
+      idle: document.documentElement.dataset.idle,
+      reply: document.documentElement.dataset.reply,
+      pageGlobal: document.documentElement.dataset.pageGlobal,
+      text: document.getElementById('box').textContent,
+      background: getComputedStyle(document.getElementById('box')).backgroundColor,
+      pageSawChrome: window.pageSawChrome,
+      chromeInPage: typeof chrome === 'undefined' ? 'none' : typeof chrome.runtime,
+      contentGlobal: typeof window.contentScriptGlobal,
+    })`);
+    let seen;
+    await waitFor(async () => (seen = await read()).reply !== undefined, 'the reply');
+    assert.deepStrictEqual(seen, {
+      start: 'true',
+      idle: 'complete',
+      reply: `pong from ${win.webContents.id} at /page.html`,
+      // The content script's world sees the page's DOM, not its globals.
+      pageGlobal: 'undefined',
+      text: 'Hello page',
+      background: 'rgb(0, 128, 0)',
+      pageSawChrome: 'undefined',
+      chromeInPage: 'none',
+      contentGlobal: 'undefined',
+    });
+    // The box the style sheet paints green, the page white around it.
+    await expectPixels(win, 'content-script-page', [[100, 50], [300, 200]],
+      [[0, 128, 0], [255, 255, 255]]);
+
+    // Excluded pages get nothing.
+    await withTimeout(win.loadURL(`${base}/skip.html`), 'skipped page');
+    assert.deepStrictEqual(await read().then(({ start, text, background }) =>
+      ({ start, text, background })),
+    { start: undefined, text: 'box', background: 'rgba(0, 0, 0, 0)' });
+  } finally {
+    win.destroy();
+  }
+
+  // Storage survives the extension's reload, and lives in the session's
+  // directory.
+  ses.removeExtension(extension.id);
+  const again = await withTimeout(ses.loadExtension(path.join(__dirname, 'marker')), 'reload');
+  assert.strictEqual(again.id, extension.id);
+  await waitFor(async () => (await storedStarts(again)) === 2, 'the second start counted');
+  const file = path.join(ses.getStoragePath(), 'Local Extension Settings', `${again.id}.json`);
+  assert.deepStrictEqual(JSON.parse(fs.readFileSync(file, 'utf8')), { starts: 2 });
+  ses.removeExtension(again.id);
+  server.close();
+});

@@ -1,0 +1,8 @@
+// Counts its own starts in storage, and answers content scripts.
+chrome.storage.local.get('starts').then((items) =>
+  chrome.storage.local.set({ starts: (items.starts || 0) + 1 }));
+chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  if (message.kind === 'hello') {
+    sendResponse({ echo: `pong from ${sender.tab.id} at ${new URL(sender.url).pathname}` });
+  }
+});
