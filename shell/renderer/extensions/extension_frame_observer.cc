@@ -9,6 +9,7 @@
 #include "blink/public/web/web_local_frame.h"
 #include "content/public/renderer/render_frame.h"
 #include "shell/common/node_util.h"
+#include "shell/renderer/page_callback_scope.h"
 #include "url/gurl.h"
 #include "url/origin.h"
 
@@ -71,6 +72,8 @@ void CallInContext(blink::WebLocalFrame* frame, v8::Isolate* isolate,
   v8::Local<v8::Context> context;
   if (!function->GetCreationContext().ToLocal(&context)) return;
   v8::Context::Scope context_scope(context);
+  // What the callback resolves runs now, not at the next unrelated event.
+  PageCallbackScope callback_scope(isolate, context, context->Global());
   frame->RequestExecuteV8Function(context, function, v8::Undefined(isolate),
                                   static_cast<int>(args.size()), args.data());
 }
@@ -336,6 +339,7 @@ void ExtensionFrameObserver::DeliverMessage(const std::string& extension_id,
   }
   v8::Local<v8::Value> args[] = {V8Str(isolate, message_json),
                                  V8Str(isolate, sender_json), respond};
+  PageCallbackScope callback_scope(isolate, context, context->Global());
   render_frame()->GetWebFrame()->RequestExecuteV8Function(
       context, handler, v8::Undefined(isolate), 3, args);
 }
