@@ -208,6 +208,14 @@ if (!info.contentScript) {
   };
 }
 
+// storage: the areas' functions come from the browser; their events are
+// dispatched by it after every change.
+if (available.has('storage.local.get')) {
+  const storage = namespaceOf(['storage']);
+  storage.onChanged = makeEvent();
+  for (const area of ['local', 'session']) namespaceOf(['storage', area]).onChanged = makeEvent();
+}
+
 // i18n, from the messages the browser handed over.
 const i18n = namespaceOf(['i18n']);
 i18n.getMessage = function (name, substitutions) {
@@ -260,14 +268,20 @@ host.setHandlers((messageJson, senderJson, respond) => {
   }
 }, (eventName, argsJson) => {
   const [ns, event] = eventName.split('.');
-  const target = chrome[ns] && chrome[ns][event];
-  if (!target || !target.listeners) return;
   const args = JSON.parse(argsJson);
-  for (const listener of [...target.listeners]) {
-    try {
-      listener(...args);
-    } catch (error) {
-      console.error(error);
+  const targets = [[chrome[ns] && chrome[ns][event], args]];
+  // storage.onChanged(changes, areaName) also reaches the area's own event.
+  if (eventName === 'storage.onChanged' && chrome.storage && chrome.storage[args[1]]) {
+    targets.push([chrome.storage[args[1]].onChanged, [args[0]]]);
+  }
+  for (const [target, targetArgs] of targets) {
+    if (!target || !target.listeners) continue;
+    for (const listener of [...target.listeners]) {
+      try {
+        listener(...targetArgs);
+      } catch (error) {
+        console.error(error);
+      }
     }
   }
 });

@@ -86,6 +86,28 @@ std::string GetDocumentId(content::RenderFrameHost* frame) {
   return text;
 }
 
+void DispatchExtensionEvent(content::BrowserContext* context,
+                            const std::string& extension_id,
+                            const std::string& event_name,
+                            base::Value::List args) {
+  const std::string args_json = ToJson(base::Value(std::move(args)));
+  for (content::WebContents* contents : content::WebContents::GetAllWebContents()) {
+    if (contents->GetBrowserContext() != context) continue;
+    contents->ForEachRenderFrameHost([&](content::RenderFrameHost* frame) {
+      const GURL& url = frame->GetLastCommittedURL();
+      const bool own_page = url.SchemeIs(extensions::kExtensionScheme) &&
+                            url.host() == extension_id;
+      if (!frame->IsRenderFrameLive() ||
+          !(own_page || ExtensionFrameHostImpl::FrameHasContentScriptsOf(
+                            frame, extension_id)))
+        return;
+      mojo::AssociatedRemote<mojom::ExtensionFrame> remote;
+      frame->GetRemoteAssociatedInterfaces()->GetInterface(&remote);
+      remote->DispatchEvent(extension_id, event_name, args_json);
+    });
+  }
+}
+
 std::string ExtensionInfoJson(const extensions::Extension& extension,
                               bool content_script) {
   base::Value::Dict info;

@@ -13,6 +13,7 @@
 #include "shell/common/extensions/extensions.mojom.h"
 
 namespace content {
+class BrowserContext;
 class RenderFrameHost;
 class WebContents;
 }
@@ -85,6 +86,13 @@ content::RenderFrameHost* FindFrameById(content::WebContents* web_contents,
                                         int frame_id);
 // A frame's document id: stable while the document lives.
 std::string GetDocumentId(content::RenderFrameHost* frame);
+
+// Hands `event_name` with `args` to the listeners of `extension_id` in
+// every frame of `context` that has its page or its content scripts.
+void DispatchExtensionEvent(content::BrowserContext* context,
+                            const std::string& extension_id,
+                            const std::string& event_name,
+                            base::Value::List args);
 
 // The JSON the bindings of `extension` start from.
 std::string ExtensionInfoJson(const extensions::Extension& extension,

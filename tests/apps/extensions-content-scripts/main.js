@@ -76,6 +76,28 @@ runWhenReady(async () => {
       chromeInPage: 'none',
       contentGlobal: 'undefined',
     });
+    // The background page reaches the content scripts of the tab.
+    const ask = (tabId, message) => backgroundOf(extension).executeJavaScript(
+      `chrome.tabs.sendMessage(${tabId}, ${JSON.stringify(message)}).then(
+        (value) => ({ value }), (error) => ({ error: error.message }))`);
+    assert.deepStrictEqual(await ask(win.webContents.id, { kind: 'read' }),
+      { value: { text: 'Hello page', from: extension.id } });
+    assert.deepStrictEqual(await ask(win.webContents.id, { kind: 'later' }),
+      { value: { later: true } });
+    assert.deepStrictEqual(await ask(backgroundOf(extension).id, { kind: 'read' }),
+      { error: 'Could not establish connection. Receiving end does not exist.' });
+
+    // Storage changes reach the extension's content scripts (and its pages).
+    assert.strictEqual(await backgroundOf(extension).executeJavaScript(`new Promise((resolve) => {
+      chrome.storage.local.onChanged.addListener((changes) => resolve(JSON.stringify(changes)));
+      chrome.storage.local.set({ color: 'blue', starts: 1 });
+    })`), JSON.stringify({ color: { newValue: 'blue' } }));
+    await waitFor(async () => (await win.webContents.executeJavaScript(
+      'document.documentElement.dataset.changed')) !== undefined, 'the change event');
+    assert.deepStrictEqual(JSON.parse(await win.webContents.executeJavaScript(
+      'document.documentElement.dataset.changed')), [{ color: { newValue: 'blue' } }, 'local']);
+    await backgroundOf(extension).executeJavaScript("chrome.storage.local.remove('color')");
+
     // The box the style sheet paints green, the page white around it.
     await expectPixels(win, 'content-script-page', [[100, 50], [300, 200]],
       [[0, 128, 0], [255, 255, 255]]);

@@ -327,6 +327,37 @@ class StorageFunction : public ExtensionFunction {
     if (KestruneExtensionSystem* system = SystemOf(this))
       system->CommitStorageArea(extension()->id(), kArea);
   }
+  // Records what `key` was before a change.
+  void Before(const std::string& key, const base::Value::Dict& area) {
+    if (changes_.Find(key)) return;
+    base::Value::Dict change;
+    if (const base::Value* old_value = area.Find(key))
+      change.Set("oldValue", old_value->Clone());
+    changes_.Set(key, std::move(change));
+  }
+  // Tells the extension's listeners what changed (storage.onChanged).
+  void Notify(const base::Value::Dict& area) {
+    base::Value::Dict changes;
+    for (auto [key, change] : changes_) {
+      base::Value::Dict entry = change.GetDict().Clone();
+      if (const base::Value* new_value = area.Find(key))
+        entry.Set("newValue", new_value->Clone());
+      if (entry.Find("oldValue") && entry.Find("newValue") &&
+          *entry.Find("oldValue") == *entry.Find("newValue"))
+        continue;
+      if (!entry.Find("oldValue") && !entry.Find("newValue")) continue;
+      changes.Set(key, std::move(entry));
+    }
+    if (changes.empty()) return;
+    base::Value::List args;
+    args.Append(std::move(changes));
+    args.Append(kArea);
+    DispatchExtensionEvent(static_cast<content::BrowserContext*>(browser_context()),
+                           extension()->id(), "storage.onChanged", std::move(args));
+  }
+
+ private:
+  base::Value::Dict changes_;
 };
 
 constexpr char kLocal[] = "local";
@@ -371,8 +402,12 @@ class StorageSetFunction : public StorageFunction<kArea> {
   ExtensionFunction::ResponseAction Run() override {
     base::Value::Dict* area = this->Area();
     if (!area) return this->RespondNow(ExtensionFunction::Error("No storage."));
-    for (auto [key, value] : this->args()[0].GetDict()) area->Set(key, value.Clone());
+    for (auto [key, value] : this->args()[0].GetDict()) {
+      this->Before(key, *area);
+      area->Set(key, value.Clone());
+    }
     this->Commit();
+    this->Notify(*area);
     return this->RespondNow(ExtensionFunction::NoArguments());
   }
 };
@@ -385,12 +420,18 @@ class StorageRemoveFunction : public StorageFunction<kArea> {
     base::Value::Dict* area = this->Area();
     if (!area) return this->RespondNow(ExtensionFunction::Error("No storage."));
     const base::Value& keys = this->args()[0];
+    std::vector<std::string> names;
     if (keys.is_string()) {
-      area->Remove(keys.GetString());
+      names.push_back(keys.GetString());
     } else {
-      for (const base::Value& key : keys.GetList()) area->Remove(key.GetString());
+      for (const base::Value& key : keys.GetList()) names.push_back(key.GetString());
+    }
+    for (const std::string& name : names) {
+      this->Before(name, *area);
+      area->Remove(name);
     }
     this->Commit();
+    this->Notify(*area);
     return this->RespondNow(ExtensionFunction::NoArguments());
   }
 };
@@ -402,8 +443,10 @@ class StorageClearFunction : public StorageFunction<kArea> {
   ExtensionFunction::ResponseAction Run() override {
     base::Value::Dict* area = this->Area();
     if (!area) return this->RespondNow(ExtensionFunction::Error("No storage."));
+    for (auto [key, value] : *area) this->Before(key, *area);
     *area = base::Value::Dict();
     this->Commit();
+    this->Notify(*area);
     return this->RespondNow(ExtensionFunction::NoArguments());
   }
 };

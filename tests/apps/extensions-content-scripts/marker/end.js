@@ -4,3 +4,16 @@ chrome.runtime.sendMessage({ kind: 'hello' }, (reply) => {
   document.documentElement.dataset.reply = reply.echo;
   document.documentElement.dataset.pageGlobal = String(window.pageGlobal);
 });
+chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  if (message.kind === 'read') {
+    sendResponse({ text: document.getElementById('box').textContent, from: sender.id });
+  } else if (message.kind === 'later') {
+    // An answer after the listener returned.
+    setTimeout(() => sendResponse({ later: true }), 10);
+    return true;
+  }
+  return false;
+});
+chrome.storage.onChanged.addListener((changes, area) => {
+  document.documentElement.dataset.changed = JSON.stringify([changes, area]);
+});
