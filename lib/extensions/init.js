@@ -208,6 +208,118 @@ if (!info.contentScript) {
   };
 }
 
+// Ports (runtime.connect, tabs.connect and onConnect): the browser joins
+// this end to the other side's.
+const ports = new Map();
+
+function makePort(name, sender) {
+  const state = { id: 0, closed: false, queue: [] };
+  const port = {
+    name,
+    sender,
+    onMessage: makeEvent(),
+    onDisconnect: makeEvent(),
+    postMessage(message) {
+      if (state.closed) throw new Error('Attempting to use a disconnected port object');
+      const json = JSON.stringify(message === undefined ? null : message);
+      if (state.id) host.postPortMessage(state.id, json);
+      else state.queue.push(json);
+    },
+    disconnect() {
+      if (state.closed) return;
+      state.closed = true;
+      if (state.id) {
+        host.closePort(state.id);
+        ports.delete(state.id);
+      }
+    },
+  };
+  Object.defineProperty(port, '_state', { value: state });
+  return port;
+}
+
+function portReady(port, id) {
+  const state = port._state;
+  state.id = id;
+  ports.set(id, port);
+  if (state.closed) {
+    host.closePort(id);
+    ports.delete(id);
+    return;
+  }
+  for (const json of state.queue.splice(0)) host.postPortMessage(id, json);
+}
+
+function portClosed(port, error) {
+  const state = port._state;
+  if (state.closed && !error) return;
+  state.closed = true;
+  if (state.id) ports.delete(state.id);
+  for (const listener of [...port.onDisconnect.listeners]) {
+    if (error) runWithLastError(error, listener, [port]);
+    else listener(port);
+  }
+}
+
+function openPort(tabId, frameId, name) {
+  const port = makePort(name, undefined);
+  host.openPort(tabId, frameId, name, (id) => {
+    if (!id) {
+      portClosed(port, 'Could not establish connection. Receiving end does not exist.');
+      return;
+    }
+    portReady(port, id);
+  });
+  return port;
+}
+
+runtime.onConnect = makeEvent();
+runtime.connect = function (...args) {
+  if (typeof args[0] === 'string') args.shift();
+  const connectInfo = args[0] || {};
+  return openPort(-1, -1, typeof connectInfo.name === 'string' ? connectInfo.name : '');
+};
+if (!info.contentScript) {
+  namespaceOf(['tabs']).connect = function (tabId, connectInfo = {}) {
+    if (!Number.isInteger(tabId) || tabId < 0) {
+      throw new TypeError('Error in invocation of tabs.connect: No matching signature.');
+    }
+    const frameId = Number.isInteger(connectInfo.frameId) ? connectInfo.frameId : -1;
+    return openPort(tabId, frameId, typeof connectInfo.name === 'string' ? connectInfo.name : '');
+  };
+}
+
+function onPortEvent(eventName, args) {
+  if (eventName === '__port.opened') {
+    const [id, name, senderJson] = args;
+    const port = makePort(name, JSON.parse(senderJson));
+    portReady(port, id);
+    for (const listener of [...runtime.onConnect.listeners]) {
+      try {
+        listener(port);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+    if (!runtime.onConnect.listeners.length) port.disconnect();
+  } else if (eventName === '__port.message') {
+    const [id, json] = args;
+    const port = ports.get(id);
+    if (!port) return;
+    const message = JSON.parse(json);
+    for (const listener of [...port.onMessage.listeners]) {
+      try {
+        listener(message, port);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  } else if (eventName === '__port.closed') {
+    const port = ports.get(args[0]);
+    if (port) portClosed(port);
+  }
+}
+
 // storage: the areas' functions come from the browser; their events are
 // dispatched by it after every change.
 if (available.has('storage.local.get')) {
@@ -267,8 +379,12 @@ host.setHandlers((messageJson, senderJson, respond) => {
     respond(false, '');
   }
 }, (eventName, argsJson) => {
-  const [ns, event] = eventName.split('.');
   const args = JSON.parse(argsJson);
+  if (eventName.startsWith('__port.')) {
+    onPortEvent(eventName, args);
+    return;
+  }
+  const [ns, event] = eventName.split('.');
   const targets = [[chrome[ns] && chrome[ns][event], args]];
   // storage.onChanged(changes, areaName) also reaches the area's own event.
   if (eventName === 'storage.onChanged' && chrome.storage && chrome.storage[args[1]]) {

@@ -62,6 +62,53 @@ mojom::ExtensionScriptSourcePtr ReadSource(const extensions::Extension& extensio
 
 }  // namespace
 
+// Ports: each has the frame that opened it and the frames that received
+// it; a message from one side goes to the other. A port ends when its
+// opener closes it or goes, or when its last receiver does.
+namespace {
+
+struct Port {
+  content::GlobalRenderFrameHostId opener;
+  std::vector<content::GlobalRenderFrameHostId> receivers;
+};
+
+std::map<int32_t, Port>& Ports() {
+  static auto* ports = new std::map<int32_t, Port>();
+  return *ports;
+}
+
+void SendToFrame(const content::GlobalRenderFrameHostId& id,
+                 base::OnceCallback<void(mojom::ExtensionFrame*)> send) {
+  content::RenderFrameHost* frame = content::RenderFrameHost::FromID(id);
+  if (!frame || !frame->IsRenderFrameLive()) return;
+  mojo::AssociatedRemote<mojom::ExtensionFrame> remote;
+  frame->GetRemoteAssociatedInterfaces()->GetInterface(&remote);
+  std::move(send).Run(remote.get());
+}
+
+// `from` leaves port `port_id`; the other side hears when it is done.
+void LeavePort(int32_t port_id, const content::GlobalRenderFrameHostId& from) {
+  auto found = Ports().find(port_id);
+  if (found == Ports().end()) return;
+  Port& port = found->second;
+  std::vector<content::GlobalRenderFrameHostId> tell;
+  if (port.opener == from) {
+    tell = port.receivers;
+  } else {
+    std::erase(port.receivers, from);
+    if (!port.receivers.empty()) return;
+    tell.push_back(port.opener);
+  }
+  Ports().erase(found);
+  for (const auto& id : tell) {
+    SendToFrame(id, base::BindOnce([](int32_t port_id, mojom::ExtensionFrame* frame) {
+                  frame->PortClosed(port_id);
+                }, port_id));
+  }
+}
+
+}  // namespace
+
 int GetExtensionFrameId(content::RenderFrameHost* frame) {
   return frame->GetParent() ? frame->GetFrameTreeNodeId() : 0;
 }
@@ -153,7 +200,17 @@ ExtensionFrameHostImpl::ExtensionFrameHostImpl(
       [](ExtensionFrameHostImpl* self) { delete self; }, base::Unretained(this)));
 }
 
-ExtensionFrameHostImpl::~ExtensionFrameHostImpl() = default;
+ExtensionFrameHostImpl::~ExtensionFrameHostImpl() {
+  // A frame that goes leaves its ports.
+  std::vector<int32_t> held;
+  for (const auto& [id, port] : Ports()) {
+    if (port.opener == frame_id_ ||
+        std::find(port.receivers.begin(), port.receivers.end(), frame_id_) !=
+            port.receivers.end())
+      held.push_back(id);
+  }
+  for (int32_t id : held) LeavePort(id, frame_id_);
+}
 
 // static
 bool ExtensionFrameHostImpl::FrameHasContentScriptsOf(
@@ -204,6 +261,125 @@ const extensions::Extension* ExtensionFrameHostImpl::CheckCaller(
     return nullptr;
   }
   return extension;
+}
+
+std::vector<content::RenderFrameHost*> ExtensionFrameHostImpl::MessageTargets(
+    content::RenderFrameHost* sender, const std::string& extension_id,
+    int target_tab_id, int target_frame_id) {
+  // Who gets it: the extension's own pages for runtime messages, the
+  // extension's content scripts in the tab for tabs messages.
+  std::vector<content::RenderFrameHost*> targets;
+  if (target_tab_id >= 0) {
+    api::WebContents* tab = api::WebContents::FromID(target_tab_id);
+    if (tab && tab->web_contents()) {
+      tab->web_contents()->ForEachRenderFrameHost(
+          [&](content::RenderFrameHost* frame) {
+            if (target_frame_id >= 0 && GetExtensionFrameId(frame) != target_frame_id)
+              return;
+            if (frame->IsRenderFrameLive() &&
+                FrameHasContentScriptsOf(frame, extension_id))
+              targets.push_back(frame);
+          });
+    }
+    return targets;
+  }
+  for (content::WebContents* contents : content::WebContents::GetAllWebContents()) {
+    if (contents->GetBrowserContext() != sender->GetProcess()->GetBrowserContext())
+      continue;
+    contents->ForEachRenderFrameHost([&](content::RenderFrameHost* frame) {
+      const GURL& url = frame->GetLastCommittedURL();
+      if (frame != sender && frame->IsRenderFrameLive() &&
+          url.SchemeIs(extensions::kExtensionScheme) && url.host() == extension_id)
+        targets.push_back(frame);
+    });
+  }
+  return targets;
+}
+
+std::string ExtensionFrameHostImpl::SenderJson(content::RenderFrameHost* sender,
+                                               const std::string& extension_id,
+                                               bool from_content_script) {
+  base::Value::Dict sender_info;
+  sender_info.Set("id", extension_id);
+  sender_info.Set("origin", sender->GetLastCommittedOrigin().Serialize());
+  sender_info.Set("url", sender->GetLastCommittedURL().spec());
+  if (from_content_script) {
+    sender_info.Set("frameId", GetExtensionFrameId(sender));
+    sender_info.Set("documentId", GetDocumentId(sender));
+    content::WebContents* contents = content::WebContents::FromRenderFrameHost(sender);
+    if (api::WebContents* tab = contents ? api::WebContents::From(contents) : nullptr) {
+      base::Value::Dict tab_info;
+      tab_info.Set("id", tab->ID());
+      tab_info.Set("url", contents->GetLastCommittedURL().spec());
+      sender_info.Set("tab", std::move(tab_info));
+    }
+  }
+  return ToJson(base::Value(std::move(sender_info)));
+}
+
+void ExtensionFrameHostImpl::OpenPort(const std::string& extension_id,
+                                      bool from_content_script,
+                                      int32_t target_tab_id,
+                                      int32_t target_frame_id,
+                                      const std::string& name,
+                                      OpenPortCallback callback) {
+  const extensions::Extension* extension =
+      CheckCaller(extension_id, from_content_script);
+  content::RenderFrameHost* sender = content::RenderFrameHost::FromID(frame_id_);
+  if (!extension || !sender) {
+    std::move(callback).Run(0);
+    return;
+  }
+  std::vector<content::RenderFrameHost*> targets =
+      MessageTargets(sender, extension_id, target_tab_id, target_frame_id);
+  if (targets.empty()) {
+    std::move(callback).Run(0);
+    return;
+  }
+  static int32_t next_port_id = 1;
+  const int32_t port_id = next_port_id++;
+  Port& port = Ports()[port_id];
+  port.opener = frame_id_;
+  const std::string sender_json =
+      SenderJson(sender, extension_id, from_content_script);
+  // The id first, so that the opener's messages find the port.
+  std::move(callback).Run(port_id);
+  for (content::RenderFrameHost* frame : targets) {
+    port.receivers.push_back(frame->GetGlobalId());
+    mojo::AssociatedRemote<mojom::ExtensionFrame> remote;
+    frame->GetRemoteAssociatedInterfaces()->GetInterface(&remote);
+    remote->PortOpened(extension_id, target_tab_id >= 0, port_id, name, sender_json);
+  }
+}
+
+void ExtensionFrameHostImpl::PostPortMessage(int32_t port_id,
+                                             const std::string& message_json) {
+  auto found = Ports().find(port_id);
+  if (found == Ports().end()) return;
+  const Port& port = found->second;
+  std::vector<content::GlobalRenderFrameHostId> to;
+  if (port.opener == frame_id_) {
+    to = port.receivers;
+  } else if (std::find(port.receivers.begin(), port.receivers.end(), frame_id_) !=
+             port.receivers.end()) {
+    to.push_back(port.opener);
+  } else {
+    // Only the port's own frames may use it.
+    BadMessage("message on a port of other frames");
+    return;
+  }
+  for (const auto& id : to) {
+    SendToFrame(id, base::BindOnce(
+                        [](int32_t port_id, const std::string& json,
+                           mojom::ExtensionFrame* frame) {
+                          frame->PortMessage(port_id, json);
+                        },
+                        port_id, message_json));
+  }
+}
+
+void ExtensionFrameHostImpl::ClosePort(int32_t port_id) {
+  LeavePort(port_id, frame_id_);
 }
 
 void ExtensionFrameHostImpl::GetFrameSetup(GetFrameSetupCallback callback) {
@@ -326,58 +502,17 @@ void ExtensionFrameHostImpl::SendMessage(const std::string& extension_id,
     return;
   }
   content::RenderFrameHost* sender = content::RenderFrameHost::FromID(frame_id_);
-  // Who gets it: the extension's own pages for runtime.sendMessage, the
-  // extension's content scripts in the tab for tabs.sendMessage.
-  std::vector<content::RenderFrameHost*> targets;
-  bool to_content_scripts = target_tab_id >= 0;
-  if (to_content_scripts) {
-    api::WebContents* tab = api::WebContents::FromID(target_tab_id);
-    if (tab && tab->web_contents()) {
-      tab->web_contents()->ForEachRenderFrameHost(
-          [&](content::RenderFrameHost* frame) {
-            if (target_frame_id >= 0 && GetExtensionFrameId(frame) != target_frame_id)
-              return;
-            if (frame->IsRenderFrameLive() &&
-                FrameHasContentScriptsOf(frame, extension_id))
-              targets.push_back(frame);
-          });
-    }
-  } else {
-    for (content::WebContents* contents : content::WebContents::GetAllWebContents()) {
-      if (contents->GetBrowserContext() != sender->GetProcess()->GetBrowserContext())
-        continue;
-      contents->ForEachRenderFrameHost([&](content::RenderFrameHost* frame) {
-        const GURL& url = frame->GetLastCommittedURL();
-        if (frame != sender && frame->IsRenderFrameLive() &&
-            url.SchemeIs(extensions::kExtensionScheme) && url.host() == extension_id)
-          targets.push_back(frame);
-      });
-    }
-  }
+  const bool to_content_scripts = target_tab_id >= 0;
+  std::vector<content::RenderFrameHost*> targets =
+      MessageTargets(sender, extension_id, target_tab_id, target_frame_id);
   if (targets.empty()) {
     std::move(callback).Run(
         false, "null",
         "Could not establish connection. Receiving end does not exist.");
     return;
   }
-  base::Value::Dict sender_info;
-  sender_info.Set("id", extension_id);
-  sender_info.Set("origin", sender->GetLastCommittedOrigin().Serialize());
-  if (from_content_script) {
-    sender_info.Set("url", sender->GetLastCommittedURL().spec());
-    sender_info.Set("frameId", GetExtensionFrameId(sender));
-    sender_info.Set("documentId", GetDocumentId(sender));
-    content::WebContents* contents = content::WebContents::FromRenderFrameHost(sender);
-    if (api::WebContents* tab = contents ? api::WebContents::From(contents) : nullptr) {
-      base::Value::Dict tab_info;
-      tab_info.Set("id", tab->ID());
-      tab_info.Set("url", contents->GetLastCommittedURL().spec());
-      sender_info.Set("tab", std::move(tab_info));
-    }
-  } else {
-    sender_info.Set("url", sender->GetLastCommittedURL().spec());
-  }
-  const std::string sender_json = ToJson(base::Value(std::move(sender_info)));
+  const std::string sender_json =
+      SenderJson(sender, extension_id, from_content_script);
 
   // The first answer wins; the caller hears once every receiver is done.
   struct Pending {

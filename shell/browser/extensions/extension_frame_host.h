@@ -61,6 +61,14 @@ class ExtensionFrameHostImpl : public mojom::ExtensionFrameHost {
                    int32_t target_frame_id,
                    const std::string& message_json,
                    SendMessageCallback callback) override;
+  void OpenPort(const std::string& extension_id,
+                bool from_content_script,
+                int32_t target_tab_id,
+                int32_t target_frame_id,
+                const std::string& name,
+                OpenPortCallback callback) override;
+  void PostPortMessage(int32_t port_id, const std::string& message_json) override;
+  void ClosePort(int32_t port_id) override;
 
  private:
   ExtensionFrameHostImpl(
@@ -72,6 +80,13 @@ class ExtensionFrameHostImpl : public mojom::ExtensionFrameHost {
   const extensions::Extension* CheckCaller(const std::string& extension_id,
                                            bool from_content_script);
   void BadMessage(const std::string& reason);
+  // The frames `extension_id`'s message from `sender` goes to.
+  std::vector<content::RenderFrameHost*> MessageTargets(
+      content::RenderFrameHost* sender, const std::string& extension_id,
+      int target_tab_id, int target_frame_id);
+  std::string SenderJson(content::RenderFrameHost* sender,
+                         const std::string& extension_id,
+                         bool from_content_script);
 
   const content::GlobalRenderFrameHostId frame_id_;
   mojo::AssociatedReceiver<mojom::ExtensionFrameHost> receiver_{this};

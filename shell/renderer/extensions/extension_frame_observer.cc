@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/functional/bind.h"
+#include "base/json/string_escape.h"
 #include "base/logging.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/web/blink.h"
@@ -139,6 +140,50 @@ void NativeSendMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
           std::move(pending)));
 }
 
+// extensionHost.openPort(tabId, frameId, name, callback(portId))
+void NativeOpenPort(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  ExtensionFrameObserver::WorldBindings* bindings = BindingsOf(info);
+  if (!bindings->observer || info.Length() < 4 || !info[3]->IsFunction()) return;
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  auto pending = std::make_unique<PendingCall>();
+  pending->observer = bindings->observer;
+  pending->callback.Reset(isolate, info[3].As<v8::Function>());
+  pending->isolate = isolate;
+  bindings->observer->host()->OpenPort(
+      bindings->extension_id, bindings->content_script,
+      info[0]->Int32Value(context).FromMaybe(-1),
+      info[1]->Int32Value(context).FromMaybe(-1), ToStdString(isolate, info[2]),
+      base::BindOnce(
+          [](std::unique_ptr<PendingCall> pending, int world_id, int32_t port_id) {
+            if (!pending->observer || !pending->observer->render_frame()) return;
+            if (port_id) pending->observer->SetPortWorld(port_id, world_id);
+            v8::Isolate* isolate = pending->isolate;
+            v8::HandleScope handle_scope(isolate);
+            CallInContext(pending->observer->render_frame()->GetWebFrame(), isolate,
+                          pending->callback, {v8::Integer::New(isolate, port_id)});
+          },
+          std::move(pending), bindings->world_id));
+}
+
+// extensionHost.postPortMessage(portId, json) / closePort(portId)
+void NativePostPortMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  ExtensionFrameObserver::WorldBindings* bindings = BindingsOf(info);
+  if (!bindings->observer || info.Length() < 2) return;
+  bindings->observer->host()->PostPortMessage(
+      info[0]->Int32Value(isolate->GetCurrentContext()).FromMaybe(0),
+      ToStdString(isolate, info[1]));
+}
+
+void NativeClosePort(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  ExtensionFrameObserver::WorldBindings* bindings = BindingsOf(info);
+  if (!bindings->observer || info.Length() < 1) return;
+  bindings->observer->host()->ClosePort(
+      info[0]->Int32Value(isolate->GetCurrentContext()).FromMaybe(0));
+}
+
 // extensionHost.setHandlers(onMessage, onEvent)
 void NativeSetHandlers(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
@@ -161,6 +206,12 @@ void NativeRespond(const v8::FunctionCallbackInfo<v8::Value>& info) {
   const bool responded = info.Length() > 0 && info[0]->BooleanValue(isolate);
   std::string json = info.Length() > 1 ? ToStdString(isolate, info[1]) : "";
   std::move(answer->callback).Run(responded, json.empty() ? "null" : json);
+}
+
+std::string EscapeJson(const std::string& text) {
+  std::string out;
+  base::EscapeJSONString(text, false, &out);
+  return out;
 }
 
 }  // namespace
@@ -292,6 +343,9 @@ void ExtensionFrameObserver::InstallBindings(int world_id,
   set_function("call", &NativeCall);
   set_function("sendMessage", &NativeSendMessage);
   set_function("setHandlers", &NativeSetHandlers);
+  set_function("openPort", &NativeOpenPort);
+  set_function("postPortMessage", &NativePostPortMessage);
+  set_function("closePort", &NativeClosePort);
   std::ignore = host->Set(context, V8Str(isolate, "info"), V8Str(isolate, info_json));
   std::vector<v8::Local<v8::String>> parameters = {V8Str(isolate, "extensionHost")};
   std::vector<v8::Local<v8::Value>> arguments = {host};
@@ -354,6 +408,52 @@ void ExtensionFrameObserver::DispatchEvent(const std::string& extension_id,
     CallInContext(render_frame()->GetWebFrame(), isolate, bindings->event_handler,
                   {V8Str(isolate, event_name), V8Str(isolate, args_json)});
   }
+}
+
+void ExtensionFrameObserver::PortOpened(const std::string& extension_id,
+                                        bool to_content_script,
+                                        int32_t port_id,
+                                        const std::string& name,
+                                        const std::string& sender_json) {
+  WorldBindings* bindings = FindBindings(extension_id, to_content_script);
+  if (!bindings) {
+    host()->ClosePort(port_id);
+    return;
+  }
+  port_worlds_[port_id] = bindings->world_id;
+  ToPortWorld(port_id, "__port.opened",
+              {std::to_string(port_id), name, sender_json});
+}
+
+void ExtensionFrameObserver::PortMessage(int32_t port_id,
+                                         const std::string& message_json) {
+  ToPortWorld(port_id, "__port.message", {std::to_string(port_id), message_json});
+}
+
+void ExtensionFrameObserver::PortClosed(int32_t port_id) {
+  ToPortWorld(port_id, "__port.closed", {std::to_string(port_id)});
+  port_worlds_.erase(port_id);
+}
+
+void ExtensionFrameObserver::ToPortWorld(int32_t port_id, const char* name,
+                                         std::vector<std::string> args) {
+  auto world = port_worlds_.find(port_id);
+  if (world == port_worlds_.end()) return;
+  auto bindings = bindings_.find(world->second);
+  if (bindings == bindings_.end()) return;
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
+  std::string json = "[";
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) json += ",";
+    // Ids go as numbers, texts as JSON strings (the sender and message
+    // texts are JSON already and are parsed by the bindings).
+    json += i == 0 ? args[i] : "\"" + EscapeJson(args[i]) + "\"";
+  }
+  json += "]";
+  CallInContext(render_frame()->GetWebFrame(), isolate,
+                bindings->second->event_handler,
+                {V8Str(isolate, name), V8Str(isolate, json)});
 }
 
 void ExtensionFrameObserver::ExecuteCode(

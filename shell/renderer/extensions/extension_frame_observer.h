@@ -60,6 +60,15 @@ class ExtensionFrameObserver : public content::RenderFrameObserver,
                    std::vector<mojom::ExtensionScriptSourcePtr> sources,
                    bool wait_for_promise,
                    ExecuteCodeCallback callback) override;
+  void PortOpened(const std::string& extension_id,
+                  bool to_content_script,
+                  int32_t port_id,
+                  const std::string& name,
+                  const std::string& sender_json) override;
+  void PortMessage(int32_t port_id, const std::string& message_json) override;
+  void PortClosed(int32_t port_id) override;
+  // Which world holds this frame's end of a port.
+  void SetPortWorld(int32_t port_id, int world_id) { port_worlds_[port_id] = world_id; }
 
   // What the bindings of one world hold (kept for the process's life: the
   // world's functions refer to it).
@@ -86,6 +95,10 @@ class ExtensionFrameObserver : public content::RenderFrameObserver,
   void RunScripts(int run_at);
   WorldBindings* FindBindings(const std::string& extension_id,
                               bool content_script);
+  // Hands `name` with `args` to the event handler of the world that holds
+  // port `port_id`.
+  void ToPortWorld(int32_t port_id, const char* name,
+                   std::vector<std::string> args);
 
   blink::AssociatedInterfaceRegistry registry_;
   mojo::AssociatedReceiver<mojom::ExtensionFrame> receiver_{this};
@@ -93,6 +106,7 @@ class ExtensionFrameObserver : public content::RenderFrameObserver,
   mojom::ExtensionFrameSetupPtr setup_;
   // world id -> bindings of the current document.
   std::map<int, WorldBindings*> bindings_;
+  std::map<int32_t, int> port_worlds_;
   // Style sheets added through the API: (extension, code) -> key.
   std::map<std::pair<std::string, std::string>, std::string> inserted_css_;
   base::WeakPtrFactory<ExtensionFrameObserver> weak_factory_{this};

@@ -87,6 +87,25 @@ runWhenReady(async () => {
     assert.deepStrictEqual(await ask(backgroundOf(extension).id, { kind: 'read' }),
       { error: 'Could not establish connection. Receiving end does not exist.' });
 
+    // Ports both ways: the content script's to the background page, and
+    // the background page's to the tab.
+    await waitFor(async () => (await win.webContents.executeJavaScript(
+      'document.documentElement.dataset.portEcho')) !== undefined, 'the port echo');
+    assert.deepStrictEqual(JSON.parse(await win.webContents.executeJavaScript(
+      'document.documentElement.dataset.portEcho')),
+    { echo: 'ping', name: 'from-page', tab: win.webContents.id });
+    assert.deepStrictEqual(await backgroundOf(extension).executeJavaScript(`new Promise((resolve) => {
+      const port = chrome.tabs.connect(${win.webContents.id}, { name: 'chan' });
+      const got = [];
+      port.onMessage.addListener((message) => got.push(message));
+      port.onDisconnect.addListener(() => resolve(got));
+      port.postMessage({ n: 21 });
+    })`), [{ doubled: 42, name: 'chan' }]);
+    assert.strictEqual(await backgroundOf(extension).executeJavaScript(`new Promise((resolve) => {
+      const port = chrome.tabs.connect(${backgroundOf(extension).id});
+      port.onDisconnect.addListener(() => resolve(chrome.runtime.lastError.message));
+    })`), 'Could not establish connection. Receiving end does not exist.');
+
     // Storage changes reach the extension's content scripts (and its pages).
     assert.strictEqual(await backgroundOf(extension).executeJavaScript(`new Promise((resolve) => {
       chrome.storage.local.onChanged.addListener((changes) => resolve(JSON.stringify(changes)));

@@ -6,3 +6,8 @@ chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
     sendResponse({ echo: `pong from ${sender.tab.id} at ${new URL(sender.url).pathname}` });
   }
 });
+chrome.runtime.onConnect.addListener((port) => {
+  port.onMessage.addListener((message) => {
+    port.postMessage({ echo: message, name: port.name, tab: port.sender.tab.id });
+  });
+});

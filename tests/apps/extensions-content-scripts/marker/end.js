@@ -17,3 +17,14 @@ chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
 chrome.storage.onChanged.addListener((changes, area) => {
   document.documentElement.dataset.changed = JSON.stringify([changes, area]);
 });
+chrome.runtime.onConnect.addListener((port) => {
+  port.onMessage.addListener((message) => {
+    port.postMessage({ doubled: message.n * 2, name: port.name });
+    port.disconnect();
+  });
+});
+const toBackground = chrome.runtime.connect({ name: 'from-page' });
+toBackground.onMessage.addListener((message) => {
+  document.documentElement.dataset.portEcho = JSON.stringify(message);
+});
+toBackground.postMessage('ping');
