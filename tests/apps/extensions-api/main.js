@@ -262,6 +262,20 @@ runWhenReady(async () => {
       `return chrome.tabs.update(${target.id}, { url: 'page2.html' }).then((tab) => tab.id)`),
     { value: target.id });
     await waitFor(() => target.getURL() === `${extension.url}page2.html`, 'the update navigation');
+    await inPage(scripter, `return chrome.tabs.update(${target.id}, { url: 'about:blank' })`);
+    await waitFor(() => target.getURL() === 'about:blank', 'the blank page');
+
+    // runtime.reload loads the extension again from its directory.
+    const events = [];
+    const onLoaded = (event, loaded) => events.push(['loaded', loaded.id]);
+    const onUnloaded = (event, unloaded) => events.push(['unloaded', unloaded.id]);
+    ses.on('extension-loaded', onLoaded);
+    ses.on('extension-unloaded', onUnloaded);
+    inPage(scripter, 'chrome.runtime.reload(); return 1').catch(() => {});
+    await waitFor(() => events.length === 2, 'the reload');
+    ses.off('extension-loaded', onLoaded);
+    ses.off('extension-unloaded', onUnloaded);
+    assert.deepStrictEqual(events, [['unloaded', extension.id], ['loaded', extension.id]]);
   } finally {
     for (const contents of [scripter, bare, target, other]) contents.destroy();
     server.close();

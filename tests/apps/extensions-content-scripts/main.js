@@ -138,6 +138,8 @@ runWhenReady(async () => {
   await waitFor(async () => (await storedStarts(again)) === 2, 'the second start counted');
   const file = path.join(ses.getStoragePath(), 'Local Extension Settings', `${again.id}.json`);
   assert.deepStrictEqual(JSON.parse(fs.readFileSync(file, 'utf8')), { starts: 2 });
+  // Removing the extension ends its background page.
   ses.removeExtension(again.id);
+  assert.strictEqual(backgroundOf(again), undefined);
   server.close();
 });

@@ -73,6 +73,22 @@ async function aLoadReportsAndListsTheExtension() {
     // Another session sees nothing of it.
     assert.strictEqual(session.fromPartition('persist:other').getExtension(id), null);
 
+    // The load is recorded with its time (microseconds since 1601), and a
+    // second load records its own.
+    const prefsFile = path.join(ses.getStoragePath(), 'Extension Preferences');
+    const installTime = () =>
+      BigInt(JSON.parse(fs.readFileSync(prefsFile, 'utf8'))[id].preferences.install_time);
+    const kEpochDeltaMicroseconds = 11644473600n * 1000000n;
+    const first = installTime();
+    const now = BigInt(Date.now()) * 1000n + kEpochDeltaMicroseconds;
+    assert.ok(first <= now + 1000n && first > now - 60000000n, String(first));
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    events.length = 0;
+    await withTimeout(ses.loadExtension(dir), 'load again');
+    // The loaded extension is replaced: it goes, then comes again.
+    assert.deepStrictEqual(events, [['unloaded', id], ['loaded', id], ['ready', id]]);
+    assert.ok(installTime() > first);
+
     ses.removeExtension(id);
     assert.deepStrictEqual(events.at(-1), ['unloaded', id]);
     assert.strictEqual(ses.getExtension(id), null);
