@@ -122,6 +122,26 @@ async function scriptingAnswers(scripter, target, server) {
     assert.deepStrictEqual(await inPage(scripter, `return ${code}`), expected, code);
   }
 
+  // All frames: the top frame first; a frame whose script throws is left
+  // out when there are others, and is the answer when it is the only one.
+  const frames = await inPage(scripter, `return chrome.scripting.executeScript({
+    target: { tabId: ${id}, allFrames: true }, func: () => location.pathname })`);
+  assert.deepStrictEqual(frames.value.map(({ result }) => result), ['/target', '/frame']);
+  assert.strictEqual(frames.value[0].frameId, 0);
+  const child = frames.value[1];
+  assert.ok(child.frameId > 0 && child.documentId.length === 32, JSON.stringify(child));
+  assert.deepStrictEqual(await inPage(scripter, `return chrome.scripting.executeScript({
+    target: { tabId: ${id}, documentIds: [${JSON.stringify(child.documentId)}] },
+    func: () => location.pathname }).then((results) => results.map((r) => [r.result, r.frameId]))`),
+  { value: [['/frame', child.frameId]] });
+  assert.deepStrictEqual(await inPage(scripter, `return chrome.scripting.executeScript({
+    target: { tabId: ${id}, allFrames: true },
+    func: () => { if (location.pathname === '/frame') throw new Error('no'); return 'top'; } })
+    .then((results) => results.map((r) => r.result))`), { value: ['top'] });
+  const single = await inPage(scripter, `return chrome.scripting.executeScript({
+    target: { tabId: ${id}, frameIds: [${child.frameId}] }, func: () => { throw new Error('no'); } })`);
+  assert.ok(typeof single.error === 'string' && single.error.length > 0, JSON.stringify(single));
+
   const color = () => target.executeJavaScript(
     "getComputedStyle(document.getElementById('target')).color");
   for (const source of [{ files: ['inject.css'] }, { css: '#target { color: rgb(1, 2, 3); }' }]) {
