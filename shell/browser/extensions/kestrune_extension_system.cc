@@ -13,6 +13,11 @@
 #include "content/public/browser/browser_context.h"
 #include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/web_contents.h"
+#include "content/public/browser/web_contents_observer.h"
+#include "content/public/browser/render_frame_host.h"
+#include "blink/public/common/associated_interfaces/associated_interface_provider.h"
+#include "mojo/public/cpp/bindings/associated_remote.h"
+#include "shell/common/extensions/extensions.mojom.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/common/javascript_environment.h"
 #include "shell/browser/kestrune_browser_context.h"
@@ -74,7 +79,42 @@ KestruneExtensionSystem::KestruneExtensionSystem(
   LoadPrefs();
 }
 
+// Tells a background page, once it has loaded, that its extension was
+// installed (or updated, when loaded again).
+class KestruneExtensionSystem::BackgroundObserver
+    : public content::WebContentsObserver {
+ public:
+  BackgroundObserver(content::WebContents* contents, std::string extension_id,
+                     std::string reason, std::string previous_version)
+      : content::WebContentsObserver(contents),
+        extension_id_(std::move(extension_id)),
+        reason_(std::move(reason)),
+        previous_version_(std::move(previous_version)) {}
+
+  void DidFinishLoad(content::RenderFrameHost* frame,
+                     const GURL& validated_url) override {
+    if (told_ || frame->GetParent()) return;
+    told_ = true;
+    base::Value::Dict details;
+    details.Set("reason", reason_);
+    if (!previous_version_.empty()) details.Set("previousVersion", previous_version_);
+    base::Value::List args;
+    args.Append(std::move(details));
+    mojo::AssociatedRemote<mojom::ExtensionFrame> remote;
+    frame->GetRemoteAssociatedInterfaces()->GetInterface(&remote);
+    remote->DispatchEvent(extension_id_, "runtime.onInstalled",
+                          base::WriteJson(args).value_or("[]"));
+  }
+
+ private:
+  const std::string extension_id_;
+  const std::string reason_;
+  const std::string previous_version_;
+  bool told_ = false;
+};
+
 KestruneExtensionSystem::~KestruneExtensionSystem() {
+  background_observers_.clear();
   background_.clear();
   std::erase(Systems(), this);
 }
@@ -197,6 +237,7 @@ void KestruneExtensionSystem::ReloadExtension(const std::string& id) {
   const extensions::Extension* extension = GetExtension(id);
   if (!extension) return;
   const base::FilePath path = extension->path();
+  reloading_[id] = extension->version();
   UnloadExtension(id, UnloadReason::kReload);
   base::ThreadPool::PostTaskAndReplyWithResult(
       FROM_HERE, {base::MayBlock()},
@@ -233,6 +274,12 @@ void KestruneExtensionSystem::StartBackground(
       content::WebContents::Create(params);
   content::WebContents* raw = contents.get();
   background_[extension->id()] = std::move(contents);
+  auto reloading = reloading_.find(extension->id());
+  const bool update = reloading != reloading_.end();
+  const std::string previous_version = update ? reloading->second : std::string();
+  if (update) reloading_.erase(reloading);
+  background_observers_[extension->id()] = std::make_unique<BackgroundObserver>(
+      raw, extension->id(), update ? "update" : "install", previous_version);
   // Extension pages are JavaScript pages too: tabs and the application see
   // them.
   {
@@ -251,6 +298,7 @@ void KestruneExtensionSystem::StartBackground(
 void KestruneExtensionSystem::StopBackground(const std::string& id) {
   auto found = background_.find(id);
   if (found == background_.end()) return;
+  background_observers_.erase(id);
   std::unique_ptr<content::WebContents> contents = std::move(found->second);
   background_.erase(found);
 }

@@ -117,6 +117,11 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
   std::map<std::string, std::set<std::string>> persistent_script_ids_;
   std::map<std::string, std::set<std::string>> pending_script_ids_;
   std::map<std::string, std::unique_ptr<content::WebContents>> background_;
+  class BackgroundObserver;
+  std::map<std::string, std::unique_ptr<BackgroundObserver>> background_observers_;
+  // Extensions being loaded again, with the version they had (their
+  // runtime.onInstalled says "update").
+  std::map<std::string, std::string> reloading_;
   base::WeakPtrFactory<KestruneExtensionSystem> weak_factory_{this};
 };
 

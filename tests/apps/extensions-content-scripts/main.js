@@ -47,6 +47,8 @@ runWhenReady(async () => {
   const extension = await withTimeout(ses.loadExtension(path.join(__dirname, 'marker')), 'load');
   assert.strictEqual(extension.name, 'Marker');
   assert.strictEqual(await storedStarts(extension), 1);
+  await waitFor(async () => (await backgroundOf(extension).executeJavaScript(
+    'JSON.stringify(globalThis.installedDetails)')) === '{"reason":"install"}', 'onInstalled');
 
   const win = new BrowserWindow({ width: 400, height: 300, show: true });
   try {

@@ -11,3 +11,6 @@ chrome.runtime.onConnect.addListener((port) => {
     port.postMessage({ echo: message, name: port.name, tab: port.sender.tab.id });
   });
 });
+chrome.runtime.onInstalled.addListener((details) => {
+  globalThis.installedDetails = details;
+});
