@@ -109,6 +109,19 @@ void LeavePort(int32_t port_id, const content::GlobalRenderFrameHostId& from) {
 
 }  // namespace
 
+// Whether `frame` is a page of `extension_id` that may use its API: the
+// whole page must be the extension's. An extension page framed by a web
+// page lives in that page's renderer, which the extension cannot trust.
+bool IsPrivilegedExtensionFrame(content::RenderFrameHost* frame,
+                                const std::string& extension_id) {
+  for (content::RenderFrameHost* up = frame; up; up = up->GetParent()) {
+    const GURL& url = up->GetLastCommittedURL();
+    if (!url.SchemeIs(extensions::kExtensionScheme) || url.host() != extension_id)
+      return false;
+  }
+  return true;
+}
+
 int GetExtensionFrameId(content::RenderFrameHost* frame) {
   return frame->GetParent() ? frame->GetFrameTreeNodeId() : 0;
 }
@@ -141,9 +154,7 @@ void DispatchExtensionEvent(content::BrowserContext* context,
   for (content::WebContents* contents : content::WebContents::GetAllWebContents()) {
     if (contents->GetBrowserContext() != context) continue;
     contents->ForEachRenderFrameHost([&](content::RenderFrameHost* frame) {
-      const GURL& url = frame->GetLastCommittedURL();
-      const bool own_page = url.SchemeIs(extensions::kExtensionScheme) &&
-                            url.host() == extension_id;
+      const bool own_page = IsPrivilegedExtensionFrame(frame, extension_id);
       if (!frame->IsRenderFrameLive() ||
           !(own_page || ExtensionFrameHostImpl::FrameHasContentScriptsOf(
                             frame, extension_id)))
@@ -250,9 +261,7 @@ const extensions::Extension* ExtensionFrameHostImpl::CheckCaller(
     // The extension may have just gone; a page of it still asks.
     return nullptr;
   }
-  const GURL& url = frame->GetLastCommittedURL();
-  const bool own_page = url.SchemeIs(extensions::kExtensionScheme) &&
-                        url.host() == extension_id;
+  const bool own_page = IsPrivilegedExtensionFrame(frame, extension_id);
   const bool allowed = from_content_script
                            ? FrameHasContentScriptsOf(frame, extension_id)
                            : own_page;
@@ -287,9 +296,8 @@ std::vector<content::RenderFrameHost*> ExtensionFrameHostImpl::MessageTargets(
     if (contents->GetBrowserContext() != sender->GetProcess()->GetBrowserContext())
       continue;
     contents->ForEachRenderFrameHost([&](content::RenderFrameHost* frame) {
-      const GURL& url = frame->GetLastCommittedURL();
       if (frame != sender && frame->IsRenderFrameLive() &&
-          url.SchemeIs(extensions::kExtensionScheme) && url.host() == extension_id)
+          IsPrivilegedExtensionFrame(frame, extension_id))
         targets.push_back(frame);
     });
   }
@@ -394,7 +402,8 @@ void ExtensionFrameHostImpl::GetFrameSetup(GetFrameSetupCallback callback) {
   }
   const GURL& url = frame->GetLastCommittedURL();
   if (url.SchemeIs(extensions::kExtensionScheme)) {
-    if (const extensions::Extension* extension = system->GetExtension(url.host())) {
+    const extensions::Extension* extension = system->GetExtension(url.host());
+    if (extension && IsPrivilegedExtensionFrame(frame, extension->id())) {
       setup->extension_id = extension->id();
       setup->extension_info_json = ExtensionInfoJson(*extension, false);
     }

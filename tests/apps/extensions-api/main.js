@@ -14,6 +14,11 @@ const { rendererForgeryPath } = require('../support/renderer-forgery');
 function startServer() {
   const server = http.createServer((request, response) => {
     response.writeHead(200, { 'Content-Type': 'text/html' });
+    if (request.url.startsWith('/framing?')) {
+      const src = decodeURIComponent(request.url.slice('/framing?'.length));
+      response.end(`<!DOCTYPE html><iframe src="${src}page.html"></iframe>`);
+      return;
+    }
     response.end(request.url === '/frame' ? '<!DOCTYPE html><p>frame</p>'
       : `<!DOCTYPE html><title>target ${request.url}</title>
       <p id="target">target</p><iframe src="/frame"></iframe>`);
@@ -257,6 +262,21 @@ async function forgedCallsEndTheirRenderer(scripter, extension, server) {
       victim.destroy();
     }
   }
+  // An extension page framed by a web page shares that page's renderer:
+  // it gets no extension API.
+  const framing = webContents.create({ session: session.defaultSession });
+  try {
+    await withTimeout(framing.loadURL(
+      `http://127.0.0.1:${server.address().port}/framing?${encodeURIComponent(extension.url)}`), 'framing page');
+    let framed;
+    await waitFor(() => (framed = framing.mainFrame.frames.find(
+      (frame) => frame.url.startsWith(extension.url))) !== undefined, 'the framed page');
+    assert.strictEqual(await framed.executeJavaScript(
+      "typeof chrome === 'undefined' ? 'none' : typeof chrome.tabs"), 'none');
+  } finally {
+    framing.destroy();
+  }
+
   // The extension itself goes on.
   assert.deepStrictEqual(await inPage(scripter, 'return chrome.runtime.id'), { value: extension.id });
 }
