@@ -214,6 +214,47 @@ std::string EscapeJson(const std::string& text) {
   return out;
 }
 
+// A script's promise the injection waits for: its value (or its
+// rejection) is the frame's result.
+struct PendingPromise {
+  mojom::ExtensionFrame::ExecuteCodeCallback callback;
+  std::vector<std::string> results;
+};
+
+void SettlePromise(const v8::FunctionCallbackInfo<v8::Value>& info, bool fulfilled) {
+  v8::Local<v8::Array> data = info.Data().As<v8::Array>();
+  v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
+  v8::Local<v8::Value> holder;
+  if (!data->Get(context, 0).ToLocal(&holder) || !holder->IsExternal()) return;
+  auto* pending = static_cast<PendingPromise*>(holder.As<v8::External>()->Value());
+  // Both handlers share the record; the first to run answers and frees it.
+  std::ignore = data->Set(context, 0, v8::Null(info.GetIsolate()));
+  v8::Local<v8::Value> value =
+      info.Length() > 0 ? info[0] : v8::Undefined(info.GetIsolate()).As<v8::Value>();
+  if (fulfilled) {
+    pending->results.back() = ToJson(context, value);
+    std::move(pending->callback).Run(pending->results, "");
+  } else {
+    std::string message = "Error: the script's promise was rejected.";
+    if (value->IsObject()) {
+      v8::Local<v8::Value> text;
+      if (value.As<v8::Object>()->Get(context, V8Str(info.GetIsolate(), "message")).ToLocal(&text) &&
+          text->IsString())
+        message = ToStdString(info.GetIsolate(), text);
+    }
+    std::move(pending->callback).Run({}, message);
+  }
+  delete pending;
+}
+
+void OnPromiseFulfilled(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  SettlePromise(info, true);
+}
+
+void OnPromiseRejected(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  SettlePromise(info, false);
+}
+
 }  // namespace
 
 ExtensionFrameObserver::ExtensionFrameObserver(content::RenderFrame* render_frame)
@@ -499,7 +540,7 @@ void ExtensionFrameObserver::ExecuteCode(
       world, std::move(web_sources), false, blink::EvaluationTiming::kSynchronous,
       base::BindOnce(
           [](base::WeakPtr<ExtensionFrameObserver> self, int world,
-             ExecuteCodeCallback callback,
+             bool wait_for_promise, ExecuteCodeCallback callback,
              const std::vector<v8::Local<v8::Value>>& values) {
             if (!self || !self->render_frame()) {
               std::move(callback).Run({}, "The frame was removed.");
@@ -517,9 +558,28 @@ void ExtensionFrameObserver::ExecuteCode(
               results.push_back(context.IsEmpty() ? std::string()
                                                   : ToJson(context, value));
             }
+            if (!threw && wait_for_promise && !context.IsEmpty() &&
+                values.back()->IsPromise()) {
+              v8::Context::Scope context_scope(context);
+              // The promise may settle in the microtasks run as this ends.
+              PageCallbackScope callback_scope(isolate, context, context->Global());
+              auto* pending = new PendingPromise{std::move(callback), results};
+              v8::Local<v8::Array> data = v8::Array::New(isolate, 1);
+              std::ignore = data->Set(context, 0, v8::External::New(isolate, pending));
+              v8::Local<v8::Function> on_fulfilled;
+              v8::Local<v8::Function> on_rejected;
+              if (v8::Function::New(context, &OnPromiseFulfilled, data).ToLocal(&on_fulfilled) &&
+                  v8::Function::New(context, &OnPromiseRejected, data).ToLocal(&on_rejected) &&
+                  !values.back().As<v8::Promise>()->Then(context, on_fulfilled, on_rejected).IsEmpty()) {
+                return;
+              }
+              std::move(pending->callback).Run(pending->results, "");
+              delete pending;
+              return;
+            }
             std::move(callback).Run(results, threw ? "Error: the script threw." : "");
           },
-          self, world, std::move(callback)));
+          self, world, wait_for_promise, std::move(callback)));
 }
 
 }  // namespace kestrune

@@ -92,6 +92,13 @@ async function scriptingAnswers(scripter, target, server) {
       { value: [['[1,"a",{"b":2}]', 0]] }],
     [`chrome.scripting.executeScript({ target: { tabId: ${id} }, function: () => document.title })
        .then((results) => results[0].result)`, { value: target.getTitle() }],
+    // A returned promise is waited for.
+    [`chrome.scripting.executeScript({ target: { tabId: ${id} },
+       func: async () => { await null; return document.title; } })
+       .then((results) => results[0].result)`, { value: target.getTitle() }],
+    [`chrome.scripting.executeScript({ target: { tabId: ${id} },
+       func: async () => { throw new Error('refused in the page'); } })`,
+      { error: 'refused in the page' }],
     [`chrome.scripting.executeScript({ target: { tabId: ${id}, frameIds: [0, 0] }, func: () => 1 })
        .then((results) => results.length)`, { value: 1 }],
     [`chrome.scripting.executeScript({ target: { tabId: ${id} }, files: ['inject.js'] })
