@@ -196,7 +196,17 @@ void NativeSetHandlers(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // The answer function handed to a message's listeners: answers once.
 struct PendingAnswer {
   mojom::ExtensionFrame::DeliverMessageCallback callback;
+  // Weak: once the answer function is collected no one can call it, and
+  // the record goes (an unanswered message is answered as not handled).
+  v8::Global<v8::Function> function;
 };
+
+void ForgetAnswer(const v8::WeakCallbackInfo<PendingAnswer>& info) {
+  PendingAnswer* answer = info.GetParameter();
+  answer->function.Reset();
+  if (answer->callback) std::move(answer->callback).Run(false, "null");
+  delete answer;
+}
 
 void NativeRespond(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* answer =
@@ -423,15 +433,18 @@ void ExtensionFrameObserver::DeliverMessage(const std::string& extension_id,
     return;
   }
   v8::Context::Scope context_scope(context);
-  // Owned by the answer function's data for the world's life; the
-  // callback inside runs at most once.
-  auto* answer = new PendingAnswer{std::move(callback)};
+  // Lives as long as the answer function; the callback inside runs at
+  // most once.
+  auto* answer = new PendingAnswer{std::move(callback), {}};
   v8::Local<v8::Function> respond;
   if (!v8::Function::New(context, &NativeRespond, v8::External::New(isolate, answer))
            .ToLocal(&respond)) {
     std::move(answer->callback).Run(false, "null");
+    delete answer;
     return;
   }
+  answer->function.Reset(isolate, respond);
+  answer->function.SetWeak(answer, &ForgetAnswer, v8::WeakCallbackType::kParameter);
   v8::Local<v8::Value> args[] = {V8Str(isolate, message_json),
                                  V8Str(isolate, sender_json), respond};
   PageCallbackScope callback_scope(isolate, context, context->Global());
