@@ -1,5 +1,7 @@
 #include "shell/browser/extensions/kestrune_extension_system.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/files/file_util.h"
@@ -41,6 +43,64 @@ std::vector<KestruneExtensionSystem*>& Systems() {
 base::Value::Dict* EnsureDict(base::Value::Dict* dict, const std::string& key) {
   if (base::Value::Dict* found = dict->FindDict(key)) return found;
   return &dict->Set(key, base::Value::Dict())->GetDict();
+}
+
+base::Value::List ToList(const std::vector<std::string>& items) {
+  base::Value::List list;
+  for (const std::string& item : items) list.Append(item);
+  return list;
+}
+
+std::vector<std::string> FromList(const base::Value::List* list) {
+  std::vector<std::string> items;
+  if (!list) return items;
+  for (const base::Value& item : *list) {
+    if (item.is_string()) items.push_back(item.GetString());
+  }
+  return items;
+}
+
+base::Value::Dict ScriptToValue(const extensions::UserScript& script) {
+  base::Value::Dict dict;
+  dict.Set("id", script.id);
+  dict.Set("matches", ToList(script.matches.ToStrings()));
+  dict.Set("exclude_matches", ToList(script.exclude_matches.ToStrings()));
+  dict.Set("js", ToList(script.js));
+  dict.Set("css", ToList(script.css));
+  dict.Set("all_frames", script.all_frames);
+  dict.Set("match_origin_as_fallback", script.match_origin_as_fallback);
+  dict.Set("run_at", static_cast<int>(script.run_at));
+  dict.Set("world", static_cast<int>(script.world));
+  return dict;
+}
+
+// Null when the stored record is not a script (a damaged file).
+std::optional<extensions::UserScript> ScriptFromValue(const base::Value& value) {
+  const base::Value::Dict* dict = value.GetIfDict();
+  const std::string* id = dict ? dict->FindString("id") : nullptr;
+  if (!id) return std::nullopt;
+  extensions::UserScript script;
+  script.id = *id;
+  for (const auto& [key, set] :
+       {std::pair{"matches", &script.matches},
+        std::pair{"exclude_matches", &script.exclude_matches}}) {
+    for (const std::string& text : FromList(dict->FindList(key))) {
+      extensions::URLPattern pattern(extensions::URLPattern::kUserScriptSchemes);
+      if (!pattern.Parse(text).empty()) return std::nullopt;
+      set->Add(std::move(pattern));
+    }
+  }
+  script.js = FromList(dict->FindList("js"));
+  script.css = FromList(dict->FindList("css"));
+  script.all_frames = dict->FindBool("all_frames").value_or(false);
+  script.match_origin_as_fallback =
+      dict->FindBool("match_origin_as_fallback").value_or(false);
+  const int run_at = dict->FindInt("run_at").value_or(2);
+  script.run_at = static_cast<extensions::RunLocation>(std::clamp(run_at, 0, 2));
+  script.world = dict->FindInt("world").value_or(0) == 1
+                     ? extensions::ScriptWorld::kMain
+                     : extensions::ScriptWorld::kIsolated;
+  return script;
 }
 
 }  // namespace
@@ -136,6 +196,31 @@ void KestruneExtensionSystem::SavePrefs() {
       base::WriteJson(prefs_).value_or("{}"));
 }
 
+void KestruneExtensionSystem::SaveDynamicScripts(const std::string& id) {
+  base::Value::List list;
+  const std::set<std::string>& persistent = persistent_script_ids_[id];
+  for (const extensions::UserScript& script : dynamic_scripts_[id]) {
+    if (persistent.count(script.id)) list.Append(ScriptToValue(script));
+  }
+  EnsureDict(&prefs_, id)->Set("dynamic_scripts", std::move(list));
+  SavePrefs();
+}
+
+void KestruneExtensionSystem::RestoreDynamicScripts(
+    const extensions::Extension* extension) {
+  // Scripts registered in this run stay as they are.
+  if (!dynamic_scripts_[extension->id()].empty()) return;
+  const base::Value::Dict* entry = prefs_.FindDict(extension->id());
+  const base::Value::List* stored = entry ? entry->FindList("dynamic_scripts") : nullptr;
+  if (!stored) return;
+  for (const base::Value& value : *stored) {
+    std::optional<extensions::UserScript> script = ScriptFromValue(value);
+    if (!script) continue;
+    persistent_script_ids_[extension->id()].insert(script->id);
+    dynamic_scripts_[extension->id()].push_back(std::move(*script));
+  }
+}
+
 const base::Value::Dict* KestruneExtensionSystem::GetExtensionPrefs(
     const std::string& id) const {
   const base::Value::Dict* entry = prefs_.FindDict(id);
@@ -212,6 +297,7 @@ void KestruneExtensionSystem::AddExtension(
   // Loading an extension that is loaded replaces it.
   if (extensions_.count(id)) UnloadExtension(id, UnloadReason::kReload);
   extensions_[id] = extension;
+  RestoreDynamicScripts(extension.get());
   for (Observer& observer : observers_) observer.OnExtensionLoaded(extension.get());
   StartBackground(extension.get());
   for (Observer& observer : observers_) observer.OnExtensionReady(extension.get());
@@ -228,6 +314,10 @@ void KestruneExtensionSystem::UnloadExtension(const std::string& id,
     dynamic_scripts_.erase(id);
     persistent_script_ids_.erase(id);
     pending_script_ids_.erase(id);
+    if (base::Value::Dict* entry = prefs_.FindDict(id)) {
+      entry->Remove("dynamic_scripts");
+      SavePrefs();
+    }
   }
   for (Observer& observer : observers_)
     observer.OnExtensionUnloaded(extension.get(), reason);

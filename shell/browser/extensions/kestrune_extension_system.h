@@ -91,6 +91,10 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
     return pending_script_ids_[id];
   }
 
+  // Writes the extension's persistent registered scripts to its
+  // preferences, so that its next load (in a later run too) has them.
+  void SaveDynamicScripts(const std::string& id);
+
   // The background page of an extension, when it has one running.
   content::WebContents* GetBackgroundContents(const std::string& id) const;
 
@@ -105,6 +109,7 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
   void StartBackground(const extensions::Extension* extension);
   void StopBackground(const std::string& id);
   void LoadPrefs();
+  void RestoreDynamicScripts(const extensions::Extension* extension);
   void SavePrefs();
   base::FilePath StorageFile(const std::string& id) const;
 

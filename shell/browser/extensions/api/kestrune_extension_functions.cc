@@ -1102,6 +1102,7 @@ class ScriptingRegisterContentScriptsFunction : public ExtensionFunction {
     for (extensions::UserScript& script : parsed)
       system->DynamicScripts(id).push_back(std::move(script));
     system->PersistentScriptIds(id).insert(persistent.begin(), persistent.end());
+    system->SaveDynamicScripts(id);
     return RespondNow(NoArguments());
   }
 };
@@ -1143,6 +1144,7 @@ class ScriptingUnregisterContentScriptsFunction : public ExtensionFunction {
     if (!given || given->empty()) {
       scripts.clear();
       system->PersistentScriptIds(id).clear();
+      system->SaveDynamicScripts(id);
       return RespondNow(NoArguments());
     }
     std::set<std::string> remove;
@@ -1160,6 +1162,7 @@ class ScriptingUnregisterContentScriptsFunction : public ExtensionFunction {
       return remove.count(script.id) > 0;
     });
     for (const std::string& prefixed : remove) system->PersistentScriptIds(id).erase(prefixed);
+    system->SaveDynamicScripts(id);
     return RespondNow(NoArguments());
   }
 };
@@ -1212,6 +1215,7 @@ class ScriptingUpdateContentScriptsFunction : public ExtensionFunction {
     }
     for (auto& [index, script] : updated) scripts[index] = std::move(script);
     persistent_ids = persistent;
+    system->SaveDynamicScripts(id);
     return RespondNow(NoArguments());
   }
 };
