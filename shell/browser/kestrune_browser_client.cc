@@ -6,6 +6,9 @@
 
 #include "shell/browser/devtools_manager_delegate.h"
 #include "shell/browser/kestrune_browser_context.h"
+#include "extensions/common/extension.h"
+#include "shell/browser/extensions/extension_url_loader_factory.h"
+#include "shell/browser/extensions/extension_frame_host.h"
 #include "shell/browser/net/client_certificates.h"
 #include "shell/browser/net/external_protocol.h"
 #include "shell/browser/kestrune_navigation_throttle.h"
@@ -211,6 +214,20 @@ void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost
             if (content::RenderFrameHost* frame_host =
                     content::RenderFrameHost::FromID(frame_id)) {
               NetworkHintsHandlerImpl::Create(frame_host, std::move(receiver));
+            }
+          },
+          render_frame_host.GetGlobalId()));
+
+  // Every frame: extension pages and pages with content scripts talk to
+  // the extensions layer, which checks each call against the frame.
+  associated_registry.AddInterface<mojom::ExtensionFrameHost>(
+      base::BindRepeating(
+          [](content::GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<mojom::ExtensionFrameHost>
+                 receiver) {
+            if (content::RenderFrameHost* frame_host =
+                    content::RenderFrameHost::FromID(frame_id)) {
+              ExtensionFrameHostImpl::Create(frame_host, std::move(receiver));
             }
           },
           render_frame_host.GetGlobalId()));
@@ -464,6 +481,10 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     static_cast<KestruneBrowserContext*>(web_contents->GetBrowserContext())
         ->GetSchemeHandlerRegistry()
         ->RegisterURLLoaderFactories(factories, true);
+    if (!web_contents->GetBrowserContext()->IsOffTheRecord()) {
+      (*factories)[extensions::kExtensionScheme] =
+          CreateExtensionURLLoaderFactory(web_contents->GetBrowserContext());
+    }
   }
 }
 
@@ -480,6 +501,13 @@ void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
     static_cast<KestruneBrowserContext*>(host->GetBrowserContext())
         ->GetSchemeHandlerRegistry()
         ->RegisterURLLoaderFactories(factories, false);
+    // Only extension pages read extension files; other pages cannot probe
+    // what is installed.
+    if (document_origin.scheme() == extensions::kExtensionScheme &&
+        !host->GetBrowserContext()->IsOffTheRecord()) {
+      (*factories)[extensions::kExtensionScheme] =
+          CreateExtensionURLLoaderFactory(host->GetBrowserContext());
+    }
   }
 }
 

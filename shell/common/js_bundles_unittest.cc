@@ -13,6 +13,7 @@ TEST(JsBundlesTest, EveryBundleIsEmbeddedAsOneByteText) {
       "kestrune/js2c/sandbox_bundle", "kestrune/js2c/isolated_bundle",
       "kestrune/js2c/worker_init",    "kestrune/js2c/node_init",
       "kestrune/js2c/utility_init",   "kestrune/js2c/run_as_node",
+      "kestrune/js2c/extension_bindings",
   };
   EXPECT_EQ(kJsBundleCount, std::size(kIds));
   for (const char* id : kIds) {

@@ -24,6 +24,7 @@
 #include "shell/renderer/api/kestrune_api_context_bridge.h"
 #include "shell/renderer/printing/print_render_frame_helper.h"
 #include "shell/renderer/renderer_ipc_service.h"
+#include "shell/renderer/extensions/extension_frame_observer.h"
 #include "shell/common/world_ids.h"
 #include "url/gurl.h"
 #include "url/url_util.h"
@@ -150,8 +151,27 @@ void BaseRendererClient::RenderFrameCreated(
   // from when on it binds.
   new RendererIpcService(render_frame, this);
   new PrintRenderFrameHelper(render_frame);
+  new ExtensionFrameObserver(render_frame);
   if (render_frame->GetBlinkPreferences().spellcheck)
     SpellCheckProvider::Create(render_frame);
+}
+
+void BaseRendererClient::RunScriptsAtDocumentStart(
+    content::RenderFrame* render_frame) {
+  if (ExtensionFrameObserver* observer = ExtensionFrameObserver::Get(render_frame))
+    observer->RunScriptsAtDocumentStart();
+}
+
+void BaseRendererClient::RunScriptsAtDocumentEnd(
+    content::RenderFrame* render_frame) {
+  if (ExtensionFrameObserver* observer = ExtensionFrameObserver::Get(render_frame))
+    observer->RunScriptsAtDocumentEnd();
+}
+
+void BaseRendererClient::RunScriptsAtDocumentIdle(
+    content::RenderFrame* render_frame) {
+  if (ExtensionFrameObserver* observer = ExtensionFrameObserver::Get(render_frame))
+    observer->RunScriptsAtDocumentIdle();
 }
 
 void BaseRendererClient::DidClearWindowObject(

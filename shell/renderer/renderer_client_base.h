@@ -35,6 +35,10 @@ class BaseRendererClient : public content::ContentRendererClient {
   // content::ContentRendererClient:
   void RenderThreadStarted() override;
   void RenderFrameCreated(content::RenderFrame* render_frame) override;
+  // The extensions layer's content scripts at the document's three points.
+  void RunScriptsAtDocumentStart(content::RenderFrame* render_frame) override;
+  void RunScriptsAtDocumentEnd(content::RenderFrame* render_frame) override;
+  void RunScriptsAtDocumentIdle(content::RenderFrame* render_frame) override;
 
   // A script context of a frame the frame set-up observer lets through.
   virtual void DidCreateScriptContext(v8::Local<v8::Context> context,

@@ -124,11 +124,13 @@ Session::Session(v8::Isolate* isolate, KestruneBrowserContext* context)
   SessionPreferences::CreateForBrowserContext(context);
   context->SetUserData(&kSessionLinkKey, std::make_unique<SessionLink>(this));
   InstallSpellcheckObserver();
+  InstallExtensionObserver();
 }
 
 Session::~Session() {
   if (context_) context_->GetDownloadManager()->RemoveObserver(this);
   RemoveSpellcheckObserver();
+  RemoveExtensionObserver();
   // The context outlives its session: it must not find it any more.
   if (context_ && FromBrowserContext(context_) == this)
     context_->SetUserData(&kSessionLinkKey, nullptr);
@@ -640,7 +642,11 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("setSSLConfig", &Session::SetSSLConfig)
       .SetMethod("enableNetworkEmulation", &Session::EnableNetworkEmulation)
       .SetMethod("disableNetworkEmulation", &Session::DisableNetworkEmulation)
-      .SetMethod("preconnect", &Session::Preconnect);
+      .SetMethod("preconnect", &Session::Preconnect)
+      .SetMethod("loadExtension", &Session::LoadExtension)
+      .SetMethod("removeExtension", &Session::RemoveExtension)
+      .SetMethod("getExtension", &Session::GetExtension)
+      .SetMethod("getAllExtensions", &Session::GetAllExtensions);
 }
 
 }  // namespace kestrune::api

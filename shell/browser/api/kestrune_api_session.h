@@ -10,6 +10,7 @@
 #include "base/values.h"
 #include "chrome/browser/spellchecker/spellcheck_service.h"
 #include "content/public/browser/download_manager.h"
+#include "shell/browser/extensions/kestrune_extension_system.h"
 #include "gin/handle.h"
 #include "gin/wrappable.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
@@ -42,7 +43,8 @@ class Session : public gin::Wrappable<Session>,
                 public gin_helper::Constructible<Session>,
                 public gin_helper::Pinnable<Session>,
                 public content::DownloadManager::Observer,
-                public spellcheck::SpellcheckService::Observer {
+                public spellcheck::SpellcheckService::Observer,
+                public KestruneExtensionSystem::Observer {
  public:
   static gin::WrapperInfo kWrapperInfo;
   static constexpr char kConstructorError[] =
@@ -85,6 +87,20 @@ class Session : public gin::Wrappable<Session>,
 
   bool IsPersistent();
   v8::Local<v8::Value> GetStoragePath(v8::Isolate* isolate);
+
+  // Extensions (kestrune_api_session_extensions.cc).
+  v8::Local<v8::Promise> LoadExtension(gin_helper::Arguments* args);
+  void RemoveExtension(const std::string& extension_id);
+  v8::Local<v8::Value> GetExtension(v8::Isolate* isolate,
+                                    const std::string& extension_id);
+  v8::Local<v8::Value> GetAllExtensions(v8::Isolate* isolate);
+  void InstallExtensionObserver();
+  void RemoveExtensionObserver();
+  // KestruneExtensionSystem::Observer:
+  void OnExtensionLoaded(const extensions::Extension* extension) override;
+  void OnExtensionReady(const extensions::Extension* extension) override;
+  void OnExtensionUnloaded(const extensions::Extension* extension,
+                           UnloadReason reason) override;
   void SetUserAgent(const std::string& user_agent, gin_helper::Arguments* args);
   std::string GetUserAgent();
   void SetPreloads(const std::vector<base::FilePath>& preloads);

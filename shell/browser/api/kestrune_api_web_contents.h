@@ -145,6 +145,12 @@ class WebContents : public gin::Wrappable<WebContents>,
   static const char* GetClassName() { return "WebContents"; }
 
   int32_t ID() const { return id_; }
+  // What tabs of extensions report (and set) of the page.
+  bool IsFocused();
+  void SetAudioMuted(bool muted) { audio_muted_ = muted; }
+  bool IsAudioMuted() const { return audio_muted_; }
+  // The engine plays no sound yet: nothing is ever audible.
+  bool IsCurrentlyAudible() const { return false; }
   Type type() const { return type_; }
   bool IsOffScreen() const { return type_ == Type::kOffScreen; }
 
@@ -374,7 +380,6 @@ class WebContents : public gin::Wrappable<WebContents>,
   void ForcefullyCrashRenderer();
   void SetIgnoreMenuShortcuts(bool ignore);
   void Focus();
-  bool IsFocused();
   bool IsOffScreenMethod() const { return IsOffScreen(); }
   // There is no dictionary panel on this platform.
   void ShowDefinition() {}
@@ -419,10 +424,6 @@ class WebContents : public gin::Wrappable<WebContents>,
   v8::Local<v8::Promise> TakeHeapSnapshot(gin::Arguments* args);
   void SetUserAgent(const std::string& user_agent);
   std::string GetUserAgent();
-  void SetAudioMuted(bool muted) { audio_muted_ = muted; }
-  bool IsAudioMuted() const { return audio_muted_; }
-  // The engine plays no sound yet: nothing is ever audible.
-  bool IsCurrentlyAudible() const { return false; }
   v8::Local<v8::Value> GetNativeView(v8::Isolate* isolate);
   v8::Local<v8::Value> HostWebContents(v8::Isolate* isolate);
   v8::Local<v8::Value> DevToolsWebContents(v8::Isolate* isolate);

@@ -1,0 +1,32 @@
+#ifndef SHELL_BROWSER_EXTENSIONS_API_KESTRUNE_EXTENSION_FUNCTIONS_H_
+#define SHELL_BROWSER_EXTENSIONS_API_KESTRUNE_EXTENSION_FUNCTIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "extensions/browser/extension_function.h"
+
+namespace kestrune {
+
+// The framework's function table (action, resourcesPrivate, scripting,
+// tabs, pdfViewerPrivate) in registration order, and the core functions
+// (runtime, storage) this system answers itself.
+const std::vector<extensions::ExtensionFunctionRegistry::Entry>&
+KestruneExtensionFunctionTable();
+void RegisterKestruneExtensionFunctions(
+    extensions::ExtensionFunctionRegistry* registry);
+
+// A new function object for `name` from the registry (registered on first
+// use), or null.
+scoped_refptr<extensions::ExtensionFunction> NewKestruneExtensionFunction(
+    const std::string& name);
+
+// The functions `extension` may call from its pages (or, with
+// `content_script`, from its content scripts).
+std::vector<std::string> AvailableExtensionFunctions(
+    const extensions::Extension& extension,
+    bool content_script);
+
+}  // namespace kestrune
+
+#endif  // SHELL_BROWSER_EXTENSIONS_API_KESTRUNE_EXTENSION_FUNCTIONS_H_
