@@ -11,6 +11,8 @@
 
 namespace kestrune {
 
+class KestruneSerialDelegate;
+
 class NotificationPresenter;
 class PlatformNotificationService;
 
@@ -73,6 +75,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // The framework's fixed values and the platform's default fonts, then
   // the page's own preferences over them.
   content::MediaObserver* GetMediaObserver() override;
+  content::SerialDelegate* GetSerialDelegate() override;
   content::PlatformNotificationService* GetPlatformNotificationService(
       content::BrowserContext* browser_context) override;
   void OverrideWebkitPrefs(content::WebContents* web_contents,
@@ -169,6 +172,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::string user_agent_override_;
   std::unique_ptr<NotificationPresenter> notification_presenter_;
   std::unique_ptr<PlatformNotificationService> notification_service_;
+  std::unique_ptr<KestruneSerialDelegate> serial_delegate_;
   // Ids of intercepted requests and WebSockets, unique in the process; the
   // first is 1.
   uint64_t next_request_id_ = 0;

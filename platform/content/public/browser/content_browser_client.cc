@@ -155,4 +155,8 @@ ContentBrowserClient::GetPlatformNotificationService(BrowserContext*) {
   return nullptr;
 }
 
+SerialDelegate* ContentBrowserClient::GetSerialDelegate() {
+  return nullptr;
+}
+
 }  // namespace content

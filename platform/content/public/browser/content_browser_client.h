@@ -40,6 +40,7 @@ class BrowserContext;
 class BrowserMainParts;
 class MediaObserver;
 class PlatformNotificationService;
+class SerialDelegate;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
 class RenderProcessHost;
@@ -218,6 +219,8 @@ class ContentBrowserClient {
   virtual PlatformNotificationService* GetPlatformNotificationService(
       BrowserContext* browser_context);
   virtual MediaObserver* GetMediaObserver();
+  // Null: pages have no serial ports.
+  virtual SerialDelegate* GetSerialDelegate();
 };
 
 // The current process's browser client, or a default one when the embedder
