@@ -3,13 +3,13 @@
 // file instead of the real ones, and every tty device of it is a
 // pseudo-terminal whose other end this program holds.
 //
-//   kestrune_device_testbed DESCRIPTION -- COMMAND [ARG...]
+//   kestrune_device_testbed [--blocking] DESCRIPTION -- COMMAND [ARG...]
 //
 // The command gets, in the environment:
 //   KESTRUNE_TESTBED_PTYS     "DEVNODE=FD DEVNODE=FD ...": for each tty device
 //                             node, a descriptor of its pseudo-terminal's
-//                             other end (non-blocking), inherited by the
-//                             command;
+//                             other end (non-blocking unless --blocking),
+//                             inherited by the command;
 //   KESTRUNE_TESTBED_CONTROL  a descriptor to write commands to, one a line:
 //                             "add FILE" adds the devices of another
 //                             description (announcing them to udev monitors),
@@ -50,6 +50,8 @@ std::vector<std::string> NodesOf(const std::string& file) {
   return nodes;
 }
 
+bool g_blocking = false;
+
 bool AddFile(UMockdevTestbed* testbed, const std::string& file, std::string* ptys) {
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_file(testbed, file.c_str(), &error)) {
@@ -62,7 +64,7 @@ bool AddFile(UMockdevTestbed* testbed, const std::string& file, std::string* pty
     if (fd < 0) continue;
     // Inherited by the command, which never blocks on it.
     fcntl(fd, F_SETFD, 0);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (!g_blocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     if (!ptys->empty()) *ptys += " ";
     *ptys += node + "=" + std::to_string(fd);
   }
@@ -72,8 +74,13 @@ bool AddFile(UMockdevTestbed* testbed, const std::string& file, std::string* pty
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || strcmp(argv[2], "--") != 0) {
-    fprintf(stderr, "usage: %s DESCRIPTION -- COMMAND [ARG...]\n", argv[0]);
+  char** args = argv + 1;
+  if (args[0] && strcmp(args[0], "--blocking") == 0) {
+    g_blocking = true;
+    ++args;
+  }
+  if (!args[0] || !args[1] || !args[2] || strcmp(args[1], "--") != 0) {
+    fprintf(stderr, "usage: %s [--blocking] DESCRIPTION -- COMMAND [ARG...]\n", argv[0]);
     return 2;
   }
   // The testbed itself must see its made-up /sys: run again under the
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
   }
   UMockdevTestbed* testbed = umockdev_testbed_new();
   std::string ptys;
-  if (!AddFile(testbed, argv[1], &ptys)) return 2;
+  if (!AddFile(testbed, args[0], &ptys)) return 2;
   int control[2], reply[2];
   if (pipe(control) != 0 || pipe(reply) != 0) return 2;
   fcntl(control[1], F_SETFD, 0);
@@ -101,7 +108,7 @@ int main(int argc, char** argv) {
   setenv("KESTRUNE_TESTBED_REPLY", std::to_string(reply[0]).c_str(), 1);
   const pid_t child = fork();
   if (child == 0) {
-    execvp(argv[3], argv + 3);
+    execvp(args[2], args + 2);
     perror("device_testbed: exec command");
     _exit(127);
   }

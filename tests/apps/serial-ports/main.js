@@ -49,6 +49,20 @@ async function readMaster(fd, count) {
   return Buffer.concat(chunks);
 }
 
+// Writes all of `bytes` at the device end, waiting while the terminal is
+// full.
+async function writeMaster(fd, bytes) {
+  let offset = 0;
+  while (offset < bytes.length) {
+    try {
+      offset += fs.writeSync(fd, bytes, offset);
+    } catch (e) {
+      if (e.code !== 'EAGAIN') throw e;
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+  }
+}
+
 const kAcm = {
   portName: 'ttyACM0', displayName: 'Uno R3', vendorId: '9025', productId: '67',
   serialNumber: 'A1B2C3',
@@ -197,6 +211,28 @@ runWhenReady(async () => {
     reader.releaseLock();
     const ok = got.every((b, i) => b === ((i * 7 + 13) & 0xFF));
     return [ok, got.length, largest <= 300].join()`), 'true,1024,true');
+  // A page that waits for the device before it sends gets all of a burst
+  // larger than the terminal holds, in order.
+  const burst = Buffer.alloc(300 * 1024);
+  for (let i = 0; i < burst.length; i++) burst[i] = (i ^ (i >> 8)) & 0xFF;
+  assert.strictEqual(await page(`
+    window.burst = (async () => {
+      const reader = port.readable.getReader();
+      let total = 0, ok = true;
+      while (total < 300 * 1024) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        for (let i = 0; i < value.length; i++)
+          ok = ok && value[i] === (((total + i) ^ ((total + i) >> 8)) & 0xFF);
+        total += value.length;
+      }
+      reader.releaseLock();
+      return total + ' ' + ok;
+    })().catch((e) => e.name + ': ' + e.message);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return 'reading'`), 'reading');
+  await writeMaster(master, burst);
+  assert.strictEqual(await page('return burst'), `${300 * 1024} true`);
   assert.strictEqual(await page(`await port.close();
     const twice = await port.close().then(() => 'closed', (e) => e.name + ': ' + e.message);
     return [port.readable, port.writable, twice].join()`),

@@ -98,8 +98,10 @@ bool ConfigureSerialPort(int fd, const mojom::SerialConnectionOptions& options) 
   }
   if (options.stop_bits == 2) config.c_cflag |= CSTOPB;
   if (options.cts_flow_control) config.c_cflag |= CRTSCTS;
-  // Reads return what is there, without waiting for a count.
-  config.c_cc[VMIN] = 0;
+  // A non-blocking read returns what is there. Not VMIN 0: with it the
+  // terminal polls readable while empty and a read returns 0, which would
+  // look like the device hanging up.
+  config.c_cc[VMIN] = 1;
   config.c_cc[VTIME] = 0;
   cfsetispeed(&config, speed);
   cfsetospeed(&config, speed);
