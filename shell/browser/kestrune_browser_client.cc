@@ -50,6 +50,7 @@
 #include "shell/browser/network_hints_handler_impl.h"
 #include "shell/browser/notifications/notification_presenter.h"
 #include "shell/browser/notifications/platform_notification_service.h"
+#include "shell/browser/serial/kestrune_serial_delegate.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/font_defaults.h"
 #include "shell/browser/browser_process_impl.h"
@@ -134,6 +135,12 @@ void KestruneBrowserClient::WebNotificationAllowed(
                    std::move(callback).Run(audio_muted, allowed);
                  },
                  std::move(callback), audio_muted));
+}
+
+content::SerialDelegate* KestruneBrowserClient::GetSerialDelegate() {
+  if (!serial_delegate_)
+    serial_delegate_ = std::make_unique<KestruneSerialDelegate>();
+  return serial_delegate_.get();
 }
 
 content::PlatformNotificationService*

@@ -11,6 +11,8 @@
 
 namespace kestrune {
 
+class KestruneSerialDelegate;
+
 class NotificationPresenter;
 class PlatformNotificationService;
 
@@ -75,6 +77,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   content::MediaObserver* GetMediaObserver() override;
   std::unique_ptr<content::DevToolsManagerDelegate>
   CreateDevToolsManagerDelegate() override;
+  content::SerialDelegate* GetSerialDelegate() override;
   content::PlatformNotificationService* GetPlatformNotificationService(
       content::BrowserContext* browser_context) override;
   void OverrideWebkitPrefs(content::WebContents* web_contents,
@@ -177,6 +180,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::string user_agent_override_;
   std::unique_ptr<NotificationPresenter> notification_presenter_;
   std::unique_ptr<PlatformNotificationService> notification_service_;
+  std::unique_ptr<KestruneSerialDelegate> serial_delegate_;
   // Ids of intercepted requests and WebSockets, unique in the process; the
   // first is 1.
   uint64_t next_request_id_ = 0;

@@ -726,6 +726,12 @@ blink::NotificationClient* RenderFrameImpl::GetNotificationClient() {
   return notifications_.get();
 }
 
+blink::SerialHost* RenderFrameImpl::GetSerialHost() {
+  if (!serial_host_)
+    serial_host_ = std::make_unique<SerialHostImpl>(GetRemoteAssociatedInterfaces());
+  return serial_host_.get();
+}
+
 blink::IDBDispatcher* RenderFrameImpl::GetIndexedDB() {
   if (!indexed_db_) {
     GetRemoteAssociatedInterfaces()->GetInterface(&indexed_db_factory_);

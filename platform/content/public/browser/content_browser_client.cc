@@ -167,4 +167,8 @@ ContentBrowserClient::GetPlatformNotificationService(BrowserContext*) {
   return nullptr;
 }
 
+SerialDelegate* ContentBrowserClient::GetSerialDelegate() {
+  return nullptr;
+}
+
 }  // namespace content

@@ -41,6 +41,7 @@ class BrowserMainParts;
 class DevToolsManagerDelegate;
 class MediaObserver;
 class PlatformNotificationService;
+class SerialDelegate;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
 class RenderProcessHost;
@@ -228,6 +229,8 @@ class ContentBrowserClient {
   // The embedder's handling of protocol commands; null for the defaults.
   virtual std::unique_ptr<DevToolsManagerDelegate>
   CreateDevToolsManagerDelegate();
+  // Null: pages have no serial ports.
+  virtual SerialDelegate* GetSerialDelegate();
 };
 
 // The current process's browser client, or a default one when the embedder

@@ -47,6 +47,8 @@ struct WindowOpenRequest {
   std::string body;
 };
 
+class SerialHost;
+
 // What a frame asks of whoever hosts it (the renderer, or a test). Every
 // method has a do-nothing default; dialogs answer as if dismissed.
 class FrameClient {
@@ -169,6 +171,8 @@ class FrameClient {
   }
   // Desktop notifications; null where the frame cannot show any.
   virtual NotificationClient* GetNotificationClient() { return nullptr; }
+  // Null: the frame's pages have no serial ports.
+  virtual SerialHost* GetSerialHost() { return nullptr; }
   // IndexedDB's connection; null: the document has none.
   virtual IDBDispatcher* GetIndexedDB() { return nullptr; }
   // The document listens for other documents' storage changes.

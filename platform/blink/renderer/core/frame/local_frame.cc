@@ -20,6 +20,7 @@
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
 #include "blink/renderer/core/streams/streams_bindings.h"
+#include "blink/renderer/modules/serial/serial_bindings.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "blink/renderer/core/input/event_handler.h"
 #include "blink/renderer/core/loader/document_loader.h"
@@ -226,6 +227,7 @@ ScriptState* LocalFrame::GetScriptState(int world_id) {
   WindowProxy::BindGlobal(isolate_, context, window_.get(), &world);
   InstallIndexedDB(context, &FrameIDBBackend);
   InstallStreams(context);
+  InstallSerial(context);
   if (client_)
     client_->DidCreateScriptContext(context, world_id);
   return raw;

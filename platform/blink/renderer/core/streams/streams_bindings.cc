@@ -227,6 +227,10 @@ void InstallStreams(v8::Local<v8::Context> context) {
   bindings::InstallScriptHalf(context, kStreamsHalf, native, kGlobals, std::size(kGlobals));
 }
 
+v8::MaybeLocal<v8::Object> StreamsExports(v8::Local<v8::Context> context) {
+  return bindings::ScriptHalfExports(context, kStreamsHalf);
+}
+
 v8::Local<v8::Value> WrapBodyStream(v8::Local<v8::Context> context,
                                     v8::Local<v8::Value> body_stream) {
   v8::Isolate* isolate = context->GetIsolate();

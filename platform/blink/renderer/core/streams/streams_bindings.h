@@ -14,6 +14,9 @@ void InstallStreams(v8::Local<v8::Context> context);
 // The stream of `context` that reads `body_stream` (the native stream of a
 // request's or response's body); the same one each time. `body_stream`
 // itself when the context has no stream classes.
+// The stream classes of `context` as the engine made them (whatever the
+// page did to its globals since).
+v8::MaybeLocal<v8::Object> StreamsExports(v8::Local<v8::Context> context);
 v8::Local<v8::Value> WrapBodyStream(v8::Local<v8::Context> context,
                                     v8::Local<v8::Value> body_stream);
 

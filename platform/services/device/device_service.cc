@@ -1,0 +1,26 @@
+#include "services/device/device_service.h"
+
+#include <utility>
+
+#include "services/device/serial/serial_device_enumerator.h"
+#include "services/device/serial/serial_port_manager_impl.h"
+
+namespace device {
+
+DeviceService::DeviceService() = default;
+DeviceService::~DeviceService() = default;
+
+void DeviceService::Bind(mojo::PendingReceiver<mojom::DeviceService> receiver) {
+  receivers_.Add(this, std::move(receiver));
+}
+
+void DeviceService::BindSerialPortManager(
+    mojo::PendingReceiver<mojom::SerialPortManager> receiver) {
+  if (!serial_port_manager_) {
+    serial_port_manager_ =
+        std::make_unique<SerialPortManagerImpl>(SerialDeviceEnumerator::Create());
+  }
+  serial_port_manager_->Bind(std::move(receiver));
+}
+
+}  // namespace device
