@@ -1,3 +1,4 @@
+#include "shell/renderer/kestrune_autofill_agent.h"
 #include "shell/renderer/spellcheck_provider.h"
 #include "shell/renderer/renderer_client_base.h"
 
@@ -146,6 +147,7 @@ void BaseRendererClient::RenderFrameCreated(
   new RendererIpcService(render_frame, this);
   if (render_frame->GetBlinkPreferences().spellcheck)
     SpellCheckProvider::Create(render_frame);
+  new DataListAutofillAgent(render_frame);
 }
 
 void BaseRendererClient::DidClearWindowObject(

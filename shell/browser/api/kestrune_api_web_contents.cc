@@ -1,3 +1,4 @@
+#include "shell/browser/kestrune_autofill_driver.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 
 #include <limits>
@@ -236,8 +237,10 @@ WebContents::WebContents(v8::Isolate* isolate,
       type_(type),
       id_(RegisterId(this)),
       owned_contents_(std::move(owned)) {
-  if (web_contents)
+  if (web_contents) {
     WebContentsPermissionHelper::CreateForWebContents(web_contents);
+    KestruneAutofillDriverFactory::CreateForWebContents(web_contents);
+  }
   InitEvents();
 }
 
@@ -897,6 +900,8 @@ bool WebContents::CheckMediaAccessPermission(
 void WebContents::CloseContents(content::WebContents* source) {
   base::WeakPtr<WebContents> self = weak_factory_.GetWeakPtr();
   Emit("close");
+  if (auto* autofill = KestruneAutofillDriverFactory::FromWebContents(source))
+    autofill->CloseAllPopups();
   // Mends a use after free: a listener may have destroyed this object.
   if (self && type_ != Type::kWebView)
     Destroy();
