@@ -132,8 +132,22 @@ void AutofillPopup::Show(content::RenderFrameHost* frame, GtkWindow* parent,
   gtk_window_move(GTK_WINDOW(window_), popup_bounds_.x(), popup_bounds_.y());
   gtk_window_resize(GTK_WINDOW(window_), popup_bounds_.width(), popup_bounds_.height());
   gtk_widget_show_all(window_);
-  gtk_widget_queue_draw(window_);
   shown_ = true;
+  Repaint();
+}
+
+// Painted at once, not in the frame clock's turn: an override-redirect
+// window waits on no window manager, and its clock may never tick again.
+void AutofillPopup::Repaint() {
+  if (!shown_) return;
+  GdkWindow* gdk_window = gtk_widget_get_window(window_);
+  if (!gdk_window) return;
+  const cairo_rectangle_int_t rect = {0, 0, popup_bounds_.width(), popup_bounds_.height()};
+  cairo_region_t* region = cairo_region_create_rectangle(&rect);
+  GdkDrawingContext* context = gdk_window_begin_draw_frame(gdk_window, region);
+  OnDraw(window_, gdk_drawing_context_get_cairo_context(context), this);
+  gdk_window_end_draw_frame(gdk_window, context);
+  cairo_region_destroy(region);
 }
 
 void AutofillPopup::Hide() {
@@ -147,7 +161,7 @@ void AutofillPopup::Hide() {
 void AutofillPopup::SelectLine(int line) {
   if (line == selected_ || line >= static_cast<int>(values_.size())) return;
   selected_ = line;
-  if (shown_) gtk_widget_queue_draw(window_);
+  Repaint();
 }
 
 int AutofillPopup::LineFromY(int y) const {
@@ -206,8 +220,8 @@ bool AutofillPopup::OnKeyPress(guint keyval) {
 
 // static
 gboolean AutofillPopup::OnDraw(GtkWidget* widget, cairo_t* cr, AutofillPopup* self) {
-  const int width = gtk_widget_get_allocated_width(widget);
-  const int height = gtk_widget_get_allocated_height(widget);
+  const int width = self->popup_bounds_.width();
+  const int height = self->popup_bounds_.height();
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   const bool rtl = gtk_widget_get_direction(widget) == GTK_TEXT_DIR_RTL;

@@ -51,6 +51,7 @@ class AutofillPopup {
   int PreferredWidth() const;
   void SelectLine(int line);
   void AcceptSelected();
+  void Repaint();
   int LineFromY(int y) const;
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, AutofillPopup* self);
   static gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event,
