@@ -27,6 +27,8 @@ process._linkedBinding('kestrune_browser_event_emitter')
 
 // The framework's own requests of pages.
 require('./rpc-server');
+// The main process's side of <webview> elements.
+require('./guest-view-manager');
 
 // An error box once the application is ready; before that the box's
 // text goes to standard error.

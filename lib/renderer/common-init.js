@@ -41,6 +41,12 @@ function initPageCommon() {
 
   webFrameInit();
 
+  // Only embedders and guests have anything to set up for <webview>.
+  const webviewTag = mainFrame.getWebPreference('webviewTag') === true;
+  if (process.isMainFrame && (webviewTag || isWebView)) {
+    require('./web-view/web-view-init').webViewInit(webviewTag, isWebView);
+  }
+
   if (process.isMainFrame) securityWarnings(nodeIntegration);
 }
 

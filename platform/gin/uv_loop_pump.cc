@@ -13,12 +13,23 @@ namespace {
 gboolean Prepare(GSource* source, gint* timeout) {
   auto* pump = reinterpret_cast<UvLoopPump::Source*>(source);
   uv_update_time(pump->loop);
+  // A loop with nothing to do says its timeout is 0, and running it does
+  // nothing: taken at its word, the thread would spin a core at 100 %. It
+  // is not watched until a task of this thread gives it work.
+  if (!uv_loop_alive(pump->loop)) {
+    pump->poll_fd.events = 0;
+    *timeout = -1;
+    return FALSE;
+  }
+  pump->poll_fd.events = G_IO_IN;
   *timeout = uv_backend_timeout(pump->loop);
   return *timeout == 0;
 }
 
 gboolean Check(GSource* source) {
   auto* pump = reinterpret_cast<UvLoopPump::Source*>(source);
+  if (!uv_loop_alive(pump->loop))
+    return FALSE;
   if (pump->poll_fd.revents & (G_IO_IN | G_IO_HUP | G_IO_ERR))
     return TRUE;
   uv_update_time(pump->loop);

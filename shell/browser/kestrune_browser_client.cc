@@ -1,3 +1,4 @@
+#include "shell/browser/window_open/window_open.h"
 #include "shell/browser/kestrune_browser_client.h"
 
 #include "shell/browser/browser_process_impl.h"
@@ -564,6 +565,25 @@ void KestruneBrowserClient::SelectClientCertificate(
     return;
   }
   std::move(callback).Run(std::nullopt);
+}
+
+bool KestruneBrowserClient::CanCreateWindow(
+    content::RenderFrameHost* opener,
+    const GURL& opener_url,
+    const GURL& opener_top_level_frame_url,
+    const url::Origin& source_origin,
+    const GURL& target_url,
+    const content::Referrer& referrer,
+    const std::string& frame_name,
+    content::WindowOpenDisposition disposition,
+    const std::string& raw_features,
+    const scoped_refptr<network::ResourceRequestBody>& body,
+    bool user_gesture,
+    bool opener_suppressed,
+    bool* no_javascript_access) {
+  return window_open::CanCreateWindow(opener, target_url, referrer, frame_name,
+                                      disposition, raw_features, body,
+                                      no_javascript_access);
 }
 
 void KestruneBrowserClient::AllowCertificateError(

@@ -22,6 +22,9 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
  public:
   // The live instance, or null.
   static KestruneBrowserClient* Get();
+  // The ids of intercepted requests, for proxies made outside
+  // WillCreateURLLoaderFactory().
+  uint64_t* request_id_generator() { return &next_request_id_; }
 
   KestruneBrowserClient();
   KestruneBrowserClient(const KestruneBrowserClient&) = delete;
@@ -119,6 +122,19 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
                                content::WebContents* web_contents,
                                const std::string& host_and_port,
                                ClientCertificateCallback callback) override;
+  bool CanCreateWindow(content::RenderFrameHost* opener,
+                       const GURL& opener_url,
+                       const GURL& opener_top_level_frame_url,
+                       const url::Origin& source_origin,
+                       const GURL& target_url,
+                       const content::Referrer& referrer,
+                       const std::string& frame_name,
+                       content::WindowOpenDisposition disposition,
+                       const std::string& raw_features,
+                       const scoped_refptr<network::ResourceRequestBody>& body,
+                       bool user_gesture,
+                       bool opener_suppressed,
+                       bool* no_javascript_access) override;
   void AllowCertificateError(content::WebContents* web_contents,
                              int net_error,
                              const GURL& url,

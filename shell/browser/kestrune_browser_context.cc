@@ -1,4 +1,5 @@
 #include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/web_view_manager.h"
 
 #include "shell/browser/kestrune_download_manager_delegate.h"
 
@@ -169,6 +170,12 @@ KestruneBrowserContext::KestruneBrowserContext(
 
 content::SpecialStoragePolicy* KestruneBrowserContext::GetSpecialStoragePolicy() {
   return storage_policy_.get();
+}
+
+WebViewManager* KestruneBrowserContext::GetGuestManager() {
+  if (!guest_manager_)
+    guest_manager_ = std::make_unique<WebViewManager>();
+  return guest_manager_.get();
 }
 
 KestruneBrowserContext::~KestruneBrowserContext() {

@@ -32,6 +32,7 @@ class MediaDeviceIDSalt;
 class ProxyResolveQueue;
 class PartitionPrefs;
 class SessionDownloadDelegate;
+class WebViewManager;
 
 // One session partition (a name, in memory or not) or one session
 // directory: its data directory, preferences, zoom levels and the state of
@@ -173,6 +174,9 @@ class KestruneBrowserContext : public content::BrowserContext {
   void SetSSLConfig(network::mojom::SSLConfigPtr config);
   // The queue of the session's proxy lookups, made on first use.
   ProxyResolveQueue* GetResolveProxyHelper();
+  // The registry of the webview guests of the context's pages, made on
+  // first use.
+  WebViewManager* GetGuestManager();
 
  private:
   KestruneBrowserContext(
@@ -190,6 +194,7 @@ class KestruneBrowserContext : public content::BrowserContext {
   std::unique_ptr<KestrunePermissionManager> permission_manager_;
   std::unique_ptr<SessionDownloadDelegate> download_delegate_;
   std::unique_ptr<MediaDeviceIDSalt> media_device_id_salt_;
+  std::unique_ptr<WebViewManager> guest_manager_;
   std::optional<std::string> user_agent_;
   std::string accept_language_;
   DisplayMediaRequestHandler display_media_request_handler_;

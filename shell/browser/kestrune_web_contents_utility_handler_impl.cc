@@ -5,6 +5,7 @@
 #include "content/public/browser/host_zoom_map.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/web_contents.h"
+#include "mojo/public/cpp/bindings/message.h"
 #include "shell/browser/api/kestrune_api_browser_window.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/native_window.h"
@@ -97,6 +98,23 @@ void KestruneWebContentsUtilityHandlerImpl::NotifyFirstNonEmptyLayout() {
 
 void KestruneWebContentsUtilityHandlerImpl::UpdateDraggableRegions(
     std::vector<mojom::DraggableRegionPtr> regions) {
+  // No page has more areas or larger ones than these; a renderer that
+  // says otherwise is not a page's.
+  constexpr size_t kMaxRegions = 1024;
+  constexpr int kMaxExtent = 1 << 20;
+  if (regions.size() > kMaxRegions) {
+    mojo::ReportBadMessage("more draggable regions than a page can have");
+    return;
+  }
+  for (const auto& region : regions) {
+    const gfx::Rect& r = region->bounds;
+    if (r.x() < -kMaxExtent || r.x() > kMaxExtent || r.y() < -kMaxExtent ||
+        r.y() > kMaxExtent || r.width() < 0 || r.height() < 0 ||
+        r.width() > kMaxExtent || r.height() > kMaxExtent) {
+      mojo::ReportBadMessage("a draggable region no page can have");
+      return;
+    }
+  }
   // A framed window is dragged by its frame: its page keeps what it had.
   api::WebContents* page = api::WebContents::From(web_contents());
   if (NativeWindow* window = page ? page->owner_window() : nullptr;

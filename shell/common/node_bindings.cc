@@ -66,6 +66,7 @@ v8::ModifyCodeGenerationFromStringsResult ModifyCodeGenerationFromStrings(
   V(kestrune_browser_utility_process) \
   V(kestrune_browser_message_port)    \
   V(kestrune_browser_web_frame_main)  \
+  V(kestrune_browser_web_view_manager) \
   V(kestrune_browser_screen)          \
   V(kestrune_browser_global_shortcut) \
   V(kestrune_browser_desktop_capturer) \

@@ -121,4 +121,21 @@ void FrameSetupObserver::DidMeaningfulLayout(
   utility->NotifyFirstNonEmptyLayout();
 }
 
+void FrameSetupObserver::DraggableRegionsChanged() {
+  // The whole list each time, empty too: the browser drops what the page
+  // no longer has. Viewport and window coordinates are the same here: the
+  // page fills its view.
+  std::vector<mojom::DraggableRegionPtr> regions;
+  for (const blink::WebDraggableRegion& r :
+       render_frame()->GetWebFrame()->GetDraggableRegions()) {
+    auto region = std::make_unique<mojom::DraggableRegion>();
+    region->draggable = r.draggable;
+    region->bounds = gfx::Rect(r.x, r.y, r.width, r.height);
+    regions.push_back(std::move(region));
+  }
+  mojo::AssociatedRemote<mojom::KestruneWebContentsUtility> utility;
+  render_frame()->GetRemoteAssociatedInterfaces()->GetInterface(&utility);
+  utility->UpdateDraggableRegions(std::move(regions));
+}
+
 }  // namespace kestrune

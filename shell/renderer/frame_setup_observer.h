@@ -31,6 +31,7 @@ class FrameSetupObserver : public content::RenderFrameObserver {
                                 int32_t world_id) override;
   void DidClearWindowObject() override;
   void DidMeaningfulLayout(blink::WebMeaningfulLayout layout_type) override;
+  void DraggableRegionsChanged() override;
 
  private:
   void CreateIsolatedWorldContext();

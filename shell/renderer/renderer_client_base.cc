@@ -12,6 +12,7 @@
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "blink/public/web/web_custom_element.h"
 #include "blink/public/web/web_local_frame.h"
+#include "blink/public/web/web_node_handles.h"
 #include "blink/public/web/web_security_policy.h"
 #include "content/public/common/content_switches.h"
 #include "content/public/common/scheme_registry.h"
@@ -59,6 +60,9 @@ void SetIsWebView(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (info.Length() < 1 || !info[0]->IsObject())
     return;
   v8::Isolate* isolate = info.GetIsolate();
+  // Only an <iframe> can show a guest.
+  if (!blink::WebElement::FromV8Value(isolate, info[0]).MarkAsWebViewSlot())
+    return;
   std::ignore = info[0].As<v8::Object>()->SetPrivate(
       isolate->GetCurrentContext(), HiddenKey(isolate, kIsWebViewKey),
       v8::True(isolate));

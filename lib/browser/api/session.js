@@ -4,34 +4,6 @@
 const binding = process._linkedBinding('kestrune_browser_session');
 const { Session, fromPartition, fromPath } = binding;
 
-// Members whose subsystems are not built yet: each is one object per
-// session, whose every method rejects.
-const kNotSupported = ['serviceWorkers'];
-const members = new Map();
-
-function notSupportedMember (name) {
-  return new Proxy({}, {
-    get (target, key) {
-      if (typeof key !== 'string' || key === 'then') return undefined;
-      return () => Promise.reject(new Error(`session.${name}.${key}() is not supported`));
-    }
-  });
-}
-
-for (const name of kNotSupported) {
-  Object.defineProperty(Session.prototype, name, {
-    configurable: true,
-    enumerable: true,
-    get () {
-      if (!(this instanceof Session)) throw new TypeError('Illegal invocation');
-      let own = members.get(this);
-      if (!own) members.set(this, own = {});
-      if (!own[name]) own[name] = notSupportedMember(name);
-      return own[name];
-    }
-  });
-}
-
 // The Fetch API on the session's network stack.
 Object.defineProperty(Session.prototype, 'fetch', {
   configurable: true,

@@ -22,6 +22,9 @@ function addPageOperations(prototype) {
 
   prototype.executeJavaScript = async function (code, userGesture) {
     await waitTillCanExecuteJavaScript(this);
+    // The browser hears of the gesture from here, not from the page: what
+    // the page claims of its user is not believed.
+    if (userGesture) this._notifyUserActivation();
     return invokeInWebContents(this, 'RENDERER_WEB_FRAME_METHOD',
       'executeJavaScript', String(code), !!userGesture);
   };
@@ -29,6 +32,7 @@ function addPageOperations(prototype) {
   prototype.executeJavaScriptInIsolatedWorld = async function (worldId, scripts,
     userGesture) {
     await waitTillCanExecuteJavaScript(this);
+    if (userGesture) this._notifyUserActivation();
     return invokeInWebContents(this, 'RENDERER_WEB_FRAME_METHOD',
       'executeJavaScriptInIsolatedWorld', worldId, scripts, !!userGesture);
   };

@@ -117,6 +117,129 @@ WebContents.prototype.loadFile = function (filePath, options = {}) {
   }));
 };
 
+WebContents.prototype.setWindowOpenHandler = function (handler) {
+  this._windowOpenHandler = handler;
+};
+
+const defaultWindowOpenOutcome = () => ({ browserWindowConstructorOptions: null, outlivesOpener: false });
+
+WebContents.prototype._callWindowOpenHandler = function (event, details) {
+  if (!this._windowOpenHandler) return defaultWindowOpenOutcome();
+  const response = this._windowOpenHandler(details);
+  if (typeof response !== 'object') {
+    event.preventDefault();
+    console.error(`The window open handler response must be an object, but was instead of type '${typeof response}'.`);
+    return defaultWindowOpenOutcome();
+  }
+  if (response === null) {
+    event.preventDefault();
+    console.error('The window open handler response must be an object, but was instead null.');
+    return defaultWindowOpenOutcome();
+  }
+  if (response.action === 'deny') {
+    event.preventDefault();
+    return defaultWindowOpenOutcome();
+  }
+  if (response.action === 'allow') {
+    return {
+      browserWindowConstructorOptions: typeof response.overrideBrowserWindowOptions === 'object'
+        ? response.overrideBrowserWindowOptions
+        : null,
+      outlivesOpener: typeof response.outlivesOpener === 'boolean' ? response.outlivesOpener : false,
+    };
+  }
+  event.preventDefault();
+  console.error('The window open handler response must be an object with an \'action\' property of \'allow\' or \'deny\'.');
+  return defaultWindowOpenOutcome();
+};
+
+// The details the window open handler gets of a request.
+// The application's answer to a page's window request; a handler that
+// throws refuses the window.
+function askWindowOpenHandler (contents, event, details) {
+  try {
+    return contents._callWindowOpenHandler(event, details);
+  } catch (error) {
+    event.preventDefault();
+    throw error;
+  }
+}
+
+function windowOpenDetails (url, frameName, features, disposition, referrer, postBody) {
+  const details = { url, frameName, features, disposition, referrer };
+  if (postBody) {
+    const { parseContentTypeFormat } = require('../guest-window-manager');
+    details.postBody = { data: postBody, ...parseContentTypeFormat(postBody) };
+  } else {
+    details.postBody = undefined;
+  }
+  return details;
+}
+
+// The window-opening handlers of a page that opens pages.
+function setupWindowOpening (contents) {
+  const guestWindowManager = require('../guest-window-manager');
+  const { parseFeatures } = require('../parse-features-string');
+  // Between one request's -will-add-new-contents and its -add-new-contents.
+  let pendingOptions = null;
+  let pendingOutlivesOpener = false;
+
+  contents.on('-will-add-new-contents', function (event, url, frameName, features, disposition, referrer, postBody) {
+    const details = windowOpenDetails(url, frameName, features, disposition, referrer, postBody);
+    const outcome = askWindowOpenHandler(this, event, details);
+    pendingOutlivesOpener = outcome.outlivesOpener;
+    pendingOptions = outcome.browserWindowConstructorOptions;
+    if (event.defaultPrevented) return;
+    const secure = pendingOptions
+      ? { backgroundColor: pendingOptions.backgroundColor, transparent: pendingOptions.transparent, ...pendingOptions.webPreferences }
+      : undefined;
+    const { webPreferences: parsed } = parseFeatures(features);
+    const prefs = guestWindowManager.makeWebPreferences({
+      embedder: this,
+      insecureParsedWebPreferences: parsed,
+      secureOverrideWebPreferences: secure,
+    });
+    pendingOptions = { ...(pendingOptions || {}), webPreferences: prefs };
+    this._setNextChildWebPreferences(prefs);
+  });
+
+  contents.on('-add-new-contents', function (event, child, disposition, userGesture, left, top, width, height, url, frameName, referrer, features, postData) {
+    const options = pendingOptions || undefined;
+    const outlivesOpener = pendingOutlivesOpener;
+    pendingOptions = null;
+    pendingOutlivesOpener = false;
+    if (disposition !== 'foreground-tab' && disposition !== 'new-window' && disposition !== 'background-tab') {
+      event.preventDefault();
+      return;
+    }
+    guestWindowManager.openGuestWindow({
+      embedder: this,
+      guest: child,
+      overrideBrowserWindowOptions: options,
+      disposition,
+      referrer,
+      postData,
+      windowOpenArgs: { url, frameName, features },
+      outlivesOpener,
+    });
+  });
+
+  contents.on('-new-window', function (event, url, frameName, disposition, features, referrer, postBody) {
+    const details = windowOpenDetails(url, frameName, features, disposition, referrer, postBody);
+    const outcome = askWindowOpenHandler(this, event, details);
+    if (event.defaultPrevented) return;
+    guestWindowManager.openGuestWindow({
+      embedder: this,
+      disposition,
+      referrer,
+      postData: postBody,
+      overrideBrowserWindowOptions: outcome.browserWindowConstructorOptions || {},
+      windowOpenArgs: details,
+      outlivesOpener: outcome.outlivesOpener,
+    });
+  });
+}
+
 WebContents.prototype._init = function () {
   const prefs = this.getLastWebPreferences() || {};
   if (!prefs.nodeIntegration && prefs.preload != null && prefs.sandbox == null) {
@@ -133,6 +256,8 @@ WebContents.prototype._init = function () {
   this._windowOpenHandler = null;
 
   webContentsIpc.setupIpc(this);
+
+  if (this.getType() !== 'remote') setupWindowOpening(this);
 
   deprecate.event(this, 'crashed', 'render-process-gone',
     (event, details) => [event, details.reason === 'killed']);

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/loader/frame_loader.h"
 #include "content/common/shared_frame_buffer.h"
+#include "content/renderer/frame_damage.h"
 #include "mojo/public/cpp/system/platform_handle.h"
 
 namespace content {
@@ -41,7 +43,8 @@ void FrameProducer::ScheduleFrame(bool animation) {
   if (frame_posted_ && (hidden || !posted_throttled_)) return;
   frame_posted_ = true;
   posted_throttled_ = hidden;
-  const base::TimeDelta interval = hidden ? kHiddenFrameInterval : kFrameInterval;
+  const base::TimeDelta interval =
+      hidden ? kHiddenFrameInterval : frame_interval_;
   const base::TimeDelta wait =
       last_frame_.is_null()
           ? base::TimeDelta()
@@ -82,6 +85,7 @@ void FrameProducer::Resize(int32_t width, int32_t height,
     stride_ = stride;
     ++buffer_set_;
     for (bool& lent : lent_) lent = false;
+    last_sent_ = -1;
     waiting_for_buffer_ = false;
     host_->SetBuffers(buffer_set_, width, height, stride, std::move(handles));
   }
@@ -109,16 +113,41 @@ void FrameProducer::ReturnBuffer(uint32_t buffer_set, uint32_t index) {
   }
 }
 
+void FrameProducer::SetFrameSchedule(int32_t frames_per_second,
+                                     bool painting) {
+  frame_interval_ =
+      frames_per_second > 0
+          ? base::Microseconds(1000000 / std::min(frames_per_second, 240))
+          : kFrameInterval;
+  if (painting && !painting_) needs_full_frame_ = true;
+  painting_ = painting;
+  ScheduleFrame();
+}
+
 void FrameProducer::ProduceFrame(uint64_t generation) {
   if (generation != frame_generation_) return;
+  const base::TimeDelta interval =
+      posted_throttled_ ? kHiddenFrameInterval : frame_interval_;
   frame_posted_ = false;
   posted_throttled_ = false;
-  last_frame_ = base::TimeTicks::Now();
+  // Frames keep to the rate's beat: one that runs a little late does not
+  // push every later one back (a loaded machine would lower the rate).
+  const base::TimeTicks now = base::TimeTicks::Now();
+  const base::TimeTicks due = last_frame_ + interval;
+  last_frame_ = !last_frame_.is_null() && now >= due && now - due < interval
+                    ? due
+                    : now;
   // The page's frame runs (animation frame callbacks, resize and scroll
   // events) even while nothing shows it.
   const bool changed =
       widget_.BeginMainFrame((last_frame_ - base::TimeTicks()).InMillisecondsF());
+  if (frame_ran_callback_) frame_ran_callback_.Run();
   if (!buffers_[0] || (!changed && !needs_full_frame_)) return;
+  if (!painting_) {
+    // What changes meanwhile shows when painting resumes.
+    needs_full_frame_ = true;
+    return;
+  }
   int free_index = -1;
   for (int i = 0; i < kBufferCount; ++i) {
     if (!lent_[i]) {
@@ -139,13 +168,29 @@ void FrameProducer::ProduceFrame(uint64_t generation) {
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);
+  // The whole viewport is painted each time; what changed is what differs
+  // from the frame before.
+  gfx::Rect changed_rect(0, 0, widget_.width(), widget_.height());
+  if (!needs_full_frame_ && last_sent_ >= 0 && last_sent_ != free_index) {
+    changed_rect =
+        ComputeFrameDamage(buffers_[last_sent_]->data(), buffer.data(),
+                           widget_.width(), widget_.height(), stride_);
+    // Looks as it did: nothing to hand over, and what the browser shows
+    // is this frame already.
+    if (changed_rect.IsEmpty()) {
+      if (frame_sent_callback_) frame_sent_callback_.Run();
+      return;
+    }
+  }
   needs_full_frame_ = false;
   lent_[free_index] = true;
-  // The whole viewport is painted each time, so that is what changed.
+  last_sent_ = free_index;
   std::vector<blink::mojom::DamageRectPtr> damage;
   auto rect = std::make_unique<blink::mojom::DamageRect>();
-  rect->width = widget_.width();
-  rect->height = widget_.height();
+  rect->x = changed_rect.x();
+  rect->y = changed_rect.y();
+  rect->width = changed_rect.width();
+  rect->height = changed_rect.height();
   damage.push_back(std::move(rect));
   host_->FrameReady(buffer_set_, static_cast<uint32_t>(free_index),
                     ++sequence_, std::move(damage));

@@ -30,7 +30,8 @@ class SharedFrameBuffer;
 // browser goes to the page on the way.
 class FrameProducer : public blink::mojom::FrameWidget {
  public:
-  // The shortest time between two frames.
+  // The shortest time between two frames, unless the browser asks for
+  // another frame rate.
   static constexpr base::TimeDelta kFrameInterval = base::Milliseconds(16);
   // ... and while the page is hidden: its animations and animation frame
   // callbacks slow down to this.
@@ -59,6 +60,11 @@ class FrameProducer : public blink::mojom::FrameWidget {
   void set_frame_sent_callback(base::RepeatingClosure callback) {
     frame_sent_callback_ = std::move(callback);
   }
+  // Runs after each frame the page ran, whether it changed the pixels or
+  // not.
+  void set_frame_ran_callback(base::RepeatingClosure callback) {
+    frame_ran_callback_ = std::move(callback);
+  }
 
   // blink::mojom::FrameWidget:
   void Resize(int32_t width, int32_t height,
@@ -66,6 +72,7 @@ class FrameProducer : public blink::mojom::FrameWidget {
   void HandleInputEvent(blink::mojom::InputEventPtr event,
                         HandleInputEventCallback callback) override;
   void ReturnBuffer(uint32_t buffer_set, uint32_t index) override;
+  void SetFrameSchedule(int32_t frames_per_second, bool painting) override;
 
  private:
   static constexpr int kBufferCount = 2;
@@ -78,6 +85,7 @@ class FrameProducer : public blink::mojom::FrameWidget {
   mojo::Remote<blink::mojom::FrameWidgetHost> host_;
   std::unique_ptr<SharedFrameBuffer> buffers_[kBufferCount];
   base::RepeatingClosure frame_sent_callback_;
+  base::RepeatingClosure frame_ran_callback_;
   // Buffers the browser holds.
   bool lent_[kBufferCount] = {};
   uint32_t buffer_set_ = 0;
@@ -92,6 +100,13 @@ class FrameProducer : public blink::mojom::FrameWidget {
   uint64_t frame_generation_ = 0;
   // A new buffer set gets a frame even when the page did not change.
   bool needs_full_frame_ = false;
+  // What the browser asked for: the shortest time between two frames,
+  // and whether to paint.
+  base::TimeDelta frame_interval_ = kFrameInterval;
+  bool painting_ = true;
+  // The buffer of the last frame handed over in this set (-1: none): the
+  // next frame's damage is what differs from it.
+  int last_sent_ = -1;
   base::TimeTicks last_frame_;
   base::WeakPtrFactory<FrameProducer> weak_factory_{this};
 };

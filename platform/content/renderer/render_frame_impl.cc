@@ -1,5 +1,9 @@
 #include "content/renderer/render_frame_impl.h"
 
+#include <algorithm>
+#include <cmath>
+#include "net/base/net_errors.h"
+
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -11,7 +15,11 @@
 #include "base/time/time.h"
 #include "blink/public/web/web_local_frame.h"
 #include "blink/public/web/web_meaningful_layout.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/geometry/dom_rect.h"
 #include "blink/renderer/core/fileapi/public_url_manager.h"
 #include "blink/renderer/core/frame/history.h"
 #include "blink/renderer/core/frame/page_serializer.h"
@@ -229,12 +237,73 @@ void RenderFrameImpl::CommitNavigation(
   pending_commit_->url = GURL(params->url);
   pending_commit_->mime_type = params->response_head->mime_type;
   pending_commit_->charset = params->response_head->charset;
+  if (params->service_worker) {
+    LoadDocumentFromServiceWorker(*params->service_worker);
+    return;
+  }
   if (!body.is_valid()) {
     LoadDocument(std::string());
     return;
   }
   // Read as it streams in, so the frame keeps answering meanwhile.
   body_drainer_ = std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
+}
+
+void RenderFrameImpl::LoadDocumentFromServiceWorker(
+    const blink::mojom::ServiceWorkerScript& given) {
+  blink::ServiceWorkerContainerClient::Script script;
+  script.version_id = given.version_id;
+  script.registration_id = given.registration_id;
+  script.scope = GURL(given.scope);
+  script.script_url = GURL(given.script_url);
+  script.source = given.source;
+  script.module = given.module;
+  blink::ResourceRequest request;
+  request.url = pending_commit_->url;
+  request.destination = blink::RequestDestination::kDocument;
+  request.mode = blink::RequestMode::kNavigate;
+  request.credentials = blink::CredentialsMode::kInclude;
+  navigation_worker_ = blink::ServiceWorkerContainer::FetchForNavigation(
+      *local_frame_, script, request,
+      base::BindOnce(&RenderFrameImpl::OnServiceWorkerDocument,
+                     weak_factory_.GetWeakPtr(), pending_commit_->navigation_id,
+                     request));
+}
+
+void RenderFrameImpl::OnServiceWorkerDocument(int64_t navigation_id,
+                                              blink::ResourceRequest request,
+                                              std::optional<blink::FetchResult> result) {
+  if (!pending_commit_ || pending_commit_->navigation_id != navigation_id) return;
+  // The worker that answered ends; the document's own container runs its
+  // controller anew.
+  navigation_worker_.reset();
+  auto commit = [this](blink::FetchResult result) {
+    if (!pending_commit_) return;
+    if (result.net_error == net::OK) {
+      pending_commit_->mime_type =
+          result.response.mime_type.empty() ? "text/html" : result.response.mime_type;
+      pending_commit_->charset = result.response.charset;
+    }
+    // A worker (or network) that failed leaves an empty document.
+    LoadDocument(result.net_error == net::OK ? std::move(result.body) : std::string());
+  };
+  if (result) {
+    commit(std::move(*result));
+    return;
+  }
+  // The worker left it: the document comes from the network after all.
+  navigation_loader_ = std::make_unique<blink::BufferedResourceLoader>();
+  navigation_loader_->Start(
+      &fetcher_, request,
+      base::BindOnce(
+          [](base::WeakPtr<RenderFrameImpl> self, int64_t navigation_id,
+             std::function<void(blink::FetchResult)> commit, blink::FetchResult result) {
+            if (!self || !self->pending_commit_ ||
+                self->pending_commit_->navigation_id != navigation_id)
+              return;
+            commit(std::move(result));
+          },
+          weak_factory_.GetWeakPtr(), navigation_id, commit));
 }
 
 void RenderFrameImpl::OnDataAvailable(const void* data, size_t num_bytes) {
@@ -533,6 +602,16 @@ void RenderFrameImpl::FormSubmitted(blink::HTMLFormElement& form,
       blink::FormSubmission::Create(form, submitter);
   if (!submission)
     return;
+  // A target of another frame, or of a new window, takes the submission.
+  if (!submission->target.empty()) {
+    const std::string* rel = form.FastGetAttribute("rel");
+    const bool post = submission->method != "get";
+    if (local_frame_->NavigateTarget(
+            submission->url, submission->target, rel ? *rel : std::string(),
+            post, post ? submission->content_type : std::string(),
+            post ? submission->body : std::string()))
+      return;
+  }
   if (submission->method == "get") {
     frame_host_->BeginNavigation(submission->url.spec(), false);
     return;
@@ -625,6 +704,14 @@ void RenderFrameImpl::EstimateStorage(
   GetDomStorage()->Estimate(std::move(callback));
 }
 
+blink::ServiceWorkerContainerClient*
+RenderFrameImpl::GetServiceWorkerContainerClient() {
+  if (!service_worker_client_)
+    service_worker_client_ =
+        std::make_unique<ServiceWorkerContainerClientImpl>(GetRemoteAssociatedInterfaces());
+  return service_worker_client_.get();
+}
+
 blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {
   if (!cache_storage_)
     cache_storage_ = std::make_unique<CacheStorageClientImpl>(GetRemoteAssociatedInterfaces());
@@ -680,6 +767,66 @@ void RenderFrameImpl::StorageClear(bool session) {
 
 void RenderFrameImpl::TitleChanged(const std::string& title) {
   frame_host_->UpdateTitle(title);
+}
+
+int RenderFrameImpl::OpenWindow(const blink::WindowOpenRequest& request) {
+  auto params = std::make_unique<mojom::CreateNewWindowParams>();
+  params->url = request.url.spec();
+  params->frame_name = request.frame_name;
+  params->features = request.features;
+  params->disposition = request.disposition;
+  params->user_gesture = request.user_gesture;
+  params->opener_suppressed = request.opener_suppressed;
+  params->no_referrer = request.no_referrer;
+  params->is_post = request.is_post;
+  params->content_type = request.content_type;
+  params->body.assign(request.body.begin(), request.body.end());
+  int32_t window_id = 0;
+  // Synchronous: window.open answers with the window (or null) at once.
+  if (!frame_host_->CreateNewWindow(std::move(params), &window_id))
+    return 0;
+  return window_id;
+}
+
+void RenderFrameImpl::PostMessageToRemoteWindow(
+    int window_id,
+    std::vector<uint8_t> data,
+    const std::string& target_origin) {
+  frame_host_->PostMessageToWindow(window_id, data, target_origin);
+}
+
+void RenderFrameImpl::CloseRemoteWindow(int window_id) {
+  frame_host_->CloseWindow(window_id);
+}
+
+void RenderFrameImpl::FocusRemoteWindow(int window_id) {
+  frame_host_->FocusWindow(window_id);
+}
+
+void RenderFrameImpl::NavigateRemoteWindow(int window_id, const GURL& url) {
+  frame_host_->NavigateWindow(window_id, url.spec());
+}
+
+void RenderFrameImpl::OpenURLElsewhere(const GURL& url, int disposition) {
+  frame_host_->OpenURL(url.spec(), disposition);
+}
+
+void RenderFrameImpl::RemoteWindowClosed(int32_t window_id) {
+  if (local_frame_) local_frame_->RemoteWindowClosed(window_id);
+}
+
+void RenderFrameImpl::DeliverWindowMessage(int32_t source_window_id,
+                                           const std::vector<uint8_t>& data,
+                                           const std::string& source_origin,
+                                           const std::string& target_origin) {
+  if (local_frame_)
+    local_frame_->DeliverRemoteMessage(source_window_id, data, source_origin,
+                                       target_origin);
+}
+
+void RenderFrameImpl::SetOpener(int32_t opener_window_id,
+                                const std::string& name) {
+  if (local_frame_) local_frame_->SetOpener(opener_window_id, name);
 }
 
 void RenderFrameImpl::CloseWindow() {
@@ -767,6 +914,40 @@ void RenderFrameImpl::Connect(
                                               std::move(host));
   producer_->set_frame_sent_callback(base::BindRepeating(
       &RenderFrameImpl::DidSendFrame, weak_factory_.GetWeakPtr()));
+  producer_->set_frame_ran_callback(base::BindRepeating(
+      &RenderFrameImpl::AfterFrameRan, weak_factory_.GetWeakPtr()));
+}
+
+void RenderFrameImpl::AfterFrameRan() {
+  ReportPageShape();
+  ReportWebViewSlots();
+}
+
+void RenderFrameImpl::ReportWebViewSlots() {
+  for (const auto& [iframe, child] : children_) {
+    if (!iframe->is_web_view_slot())
+      continue;
+    std::array<int, 4> rect = {0, 0, 0, 0};
+    if (iframe->isConnected()) {
+      scoped_refptr<blink::DOMRect> box = iframe->getBoundingClientRect();
+      const double left = std::floor(box->left());
+      const double top = std::floor(box->top());
+      const double right = std::ceil(box->right());
+      const double bottom = std::ceil(box->bottom());
+      // What the browser takes: within a million pixels either way.
+      constexpr double kLimit = 1 << 20;
+      if (right > left && bottom > top && std::abs(left) < kLimit &&
+          std::abs(top) < kLimit && right - left < kLimit &&
+          bottom - top < kLimit) {
+        rect = {static_cast<int>(left), static_cast<int>(top),
+                static_cast<int>(right - left), static_cast<int>(bottom - top)};
+      }
+    }
+    if (child->reported_slot_rect_ == rect)
+      continue;
+    child->reported_slot_rect_ = rect;
+    child->frame_host_->SetEmbeddedRect(rect[0], rect[1], rect[2], rect[3]);
+  }
 }
 
 void RenderFrameImpl::DidSendFrame() {

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "blink/public/mojom/clipboard/clipboard.mojom.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
 #include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/frame/page_shape.h"
 #include "components/network_hints/common/network_hints.mojom.h"
 #include "content/common/frame.mojom.h"
 #include "services/network/public/mojom/cookie_manager.mojom.h"
@@ -24,6 +26,7 @@
 #include "content/public/renderer/render_frame.h"
 #include "blink/renderer/core/indexeddb/idb_dispatcher.h"
 #include "content/renderer/cache_storage_client_impl.h"
+#include "content/renderer/service_worker_container_client_impl.h"
 #include "content/renderer/notification_client_impl.h"
 #include "content/renderer/dom_storage_client.h"
 #include "content/renderer/javascript_executor.h"
@@ -109,6 +112,17 @@ class RenderFrameImpl : public RenderFrame,
   void StopFinding(int32_t action) override;
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value) override;
+  // render_frame_page_events.cc:
+  void FullscreenExited() override;
+  void EnablePreferredSizeMode() override;
+  void EnterFullscreen(base::OnceCallback<void(bool granted)> done) override;
+  void ExitFullscreen() override;
+  void RemoteWindowClosed(int32_t window_id) override;
+  void DeliverWindowMessage(int32_t source_window_id,
+                            const std::vector<uint8_t>& data,
+                            const std::string& source_origin,
+                            const std::string& target_origin) override;
+  void SetOpener(int32_t opener_window_id, const std::string& name) override;
 
   // blink::FrameClient:
   void AddConsoleMessage(blink::ConsoleLevel level,
@@ -140,6 +154,7 @@ class RenderFrameImpl : public RenderFrame,
   void IsStoragePersisted(base::OnceCallback<void(bool)> callback) override;
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
+  blink::ServiceWorkerContainerClient* GetServiceWorkerContainerClient() override;
   blink::NotificationClient* GetNotificationClient() override;
   blink::IDBDispatcher* GetIndexedDB() override;
   void WriteTextToClipboard(const std::string& text) override;
@@ -165,6 +180,13 @@ class RenderFrameImpl : public RenderFrame,
   std::string GetCookies(const GURL& url) override;
   void SetCookie(const GURL& url, const std::string& line) override;
   void CloseWindow() override;
+  int OpenWindow(const blink::WindowOpenRequest& request) override;
+  void PostMessageToRemoteWindow(int window_id, std::vector<uint8_t> data,
+                                 const std::string& target_origin) override;
+  void CloseRemoteWindow(int window_id) override;
+  void FocusRemoteWindow(int window_id) override;
+  void NavigateRemoteWindow(int window_id, const GURL& url) override;
+  void OpenURLElsewhere(const GURL& url, int disposition) override;
   blink::ResourceFetcher* GetResourceFetcher() override;
   void DidClearWindowObject() override;
   void DidDispatchDOMContentLoadedEvent() override;
@@ -195,6 +217,11 @@ class RenderFrameImpl : public RenderFrame,
       override;
   // A frame of the page reached the browser.
   void DidSendFrame();
+  // After each run of the frame: its shape (ReportPageShape), and where
+  // the elements of the webview frames among its children are now (those
+  // that moved).
+  void AfterFrameRan();
+  void ReportWebViewSlots();
 
  protected:
   // RenderFrame:
@@ -250,6 +277,7 @@ class RenderFrameImpl : public RenderFrame,
   DomStorageClient* GetDomStorage();
   std::unique_ptr<DomStorageClient> dom_storage_;
   std::unique_ptr<CacheStorageClientImpl> cache_storage_;
+  std::unique_ptr<ServiceWorkerContainerClientImpl> service_worker_client_;
   std::unique_ptr<NotificationClientImpl> notifications_;
   // IndexedDB: the browser's end, the frame's dispatcher and where the
   // browser's events reach it.
@@ -271,6 +299,13 @@ class RenderFrameImpl : public RenderFrame,
     std::string markup;
   };
   std::optional<PendingCommit> pending_commit_;
+  // A document that an active service worker gives (or leaves to the
+  // network).
+  void LoadDocumentFromServiceWorker(const blink::mojom::ServiceWorkerScript& script);
+  void OnServiceWorkerDocument(int64_t navigation_id, blink::ResourceRequest request,
+                               std::optional<blink::FetchResult> result);
+  std::unique_ptr<blink::BufferedResourceLoader> navigation_loader_;
+  scoped_refptr<blink::ServiceWorkerContainer> navigation_worker_;
   // While the browser's BeforeUnload runs: its answer, not ours, decides
   // whether a page that asked to stay leaves.
   bool answering_before_unload_ = false;
@@ -283,9 +318,21 @@ class RenderFrameImpl : public RenderFrame,
   bool has_committed_ = false;
   // From each commit until that document's first frame reached the browser.
   bool awaiting_first_paint_ = false;
+  // What was last told of the page's shape (render_frame_page_events.cc),
+  // for the document it was told of.
+  void ReportPageShape();
+  const void* shape_document_ = nullptr;
+  uint64_t shape_layout_count_ = 0;
+  std::optional<std::vector<blink::AppRegion>> shape_regions_;
+  std::optional<blink::PageCursor> shape_cursor_;
+  bool preferred_size_mode_ = false;
+  std::optional<std::pair<int, int>> shape_preferred_size_;
   // A sub-frame whose parent's load waits for its navigation.
   bool parent_waits_ = false;
   bool animation_frame_scheduled_ = false;
+  // A webview frame's element box last told the browser (x, y, width,
+  // height in CSS pixels).
+  std::optional<std::array<int, 4>> reported_slot_rect_;
 
   std::map<blink::HTMLIFrameElement*, std::unique_ptr<RenderFrameImpl>>
       children_;

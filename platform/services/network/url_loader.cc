@@ -29,29 +29,47 @@ constexpr int kMaxRedirects = 20;
 using ReceivedHeaders = std::vector<std::pair<std::string, std::string>>;
 constexpr char kReceivedHeadersKey[] = "kestrune-received-headers";
 constexpr gsize kReadSize = 256 * 1024;
+constexpr goffset kSmallReadSize = 16 * 1024;
+constexpr int kMaxImmediateReads = 8;
 constexpr uint32_t kSmallBodyPipe = 256 * 1024;
 constexpr uint32_t kLargeBodyPipe = 1024 * 1024;
 
-// A chunk of the body, as a data source.
-class BytesSource : public mojo::DataPipeProducer::DataSource {
+}  // namespace
+
+struct URLLoaderReadBuffer {
+  explicit URLLoaderReadBuffer(size_t size) : data(new char[size]), size(size) {}
+  std::unique_ptr<char[]> data;
+  const size_t size;
+};
+
+namespace {
+
+// What one read put into the loader's buffer, as a data source written
+// into the pipe from where it is.
+class ReadBufferSource : public mojo::DataPipeProducer::DataSource {
  public:
-  explicit BytesSource(GBytes* bytes) : bytes_(bytes) {}
-  ~BytesSource() override { g_bytes_unref(bytes_); }
-  uint64_t GetLength() const override { return g_bytes_get_size(bytes_); }
+  ReadBufferSource(std::shared_ptr<URLLoaderReadBuffer> buffer, size_t size)
+      : buffer_(std::move(buffer)), size_(size) {}
+  uint64_t GetLength() const override { return size_; }
   ReadResult Read(uint64_t offset, base::span<char> buffer) override {
     ReadResult result;
-    gsize size = 0;
-    const char* data = static_cast<const char*>(g_bytes_get_data(bytes_, &size));
-    if (offset >= size)
+    if (offset >= size_)
       return result;
-    const size_t n = std::min<size_t>(buffer.size(), size - offset);
-    std::copy(data + offset, data + offset + n, buffer.data());
+    const size_t n = std::min<size_t>(buffer.size(), size_ - offset);
+    std::copy_n(buffer_->data.get() + offset, n, buffer.data());
     result.bytes_read = n;
     return result;
   }
+  base::span<const char> InPlace(uint64_t offset) override {
+    if (offset >= size_)
+      return {};
+    return base::span<const char>(buffer_->data.get() + offset,
+                                  size_ - offset);
+  }
 
  private:
-  GBytes* const bytes_;
+  const std::shared_ptr<URLLoaderReadBuffer> buffer_;
+  const size_t size_;
 };
 
 int64_t NowMicros() {
@@ -1289,43 +1307,80 @@ void URLLoader::FollowRedirect(
 }
 
 void URLLoader::ReadMore() {
-  g_input_stream_read_bytes_async(
-      stream_, kReadSize, G_PRIORITY_DEFAULT, cancellable_,
+  if (!read_buffer_) {
+    // A body of known small length reads into a buffer its size (each
+    // loader has its own: a large one per request costs more than its
+    // read); the others into one large enough for the fastest network.
+    const goffset length = soup_message_headers_get_content_length(
+        soup_message_get_response_headers(message_));
+    const bool known =
+        soup_message_headers_get_encoding(soup_message_get_response_headers(
+            message_)) == SOUP_ENCODING_CONTENT_LENGTH;
+    const size_t size =
+        known ? static_cast<size_t>(std::clamp<goffset>(
+                    length, kSmallReadSize, static_cast<goffset>(kReadSize)))
+              : kReadSize;
+    read_buffer_ = std::make_shared<URLLoaderReadBuffer>(size);
+  }
+  // What the stream holds already is taken now: a small body, its end
+  // and the completion then go out in this same turn of the loop, not one
+  // turn each.
+  if (immediate_reads_ < kMaxImmediateReads && G_IS_POLLABLE_INPUT_STREAM(stream_) &&
+      g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(stream_))) {
+    GError* error = nullptr;
+    const gssize read = g_pollable_input_stream_read_nonblocking(
+        G_POLLABLE_INPUT_STREAM(stream_), read_buffer_->data.get(),
+        read_buffer_->size, cancellable_, &error);
+    if (read >= 0 || !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+      ++immediate_reads_;
+      OnReadResult(read, error);
+      return;
+    }
+    g_error_free(error);
+  }
+  immediate_reads_ = 0;
+  struct ReadHold {
+    base::WeakPtr<URLLoader> loader;
+    std::shared_ptr<URLLoaderReadBuffer> buffer;
+  };
+  g_input_stream_read_async(
+      stream_, read_buffer_->data.get(), read_buffer_->size,
+      G_PRIORITY_DEFAULT, cancellable_,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Hold> hold(static_cast<Hold*>(data));
-        if (hold->loader) {
+        std::unique_ptr<ReadHold> hold(static_cast<ReadHold*>(data));
+        if (hold->loader)
           hold->loader->OnRead(source, result);
-        } else {
-          GBytes* bytes = g_input_stream_read_bytes_finish(
-              G_INPUT_STREAM(source), result, nullptr);
-          if (bytes)
-            g_bytes_unref(bytes);
-        }
+        else
+          g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
       },
-      new Hold{weak_factory_.GetWeakPtr()});
+      new ReadHold{weak_factory_.GetWeakPtr(), read_buffer_});
 }
 
 void URLLoader::OnRead(GObject* source, GAsyncResult* result) {
   GError* error = nullptr;
-  GBytes* bytes =
-      g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-  if (!bytes) {
+  const gssize read =
+      g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  OnReadResult(read, error);
+}
+
+void URLLoader::OnReadResult(gssize read, GError* error) {
+  if (read < 0) {
     const int net_error = NetErrorFromGError(error);
     g_error_free(error);
     Complete(net_error);
     return;
   }
-  if (g_bytes_get_size(bytes) == 0) {
-    g_bytes_unref(bytes);
+  if (read == 0) {
     Complete(net::OK);
     return;
   }
-  body_bytes_ += static_cast<int64_t>(g_bytes_get_size(bytes));
+  body_bytes_ += static_cast<int64_t>(read);
   // A body comes in many reads: each is one chunk of the same pipe (a
   // plain Write would close the pipe after the first).
-  producer_->WriteChunk(std::make_unique<BytesSource>(bytes),
-                        base::BindOnce(&URLLoader::OnWritten,
-                                       weak_factory_.GetWeakPtr()));
+  producer_->WriteChunk(
+      std::make_unique<ReadBufferSource>(read_buffer_,
+                                         static_cast<size_t>(read)),
+      base::BindOnce(&URLLoader::OnWritten, weak_factory_.GetWeakPtr()));
 }
 
 void URLLoader::OnWritten(MojoResult result) {

@@ -82,6 +82,8 @@ std::string RedirectMethod(int status_code, const std::string& method);
 // which says whether to follow it; certificate errors and logins go to
 // the context's client. Owned by its context, ended by the loader's pipe
 // closing or by its completion.
+struct URLLoaderReadBuffer;
+
 class URLLoader : public mojom::URLLoader {
  public:
   URLLoader(NetworkContext* context,
@@ -121,6 +123,9 @@ class URLLoader : public mojom::URLLoader {
   void OnResponse(GInputStream* stream);
   void ReadMore();
   void OnRead(GObject* source, GAsyncResult* result);
+  // What one read gave: bytes in the read buffer, 0 at the end, -1 with
+  // `error` (taken) for a failure.
+  void OnReadResult(gssize read, GError* error);
   void OnWritten(MojoResult result);
   // The verifier's verdict on a certificate (ours when it has none).
   void VerifyCertificate(int default_error, std::vector<uint8_t> der,
@@ -163,6 +168,12 @@ class URLLoader : public mojom::URLLoader {
   GCancellable* cancellable_ = nullptr;
   GInputStream* stream_ = nullptr;
   std::unique_ptr<mojo::DataPipeProducer> producer_;
+  // The body's reads land here, one at a time, and go into the pipe from
+  // here; shared with the read under way, which may outlive the loader.
+  std::shared_ptr<URLLoaderReadBuffer> read_buffer_;
+  // Reads answered at once, one after the other: a bound on the recursion
+  // through the pipe's write callbacks.
+  int immediate_reads_ = 0;
   int redirects_ = 0;
   int auth_attempts_ = 0;
   bool waiting_for_redirect_ = false;

@@ -1,6 +1,7 @@
 #ifndef SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 #define SHELL_BROWSER_API_KESTRUNE_API_APP_H_
 
+#include "content/public/browser/web_contents_delegate.h"
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,18 @@ class App : public gin::Wrappable<App>,
                              const std::vector<uint8_t>& certificate_der,
                              bool is_main_frame_request,
                              base::OnceCallback<void(int)> callback);
+
+  // The window-creation hook for pages without web preferences: their
+  // script object hears the request ("-new-window"); the engine makes no
+  // window (always false). Defined in window_open/window_open.cc.
+  bool HandleWindowOpenRequest(
+      content::RenderFrameHost* opener,
+      const GURL& target_url,
+      const content::Referrer& referrer,
+      const std::string& frame_name,
+      content::WindowOpenDisposition disposition,
+      const std::string& raw_features,
+      const scoped_refptr<network::ResourceRequestBody>& body);
 
   // A TLS server asks for a client certificate: the script picks one of
   // `identities` through `select-client-certificate`; without a listener

@@ -16,6 +16,7 @@
 #include "shell/browser/api/kestrune_api_app.h"
 #include "shell/browser/api/kestrune_api_cookies.h"
 #include "shell/browser/api/kestrune_api_net_log.h"
+#include "shell/browser/api/kestrune_api_service_worker_context.h"
 #include "shell/browser/api/kestrune_api_web_request.h"
 #include "shell/browser/api/kestrune_api_protocol.h"
 #include "shell/browser/api/kestrune_api_data_pipe_holder.h"
@@ -546,6 +547,15 @@ v8::Local<v8::Value> Session::GetNetLog(v8::Isolate* isolate) {
   return net_log_.Get(isolate);
 }
 
+v8::Local<v8::Value> Session::GetServiceWorkers(v8::Isolate* isolate) {
+  if (service_workers_.IsEmpty()) {
+    v8::Local<v8::Value> workers = ServiceWorkerContext::Create(isolate, context_);
+    if (workers.IsEmpty()) return v8::Undefined(isolate);
+    service_workers_.Reset(isolate, workers);
+  }
+  return service_workers_.Get(isolate);
+}
+
 v8::Local<v8::Value> Session::GetWebRequest(v8::Isolate* isolate) {
   if (web_request_.IsEmpty()) {
     v8::Local<v8::Value> web_request = WebRequest::Create(isolate, context_);
@@ -574,6 +584,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("cookies", &Session::GetCookies)
       .SetProperty("protocol", &Session::GetProtocol)
       .SetProperty("netLog", &Session::GetNetLog)
+      .SetProperty("serviceWorkers", &Session::GetServiceWorkers)
       .SetProperty("webRequest", &Session::GetWebRequest)
       .SetMethod("setUserAgent", &Session::SetUserAgent)
       .SetMethod("getUserAgent", &Session::GetUserAgent)

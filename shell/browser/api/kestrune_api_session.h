@@ -161,6 +161,7 @@ class Session : public gin::Wrappable<Session>,
   v8::Local<v8::Value> GetWebRequest(v8::Isolate* isolate);
   v8::Local<v8::Value> GetProtocol(v8::Isolate* isolate);
   v8::Local<v8::Value> GetNetLog(v8::Isolate* isolate);
+  v8::Local<v8::Value> GetServiceWorkers(v8::Isolate* isolate);
 
   v8::Isolate* const isolate_;
   KestruneBrowserContext* context_;
@@ -168,6 +169,7 @@ class Session : public gin::Wrappable<Session>,
   v8::Global<v8::Value> web_request_;
   v8::Global<v8::Value> protocol_;
   v8::Global<v8::Value> net_log_;
+  v8::Global<v8::Value> service_workers_;
   // Names this session's emulated network conditions to the service.
   const std::string network_emulation_token_;
   base::WeakPtrFactory<Session> weak_factory_{this};

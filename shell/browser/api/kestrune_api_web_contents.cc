@@ -1,5 +1,6 @@
 #include "shell/browser/kestrune_autofill_driver.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/browser/web_view_guest_delegate.h"
 
 #include <limits>
 #include <map>
@@ -20,6 +21,7 @@
 #include "gin/converter.h"
 #include "mojo/public/cpp/bindings/transferable_message.h"
 #include "net/base/net_errors.h"
+#include "shell/browser/api/frame_subscriber.h"
 #include "shell/browser/api/kestrune_api_base_window.h"
 #include "shell/browser/api/kestrune_api_session.h"
 #include "shell/browser/api/kestrune_api_web_frame_main.h"
@@ -28,6 +30,7 @@
 #include "shell/browser/session_preferences.h"
 #include "shell/browser/file_select_helper.h"
 #include "shell/browser/kestrune_javascript_dialog_manager.h"
+#include "shell/browser/osr/osr_web_contents_view.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/message_port.h"
@@ -323,6 +326,10 @@ gin::Handle<WebContents> WebContents::New(
   ReadTruthiness(options, "backgroundThrottling",
                  &object->background_throttling_);
   object->InitWithOptions(isolate, options);
+  if (type == Type::kWebView)
+    object->InitGuest(isolate, options);
+  if (type == Type::kOffScreen)
+    object->InitOffScreen(options);
   return Wrap(isolate, object, /*run_init=*/true);
 }
 
@@ -477,6 +484,7 @@ void WebContents::SetOwnerWindow(NativeWindow* owner_window) {
       owner_window ? owner_window->GetWeakPtr() : base::WeakPtr<NativeWindow>();
   if (owner_window_)
     owner_window_->AddBackgroundThrottlingSource(this);
+  OnOwnerWindowChanged();
 }
 
 void WebContents::Destroy() {
@@ -505,6 +513,8 @@ void WebContents::DeleteThisIfAlive() {
 void WebContents::WebContentsDestroyed() {
   content::WebContents* contents = web_contents();
   GetRegistry().by_id.erase(id_);
+  if (guest_delegate_)
+    guest_delegate_->WillDestroy();
   if (contents) {
     // Lookups through the page (fromFrame, converters) no longer find this
     // object, also while the page's last events run.
@@ -534,6 +544,7 @@ void WebContents::DidStartLoading() {
 }
 
 void WebContents::DidStopLoading() {
+  MaybeEnablePreferredSizeMode();
   Emit("did-stop-loading");
 }
 
@@ -602,13 +613,16 @@ void WebContents::DidFinishNavigation(content::NavigationHandle* handle) {
     if (handle->IsSameDocument()) {
       Emit("did-navigate-in-page", url, is_main_frame, process_id,
            routing_id);
-      return;
+    } else {
+      // Documents come from files, archives and data here: no HTTP status.
+      Emit("did-frame-navigate", url, -1, std::string(), is_main_frame,
+           process_id, routing_id);
+      if (is_main_frame)
+        Emit("did-navigate", url, -1, std::string());
     }
-    // Documents come from files, archives and data here: no HTTP status.
-    Emit("did-frame-navigate", url, -1, std::string(), is_main_frame,
-         process_id, routing_id);
-    if (is_main_frame)
-      Emit("did-navigate", url, -1, std::string());
+    // A webview element keeps its src in step with its guest.
+    if (type_ == Type::kWebView)
+      Emit("load-commit", url, is_main_frame);
     return;
   }
   // This engine keeps no error page: a navigation that failed ends without
@@ -1295,8 +1309,14 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("_getProcessMemoryInfo", &WebContents::GetProcessMemoryInfo)
       .SetProperty("id", &WebContents::GetID)
       .SetProperty("mainFrame", &WebContents::MainFrame)
+      .SetProperty("opener", &WebContents::Opener)
+      .SetMethod("_setNextChildWebPreferences",
+                 &WebContents::SetNextChildWebPreferences)
       .SetProperty("session", &WebContents::GetSession);
   FillPageOperations(isolate, prototype);
+  FillPageEvents(isolate, prototype);
+  FillGuestMethods(isolate, prototype);
+  FillSurfaceOperations(isolate, prototype);
 }
 
 }  // namespace kestrune::api

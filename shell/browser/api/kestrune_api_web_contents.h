@@ -16,6 +16,7 @@
 #include "gin/handle.h"
 #include "gin/wrappable.h"
 #include "shell/browser/api/kestrune_api_ipc_handler.h"
+#include "shell/browser/api/web_contents_fullscreen.h"
 #include "shell/browser/native_window.h"
 #include "shell/common/gin_helper/cleaned_up_at_exit.h"
 #include "shell/common/gin_helper/constructible.h"
@@ -46,10 +47,19 @@ class ErrorThrower;
 
 namespace kestrune {
 class WebContentsZoomController;
+class WebViewGuestDelegate;
+class OsrRenderWidgetHostView;
+class OsrWebContentsView;
+}
+
+namespace gfx {
+class ImageSkiaRep;
+class Rect;
 }
 
 namespace kestrune::api {
 
+class FrameSubscriber;
 class WebFrameMain;
 
 // The script object of one page ("WebContents", binding module
@@ -209,6 +219,26 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool CheckMediaAccessPermission(content::RenderFrameHost* frame,
                                   const GURL& security_origin,
                                   blink::mojom::MediaStreamType type) override;
+  // Window opening (shell/browser/window_open): the engine's questions
+  // when this page opens a page.
+  bool IsWebContentsCreationOverridden(
+      content::RenderFrameHost* opener,
+      const content::NewWindowParams& params) override;
+  void WebContentsCreatedWithFullParams(
+      content::RenderFrameHost* opener,
+      const content::NewWindowParams& params,
+      content::WebContents* new_contents) override;
+  void AddNewContents(content::WebContents* source,
+                      std::unique_ptr<content::WebContents> new_contents,
+                      const GURL& target_url,
+                      content::WindowOpenDisposition disposition,
+                      const gfx::Rect& initial_bounds,
+                      bool user_gesture,
+                      bool* was_blocked) override;
+  void ActivateContents(content::WebContents* contents) override;
+  content::WebContents* OpenURLFromTab(
+      content::WebContents* source,
+      const content::OpenURLParams& params) override;
   // Becomes the page's delegate when it has none; stops being it.
   void InitEvents();
   void ResetEvents();
@@ -225,12 +255,27 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool HandleContextMenu(content::RenderFrameHost& render_frame_host,
                          const content::ContextMenuParams& params) override;
   void UpdateTargetURL(content::WebContents* source, const GURL& url) override;
+  // kestrune_api_web_contents_guest.cc
+  void UpdatePreferredSize(content::WebContents* source, int width,
+                           int height) override;
   void FindReply(content::WebContents* source,
                  int request_id,
                  int number_of_matches,
                  const gfx::Rect& selection_rect,
                  int active_match_ordinal,
                  bool final_update) override;
+
+  // HTML full screen, the cursor, the preferred size, the bounds a page
+  // asks for and committed entries (kestrune_api_web_contents_fullscreen.cc).
+  void EnterFullscreenModeForTab(
+      content::RenderFrameHost* requesting_frame,
+      base::OnceCallback<void(bool granted)> done) override;
+  void ExitFullscreenModeForTab(content::WebContents* source) override;
+  bool IsFullscreenForTabOrPending(const content::WebContents* source) override;
+  void DidChangeCursor(const content::WebCursor& cursor) override;
+  void PreferredSizeChanged(const gfx::Size& pref_size) override;
+  void NavigationEntryCommitted(
+      const content::LoadCommittedDetails& load_details) override;
 
   // FrameMessageDelegate:
   void Message(bool internal,
@@ -333,6 +378,10 @@ class WebContents : public gin::Wrappable<WebContents>,
   v8::Local<v8::Promise> GetProcessMemoryInfo(v8::Isolate* isolate);
   int32_t GetID() const { return id_; }
   content::RenderFrameHost* MainFrame();
+  // The frame whose script opened this page, while it lives, else null.
+  content::RenderFrameHost* Opener();
+  void SetNextChildWebPreferences(v8::Isolate* isolate,
+                                  v8::Local<v8::Value> preferences);
   v8::Local<v8::Value> GetSession(v8::Isolate* isolate);
 
   // Page operations (kestrune_api_web_contents_page_ops.cc).
@@ -373,6 +422,18 @@ class WebContents : public gin::Wrappable<WebContents>,
                                  v8::Local<v8::ObjectTemplate> prototype);
   uint32_t find_request_id_ = 0;
 
+  // Webview guests (kestrune_api_web_contents_guest.cc).
+  static void FillGuestMethods(v8::Isolate* isolate,
+                               v8::Local<v8::ObjectTemplate> prototype);
+  // For a guest (kind webview): the embedder of `options`, its delegate.
+  void InitGuest(v8::Isolate* isolate, const gin_helper::Dictionary& options);
+  void AttachToIframe(gin_helper::Arguments* args);
+  void SetEmbedder(gin_helper::Arguments* args);
+  void DetachFromOuterFrame();
+  std::unique_ptr<WebViewGuestDelegate> guest_delegate_;
+  base::WeakPtr<WebContents> embedder_;
+  bool attached_ = false;
+
   // Zoom (kestrune_api_web_contents_zoom.cc): the page's zoom controller,
   // its default factor from the options' `zoomFactor`.
   void InitZoomController(const gin_helper::Dictionary& options);
@@ -381,6 +442,51 @@ class WebContents : public gin::Wrappable<WebContents>,
   double GetZoomLevel() const;
   void SetZoomFactor(gin_helper::ErrorThrower thrower, double factor);
   double GetZoomFactor() const;
+
+  void OnFullscreenPermission(content::GlobalRenderFrameHostId frame,
+                              base::OnceCallback<void(bool granted)> done,
+                              bool allowed);
+  void SetHtmlFullscreen(bool enter);
+  void UpdateHtmlFullscreenState(bool value);
+  // Escape while the page is full screen: it leaves, and the key is used.
+  bool HandleFullscreenKey(const content::NativeWebKeyboardEvent& event);
+  // The window left full screen by other means than the page.
+  void OnWindowLeftFullscreen();
+  // Preferred-size reports are asked for when loading stops.
+  void MaybeEnablePreferredSizeMode();
+  void NotifyUserActivation();
+  std::string GetMediaSourceID(WebContents* request_web_contents);
+  bool html_fullscreen_ = false;
+  // HTML full screen began in a window already full screen: leaving it
+  // leaves the window as it is.
+  bool native_fullscreen_ = false;
+  std::unique_ptr<WebContentsFullscreenWatcher> fullscreen_watcher_;
+  static void FillPageEvents(v8::Isolate* isolate,
+                             v8::Local<v8::ObjectTemplate> prototype);
+  // The page's view as a surface (kestrune_api_web_contents_osr.cc):
+  // offscreen painting, frame subscription, capture, input from script.
+  void InitOffScreen(const gin_helper::Dictionary& options);
+  void OnPaint(const gfx::Rect& dirty_rect, const gfx::ImageSkiaRep& bitmap);
+  // The offscreen view, for an offscreen page that has one.
+  OsrRenderWidgetHostView* GetOffScreenView() const;
+  void OnOwnerWindowChanged();
+  void SendInputEvent(v8::Isolate* isolate, v8::Local<v8::Value> input_event);
+  v8::Local<v8::Promise> CapturePage(gin_helper::Arguments* args);
+  bool IsBeingCaptured() const;
+  void StartDrag(gin_helper::Arguments* args);
+  void StartPainting();
+  void StopPainting();
+  bool IsPainting() const;
+  void SetFrameRate(int32_t frame_rate);
+  int32_t GetFrameRate() const;
+  void Invalidate();
+  void BeginFrameSubscription(gin_helper::Arguments* args);
+  void EndFrameSubscription();
+  static void FillSurfaceOperations(v8::Isolate* isolate,
+                                    v8::Local<v8::ObjectTemplate> prototype);
+  std::unique_ptr<OsrWebContentsView> osr_view_;
+  std::unique_ptr<FrameSubscriber> frame_subscriber_;
+  int capturer_count_ = 0;
 
   v8::Isolate* const isolate_;
   Type type_;

@@ -115,6 +115,8 @@ content::KeyboardEventProcessingResult WebContents::PreHandleKeyboardEvent(
         autofill && autofill->HandleKeyPress(event.windows_key_code))
       return content::KeyboardEventProcessingResult::HANDLED;
   }
+  if (HandleFullscreenKey(event))
+    return content::KeyboardEventProcessingResult::HANDLED;
   // Characters never reach the application here: only the keys.
   if (event.GetType() != Type::kRawKeyDown && event.GetType() != Type::kKeyUp)
     return content::KeyboardEventProcessingResult::NOT_HANDLED;
@@ -282,11 +284,6 @@ v8::Local<v8::Value> WebContents::GetNativeView(v8::Isolate* isolate) {
     return v8::Null(isolate);
   }
   return buffer;
-}
-
-v8::Local<v8::Value> WebContents::HostWebContents(v8::Isolate* isolate) {
-  // Only webview guests have an embedder, and they come with webviews.
-  return v8::Null(isolate);
 }
 
 v8::Local<v8::Value> WebContents::DevToolsWebContents(v8::Isolate* isolate) {

@@ -32,12 +32,14 @@ v8::Global<v8::Function>& ConstructorFunction() {
 
 WebContentsView::WebContentsView(v8::Isolate* isolate,
                                  gin::Handle<WebContents> page)
-    : View(page->web_contents()->GetPageView()),
+    : View(page->IsOffScreen() ? new views::View()
+                               : page->web_contents()->GetPageView()),
       content::WebContentsObserver(page->web_contents()),
       page_handle_(isolate, page.ToV8()),
       page_(page.get()) {
-  // The page's view belongs to the page.
-  set_delete_view(false);
+  // The page's view belongs to the page; an offscreen page shows nothing
+  // in the window, which holds an empty view of its own in its place.
+  set_delete_view(page->IsOffScreen());
 }
 
 WebContentsView::~WebContentsView() {

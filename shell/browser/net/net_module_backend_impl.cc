@@ -7,7 +7,9 @@
 #include "content/public/browser/storage_partition.h"
 #include "gin/converter.h"
 #include "shell/browser/api/kestrune_api_session.h"
+#include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_browser_context.h"
+#include "shell/browser/net/proxying_url_loader_factory.h"
 #include "shell/browser/net/custom_scheme_url_loader_factory.h"
 #include "shell/browser/net/scheme_handler_registry.h"
 #include "shell/browser/net/vyrk/vyrk_url_loader.h"
@@ -18,26 +20,47 @@ namespace kestrune {
 
 namespace {
 
-// The partition's factory for the browser's own loads, one pipe per
+// The partition's factory for the net module's loads, one pipe per
 // context (made again after the network service restarted), so that a
-// request costs no factory pipe of its own.
+// request costs no factory pipe of its own. While nothing in the browser
+// would see the request (no intercepted scheme, no webRequest listener) it
+// goes to the network's factory at once, not through the proxy's pipe and
+// another turn of the loop.
 network::mojom::URLLoaderFactory* SharedFactoryOf(
-    content::BrowserContext* context) {
+    content::BrowserContext* context, const std::string& url,
+    uint32_t options) {
   struct Entry {
     mojo::Remote<network::mojom::URLLoaderFactory> factory;
+    base::WeakPtr<ProxyingURLLoaderFactory> proxy;
     int serial = -1;
   };
   static base::NoDestructor<std::map<content::BrowserContext*, Entry>> entries;
   content::StoragePartition* partition = context->GetDefaultStoragePartition();
   // Reaching the context first makes a new one when the service restarted.
-  partition->GetNetworkContext();
+  network::mojom::NetworkContext* network_context =
+      partition->GetNetworkContext();
   Entry& entry = (*entries)[context];
   if (!entry.factory.is_bound() || !entry.factory.is_connected() ||
-      entry.serial != partition->network_context_serial()) {
+      !entry.proxy || entry.serial != partition->network_context_serial()) {
     entry.factory.reset();
     entry.serial = partition->network_context_serial();
-    partition->GetURLLoaderFactoryForBrowserProcess()->Clone(
-        entry.factory.BindNewPipeAndPassReceiver());
+    auto params = std::make_unique<network::mojom::URLLoaderFactoryParams>();
+    params->process_id = 0;
+    params->routing_id = -1;
+    params->frame_tree_node_id = -1;
+    mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver =
+        entry.factory.BindNewPipeAndPassReceiver();
+    entry.proxy = ProxyingURLLoaderFactory::Install(
+        context, *params, KestruneBrowserClient::Get()->request_id_generator(),
+        &receiver);
+    network_context->CreateURLLoaderFactory(std::move(receiver),
+                                            std::move(params));
+  }
+  if (entry.proxy) {
+    if (network::mojom::URLLoaderFactory* direct =
+            entry.proxy->DirectFactoryFor(GURL(url), options)) {
+      return direct;
+    }
   }
   return entry.factory.get();
 }
@@ -90,7 +113,7 @@ network::mojom::URLLoaderFactory* BrowserNetModuleBackend::FactoryFor(
   }
   // The session's own factory, so that whatever serves the session's
   // loads serves these too.
-  return SharedFactoryOf(context);
+  return SharedFactoryOf(context, url, options);
 }
 
 network::mojom::HostResolver* BrowserNetModuleBackend::GetHostResolver() {

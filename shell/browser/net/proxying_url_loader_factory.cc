@@ -844,7 +844,7 @@ class ProxyingURLLoaderFactory::InterceptedWebSocket
 // --- ProxyingURLLoaderFactory -------------------------------------------------
 
 // static
-void ProxyingURLLoaderFactory::Install(
+base::WeakPtr<ProxyingURLLoaderFactory> ProxyingURLLoaderFactory::Install(
     content::BrowserContext* context,
     const network::mojom::URLLoaderFactoryParams& params,
     uint64_t* request_id_generator,
@@ -857,8 +857,10 @@ void ProxyingURLLoaderFactory::Install(
   mojo::PendingReceiver<network::mojom::URLLoaderFactory> proxied =
       std::move(*receiver);
   *receiver = target_factory.InitWithNewPipeAndPassReceiver();
-  new ProxyingURLLoaderFactory(context, target, request_id_generator,
-                               std::move(proxied), std::move(target_factory));
+  return (new ProxyingURLLoaderFactory(context, target, request_id_generator,
+                                       std::move(proxied),
+                                       std::move(target_factory)))
+      ->weak_factory_.GetWeakPtr();
 }
 
 ProxyingURLLoaderFactory::ProxyingURLLoaderFactory(
@@ -925,6 +927,24 @@ void ProxyingURLLoaderFactory::CreateLoaderAndStart(
     return;
   target_factory_->CreateLoaderAndStart(std::move(loader), request_id, options,
                                         std::move(request), std::move(client));
+}
+
+network::mojom::URLLoaderFactory* ProxyingURLLoaderFactory::DirectFactoryFor(
+    const GURL& url,
+    uint32_t options) {
+  // The same conditions as CreateLoaderAndStart()'s way straight on.
+  if (!target_factory_.is_bound() ||
+      (options & network::kURLLoadOptionBrowserWrittenHeaders)) {
+    return nullptr;
+  }
+  if (link_ && !(options & kBypassCustomProtocolHandlers) &&
+      (!url.is_valid() || link_->intercepted().count(url.scheme()))) {
+    return nullptr;
+  }
+  WebRequestHooks* web_request = hooks();
+  if (web_request && web_request->HasListener())
+    return nullptr;
+  return target_factory_.get();
 }
 
 void ProxyingURLLoaderFactory::Clone(

@@ -138,12 +138,13 @@ class InterceptedRequest : public network::mojom::URLLoader,
 // pipes and requests are.
 class ProxyingURLLoaderFactory : public network::mojom::URLLoaderFactory {
  public:
-  // Stands in front of the factory that `*receiver` was to bind.
-  static void Install(content::BrowserContext* context,
-                      const network::mojom::URLLoaderFactoryParams& params,
-                      uint64_t* request_id_generator,
-                      mojo::PendingReceiver<network::mojom::URLLoaderFactory>*
-                          receiver);
+  // Stands in front of the factory that `*receiver` was to bind. The proxy
+  // lives as long as its pipes and requests do.
+  static base::WeakPtr<ProxyingURLLoaderFactory> Install(
+      content::BrowserContext* context,
+      const network::mojom::URLLoaderFactoryParams& params,
+      uint64_t* request_id_generator,
+      mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver);
 
   ProxyingURLLoaderFactory(const ProxyingURLLoaderFactory&) = delete;
   ProxyingURLLoaderFactory& operator=(const ProxyingURLLoaderFactory&) = delete;
@@ -163,6 +164,13 @@ class ProxyingURLLoaderFactory : public network::mojom::URLLoaderFactory {
       std::vector<network::mojom::HttpHeaderPtr> headers,
       mojo::PendingReceiver<network::mojom::WebSocket> socket,
       mojo::PendingRemote<network::mojom::WebSocketClient> client) override;
+
+  // For callers on this thread: the network's factory itself when nothing
+  // here would see a load of `url` with `options` (no intercepted scheme,
+  // no listener), so that the load skips the trip through this proxy's
+  // pipe; null when it has to go through CreateLoaderAndStart().
+  network::mojom::URLLoaderFactory* DirectFactoryFor(const GURL& url,
+                                                     uint32_t options);
 
   // The session's listeners; null once the session's object is gone.
   WebRequestHooks* hooks() const;
@@ -199,6 +207,7 @@ class ProxyingURLLoaderFactory : public network::mojom::URLLoaderFactory {
   mojo::Remote<network::mojom::URLLoaderFactory> target_factory_;
   std::map<uint64_t, std::unique_ptr<InterceptedRequest>> requests_;
   std::map<uint64_t, std::unique_ptr<InterceptedWebSocket>> web_sockets_;
+  base::WeakPtrFactory<ProxyingURLLoaderFactory> weak_factory_{this};
 };
 
 }  // namespace kestrune

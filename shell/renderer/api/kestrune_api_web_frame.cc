@@ -22,6 +22,8 @@
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_custom_element.h"
 #include "blink/public/web/web_local_frame.h"
+#include "blink/public/web/web_node_handles.h"
+#include "shell/common/node_util.h"
 #include "content/public/renderer/render_frame.h"
 #include "content/public/renderer/render_frame_observer.h"
 #include "gin/arguments.h"
@@ -710,6 +712,35 @@ class WebFrameRenderer : public gin::Wrappable<WebFrameRenderer> {
 
 gin::WrapperInfo WebFrameRenderer::kWrapperInfo = {gin::kEmbedderNativeGin};
 
+// (iframe): the frame of a webview; its element's place is reported to
+// the browser, which shows the guest there.
+void SetIsWebView(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (info.Length() < 1 || !info[0]->IsObject())
+    return;
+  v8::Isolate* isolate = info.GetIsolate();
+  if (!blink::WebElement::FromV8Value(isolate, info[0]).MarkAsWebViewSlot())
+    return;
+  std::ignore = info[0].As<v8::Object>()->SetPrivate(
+      isolate->GetCurrentContext(),
+      v8::Private::ForApi(isolate, V8String(isolate, "isWebView")),
+      v8::True(isolate));
+}
+
+// (hooks): defines the <webview> element in the caller's world with the
+// element's code of the isolated bundle, as for a context-isolated page:
+// the element's code is only compiled for the pages that use it.
+void SetupWebView(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (info.Length() < 1 || !info[0]->IsObject())
+    return;
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  std::vector<v8::Local<v8::String>> parameters = {
+      V8String(isolate, "isolatedApi")};
+  std::vector<v8::Local<v8::Value>> arguments = {info[0]};
+  std::ignore = util::CompileAndCall(context, "kestrune/js2c/isolated_bundle",
+                                     &parameters, &arguments, nullptr);
+}
+
 void Initialize(v8::Local<v8::Object> exports,
                 v8::Local<v8::Value> unused,
                 v8::Local<v8::Context> context,
@@ -718,6 +749,16 @@ void Initialize(v8::Local<v8::Object> exports,
   std::ignore = exports->Set(
       context, V8String(isolate, "mainFrame"),
       WebFrameRenderer::Create(isolate, FrameOfObject(exports)));
+  v8::Local<v8::Function> set_is_web_view;
+  if (v8::Function::New(context, &SetIsWebView).ToLocal(&set_is_web_view)) {
+    std::ignore = exports->Set(context, V8String(isolate, "setIsWebView"),
+                               set_is_web_view);
+  }
+  v8::Local<v8::Function> setup_web_view;
+  if (v8::Function::New(context, &SetupWebView).ToLocal(&setup_web_view)) {
+    std::ignore = exports->Set(context, V8String(isolate, "setupWebView"),
+                               setup_web_view);
+  }
 }
 
 }  // namespace

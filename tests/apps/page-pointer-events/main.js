@@ -21,9 +21,15 @@ runWhenReady(async () => {
   assert.deepStrictEqual(await js('constructedEvent'), [7, 'pen', 0.25, true, 3, true]);
   assert.strictEqual(await js('badId'), 'NotFoundError');
 
+  // The pointer moves in again while it waits: on a loaded machine the
+  // window may be placed after a first move.
+  let nudge = 0;
+  await waitFor(() => {
+    const { x, y } = win.getContentBounds();
+    xdotool('mousemove', x + 50 + (nudge++ % 2), y + 50);
+    return js("log.some((l) => l.startsWith('pointerenter:a'))");
+  }, 'the pointer over a');
   const { x, y } = win.getContentBounds();
-  xdotool('mousemove', x + 50, y + 50);
-  await waitFor(() => js("log.some((l) => l.startsWith('pointerenter:a'))"), 'the pointer over a');
   xdotool('mousedown', '1');
   await waitFor(() => js("log.some((l) => l.startsWith('gotpointercapture'))"), 'the capture taken');
   // Over the second box with the button held: the moves still go to a.

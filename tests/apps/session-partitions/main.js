@@ -137,12 +137,11 @@ if (role === 'memory' || role === 'persist') {
     assert.notStrictEqual(def.netLog, kept.netLog);
     assert.strictEqual(def.netLog.currentlyLogging, false);
     await assert.rejects(def.netLog.stopLogging(), { message: 'No net log in progress' });
-    // Members of subsystems still to come: one object each, kept.
-    for (const name of ['serviceWorkers']) {
-      assert.strictEqual(def[name], def[name], name);
-      assert.notStrictEqual(def[name], kept[name], name);
-      await assert.rejects(def[name].get(), /not supported/);
-    }
+    // Each session keeps one service worker context of its own.
+    assert.strictEqual(def.serviceWorkers, def.serviceWorkers);
+    assert.notStrictEqual(def.serviceWorkers, kept.serviceWorkers);
+    assert.ok(def.serviceWorkers instanceof require('node:events').EventEmitter);
+    assert.deepStrictEqual(def.serviceWorkers.getAllRunning(), {});
     // Each session has one webRequest object of its own.
     assert.strictEqual(def.webRequest, def.webRequest);
     assert.notStrictEqual(def.webRequest, kept.webRequest);

@@ -6,7 +6,7 @@
 // (nothing reaches the server), redirect, request and response headers.
 const assert = require('node:assert');
 const http = require('node:http');
-const { BrowserWindow, session } = require('kestrune');
+const { BrowserWindow, net, session } = require('kestrune');
 const { runWhenReady, withTimeout, waitFor } = require('../support/gui');
 
 // 1x1 PNG.
@@ -302,6 +302,49 @@ runWhenReady(async () => {
   assert.strictEqual(await run("return (await (await fetch('/not-other')).json()).path"), '/not-other');
   assert.strictEqual(otherSaw, 0);
   for (const name of events) webRequest[name](null);
+
+  // --- the net module's requests ---------------------------------------------
+  // They meet the listeners of their session as pages' requests do, and go
+  // on to the network untouched once the listeners are gone.
+  const netGet = (path, ses) => new Promise((resolve) => {
+    const request = net.request({ url: `${origin}${path}`, session: ses });
+    request.on('response', (response) => {
+      let body = '';
+      response.on('data', (chunk) => { body += chunk; });
+      response.on('end', () => resolve(JSON.parse(body)));
+    });
+    request.on('error', (error) => resolve(error.message));
+    request.end();
+  });
+  const netCases = [
+    // [what, session, listeners to set, path, expected answer, server hits]
+    ['no listener', webRequest, {}, '/net-plain', { path: '/net-plain', added: null }, 1],
+    ['cancelled', webRequest,
+      { onBeforeRequest: (d, callback) => callback({ cancel: true }) },
+      '/net-cancel', 'net::ERR_BLOCKED_BY_CLIENT', 0],
+    ['redirected', webRequest,
+      { onBeforeRequest: (d, callback) => callback(d.url.endsWith('/net-from') ? { redirectURL: `${origin}/net-to` } : {}) },
+      '/net-from', { path: '/net-to', added: null }, 0],
+    ['header added', webRequest,
+      { onBeforeSendHeaders: (d, callback) => callback({ requestHeaders: { ...d.requestHeaders, 'X-Added': 'yes' } }) },
+      '/net-header', { path: '/net-header', added: 'yes' }, 1],
+    ['listeners removed', webRequest, {}, '/net-after', { path: '/net-after', added: null }, 1],
+    ["another session's listener", other.webRequest,
+      { onBeforeRequest: (d, callback) => callback({ cancel: true }) },
+      '/net-other', 'net::ERR_BLOCKED_BY_CLIENT', 0],
+    ["the default session, beside the other's listener", webRequest, {}, '/net-beside',
+      { path: '/net-beside', added: null }, 1]
+  ];
+  for (const [what, requests, listeners, path, expected, expectedHits] of netCases) {
+    for (const name of events) requests[name](null);
+    for (const [name, listener] of Object.entries(listeners)) requests[name](listener);
+    const ses = requests === webRequest ? session.defaultSession : other;
+    const answer = await netGet(path, ses);
+    const got = typeof answer === 'string' ? answer : { path: answer.path, added: answer.added };
+    assert.deepStrictEqual(got, expected, what);
+    assert.strictEqual(hits.get(path) || 0, expectedHits, `${what}: server hits`);
+  }
+  for (const name of events) other.webRequest[name](null);
   win.destroy();
   server.close();
 });

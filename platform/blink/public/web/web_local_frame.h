@@ -36,6 +36,14 @@ enum class StopFindAction { kClearSelection, kKeepSelection, kActivateSelection 
 // kStrict holds the document's markup back (nothing of it is parsed) until
 // kNone lets it go on.
 enum class LoaderFreezeMode { kNone, kStrict };
+// An app-region area of a document, in its viewport's coordinates.
+struct WebDraggableRegion {
+  bool draggable = false;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
 
 // What the embedder sees of one frame of the page engine: its document,
 // its script contexts, and running script in them. Render thread only.
@@ -122,6 +130,9 @@ class WebLocalFrame {
   // An editing command on what has the focus in the frame's page (see
   // EventHandler::ExecuteEditCommand); whether it did anything.
   bool ExecuteEditCommand(const std::string& command, const std::string& value);
+  // The document's app-region areas in document order (see
+  // core/frame/page_shape.h); none for child frames.
+  std::vector<WebDraggableRegion> GetDraggableRegions() const;
   // What the engine keeps of the frames' resources.
   static WebCacheResourceTypeStats GetResourceTypeStats();
 

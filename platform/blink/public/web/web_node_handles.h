@@ -13,6 +13,11 @@ class ScriptWrappable;
 class WebScriptObjectHandle {
  public:
   bool IsNull() const { return !object_; }
+
+ protected:
+  ScriptWrappable* object() const { return object_; }
+
+ public:
   // The object's wrapper in the world of `context`, made there on first
   // use; empty when the context belongs to no world.
   v8::Local<v8::Value> ToV8Value(v8::Local<v8::Context> context) const;
@@ -29,6 +34,9 @@ class WebElement : public WebScriptObjectHandle {
   // Null unless `value` is the wrapper of an element.
   static WebElement FromV8Value(v8::Isolate* isolate,
                                 v8::Local<v8::Value> value);
+  // Marks an <iframe> as the frame of a webview (the browser shows another
+  // page at its place); false for any other element.
+  bool MarkAsWebViewSlot() const;
 
  private:
   using WebScriptObjectHandle::WebScriptObjectHandle;

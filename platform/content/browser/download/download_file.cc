@@ -147,10 +147,14 @@ void DownloadFile::Finish(download::DownloadInterruptReason error) {
   watcher_.reset();
   body_.reset();
   if (fd_ >= 0) {
-    // What is reported written is on disk before anyone renames it.
-    if (error == download::DOWNLOAD_INTERRUPT_REASON_NONE && fdatasync(fd_) != 0)
+    // Every byte is in the file before anyone renames it; the file is not
+    // synced to the disk first, which would bound a large download by the
+    // disk's speed (a killed process loses nothing of it either way). A
+    // write error the system reports only now fails the download.
+    if (IGNORE_EINTR(close(fd_)) != 0 &&
+        error == download::DOWNLOAD_INTERRUPT_REASON_NONE) {
       error = ReasonForErrno(errno);
-    IGNORE_EINTR(close(fd_));
+    }
     fd_ = -1;
   }
   if (done_)

@@ -7,6 +7,7 @@
 #include "content/browser/renderer_host/navigation_request.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
+#include "content/public/browser/navigation_details.h"
 
 namespace content {
 
@@ -94,6 +95,17 @@ bool NavigationControllerImpl::IsNavigatingToPendingEntry() {
 }
 
 void NavigationControllerImpl::DidCommitMainFrame(
+    const NavigationRequest& request) {
+  CommitMainFrame(request);
+  const NavigationRequest::Params& params = request.params();
+  LoadCommittedDetails details;
+  details.entry = GetLastCommittedEntry();
+  details.is_same_document = params.same_document;
+  details.did_replace_entry = params.replace && params.history_index < 0;
+  if (details.entry) web_contents_->NavigationEntryCommitted(details);
+}
+
+void NavigationControllerImpl::CommitMainFrame(
     const NavigationRequest& request) {
   const NavigationRequest::Params& params = request.params();
   if (params.same_document) {

@@ -53,6 +53,7 @@ class NavigationControllerImpl : public NavigationController {
   // A main-frame navigation committed: a new entry after the current one
   // (dropping those ahead of it), the current one replaced, or a move to an
   // entry of the history.
+  // The page's observers hear of the committed entry afterwards.
   void DidCommitMainFrame(const NavigationRequest& request);
   // The index of the entry `offset` entries away from the last committed
   // one when both belong to one document, else -1.
@@ -89,6 +90,7 @@ class NavigationControllerImpl : public NavigationController {
   void PruneAllButLastCommitted() override;
 
  private:
+  void CommitMainFrame(const NavigationRequest& request);
   // Whether the main frame shows the document of the last committed entry,
   // with no other on its way: only that one can move within itself.
   bool ShowsLastCommittedDocument();

@@ -1,5 +1,7 @@
 #include "content/browser/renderer_host/navigation_request.h"
 
+#include "content/browser/service_worker/service_worker_container_host.h"
+
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -107,6 +109,16 @@ void NavigationRequest::Start() {
   }
   if (!RunThrottles(&NavigationThrottle::WillStartRequest))
     return;
+  // A document in an active service worker's scope comes from that worker,
+  // in the renderer that shows it.
+  if (ServiceWorkerContainerHost::ControlsNavigation(
+          frame_tree_node_->web_contents()->GetBrowserContext(), params_.url,
+          params_.method, params_.post_data.has_value())) {
+    via_service_worker_ = true;
+    state_ = State::kCommitting;
+    Commit(NewResponseHead(std::nullopt), mojo::ScopedDataPipeConsumerHandle());
+    return;
+  }
   int net_error = net::OK;
   if (!StartLoader(&net_error)) {
     Fail(net_error);

@@ -86,6 +86,8 @@ class NavigationRequest : public NavigationHandle,
   // NavigationHandle:
   int64_t GetNavigationId() const override;
   const GURL& GetURL() const override;
+  // The document comes from an active service worker, in the renderer.
+  bool via_service_worker() const { return via_service_worker_; }
   int GetFrameTreeNodeId() const override;
   bool IsInMainFrame() const override;
   bool IsInPrimaryMainFrame() const override;
@@ -137,6 +139,7 @@ class NavigationRequest : public NavigationHandle,
   // until it commits.
   std::unique_ptr<RenderFrameHostImpl> speculative_frame_host_;
   RenderFrameHostImpl* committing_frame_host_ = nullptr;
+  bool via_service_worker_ = false;
   base::WeakPtrFactory<NavigationRequest> weak_factory_{this};
 };
 

@@ -92,6 +92,7 @@ void PageView::Bind(mojo::PendingRemote<blink::mojom::FrameWidget> widget,
   widget_.Bind(std::move(widget));
   receiver_.Bind(std::move(host));
   SendSize();
+  SendFrameSchedule();
 }
 
 void PageView::SetZoomFactor(double factor) {
@@ -181,6 +182,7 @@ void PageView::FrameReady(uint32_t buffer_set, uint32_t index,
   shown_sequence_ = sequence;
   SchedulePaintInRect(damaged);
   if (frame_callback_) frame_callback_.Run();
+  NotifyFrameObservers(damaged);
 }
 
 void PageView::OnBoundsChanged(const gfx::Rect& previous_bounds) {
@@ -245,6 +247,7 @@ void PageView::InputAnswered(std::optional<NativeWebKeyboardEvent> key,
 
 bool PageView::OnMousePressed(const ui::MouseEvent& event) {
   RequestFocus();
+  if (user_activation_callback_) user_activation_callback_.Run();
   SendMouse(static_cast<int>(Type::kMouseDown), event,
             static_cast<int>(ButtonFromFlags(event.changed_button_flags())));
   return true;
@@ -323,6 +326,7 @@ bool PageView::SendKey(int type, const ui::KeyEvent& event) {
 
 bool PageView::OnKeyPressed(const ui::KeyEvent& event) {
   if (!widget_.is_bound()) return false;
+  if (user_activation_callback_) user_activation_callback_.Run();
   if (!SendKey(static_cast<int>(Type::kRawKeyDown), event)) return true;
   const char16_t character = event.GetCharacter();
   const bool command = event.flags() & (ui::EF_CONTROL_DOWN |

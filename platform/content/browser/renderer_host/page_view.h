@@ -10,7 +10,9 @@
 
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
+#include "base/observer_list.h"
 #include "blink/public/mojom/widget/frame_widget.mojom.h"
+#include "content/public/browser/render_widget_host_view.h"
 #include "content/public/common/input/native_web_keyboard_event.h"
 #include "mojo/public/cpp/bindings/pending_receiver.h"
 #include "mojo/public/cpp/bindings/pending_remote.h"
@@ -28,7 +30,9 @@ class SharedFrameBuffer;
 // checked; a renderer that sends what no renderer should (buffers that
 // are not sealed memory files, sizes that do not fit them, frames in
 // buffers it was not given back) is cut off and reported.
-class PageView : public views::View, public blink::mojom::FrameWidgetHost {
+class PageView : public views::View,
+                 public blink::mojom::FrameWidgetHost,
+                 public RenderWidgetHostView {
  public:
   // How far the content moves for one notch of the wheel, in pixels.
   static constexpr int kPixelsPerWheelNotch = 53;
@@ -69,6 +73,10 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
       base::RepeatingCallback<bool(const NativeWebKeyboardEvent&)> callback) {
     pre_key_callback_ = std::move(callback);
   }
+  // Told of each button press and key press the page gets from the user.
+  void set_user_activation_callback(base::RepeatingClosure callback) {
+    user_activation_callback_ = std::move(callback);
+  }
   void set_zoom_callback(base::RepeatingCallback<void(bool)> callback) {
     zoom_callback_ = std::move(callback);
   }
@@ -89,6 +97,21 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   int shown_height() const { return height_; }
   int shown_stride() const { return stride_; }
   const uint8_t* shown_pixels() const;
+
+  // RenderWidgetHostView (page_view_surface.cc):
+  void AddFrameObserver(FrameObserver* observer) override;
+  void RemoveFrameObserver(FrameObserver* observer) override;
+  Frame GetCurrentFrame() const override;
+  gfx::Size GetViewSize() const override;
+  void SetViewSize(const gfx::Size& size) override;
+  void SetFrameRate(int frames_per_second) override;
+  void SetPainting(bool painting) override;
+  void ForwardMouseEvent(const blink::WebMouseEvent& event) override;
+  void ForwardWheelEvent(const blink::WebMouseWheelEvent& event) override;
+  void ForwardKeyboardEvent(const NativeWebKeyboardEvent& event) override;
+  bool IsSurfaceAvailableForCopy() const override;
+  gfx::ImageSkiaRep CopyFromSurface(const gfx::Rect& source,
+                                    const gfx::Size& output) const override;
 
   // views::View:
   const char* GetClassName() const override;
@@ -126,11 +149,20 @@ class PageView : public views::View, public blink::mojom::FrameWidgetHost {
   bool SendKey(int type, const ui::KeyEvent& event);
   void BadMessage(const std::string& reason);
   void SendSize();
+  // The frame rate and painting state set, to the renderer.
+  void SendFrameSchedule();
+  void NotifyFrameObservers(const gfx::Rect& damage);
 
   mojo::Remote<blink::mojom::FrameWidget> widget_;
   mojo::Receiver<blink::mojom::FrameWidgetHost> receiver_{this};
   base::RepeatingCallback<void(const std::string&)> bad_message_callback_;
   base::RepeatingClosure frame_callback_;
+  base::RepeatingClosure user_activation_callback_;
+  base::ObserverList<FrameObserver> frame_observers_;
+  // Sent again to each renderer the view is bound to.
+  int frame_rate_ = 0;
+  bool painting_ = true;
+  bool schedule_set_ = false;
   base::RepeatingCallback<void(bool)> zoom_callback_;
   base::RepeatingCallback<bool(const NativeWebKeyboardEvent&)> pre_key_callback_;
   base::RepeatingCallback<void(const NativeWebKeyboardEvent&)>

@@ -386,7 +386,11 @@ class FakeRenderer : public blink::mojom::FrameWidget {
   void ReturnBuffer(uint32_t buffer_set, uint32_t index) override {
     returned.push_back(index);
   }
+  void SetFrameSchedule(int32_t frames_per_second, bool painting) override {
+    schedules.push_back({frames_per_second, painting});
+  }
   std::vector<gfx::Size> sizes;
+  std::vector<std::pair<int, bool>> schedules;
   std::vector<uint32_t> returned;
   // Type and x of each input event.
   std::vector<std::pair<int, int>> inputs;
@@ -583,6 +587,123 @@ TEST_F(PageViewTest, KeysThePageLeavesGoBackToTheBrowser) {
     }
     EXPECT_EQ(c.back, types);
   }
+}
+
+// Frames of the page for those who use them without a window: observers
+// hear of each with what changed, copies are cut and scaled from it, and
+// the frame schedule reaches each renderer the view is bound to.
+class RecordingFrameObserver : public RenderWidgetHostView::FrameObserver {
+ public:
+  void OnFramePresented(const RenderWidgetHostView::Frame& frame,
+                        const gfx::Rect& damage) override {
+    sequences.push_back(frame.sequence);
+    damages.push_back(damage);
+  }
+  std::vector<uint64_t> sequences;
+  std::vector<gfx::Rect> damages;
+};
+
+TEST_F(PageViewTest, ItsSurfaceServesObserversCopiesAndTheFrameSchedule) {
+  PageView view;
+  BoundRenderer bound(view);
+  RenderWidgetHostView& surface = view;
+  surface.SetViewSize(gfx::Size(8, 6));
+  EXPECT_EQ(surface.GetViewSize(), gfx::Size(8, 6));
+  EXPECT_FALSE(surface.IsSurfaceAvailableForCopy());
+  EXPECT_TRUE(surface.CopyFromSurface(gfx::Rect(), gfx::Size()).is_null());
+
+  // Painting paused and resumed before any rate is set: the renderer
+  // keeps its own rate, and hears of both.
+  surface.SetPainting(false);
+  surface.SetPainting(true);
+  surface.SetFrameRate(500);
+  surface.SetPainting(false);
+  ASSERT_TRUE(views::test::RunUntil(
+      [&] { return bound.renderer.schedules.size() == 4; }));
+  EXPECT_EQ((std::vector<std::pair<int, bool>>{
+                {0, false}, {0, true}, {240, true}, {240, false}}),
+            bound.renderer.schedules);
+  // A renderer bound later gets the schedule too.
+  BoundRenderer rebound(view);
+  ASSERT_TRUE(views::test::RunUntil(
+      [&] { return rebound.renderer.schedules.size() == 1; }));
+  EXPECT_EQ((std::pair<int, bool>{240, false}), rebound.renderer.schedules[0]);
+
+  // Each pixel is its own: x in the red byte, y in the green one.
+  constexpr int kStride = 8 * 4;
+  std::unique_ptr<SharedFrameBuffer> buffer =
+      SharedFrameBuffer::Create(kStride * 6);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const uint32_t pixel = 0xff000000u | (x << 16) | (y << 8);
+      memcpy(buffer->data() + y * kStride + x * 4, &pixel, 4);
+    }
+  }
+  std::vector<base::ScopedFD> fds;
+  fds.push_back(buffer->Duplicate());
+  fds.push_back(SealedBuffer(kStride * 6));
+  RecordingFrameObserver observer;
+  surface.AddFrameObserver(&observer);
+  rebound.host->SetBuffers(1, 8, 6, kStride, Handles(std::move(fds)));
+  std::vector<blink::mojom::DamageRectPtr> damage;
+  auto rect = std::make_unique<blink::mojom::DamageRect>();
+  rect->x = 6;
+  rect->y = 1;
+  rect->width = 10;
+  rect->height = 2;
+  damage.push_back(std::move(rect));
+  rebound.host->FrameReady(1, 0, 1, std::move(damage));
+  ASSERT_TRUE(views::test::RunUntil([&] { return !observer.damages.empty(); }));
+  // What changed, within the frame.
+  EXPECT_EQ(observer.damages[0], gfx::Rect(6, 1, 2, 2));
+  EXPECT_EQ(observer.sequences[0], 1u);
+  EXPECT_TRUE(surface.IsSurfaceAvailableForCopy());
+  EXPECT_EQ(surface.GetCurrentFrame().width, 8);
+
+  auto pixel_of = [](const gfx::ImageSkiaRep& image, int x, int y) {
+    uint32_t pixel;
+    memcpy(&pixel, image.pixels() + y * image.row_bytes() + x * 4, 4);
+    return pixel;
+  };
+  const struct {
+    gfx::Rect source;
+    gfx::Size output;
+    gfx::Size size;
+    // Pixels of the copy and the frame pixel each shows.
+    std::vector<std::pair<gfx::Point, gfx::Point>> shows;
+    // A scaled copy is filtered: its channels may be one off.
+    int tolerance = 0;
+  } cases[] = {
+      {gfx::Rect(), gfx::Size(), gfx::Size(8, 6),
+       {{{0, 0}, {0, 0}}, {{7, 5}, {7, 5}}}},
+      {gfx::Rect(2, 3, 4, 2), gfx::Size(4, 2), gfx::Size(4, 2),
+       {{{0, 0}, {2, 3}}, {{3, 1}, {5, 4}}}},
+      // Clipped to the frame.
+      {gfx::Rect(6, 4, 5, 5), gfx::Size(), gfx::Size(2, 2),
+       {{{0, 0}, {6, 4}}, {{1, 1}, {7, 5}}}},
+      // Scaled up twice: each frame pixel covers four.
+      {gfx::Rect(2, 1, 4, 3), gfx::Size(8, 6), gfx::Size(8, 6),
+       {{{2, 2}, {3, 2}}, {{6, 4}, {5, 3}}},
+       1},
+  };
+  for (const auto& c : cases) {
+    const gfx::ImageSkiaRep copy = surface.CopyFromSurface(c.source, c.output);
+    ASSERT_FALSE(copy.is_null());
+    EXPECT_EQ(copy.pixel_size(), c.size);
+    for (const auto& [at, from] : c.shows) {
+      const uint32_t pixel = pixel_of(copy, at.x(), at.y());
+      EXPECT_EQ(pixel >> 24, 0xffu);
+      EXPECT_LE(std::abs(static_cast<int>((pixel >> 16) & 0xff) - from.x()),
+                c.tolerance)
+          << at.x() << "," << at.y();
+      EXPECT_LE(std::abs(static_cast<int>((pixel >> 8) & 0xff) - from.y()),
+                c.tolerance)
+          << at.x() << "," << at.y();
+    }
+  }
+  EXPECT_TRUE(surface.CopyFromSurface(gfx::Rect(20, 20, 4, 4), gfx::Size())
+                  .is_null());
+  surface.RemoveFrameObserver(&observer);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "services/network/cookie_manager.h"
 #include "content/browser/indexed_db/indexed_db_context.h"
 #include "content/browser/storage/cache_storage_host.h"
+#include "content/browser/service_worker/service_worker_container_host.h"
 #include "content/browser/storage/dom_storage_context.h"
 
 #include <utility>
@@ -96,6 +97,18 @@ RenderFrameHostImpl::RenderFrameHostImpl(
           [](base::WeakPtr<RenderFrameHostImpl> frame,
              mojo::PendingAssociatedReceiver<blink::mojom::CacheStorage> receiver) {
             if (frame) frame->BindCacheStorage(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::ServiceWorkerContainerHost>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::ServiceWorkerContainerHost>
+                 receiver) {
+            if (!frame) return;
+            if (!frame->service_worker_host_)
+              frame->service_worker_host_ =
+                  std::make_unique<ServiceWorkerContainerHost>(frame.get());
+            frame->service_worker_host_->Bind(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
   associated_registry_.AddInterface<blink::mojom::NotificationService>(
@@ -319,6 +332,13 @@ void RenderFrameHostImpl::CreateRenderFrame(
       mojo::PendingAssociatedRemote<mojom::FrameHost>(std::move(host_there), 0);
   params->web_preferences = blink::web_pref::ToMojom(prefs);
   host->GetRendererInterface()->CreateFrame(std::move(params));
+  // A page another page opened knows its opener and name before its first
+  // document.
+  if (web_contents()->opener_window_id() ||
+      !web_contents()->opened_name().empty()) {
+    frame_->SetOpener(web_contents()->opener_window_id(),
+                      web_contents()->opened_name());
+  }
   SetRenderFrameLive(true);
 }
 
@@ -371,6 +391,12 @@ void RenderFrameHostImpl::CommitNavigation(
   params->navigation_id = request->GetNavigationId();
   params->url = request->GetURL().spec();
   params->response_head = std::move(head);
+  if (request->via_service_worker()) {
+    if (!service_worker_host_)
+      service_worker_host_ = std::make_unique<ServiceWorkerContainerHost>(this);
+    params->service_worker = service_worker_host_->ForNavigation(request->GetURL());
+    if (params->service_worker) service_worker_navigation_url_ = request->GetURL();
+  }
   document_loading_ = true;
   last_commit_sent_ = request->GetNavigationId();
   frame_->CommitNavigation(std::move(params), std::move(body),
@@ -378,6 +404,7 @@ void RenderFrameHostImpl::CommitNavigation(
 }
 
 void RenderFrameHostImpl::SetLastCommitted(const GURL& url) {
+  service_worker_navigation_url_ = GURL();
   last_committed_url_ = url;
   last_committed_origin_ = url::Origin::Create(url);
   title_.clear();
@@ -449,6 +476,9 @@ void RenderFrameHostImpl::ExecuteJavaScript(const std::u16string& code,
     PostFrameGone(std::move(callback));
     return;
   }
+  // The caller vouches for the user: the page may ask for what needs the
+  // user (full screen) as if it had the user's input.
+  if (has_user_gesture && web_contents()) web_contents()->NotifyUserActivation();
   const int request_id = next_javascript_request_id_++;
   pending_javascript_.emplace(request_id, std::move(callback));
   frame_->ExecuteJavaScript(
@@ -921,6 +951,93 @@ void RenderFrameHostImpl::Detach() {
               page->UpdateLoadingState();
           },
           weak_factory_.GetWeakPtr()));
+}
+
+void RenderFrameHostImpl::SetEmbeddedRect(int32_t x, int32_t y,
+                                          int32_t width, int32_t height) {
+  if (!frame_tree_node_->parent()) {
+    mojo::ReportBadMessage("a main frame has no element to be placed at");
+    return;
+  }
+  // Far beyond any screen: keeps the sums below within range.
+  constexpr int32_t kLimit = 1 << 20;
+  if (width < 0 || height < 0 || width > kLimit || height > kLimit ||
+      x < -kLimit || x > kLimit || y < -kLimit || y > kLimit) {
+    mojo::ReportBadMessage("an element placed out of any page");
+    return;
+  }
+  embedded_rect_ = gfx::Rect(x, y, width, height);
+  web_contents()->EmbeddedRectChanged(this);
+}
+
+}  // namespace content
+
+namespace content {
+
+// Window opening: the frame's requests go to its page, which knows the
+// windows the frame may reach.
+void RenderFrameHostImpl::CreateNewWindow(
+    mojom::CreateNewWindowParamsPtr params,
+    CreateNewWindowCallback callback) {
+  base::WeakPtr<RenderFrameHostImpl> self = weak_factory_.GetWeakPtr();
+  const int window_id =
+      params ? web_contents()->CreateNewWindow(this, *params) : 0;
+  // The answer goes even when the opener's page went meanwhile: the
+  // renderer waits for it.
+  std::move(callback).Run(self ? window_id : 0);
+}
+
+void RenderFrameHostImpl::PostMessageToWindow(
+    int32_t window_id,
+    const std::vector<uint8_t>& data,
+    const std::string& target_origin) {
+  web_contents()->PostMessageToWindow(this, window_id, data, target_origin);
+}
+
+void RenderFrameHostImpl::CloseWindow(int32_t window_id) {
+  web_contents()->CloseWindow(this, window_id);
+}
+
+void RenderFrameHostImpl::FocusWindow(int32_t window_id) {
+  web_contents()->FocusWindow(this, window_id);
+}
+
+void RenderFrameHostImpl::NavigateWindow(int32_t window_id,
+                                         const std::string& url) {
+  web_contents()->NavigateWindow(this, window_id, url);
+}
+
+void RenderFrameHostImpl::OpenURL(const std::string& url,
+                                  int32_t disposition) {
+  web_contents()->OpenURL(this, url, disposition);
+}
+
+void RenderFrameHostImpl::SendRemoteWindowClosed(int window_id) {
+  if (frame_.is_bound()) frame_->RemoteWindowClosed(window_id);
+}
+
+void RenderFrameHostImpl::SendWindowMessage(int source_window_id,
+                                            std::vector<uint8_t> data,
+                                            const std::string& source_origin,
+                                            const std::string& target_origin) {
+  if (frame_.is_bound())
+    frame_->DeliverWindowMessage(source_window_id, data, source_origin,
+                                 target_origin);
+}
+
+bool RenderFrameHostImpl::MayOpen(const GURL& target) const {
+  if (!target.is_valid()) return false;
+  // The rules of the frame's own navigations: local files only from local
+  // files, and no data: document in a window's top frame.
+  if (target.SchemeIsFile() && !last_committed_url_.SchemeIsFile()) {
+    LOG(WARNING) << "Not allowed to load local resource: " << target.spec();
+    return false;
+  }
+  if (target.SchemeIs("data")) {
+    LOG(WARNING) << "Not allowed to navigate the top frame to a data URL";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace content

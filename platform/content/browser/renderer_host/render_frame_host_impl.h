@@ -77,6 +77,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void RenderProcessGone();
 
   // Sends the committing navigation's document.
+  // The document a service worker is giving this frame, until it commits.
+  const GURL& service_worker_navigation_url() const {
+    return service_worker_navigation_url_;
+  }
   void CommitNavigation(
       NavigationRequest* request,
       network::mojom::URLResponseHeadPtr head,
@@ -109,6 +113,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void StopFinding(int action);
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value);
+
+  // render_frame_host_page_events.cc: tells the renderer its page left
+  // full screen; asks a main frame for its preferred size from now on.
+  void FullscreenExited();
+  void EnablePreferredSizeMode();
 
   // An associated interface the renderer asked this frame for.
   void BindAssociatedInterface(const std::string& name,
@@ -169,6 +178,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void UpdatePageFacts(bool has_theme_color,
                        uint32_t theme_color,
                        const std::vector<std::string>& favicon_urls) override;
+  void EnterFullscreen(EnterFullscreenCallback callback) override;
+  void ExitFullscreen() override;
+  void SetCursor(int32_t type, mojom::CustomCursorPtr custom) override;
+  void PreferredSizeChanged(int32_t width, int32_t height) override;
   void BeginFormSubmission(const std::string& url,
                            const std::string& content_type,
                            const std::vector<uint8_t>& body) override;
@@ -176,6 +189,24 @@ class RenderFrameHostImpl : public RenderFrameHost,
                                  bool replace,
                                  int32_t history_offset) override;
   void RequestClose() override;
+  void CreateNewWindow(mojom::CreateNewWindowParamsPtr params,
+                       CreateNewWindowCallback callback) override;
+  void PostMessageToWindow(int32_t window_id,
+                           const std::vector<uint8_t>& data,
+                           const std::string& target_origin) override;
+  void CloseWindow(int32_t window_id) override;
+  void FocusWindow(int32_t window_id) override;
+  void NavigateWindow(int32_t window_id, const std::string& url) override;
+  void OpenURL(const std::string& url, int32_t disposition) override;
+  // To the renderer end (dropped while there is none).
+  void SendRemoteWindowClosed(int window_id);
+  void SendWindowMessage(int source_window_id,
+                         std::vector<uint8_t> data,
+                         const std::string& source_origin,
+                         const std::string& target_origin);
+  // Whether a page of this frame's document may go to `target` in another
+  // window (the rules of its own navigations, without answering the frame).
+  bool MayOpen(const GURL& target) const;
   void BindRestrictedCookieManager(
       mojo::PendingAssociatedReceiver<network::mojom::RestrictedCookieManager> receiver);
   void BindDomStorage(
@@ -206,6 +237,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
       mojo::PendingAssociatedReceiver<mojom::FrameHost> host,
       mojo::PendingAssociatedRemote<mojom::Frame> frame) override;
   void Detach() override;
+  void SetEmbeddedRect(int32_t x, int32_t y, int32_t width,
+                       int32_t height) override;
+  // The last place its renderer gave for this sub-frame's element.
+  const gfx::Rect& embedded_rect() const { return embedded_rect_; }
 
  private:
   // Whether this frame's page may go to `target` (file: and data: URLs are
@@ -233,6 +268,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   int next_javascript_request_id_ = 1;
 
   FrameTreeNode* const frame_tree_node_;
+  gfx::Rect embedded_rect_;
   const scoped_refptr<SiteInstanceImpl> site_instance_;
   GURL last_committed_url_;
   url::Origin last_committed_origin_;
@@ -255,6 +291,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // The Cache API of the frame's documents (after dom_storage_, which it
   // asks for the documents' origin).
   std::unique_ptr<CacheStorageHost> cache_storage_;
+  std::unique_ptr<class ServiceWorkerContainerHost> service_worker_host_;
+  GURL service_worker_navigation_url_;
   // IndexedDB of the frame's documents (after dom_storage_, as above).
   std::unique_ptr<IndexedDBHost> indexed_db_;
 

@@ -70,6 +70,10 @@ void DomStorageHost::Bind(
 }
 
 std::optional<std::string> DomStorageHost::StorageOrigin() const {
+  // While a service worker gives the frame its next document, the worker's
+  // calls are of that document's origin (which the browser chose).
+  if (frame_->service_worker_navigation_url().is_valid())
+    return url::Origin::Create(frame_->service_worker_navigation_url()).Serialize();
   const RenderFrameHostImpl* frame = frame_;
   // about:blank and srcdoc documents are their parent's.
   for (;;) {

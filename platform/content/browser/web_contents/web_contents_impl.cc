@@ -40,6 +40,11 @@ void ForEachNode(FrameTreeNode* node,
     ForEachNode(child, visit);
 }
 
+int NextWindowId() {
+  static int next = 1;
+  return next++;
+}
+
 }  // namespace
 
 WebContents::CreateParams::CreateParams() = default;
@@ -150,7 +155,8 @@ void WebContentsObserver::ResetWebContents() {
 }
 
 WebContentsImpl::WebContentsImpl(const CreateParams& params)
-    : browser_context_(params.browser_context),
+    : window_id_(NextWindowId()),
+      browser_context_(params.browser_context),
       visibility_(params.initially_hidden ? Visibility::HIDDEN
                                           : Visibility::VISIBLE) {
   AllPages().push_back(this);
@@ -164,6 +170,9 @@ WebContentsImpl::WebContentsImpl(const CreateParams& params)
 
 WebContentsImpl::~WebContentsImpl() {
   being_destroyed_ = true;
+  DetachFromOuterWebContents();
+  DetachInnerPagesAt(-1);
+  NotifyRelatedWindowsOfClose();
   // A window may still show the page's view.
   if (page_view_ && page_view_->parent())
     page_view_->parent()->RemoveChildView(page_view_.get());
@@ -232,6 +241,7 @@ void WebContentsImpl::RenderFrameHostChanged(RenderFrameHostImpl* old_host,
 }
 
 void WebContentsImpl::FrameDeleted(int frame_tree_node_id) {
+  DetachInnerPagesAt(frame_tree_node_id);
   for (WebContentsObserver& observer : observers_)
     observer.FrameDeleted(frame_tree_node_id);
 }
@@ -436,6 +446,8 @@ views::View* WebContentsImpl::GetPageView() {
     page_view_ = std::make_unique<PageView>();
     // The page keeps its view: a widget showing it only borrows it.
     page_view_->set_owned_by_client();
+    page_view_->set_user_activation_callback(base::BindRepeating(
+        &WebContentsImpl::NotifyUserActivation, base::Unretained(this)));
     page_view_->set_zoom_callback(base::BindRepeating(
         [](base::WeakPtr<WebContentsImpl> page, bool zoom_in) {
           if (page && page->delegate_)
@@ -460,6 +472,11 @@ views::View* WebContentsImpl::GetPageView() {
     UpdateZoom();
     ConnectPageView();
   }
+  return page_view_.get();
+}
+
+RenderWidgetHostView* WebContentsImpl::GetRenderWidgetHostView() {
+  GetPageView();
   return page_view_.get();
 }
 
@@ -495,6 +512,7 @@ void WebContentsImpl::UpdateZoom() {
     return;
   page_view_->SetZoomFactor(HostZoomMap::ZoomLevelToZoomFactor(
       HostZoomMap::GetZoomLevel(this)));
+  PlaceInnerPages();
 }
 
 NavigationController& WebContentsImpl::GetController() {

@@ -8,12 +8,16 @@
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
 #include "base/observer_list.h"
+#include "content/common/frame.mojom.h"
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/browser/renderer_host/navigation_controller_impl.h"
 #include "content/browser/renderer_host/navigation_request.h"
 #include "content/public/browser/child_process_handle.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/navigation_details.h"
 #include "content/public/browser/web_contents.h"
+#include "content/public/common/web_cursor.h"
+#include "ui/gfx/geometry/rect.h"
 
 namespace content {
 
@@ -68,6 +72,33 @@ class WebContentsImpl : public WebContents {
   void RendererUnresponsive(RenderProcessHostImpl* process,
                             base::RepeatingClosure hang_monitor_restarter);
   void RendererResponsive(RenderProcessHostImpl* process);
+  // Window opening (web_contents_impl_window_open.cc). A page names the
+  // windows it reaches (the ones it opened, its opener) by their window
+  // ids; the browser checks every use against that relation.
+  int window_id() const { return window_id_; }
+  static WebContentsImpl* FromWindowId(int window_id);
+  // `opener`'s request; the answer as mojom::FrameHost::CreateNewWindow's.
+  int CreateNewWindow(RenderFrameHostImpl* opener,
+                      const mojom::CreateNewWindowParams& params);
+  void PostMessageToWindow(RenderFrameHostImpl* sender,
+                           int window_id,
+                           std::vector<uint8_t> data,
+                           const std::string& target_origin);
+  void CloseWindow(RenderFrameHostImpl* sender, int window_id);
+  void FocusWindow(RenderFrameHostImpl* sender, int window_id);
+  void NavigateWindow(RenderFrameHostImpl* sender,
+                      int window_id,
+                      const std::string& url);
+  void OpenURL(RenderFrameHostImpl* sender,
+               const std::string& url,
+               int disposition);
+  // What a new main frame of this page is told of its opener and name.
+  int opener_window_id() const;
+  const std::string& opened_name() const { return opened_name_; }
+  // The most windows one page keeps open at once: a page that opens more
+  // gets null (a loop of window.open must not flood the desktop).
+  static constexpr size_t kMaxOpenedWindows = 25;
+
   // Shows the page at the zoom level its zoom map gives it now.
   void UpdateZoom();
   // Whether anything loads changed: tells DidStartLoading / DidStopLoading.
@@ -75,6 +106,7 @@ class WebContentsImpl : public WebContents {
 
   // WebContents:
   BrowserContext* GetBrowserContext() override;
+  RenderFrameHost* GetOpener() override;
   // save_package.cc
   bool SavePage(const base::FilePath& main_file,
                 const base::FilePath& dir_path,
@@ -94,10 +126,26 @@ class WebContentsImpl : public WebContents {
                        std::optional<uint32_t> theme_color,
                        const std::vector<GURL>& favicons);
   std::optional<uint32_t> theme_color_;
+  // web_contents_impl_page_events.cc: full screen, the cursor, the
+  // preferred size and bounds the page asks for, and the user's input
+  // that lets it ask.
+  void NotifyUserActivation() override;
+  // Whether the user pressed a button or key in the page (or a caller
+  // vouched for one) a short while ago.
+  bool HasRecentUserActivation() const;
+  void EnterFullscreen(RenderFrameHostImpl* frame,
+                       base::OnceCallback<void(bool granted)> done);
+  void ExitFullscreenFromPage();
+  void ExitFullscreen() override;
+  void CursorChanged(RenderFrameHostImpl* frame, const WebCursor& cursor);
+  void PreferredSizeChanged(RenderFrameHostImpl* frame, const gfx::Size& size);
+  base::TimeTicks last_user_activation_;
+  void NavigationEntryCommitted(const LoadCommittedDetails& details);
   void ForEachRenderFrameHost(
       const std::function<void(RenderFrameHost*)>& on_frame) override;
   NavigationController& GetController() override;
   views::View* GetPageView() override;
+  RenderWidgetHostView* GetRenderWidgetHostView() override;
   WebContentsDelegate* GetDelegate() override;
   void SetDelegate(WebContentsDelegate* delegate) override;
   const GURL& GetLastCommittedURL() override;
@@ -119,6 +167,16 @@ class WebContentsImpl : public WebContents {
   bool NeedToFireBeforeUnloadOrUnloadEvents() override;
   void DispatchBeforeUnload(bool auto_cancel) override;
   void ClosePage() override;
+  // web_contents_impl_inner.cc:
+  bool AttachInnerWebContents(WebContents* inner,
+                              RenderFrameHost* outer_frame) override;
+  WebContents* GetOuterWebContents() override;
+  void DetachFromOuterWebContents() override;
+  std::vector<WebContents*> GetInnerWebContents() override;
+  void EnablePreferredSizeMode() override;
+  // A sub-frame's renderer told where its element is now: an inner page
+  // shown there follows it.
+  void EmbeddedRectChanged(RenderFrameHostImpl* frame);
 
  protected:
   void AddObserver(WebContentsObserver* observer) override;
@@ -133,6 +191,21 @@ class WebContentsImpl : public WebContents {
   void ConnectPageView();
   // Tells the main frame's renderers when the page's hidden state changes.
   void UpdateVisibility(Visibility visibility);
+
+  // The windows this page opened (or the page that opened it) reachable
+  // from `sender`'s page under `window_id`; null for any other id.
+  WebContentsImpl* ReachableWindow(RenderFrameHostImpl* sender, int window_id);
+  // Tells the pages related to this one that it is going.
+  void NotifyRelatedWindowsOfClose();
+
+  const int window_id_;
+  // The page that opened this one and the frame whose script did (none
+  // with noopener); the windows this page opened, live or gone.
+  base::WeakPtr<WebContentsImpl> opener_;
+  GlobalRenderFrameHostId opener_frame_;
+  std::vector<base::WeakPtr<WebContentsImpl>> opened_;
+  // The name it was opened under (window.name of its main frame).
+  std::string opened_name_;
 
   base::ObserverList<WebContentsObserver> observers_;
   WebContentsDelegate* delegate_ = nullptr;
@@ -152,6 +225,18 @@ class WebContentsImpl : public WebContents {
   // The page closed itself once: later requests change nothing.
   bool closed_by_page_ = false;
   Visibility visibility_ = Visibility::VISIBLE;
+
+  // Inner pages (web_contents_impl_inner.cc).
+  struct InnerPage {
+    base::WeakPtr<WebContentsImpl> page;
+    int frame_tree_node_id;
+  };
+  void PlaceInnerPage(const InnerPage& inner);
+  void PlaceInnerPages();
+  // Detaches the inner pages shown at `frame_tree_node_id` (-1: all).
+  void DetachInnerPagesAt(int frame_tree_node_id);
+  std::vector<InnerPage> inner_pages_;
+  base::WeakPtr<WebContentsImpl> outer_page_;
 
   base::WeakPtrFactory<WebContentsImpl> weak_factory_{this};
 };

@@ -109,6 +109,24 @@ void ContentBrowserClient::SelectClientCertificate(
   std::move(callback).Run(std::nullopt);
 }
 
+bool ContentBrowserClient::CanCreateWindow(
+    RenderFrameHost* opener,
+    const GURL& opener_url,
+    const GURL& opener_top_level_frame_url,
+    const url::Origin& source_origin,
+    const GURL& target_url,
+    const Referrer& referrer,
+    const std::string& frame_name,
+    WindowOpenDisposition disposition,
+    const std::string& raw_features,
+    const scoped_refptr<network::ResourceRequestBody>& body,
+    bool user_gesture,
+    bool opener_suppressed,
+    bool* no_javascript_access) {
+  *no_javascript_access = false;
+  return false;
+}
+
 void ContentBrowserClient::CreateLoginDelegate(
     const net::AuthChallengeInfo& auth_info,
     WebContents* web_contents,

@@ -15,6 +15,7 @@
 #include "base/functional/callback.h"
 #include "net/base/auth.h"
 #include "content/public/browser/global_routing_id.h"
+#include "content/public/browser/web_contents_delegate.h"
 #include "services/network/public/mojom/network_service.mojom.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 #include "url/gurl.h"
@@ -190,6 +191,23 @@ class ContentBrowserClient {
                                        WebContents* web_contents,
                                        const std::string& host_and_port,
                                        ClientCertificateCallback callback);
+
+  // Whether the page of `opener` may open the window it asks for
+  // (window.open, a link or form with a target); `no_javascript_access`
+  // set to true keeps the opener from reaching it. The default refuses.
+  virtual bool CanCreateWindow(RenderFrameHost* opener,
+                               const GURL& opener_url,
+                               const GURL& opener_top_level_frame_url,
+                               const url::Origin& source_origin,
+                               const GURL& target_url,
+                               const Referrer& referrer,
+                               const std::string& frame_name,
+                               WindowOpenDisposition disposition,
+                               const std::string& raw_features,
+                               const scoped_refptr<network::ResourceRequestBody>& body,
+                               bool user_gesture,
+                               bool opener_suppressed,
+                               bool* no_javascript_access);
 
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,

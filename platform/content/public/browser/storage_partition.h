@@ -19,6 +19,7 @@ namespace content {
 class BrowserContext;
 class DOMStorageContext;
 class IndexedDBContext;
+class ServiceWorkerContext;
 
 // Where the storage of one browser context lives (cookies, caches, web
 // storage of the subsystems that keep any): the context's directory, or
@@ -92,6 +93,8 @@ class StoragePartition {
   // The partition's IndexedDB (made on first use; null once the storage
   // stopped).
   IndexedDBContext* GetIndexedDBContext();
+  // The partition's service workers (made on first use).
+  ServiceWorkerContext* GetServiceWorkerContext();
 
  private:
   class NetworkClient;
@@ -110,6 +113,7 @@ class StoragePartition {
   bool storage_shut_down_ = false;
   mojo::Remote<network::mojom::CookieManager> cookie_manager_;
   int cookie_manager_serial_ = 0;
+  std::unique_ptr<ServiceWorkerContext> service_worker_context_;
   base::WeakPtrFactory<StoragePartition> weak_factory_{this};
 };
 

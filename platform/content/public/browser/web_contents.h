@@ -28,6 +28,7 @@ class BrowserContext;
 class NavigationController;
 class RenderFrameHost;
 class RenderProcessHost;
+class RenderWidgetHostView;
 class WebContentsDelegate;
 class WebContentsObserver;
 
@@ -76,6 +77,9 @@ class WebContents : public base::SupportsUserData {
 
   // As made with; never changes.
   virtual BrowserContext* GetBrowserContext() = 0;
+  // The frame whose script opened this page, while it lives; null for a
+  // page no page opened, one opened with noopener, or an opener gone.
+  virtual RenderFrameHost* GetOpener() = 0;
   // Saves the page's document to `main_file` (its files into `dir_path`
   // for the complete form) as a download of the page's context, made
   // before this returns; false when no save could start.
@@ -91,6 +95,24 @@ class WebContents : public base::SupportsUserData {
   // to a widget's view tree to show it): it draws what the main frame's
   // renderer paints and passes it the mouse and the keyboard.
   virtual views::View* GetPageView() = 0;
+  // The same view as the surface of the page's pixels and input, for
+  // those who use them without a window.
+  virtual RenderWidgetHostView* GetRenderWidgetHostView() { return nullptr; }
+
+  // Guest pages: `inner` shows in this page at the place of the element of
+  // `outer_frame` (a sub-frame of this page), over what this page paints
+  // there; the mouse over it and the keyboard while it has the focus go to
+  // it. The caller keeps owning `inner`; it leaves this page when either
+  // page or the frame goes, or on DetachFromOuterWebContents(). False when
+  // the frame is no sub-frame of this page or `inner` is this page or holds
+  // it.
+  virtual bool AttachInnerWebContents(WebContents* inner,
+                                      RenderFrameHost* outer_frame) = 0;
+  // The page this one is attached in, or null.
+  virtual WebContents* GetOuterWebContents() = 0;
+  virtual void DetachFromOuterWebContents() = 0;
+  // The pages attached in this one, in the order they were attached.
+  virtual std::vector<WebContents*> GetInnerWebContents() = 0;
 
   virtual WebContentsDelegate* GetDelegate() = 0;
   virtual void SetDelegate(WebContentsDelegate* delegate) = 0;
@@ -183,6 +205,16 @@ class WebContents : public base::SupportsUserData {
                                   const std::u16string& value) = 0;
   // The theme colour the page names (ARGB), if any.
   virtual std::optional<uint32_t> GetThemeColor() = 0;
+  // The page's full screen ended (Escape, its window left full screen):
+  // every frame of it is told.
+  virtual void ExitFullscreen() = 0;
+  // The user (or a caller who vouches for one) acted on the page: for a
+  // short while it may ask for what needs the user's asking.
+  virtual void NotifyUserActivation() = 0;
+  // The main frame reports its document's preferred size from now on
+  // (WebContentsObserver::PreferredSizeChanged, the delegate's
+  // UpdatePreferredSize).
+  virtual void EnablePreferredSizeMode() = 0;
   void Undo() { ExecuteEditCommand("undo", {}); }
   void Redo() { ExecuteEditCommand("redo", {}); }
   void Cut() { ExecuteEditCommand("cut", {}); }

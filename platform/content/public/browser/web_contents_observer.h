@@ -6,6 +6,9 @@
 
 #include "base/observer_list_types.h"
 #include "base/process/kill.h"
+#include "content/public/browser/navigation_details.h"
+#include "content/public/common/web_cursor.h"
+#include "ui/gfx/geometry/size.h"
 #include "url/gurl.h"
 
 namespace content {
@@ -78,6 +81,14 @@ class WebContentsObserver : public base::CheckedObserver {
                                         int line_number,
                                         const std::u16string& source_id) {}
 
+  // A navigation of the main frame committed its history entry.
+  virtual void NavigationEntryCommitted(
+      const LoadCommittedDetails& load_details) {}
+  // The cursor the page asks for over itself changed.
+  virtual void DidChangeCursor(const WebCursor& cursor) {}
+  // With preferred-size mode on (WebContents::EnablePreferredSizeMode),
+  // the main frame's document wants another size.
+  virtual void PreferredSizeChanged(const gfx::Size& pref_size) {}
   // The page is being destroyed; web_contents() is still valid here and
   // null afterwards.
   virtual void WebContentsDestroyed() {}

@@ -75,8 +75,30 @@ const char* CryptoKey::algorithm_name() const {
       return "PBKDF2";
     case Algorithm::kHkdf:
       return "HKDF";
+    case Algorithm::kEcdsa:
+      return "ECDSA";
+    case Algorithm::kEcdh:
+      return "ECDH";
+    case Algorithm::kRsassaPkcs1:
+      return "RSASSA-PKCS1-v1_5";
+    case Algorithm::kRsaPss:
+      return "RSA-PSS";
+    case Algorithm::kRsaOaep:
+      return "RSA-OAEP";
   }
   return "";
+}
+
+std::string CryptoKey::type() const {
+  switch (type_) {
+    case Type::kPublic:
+      return "public";
+    case Type::kPrivate:
+      return "private";
+    case Type::kSecret:
+      break;
+  }
+  return "secret";
 }
 
 bool CryptoKey::HasUsage(const std::string& usage) const {

@@ -44,14 +44,32 @@ class SubtleCrypto final : public ScriptWrappable {
 // unless the key is extractable and the page exports it.
 class CryptoKey final : public ScriptWrappable {
  public:
-  enum class Algorithm { kHmac, kAesGcm, kAesCbc, kAesCtr, kPbkdf2, kHkdf };
+  enum class Algorithm {
+    kHmac, kAesGcm, kAesCbc, kAesCtr, kPbkdf2, kHkdf,
+    kEcdsa, kEcdh, kRsassaPkcs1, kRsaPss, kRsaOaep,
+  };
+  // Secret keys hold their bytes; public and private keys their DER
+  // (SubjectPublicKeyInfo, PKCS #8).
+  enum class Type { kSecret, kPublic, kPrivate };
   static scoped_refptr<CryptoKey> Create(Algorithm algorithm,
                                          std::vector<uint8_t> bytes,
                                          bool extractable,
                                          std::vector<std::string> usages);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
 
-  std::string type() const { return "secret"; }
+  std::string type() const;
+  Type key_type() const { return type_; }
+  void set_key_type(Type type) { type_ = type; }
+  // EC keys: the curve's name ("P-256").
+  const std::string& named_curve() const { return named_curve_; }
+  void set_named_curve(std::string curve) { named_curve_ = std::move(curve); }
+  // RSA keys: the modulus's size in bits and the public exponent.
+  unsigned modulus_length() const { return modulus_length_; }
+  const std::vector<uint8_t>& public_exponent() const { return public_exponent_; }
+  void set_rsa(unsigned modulus_length, std::vector<uint8_t> public_exponent) {
+    modulus_length_ = modulus_length;
+    public_exponent_ = std::move(public_exponent);
+  }
   bool extractable() const { return extractable_; }
   Algorithm algorithm_kind() const { return algorithm_; }
   // The algorithm's name as scripts see it ("AES-GCM").
@@ -73,6 +91,10 @@ class CryptoKey final : public ScriptWrappable {
   bool extractable_;
   std::vector<std::string> usages_;
   std::string hash_;
+  Type type_ = Type::kSecret;
+  std::string named_curve_;
+  unsigned modulus_length_ = 0;
+  std::vector<uint8_t> public_exponent_;
 };
 
 }  // namespace blink

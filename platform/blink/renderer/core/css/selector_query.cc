@@ -24,7 +24,7 @@ enum class Pseudo {
   kOnlyOfType, kEmpty, kRoot, kChecked, kDisabled, kEnabled, kScope, kHover,
   kFocus, kFocusWithin, kFocusVisible, kActive, kLink, kAnyLink, kDefined,
   kRequired, kOptional, kReadOnly, kReadWrite, kPseudoElement, kHas,
-  kValid, kInvalid, kUserInvalid,
+  kValid, kInvalid, kUserInvalid, kFullscreen,
 };
 
 struct SimpleSelector {
@@ -544,6 +544,7 @@ class Parser {
         {"focus", Pseudo::kFocus},
         {"focus-within", Pseudo::kFocusWithin},
         {"focus-visible", Pseudo::kFocusVisible},
+        {"fullscreen", Pseudo::kFullscreen},
         {"active", Pseudo::kActive},
         {"link", Pseudo::kLink},
         {"any-link", Pseudo::kAnyLink},
@@ -859,6 +860,8 @@ bool MatchPseudo(const SimpleSelector& sel, const Element& e,
     }
     case Pseudo::kActive:
       return e.IsActive();
+    case Pseudo::kFullscreen:
+      return e.state_flags() & kStateFullscreen;
     case Pseudo::kLink:
     case Pseudo::kAnyLink:
       return IsLink(e);
@@ -1069,6 +1072,7 @@ bool IsDynamicComplex(const ComplexSelector& complex) {
         case Pseudo::kFocus:
         case Pseudo::kFocusWithin:
         case Pseudo::kFocusVisible:
+        case Pseudo::kFullscreen:
         case Pseudo::kActive:
         case Pseudo::kChecked:
         case Pseudo::kDisabled:

@@ -66,6 +66,7 @@ void Document::TakeDownTree() {
   focused_ = nullptr;
   hover_ = nullptr;
   active_ = nullptr;
+  fullscreen_ = nullptr;
   ClearSelection();
   implementation_ = nullptr;
   adopted_sheets_.Clear();
@@ -537,6 +538,11 @@ void Document::NodeWillBeRemoved(Node& node) {
     focused_ = nullptr;
     if (client_)
       client_->FocusChanged(old, nullptr);
+  }
+  if (inside(fullscreen_.get())) {
+    scoped_refptr<Element> old = std::move(fullscreen_);
+    old->SetStateFlag(kStateFullscreen, false);
+    if (client_) client_->FullscreenElementRemoved(*old);
   }
   if (inside(hover_.get()))
     SetHoverElement(node.parentNode() && node.parentNode()->IsElementNode()

@@ -93,8 +93,21 @@ class DocumentClient {
   // frame.
   virtual void PaintInvalidated() {}
   virtual void FocusChanged(Element* old_focus, Element* new_focus) {}
+  // The document's fullscreen element left it (core/fullscreen).
+  virtual void FullscreenElementRemoved(Element& element) {}
   // A link was followed or a form wants to go somewhere.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
+  // The user asked for a link in a background tab (4) or a new window (6).
+  virtual void OpenURLElsewhere(const GURL& url, int disposition) {}
+  // A link or form goes to the frame or window `target` names (rel: the
+  // link's relations): true when something other than the document's own
+  // frame took it.
+  virtual bool NavigateTarget(const GURL& url, const std::string& target,
+                              const std::string& rel, bool is_post = false,
+                              const std::string& content_type = std::string(),
+                              const std::string& body = std::string()) {
+    return false;
+  }
   // A link with a download attribute was followed: `url` is to be saved,
   // under `suggested_name` (the attribute's value) when it has one.
   virtual void DownloadRequested(const GURL& url,
@@ -182,6 +195,9 @@ class Document : public ContainerNode {
   Element* HoverElement() const { return hover_.get(); }
   void SetHoverElement(Element* element);
   Element* ActiveStateElement() const { return active_.get(); }
+  // The element shown over the viewport (core/fullscreen), or null.
+  Element* fullscreen_element() const { return fullscreen_.get(); }
+  void set_fullscreen_element(scoped_refptr<Element> element);
   void SetActiveElement(Element* element);
   bool hasFocus() const;
 
@@ -274,6 +290,7 @@ class Document : public ContainerNode {
   scoped_refptr<Element> focused_;
   scoped_refptr<Element> hover_;
   scoped_refptr<Element> active_;
+  scoped_refptr<Element> fullscreen_;
   scoped_refptr<Element> current_script_;
   scoped_refptr<Document> template_owner_;
   std::string last_title_;

@@ -1,6 +1,7 @@
 #ifndef BLINK_RENDERER_CORE_DOM_DOCUMENT_LAYOUT_H_
 #define BLINK_RENDERER_CORE_DOM_DOCUMENT_LAYOUT_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ class DocumentLayout {
   virtual ViewportMetrics Viewport() = 0;
   virtual void ScrollViewportTo(std::optional<double> x,
                                 std::optional<double> y) = 0;
+  // Runs `scrolls` (calls of the scrolling methods above) as smooth
+  // scrolls: each box moves to where they put it over the next frames.
+  virtual void ScrollSmoothly(const std::function<void()>& scrolls) { scrolls(); }
+  // Whether `element` (null: the viewport) asks for smooth scrolling
+  // (scroll-behavior: smooth).
+  virtual bool ScrollBehaviorIsSmooth(const Element* element) { return false; }
   // Whether a media query list matches the viewport and the user's
   // settings now.
   virtual bool MatchMedia(const std::string& query) = 0;

@@ -54,6 +54,7 @@ enum ElementStateFlags : unsigned {
   kStateFocus = 1 << 2,
   kStateFocusVisible = 1 << 3,
   kStateFocusWithin = 1 << 4,
+  kStateFullscreen = 1 << 5,
 };
 
 enum class CustomElementState {
@@ -227,7 +228,10 @@ class Element : public ContainerNode {
   void scrollTo(double x, double y);
   void scrollBy(const ScrollToOptions& options);
   void scrollBy(double x, double y);
-  void ScrollIntoView(ScrollAlignment block, ScrollAlignment inline_axis);
+  // `behavior` as scrollIntoView's options give it: "auto", "instant" or
+  // "smooth".
+  void ScrollIntoView(ScrollAlignment block, ScrollAlignment inline_axis,
+                      const std::string& behavior = "auto");
   BoxMetrics LayoutMetrics();
 
   // Layout's box for this element.

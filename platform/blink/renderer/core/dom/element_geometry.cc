@@ -61,18 +61,22 @@ double Element::scrollTop() { return LayoutMetrics().scroll_top; }
 double Element::scrollLeft() { return LayoutMetrics().scroll_left; }
 
 void Element::setScrollTop(double top) {
-  if (DocumentLayout* layout = GetDocument().Layout())
-    layout->ScrollElementTo(*this, std::nullopt, Finite(top));
+  scrollTo(ScrollToOptions{std::nullopt, Finite(top)});
 }
 
 void Element::setScrollLeft(double left) {
-  if (DocumentLayout* layout = GetDocument().Layout())
-    layout->ScrollElementTo(*this, Finite(left), std::nullopt);
+  scrollTo(ScrollToOptions{Finite(left), std::nullopt});
 }
 
 void Element::scrollTo(const ScrollToOptions& options) {
-  if (DocumentLayout* layout = GetDocument().Layout())
-    layout->ScrollElementTo(*this, Finite(options.left), Finite(options.top));
+  DocumentLayout* layout = GetDocument().Layout();
+  if (!layout) return;
+  auto scroll = [&] { layout->ScrollElementTo(*this, Finite(options.left), Finite(options.top)); };
+  if (options.behavior == "smooth" ||
+      (options.behavior == "auto" && layout->ScrollBehaviorIsSmooth(this)))
+    layout->ScrollSmoothly(scroll);
+  else
+    scroll();
 }
 
 void Element::scrollTo(double x, double y) {
@@ -82,17 +86,23 @@ void Element::scrollTo(double x, double y) {
 void Element::scrollBy(const ScrollToOptions& options) {
   BoxMetrics m = LayoutMetrics();
   scrollTo(ScrollToOptions{m.scroll_left + Finite(options.left).value_or(0),
-                           m.scroll_top + Finite(options.top).value_or(0)});
+                           m.scroll_top + Finite(options.top).value_or(0), options.behavior});
 }
 
 void Element::scrollBy(double x, double y) {
   scrollBy(ScrollToOptions{x, y});
 }
 
-void Element::ScrollIntoView(ScrollAlignment block,
-                             ScrollAlignment inline_axis) {
-  if (DocumentLayout* layout = GetDocument().Layout())
-    layout->ScrollIntoView(*this, block, inline_axis);
+void Element::ScrollIntoView(ScrollAlignment block, ScrollAlignment inline_axis,
+                             const std::string& behavior) {
+  DocumentLayout* layout = GetDocument().Layout();
+  if (!layout) return;
+  auto scroll = [&] { layout->ScrollIntoView(*this, block, inline_axis); };
+  // "auto" follows the viewport's scroll-behavior for every box on the way.
+  if (behavior == "smooth" || (behavior == "auto" && layout->ScrollBehaviorIsSmooth(nullptr)))
+    layout->ScrollSmoothly(scroll);
+  else
+    scroll();
 }
 
 Element* HTMLElement::offsetParent() {

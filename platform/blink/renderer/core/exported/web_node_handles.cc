@@ -2,6 +2,7 @@
 
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/wrapper_store.h"
+#include "blink/renderer/core/html/html_element.h"
 
 namespace blink {
 
@@ -15,6 +16,14 @@ WebElement WebElement::FromV8Value(v8::Isolate* isolate,
                                    v8::Local<v8::Value> value) {
   return WebElement(
       WrapperStore::ToScriptWrappable(value, &kElementWrapperTypeInfo));
+}
+
+bool WebElement::MarkAsWebViewSlot() const {
+  auto* element = static_cast<Element*>(object());
+  if (!element || !element->HasTagName("iframe"))
+    return false;
+  static_cast<HTMLIFrameElement*>(element)->MarkAsWebViewSlot();
+  return true;
 }
 
 // static

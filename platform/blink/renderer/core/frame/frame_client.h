@@ -16,6 +16,7 @@
 namespace blink {
 
 class CacheStorageClient;
+class ServiceWorkerContainerClient;
 class NotificationClient;
 class IDBDispatcher;
 class Element;
@@ -26,6 +27,25 @@ class LocalFrame;
 class ResourceFetcher;
 
 enum class ConsoleLevel { kDebug, kInfo, kWarning, kError };
+
+// A page's request for a window of its own (window.open, a link or form
+// with a target no frame of the page has).
+struct WindowOpenRequest {
+  GURL url;
+  // The target name ("" for a window of no name).
+  std::string frame_name;
+  std::string features;
+  // The engine's WindowOpenDisposition: 3 tab, 4 background tab, 5 popup,
+  // 6 window.
+  int disposition = 3;
+  bool user_gesture = false;
+  bool opener_suppressed = false;
+  bool no_referrer = false;
+  // A form's POST.
+  bool is_post = false;
+  std::string content_type;
+  std::string body;
+};
 
 // What a frame asks of whoever hosts it (the renderer, or a test). Every
 // method has a do-nothing default; dialogs answer as if dismissed.
@@ -50,6 +70,13 @@ class FrameClient {
   virtual void ContextMenuRequested(Element& target, int x, int y) {}
   // The pointer went onto a link (its URL) or off one (empty).
   virtual void TargetURLChanged(const GURL& url) {}
+  // An element asks for full screen: `done` hears whether the browser
+  // let the page have it. With no browser to ask: refused. ExitFullscreen:
+  // the page left it by itself.
+  virtual void EnterFullscreen(base::OnceCallback<void(bool granted)> done) {
+    std::move(done).Run(false);
+  }
+  virtual void ExitFullscreen() {}
   // The user copied the page's selected text.
   virtual void WriteTextToClipboard(const std::string& text) {}
   virtual bool RunConfirm(const std::string& message) { return false; }
@@ -59,6 +86,19 @@ class FrameClient {
   }
   // window.close() from script.
   virtual void CloseWindow() {}
+  // The browser opens a window for `request`: the id through which the
+  // frame reaches it, 0 when none opened or there is no handle to it.
+  virtual int OpenWindow(const WindowOpenRequest& request) { return 0; }
+  // What scripts do with a window of another renderer (see RemoteWindow).
+  virtual void PostMessageToRemoteWindow(int window_id,
+                                         std::vector<uint8_t> data,
+                                         const std::string& target_origin) {}
+  virtual void CloseRemoteWindow(int window_id) {}
+  virtual void FocusRemoteWindow(int window_id) {}
+  virtual void NavigateRemoteWindow(int window_id, const GURL& url) {}
+  // The user asked for a link elsewhere (see WindowOpenRequest's
+  // dispositions: 4 or 6).
+  virtual void OpenURLElsewhere(const GURL& url, int disposition) {}
   // location assignments, link clicks, reload(): the loader navigates.
   virtual void NavigationRequested(const GURL& url, bool replace) {}
   // A link's target to save rather than show.
@@ -89,6 +129,9 @@ class FrameClient {
   virtual void StorageClear(bool session) {}
   // The Cache API's connection; null: the document has no caches.
   virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
+  virtual ServiceWorkerContainerClient* GetServiceWorkerContainerClient() {
+    return nullptr;
+  }
   // Desktop notifications; null where the frame cannot show any.
   virtual NotificationClient* GetNotificationClient() { return nullptr; }
   // IndexedDB's connection; null: the document has none.

@@ -366,6 +366,29 @@ unsigned LocalDOMWindow::length() const {
 
 // --- messages ------------------------------------------------------------------------
 
+void LocalDOMWindow::QueueMessageEvent(scoped_refptr<EventTarget> source,
+                                       std::string origin,
+                                       std::vector<uint8_t> data) {
+  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+      FROM_HERE,
+      base::BindOnce(
+          [](scoped_refptr<LocalDOMWindow> target, scoped_refptr<EventTarget> source,
+             std::string origin, std::vector<uint8_t> data) {
+            if (!target->frame())
+              return;
+            MessageEventInit init;
+            init.origin = origin;
+            init.source = source;
+            scoped_refptr<MessageEvent> event =
+                MessageEvent::Create("message", std::move(init));
+            event->SetTrusted(true);
+            event->serialized_data() = std::move(data);
+            target->DispatchEvent(*event);
+          },
+          scoped_refptr<LocalDOMWindow>(this), std::move(source), std::move(origin),
+          std::move(data)));
+}
+
 void LocalDOMWindow::PostMessageFrom(LocalDOMWindow* source,
                                      std::vector<uint8_t> data,
                                      const std::string& target_origin,
@@ -391,26 +414,8 @@ void LocalDOMWindow::PostMessageFrom(LocalDOMWindow* source,
   }
   if (!base::SingleThreadTaskRunner::HasCurrentDefault())
     return;
-  scoped_refptr<LocalDOMWindow> protect_source(source);
-  base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
-      FROM_HERE,
-      base::BindOnce(
-          [](scoped_refptr<LocalDOMWindow> target,
-             scoped_refptr<LocalDOMWindow> source, std::string origin,
-             std::vector<uint8_t> data) {
-            if (!target->frame())
-              return;
-            MessageEventInit init;
-            init.origin = origin;
-            init.source = source;
-            scoped_refptr<MessageEvent> event =
-                MessageEvent::Create("message", std::move(init));
-            event->SetTrusted(true);
-            event->serialized_data() = std::move(data);
-            target->DispatchEvent(*event);
-          },
-          scoped_refptr<LocalDOMWindow>(this), protect_source, source_origin,
-          std::move(data)));
+  QueueMessageEvent(scoped_refptr<LocalDOMWindow>(source), source_origin,
+                    std::move(data));
 }
 
 }  // namespace blink
@@ -457,7 +462,11 @@ void LocalDOMWindow::scrollTo(const ScrollToOptions& options) {
     x = FiniteOrZero(*options.left);
   if (options.top)
     y = FiniteOrZero(*options.top);
-  layout->ScrollViewportTo(x, y);
+  if (options.behavior == "smooth" ||
+      (options.behavior == "auto" && layout->ScrollBehaviorIsSmooth(nullptr)))
+    layout->ScrollSmoothly([&] { layout->ScrollViewportTo(x, y); });
+  else
+    layout->ScrollViewportTo(x, y);
 }
 
 void LocalDOMWindow::scrollTo(double x, double y) {
@@ -468,7 +477,7 @@ void LocalDOMWindow::scrollBy(const ScrollToOptions& options) {
   ViewportMetrics v = ViewportOf(*this);
   scrollTo(ScrollToOptions{
       v.scroll_x + FiniteOrZero(options.left.value_or(0)),
-      v.scroll_y + FiniteOrZero(options.top.value_or(0))});
+      v.scroll_y + FiniteOrZero(options.top.value_or(0)), options.behavior});
 }
 
 void LocalDOMWindow::scrollBy(double x, double y) {

@@ -150,6 +150,11 @@ class LocalDOMWindow : public EventTarget {
 
   // Queues a message for this window (postMessage from `source`, which may
   // be null). Dropped when `target_origin` does not match.
+  // Posts a message event from `source` (a window, local or in another
+  // renderer) with the serialized `data`, dispatched in a later task while
+  // the window still has its frame.
+  void QueueMessageEvent(scoped_refptr<EventTarget> source, std::string origin,
+                         std::vector<uint8_t> data);
   void PostMessageFrom(LocalDOMWindow* source, std::vector<uint8_t> data,
                        const std::string& target_origin, ExceptionState& es);
 

@@ -2,6 +2,7 @@
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/remote_window.h"
 
 #include <algorithm>
 
@@ -20,6 +21,7 @@
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
+#include "blink/renderer/core/streams/streams_bindings.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "blink/renderer/core/input/event_handler.h"
 #include "blink/renderer/core/loader/document_loader.h"
@@ -62,6 +64,8 @@ void LocalFrame::Detach() {
   if (detached_)
     return;
   detached_ = true;
+  for (auto& [id, remote] : remote_windows_) remote->FrameGone();
+  remote_windows_.clear();
   // The loader first: it owns the frames of the document's iframes and
   // holds script values of its contexts.
   loader_->Detach();
@@ -159,6 +163,7 @@ Document* LocalFrame::CommitNewDocument(const GURL& url) {
     data.RemoveRoot(window_.get());
     window_->FrameDestroyed();
     window_ = LocalDOMWindow::Create(this);
+    if (!opened_name_.empty()) window_->setName(opened_name_);
     data.AddRoot(window_.get());
     main_world_token_.Reset();
   }
@@ -222,6 +227,7 @@ ScriptState* LocalFrame::GetScriptState(int world_id) {
   script_states_[world_id] = std::move(state);
   WindowProxy::BindGlobal(isolate_, context, window_.get(), &world);
   InstallIndexedDB(context, &FrameIDBBackend);
+  InstallStreams(context);
   if (client_)
     client_->DidCreateScriptContext(context, world_id);
   return raw;

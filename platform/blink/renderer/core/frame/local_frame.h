@@ -64,8 +64,10 @@ class FrameLoader;
 class HTMLIFrameElement;
 class LocalDOMWindow;
 class LocalFrameView;
+class RemoteWindow;
 class ScriptState;
 class SpellChecker;
+struct WindowOpenRequest;
 
 class LocalFrame : public DocumentClient {
  public:
@@ -141,6 +143,33 @@ class LocalFrame : public DocumentClient {
   const std::vector<LocalFrame*>& Children() const { return children_; }
   HTMLIFrameElement* Owner() const { return owner_; }
 
+  // Window opening (local_frame_window_open.cc).
+  // The frame of this page a target names: "_self" (and ""), "_parent",
+  // "_top", or a frame's name; null for "_blank" and names no frame has.
+  LocalFrame* FindFrameForTarget(const std::string& target);
+  // Asks the client for a new window (or the one opened under the name):
+  // the proxy of it, or null when none opened or no handle is given.
+  RemoteWindow* OpenWindow(const WindowOpenRequest& request);
+  // A link or form of this frame's document goes to `target`: true when
+  // another frame or a new window took it, false when this frame should
+  // load it itself.
+  bool NavigateTarget(const GURL& url, const std::string& target,
+                      const std::string& rel, bool is_post = false,
+                      const std::string& content_type = std::string(),
+                      const std::string& body = std::string()) override;
+  void OpenURLElsewhere(const GURL& url, int disposition) override;
+  // The one proxy of window `window_id` in this frame.
+  RemoteWindow* RemoteWindowFor(int window_id);
+  void RemoteWindowClosed(int window_id);
+  // Main frames of a page another page opened: its opener (null without).
+  RemoteWindow* Opener();
+  void SetOpener(int window_id, const std::string& name);
+  // A message from window `source_window_id` of `source_origin`; dropped
+  // when `target_origin` is neither "*" nor the document's origin.
+  void DeliverRemoteMessage(int source_window_id, std::vector<uint8_t> data,
+                            const std::string& source_origin,
+                            const std::string& target_origin);
+
   // The document's style sheets changed (StyleEngine): the view restyles
   // and the client hears of it.
   void StyleSheetsChanged();
@@ -161,6 +190,7 @@ class LocalFrame : public DocumentClient {
   void LayoutInvalidated() override;
   void PaintInvalidated() override;
   void FocusChanged(Element* old_focus, Element* new_focus) override;
+  void FullscreenElementRemoved(Element& element) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void DownloadRequested(const GURL& url,
                          const std::string& suggested_name) override;
@@ -199,6 +229,12 @@ class LocalFrame : public DocumentClient {
   bool detached_ = false;
   bool reporting_exception_ = false;
   base::TimeTicks last_user_activation_;
+  // Proxies of the windows this frame reaches in other renderers.
+  std::map<int, scoped_refptr<RemoteWindow>> remote_windows_;
+  int opener_window_id_ = 0;
+  // The name the page was opened under: every new window of the main frame
+  // takes it.
+  std::string opened_name_;
 };
 
 }  // namespace blink

@@ -2,6 +2,7 @@
 // activation that such requests need.
 
 #include <utility>
+#include <vector>
 
 #include "base/functional/bind.h"
 #include "blink/renderer/core/dom/dom_strings.h"
@@ -29,9 +30,18 @@ std::string TrimAsciiWhitespace(std::string_view s) {
 
 void LocalFrame::NotifyUserActivation() {
   const base::TimeTicks now = base::TimeTicks::Now();
-  // An activation in a child frame counts for the frames above it too.
+  // An activation in a child frame counts for the frames above it too,
+  // and for the frames below it of its own origin.
   for (LocalFrame* frame = this; frame; frame = frame->parent_)
     frame->last_user_activation_ = now;
+  std::vector<LocalFrame*> below(children_.begin(), children_.end());
+  while (!below.empty()) {
+    LocalFrame* frame = below.back();
+    below.pop_back();
+    if (!frame->origin().IsSameOriginWith(origin_)) continue;
+    frame->last_user_activation_ = now;
+    below.insert(below.end(), frame->children_.begin(), frame->children_.end());
+  }
 }
 
 bool LocalFrame::ConsumeUserActivation() {

@@ -147,6 +147,7 @@ bool LocalFrameView::UpdateLayout() {
   // opacity, transforms and the like changed: the boxes stay put.
   if (geometry_changed || !mirror_.paint_only_update()) layout_.Layout();
   needs_paint_ = true;
+  ++layout_count_;
   if (Document* document = mirror_.document()) document->LayoutUpdated();
   LayOutChildFrames();
   return true;
@@ -264,6 +265,7 @@ void LocalFrameView::DispatchFrameEvents() {
     if (WebAutofillClient* autofill = frame_.GetAutofillClient())
       autofill->DidChangeScrollOffset();
   }
+  DispatchScrollEnds(*document);
   window->EvaluateMediaQueryLists();
   if (chosen_for_width_ != viewport_width() ||
       chosen_for_scale_ != device_scale_factor()) {
@@ -297,6 +299,20 @@ DocumentAnimations* LocalFrameView::Animations() {
 
 void LocalFrameView::TickAnimations(double now_ms) {
   animations_->Tick(now_ms);
+  if (!smooth_scroll_.active()) return;
+  UpdateLayout();
+  std::vector<scoped_refptr<Element>> ended;
+  smooth_scroll_.Tick(
+      now_ms,
+      [this](Element* target, int x, int y) {
+        bool moved = false;
+        if (!SetScrollOf(target, x, y, &moved)) return false;
+        if (moved) ScrollHappened(target);
+        return true;
+      },
+      &ended);
+  for (const auto& target : ended) ScrollEnded(target.get());
+  if (smooth_scroll_.active()) ScheduleFrame();
 }
 
 void LocalFrameView::OnImportCss(const std::string& url, std::string* text) {

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "blink/renderer/core/css/inserted_style_sheets.h"
 #include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/editing/find_in_page.h"
+#include "blink/renderer/core/frame/smooth_scroll.h"
 #include "blink/renderer/core/html/forms/select_popup.h"
 #include "blink/renderer/core/html/forms/validation_bubble.h"
 #include "blink/renderer/core/layout/layout_document.h"
@@ -166,6 +168,11 @@ class LocalFrameView : public LayoutMirror::Client,
   std::string ComputedValue(const Element& element,
                             const std::string& property) override;
   const std::vector<std::string>& ComputedProperties() override;
+  // A property not inherited, as the cascade left it on the element's
+  // box: empty when unset or not rendered. Runs no layout.
+  std::string SpecifiedValue(const Element& element, const char* property);
+  // How many layouts ran: work after a frame can skip one that ran none.
+  uint64_t layout_count() const { return layout_count_; }
   ViewportMetrics Viewport() override;
   void ScrollViewportTo(std::optional<double> x,
                         std::optional<double> y) override;
@@ -176,8 +183,11 @@ class LocalFrameView : public LayoutMirror::Client,
   void LayOutNow() override {
     if (UpdateLayout()) ScheduleFrame();
   }
-  // A frame of the frame clock: the document's animations move on.
+  // A frame of the frame clock: the document's animations and smooth
+  // scrolls move on.
   void TickAnimations(double now_ms);
+  void ScrollSmoothly(const std::function<void()>& scrolls) override;
+  bool ScrollBehaviorIsSmooth(const Element* element) override;
 
  private:
   // The box of a laid out element (null when it, or an ancestor, is not
@@ -197,6 +207,7 @@ class LocalFrameView : public LayoutMirror::Client,
   // sheets, images...).
   bool geometry_changed_ = true;
   bool needs_paint_ = true;
+  uint64_t layout_count_ = 0;
   bool detached_ = false;
   int outer_width_ = 0;
   int outer_height_ = 0;
@@ -211,6 +222,25 @@ class LocalFrameView : public LayoutMirror::Client,
   std::vector<scoped_refptr<Element>> scrolled_elements_;
   std::vector<std::unique_ptr<BufferedResourceLoader>> font_fetches_;
   bool viewport_scrolled_ = false;
+  // Smooth scrolls under way, and the scrolls (null: the viewport) whose
+  // scrollend goes at the next frame.
+  SmoothScroll smooth_scroll_;
+  std::vector<scoped_refptr<Element>> scroll_ends_;
+  bool viewport_scroll_ended_ = false;
+  // Inside ScrollSmoothly: where each box scrolled there started.
+  struct ScrollStart {
+    scoped_refptr<Element> target;
+    int x, y;
+  };
+  std::optional<std::vector<ScrollStart>> smooth_starts_;
+  // A programmatic scroll of `target` (null: the viewport) from (x, y):
+  // noted for ScrollSmoothly, else it ends any smooth scroll of it.
+  void WillScroll(Element* target, int x, int y);
+  // An instant or smooth scroll of `target` came to its end.
+  void ScrollEnded(Element* target);
+  bool SetScrollOf(Element* target, int x, int y, bool* moved);
+  void DispatchScrollEnds(Document& document);
+  bool ScrollOf(Element* target, int* x, int* y);
   std::unique_ptr<FrameAnimations> animations_;
   InsertedStyleSheets inserted_sheets_;
   FindInPage find_in_page_;

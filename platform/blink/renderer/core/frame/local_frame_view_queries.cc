@@ -341,6 +341,8 @@ bool LocalFrameView::ScrollForUser(Element* from, int dx, int dy) {
   litehtml::element::ptr box = from ? RenderedBox(*from) : nullptr;
   if (!box) UpdateLayout();
   litehtml::element::ptr scrolled;
+  // The user's scrolling takes over from smooth scrolls under way.
+  smooth_scroll_.CancelAll();
   if (!layout_.ScrollFrom(box, dx, dy, &scrolled)) return false;
   ScrollHappened(scrolled ? LayoutMirror::ElementOf(scrolled.get()) : nullptr);
   return true;
@@ -511,7 +513,11 @@ void LocalFrameView::ScrollElementTo(Element& element,
   if (!layout_box) return;
   int x = left ? static_cast<int>(std::lround(*left)) : layout_box->scroll_left();
   int y = top ? static_cast<int>(std::lround(*top)) : layout_box->scroll_top();
-  if (layout_box->SetScroll(x, y)) ScrollHappened(&element);
+  WillScroll(&element, layout_box->scroll_left(), layout_box->scroll_top());
+  if (layout_box->SetScroll(x, y)) {
+    ScrollHappened(&element);
+    if (!smooth_starts_) ScrollEnded(&element);
+  }
 }
 
 void LocalFrameView::ScrollIntoView(Element& element, ScrollAlignment block,
@@ -531,9 +537,12 @@ void LocalFrameView::ScrollIntoView(Element& element, ScrollAlignment block,
                         container->client_width(), inline_axis);
     int dy = AlignDelta(target.y, target.height, view_y,
                         container->client_height(), block);
+    Element* scroller = LayoutMirror::ElementOf(p.get());
+    WillScroll(scroller, container->scroll_left(), container->scroll_top());
     if (container->SetScroll(container->scroll_left() + dx,
                              container->scroll_top() + dy)) {
-      ScrollHappened(LayoutMirror::ElementOf(p.get()));
+      ScrollHappened(scroller);
+      if (!smooth_starts_) ScrollEnded(scroller);
     }
   }
   litehtml::position target = layout_.BorderBox(*box);
@@ -541,8 +550,11 @@ void LocalFrameView::ScrollIntoView(Element& element, ScrollAlignment block,
                       viewport_width(), inline_axis);
   int dy = AlignDelta(target.y, target.height, layout_.scroll_y(),
                       viewport_height(), block);
-  if (layout_.SetScroll(layout_.scroll_x() + dx, layout_.scroll_y() + dy))
+  WillScroll(nullptr, layout_.scroll_x(), layout_.scroll_y());
+  if (layout_.SetScroll(layout_.scroll_x() + dx, layout_.scroll_y() + dy)) {
     ScrollHappened(nullptr);
+    if (!smooth_starts_) ScrollEnded(nullptr);
+  }
 }
 
 Element* LocalFrameView::ElementFromPoint(double x, double y) {
@@ -558,6 +570,14 @@ const std::vector<std::string>& LocalFrameView::ComputedProperties() {
     return out;
   }();
   return names;
+}
+
+std::string LocalFrameView::SpecifiedValue(const Element& element,
+                                           const char* property) {
+  litehtml::element::ptr box = mirror_.BoxOf(element);
+  const char* value =
+      box ? box->get_style_property(property, false, nullptr) : nullptr;
+  return value ? value : std::string();
 }
 
 std::string LocalFrameView::ComputedValue(const Element& element,
@@ -706,7 +726,11 @@ void LocalFrameView::ScrollViewportTo(std::optional<double> x,
   UpdateLayout();
   int nx = x ? static_cast<int>(std::lround(*x)) : layout_.scroll_x();
   int ny = y ? static_cast<int>(std::lround(*y)) : layout_.scroll_y();
-  if (layout_.SetScroll(nx, ny)) ScrollHappened(nullptr);
+  WillScroll(nullptr, layout_.scroll_x(), layout_.scroll_y());
+  if (layout_.SetScroll(nx, ny)) {
+    ScrollHappened(nullptr);
+    if (!smooth_starts_) ScrollEnded(nullptr);
+  }
 }
 
 bool LocalFrameView::MatchMedia(const std::string& query) {

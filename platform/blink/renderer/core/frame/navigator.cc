@@ -1,5 +1,6 @@
 #include "blink/renderer/core/frame/navigator.h"
 
+#include "blink/renderer/core/service_worker/service_worker_container.h"
 #include "blink/renderer/core/storage/storage_manager.h"
 
 #include <sys/utsname.h>

@@ -11,6 +11,7 @@
 namespace blink {
 
 class LocalDOMWindow;
+class ServiceWorkerContainer;
 class StorageManager;
 
 // What the renderer knows of its browser for navigator: set once at start
@@ -54,10 +55,12 @@ class Navigator final : public ScriptWrappable {
   bool javaEnabled() const { return false; }
   bool pdfViewerEnabled() const { return false; }
   StorageManager* storage();
+  ServiceWorkerContainer* serviceWorker();
 
  private:
   LocalDOMWindow* window_;
   scoped_refptr<StorageManager> storage_;
+  scoped_refptr<ServiceWorkerContainer> service_worker_;
 };
 
 }  // namespace blink

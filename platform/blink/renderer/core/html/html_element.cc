@@ -422,6 +422,22 @@ void HTMLAnchorElement::ActivationBehavior(Event& event) {
     client->DownloadRequested(url, *download);
     return;
   }
+  // The user's click with a modifier: elsewhere, as the user asked.
+  if (event.isTrusted() && event.IsMouseEvent()) {
+    const auto& mouse = static_cast<const MouseEvent&>(event);
+    const int disposition = mouse.shiftKey() ? 6
+                            : mouse.ctrlKey() || mouse.metaKey() ? 4
+                                                                 : 0;
+    if (disposition) {
+      client->OpenURLElsewhere(url, disposition);
+      return;
+    }
+  }
+  const std::string* target = FastGetAttribute("target");
+  const std::string* rel = FastGetAttribute("rel");
+  if (target && !target->empty() &&
+      client->NavigateTarget(url, *target, rel ? *rel : std::string()))
+    return;
   client->NavigationRequested(url, false);
 }
 

@@ -258,6 +258,9 @@ class HTMLIFrameElement final : public HTMLElement {
   // The frame showing this element's document; set by the frame layer.
   LocalFrame* content_frame() const { return content_frame_; }
   void SetContentFrame(LocalFrame* frame) { content_frame_ = frame; }
+  // The frame of a webview: the browser shows another page at its place.
+  bool is_web_view_slot() const { return is_web_view_slot_; }
+  void MarkAsWebViewSlot() { is_web_view_slot_ = true; }
   void AttributeChanged(const std::string& name, const std::string& ns,
                         const std::optional<std::string>& old_value,
                         const std::optional<std::string>& value) override;
@@ -268,6 +271,7 @@ class HTMLIFrameElement final : public HTMLElement {
 
  private:
   LocalFrame* content_frame_ = nullptr;
+  bool is_web_view_slot_ = false;
 };
 
 // Makes the element for an HTML tag name (lower case).

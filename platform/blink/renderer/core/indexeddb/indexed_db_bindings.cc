@@ -4,6 +4,7 @@
 // each, as after any event).
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "base/functional/bind.h"
 #include "base/memory/weak_ptr.h"
 #include "base/task/single_thread_task_runner.h"
+#include "blink/renderer/bindings/core/script_half.h"
 #include "blink/renderer/bindings/core/serialized_value.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
@@ -465,53 +467,8 @@ void Defer(const v8::FunctionCallbackInfo<v8::Value>& info) {
           StateOf(info)->GetWeakPtr(), callback));
 }
 
-v8::Local<v8::Private> ExportsKey(v8::Isolate* isolate) {
-  return v8::Private::ForApi(isolate, bindings::V8String(isolate, "kestrune:indexeddb"));
-}
-
-// The exports of the script half, run on first use.
-v8::MaybeLocal<v8::Object> Exports(v8::Local<v8::Context> context) {
-  v8::Isolate* isolate = context->GetIsolate();
-  v8::Local<v8::Object> global = context->Global();
-  v8::Local<v8::Value> cached;
-  if (global->GetPrivate(context, ExportsKey(isolate)).ToLocal(&cached) &&
-      cached->IsObject())
-    return cached.As<v8::Object>();
-  v8::Local<v8::Value> holder;
-  if (!global->GetPrivate(context, v8::Private::ForApi(
-                                       isolate, bindings::V8String(isolate, "kestrune:indexeddb-native")))
-           .ToLocal(&holder) ||
-      !holder->IsObject())
-    return {};
-  v8::TryCatch try_catch(isolate);
-  v8::ScriptOrigin origin(isolate, bindings::V8String(isolate, "indexeddb"));
-  v8::Local<v8::Script> script;
-  v8::Local<v8::Value> function;
-  if (!v8::Script::Compile(context, bindings::V8String(isolate, kIndexedDBScript), &origin)
-           .ToLocal(&script) ||
-      !script->Run(context).ToLocal(&function) || !function->IsFunction())
-    return {};
-  v8::Local<v8::Value> argv[] = {holder, global};
-  v8::Local<v8::Value> exports;
-  if (!function.As<v8::Function>()->Call(context, v8::Undefined(isolate), 2, argv)
-           .ToLocal(&exports) ||
-      !exports->IsObject())
-    return {};
-  global->SetPrivate(context, ExportsKey(isolate), exports).Check();
-  return exports.As<v8::Object>();
-}
-
-void LazyGlobal(v8::Local<v8::Name> name, const v8::PropertyCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  v8::Local<v8::Context> context;
-  if (!info.Holder()->GetCreationContext().ToLocal(&context))
-    context = isolate->GetCurrentContext();
-  v8::Context::Scope scope(context);
-  v8::Local<v8::Object> exports;
-  if (!Exports(context).ToLocal(&exports)) return;
-  v8::Local<v8::Value> value;
-  if (exports->Get(context, name).ToLocal(&value)) info.GetReturnValue().Set(value);
-}
+const bindings::ScriptHalf kIndexedDBHalf = {"indexeddb", kIndexedDBScript,
+                                              "kestrune:indexeddb-native", "kestrune:indexeddb"};
 
 }  // namespace
 
@@ -548,16 +505,7 @@ void InstallIndexedDB(v8::Local<v8::Context> context, IDBBackendFinder finder) {
     if (!v8::Function::New(context, entry.callback, data).ToLocal(&function)) return;
     native->Set(context, bindings::V8String(isolate, entry.name), function).Check();
   }
-  v8::Local<v8::Object> global = context->Global();
-  global->SetPrivate(context,
-                     v8::Private::ForApi(isolate, bindings::V8String(isolate, "kestrune:indexeddb-native")),
-                     native)
-      .Check();
-  for (const char* name : kGlobals) {
-    global->SetLazyDataProperty(context, bindings::V8String(isolate, name), LazyGlobal,
-                                v8::Local<v8::Value>(), v8::DontEnum)
-        .Check();
-  }
+  bindings::InstallScriptHalf(context, kIndexedDBHalf, native, kGlobals, std::size(kGlobals));
 }
 
 IDBBackend* FrameIDBBackend(v8::Local<v8::Context> context) {

@@ -16,12 +16,6 @@ bool HasRightToLeftText(std::string_view text);
 // fields). False (left to right) when none has one.
 bool FirstStrongIsRightToLeft(const litehtml::element& el);
 
-// The items of one line box (its words, spaces and inline blocks, in the
-// order of the text) moved to where the Unicode bidirectional algorithm
-// shows them, within the span they took; `rtl` is the paragraph's
-// direction. Lines with nothing to reorder are left as they are.
-void ReorderLineItems(const litehtml::elements_vector& items, bool rtl);
-
 }  // namespace blink
 
 #endif  // BLINK_RENDERER_CORE_LAYOUT_BIDI_REORDER_H_

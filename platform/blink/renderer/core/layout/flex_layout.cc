@@ -215,7 +215,11 @@ bool main_value_is_auto(const litehtml::element& el) {
 std::string StyleProperty(const litehtml::element& el, const char* name,
                           const char* def) {
   const char* v = el.get_style_property(name, false, nullptr);
-  return StyleTrim(v ? v : def);
+  // Trimmed in place: one string made per read, not two.
+  std::string_view s(v ? v : def ? def : "");
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return std::string();
+  return std::string(s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1));
 }
 
 std::string StyleTrim(const std::string& s) {

@@ -1394,7 +1394,14 @@ FlexLayoutResult LayOutGridItems(litehtml::element& container,
     int h = el.height() - el.margin_top() - el.margin_bottom();
     if (vstretch) {
       h = std::max(0, area_h - mh);
+      // Stretched in the containing block it was laid out in: its last
+      // layout at the same height stands.
+      litehtml::css_length saved = container.get_css_width();
+      litehtml::css_length area_width;
+      area_width.set_value(static_cast<float>(area_w), litehtml::css_units_px);
+      container.set_css_width(area_width);
       SetItemBorderBoxHeight(el, h);
+      container.set_css_width(saved);
     }
     int w = item_widths[k];
     auto offset = [](const std::string& how, bool auto_start, bool auto_end,

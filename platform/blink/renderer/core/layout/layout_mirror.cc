@@ -74,6 +74,7 @@ enum PseudoClass : unsigned {
   kValid = 1 << 8,
   kInvalid = 1 << 9,
   kUserInvalid = 1 << 10,
+  kFullscreen = 1 << 11,
 };
 
 constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
@@ -82,6 +83,7 @@ constexpr std::pair<PseudoClass, const char*> kPseudoClasses[] = {
     {kFocusVisible, "focus-visible"}, {kChecked, "checked"},
     {kDisabled, "disabled"}, {kIndeterminate, "indeterminate"},
     {kValid, "valid"}, {kInvalid, "invalid"}, {kUserInvalid, "user-invalid"},
+    {kFullscreen, "fullscreen"},
 };
 
 unsigned PseudoClassesOf(const Element& element) {
@@ -92,6 +94,7 @@ unsigned PseudoClassesOf(const Element& element) {
   if (flags & kStateFocus) out |= kFocus;
   if (flags & kStateFocusWithin) out |= kFocusWithin;
   if (flags & kStateFocusVisible) out |= kFocusVisible;
+  if (flags & kStateFullscreen) out |= kFullscreen;
   if (element.IsChecked()) out |= kChecked;
   if (element.IsDisabledFormControl()) out |= kDisabled;
   if (MatchesValidityPseudo(element, ValidityPseudo::kValid)) out |= kValid;

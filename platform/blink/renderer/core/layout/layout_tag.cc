@@ -34,6 +34,9 @@
 #include "blink/renderer/core/layout/box_decorations.h"
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/custom_properties.h"
+#include "blink/renderer/core/layout/definite_height.h"
+#include "blink/renderer/core/layout/paragraph_bidi.h"
+#include "blink/renderer/core/layout/text_wrap.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/file_input_painter.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
@@ -651,7 +654,13 @@ class LayoutTag final : public Base, public LayoutBox {
   void SetForcedHeight(int height) override {
     litehtml::position& pos = this->m_pos;
     int pb = this->m_padding.height() + this->m_borders.height();
-    if (flex_ || grid_) {
+    if ((flex_ || grid_) && last_x_ == 0 && last_y_ == 0 &&
+        pos.height == std::max(0, height - pb) && item_state_valid_ &&
+        item_state_.pos.height == pos.height && LaidOutAtItsWidth() &&
+        !DefiniteHeightIsRead(*this)) {
+      // Its boxes as its last layout at this width left them, with the
+      // height it has, read by none of them: laid out already.
+    } else if (flex_ || grid_) {
       // Its items need the height to lay out (stretch, grow in columns).
       forced_height_ = height;
       const int width = this->width() - this->m_margins.width();
@@ -812,6 +821,15 @@ class LayoutTag final : public Base, public LayoutBox {
     break_words_ = BreaksWords();
     ReadTextBreakingStyle();
     ReadDirection();
+    if (ReadBidiIsolation(*this) != BidiIsolation::kNone)
+      Container()->NoteBidiIsolation();
+    text_wrap_style_ = ReadTextWrapStyle(*this);
+    if (ReadTextWrapNowrap(*this)) {
+      if (this->m_white_space == litehtml::white_space_normal)
+        this->m_white_space = litehtml::white_space_nowrap;
+      else if (this->m_white_space == litehtml::white_space_pre_wrap)
+        this->m_white_space = litehtml::white_space_pre;
+    }
     // Items of a flex or grid container are blocks, whatever their display.
     if (auto parent = this->parent()) {
       if (LaysOutItems(parent->get_style_property("display", false, "")) &&
@@ -848,7 +866,7 @@ class LayoutTag final : public Base, public LayoutBox {
     ReadPaintStyle();
   }
 
-  int LayOutAsItem(int width, int available, bool measure_only) override {
+  ItemLayoutKey ItemKey(int width, int available) {
     ItemLayoutKey key;
     key.width = width;
     key.available = std::max(available, width);
@@ -860,6 +878,24 @@ class LayoutTag final : public Base, public LayoutBox {
       key.parent_width_units = pw.units();
     }
     key.pass = Container()->layout_pass();
+    return key;
+  }
+
+  // Whether the box's last layout as an item, which its boxes are in, is
+  // the one its border-box width now asks for (its own width, when that
+  // came out as wide, is the same request).
+  bool LaidOutAtItsWidth() {
+    const int width = this->width() - this->m_margins.width();
+    ItemLayoutKey key = ItemKey(width, last_max_width_);
+    if (item_state_.key.width < 0 && item_state_.pos.width == this->m_pos.width) {
+      key.width = item_state_.key.width;
+      key.available = item_state_.key.available;
+    }
+    return item_state_.key == key;
+  }
+
+  int LayOutAsItem(int width, int available, bool measure_only) override {
+    const ItemLayoutKey key = ItemKey(width, available);
     // The subtree is as the same request left it: only the box's own
     // geometry may have been moved, stretched or measured since.
     if (item_state_valid_ && item_state_.key == key) {
@@ -1150,6 +1186,8 @@ class LayoutTag final : public Base, public LayoutBox {
       RegroupOwnText();
     int ret = own_layout ? RenderFlex(x, y, max_width, second_pass)
                          : Base::render(x, y, max_width, second_pass);
+    if (!own_layout && text_wrap_style_ != TextWrapStyle::kAuto)
+      WrapLines(x, y, max_width, second_pass);
     this->m_css_width = saved_width;
     ret = SizeForTable(x, y, max_width, second_pass, ret);
     CollapseMargins(max_width);
@@ -1173,15 +1211,23 @@ class LayoutTag final : public Base, public LayoutBox {
     if (break_words_ && !own_layout && BreakOverwideWords(this->m_pos.width))
       ret = Base::render(x, y, max_width, second_pass);
     const bool finish = Container()->saw_hyphens_or_tabs();
-    const bool reorder = rtl_ || Container()->saw_right_to_left_text();
+    const bool reorder = rtl_ || Container()->saw_right_to_left_text() ||
+                         Container()->saw_bidi_isolation();
     if (!own_layout && (finish || reorder)) {
-      litehtml::elements_vector items;
-      for (const auto& box : this->m_boxes) {
-        if (box->get_type() != litehtml::box_line) continue;
-        items.clear();
-        box->get_elements(items);
-        if (finish) FinishLine(items, box->left(), *Container());
-        if (reorder) ReorderLineItems(items, rtl_);
+      // Paragraphs: the lines between block-level children.
+      std::vector<litehtml::elements_vector> paragraph;
+      for (size_t i = 0; i <= this->m_boxes.size(); ++i) {
+        const bool line = i < this->m_boxes.size() &&
+                          this->m_boxes[i]->get_type() == litehtml::box_line;
+        if (!line) {
+          if (reorder && !paragraph.empty())
+            ReorderParagraph(*this, paragraph, rtl_, plaintext_);
+          paragraph.clear();
+          continue;
+        }
+        paragraph.emplace_back();
+        this->m_boxes[i]->get_elements(paragraph.back());
+        if (finish) FinishLine(paragraph.back(), this->m_boxes[i]->left(), *Container());
       }
     }
     if (line_clamp_ > 0 && !own_layout) ClampLines();
@@ -1190,6 +1236,58 @@ class LayoutTag final : public Base, public LayoutBox {
       UpdateScrollExtents();
     }
     return ret;
+  }
+
+  // Lines of text-wrap: balance or pretty: laid out again narrower, as
+  // the style asks, in a box as wide as before.
+  void WrapLines(int x, int y, int max_width, bool second_pass) {
+    for (const auto& box : this->m_boxes) {
+      // Lines around block-level children are no one paragraph.
+      if (box->get_type() != litehtml::box_line) return;
+    }
+    const litehtml::position natural = this->m_pos;
+    auto lay_out = [&](int inset) {
+      wrap_inset_ = inset;
+      if (inset > 0) Base::render(x, y, max_width, second_pass);
+      wrap_inset_ = 0;
+      WrappedLines out;
+      litehtml::elements_vector items;
+      for (const auto& box : this->m_boxes) {
+        if (box->get_type() != litehtml::box_line) continue;
+        items.clear();
+        box->get_elements(items);
+        int words = 0;
+        for (const auto& item : items) words += item->is_white_space() ? 0 : 1;
+        if (!words) continue;
+        ++out.lines;
+        out.last_line_words = words;
+      }
+      return out;
+    };
+    const int inset = TextWrapInset(text_wrap_style_, natural.width, lay_out);
+    wrap_inset_ = inset;
+    Base::render(x, y, max_width, second_pass);
+    wrap_inset_ = 0;
+    this->m_pos.width = natural.width;
+  }
+
+  void get_line_left_right(int y, int def_right, int& ln_left,
+                           int& ln_right) override {
+    Base::get_line_left_right(y, def_right, ln_left, ln_right);
+    if (wrap_inset_ <= 0) return;
+    // Narrower on the side the alignment leaves free.
+    switch (this->m_text_align) {
+      case litehtml::text_align_center:
+        ln_left += wrap_inset_ / 2;
+        ln_right -= wrap_inset_ - wrap_inset_ / 2;
+        break;
+      case litehtml::text_align_right:
+        ln_left += wrap_inset_;
+        break;
+      default:
+        ln_right -= wrap_inset_;
+        break;
+    }
   }
 
   void ReadTextBreakingStyle() {
@@ -1217,7 +1315,8 @@ class LayoutTag final : public Base, public LayoutBox {
     const char* direction = this->get_style_property("direction", true, nullptr);
     rtl_ = direction && !std::strcmp(direction, "rtl");
     const char* dir = this->get_attr("dir");
-    dir_auto_ = dir && !g_ascii_strcasecmp(dir, "auto");
+    plaintext_ = ReadBidiIsolation(*this) == BidiIsolation::kPlaintext;
+    dir_auto_ = (dir && !g_ascii_strcasecmp(dir, "auto")) || plaintext_;
     if (dir_auto_) rtl_ = FirstStrongIsRightToLeft(*this);
     const char* align = this->get_style_property("text-align", true, nullptr);
     const bool start = !align || !std::strcmp(align, "start");

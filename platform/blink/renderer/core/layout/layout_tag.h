@@ -14,6 +14,7 @@
 #include "blink/renderer/core/layout/var_dependencies.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/text_breaking.h"
+#include "blink/renderer/core/layout/text_wrap.h"
 
 namespace blink {
 
@@ -315,6 +316,12 @@ class LayoutBox {
   bool rtl_ = false;
   // dir=auto: the direction comes from its text.
   bool dir_auto_ = false;
+  // unicode-bidi: plaintext (its direction comes from its text too).
+  bool plaintext_ = false;
+  // text-wrap: balance or pretty, and while those lay its lines out, how
+  // much narrower.
+  TextWrapStyle text_wrap_style_ = TextWrapStyle::kAuto;
+  int wrap_inset_ = 0;
   int clamp_last_top_ = -1;
   int clamp_bottom_ = -1;
   litehtml::css_offsets sticky_offsets_;

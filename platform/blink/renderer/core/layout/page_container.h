@@ -167,6 +167,9 @@ class PageContainer : public litehtml::document_container {
   // text_breaking.h): blocks regroup their text before laying it out.
   bool saw_text_breaking() const { return saw_text_breaking_; }
   void NoteTextBreaking() { saw_text_breaking_ = true; }
+  // Inline boxes with a unicode-bidi of their own.
+  bool saw_bidi_isolation() const { return saw_bidi_isolation_; }
+  void NoteBidiIsolation() { saw_bidi_isolation_ = true; }
   // Some text has soft hyphens or tabs: laid out lines are finished.
   bool saw_hyphens_or_tabs() const { return saw_hyphens_or_tabs_; }
   // `text` cut between its characters into pieces no wider than `width`
@@ -324,6 +327,7 @@ class PageContainer : public litehtml::document_container {
   std::vector<LineClamp> line_clamps_;
   bool saw_right_to_left_text_ = false;
   bool saw_text_breaking_ = false;
+  bool saw_bidi_isolation_ = false;
   bool saw_hyphens_or_tabs_ = false;
   void DrawHeldWord(cairo_t* cr, const PendingWord& word);
   std::unique_ptr<WebFonts> web_fonts_;

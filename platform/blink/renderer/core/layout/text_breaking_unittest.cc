@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "blink/renderer/core/test_support/pixels.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/layout/layout_document.h"
@@ -208,30 +209,11 @@ class TextBreakingPageTest : public PageTest {
     cairo_paint(cr);
     view.Paint(cr, litehtml::position(0, 0, 240, 120));
     cairo_destroy(cr);
-    cairo_surface_flush(s);
-    std::vector<uint32_t> pixels;
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < 120; ++y) {
-      auto* row = reinterpret_cast<const uint32_t*>(
-          data + y * cairo_image_surface_get_stride(s));
-      for (int x = 0; x < 240; ++x) pixels.push_back(row[x] & 0xffffff);
-    }
+    std::vector<uint32_t> pixels = PixelsOf(s);
     cairo_surface_destroy(s);
     return pixels;
   }
 
-  static int DifferingPixels(const std::vector<uint32_t>& a,
-                             const std::vector<uint32_t>& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-      uint32_t p = a[i], q = b[i];
-      int d = std::abs(int(p >> 16 & 0xff) - int(q >> 16 & 0xff)) +
-              std::abs(int(p >> 8 & 0xff) - int(q >> 8 & 0xff)) +
-              std::abs(int(p & 0xff) - int(q & 0xff));
-      if (d > 24) ++n;
-    }
-    return n;
-  }
 };
 
 TEST_F(TextBreakingPageTest, PaintsAsItsReference) {

@@ -50,6 +50,9 @@ ul, menu, dir { list-style-type: disc; }
 ol { list-style-type: decimal; }
 [dir="rtl" i] { direction: rtl; }
 [dir="ltr" i] { direction: ltr; }
+bdi, [dir] { unicode-bidi: isolate; }
+bdo, bdo[dir] { unicode-bidi: isolate-override; }
+bdo[dir="rtl" i] { direction: rtl; }
 ul[dir="rtl" i], ol[dir="rtl" i], menu[dir="rtl" i], [dir="rtl" i] ul, [dir="rtl" i] ol { padding-left: 0; padding-right: 40px; }
 ul ul, ol ul { list-style-type: circle; }
 ul ul ul, ol ul ul, ul ol ul { list-style-type: square; }
@@ -128,6 +131,16 @@ a:focus-visible, button:focus-visible, summary:focus-visible,
 [tabindex]:focus-visible {
   outline-style: auto; outline-width: 1px;
 }
+:not(:root):fullscreen {
+  position: fixed !important; top: 0 !important; left: 0 !important;
+  right: 0 !important; bottom: 0 !important; margin: 0 !important;
+  box-sizing: border-box !important; width: 100% !important;
+  height: 100% !important; min-width: 0 !important; max-width: none !important;
+  min-height: 0 !important; max-height: none !important;
+  transform: none !important; z-index: 2147483647 !important;
+  object-fit: contain; background-color: black;
+}
+iframe:fullscreen { border: none !important; padding: 0 !important; }
 )css";
 }
 

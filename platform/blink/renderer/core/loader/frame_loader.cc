@@ -1,5 +1,7 @@
 #include "blink/renderer/core/loader/frame_loader.h"
 
+#include "blink/renderer/core/service_worker/service_worker_container.h"
+
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/strings/string_util.h"
@@ -60,6 +62,10 @@ ResourceFetcher* FrameLoader::Fetcher() const {
     return nullptr;
   // blob: URLs are this renderer's own.
   blob_fetcher_.SetInner(inner);
+  // A document's controller answers its loads first.
+  if (ResourceFetcher* controlled =
+          ServiceWorkerContainer::ControlledFetcher(frame_, &blob_fetcher_))
+    return controlled;
   return &blob_fetcher_;
 }
 

@@ -44,6 +44,8 @@ class CacheStorageClient {
 class CacheStorage final : public ScriptWrappable {
  public:
   explicit CacheStorage(LocalDOMWindow& window) : window_(&window) {}
+  // Null: a service worker's, through its thread.
+  explicit CacheStorage(LocalDOMWindow* window) : window_(window) {}
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   LocalDOMWindow* window() const { return window_; }
 
@@ -56,6 +58,8 @@ class Cache final : public ScriptWrappable {
  public:
   Cache(LocalDOMWindow& window, std::string name)
       : window_(&window), name_(std::move(name)) {}
+  Cache(LocalDOMWindow* window, std::string name)
+      : window_(window), name_(std::move(name)) {}
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
   LocalDOMWindow* window() const { return window_; }
   const std::string& name() const { return name_; }

@@ -20,8 +20,11 @@
 #include "blink/renderer/core/messaging/message_port.h"
 #include "blink/renderer/core/script/modulator.h"
 #include "blink/renderer/core/script/script_mime_types.h"
+#include "blink/renderer/core/service_worker/service_worker_global_scope.h"
 #include "blink/renderer/core/workers/dedicated_worker.h"
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
+#include "blink/renderer/core/streams/streams_bindings.h"
+#include "blink/renderer/core/xmlhttprequest/worker_xhr.h"
 #include "blink/renderer/core/indexeddb/worker_idb_backend.h"
 #include "blink/renderer/core/workers/worker_global_scope.h"
 #include "gin/public/isolate_holder.h"
@@ -269,6 +272,15 @@ void WorkerMessagingProxy::SendLoadFailureToPage() {
       scoped_refptr<WorkerMessagingProxy>(this)));
 }
 
+void WorkerMessagingProxy::SendEvaluatedToPage(bool ok) {
+  PostToPage(base::BindOnce(
+      [](scoped_refptr<WorkerMessagingProxy> proxy, bool ok) {
+        if (proxy->object_ && !proxy->IsTerminated())
+          proxy->object_->DidEvaluateScript(ok);
+      },
+      scoped_refptr<WorkerMessagingProxy>(this), ok));
+}
+
 void WorkerMessagingProxy::SendCloseToPage() {
   PostToPage(base::BindOnce(&WorkerMessagingProxy::Terminate,
                             scoped_refptr<WorkerMessagingProxy>(this)));
@@ -366,8 +378,9 @@ void WorkerThread::Init() {
   v8::HandleScope handle_scope(isolate);
   V8PerIsolateData& data = V8PerIsolateData::EnsureForWorker(isolate);
   const WrapperTypeInfo* global_type =
-      info_.shared ? &kSharedWorkerGlobalScopeWrapperTypeInfo
-                   : &kDedicatedWorkerGlobalScopeWrapperTypeInfo;
+      info_.service_worker ? &kServiceWorkerGlobalScopeWrapperTypeInfo
+      : info_.shared       ? &kSharedWorkerGlobalScopeWrapperTypeInfo
+                           : &kDedicatedWorkerGlobalScopeWrapperTypeInfo;
   v8::Local<v8::FunctionTemplate> global_template =
       data.InterfaceTemplate(global_type);
   v8::Local<v8::Context> context =
@@ -377,7 +390,9 @@ void WorkerThread::Init() {
   v8::Context::Scope context_scope(context);
   DOMWrapperWorld* world = &data.MainWorld();
   script_state_ = std::make_unique<ScriptState>(context, world, nullptr);
-  if (info_.shared)
+  if (info_.service_worker)
+    scope_ = ServiceWorkerGlobalScope::Create(this, info_.script_url, info_.scope);
+  else if (info_.shared)
     scope_ = SharedWorkerGlobalScope::Create(this, info_.script_url, info_.name);
   else
     scope_ = DedicatedWorkerGlobalScope::Create(this, info_.script_url, info_.name);
@@ -390,6 +405,8 @@ void WorkerThread::Init() {
   data.AddRoot(scope_.get());
   InstallConsole(context);
   InstallIndexedDB(context, &WorkerIDBBackend);
+  InstallStreams(context);
+  InstallWorkerXMLHttpRequest(context);
   proxy_->SetIsolate(isolate);
   task_runner()->PostTask(FROM_HERE, base::BindOnce(&WorkerThread::StartScript,
                                                     base::Unretained(this)));
@@ -521,6 +538,13 @@ void WorkerThread::ReportUnhandledRejections() {
 void WorkerThread::StartScript() {
   if (proxy_->IsTerminated())
     return;
+  if (info_.service_worker) {
+    FetchResult given;
+    given.response.url = info_.script_url;
+    given.body = info_.source;
+    OnMainScriptLoaded(std::move(given));
+    return;
+  }
   if (info_.module) {
     RunModuleScript(info_.script_url);
     return;
@@ -550,8 +574,10 @@ void WorkerThread::OnMainScriptLoaded(FetchResult result) {
     observer_told_ = true;
     g_observer->WorkerScriptReadyForEvaluation(context);
   }
-  RunClassicScript(result.body, info_.script_url, false);
+  const bool ran = RunClassicScript(result.body, info_.script_url, false);
   isolate->PerformMicrotaskCheckpoint();
+  if (info_.service_worker)
+    proxy_->SendEvaluatedToPage(ran);
   RunQueued();
 }
 

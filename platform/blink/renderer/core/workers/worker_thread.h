@@ -43,6 +43,11 @@ struct WorkerStartInfo {
   // The page's: a worker runs in its owner's origin.
   url::Origin origin;
   bool secure_context = false;
+  // A service worker's version: its script comes with it (as the browser
+  // fetched it), and its scope from its registration.
+  bool service_worker = false;
+  std::string source;
+  GURL scope;
 };
 
 // The page's side of a worker, on the page's thread.
@@ -53,6 +58,8 @@ class WorkerObjectHost {
                                const std::string& filename, unsigned lineno,
                                unsigned colno) = 0;
   virtual void DidFailToLoad() = 0;
+  // A service worker's script ran (`ok`: without throwing).
+  virtual void DidEvaluateScript(bool ok) {}
   virtual void AddConsoleMessage(ConsoleLevel level, const std::string& message,
                                  int line, const std::string& source) = 0;
   // Loads for the worker through a page's loader; `reply` runs once.
@@ -132,6 +139,7 @@ class WorkerMessagingProxy
                                 int line, const std::string& source);
   // The main script could not be loaded: a plain error event at the page.
   void SendLoadFailureToPage();
+  void SendEvaluatedToPage(bool ok);
   // self.close(): the page's side ends the worker.
   void SendCloseToPage();
 

@@ -299,6 +299,13 @@ MojoResult DataPipeConsumerHandle::ReadData(void* elements,
                                : MOJO_RESULT_OUT_OF_RANGE;
   }
   const uint32_t wanted = std::min(readable, *num_bytes);
+  if (element == 1 && state.read_pending.empty() && !discard &&
+      !(flags & MOJO_READ_DATA_FLAG_PEEK)) {
+    // Straight into the caller's buffer: large bodies are not copied twice.
+    const ssize_t got = HANDLE_EINTR(read(value(), elements, wanted));
+    *num_bytes = got > 0 ? static_cast<uint32_t>(got) : 0;
+    return MOJO_RESULT_OK;
+  }
   FillPending(value(), state.read_pending, wanted);
   const uint32_t got =
       std::min(wanted, static_cast<uint32_t>(state.read_pending.size()));

@@ -20,6 +20,8 @@ namespace mojo {
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
+// One write of bytes the source holds: as much as a large pipe takes.
+constexpr uint64_t kInPlaceBytes = 1024 * 1024;
 
 // One thread, with a GLib loop, that waits for room in the pipes of every
 // stream that is stuck, and tells each stream's own sequence.
@@ -144,6 +146,23 @@ class DataPipeProducer::Stream : public base::RefCountedThreadSafe<Stream> {
           Finish(MOJO_RESULT_OK);
           return;
         }
+        const base::span<const char> in_place = source_->InPlace(offset_);
+        if (!in_place.empty()) {
+          uint32_t num_bytes = static_cast<uint32_t>(std::min<uint64_t>(
+              {in_place.size(), length - offset_, kInPlaceBytes}));
+          const MojoResult result = producer_->WriteData(
+              in_place.data(), &num_bytes, MOJO_WRITE_DATA_FLAG_NONE);
+          if (result == MOJO_RESULT_SHOULD_WAIT) {
+            WaitForRoom();
+            return;
+          }
+          if (result != MOJO_RESULT_OK) {
+            Finish(MOJO_RESULT_FAILED_PRECONDITION);
+            return;
+          }
+          offset_ += num_bytes;
+          continue;
+        }
         const size_t want = static_cast<size_t>(
             std::min<uint64_t>(kChunkBytes, length - offset_));
         pending_.resize(want);
@@ -167,15 +186,7 @@ class DataPipeProducer::Stream : public base::RefCountedThreadSafe<Stream> {
       const MojoResult result = producer_->WriteData(
           pending_.data() + written_, &num_bytes, MOJO_WRITE_DATA_FLAG_NONE);
       if (result == MOJO_RESULT_SHOULD_WAIT) {
-        scoped_refptr<Stream> self(this);
-        WatcherThread::Get().WaitForRoom(
-            this, producer_.get().value(),
-            base::BindOnce(
-                [](scoped_refptr<Stream> stream) {
-                  stream->runner_->PostTask(
-                      FROM_HERE, base::BindOnce(&Stream::Continue, stream));
-                },
-                self));
+        WaitForRoom();
         return;
       }
       if (result != MOJO_RESULT_OK) {
@@ -186,6 +197,18 @@ class DataPipeProducer::Stream : public base::RefCountedThreadSafe<Stream> {
       if (written_ == pending_.size())
         pending_.clear();
     }
+  }
+
+  void WaitForRoom() {
+    scoped_refptr<Stream> self(this);
+    WatcherThread::Get().WaitForRoom(
+        this, producer_.get().value(),
+        base::BindOnce(
+            [](scoped_refptr<Stream> stream) {
+              stream->runner_->PostTask(
+                  FROM_HERE, base::BindOnce(&Stream::Continue, stream));
+            },
+            self));
   }
 
   void Finish(MojoResult result) {

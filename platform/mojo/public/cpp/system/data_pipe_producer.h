@@ -35,6 +35,10 @@ class DataPipeProducer {
     // Up to `buffer.size()` bytes from `offset` (counted from the source's
     // start); fewer only at its end.
     virtual ReadResult Read(uint64_t offset, base::span<char> buffer) = 0;
+    // For a source that holds its bytes in memory: those from `offset` to
+    // its end, written into the pipe from where they are. Empty for the
+    // others, which are read through Read().
+    virtual base::span<const char> InPlace(uint64_t offset) { return {}; }
   };
 
   explicit DataPipeProducer(ScopedDataPipeProducerHandle producer);

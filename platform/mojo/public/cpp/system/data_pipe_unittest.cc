@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/test_support/test_util.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
+#include "mojo/public/cpp/system/data_pipe_producer.h"
 #include "mojo/public/cpp/system/simple_watcher.h"
 
 namespace mojo {
@@ -301,6 +304,111 @@ TEST(MojoDataPipeTest, DrainerMayBeDestroyedByItsClient) {
   base::RunLoop().RunUntilIdle();
   EXPECT_EQ(std::vector<std::string>{"only this"}, recorder.pieces);
   EXPECT_EQ(0, recorder.completions);
+}
+
+
+// Bytes held in memory; with `in_place` the producer writes them from where
+// they are, else it reads them out through Read().
+class MemorySource : public DataPipeProducer::DataSource {
+ public:
+  MemorySource(const std::string* bytes, bool in_place)
+      : bytes_(bytes), in_place_(in_place) {}
+  uint64_t GetLength() const override { return bytes_->size(); }
+  ReadResult Read(uint64_t offset, base::span<char> buffer) override {
+    ReadResult result;
+    if (offset < bytes_->size()) {
+      result.bytes_read =
+          std::min<size_t>(buffer.size(), bytes_->size() - offset);
+      memcpy(buffer.data(), bytes_->data() + offset, result.bytes_read);
+    }
+    return result;
+  }
+  base::span<const char> InPlace(uint64_t offset) override {
+    if (!in_place_ || offset >= bytes_->size())
+      return {};
+    return base::span<const char>(bytes_->data() + offset,
+                                  bytes_->size() - offset);
+  }
+
+ private:
+  const std::string* const bytes_;
+  const bool in_place_;
+};
+
+// Chunks far larger than the pipe, so that every write gets stuck and goes
+// on when the reader made room: the bytes arrive whole and in order, and
+// the pipe stays open between chunks.
+TEST(MojoDataPipeTest, ProducerStreamsChunksLargerThanThePipe) {
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "read out");
+    base::test::SingleThreadTaskEnvironment environment;
+    DataPipe pipe(64 * 1024);
+    std::vector<std::string> chunks;
+    for (int i = 0; i < 3; ++i) {
+      std::string chunk(700 * 1024 + i * 4099, '\0');
+      for (size_t j = 0; j < chunk.size(); ++j)
+        chunk[j] = static_cast<char>((j * 31 + i * 7) % 251);
+      chunks.push_back(std::move(chunk));
+    }
+    DrainRecorder recorder;
+    recorder.drainer = std::make_unique<DataPipeDrainer>(
+        &recorder, std::move(pipe.consumer_handle));
+    auto producer =
+        std::make_unique<DataPipeProducer>(std::move(pipe.producer_handle));
+    std::vector<MojoResult> results;
+    for (const std::string& chunk : chunks) {
+      base::RunLoop loop;
+      producer->WriteChunk(std::make_unique<MemorySource>(&chunk, in_place),
+                           base::BindOnce(
+                               [](std::vector<MojoResult>* results,
+                                  base::RunLoop* loop, MojoResult result) {
+                                 results->push_back(result);
+                                 loop->Quit();
+                               },
+                               &results, &loop));
+      ASSERT_TRUE(test::RunWithHangGuard(loop));
+    }
+    EXPECT_EQ(std::vector<MojoResult>(3, MOJO_RESULT_OK), results);
+    EXPECT_EQ(0, recorder.completions) << "the pipe closed between chunks";
+    producer.reset();
+    base::RunLoop loop;
+    recorder.loop = &loop;
+    ASSERT_TRUE(test::RunWithHangGuard(loop));
+    std::string all;
+    for (const std::string& piece : recorder.pieces)
+      all += piece;
+    EXPECT_TRUE(all == chunks[0] + chunks[1] + chunks[2])
+        << "got " << all.size() << " bytes";
+  }
+}
+
+// A reader that goes mid-way fails the write, whichever way the bytes go.
+TEST(MojoDataPipeTest, ProducerFailsWhenTheReaderGoes) {
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "read out");
+    base::test::SingleThreadTaskEnvironment environment;
+    DataPipe pipe(64 * 1024);
+    const std::string bytes(1024 * 1024, 'q');
+    DataPipeProducer producer(std::move(pipe.producer_handle));
+    MojoResult result = MOJO_RESULT_UNKNOWN;
+    base::RunLoop loop;
+    producer.Write(std::make_unique<MemorySource>(&bytes, in_place),
+                   base::BindOnce(
+                       [](MojoResult* out, base::RunLoop* loop, MojoResult r) {
+                         *out = r;
+                         loop->Quit();
+                       },
+                       &result, &loop));
+    // The pipe is full by now; the reader takes a little, then goes.
+    char buffer[1000];
+    uint32_t size = sizeof(buffer);
+    ASSERT_EQ(MOJO_RESULT_OK, pipe.consumer_handle->ReadData(
+                                  buffer, &size, MOJO_READ_DATA_FLAG_NONE));
+    EXPECT_EQ(std::string(size, 'q'), std::string(buffer, size));
+    pipe.consumer_handle.reset();
+    ASSERT_TRUE(test::RunWithHangGuard(loop));
+    EXPECT_EQ(MOJO_RESULT_FAILED_PRECONDITION, result);
+  }
 }
 
 }  // namespace

@@ -20,7 +20,10 @@
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/url_resolver.h"
+#include "blink/renderer/core/service_worker/service_worker_global_scope.h"
 #include "blink/renderer/core/storage/cache_storage.h"
+#include "blink/renderer/core/workers/worker_thread.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 
 namespace blink {
@@ -28,6 +31,10 @@ namespace blink {
 namespace {
 
 CacheStorageClient* ClientOf(LocalDOMWindow* window) {
+  // A service worker's caches are its window's, through its thread.
+  if (!window)
+    if (ServiceWorkerGlobalScope* scope = ServiceWorkerGlobalScope::Current())
+      return scope->cache_client();
   LocalFrame* frame = window ? window->frame() : nullptr;
   return frame && frame->client() ? frame->client()->GetCacheStorageClient()
                                   : nullptr;
@@ -52,12 +59,14 @@ std::optional<std::string> RequestURL(v8::Isolate* isolate,
   } else {
     v8::Local<v8::String> text;
     Document* document = window ? window->document() : nullptr;
-    if (!document ||
+    WorkerThread* worker = window ? nullptr : WorkerThread::Current();
+    if ((!document && !worker) ||
         !value->ToString(isolate->GetCurrentContext()).ToLocal(&text)) {
       *error = "Invalid request.";
       return std::nullopt;
     }
-    url = document->CompleteURL(bindings::ToStdString(isolate, text));
+    url = document ? document->CompleteURL(bindings::ToStdString(isolate, text))
+                   : ResolveURL(worker->BaseURL(), bindings::ToStdString(isolate, text));
   }
   if (!url.is_valid() || !(url.SchemeIs("http") || url.SchemeIs("https") ||
                            url.SchemeIs("file"))) {
@@ -323,7 +332,7 @@ void CacheStorage_open_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   WithClient<CacheStorage>(info, [&](CacheStorageClient* client, LocalDOMWindow* window,
                                      std::unique_ptr<PendingPromise> pending) {
     std::string name = info.Length() ? bindings::ToStdString(info.GetIsolate(), info[0]) : "undefined";
-    scoped_refptr<Cache> cache(new Cache(*window, name));
+    scoped_refptr<Cache> cache(new Cache(window, name));
     client->Open(name, base::BindOnce(
                            [](std::unique_ptr<PendingPromise> pending,
                               scoped_refptr<Cache> cache) {

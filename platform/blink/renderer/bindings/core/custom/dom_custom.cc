@@ -246,10 +246,20 @@ void Element_scrollIntoView_Method(
     return bindings::ThrowIllegalInvocation(isolate);
   ScrollAlignment block = ScrollAlignment::kStart;
   ScrollAlignment inline_axis = ScrollAlignment::kNearest;
+  std::string behavior = "auto";
   v8::Local<v8::Value> arg =
       info.Length() > 0 ? info[0] : v8::Undefined(isolate).As<v8::Value>();
   if (arg->IsObject()) {
     ArgContext ac{isolate, &ctx, 1};
+    ArgContext behavior_ac = ac;
+    behavior_ac.dictionary = "ScrollIntoViewOptions";
+    behavior_ac.member = "behavior";
+    v8::Local<v8::Value> behavior_value;
+    if (!bindings::DictionaryGet(behavior_ac, arg, "behavior", &behavior_value) ||
+        (!behavior_value->IsUndefined() &&
+         !bindings::ToEnum(behavior_ac, behavior_value, {"auto", "instant", "smooth"},
+                           "ScrollBehavior", &behavior)))
+      return;
     if (!ReadAlignment(ac, arg, "block", ScrollAlignment::kStart, &block) ||
         !ReadAlignment(ac, arg, "inline", ScrollAlignment::kNearest,
                        &inline_axis))
@@ -257,7 +267,7 @@ void Element_scrollIntoView_Method(
   } else if (!arg->IsUndefined() && !arg->BooleanValue(isolate)) {
     block = ScrollAlignment::kEnd;
   }
-  impl->ScrollIntoView(block, inline_axis);
+  impl->ScrollIntoView(block, inline_axis, behavior);
 }
 
 void DOMException_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {

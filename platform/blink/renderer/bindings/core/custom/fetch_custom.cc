@@ -25,6 +25,7 @@
 #include "blink/renderer/core/frame/url_resolver.h"
 #include "blink/renderer/core/loader/frame_loader.h"
 #include "blink/renderer/core/script/run_in_context.h"
+#include "blink/renderer/core/streams/streams_bindings.h"
 #include "blink/renderer/core/url/dom_url.h"
 #include "blink/renderer/core/xmlhttprequest/xml_http_request.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
@@ -433,7 +434,8 @@ void BodyStream(const v8::FunctionCallbackInfo<v8::Value>& info) {
     made = ReadableStream::Create(scoped_refptr<ScriptWrappable>(impl), impl);
     stream = made.get();
   }
-  info.GetReturnValue().Set(bindings::ToV8(isolate, stream));
+  info.GetReturnValue().Set(
+      WrapBodyStream(info.Holder()->GetCreationContextChecked(), bindings::ToV8(isolate, stream)));
 }
 
 constexpr char kHeadersName[] = "Headers";

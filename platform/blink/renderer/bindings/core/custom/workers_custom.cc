@@ -1,6 +1,7 @@
 // The hand-written parts of the Worker object and of a dedicated worker's
 // global scope.
 #include <chrono>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -159,11 +160,13 @@ bool SameOrigin(const WorkerThread& thread, const GURL& url) {
 // (`own` names its scope's interface).
 void InstallWorkerGlobals(v8::Isolate* isolate,
                           v8::Local<v8::FunctionTemplate> templ,
-                          const char* own) {
+                          const char* own,
+                          std::initializer_list<const char*> more = {}) {
   v8::Local<v8::ObjectTemplate> global = templ->InstanceTemplate();
   std::vector<const char*> names(std::begin(kWorkerInterfaces),
                                  std::end(kWorkerInterfaces));
   names.push_back(own);
+  names.insert(names.end(), more.begin(), more.end());
   for (const char* name : names) {
     for (int i = 0; i < kWrapperTypeInfoCount; ++i) {
       const WrapperTypeInfo* type = kAllWrapperTypeInfos[i];
@@ -309,6 +312,13 @@ void DedicatedWorkerGlobalScope_Install(v8::Isolate* isolate,
 void SharedWorkerGlobalScope_Install(v8::Isolate* isolate,
                                      v8::Local<v8::FunctionTemplate> templ) {
   InstallWorkerGlobals(isolate, templ, "SharedWorkerGlobalScope");
+}
+
+void ServiceWorkerGlobalScope_Install(v8::Isolate* isolate,
+                                      v8::Local<v8::FunctionTemplate> templ) {
+  InstallWorkerGlobals(isolate, templ, "ServiceWorkerGlobalScope",
+                       {"Cache", "CacheStorage", "Client", "Clients", "ExtendableEvent",
+                        "FetchEvent", "ServiceWorkerRegistrationInfo"});
 }
 
 void SharedWorker_Constructor(const v8::FunctionCallbackInfo<v8::Value>& info) {
