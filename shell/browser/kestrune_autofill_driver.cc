@@ -1,5 +1,6 @@
 #include "shell/browser/kestrune_autofill_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "content/public/browser/web_contents.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/native_window.h"
+#include "ui/views/view.h"
 
 namespace kestrune {
 
@@ -33,27 +35,39 @@ void KestruneAutofillDriver::BindPendingReceiver(
 void KestruneAutofillDriver::ShowAutofillPopup(
     const gfx::RectF& bounds, const std::vector<std::u16string>& values,
     const std::vector<std::u16string>& labels) {
-  // Sizes no field has are a renderer's lie.
-  if (!(bounds.width() >= 0) || !(bounds.height() >= 0) ||
-      !std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) ||
+  // A renderer sends at most 512 rows of at most 1024 code units each;
+  // more would have the browser measure text without end, so it is a
+  // renderer's lie. So are coordinates that are no numbers.
+  auto too_long = [](const std::u16string& text) {
+    return text.size() > kMaxSuggestionTextLength;
+  };
+  if (!std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) ||
       !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()) ||
-      values.size() > 512 || labels.size() > 512) {
+      values.size() > kMaxSuggestionCount || labels.size() > kMaxSuggestionCount ||
+      std::any_of(values.begin(), values.end(), too_long) ||
+      std::any_of(labels.begin(), labels.end(), too_long)) {
     mojo::ReportBadMessage("autofill popup bounds or lists out of range");
     return;
   }
   content::WebContents* contents = content::WebContents::FromRenderFrameHost(frame_);
   api::WebContents* wrapper = contents ? api::WebContents::From(contents) : nullptr;
   NativeWindow* window = wrapper ? wrapper->owner_window() : nullptr;
-  if (!window || window->IsClosed()) return;
-  auto clamp = [](float v) {
-    return static_cast<int>(std::clamp(v, -1e6f, 1e6f));
-  };
-  const int x = clamp(std::floor(bounds.x()));
-  const int y = clamp(std::floor(bounds.y()));
-  const gfx::Rect element(x, y, clamp(std::ceil(bounds.x() + bounds.width())) - x,
-                          clamp(std::ceil(bounds.y() + bounds.height())) - y);
-  popup_.Show(frame_, window->GetNativeWindow(), window->GetContentBounds(), element,
-              values, labels);
+  if (!window || window->IsClosed() || !window->content_view()) return;
+  views::View* parent = window->content_view();
+  OsrRenderWidgetHostView* offscreen =
+      wrapper->IsOffScreen() ? wrapper->offscreen_view() : nullptr;
+  gfx::RectF rect = bounds;
+  // The field is in the page's coordinates; the page may lie anywhere in
+  // the window (a browser view, below a menu bar).
+  views::View* page = contents->GetPageView();
+  if (!offscreen && page && page->GetWidget() == parent->GetWidget() &&
+      page != parent) {
+    gfx::Point origin;
+    views::View::ConvertPointToTarget(page, parent, &origin);
+    rect.Offset(static_cast<float>(origin.x()), static_cast<float>(origin.y()));
+  }
+  popup_.CreateView(frame_, offscreen, parent, rect);
+  popup_.SetItems(values, labels);
 }
 
 void KestruneAutofillDriver::HideAutofillPopup() {
@@ -105,18 +119,9 @@ void KestruneAutofillDriverFactory::CloseAllPopups() {
 }
 
 bool KestruneAutofillDriverFactory::HandleKeyPress(int windows_key_code) {
-  static constexpr std::pair<int, guint> kKeys[] = {
-      {0x09, GDK_KEY_Tab},     {0x0D, GDK_KEY_Return},    {0x1B, GDK_KEY_Escape},
-      {0x21, GDK_KEY_Page_Up}, {0x22, GDK_KEY_Page_Down}, {0x26, GDK_KEY_Up},
-      {0x28, GDK_KEY_Down},
-  };
-  guint key_value = 0;
-  for (const auto& [code, value] : kKeys) {
-    if (code == windows_key_code) key_value = value;
-  }
-  if (!key_value) return false;
   for (auto& [frame, driver] : drivers_) {
-    if (driver->popup().shown()) return driver->popup().OnKeyPress(key_value);
+    if (driver->popup().shown())
+      return driver->popup().OnKeyPress(static_cast<ui::KeyboardCode>(windows_key_code));
   }
   return false;
 }

@@ -21,6 +21,10 @@ namespace kestrune {
 // One frame's suggestion popup requests.
 class KestruneAutofillDriver : public mojom::KestruneAutofillDriver {
  public:
+  // The most a renderer sends: rows, and code units in a value or label.
+  static constexpr size_t kMaxSuggestionCount = 512;
+  static constexpr size_t kMaxSuggestionTextLength = 1024;
+
   explicit KestruneAutofillDriver(content::RenderFrameHost* frame);
   ~KestruneAutofillDriver() override;
 

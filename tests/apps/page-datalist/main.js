@@ -1,105 +1,159 @@
 'use strict';
 
-// A text field's datalist as the suggestion popup under it: typing shows
-// the options holding what is typed, Down and Return take one, Escape
-// closes the list, a click on the focused field shows them all, script
-// changes show nothing. Read from the screen (the popup is a window of
-// its own) on a display of its own.
+// A text field's datalist as the suggestion popup under it, read from the
+// screen (the popup is a window of its own) on a display of its own:
+// typing shows the options holding what is typed, the keys and the mouse
+// pick one (the field gets it with input and change events), Escape,
+// scrolling, moving the window and navigating close the list, script
+// changes show nothing.
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
 const { BrowserWindow } = require('kestrune');
 const { runWhenReady, waitFor, withTimeout } = require('../support/gui');
+const { screenPixels } = require('../support/pixels');
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String)).toString();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The screen's pixels (xwd of the root window).
-function screen() {
-  const xwd = execFileSync('xwd', ['-silent', '-root'], { maxBuffer: 64 << 20 });
-  const field = (i) => xwd.readUInt32BE(i * 4);
-  const [headerSize, , , , width, height] = [0, 1, 2, 3, 4, 5].map(field);
-  const lineBytes = field(12);
-  const data = headerSize + field(19) * 12;
-  return {
-    width, height,
-    rgb(x, y) {
-      const at = data + y * lineBytes + x * 4;
-      return [xwd[at + 2], xwd[at + 1], xwd[at]];
-    },
-  };
-}
+const distance = (a, b) => a.reduce((sum, channel, i) => sum + Math.abs(channel - b[i]), 0);
+const WHITE = [255, 255, 255];
 
-// Dark (text) pixels in the band of `rows` rows of 24 px under the field,
-// per row.
-function rowInk(shot, field, rows) {
-  const ink = [];
+// What the screen shows in the band of `rows` rows of 24 px under the
+// field (the popup's top border is the line above the first one): per
+// row, its background (read in the 8 px left of the text) and how many
+// pixels of the left and the right half stand out from it (text). A row's
+// first line is left out: under the last row it is the popup's border.
+function rowsUnder(shot, field, rows) {
+  const result = [];
   for (let row = 0; row < rows; row++) {
-    let count = 0;
-    for (let y = field.bottom + 1 + row * 24; y < field.bottom + 1 + (row + 1) * 24; y++) {
-      for (let x = field.left; x < field.left + 150; x++) {
-        const [r, g, b] = shot.rgb(x, y);
-        if (r < 90 && g < 90 && b < 90) count++;
+    const top = field.bottom + 1 + row * 24;
+    const background = shot.rgb(field.left + 4, top + 12);
+    const ink = [0, 0];
+    for (let y = top + 1; y < top + 24; y++) {
+      for (let x = field.left + 9; x < field.right - 2; x++) {
+        if (distance(shot.rgb(x, y), background) > 200)
+          ink[x < (field.left + field.right) / 2 ? 0 : 1]++;
       }
     }
-    ink.push(count);
+    result.push({ background, ink });
   }
-  return ink;
+  return result;
 }
+
+// Rows showing text, and nothing (the page's white) after them.
+const showsRows = (rows, count) => rows.every((row, i) => (i < count
+  ? row.ink[0] > 10 : row.ink[0] + row.ink[1] === 0 && distance(row.background, WHITE) === 0));
 
 runWhenReady(async () => {
   const win = new BrowserWindow({ x: 100, y: 100, width: 500, height: 400, show: true,
     autoHideMenuBar: true });
   const contents = win.webContents;
   const js = (code) => contents.executeJavaScript(code);
-  try {
-    await withTimeout(contents.loadURL(`data:text/html,<!doctype html><title>datalist</title>
-      <style>body{margin:0;background:white}input{position:absolute;left:40px;top:40px;
-      width:200px;height:24px;font:16px sans-serif}</style>
+  const page = `data:text/html,<!doctype html><title>datalist</title>
+      <style>body{margin:0;background:white;height:3000px}input{position:absolute;left:40px;
+      top:40px;width:200px;height:24px;font:16px sans-serif}</style>
       <input id="f" list="fruits"><datalist id="fruits"><option value="Apple">
       <option value="Apricot"><option value="Banana" label="yellow"><option value="Cherry">
       <option value="Apple pie" disabled></datalist>
-      <script>window.changes = []; document.getElementById('f').addEventListener('change',
-        (e) => changes.push(e.target.value));</script>`), 'the page');
+      <script>window.events = []; const f = document.getElementById('f');
+        for (const type of ['input', 'change']) f.addEventListener(type,
+          (e) => events.push(type + ':' + e.target.value));</script>`;
+  try {
+    await withTimeout(contents.loadURL(page), 'the page');
     await sleep(300);
     const content = win.getContentBounds();
     const rect = await js(`(() => { const r = document.getElementById('f').getBoundingClientRect();
       return [r.left, r.top, r.right, r.bottom]; })()`);
     const field = { left: Math.round(content.x + rect[0]), top: Math.round(content.y + rect[1]),
-      bottom: Math.round(content.y + rect[3]) };
-    const inkNow = (rows) => rowInk(screen(), field, rows);
+      right: Math.round(content.x + rect[2]), bottom: Math.round(content.y + rect[3]) };
+    const rowsNow = (count, name = 'datalist') => rowsUnder(screenPixels(name, field.left,
+      field.bottom, field.right - field.left, 24 * count + 2), field, count);
     const click = () => xdotool('mousemove', field.left + 20, field.top + 10, 'click', 1);
+    const value = () => js('document.getElementById("f").value');
+    const waitRows = (count, what) => waitFor(() => showsRows(rowsNow(count + 1), count), what);
 
     // The first click focuses the field: no list yet.
     click();
     await waitFor(async () => (await js('document.activeElement.id')) === 'f', 'the focus');
     await sleep(300);
-    assert.deepStrictEqual(inkNow(2), [0, 0], 'no list on the first focus');
+    assert.ok(showsRows(rowsNow(2), 0), 'no list on the first focus');
 
     // Typing "ap": Apple and Apricot, nothing in a third row.
     xdotool('type', '--delay', 50, 'ap');
-    await waitFor(() => { const ink = inkNow(3); return ink[0] > 20 && ink[1] > 20 && ink[2] === 0; },
-      'the two matching suggestions');
+    await waitRows(2, 'the two matching suggestions');
+    rowsNow(3, 'datalist-typed');
 
-    // Down twice and Return take the second one; the list goes.
-    xdotool('key', 'Down', 'Down', 'Return');
-    await waitFor(async () => (await js('document.getElementById("f").value')) === 'Apricot',
-      'the chosen suggestion');
-    assert.deepStrictEqual(await js('changes'), ['Apricot']);
-    await waitFor(() => inkNow(2).every((n) => n === 0), 'the list closed');
+    // Down highlights the first row, Down again the second; Return takes
+    // it (input and change follow) and the list goes.
+    xdotool('key', 'Down');
+    await waitFor(() => { const [first, second] = rowsNow(2);
+      return distance(first.background, second.background) > 30 && first.ink[0] > 10; },
+    'the first row highlighted');
+    const highlight = rowsNow(1)[0].background;
+    xdotool('key', 'Down');
+    await waitFor(() => { const [first, second] = rowsNow(2);
+      return distance(second.background, highlight) === 0 &&
+        distance(first.background, highlight) > 30; }, 'the second row highlighted');
+    xdotool('key', 'Return');
+    await waitFor(async () => (await value()) === 'Apricot', 'the chosen suggestion');
+    assert.deepStrictEqual((await js('events')).slice(-2), ['input:Apricot', 'change:Apricot']);
+    await waitRows(0, 'the list closed');
 
     // A value set by script shows nothing; a click on the focused field
-    // shows every option matching its value (all of them when empty).
-    await js(`document.getElementById('f').value = ''; 0`);
+    // shows every option matching its value (all but the disabled one for
+    // an empty field), the label at the right.
+    await js(`document.getElementById('f').value = ''; events.length = 0; 0`);
     await sleep(300);
-    assert.deepStrictEqual(inkNow(2), [0, 0], 'nothing for a script');
+    assert.ok(showsRows(rowsNow(2), 0), 'nothing for a script');
     click();
-    await waitFor(() => { const ink = inkNow(5); return ink.slice(0, 4).every((n) => n > 20) &&
-      ink[4] === 0; }, 'the whole list (the disabled option left out)');
+    await waitRows(4, 'the whole list');
+    const rows = rowsNow(4, 'datalist-all');
+    assert.deepStrictEqual(rows.map((row) => row.ink[1] > 10), [false, false, true, false],
+      'only Banana has a label (at the right)');
 
-    // Escape closes it and the field keeps its value.
+    // Up from no selection goes to the last row; Escape closes the list
+    // and the field keeps its value.
+    xdotool('key', 'Up');
+    await waitFor(() => { const all = rowsNow(4);
+      return distance(all[3].background, highlight) === 0; }, 'the last row highlighted');
     xdotool('key', 'Escape');
-    await waitFor(() => inkNow(4).every((n) => n === 0), 'the list closed by Escape');
-    assert.strictEqual(await js('document.getElementById("f").value'), '');
+    await waitRows(0, 'the list closed by Escape');
+    assert.strictEqual(await value(), '');
+    assert.deepStrictEqual(await js('events'), []);
+
+    // The mouse: the row under the pointer is highlighted, a click takes
+    // it.
+    click();
+    await waitRows(4, 'the list again');
+    xdotool('mousemove', field.left + 30, field.bottom + 1 + 24 * 3 + 12);
+    await waitFor(() => distance(rowsNow(4)[3].background, highlight) === 0,
+      'the row under the pointer highlighted');
+    xdotool('click', 1);
+    await waitFor(async () => (await value()) === 'Cherry', 'the clicked suggestion');
+    await waitRows(0, 'the list closed by the click');
+    assert.deepStrictEqual(await js('events'), ['input:Cherry', 'change:Cherry']);
+
+    // Scrolling the page, navigating and moving the window close the list.
+    const closers = [
+      ['a scroll', async () => { await js('window.scrollTo(0, 1); 0'); }],
+      ['a navigation', async () => { await contents.loadURL(page); }],
+      ['a move of the window', async () => {
+        const [x, y] = win.getPosition();
+        win.setPosition(x + 40, y + 30);
+        // The field moves with the window; the list is looked for there.
+        await waitFor(() => win.getContentBounds().x === content.x + 40, 'the move');
+        Object.assign(field, { left: field.left + 40, right: field.right + 40,
+          top: field.top + 30, bottom: field.bottom + 30 });
+      }],
+    ];
+    for (const [what, close] of closers) {
+      await js(`window.scrollTo(0, 0); document.getElementById('f').value = '';
+        document.getElementById('f').focus(); 0`);
+      click();
+      await waitRows(4, `the list before ${what}`);
+      await close();
+      await waitRows(0, `the list closed by ${what}`);
+    }
   } finally {
     win.destroy();
   }
