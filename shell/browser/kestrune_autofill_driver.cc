@@ -66,7 +66,7 @@ void KestruneAutofillDriver::ShowAutofillPopup(
     views::View::ConvertPointToTarget(page, parent, &origin);
     rect.Offset(static_cast<float>(origin.x()), static_cast<float>(origin.y()));
   }
-  popup_.CreateView(frame_, offscreen, parent, rect);
+  popup_.CreateView(frame_->GetGlobalId(), offscreen, parent, rect);
   popup_.SetItems(values, labels);
 }
 

@@ -31,12 +31,12 @@ AutofillPopup::~AutofillPopup() {
   Hide();
 }
 
-void AutofillPopup::CreateView(content::RenderFrameHost* frame,
+void AutofillPopup::CreateView(content::GlobalRenderFrameHostId frame,
                                OsrRenderWidgetHostView* offscreen_view,
                                views::View* parent,
                                const gfx::RectF& bounds) {
   Hide();
-  frame_id_ = frame->GetGlobalId();
+  frame_id_ = frame;
   element_bounds_ = gfx::ToEnclosingRect(bounds);
   gfx::Point origin(element_bounds_.x(), element_bounds_.bottom());
   views::View::ConvertPointToScreen(parent, &origin);

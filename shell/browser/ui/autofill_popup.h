@@ -13,10 +13,6 @@
 #include "ui/gfx/sk_color.h"
 #include "ui/views/view_observer.h"
 
-namespace content {
-class RenderFrameHost;
-}
-
 namespace views {
 class View;
 }
@@ -44,7 +40,7 @@ class AutofillPopup : public views::ViewObserver {
   // Shows the popup for the field at `bounds` (`parent`'s coordinates).
   // `offscreen_view`, for pages drawn offscreen, takes the popup into the
   // page's frames.
-  void CreateView(content::RenderFrameHost* frame,
+  void CreateView(content::GlobalRenderFrameHostId frame,
                   OsrRenderWidgetHostView* offscreen_view,
                   views::View* parent,
                   const gfx::RectF& bounds);

@@ -270,6 +270,11 @@ bool AutofillPopupView::AcceptSelectedLine() {
   return true;
 }
 
+bool AutofillPopupView::InPopup(const gfx::Point& point) const {
+  // The popup's own size: the window may not have been given it yet.
+  return popup_ && gfx::Rect(popup_->popup_bounds().size()).Contains(point);
+}
+
 void AutofillPopupView::AcceptLineAt(const gfx::Point& point) {
   if (!popup_)
     return;
@@ -280,7 +285,7 @@ void AutofillPopupView::AcceptLineAt(const gfx::Point& point) {
 void AutofillPopupView::SelectLineAt(const gfx::Point& point) {
   if (!popup_)
     return;
-  if (GetLocalBounds().Contains(point))
+  if (InPopup(point))
     SelectLine(popup_->LineFromY(point.y()));
   else
     ClearSelectedLine();
@@ -335,7 +340,7 @@ void AutofillPopupView::OnMouseReleased(const ui::MouseEvent& event) {
   const bool only_left =
       event.changed_button_flags() == ui::EF_LEFT_MOUSE_BUTTON &&
       (event.flags() & kMouseButtons & ~ui::EF_LEFT_MOUSE_BUTTON) == 0;
-  if (only_left && GetLocalBounds().Contains(event.location()))
+  if (only_left && popup_ && InPopup(event.location()))
     AcceptLineAt(event.location());
 }
 

@@ -94,6 +94,7 @@ class AutofillPopupView : public views::View,
   bool AcceptSelectedLine();
   void AcceptLineAt(const gfx::Point& point);
   void SelectLineAt(const gfx::Point& point);
+  bool InPopup(const gfx::Point& point) const;
   void StopObservingParent();
   void HidePopup();
 
