@@ -76,8 +76,10 @@ void DataListAutofillAgent::TextFieldDidEndEditing(const blink::WebFormControlEl
 
 void DataListAutofillAgent::TextFieldDidChange(
     const blink::WebFormControlElement& control) {
-  // Only the user's own edits reach here; several in one task are looked
-  // at once, after it.
+  // Only what the user types or pastes: a script's edits (an undo it runs)
+  // show nothing. Several in one task are looked at once, after it.
+  if (!render_frame() || !render_frame()->GetWebFrame()->HasTransientUserActivation())
+    return;
   weak_factory_.InvalidateWeakPtrs();
   base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
       FROM_HERE, base::BindOnce(&DataListAutofillAgent::EvaluateChangedField,

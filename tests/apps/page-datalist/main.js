@@ -133,6 +133,41 @@ runWhenReady(async () => {
     await waitRows(0, 'the list closed by the click');
     assert.deepStrictEqual(await js('events'), ['input:Cherry', 'change:Cherry']);
 
+    // When typing shows, keeps or closes the list: [what, value set first,
+    // rows after a click on the focused field, [key, rows after it]...]
+    // (the empty field shows all five options then).
+    await js(`document.getElementById('fruits').append(Object.assign(
+      document.createElement('option'), { value: 'q'.repeat(1030) })); 0`);
+    const typing = [
+      ['typing with the caret away from the end', 'Ap', 2, [['Left', 2], ['p', 0]]],
+      ['deleting the last character, then Down', 'A', 3, [['BackSpace', 0], ['Down', 5]]],
+      ['values of 1024 and 1025 code units', 'q'.repeat(1023), 1,
+        [['End', 1], ['q', 1], ['q', 0]]],
+    ];
+    for (const [what, start, before, steps] of typing) {
+      await js(`document.getElementById('f').value = ${JSON.stringify(start)};
+        document.getElementById('f').focus(); 0`);
+      click();
+      await waitRows(before, `the list before ${what}`);
+      for (const [key, rows] of steps) {
+        xdotool('key', key);
+        await sleep(100);
+        await waitRows(rows, `${rows} rows after ${key} (${what})`);
+      }
+      xdotool('key', 'Escape');
+      await waitRows(0, `the list closed after ${what}`);
+    }
+    await js(`document.getElementById('fruits').lastElementChild.remove(); 0`);
+    // A read-only field never shows the list.
+    await js(`document.getElementById('f').value = ''; document.getElementById('f').readOnly = true;
+      document.getElementById('f').focus(); 0`);
+    click();
+    await sleep(300);
+    xdotool('key', 'Down');
+    await sleep(300);
+    assert.ok(showsRows(rowsNow(2), 0), 'a list for a read-only field');
+    await js(`document.getElementById('f').readOnly = false; 0`);
+
     // Scrolling the page, navigating and moving the window close the list.
     const closers = [
       ['a scroll', async () => { await js('window.scrollTo(0, 1); 0'); }],

@@ -91,6 +91,8 @@ class WebLocalFrame {
   void SetAutofillClient(WebAutofillClient* client);
   // The focused element when it is a form control; null otherwise.
   WebFormControlElement FocusedFormControl() const;
+  // The user acted on the page a moment ago (a key or a click).
+  bool HasTransientUserActivation() const;
   bool SelectMisspelledWord();
   // The frame a link targeting `name` reaches from here ("_self",
   // "_parent", "_top", or a named frame of the page); null for none.

@@ -46,4 +46,8 @@ WebFormControlElement WebLocalFrame::FocusedFormControl() const {
   return WebFormControlElement(static_cast<HTMLFormControlElement*>(focused));
 }
 
+bool WebLocalFrame::HasTransientUserActivation() const {
+  return frame_->HasTransientUserActivation();
+}
+
 }  // namespace blink

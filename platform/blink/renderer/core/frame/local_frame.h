@@ -201,6 +201,8 @@ class LocalFrame : public DocumentClient {
   // The user pressed a key or a mouse button on the page: for a short
   // while the page may do what needs the user's asking (a file chooser).
   void NotifyUserActivation();
+  // Whether the user acted on the page a moment ago (without using it up).
+  bool HasTransientUserActivation() const;
 
  private:
   void InstallDocument(scoped_refptr<Document> document);

@@ -44,6 +44,11 @@ void LocalFrame::NotifyUserActivation() {
   }
 }
 
+bool LocalFrame::HasTransientUserActivation() const {
+  return !last_user_activation_.is_null() &&
+         base::TimeTicks::Now() - last_user_activation_ <= kUserActivationLifetime;
+}
+
 bool LocalFrame::ConsumeUserActivation() {
   if (last_user_activation_.is_null() ||
       base::TimeTicks::Now() - last_user_activation_ > kUserActivationLifetime)
