@@ -8,7 +8,7 @@
 // changes show nothing.
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
-const { BrowserWindow } = require('kestrune');
+const { BrowserView, BrowserWindow } = require('kestrune');
 const { runWhenReady, waitFor, withTimeout } = require('../support/gui');
 const { screenPixels } = require('../support/pixels');
 
@@ -168,9 +168,12 @@ runWhenReady(async () => {
     assert.ok(showsRows(rowsNow(2), 0), 'a list for a read-only field');
     await js(`document.getElementById('f').readOnly = false; 0`);
 
-    // Scrolling the page, navigating and moving the window close the list.
+    // Scrolling the page, a click elsewhere in it, navigating and moving
+    // the window close the list.
     const closers = [
       ['a scroll', async () => { await js('window.scrollTo(0, 1); 0'); }],
+      ['a click elsewhere', async () => { xdotool('mousemove', field.left + 20,
+        field.bottom + 150, 'click', 1); }],
       ['a navigation', async () => { await contents.loadURL(page); }],
       ['a move of the window', async () => {
         const [x, y] = win.getPosition();
@@ -189,6 +192,25 @@ runWhenReady(async () => {
       await close();
       await waitRows(0, `the list closed by ${what}`);
     }
+
+    // A page in a browser view: the list goes under its field, wherever the
+    // view lies in the window.
+    const view = new BrowserView();
+    win.setBrowserView(view);
+    view.setBounds({ x: 60, y: 50, width: 300, height: 250 });
+    await withTimeout(view.webContents.loadURL(page), 'the page in the view');
+    await view.webContents.executeJavaScript(`document.getElementById('f').focus(); 0`);
+    const moved = win.getContentBounds();
+    const inView = await view.webContents.executeJavaScript(`(() => {
+      const r = document.getElementById('f').getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom]; })()`);
+    Object.assign(field, { left: Math.round(moved.x + 60 + inView[0]),
+      top: Math.round(moved.y + 50 + inView[1]), right: Math.round(moved.x + 60 + inView[2]),
+      bottom: Math.round(moved.y + 50 + inView[3]) });
+    click();
+    await waitRows(4, 'the list under the field of the view');
+    xdotool('key', 'Escape');
+    await waitRows(0, 'the list of the view closed');
   } finally {
     win.destroy();
   }
