@@ -1,26 +1,24 @@
 'use strict';
 
 // An offscreen page's datalist suggestions are in its frames, under the
-// field: the rows painted there, and a click on one fills the field.
+// field: the rows painted there, and a click on one fills the field. A
+// datalist longer than any list the renderer sends (600 options, labels
+// of 2000 characters) is cut to it, not refused.
 const assert = require('node:assert');
 const { BrowserWindow } = require('kestrune');
 const { withTimeout, runWhenReady } = require('../support/gui');
 
-// [r, g, b] of a native image's pixel (its bitmap is B, G, R, A).
-function rgbAt(image, x, y) {
+// Pixels of the band of row `row` under a field whose bottom is `bottom`
+// that are dark (text), in x from `left` to `right`, in a native image
+// (its bitmap is B, G, R, A).
+function inkOfRow(image, left, right, bottom, row) {
   const { width } = image.getSize();
   const bitmap = image.toBitmap();
-  const i = (y * width + x) * 4;
-  return [bitmap[i + 2], bitmap[i + 1], bitmap[i]];
-}
-
-// Pixels of the band of row `row` under a field whose bottom is `bottom`
-// that are dark (text), in x from `left` to `right`.
-function inkOfRow(image, left, right, bottom, row) {
   let ink = 0;
   for (let y = bottom + 2 + row * 24; y < bottom + (row + 1) * 24; y++) {
     for (let x = left + 9; x < right - 2; x++) {
-      if (rgbAt(image, x, y).every((channel) => channel < 110)) ink++;
+      const i = (y * width + x) * 4;
+      if (bitmap[i] < 110 && bitmap[i + 1] < 110 && bitmap[i + 2] < 110) ink++;
     }
   }
   return ink;
@@ -75,6 +73,23 @@ runWhenReady(async () => {
     await closed;
     assert.strictEqual(await contents.executeJavaScript('document.getElementById("f").value'),
       'Apricot');
+
+    let ended = false;
+    contents.once('render-process-gone', () => { ended = true; });
+    await contents.executeJavaScript(`(() => {
+      const list = document.getElementById('l');
+      list.replaceChildren();
+      for (let i = 0; i < 600; i++) {
+        list.append(Object.assign(document.createElement('option'),
+          { value: 'Item ' + i, label: 'x'.repeat(2000) }));
+      }
+      const f = document.getElementById('f'); f.value = ''; f.blur(); f.focus(); })()`);
+    const long = paintWhere(contents, (image) => rows(image).every((n) => n > 10),
+      'a frame with the long list');
+    click(left + 20, bottom - 10);
+    await long;
+    assert.strictEqual(await contents.executeJavaScript('1 + 1'), 2);
+    assert.strictEqual(ended, false, 'the renderer ended for a long datalist');
   } finally {
     win.destroy();
   }
