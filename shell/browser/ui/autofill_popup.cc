@@ -45,6 +45,10 @@ void AutofillPopup::CreateView(content::GlobalRenderFrameHostId frame,
   parent_view_->AddObserver(this);
   view_ = new AutofillPopupView(this, parent->GetWidget(), offscreen_view);
   view_->Show();
+  // A window that is not shown shows no popup either; one kept anyway
+  // would take the page's arrow keys with nothing on the screen.
+  if (view_ && !view_->popup_widget())
+    Hide();
 }
 
 void AutofillPopup::SetItems(std::vector<std::u16string> values,

@@ -257,6 +257,14 @@ TEST_F(AutofillPopupTest, TheMouseSelectsAndTakesRowsWithTheLeftButtonOnly) {
   EXPECT_FALSE(popup_->shown());
 }
 
+TEST_F(AutofillPopupTest, AHiddenWindowShowsNoPopupAndKeepsItsKeys) {
+  parent_widget_->Hide();
+  ASSERT_TRUE(views::test::RunUntil([&] { return !parent_widget_->IsVisible(); }));
+  ShowRows({u"a", u"b"});
+  EXPECT_FALSE(popup_->shown());
+  EXPECT_FALSE(popup_->OnKeyPress(ui::VKEY_DOWN));
+}
+
 TEST_F(AutofillPopupTest, MovingTheWindowHidesThePopup) {
   ShowRows({u"a", u"b"});
   ASSERT_TRUE(popup_->shown());

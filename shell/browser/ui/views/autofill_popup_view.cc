@@ -59,14 +59,14 @@ AutofillPopupView::AutofillPopupView(AutofillPopup* popup,
                                      OsrRenderWidgetHostView* offscreen_view)
     : popup_(popup),
       parent_widget_(parent_widget),
-      offscreen_view_(offscreen_view),
       colors_(ThemeColors()) {
   // The popup owns this view; neither the widget nor its view tree does.
   set_owned_by_client();
   SetFocusBehavior(FocusBehavior::ALWAYS);
-  if (offscreen_view_) {
+  if (offscreen_view) {
+    // The proxy leaves the offscreen view by itself when it goes.
     view_proxy_ = std::make_unique<OsrViewProxy>(this);
-    offscreen_view_->AddViewProxy(view_proxy_.get());
+    offscreen_view->AddViewProxy(view_proxy_.get());
   }
 }
 

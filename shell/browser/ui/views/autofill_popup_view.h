@@ -103,7 +103,6 @@ class AutofillPopupView : public views::View,
   std::unique_ptr<views::Widget> widget_;
   std::optional<int> selected_line_;
   std::unique_ptr<OsrViewProxy> view_proxy_;
-  OsrRenderWidgetHostView* offscreen_view_;
   Colors colors_;
   bool hidden_ = false;
   base::WeakPtrFactory<AutofillPopupView> weak_factory_{this};
