@@ -5,6 +5,7 @@
 #include "shell/browser/browser_process_impl.h"
 
 #include "shell/browser/devtools_manager_delegate.h"
+#include "shell/browser/kestrune_autofill_driver.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "extensions/common/extension.h"
 #include "shell/browser/extensions/extension_url_loader_factory.h"
@@ -169,6 +170,17 @@ void KestruneBrowserClient::BindHostReceiverForRenderer(
 void KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost(
     content::RenderFrameHost& render_frame_host,
     blink::AssociatedInterfaceRegistry& associated_registry) {
+  associated_registry.AddInterface<mojom::KestruneAutofillDriver>(
+      base::BindRepeating(
+          [](content::GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<mojom::KestruneAutofillDriver> receiver) {
+            if (content::RenderFrameHost* frame_host =
+                    content::RenderFrameHost::FromID(frame_id)) {
+              KestruneAutofillDriverFactory::BindAutofillDriver(std::move(receiver),
+                                                                frame_host);
+            }
+          },
+          render_frame_host.GetGlobalId()));
   // Every frame reports its first paint and draggable areas.
   associated_registry.AddInterface<mojom::KestruneWebContentsUtility>(
       base::BindRepeating(

@@ -1,3 +1,4 @@
+#include "shell/renderer/kestrune_autofill_agent.h"
 #include "shell/renderer/spellcheck_provider.h"
 #include "shell/renderer/renderer_client_base.h"
 
@@ -154,6 +155,7 @@ void BaseRendererClient::RenderFrameCreated(
   new ExtensionFrameObserver(render_frame);
   if (render_frame->GetBlinkPreferences().spellcheck)
     SpellCheckProvider::Create(render_frame);
+  new DataListAutofillAgent(render_frame);
 }
 
 void BaseRendererClient::RunScriptsAtDocumentStart(

@@ -57,6 +57,27 @@ FontList::~FontList() {
   pango_font_description_free(font_);
 }
 
+FontList FontList::DeriveWithSizeDelta(int size_delta) const {
+  FontList derived(*this);
+  const int size = pango_font_description_get_size(font_);
+  if (size <= 0)
+    return derived;  // No size given: pango's default stays.
+  const gboolean absolute = pango_font_description_get_size_is_absolute(font_);
+  const int new_size = std::max(PANGO_SCALE, size + size_delta * PANGO_SCALE);
+  if (absolute)
+    pango_font_description_set_absolute_size(derived.font_, new_size);
+  else
+    pango_font_description_set_size(derived.font_, new_size);
+  return derived;
+}
+
+FontList FontList::DeriveWithWeight(int weight) const {
+  FontList derived(*this);
+  pango_font_description_set_weight(derived.font_,
+                                    static_cast<PangoWeight>(weight));
+  return derived;
+}
+
 int FontList::GetHeight() const {
   PangoLayout* layout = CreateMeasuringLayout(font_);
   PangoFontMetrics* metrics = pango_context_get_metrics(

@@ -19,6 +19,12 @@ class FontList {
   FontList& operator=(const FontList& other);
   ~FontList();
 
+  // The same family and style, `size_delta` points larger (smaller when
+  // negative; never below 1).
+  FontList DeriveWithSizeDelta(int size_delta) const;
+  // The same font at a CSS weight (400 normal, 700 bold).
+  FontList DeriveWithWeight(int weight) const;
+
   // The distance from the top of a line to the top of the next one, in
   // device-independent units.
   int GetHeight() const;

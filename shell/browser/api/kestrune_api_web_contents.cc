@@ -1,4 +1,5 @@
 #include "shell/browser/printing/print_view_manager_kestrune.h"
+#include "shell/browser/kestrune_autofill_driver.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/web_view_guest_delegate.h"
 
@@ -243,6 +244,7 @@ WebContents::WebContents(v8::Isolate* isolate,
   if (web_contents) {
     WebContentsPermissionHelper::CreateForWebContents(web_contents);
     PrintViewManagerKestrune::CreateForWebContents(web_contents);
+    KestruneAutofillDriverFactory::CreateForWebContents(web_contents);
   }
   InitEvents();
 }
@@ -914,6 +916,8 @@ bool WebContents::CheckMediaAccessPermission(
 void WebContents::CloseContents(content::WebContents* source) {
   base::WeakPtr<WebContents> self = weak_factory_.GetWeakPtr();
   Emit("close");
+  if (auto* autofill = KestruneAutofillDriverFactory::FromWebContents(source))
+    autofill->CloseAllPopups();
   // Mends a use after free: a listener may have destroyed this object.
   if (self && type_ != Type::kWebView)
     Destroy();

@@ -153,6 +153,8 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool IsCurrentlyAudible() const { return false; }
   Type type() const { return type_; }
   bool IsOffScreen() const { return type_ == Type::kOffScreen; }
+  // The view that draws an offscreen page; null for other pages.
+  OsrRenderWidgetHostView* offscreen_view() const { return GetOffScreenView(); }
 
   // The window that shows this page (its effects: focus, throttling).
   void SetOwnerWindow(NativeWindow* owner_window);

@@ -13,6 +13,7 @@
 #include "content/public/browser/render_frame_host.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "mojo/public/cpp/system/platform_handle.h"
+#include "shell/browser/kestrune_autofill_driver.h"
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/gin_helper/promise.h"
 #include "node_buffer.h"
@@ -108,6 +109,12 @@ content::KeyboardEventProcessingResult WebContents::PreHandleKeyboardEvent(
     content::WebContents* source,
     const content::NativeWebKeyboardEvent& event) {
   using Type = blink::WebInputEvent::Type;
+  // An open suggestion list takes the keys that move through it first.
+  if (event.GetType() == Type::kRawKeyDown) {
+    if (auto* autofill = KestruneAutofillDriverFactory::FromWebContents(source);
+        autofill && autofill->HandleKeyPress(event.windows_key_code))
+      return content::KeyboardEventProcessingResult::HANDLED;
+  }
   if (HandlePointerLockKey(event) || HandleFullscreenKey(event))
     return content::KeyboardEventProcessingResult::HANDLED;
   // Characters never reach the application here: only the keys.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "blink/public/web/web_autofill_client.h"
 #include "blink/public/web/web_text_check_client.h"
 #include "base/functional/callback.h"
 #include "blink/public/common/web_cache/web_cache_resource_type_stats.h"
@@ -86,6 +87,12 @@ class WebLocalFrame {
   // The misspelled word at the selection of the focused editable text,
   // and selecting it to be replaced.
   std::u16string MisspelledWordAtSelection();
+  // Who offers suggestions for the frame's text fields (none: nobody).
+  void SetAutofillClient(WebAutofillClient* client);
+  // The focused element when it is a form control; null otherwise.
+  WebFormControlElement FocusedFormControl() const;
+  // The user acted on the page a moment ago (a key or a click).
+  bool HasTransientUserActivation() const;
   bool SelectMisspelledWord();
   // The frame a link targeting `name` reaches from here ("_self",
   // "_parent", "_top", or a named frame of the page); null for none.

@@ -91,6 +91,16 @@ XID GetXidOfGdkWindow(GdkWindow* window) {
   return GDK_WINDOW_XID(window);
 }
 
+GdkVisual* GetX11DefaultVisual() {
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!IsX11() || !screen || !GDK_IS_X11_SCREEN(screen))
+    return nullptr;
+  Screen* xscreen = gdk_x11_screen_get_xscreen(screen);
+  return xscreen ? gdk_x11_screen_lookup_visual(
+                       screen, XVisualIDFromVisual(DefaultVisualOfScreen(xscreen)))
+                 : nullptr;
+}
+
 XAtom GetAtom(const std::string& name) {
   Display* display = GetXDisplay();
   if (!display)

@@ -11,6 +11,7 @@
 
 typedef struct _XDisplay Display;
 typedef struct _GdkWindow GdkWindow;
+typedef struct _GdkVisual GdkVisual;
 
 // Xlib requests on windows of the display GDK runs on, for the properties
 // and messages the desktop's window manager reads that GTK does not offer.
@@ -32,6 +33,10 @@ XID GetX11RootWindow();
 // The X11 window of a GDK window; 0 for none or when it is not an X11
 // one.
 XID GetXidOfGdkWindow(GdkWindow* window);
+
+// The X screen's own (default) visual, which may differ from the one GDK
+// gives its windows; null when GDK does not run on X11.
+GdkVisual* GetX11DefaultVisual();
 
 // The atom of `name`, looked up once per name; 0 without an X display.
 XAtom GetAtom(const std::string& name);

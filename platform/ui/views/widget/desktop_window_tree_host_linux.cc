@@ -158,6 +158,13 @@ void DesktopWindowTreeHostLinux::Init(const Widget::InitParams& params) {
             gtk_widget_get_screen(GTK_WIDGET(window_)))) {
       gtk_widget_set_visual(GTK_WIDGET(window_), visual);
     }
+  } else if (popup) {
+    // A window straight on the root in a visual other than the screen's
+    // own is redirected by the X server: without a compositing manager
+    // its pixels never reach the screen over other windows (it shows
+    // black).
+    if (GdkVisual* visual = ui::GetX11DefaultVisual())
+      gtk_widget_set_visual(GTK_WIDGET(window_), visual);
   }
   gtk_window_set_decorated(window_, !params.remove_standard_frame);
   can_activate_ = params.activatable != Widget::InitParams::Activatable::kNo;

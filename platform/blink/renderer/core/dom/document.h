@@ -47,6 +47,7 @@ class HTMLFormElement;
 class HTMLHeadElement;
 class HTMLIFrameElement;
 class SpellChecker;
+class WebAutofillClient;
 class HTMLImageElement;
 class HTMLInputElement;
 class HTMLScriptElement;
@@ -71,6 +72,8 @@ class DocumentClient {
   virtual void StyleSheetOwnerChanged(Element& owner) {}
   // The spelling of the frame's editable text; none without a frame.
   virtual SpellChecker* GetSpellChecker() { return nullptr; }
+  // Who offers suggestions for the frame's text fields, if anyone.
+  virtual WebAutofillClient* GetAutofillClient() { return nullptr; }
   // An <img>'s src changed.
   virtual void ImageSourceChanged(HTMLImageElement& image) {}
   // A <link> suggests connecting to, or resolving the host of, an http or

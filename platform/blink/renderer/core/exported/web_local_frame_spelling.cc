@@ -6,6 +6,7 @@
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 
 namespace blink {
 
@@ -31,6 +32,22 @@ bool WebLocalFrame::SelectMisspelledWord() {
   Element* focused = document ? document->FocusedElement() : nullptr;
   SpellChecker* spelling = frame_->GetSpellChecker();
   return focused && spelling && spelling->SelectMisspelledWordAtSelection(*focused);
+}
+
+void WebLocalFrame::SetAutofillClient(WebAutofillClient* client) {
+  frame_->SetAutofillClient(client);
+}
+
+WebFormControlElement WebLocalFrame::FocusedFormControl() const {
+  Document* document = frame_->GetDocument();
+  Element* focused = document ? document->FocusedElement() : nullptr;
+  if (!focused || !(focused->HasTagName("input") || focused->HasTagName("textarea")))
+    return WebFormControlElement();
+  return WebFormControlElement(static_cast<HTMLFormControlElement*>(focused));
+}
+
+bool WebLocalFrame::HasTransientUserActivation() const {
+  return frame_->HasTransientUserActivation();
 }
 
 }  // namespace blink

@@ -1,3 +1,5 @@
+#include "blink/public/web/web_autofill_client.h"
+#include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/remote_window.h"
@@ -447,6 +449,15 @@ void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
     view_->validation_bubble().Hide();
   event_handler_->FocusChanged(old_focus, new_focus);
   if (new_focus) spell_checker_->ElementEdited(*new_focus);
+  if (autofill_client_ && old_focus != new_focus) {
+    WebAutofillClient* autofill = autofill_client_;
+    if (old_focus && old_focus->HasTagName("input")) {
+      autofill->TextFieldDidEndEditing(
+          WebFormControlElement(static_cast<HTMLFormControlElement*>(old_focus)));
+    }
+    autofill->FocusedElementChanged();
+    if (autofill_client_ == autofill) autofill->DidCompleteFocusChangeInFrame();
+  }
 }
 
 void LocalFrame::NavigationRequested(const GURL& url, bool replace) {

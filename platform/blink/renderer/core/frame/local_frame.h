@@ -89,6 +89,8 @@ class LocalFrame : public DocumentClient {
   // The user's mouse, wheel and keyboard input to the document.
   EventHandler& GetEventHandler() const { return *event_handler_; }
   SpellChecker* GetSpellChecker() override { return spell_checker_.get(); }
+  WebAutofillClient* GetAutofillClient() override { return autofill_client_; }
+  void SetAutofillClient(WebAutofillClient* client) { autofill_client_ = client; }
   const GURL& url() const;
   const url::Origin& origin() const { return origin_; }
   Settings& GetSettings() { return settings_; }
@@ -229,6 +231,7 @@ class LocalFrame : public DocumentClient {
   std::unique_ptr<LocalFrameView> view_;
   std::unique_ptr<EventHandler> event_handler_;
   std::unique_ptr<SpellChecker> spell_checker_;
+  WebAutofillClient* autofill_client_ = nullptr;
   url::Origin origin_;
   Settings settings_;
   std::map<int, std::unique_ptr<ScriptState>> script_states_;

@@ -1,3 +1,4 @@
+#include "blink/public/web/web_autofill_client.h"
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 
@@ -261,6 +262,8 @@ void LocalFrameView::DispatchFrameEvents() {
     scoped_refptr<Event> scroll = Event::Create("scroll", true, false);
     scroll->SetTrusted(true);
     document->DispatchEvent(*scroll);
+    if (WebAutofillClient* autofill = frame_.GetAutofillClient())
+      autofill->DidChangeScrollOffset();
   }
   DispatchScrollEnds(*document);
   window->EvaluateMediaQueryLists();

@@ -1,3 +1,4 @@
+#include "blink/public/web/web_autofill_client.h"
 #include "blink/renderer/core/input/event_handler.h"
 
 #include <glib.h>
@@ -434,7 +435,17 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
         break;
       }
     }
+    WebAutofillClient* autofill =
+        event.button == WebMouseEvent::Button::kLeft ? frame_.GetAutofillClient()
+                                                     : nullptr;
+    if (autofill) {
+      autofill->DidReceiveLeftMouseDownOrGestureTapInNode(
+          focus_target && document->FocusedElement() == focus_target);
+    }
     FocusForUser(focus_target, false);
+    // A press that left the focus where it was completes a focus change too.
+    if (autofill && frame_.GetAutofillClient() == autofill)
+      autofill->DidCompleteFocusChangeInFrame();
     if (focus_target && focus_target == target.get() &&
         event.button == WebMouseEvent::Button::kLeft &&
         IsTextEntryControl(target.get()) &&
@@ -946,6 +957,12 @@ bool EventHandler::HandleKeyEvent(const WebKeyboardEvent& event) {
       if (DragKey(key)) return true;
       suppress_key_press_ = !target->DispatchEvent(*down);
       if (suppress_key_press_) return true;
+      if (WebAutofillClient* autofill = frame_.GetAutofillClient();
+          autofill && target->HasTagName("input") && target->isConnected()) {
+        autofill->TextFieldDidReceiveKeyDown(
+            WebFormControlElement(static_cast<HTMLFormControlElement*>(target.get())),
+            event.windows_key_code);
+      }
       DefaultKeyAction(key, modifiers, target.get());
       return false;
     }

@@ -1,3 +1,4 @@
+#include "blink/public/web/web_autofill_client.h"
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 
@@ -211,6 +212,12 @@ void HTMLFormControlElement::ApplyUserEdit(
   edited_ = true;
   value_edited_by_user_ = true;
   DispatchInputEvent(input_type, data, is_composing);
+  if (!AutofillScope::active() && isConnected()) {
+    if (DocumentClient* client = GetDocument().client()) {
+      if (WebAutofillClient* autofill = client->GetAutofillClient())
+        autofill->TextFieldDidChange(WebFormControlElement(this));
+    }
+  }
 }
 
 void HTMLFormControlElement::CommitUserEdits() {

@@ -101,6 +101,16 @@ class HTMLFormControlElement : public HTMLElement {
   // The user's edits are committed (focus left, Enter): change fires when
   // there were some since the last time.
   void CommitUserEdits();
+  // While one lives, edits come from a chosen suggestion, not typing.
+  class AutofillScope {
+   public:
+    AutofillScope() { ++depth_; }
+    ~AutofillScope() { --depth_; }
+    static bool active() { return depth_ > 0; }
+
+   private:
+    static inline thread_local int depth_ = 0;
+  };
 
  protected:
   using HTMLElement::HTMLElement;
