@@ -158,6 +158,25 @@ runWhenReady(async () => {
       await waitRows(0, `the list closed after ${what}`);
     }
     await js(`document.getElementById('fruits').lastElementChild.remove(); 0`);
+
+    // Options the page changes while the list is open change the list.
+    await js(`document.getElementById('f').value = ''; document.getElementById('f').focus(); 0`);
+    xdotool('type', '--delay', 50, 'ap');
+    await waitRows(2, 'the list for "ap"');
+    const optionChanges = [
+      ['an option added', `document.getElementById('fruits').append(Object.assign(
+        document.createElement('option'), { value: 'Apex' }))`, 3],
+      ['an option disabled', `document.querySelector('option[value=Apricot]').disabled = true`, 2],
+      ['an option enabled', `document.querySelector('option[value=Apricot]').disabled = false`, 3],
+      ['an option removed', `document.querySelector('option[value=Apex]').remove()`, 2],
+    ];
+    for (const [what, change, rows] of optionChanges) {
+      await js(`${change}; 0`);
+      await waitRows(rows, `the list after ${what}`);
+    }
+    xdotool('key', 'Escape');
+    await waitRows(0, 'the list closed after the option changes');
+
     // A read-only field never shows the list.
     await js(`document.getElementById('f').value = ''; document.getElementById('f').readOnly = true;
       document.getElementById('f').focus(); 0`);
