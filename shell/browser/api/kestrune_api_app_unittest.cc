@@ -43,10 +43,12 @@ TEST(AppTest, PathNamesAreExactAndShareKeys) {
 }
 
 TEST(AppTest, RelaunchArguments) {
-  char arg0[] = "/opt/app/kestrune";
-  char arg1[] = "--flag";
-  char arg2[] = "app";
-  char* argv[] = {arg0, arg1, arg2};
+  // libuv keeps the argument memory for the process title: it must live
+  // as long as the process, as main's does.
+  static char arg0[] = "/opt/app/kestrune";
+  static char arg1[] = "--flag";
+  static char arg2[] = "app";
+  static char* argv[] = {arg0, arg1, arg2};
   KestruneCommandLine::Init(3, argv);
   base::FilePath exe;
   ASSERT_TRUE(base::PathService::Get(base::FILE_EXE, &exe));

@@ -896,6 +896,12 @@ bool DesktopWindowTreeHostLinux::HandleGdkEvent(GdkEvent* event) {
     case GDK_MAP:
     case GDK_UNMAP:
       mapped_by_server_ = event->type == GDK_MAP;
+      // The window manager may move its frame after the client's last
+      // configure event (reparenting reports the place inside a frame not
+      // yet placed) without telling the client: read where the server put
+      // the window once it is shown.
+      if (mapped_by_server_)
+        RefreshOriginFromServer();
       return false;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
@@ -933,6 +939,22 @@ void DesktopWindowTreeHostLinux::HandleConfigure(
   // window manager's reparented coordinates itself).
   if (gtk_widget_get_mapped(GTK_WIDGET(window_)))
     bounds.set_origin(gfx::Point(configure.x, configure.y));
+  SetBoundsFromServer(bounds);
+}
+
+void DesktopWindowTreeHostLinux::RefreshOriginFromServer() {
+  GdkWindow* window = gdk_window();
+  if (!window)
+    return;
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  gfx::Rect bounds = bounds_;
+  bounds.set_origin(gfx::Point(x, y));
+  SetBoundsFromServer(bounds);
+}
+
+void DesktopWindowTreeHostLinux::SetBoundsFromServer(const gfx::Rect& bounds) {
   if (bounds == bounds_)
     return;
   const gfx::Rect old_bounds = bounds_;

@@ -165,6 +165,8 @@ class DesktopWindowTreeHostLinux {
   bool HandleGdkEvent(GdkEvent* event);
   void HandleDraw(cairo_t* cr);
   void HandleMap();
+  void RefreshOriginFromServer();
+  void SetBoundsFromServer(const gfx::Rect& bounds);
   void HandleUnmap();
   void HandleDestroy();
   void HandleActiveChanged();
