@@ -10,10 +10,30 @@ const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
 const { BrowserView, BrowserWindow } = require('kestrune');
 const { runWhenReady, waitFor, withTimeout } = require('../support/gui');
-const { screenPixels } = require('../support/pixels');
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String)).toString();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The screen's pixels (xwd of the root window): { rgb(x, y) }. Windows of
+// more than one visual make xwd write 24-bit pixels, else 32-bit ones.
+function screen() {
+  const xwd = execFileSync('xwd', ['-silent', '-root'], { maxBuffer: 64 << 20 });
+  const field = (i) => xwd.readUInt32BE(i * 4);
+  const [headerSize, byteOrder, bitsPerPixel, lineBytes, colors] =
+    [0, 7, 11, 12, 19].map(field);
+  if (bitsPerPixel !== 24 && bitsPerPixel !== 32)
+    throw new Error(`unexpected xwd picture (${bitsPerPixel} bits a pixel)`);
+  const bytes = bitsPerPixel / 8;
+  const data = headerSize + colors * 12;
+  return {
+    rgb(x, y) {
+      const at = data + y * lineBytes + x * bytes;
+      // Red, green and blue from the most significant byte down.
+      const [r, g, b] = byteOrder === 0 ? [2, 1, 0] : [bytes - 3, bytes - 2, bytes - 1];
+      return [xwd[at + r], xwd[at + g], xwd[at + b]];
+    },
+  };
+}
 
 const distance = (a, b) => a.reduce((sum, channel, i) => sum + Math.abs(channel - b[i]), 0);
 const WHITE = [255, 255, 255];
@@ -66,8 +86,7 @@ runWhenReady(async () => {
       return [r.left, r.top, r.right, r.bottom]; })()`);
     const field = { left: Math.round(content.x + rect[0]), top: Math.round(content.y + rect[1]),
       right: Math.round(content.x + rect[2]), bottom: Math.round(content.y + rect[3]) };
-    const rowsNow = (count, name = 'datalist') => rowsUnder(screenPixels(name, field.left,
-      field.bottom, field.right - field.left, 24 * count + 2), field, count);
+    const rowsNow = (count) => rowsUnder(screen(), field, count);
     const click = () => xdotool('mousemove', field.left + 20, field.top + 10, 'click', 1);
     const value = () => js('document.getElementById("f").value');
     const waitRows = (count, what) => waitFor(() => showsRows(rowsNow(count + 1), count), what);
@@ -81,7 +100,6 @@ runWhenReady(async () => {
     // Typing "ap": Apple and Apricot, nothing in a third row.
     xdotool('type', '--delay', 50, 'ap');
     await waitRows(2, 'the two matching suggestions');
-    rowsNow(3, 'datalist-typed');
 
     // Down highlights the first row, Down again the second; Return takes
     // it (input and change follow) and the list goes.
@@ -107,7 +125,7 @@ runWhenReady(async () => {
     assert.ok(showsRows(rowsNow(2), 0), 'nothing for a script');
     click();
     await waitRows(4, 'the whole list');
-    const rows = rowsNow(4, 'datalist-all');
+    const rows = rowsNow(4);
     assert.deepStrictEqual(rows.map((row) => row.ink[1] > 10), [false, false, true, false],
       'only Banana has a label (at the right)');
 
@@ -158,6 +176,25 @@ runWhenReady(async () => {
       await waitRows(0, `the list closed after ${what}`);
     }
     await js(`document.getElementById('fruits').lastElementChild.remove(); 0`);
+
+    // Options the page changes while the list is open change the list.
+    await js(`document.getElementById('f').value = ''; document.getElementById('f').focus(); 0`);
+    xdotool('type', '--delay', 50, 'ap');
+    await waitRows(2, 'the list for "ap"');
+    const optionChanges = [
+      ['an option added', `document.getElementById('fruits').append(Object.assign(
+        document.createElement('option'), { value: 'Apex' }))`, 3],
+      ['an option disabled', `document.querySelector('option[value=Apricot]').disabled = true`, 2],
+      ['an option enabled', `document.querySelector('option[value=Apricot]').disabled = false`, 3],
+      ['an option removed', `document.querySelector('option[value=Apex]').remove()`, 2],
+    ];
+    for (const [what, change, rows] of optionChanges) {
+      await js(`${change}; 0`);
+      await waitRows(rows, `the list after ${what}`);
+    }
+    xdotool('key', 'Escape');
+    await waitRows(0, 'the list closed after the option changes');
+
     // A read-only field never shows the list.
     await js(`document.getElementById('f').value = ''; document.getElementById('f').readOnly = true;
       document.getElementById('f').focus(); 0`);

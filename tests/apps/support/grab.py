@@ -3,10 +3,7 @@
 # what windows show:
 #   grab.py OUT.png X Y WIDTH HEIGHT [PX,PY ...]
 # writes the rectangle to OUT.png and prints, as JSON, the [r, g, b] of
-# each point PX,PY (relative to the rectangle);
-#   grab.py OUT.png X Y WIDTH HEIGHT --all
-# prints every pixel instead: the rectangle's rows of r, g, b bytes, in
-# base64.
+# each point PX,PY (relative to the rectangle).
 import json
 import sys
 
@@ -24,15 +21,6 @@ pixbuf.savev(out, 'png', [], [])
 pixels = pixbuf.get_pixels()
 stride = pixbuf.get_rowstride()
 channels = pixbuf.get_n_channels()
-if sys.argv[6:] == ['--all']:
-    import base64
-    rows = bytearray()
-    for py in range(pixbuf.get_height()):
-        for px in range(pixbuf.get_width()):
-            offset = py * stride + px * channels
-            rows += pixels[offset:offset + 3]
-    print(json.dumps(base64.b64encode(bytes(rows)).decode()))
-    sys.exit(0)
 points = []
 for point in sys.argv[6:]:
     px, py = map(int, point.split(','))

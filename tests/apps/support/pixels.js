@@ -25,20 +25,6 @@ function grabScreen(name, x, y, width, height) {
   execFileSync(GRAB, [path.join(shots, `${name}.png`), x, y, width, height].map(String));
 }
 
-// Every pixel of a rectangle of the screen, also saved as `name`.png:
-// { rgb(x, y) -> [r, g, b] } in screen coordinates.
-function screenPixels(name, x, y, width, height) {
-  const out = execFileSync(GRAB, [path.join(shots, `${name}.png`), x, y, width, height,
-    '--all'].map(String), { maxBuffer: 64 << 20 });
-  const bytes = Buffer.from(JSON.parse(out.toString()), 'base64');
-  return {
-    rgb(px, py) {
-      const at = ((py - y) * width + (px - x)) * 3;
-      return [bytes[at], bytes[at + 1], bytes[at + 2]];
-    },
-  };
-}
-
 const near = (actual, expected) =>
   actual.every((channel, i) => Math.abs(channel - expected[i]) <= 8);
 
@@ -55,4 +41,4 @@ async function expectPixels(win, name, points, expected) {
   }
 }
 
-module.exports = { grab, grabScreen, screenPixels, expectPixels };
+module.exports = { grab, grabScreen, expectPixels };

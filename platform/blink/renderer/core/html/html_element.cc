@@ -101,6 +101,11 @@ void HTMLElement::setInnerText(const std::string& text) {
       fragment->firstChild() ? scoped_refptr<Node>(fragment) : nullptr);
 }
 
+void HTMLElement::ChildrenChanged() {
+  if (HasTagName("datalist") || HasTagName("option"))
+    NotifyDataListOptionsChanged(*this);
+}
+
 HTMLFormElement* HTMLElement::FormOwner() const {
   if (const std::string* form_id = FastGetAttribute("form")) {
     if (!isConnected())

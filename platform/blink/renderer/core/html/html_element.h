@@ -47,6 +47,9 @@ class HTMLElement : public Element {
 
  protected:
   HTMLElement(Document& document, std::string local_name);
+  // A datalist's (or an option's) children changed: the focused field
+  // that lists it may offer other suggestions now.
+  void ChildrenChanged() override;
   scoped_refptr<Element> CloneElementWithoutAttributes(
       Document& document) const override;
 };

@@ -1053,11 +1053,38 @@ int HTMLOptionElement::index() const {
   return it == options.end() ? 0 : static_cast<int>(it - options.begin());
 }
 
+void NotifyDataListOptionsChanged(Element& changed) {
+  Element* datalist = &changed;
+  while (datalist && !datalist->HasTagName("datalist")) {
+    Node* parent = datalist->parentNode();
+    datalist = parent && parent->IsElementNode() ? static_cast<Element*>(parent)
+                                                 : nullptr;
+  }
+  if (!datalist || !datalist->isConnected())
+    return;
+  Document& document = datalist->GetDocument();
+  Element* focused = document.FocusedElement();
+  DocumentClient* client = document.client();
+  WebAutofillClient* autofill = client ? client->GetAutofillClient() : nullptr;
+  if (!autofill || !focused || !focused->HasTagName("input"))
+    return;
+  const std::string* list = focused->FastGetAttribute("list");
+  const std::string* id = datalist->FastGetAttribute("id");
+  if (!list || !id || list->empty() || *list != *id ||
+      document.getElementById(*list) != datalist) {
+    return;
+  }
+  autofill->DataListOptionsChanged(
+      WebFormControlElement(static_cast<HTMLFormControlElement*>(focused)));
+}
+
 void HTMLOptionElement::AttributeChanged(
     const std::string& name, const std::string& ns,
     const std::optional<std::string>& old_value,
     const std::optional<std::string>& value) {
   HTMLElement::AttributeChanged(name, ns, old_value, value);
+  if (ns.empty() && (name == "value" || name == "label" || name == "disabled"))
+    NotifyDataListOptionsChanged(*this);
   if (ns.empty() && name == "selected" && !dirty_) {
     selected_ = value.has_value();
     if (HTMLSelectElement* select = OwnerSelect()) {

@@ -294,6 +294,11 @@ class HTMLSelectElement final : public HTMLFormControlElement {
   void ChildrenChanged() override;
 };
 
+// Tells the autofill client of the document that the options of the
+// datalist holding `changed` (or being it) changed, when the focused field
+// lists that datalist.
+void NotifyDataListOptionsChanged(Element& changed);
+
 class HTMLOptionElement final : public HTMLElement {
  public:
   explicit HTMLOptionElement(Document& document)
