@@ -132,5 +132,28 @@ runWhenReadyOnPrivateX(__dirname, async () => {
   // Each lock the browser gave was the application's to refuse.
   assert.deepStrictEqual(asked.splice(0), [[true, 'pointerLock', true],
     [true, 'pointerLock', true], [true, 'pointerLock', true]]);
+
+  // A window closed while its page holds the pointer gives it back and
+  // takes nothing else with it.
+  const second = new BrowserWindow({ x: 60, y: 50, width: 200, height: 150, show: false });
+  second.removeMenu();
+  await withTimeout(second.loadFile(path.join(__dirname, 'pages', 'page.html')), 'the page');
+  second.show();
+  await waitFor(() => second.isVisible(), 'the second window shown');
+  second.focus();
+  await waitFor(() => second.isFocused(), 'the second window focused');
+  assert.strictEqual(await withTimeout(second.webContents.executeJavaScript(
+    `document.getElementById('target').requestPointerLock().then(() => 'locked')`, true),
+  'the lock in the second window'), 'locked');
+  second.destroy();
+  xdotool('mousemove_relative', '--', 40, 0);
+  win.focus();
+  await waitFor(() => win.isFocused(), 'the first window focused again');
+  assert.strictEqual(await js('6 * 7'), 42);
+  xdotool('mousemove', content.x + 10, content.y + 10);
+  await waitFor(() => {
+    const [x, y] = pointer();
+    return x === content.x + 10 && y === content.y + 10;
+  }, 'the pointer free to go anywhere');
   session.defaultSession.setPermissionRequestHandler(null);
 });

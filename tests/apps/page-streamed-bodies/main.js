@@ -1,6 +1,6 @@
 'use strict';
 
-// A response body that a loopback server sends in pieces with pauses
+// A response body that a loopback server sends in chunks with pauses
 // reaches the page as it comes: XMLHttpRequest is in readyState 3 with the
 // partial responseText and fires progress while the load goes on.
 const assert = require('node:assert');
@@ -9,7 +9,7 @@ const { BrowserWindow } = require('kestrune');
 const { withTimeout, runWhenReady } = require('../support/gui');
 
 runWhenReady(async () => {
-  // Each piece waits for the page to have seen the one before: the page's
+  // Each chunk waits for the page to have seen the one before: the page's
   // view of the body during the load is the point.
   let release = null;
   const server = http.createServer(async (req, res) => {
@@ -20,9 +20,9 @@ runWhenReady(async () => {
     }
     res.setHeader('Content-Type', 'text/plain');
     res.setHeader('Content-Length', '15');
-    for (const piece of ['aaaaa', 'bbbbb', 'ccccc']) {
+    for (const chunk of ['aaaaa', 'bbbbb', 'ccccc']) {
       await new Promise((resolve) => { release = resolve; });
-      res.write(piece);
+      res.write(chunk);
     }
     res.end();
   });

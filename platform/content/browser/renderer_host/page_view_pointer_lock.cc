@@ -47,8 +47,7 @@ class PageView::PointerLockHandler : public ui::EventHandler,
   }
 
   ~PointerLockHandler() override {
-    widget_->RemoveObserver(this);
-    widget_->RemovePreTargetHandler(this);
+    Detach();
     gdk_seat_ungrab(seat_);
     // The pointer comes back where it was taken from.
     if (GdkDevice* pointer = gdk_seat_get_pointer(seat_))
@@ -101,6 +100,8 @@ class PageView::PointerLockHandler : public ui::EventHandler,
     if (!visible) view_->PointerLockLost();
   }
   void OnWidgetDestroying(views::Widget* widget) override {
+    // The lock ends after this call; the widget may be gone by then.
+    Detach();
     view_->PointerLockLost();
   }
 
@@ -130,6 +131,13 @@ class PageView::PointerLockHandler : public ui::EventHandler,
     view_->SendInput(InputEventToMojom(web), type == Type::kMouseMove);
   }
 
+  void Detach() {
+    if (!widget_) return;
+    widget_->RemoveObserver(this);
+    widget_->RemovePreTargetHandler(this);
+    widget_ = nullptr;
+  }
+
   void WarpToCentre() {
     const gfx::Point centre = view_->GetBoundsInScreen().CenterPoint();
     if (GdkDevice* pointer = gdk_seat_get_pointer(seat_))
@@ -139,7 +147,7 @@ class PageView::PointerLockHandler : public ui::EventHandler,
   }
 
   PageView* const view_;
-  views::Widget* const widget_;
+  views::Widget* widget_;
   GdkSeat* const seat_;
   GdkWindow* const window_;
   gfx::Point locked_root_;
