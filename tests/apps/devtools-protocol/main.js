@@ -354,6 +354,75 @@ async function pageDomain(client, win) {
   await client.call('Page.disable');
 }
 
+async function network(client) {
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      if (req.url === '/') {
+        res.setHeader('Content-Type', 'text/html');
+        res.end('<title>served</title><p>loads from here</p>');
+        return;
+      }
+      res.setHeader('Content-Type', 'application/json');
+      res.setHeader('X-Served-By', 'the test');
+      res.end(JSON.stringify({ got: body }));
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const url = `${origin}/data.json`;
+  // Loads of the page's own origin.
+  const navFrom = client.events.length;
+  await client.call('Page.enable');
+  await client.call('Page.navigate', { url: `${origin}/` });
+  await client.waitFor((m) => m.method === 'Page.loadEventFired', 'the served page', navFrom);
+  await client.call('Page.disable');
+  await client.call('Network.enable');
+  const from = client.events.length;
+  const fetched = await client.call('Runtime.evaluate', {
+    expression: `fetch(${JSON.stringify(url)}, { method: 'POST', body: 'hello' })` +
+      '.then((r) => r.text())',
+    awaitPromise: true,
+  });
+  assert.strictEqual(fetched.result.value, '{"got":"hello"}');
+  const sent = await client.waitFor((m) => m.method === 'Network.requestWillBeSent' &&
+    m.params.request.url === url, 'the request', from);
+  assert.strictEqual(sent.params.request.method, 'POST');
+  assert.strictEqual(sent.params.request.postData, 'hello');
+  const { requestId } = sent.params;
+  const received = await client.waitFor((m) => m.method === 'Network.responseReceived' &&
+    m.params.requestId === requestId, 'the response', from);
+  assert.strictEqual(received.params.response.status, 200);
+  assert.strictEqual(received.params.response.mimeType, 'application/json');
+  assert.strictEqual(received.params.response.headers['x-served-by'] ||
+    received.params.response.headers['X-Served-By'], 'the test');
+  const finished = await client.waitFor((m) => m.method === 'Network.loadingFinished' &&
+    m.params.requestId === requestId, 'the end of the load', from);
+  assert.strictEqual(finished.params.encodedDataLength, '{"got":"hello"}'.length);
+  assert.ok(client.events.indexOf(sent) < client.events.indexOf(received));
+  assert.ok(client.events.indexOf(received) < client.events.indexOf(finished));
+
+  // A load that fails says why.
+  server.close();
+  await new Promise((resolve) => server.on('close', resolve));
+  const failFrom = client.events.length;
+  await client.call('Runtime.evaluate', {
+    expression: `fetch(${JSON.stringify(url)}).catch(() => 'failed')`, awaitPromise: true,
+  });
+  const failed = await client.waitFor((m) => m.method === 'Network.loadingFailed',
+    'the failed load', failFrom);
+  assert.match(failed.params.errorText, /^net::ERR_/);
+
+  // Disabled: loads go unreported.
+  await client.call('Network.disable');
+  const quietFrom = client.events.length;
+  await client.call('Runtime.evaluate', {
+    expression: `fetch(${JSON.stringify(url)}).catch(() => 'failed')`, awaitPromise: true,
+  });
+  assert.ok(!client.events.slice(quietFrom).some((m) => m.method && m.method.startsWith('Network.')));
+}
+
 async function browserTarget(port, pageEntry) {
   const { browserPath } = activePort(app.getPath('userData'));
   const browser = await connectWebSocket(`ws://127.0.0.1:${port}${browserPath}`);
@@ -448,6 +517,7 @@ runWhenReady(async () => {
   await input(client);
   await pageDomain(client, win);
   await browserTarget(port, entry);
+  await network(client);
   client.socket.close();
   await pipeTransport();
   await portSwitchValues();

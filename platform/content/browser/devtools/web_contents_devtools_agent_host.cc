@@ -40,6 +40,9 @@ class HostHolder : public WebContentsUserData<HostHolder> {
   scoped_refptr<WebContentsDevToolsAgentHost> host;
 };
 
+// The call id of the commands the host sends again to a new renderer.
+constexpr int kReplayCallId = -1;
+
 // Protocol modifiers (Alt 1, Ctrl 2, Meta 4, Shift 8) as the engine's.
 int ModifiersFromProtocol(int modifiers) {
   int out = 0;
@@ -200,6 +203,7 @@ void WebContentsDevToolsAgentHost::DetachSession(DevToolsSession* session) {
   if (agent_.is_bound())
     agent_->DetachSession(it->second);
   session_ids_.erase(it);
+  enabled_domains_.erase(session);
   if (session_ids_.empty()) {
     DropAgent();
     // Emulation lasts while someone debugs the page.
@@ -212,7 +216,10 @@ void WebContentsDevToolsAgentHost::DetachSession(DevToolsSession* session) {
 
 bool WebContentsDevToolsAgentHost::EnsureAgent() {
   WebContents* contents = web_contents();
-  RenderFrameHost* frame = contents ? contents->GetPrimaryMainFrame() : nullptr;
+  return ConnectAgent(contents ? contents->GetPrimaryMainFrame() : nullptr);
+}
+
+bool WebContentsDevToolsAgentHost::ConnectAgent(RenderFrameHost* frame) {
   if (!frame || !frame->IsRenderFrameLive())
     return false;
   if (agent_.is_bound() && agent_.is_connected() &&
@@ -229,13 +236,23 @@ bool WebContentsDevToolsAgentHost::EnsureAgent() {
   agent_host_receiver_.Bind(
       mojo::PendingAssociatedReceiver<mojom::DevToolsAgentHost>(
           std::move(local)));
+  std::vector<mojom::DevToolsSessionStatePtr> sessions;
+  for (auto& [session, id] : session_ids_) {
+    auto state = std::make_unique<mojom::DevToolsSessionState>();
+    state->session_id = id;
+    for (const auto& [method, params] : enabled_domains_[session]) {
+      state->enable_commands.push_back(
+          "{\"id\":" + std::to_string(kReplayCallId) + ",\"method\":\"" +
+          method + "\",\"params\":" + params + "}");
+    }
+    sessions.push_back(std::move(state));
+  }
   connector->Connect(
       GetId(), agent_.BindNewPipeAndPassReceiver(),
       mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost>(std::move(remote),
-                                                              0));
+                                                              0),
+      std::move(sessions));
   agent_frame_ = frame->GetGlobalId();
-  for (auto& [session, id] : session_ids_)
-    agent_->AttachSession(id);
   return true;
 }
 
@@ -245,13 +262,18 @@ void WebContentsDevToolsAgentHost::DropAgent() {
   agent_frame_ = GlobalRenderFrameHostId();
 }
 
+void WebContentsDevToolsAgentHost::RenderFrameCreated(RenderFrameHost* frame) {
+  // A main frame in a new renderer, before its document commits: the
+  // sessions move there now, so that they see the document load.
+  if (!frame->GetParent() && !session_ids_.empty())
+    ConnectAgent(frame);
+}
+
 void WebContentsDevToolsAgentHost::RenderFrameHostChanged(
     RenderFrameHost* old_host, RenderFrameHost* new_host) {
   // The page moved to another renderer: its sessions go on there.
-  if (new_host && !new_host->GetParent() && !session_ids_.empty()) {
-    DropAgent();
-    EnsureAgent();
-  }
+  if (new_host && !new_host->GetParent() && !session_ids_.empty())
+    ConnectAgent(new_host);
 }
 
 void WebContentsDevToolsAgentHost::PrimaryMainFrameRenderProcessGone(
@@ -265,6 +287,8 @@ void WebContentsDevToolsAgentHost::PrimaryMainFrameRenderProcessGone(
 
 void WebContentsDevToolsAgentHost::DispatchProtocolMessage(
     int32_t session_id, int32_t call_id, const std::string& message) {
+  if (call_id == kReplayCallId)
+    return;
   for (auto& [session, id] : session_ids_) {
     if (id == session_id) {
       session->SendMessage(message);
@@ -282,6 +306,17 @@ void WebContentsDevToolsAgentHost::HandleCommand(
     session->SendError(command.id, kProtocolServerError,
                        "Target is not available", command.session_id);
     return;
+  }
+  const std::string& method = command.method;
+  const size_t dot = method.find('.');
+  if (dot != std::string::npos) {
+    const std::string domain = method.substr(0, dot);
+    auto& enabled = enabled_domains_[session];
+    std::erase_if(enabled, [&](const auto& entry) {
+      return entry.first.compare(0, dot + 1, domain + ".") == 0;
+    });
+    if (method.compare(dot, std::string::npos, ".enable") == 0)
+      enabled.emplace_back(method, base::WriteJson(command.params).value_or("{}"));
   }
   agent_->DispatchProtocolCommand(session_ids_[session], command.id,
                                   command.method, raw_message);

@@ -2,6 +2,8 @@
 #define CONTENT_BROWSER_DEVTOOLS_WEB_CONTENTS_DEVTOOLS_AGENT_HOST_H_
 
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "content/browser/devtools/devtools_agent_host_impl.h"
@@ -48,6 +50,7 @@ class WebContentsDevToolsAgentHost : public DevToolsAgentHostImpl,
 
   // WebContentsObserver:
   void WebContentsDestroyed() override;
+  void RenderFrameCreated(RenderFrameHost* frame) override;
   void RenderFrameHostChanged(RenderFrameHost* old_host,
                               RenderFrameHost* new_host) override;
   void PrimaryMainFrameRenderProcessGone(
@@ -62,6 +65,8 @@ class WebContentsDevToolsAgentHost : public DevToolsAgentHostImpl,
   // it yet; every session is attached there anew. False without a live
   // frame.
   bool EnsureAgent();
+  // The same for `frame` (a main frame about to take the page over).
+  bool ConnectAgent(RenderFrameHost* frame);
   void DropAgent();
   bool HandleBrowserSideCommand(DevToolsSession* session,
                                 DevToolsCommand& command);
@@ -79,6 +84,11 @@ class WebContentsDevToolsAgentHost : public DevToolsAgentHostImpl,
   mojo::AssociatedReceiver<mojom::DevToolsAgentHost> agent_host_receiver_{this};
   GlobalRenderFrameHostId agent_frame_;
   std::map<DevToolsSession*, int> session_ids_;
+  // Per session, the domains it enabled ("Page.enable" and the like, with
+  // their parameters), in order: a new renderer of the page gets them
+  // again, so the session goes on as it was.
+  std::map<DevToolsSession*, std::vector<std::pair<std::string, std::string>>>
+      enabled_domains_;
   int next_session_id_ = 1;
   base::WeakPtrFactory<WebContentsDevToolsAgentHost> weak_factory_{this};
 

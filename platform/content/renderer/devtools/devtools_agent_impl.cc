@@ -17,8 +17,10 @@
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
 #include "content/renderer/devtools/devtools_dom_agent.h"
 #include "content/renderer/render_frame_impl.h"
+#include "net/base/net_errors.h"
 #include "url/origin.h"
 
 namespace content {
@@ -75,6 +77,7 @@ class DevToolsAgentImpl::Session : public v8_inspector::V8Inspector::Channel {
   v8_inspector::V8InspectorSession* v8_session() { return v8_session_.get(); }
   DevToolsDomAgent& dom() { return dom_; }
   bool page_enabled = false;
+  bool network_enabled = false;
 
   // v8_inspector::V8Inspector::Channel:
   void sendResponse(
@@ -119,6 +122,7 @@ DevToolsAgentImpl::DevToolsAgentImpl(RenderFrameImpl* frame)
 }
 
 DevToolsAgentImpl::~DevToolsAgentImpl() {
+  devtools_network::RemoveListener(this);
   Agents().erase(frame_);
   // Sessions first: they belong to the inspector.
   sessions_.clear();
@@ -145,7 +149,8 @@ bool DevToolsAgentImpl::OnAssociatedInterfaceRequestForFrame(
 void DevToolsAgentImpl::Connect(
     const std::string& target_id,
     mojo::PendingReceiver<mojom::DevToolsAgent> agent,
-    mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost> host) {
+    mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost> host,
+    std::vector<mojom::DevToolsSessionStatePtr> sessions) {
   target_id_ = target_id;
   receiver_.reset();
   host_.reset();
@@ -156,11 +161,27 @@ void DevToolsAgentImpl::Connect(
   receiver_.set_disconnect_handler(base::BindOnce(
       [](DevToolsAgentImpl* self) {
         self->sessions_.clear();
+        self->UpdateNetworkListening();
         if (self->pause_loop_)
           self->pause_loop_->Quit();
       },
       base::Unretained(this)));
   host_.Bind(std::move(host));
+  // Here, inside the channel's dispatch, before the document commits.
+  for (const mojom::DevToolsSessionStatePtr& state : sessions) {
+    AttachSession(state->session_id);
+    for (const std::string& command : state->enable_commands) {
+      std::optional<base::Value> parsed = base::JSONReader::Read(command);
+      const std::string* method =
+          parsed && parsed->is_dict() ? parsed->GetDict().FindString("method")
+                                      : nullptr;
+      std::optional<int> id =
+          parsed && parsed->is_dict() ? parsed->GetDict().FindInt("id")
+                                      : std::nullopt;
+      if (method && id)
+        RunCommand(state->session_id, *id, *method, command);
+    }
+  }
 }
 
 void DevToolsAgentImpl::SendMessage(int session_id, int call_id,
@@ -292,6 +313,7 @@ void DevToolsAgentImpl::AttachSession(int32_t session_id) {
 
 void DevToolsAgentImpl::DetachSession(int32_t session_id) {
   sessions_.erase(session_id);
+  UpdateNetworkListening();
   if (sessions_.empty() && pause_loop_)
     pause_loop_->Quit();
 }
@@ -300,12 +322,28 @@ void DevToolsAgentImpl::DispatchProtocolCommand(int32_t session_id,
                                                 int32_t call_id,
                                                 const std::string& method,
                                                 const std::string& message) {
-  // Run outside the pipe's dispatch: a command may pause in the debugger,
-  // and the pause must still read this pipe (for the resume).
+  // Script runs outside the pipe's dispatch: it may pause in the debugger,
+  // and the pause must still read this pipe (for the resume). The page's
+  // own domains answer at once (a new document's events must find them
+  // enabled), unless script commands before them still wait: the order
+  // stays.
+  if (!IsScriptDomain(method) && posted_commands_ == 0) {
+    RunCommand(session_id, call_id, method, message);
+    return;
+  }
+  ++posted_commands_;
   base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
-      FROM_HERE, base::BindOnce(&DevToolsAgentImpl::RunCommand,
-                                weak_factory_.GetWeakPtr(), session_id,
-                                call_id, method, message));
+      FROM_HERE,
+      base::BindOnce(
+          [](base::WeakPtr<DevToolsAgentImpl> self, int32_t session_id,
+             int32_t call_id, std::string method, std::string message) {
+            if (!self)
+              return;
+            --self->posted_commands_;
+            self->RunCommand(session_id, call_id, std::move(method),
+                             std::move(message));
+          },
+          weak_factory_.GetWeakPtr(), session_id, call_id, method, message));
 }
 
 void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
@@ -353,6 +391,12 @@ void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
     respond(std::move(outcome.result), outcome.error, outcome.code);
     return;
   }
+  if (method == "Network.enable" || method == "Network.disable") {
+    session->network_enabled = method == "Network.enable";
+    UpdateNetworkListening();
+    respond(base::Value::Dict(), std::string(), 0);
+    return;
+  }
   if (method == "Page.enable" || method == "Page.disable") {
     session->page_enabled = method == "Page.enable";
     respond(base::Value::Dict(), std::string(), 0);
@@ -378,6 +422,101 @@ void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
     return;
   }
   respond(base::Value::Dict(), "'" + method + "' wasn't found", -32601);
+}
+
+void DevToolsAgentImpl::UpdateNetworkListening() {
+  bool any = false;
+  for (auto& [id, session] : sessions_)
+    any = any || session->network_enabled;
+  if (any)
+    devtools_network::AddListener(this);
+  else
+    devtools_network::RemoveListener(this);
+}
+
+void DevToolsAgentImpl::SendNetworkEvent(const std::string& method,
+                                         base::Value::Dict params) {
+  for (auto& [id, session] : sessions_) {
+    if (session->network_enabled)
+      SendEvent(id, method, params.Clone());
+  }
+}
+
+namespace {
+
+base::Value::Dict HeadersDict(const blink::HeaderList& headers) {
+  base::Value::Dict out;
+  for (const auto& [name, value] : headers) {
+    // Repeated names are joined as one header line would carry them.
+    if (std::string* existing = out.FindString(name))
+      *existing += "\n" + value;
+    else
+      out.Set(name, value);
+  }
+  return out;
+}
+
+}  // namespace
+
+void DevToolsAgentImpl::RequestWillBeSent(
+    const std::string& request_id, const blink::ResourceRequest& request) {
+  base::Value::Dict req;
+  req.Set("url", request.url.spec());
+  req.Set("method", request.method);
+  req.Set("headers", HeadersDict(request.headers));
+  if (!request.body.empty()) {
+    req.Set("postData", request.body);
+    req.Set("hasPostData", true);
+  }
+  base::Value::Dict initiator;
+  initiator.Set("type", "script");
+  base::Value::Dict params;
+  params.Set("requestId", request_id);
+  params.Set("loaderId", target_id_);
+  params.Set("frameId", target_id_);
+  blink::Document* document = frame_->local_frame()->GetDocument();
+  params.Set("documentURL", document ? document->url().spec() : std::string());
+  params.Set("request", std::move(req));
+  params.Set("timestamp", NowSeconds());
+  params.Set("wallTime", base::Time::Now().InSecondsFSinceUnixEpoch());
+  params.Set("initiator", std::move(initiator));
+  params.Set("type", "Other");
+  SendNetworkEvent("Network.requestWillBeSent", std::move(params));
+}
+
+void DevToolsAgentImpl::ResponseReceived(
+    const std::string& request_id, const blink::ResourceResponse& response) {
+  base::Value::Dict res;
+  res.Set("url", response.url.spec());
+  res.Set("status", response.http_status_code);
+  res.Set("statusText", response.status_text);
+  res.Set("headers", HeadersDict(response.headers));
+  res.Set("mimeType", response.mime_type);
+  res.Set("charset", response.charset);
+  base::Value::Dict params;
+  params.Set("requestId", request_id);
+  params.Set("loaderId", target_id_);
+  params.Set("frameId", target_id_);
+  params.Set("timestamp", NowSeconds());
+  params.Set("type", "Other");
+  params.Set("response", std::move(res));
+  SendNetworkEvent("Network.responseReceived", std::move(params));
+}
+
+void DevToolsAgentImpl::LoadingFinished(const std::string& request_id,
+                                        int net_error, size_t body_bytes) {
+  base::Value::Dict params;
+  params.Set("requestId", request_id);
+  params.Set("timestamp", NowSeconds());
+  if (net_error == net::OK) {
+    params.Set("encodedDataLength", static_cast<double>(body_bytes));
+    SendNetworkEvent("Network.loadingFinished", std::move(params));
+    return;
+  }
+  params.Set("type", "Other");
+  params.Set("errorText", net::ErrorToString(net_error));
+  params.Set("canceled", false);
+  SendNetworkEvent("Network.loadingFailed", std::move(params));
 }
 
 void DevToolsAgentImpl::InspectElement(int32_t x, int32_t y) {

@@ -9,6 +9,7 @@
 #include "base/values.h"
 #include "content/common/devtools_agent.mojom.h"
 #include "content/public/renderer/render_frame_observer.h"
+#include "content/renderer/devtools/network_instrumentation.h"
 #include "gin/public/v8_inspector.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/receiver.h"
@@ -30,7 +31,8 @@ class RenderFrameImpl;
 class DevToolsAgentImpl : public RenderFrameObserver,
                           public mojom::DevToolsAgentConnector,
                           public mojom::DevToolsAgent,
-                          public v8_inspector::V8InspectorClient {
+                          public v8_inspector::V8InspectorClient,
+                          public devtools_network::Listener {
  public:
   static void CreateForFrame(RenderFrameImpl* frame);
   // The agent of a main frame; null for other frames.
@@ -67,7 +69,8 @@ class DevToolsAgentImpl : public RenderFrameObserver,
   // mojom::DevToolsAgentConnector:
   void Connect(const std::string& target_id,
                mojo::PendingReceiver<mojom::DevToolsAgent> agent,
-               mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost> host) override;
+               mojo::PendingAssociatedRemote<mojom::DevToolsAgentHost> host,
+               std::vector<mojom::DevToolsSessionStatePtr> sessions) override;
 
   // mojom::DevToolsAgent:
   void AttachSession(int32_t session_id) override;
@@ -84,6 +87,17 @@ class DevToolsAgentImpl : public RenderFrameObserver,
       int context_group_id) override;
   double currentTimeMS() override;
 
+  // devtools_network::Listener:
+  void RequestWillBeSent(const std::string& request_id,
+                         const blink::ResourceRequest& request) override;
+  void ResponseReceived(const std::string& request_id,
+                        const blink::ResourceResponse& response) override;
+  void LoadingFinished(const std::string& request_id, int net_error,
+                       size_t body_bytes) override;
+  // An event to the sessions that enabled the Network domain.
+  void SendNetworkEvent(const std::string& method, base::Value::Dict params);
+  void UpdateNetworkListening();
+
   void RunCommand(int32_t session_id, int32_t call_id, std::string method,
                   std::string message);
   void EnsureInspector();
@@ -99,7 +113,8 @@ class DevToolsAgentImpl : public RenderFrameObserver,
   std::map<int, std::unique_ptr<Session>> sessions_;
   // The loop that runs while the debugger is paused.
   base::RunLoop* pause_loop_ = nullptr;
-  bool quit_pause_ = false;
+  // Commands posted to run later, not run yet.
+  int posted_commands_ = 0;
   base::WeakPtrFactory<DevToolsAgentImpl> weak_factory_{this};
 
   friend class DevToolsDomAgent;
