@@ -11,6 +11,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { app, BrowserWindow } = require('kestrune');
 const { failNow } = require('../support/check');
+const { rendererForgeryPath } = require('../support/renderer-forgery');
 
 const page = (name) => path.join(__dirname, 'pages', name);
 const tmp = process.env.KESTRUNE_TEST_TMP || fs.mkdtempSync('/tmp/print-to-pdf-');
@@ -203,6 +204,22 @@ async function checkQueueAndEvents() {
   two.destroy();
 }
 
+// A renderer asking for the print preview there is none of ends; the
+// other pages print on.
+async function checkForgedPreview(win) {
+  const forger = new BrowserWindow({ show: false,
+    webPreferences: { nodeIntegration: true, contextIsolation: false, sandbox: false } });
+  await forger.loadURL('data:text/html,<title>forger</title>');
+  const gone = new Promise((resolve) => forger.webContents.once('render-process-gone',
+    (event, details) => resolve(details)));
+  forger.webContents.executeJavaScript(
+    `require(${JSON.stringify(rendererForgeryPath)}).forgePrintPreview(); 1`).catch(() => {});
+  assert.strictEqual((await gone).reason, 'killed');
+  forger.destroy();
+  await win.loadFile(page('report.html'));
+  assert.strictEqual(info(await win.webContents.printToPDF({})).pages, 3);
+}
+
 async function main() {
   await app.whenReady();
   const win = new BrowserWindow({ width: 800, height: 600, show: false });
@@ -211,6 +228,7 @@ async function main() {
   await checkStylesheet(win);
   await checkErrors(win);
   await checkQueueAndEvents();
+  await checkForgedPreview(win);
   app.exit(0);
 }
 
