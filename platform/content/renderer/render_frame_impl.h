@@ -182,6 +182,9 @@ class RenderFrameImpl : public RenderFrame,
                                        const std::string& default_value) override;
   void RunFileChooser(blink::mojom::FileChooserParamsPtr params,
                       FileChooserCallback done) override;
+  void OpenColorChooser(
+      uint32_t color,
+      base::OnceCallback<void(std::optional<uint32_t>)> done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void DownloadRequested(const GURL& url,
                          const std::string& suggested_name) override;

@@ -215,6 +215,9 @@ class WebContents : public gin::Wrappable<WebContents>,
   void RunFileChooser(content::RenderFrameHost* frame,
                       scoped_refptr<content::FileSelectListener> listener,
                       const blink::mojom::FileChooserParams& params) override;
+  void OpenColorChooser(
+      content::RenderFrameHost* frame, uint32_t color,
+      base::OnceCallback<void(std::optional<uint32_t>)> done) override;
   void EnumerateDirectory(content::WebContents* source,
                           scoped_refptr<content::FileSelectListener> listener,
                           const base::FilePath& path) override;

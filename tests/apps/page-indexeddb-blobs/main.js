@@ -2,8 +2,8 @@
 
 // Blobs and Files as values: stored in IndexedDB with their bytes and read
 // back by another renderer after the first one went, cloned by
-// structuredClone and postMessage; engine objects that do not clone still
-// refuse.
+// structuredClone and postMessage (to windows and workers); engine objects
+// that do not clone still refuse.
 const assert = require('node:assert');
 const http = require('node:http');
 const { BrowserWindow } = require('kestrune');
@@ -28,6 +28,11 @@ const kPrelude = `
 
 runWhenReady(async () => {
   const server = http.createServer((req, res) => {
+    if (req.url === '/echo.js') {
+      res.writeHead(200, { 'content-type': 'text/javascript' });
+      res.end('onmessage = async (e) => postMessage({ text: await e.data.text(), back: e.data });');
+      return;
+    }
     res.writeHead(200, { 'content-type': 'text/html' });
     res.end('<!doctype html><title>blobs</title>');
   });
@@ -73,12 +78,18 @@ runWhenReady(async () => {
     });
     let node;
     try { structuredClone(document.body); node = 'cloned'; } catch (e) { node = e.name; }
-    return [await describe(copy.file), copy.file !== file, await copy.file.text(), posted, node];
+    // A worker reads a file sent to it and sends it back.
+    const worker = new Worker('/echo.js');
+    const echoed = await new Promise((resolve) => {
+      worker.onmessage = (e) => resolve(e.data);
+      worker.postMessage(file);
+    });
+    worker.terminate();
+    return [await describe(copy.file), copy.file !== file, await copy.file.text(), posted, node,
+      echoed.text, await describe(echoed.back)];
   })()`);
-  assert.deepStrictEqual(cloned, [
-    { kind: 'File', type: 'text/plain', size: 3, bytes: [97, 98, 99], name: 'a.txt', lastModified: 7 },
-    true, 'abc', 'posted', 'DataCloneError',
-  ]);
+  const abc = { kind: 'File', type: 'text/plain', size: 3, bytes: [97, 98, 99], name: 'a.txt', lastModified: 7 };
+  assert.deepStrictEqual(cloned, [abc, true, 'abc', 'posted', 'DataCloneError', 'abc', abc]);
   first.destroy();
 
   // Another window (another renderer) of the same partition reads them.

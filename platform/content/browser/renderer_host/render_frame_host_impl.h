@@ -238,6 +238,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
                       RunFileChooserCallback callback) override;
   void ReadChosenFile(const std::string& path,
                       ReadChosenFileCallback callback) override;
+  void OpenColorChooser(uint32_t color,
+                        OpenColorChooserCallback callback) override;
   // The user chose these files for this frame: it may read them.
   void GrantChosenFiles(const std::vector<base::FilePath>& paths);
   void FileChooserClosed() { file_chooser_open_ = false; }
@@ -272,6 +274,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   std::set<base::FilePath> chosen_files_;
   // A frame asks for one chooser at a time.
   bool file_chooser_open_ = false;
+  bool color_chooser_open_ = false;
   base::OnceCallback<void(bool)> pending_before_unload_;
   // ExecuteJavaScript calls waiting for their renderer, by request id.
   std::map<int, JavaScriptResultCallback> pending_javascript_;

@@ -137,6 +137,11 @@ class WebContentsDelegate {
   virtual void RunFileChooser(RenderFrameHost* frame,
                               scoped_refptr<FileSelectListener> listener,
                               const blink::mojom::FileChooserParams& params);
+  // A page's colour input asks for a colour (0xRRGGBB); the default
+  // answers cancelled (nullopt).
+  virtual void OpenColorChooser(
+      RenderFrameHost* frame, uint32_t color,
+      base::OnceCallback<void(std::optional<uint32_t>)> done);
   // The user asked for a context menu in a frame of the page; true when
   // the delegate showed one (the engine shows none of its own).
   virtual bool HandleContextMenu(RenderFrameHost& render_frame_host,

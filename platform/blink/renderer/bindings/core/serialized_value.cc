@@ -60,16 +60,7 @@ class Delegate final : public v8::ValueSerializer::Delegate {
                             " object could not be cloned.");
       return v8::Nothing<bool>();
     }
-    const bool is_file = blob->GetWrapperTypeInfo() == &kFileWrapperTypeInfo;
-    serializer_->WriteUint32(is_file ? kFileTag : kBlobTag);
-    WriteString(*serializer_, blob->type());
-    WriteString(*serializer_, std::string(blob->bytes()));
-    if (is_file) {
-      auto* file = static_cast<File*>(blob);
-      WriteString(*serializer_, file->name());
-      serializer_->WriteDouble(static_cast<double>(file->lastModified()));
-      WriteString(*serializer_, file->webkitRelativePath());
-    }
+    WriteBlobHostObject(*serializer_, object);
     return v8::Just(true);
   }
 
@@ -79,6 +70,63 @@ class Delegate final : public v8::ValueSerializer::Delegate {
   v8::ValueSerializer* serializer_ = nullptr;
 };
 
+}  // namespace
+
+bool WriteBlobHostObject(v8::ValueSerializer& serializer,
+                         v8::Local<v8::Object> object) {
+  auto* blob = static_cast<Blob*>(
+      WrapperStore::ToScriptWrappable(object, &kBlobWrapperTypeInfo));
+  if (!blob) return false;
+  const bool is_file = blob->GetWrapperTypeInfo() == &kFileWrapperTypeInfo;
+  serializer.WriteUint32(is_file ? kFileTag : kBlobTag);
+  WriteString(serializer, blob->type());
+  WriteString(serializer, std::string(blob->bytes()));
+  if (is_file) {
+    auto* file = static_cast<File*>(blob);
+    WriteString(serializer, file->name());
+    serializer.WriteDouble(static_cast<double>(file->lastModified()));
+    WriteString(serializer, file->webkitRelativePath());
+  }
+  return true;
+}
+
+bool IsBlobHostObjectTag(uint32_t tag) {
+  return tag == kBlobTag || tag == kFileTag;
+}
+
+v8::MaybeLocal<v8::Object> ReadBlobHostObject(v8::Isolate* isolate,
+                                              v8::ValueDeserializer& deserializer,
+                                              uint32_t tag) {
+  auto fail = [&]() {
+    isolate->ThrowException(v8::Exception::Error(
+        V8String(isolate, "Unable to deserialize cloned data.")));
+    return v8::MaybeLocal<v8::Object>();
+  };
+  std::string type, bytes;
+  if (!IsBlobHostObjectTag(tag) || !ReadString(deserializer, &type) ||
+      !ReadString(deserializer, &bytes))
+    return fail();
+  scoped_refptr<Blob> blob;
+  if (tag == kFileTag) {
+    std::string name, relative_path;
+    double last_modified = 0;
+    if (!ReadString(deserializer, &name) ||
+        !deserializer.ReadDouble(&last_modified) ||
+        !ReadString(deserializer, &relative_path))
+      return fail();
+    blob = File::Create(std::move(bytes), std::move(name), type,
+                        static_cast<int64_t>(last_modified),
+                        std::move(relative_path));
+  } else {
+    blob = Blob::Create(std::move(bytes), type);
+  }
+  v8::Local<v8::Value> wrapper = ToV8(isolate, blob.get());
+  if (wrapper.IsEmpty() || !wrapper->IsObject()) return fail();
+  return wrapper.As<v8::Object>();
+}
+
+namespace {
+
 class ReadDelegate final : public v8::ValueDeserializer::Delegate {
  public:
   void set_deserializer(v8::ValueDeserializer* deserializer) {
@@ -86,29 +134,10 @@ class ReadDelegate final : public v8::ValueDeserializer::Delegate {
   }
   v8::MaybeLocal<v8::Object> ReadHostObject(v8::Isolate* isolate) override {
     uint32_t tag = 0;
-    std::string type, bytes;
     if (!deserializer_ || !deserializer_->ReadUint32(&tag) ||
-        (tag != kBlobTag && tag != kFileTag) ||
-        !ReadString(*deserializer_, &type) ||
-        !ReadString(*deserializer_, &bytes))
+        !IsBlobHostObjectTag(tag))
       return Fail(isolate);
-    scoped_refptr<Blob> blob;
-    if (tag == kFileTag) {
-      std::string name, relative_path;
-      double last_modified = 0;
-      if (!ReadString(*deserializer_, &name) ||
-          !deserializer_->ReadDouble(&last_modified) ||
-          !ReadString(*deserializer_, &relative_path))
-        return Fail(isolate);
-      blob = File::Create(std::move(bytes), std::move(name), type,
-                          static_cast<int64_t>(last_modified),
-                          std::move(relative_path));
-    } else {
-      blob = Blob::Create(std::move(bytes), type);
-    }
-    v8::Local<v8::Value> wrapper = ToV8(isolate, blob.get());
-    if (wrapper.IsEmpty() || !wrapper->IsObject()) return Fail(isolate);
-    return wrapper.As<v8::Object>();
+    return ReadBlobHostObject(isolate, *deserializer_, tag);
   }
 
  private:

@@ -20,6 +20,16 @@ bool SerializeValue(v8::Isolate* isolate, v8::Local<v8::Value> value,
 v8::Local<v8::Value> DeserializeValue(v8::Isolate* isolate,
                                       const std::vector<uint8_t>& bytes);
 
+// Blobs and files inside serialized values, for the serializers of
+// messages that have host objects of their own (ports): whether `object`
+// was a blob and was written, and the blob or file of `tag` read back.
+bool WriteBlobHostObject(v8::ValueSerializer& serializer,
+                         v8::Local<v8::Object> object);
+bool IsBlobHostObjectTag(uint32_t tag);
+v8::MaybeLocal<v8::Object> ReadBlobHostObject(v8::Isolate* isolate,
+                                              v8::ValueDeserializer& deserializer,
+                                              uint32_t tag);
+
 }  // namespace bindings
 }  // namespace blink
 

@@ -84,6 +84,10 @@ class DocumentClient {
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // A file input was activated: the user may choose its files.
   virtual void FileChooserRequested(HTMLInputElement& input) {}
+  // A colour input was activated: the user may choose its colour.
+  virtual void ColorChooserRequested(HTMLInputElement& input) {}
+  // Whether the user acted on the page just now, keeping the activation.
+  virtual bool HasUserActivation() const { return false; }
   // Whether the user acted on the page just now (a click, a key), using
   // that activation up.
   virtual bool ConsumeUserActivation() { return false; }

@@ -195,6 +195,12 @@ class FrameClient {
                               FileChooserCallback done) {
     std::move(done).Run(std::nullopt);
   }
+  // A colour input asks the user for a colour (0xRRGGBB): `done` gets it,
+  // or nullopt when the request was cancelled or refused.
+  virtual void OpenColorChooser(
+      uint32_t color, base::OnceCallback<void(std::optional<uint32_t>)> done) {
+    std::move(done).Run(std::nullopt);
+  }
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:

@@ -196,6 +196,8 @@ class LocalFrame : public DocumentClient {
                          const std::string& suggested_name) override;
   DocumentLayout* GetLayout() override;
   void FileChooserRequested(HTMLInputElement& input) override;
+  void ColorChooserRequested(HTMLInputElement& input) override;
+  bool HasUserActivation() const override;
   bool ConsumeUserActivation() override;
 
   // The user pressed a key or a mouse button on the page: for a short

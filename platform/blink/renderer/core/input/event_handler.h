@@ -134,7 +134,7 @@ class EventHandler {
   void TextSelectionDrag(const WebMouseEvent& event);
   // Ctrl+C: a copy event (unless `offered` already), then (unless
   // cancelled) the selected text onto the clipboard. False when nothing
-  // was copied.
+  // is selected.
   bool CopySelection(bool offered = false);
   // copy, cut or paste offered to the page first (clipboard_events.cc):
   // true when it cancelled the event and so did the work itself.

@@ -110,10 +110,12 @@ void EventHandler::TextSelectionDrag(const WebMouseEvent& event) {
 
 bool EventHandler::CopySelection(bool offered) {
   Document* document = frame_.GetDocument();
-  if (!document) return false;
+  DOMSelection* selection = document ? document->GetSelection() : nullptr;
+  // Ctrl+C copies only what is selected; the edit command's copy was
+  // offered to the page already.
+  if (!offered && (!selection || selection->isCollapsed())) return false;
   // The page may copy something else instead.
   if (!offered && ClipboardEventCancelled("copy", std::string())) return true;
-  DOMSelection* selection = document->GetSelection();
   if (!selection || selection->isCollapsed())
     return false;
   if (FrameClient* client = frame_.client())

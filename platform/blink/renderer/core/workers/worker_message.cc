@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "blink/bindings/wrapper_type_infos.h"
+#include "blink/renderer/bindings/core/serialized_value.h"
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/messaging/message_port.h"
@@ -41,6 +42,9 @@ class Serializer final : public v8::ValueSerializer::Delegate {
 
   v8::Maybe<bool> WriteHostObject(v8::Isolate* isolate,
                                   v8::Local<v8::Object> object) override {
+    // Blobs and files go with their bytes.
+    if (serializer_ && bindings::WriteBlobHostObject(*serializer_, object))
+      return v8::Just(true);
     auto* port = static_cast<MessagePort*>(
         WrapperStore::ToScriptWrappable(object, &kMessagePortWrapperTypeInfo));
     auto it = port ? std::find(ports_.begin(), ports_.end(), port) : ports_.end();
@@ -78,7 +82,9 @@ class Deserializer final : public v8::ValueDeserializer::Delegate {
 
   v8::MaybeLocal<v8::Object> ReadHostObject(v8::Isolate* isolate) override {
     uint32_t tag = 0, index = 0;
-    if (!deserializer_->ReadUint32(&tag) || tag != kPortTag ||
+    if (deserializer_->ReadUint32(&tag) && bindings::IsBlobHostObjectTag(tag))
+      return bindings::ReadBlobHostObject(isolate, *deserializer_, tag);
+    if (tag != kPortTag ||
         !deserializer_->ReadUint32(&index) || index >= ports_.size()) {
       bindings::ThrowDOMException(isolate, DOMExceptionCode::kDataCloneError,
                                   "Unable to deserialize cloned data.");

@@ -1,5 +1,5 @@
 // HTMLInputElement.valueAsNumber and valueAsDate: the value read and set
-// as the number (or the Date) it stands for.
+// as the number (or the Date) it stands for; showPicker().
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/core/dom/custom_element.h"
+#include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/html/forms/date_time_values.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
@@ -149,6 +150,34 @@ void HTMLInputElement_valueAsDate_Setter(
     number = months.value_or(std::numeric_limits<double>::quiet_NaN());
   }
   SetFromNumber(info, *input, number, "valueAsDate");
+}
+
+void HTMLInputElement_showPicker_Method(
+    const v8::FunctionCallbackInfo<v8::Value>& info) {
+  HTMLInputElement* input = Input(info);
+  if (!input) return;
+  v8::Isolate* isolate = info.GetIsolate();
+  const std::string prefix = "Failed to execute 'showPicker' on 'HTMLInputElement': ";
+  const std::string type = input->type();
+  const bool read_only = input->FastHasAttribute("readonly") && type != "file" &&
+                         type != "color";
+  if (input->IsDisabledFormControl() || read_only) {
+    bindings::ThrowDOMException(
+        isolate, DOMExceptionCode::kInvalidStateError,
+        prefix + "HTMLInputElement::showPicker() cannot be used on immutable controls.");
+    return;
+  }
+  DocumentClient* client = input->GetDocument().client();
+  if (!client || !client->HasUserActivation()) {
+    bindings::ThrowDOMException(
+        isolate, DOMExceptionCode::kNotAllowedError,
+        prefix + "HTMLInputElement::showPicker() requires a user gesture.");
+    return;
+  }
+  if (type == "file")
+    client->FileChooserRequested(*input);
+  else if (type == "color")
+    client->ColorChooserRequested(*input);
 }
 
 }  // namespace custom

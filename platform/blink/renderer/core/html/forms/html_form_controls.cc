@@ -769,6 +769,9 @@ void HTMLInputElement::ActivationBehavior(Event& event) {
   } else if (t == "file") {
     if (DocumentClient* client = GetDocument().client())
       client->FileChooserRequested(*this);
+  } else if (t == "color" && !FastHasAttribute("readonly")) {
+    if (DocumentClient* client = GetDocument().client())
+      client->ColorChooserRequested(*this);
   }
 }
 
