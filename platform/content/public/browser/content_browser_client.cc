@@ -2,6 +2,7 @@
 
 #include "base/no_destructor.h"
 #include "content/public/browser/browser_main_parts.h"
+#include "content/public/browser/devtools_manager_delegate.h"
 #include "content/public/browser/host_zoom_map.h"
 #include "content/public/common/content_client.h"
 
@@ -147,6 +148,11 @@ ContentBrowserClient* GetBrowserClient() {
 }
 
 MediaObserver* ContentBrowserClient::GetMediaObserver() {
+  return nullptr;
+}
+
+std::unique_ptr<DevToolsManagerDelegate>
+ContentBrowserClient::CreateDevToolsManagerDelegate() {
   return nullptr;
 }
 

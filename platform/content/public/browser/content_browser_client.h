@@ -38,6 +38,7 @@ class NavigationHandle;
 
 class BrowserContext;
 class BrowserMainParts;
+class DevToolsManagerDelegate;
 class MediaObserver;
 class PlatformNotificationService;
 class PosixFileDescriptorInfo;
@@ -218,6 +219,9 @@ class ContentBrowserClient {
   virtual PlatformNotificationService* GetPlatformNotificationService(
       BrowserContext* browser_context);
   virtual MediaObserver* GetMediaObserver();
+  // The embedder's handling of protocol commands; null for the defaults.
+  virtual std::unique_ptr<DevToolsManagerDelegate>
+  CreateDevToolsManagerDelegate();
 };
 
 // The current process's browser client, or a default one when the embedder
