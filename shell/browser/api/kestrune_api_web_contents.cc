@@ -1,3 +1,4 @@
+#include "shell/browser/ui/inspectable_web_contents.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/web_view_guest_delegate.h"
 
@@ -242,10 +243,12 @@ WebContents::WebContents(v8::Isolate* isolate,
   if (web_contents)
     WebContentsPermissionHelper::CreateForWebContents(web_contents);
   InitEvents();
+  InitDevTools();
 }
 
 WebContents::~WebContents() {
   deleting_ = true;
+  ResetDevTools();
   if (owner_window_)
     owner_window_->RemoveBackgroundThrottlingSource(this);
   if (!owned_contents_) {
@@ -508,6 +511,7 @@ void WebContents::DeleteThisIfAlive() {
 }
 
 void WebContents::WebContentsDestroyed() {
+  ResetDevTools();
   content::WebContents* contents = web_contents();
   GetRegistry().by_id.erase(id_);
   if (guest_delegate_)
@@ -1309,6 +1313,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
                  &WebContents::SetNextChildWebPreferences)
       .SetProperty("session", &WebContents::GetSession);
   FillPageOperations(isolate, prototype);
+  FillDevToolsOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);
   FillGuestMethods(isolate, prototype);
   FillSurfaceOperations(isolate, prototype);
