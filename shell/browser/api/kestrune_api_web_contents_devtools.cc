@@ -114,6 +114,13 @@ void WebContents::OpenDevTools(gin::Arguments* args) {
   inspectable_web_contents_->SetDockState(state);
   inspectable_web_contents_->SetDevToolsTitle(base::UTF8ToUTF16(title));
   inspectable_web_contents_->ShowDevTools(activate);
+  // The front end's page has its script object from the start.
+  if (content::WebContents* devtools =
+          inspectable_web_contents_->GetDevToolsWebContents()) {
+    gin::Handle<WebContents> object = FromOrCreate(isolate_, devtools);
+    if (!object.IsEmpty())
+      devtools_web_contents_.Reset(isolate_, object.ToV8());
+  }
 }
 
 void WebContents::CloseDevTools() {
