@@ -386,8 +386,11 @@ void InspectableWebContents::LoadCompleted() {
         std::erase(dock_state_, '"');
       }
     }
+    // The dock controller as the bundled front end names it (later front
+    // ends moved it under EUI).
     const std::string script =
-        "EUI.DockController.DockController.instance().setDockSide(\"" +
+        "(globalThis.EUI ? EUI.DockController.DockController.instance() : "
+        "Components.dockController).setDockSide(\"" +
         dock_state_ + "\");";
     if (content::WebContents* devtools = GetDevToolsWebContents()) {
       devtools->GetPrimaryMainFrame()->ExecuteJavaScript(
