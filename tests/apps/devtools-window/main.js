@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { BrowserWindow } = require('kestrune');
-const { runWhenReady, waitFor, withTimeout, nextEvent, captureWindow, sleep } =
+const { runWhenReady, waitFor, withTimeout, nextEvent, captureWindowById, sleep } =
   require('../support/gui');
 
 const kPage = 'data:text/html,<style>html,body{margin:0;height:100%;background:rgb(0,0,255)}</style><body></body>';
@@ -70,12 +70,13 @@ async function checkDocked(win, title) {
       return mode === 'bottom' ? (h < height && w === width) : (w < width && h === height);
     }, `the page beside DevTools (${mode})`);
     await sleep(300);
-    const shot = captureWindow(title);
+    const shot = captureWindowById(win.getNativeWindowHandle().readUInt32LE(0));
     const at = ([fx, fy]) => shot.rgb(Math.floor(shot.width * fx), Math.floor(shot.height * fy));
     assert.ok(isBlue(at(page)), `${mode}: the page shows at ${page}: ${at(page)}`);
     assert.ok(!isBlue(at(devtools)), `${mode}: DevTools shows at ${devtools}: ${at(devtools)}`);
     if (process.env.KESTRUNE_DEVTOOLS_SHOTS) {
-      execFileSync('sh', ['-c', `xwd -silent -name '${title}' | convert xwd:- ${process.env.KESTRUNE_DEVTOOLS_SHOTS}/${mode}.png`]);
+      const id = win.getNativeWindowHandle().readUInt32LE(0);
+      execFileSync('sh', ['-c', `xwd -silent -id ${id} | convert xwd:- ${process.env.KESTRUNE_DEVTOOLS_SHOTS}/${mode}.png`]);
     }
     const closed = nextEvent(contents, 'devtools-closed');
     contents.closeDevTools();
