@@ -1433,6 +1433,18 @@ class LayoutTag final : public Base, public LayoutBox {
       this->m_pos.height = std::min(this->m_pos.height, clamp_bottom_);
   }
 
+  // Flex and grid containers and their items are formatting contexts of
+  // their own: floats inside an item stay out of its siblings' lines.
+  bool is_floats_holder() const override {
+    if (flex_ || grid_) return true;
+    if (auto parent = this->parent()) {
+      if (const LayoutBox* box = LayoutBox::From(parent.get())) {
+        if (box->is_flex_container() || box->is_grid_container()) return true;
+      }
+    }
+    return Base::is_floats_holder();
+  }
+
   // A box placed between a top and a bottom inset with an auto height
   // takes the height the insets leave; the engine sets it after laying
   // the box out, so a flex or grid box lays its items out again at it
