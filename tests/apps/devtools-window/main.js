@@ -42,6 +42,9 @@ async function openFrontEnd(contents, options) {
   return devtools;
 }
 
+const rootWindow = () =>
+  execFileSync('xwininfo', ['-root']).toString().match(/Window id: (0x[0-9a-f]+)/)[1];
+
 const innerSize = (contents) => contents.executeJavaScript('[innerWidth, innerHeight]');
 const isBlue = ([r, g, b]) => r < 40 && g < 40 && b > 200;
 
@@ -70,8 +73,11 @@ async function checkDocked(win, title) {
       return mode === 'bottom' ? (h < height && w === width) : (w < width && h === height);
     }, `the page beside DevTools (${mode})`);
     await sleep(300);
-    const shot = captureWindowById(win.getNativeWindowHandle().readUInt32LE(0));
-    const at = ([fx, fy]) => shot.rgb(Math.floor(shot.width * fx), Math.floor(shot.height * fy));
+    // The screen's pixels where the window's content is.
+    const shot = captureWindowById(rootWindow());
+    const area = win.getContentBounds();
+    const at = ([fx, fy]) => shot.rgb(area.x + Math.floor(area.width * fx),
+      area.y + Math.floor(area.height * fy));
     assert.ok(isBlue(at(page)), `${mode}: the page shows at ${page}: ${at(page)}`);
     assert.ok(!isBlue(at(devtools)), `${mode}: DevTools shows at ${devtools}: ${at(devtools)}`);
     if (process.env.KESTRUNE_DEVTOOLS_SHOTS) {
