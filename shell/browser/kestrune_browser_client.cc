@@ -5,6 +5,7 @@
 
 #include "shell/browser/browser_process_impl.h"
 
+#include "shell/browser/devtools_manager_delegate.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/net/client_certificates.h"
 #include "shell/browser/net/external_protocol.h"
@@ -406,6 +407,11 @@ void KestruneBrowserClient::GetAdditionalMappedFilesForChildProcess(
 
 content::MediaObserver* KestruneBrowserClient::GetMediaObserver() {
   return MediaCaptureDevicesDispatcher::GetInstance();
+}
+
+std::unique_ptr<content::DevToolsManagerDelegate>
+KestruneBrowserClient::CreateDevToolsManagerDelegate() {
+  return std::make_unique<DevToolsManagerDelegate>();
 }
 
 void KestruneBrowserClient::OverrideWebkitPrefs(

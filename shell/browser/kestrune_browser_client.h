@@ -73,6 +73,8 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // The framework's fixed values and the platform's default fonts, then
   // the page's own preferences over them.
   content::MediaObserver* GetMediaObserver() override;
+  std::unique_ptr<content::DevToolsManagerDelegate>
+  CreateDevToolsManagerDelegate() override;
   content::PlatformNotificationService* GetPlatformNotificationService(
       content::BrowserContext* browser_context) override;
   void OverrideWebkitPrefs(content::WebContents* web_contents,

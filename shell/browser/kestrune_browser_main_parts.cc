@@ -19,9 +19,11 @@
 #include "content/public/browser/service_process_host.h"
 #include "content/public/common/content_switches.h"
 #include "shell/browser/api/kestrune_api_utility_process.h"
+#include "content/public/browser/devtools_agent_host.h"
 #include "shell/browser/api/wrapper_lookups.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/browser_process_impl.h"
+#include "shell/browser/devtools_manager_delegate.h"
 #include "shell/browser/feature_list.h"
 #include "shell/browser/kestrune_browser_client.h"
 #include "shell/browser/kestrune_browser_context.h"
@@ -276,12 +278,32 @@ int KestruneBrowserMainParts::PreMainMessageLoopRun() {
   if (!node_host_->StartLoop())
     return 1;
 
+  StartRemoteDebugging();
+
   browser_->WillFinishLaunching();
   browser_->DidFinishLaunching(base::Value::Dict());
   browser_->PreMainMessageLoopRun();
 
   browser_process_->PreMainMessageLoopRun();
   return GetExitCode();
+}
+
+void KestruneBrowserMainParts::StartRemoteDebugging() {
+  const base::CommandLine* command_line =
+      base::CommandLine::ForCurrentProcess();
+  if (command_line->HasSwitch("remote-debugging-pipe")) {
+    // The client that started us went away: so do we.
+    content::DevToolsAgentHost::StartRemoteDebuggingPipeHandler(
+        base::BindOnce([] {
+          content::GetUIThreadTaskRunner({})->PostTask(
+              FROM_HERE, base::BindOnce([] {
+                if (Browser* browser = Browser::Get())
+                  browser->Quit();
+              }));
+        }));
+  } else if (command_line->HasSwitch("remote-debugging-port")) {
+    DevToolsManagerDelegate::StartHttpHandler();
+  }
 }
 
 bool KestruneBrowserMainParts::ShouldInterceptMainMessageLoopRun() {

@@ -103,6 +103,8 @@ class KestruneBrowserMainParts : public content::BrowserMainParts {
   Browser* browser() const { return browser_.get(); }
 
  private:
+  // The remote-debugging server or pipe, as the switches ask.
+  void StartRemoteDebugging();
   // Made when the toolkit starts, destroyed last.
   std::unique_ptr<KestruneViewsDelegate> views_delegate_;
   std::unique_ptr<BrowserProcessImpl> browser_process_;

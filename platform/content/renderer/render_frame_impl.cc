@@ -34,6 +34,7 @@
 #include "content/common/script_value.h"
 #include "content/public/renderer/content_renderer_client.h"
 #include "content/public/renderer/render_frame_observer.h"
+#include "content/renderer/devtools/devtools_agent_impl.h"
 #include "content/renderer/frame_producer.h"
 #include "content/renderer/render_thread_impl.h"
 #include "mojo/public/cpp/bindings/lib/multiplex_router.h"
@@ -160,6 +161,7 @@ RenderFrame* RenderFrame::FromWebFrame(blink::WebLocalFrame* web_frame) {
 }
 
 void RenderFrameImpl::DidCreate() {
+  DevToolsAgentImpl::CreateForFrame(this);
   thread_->client()->RenderFrameCreated(this);
 }
 

@@ -7,6 +7,7 @@
 #include "base/location.h"
 #include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
+#include "content/renderer/devtools/network_instrumentation.h"
 #include "content/renderer/web_socket_channel_impl.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
@@ -74,6 +75,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   mojo::PendingReceiver<network::mojom::URLLoader> BindLoader() {
     return loader_.BindNewPipeAndPassReceiver();
   }
+  void set_devtools_id(std::string id) { devtools_id_ = std::move(id); }
 
   // Its client hears nothing more, from tasks already posted either.
   void Cancel() {
@@ -145,6 +147,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
  private:
   // mojo::DataPipeDrainer::Client:
   void OnDataAvailable(const void* data, size_t num_bytes) override {
+    body_bytes_ += num_bytes;
     body_.append(static_cast<const char*>(data), num_bytes);
     ScheduleFlush();
   }
@@ -181,6 +184,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   void Deliver() {
     base::WeakPtr<Load> self = weak_factory_.GetWeakPtr();
     if (has_response_) {
+      devtools_network::ResponseReceived(devtools_id_, response_);
       client_->DidReceiveResponse(response_);
       if (!self)
         return;
@@ -192,6 +196,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
     }
     FrameResourceFetcher* owner = owner_;
     uint64_t id = id_;
+    devtools_network::LoadingFinished(devtools_id_, net_error_, body_bytes_);
     client_->DidFinishLoading(net_error_);
     if (self)
       owner->Done(id);
@@ -212,6 +217,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
     base::WeakPtr<Load> self = weak_factory_.GetWeakPtr();
     if (has_response_ && !response_delivered_) {
       response_delivered_ = true;
+      devtools_network::ResponseReceived(devtools_id_, response_);
       client_->DidReceiveResponse(response_);
       if (!self)
         return;
@@ -229,6 +235,7 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
       finished_ = true;
       FrameResourceFetcher* owner = owner_;
       uint64_t id = id_;
+      devtools_network::LoadingFinished(devtools_id_, net_error_, body_bytes_);
       client_->DidFinishLoading(net_error_);
       if (self)
         owner->Done(id);
@@ -249,6 +256,10 @@ class FrameResourceFetcher::Load : public network::mojom::URLLoaderClient,
   blink::ResourceResponse response_;
   std::string body_;
   int net_error_ = net::OK;
+  // The load's id for the protocol's Network domain; empty while nobody
+  // listens.
+  std::string devtools_id_;
+  size_t body_bytes_ = 0;
   bool has_response_ = false;
   bool completed_ = false;
   bool body_done_ = false;
@@ -290,6 +301,7 @@ std::unique_ptr<blink::FetchHandle> FrameResourceFetcher::Fetch(
   auto load = std::make_unique<Load>(this, id, request.url, request.redirect,
                                      request.stream_body, client);
   Load* raw = load.get();
+  raw->set_devtools_id(devtools_network::RequestWillBeSent(request));
   loads_[id] = std::move(load);
   if (!factory_.is_bound() || !request.url.is_valid()) {
     raw->Fail(request.url.is_valid() ? net::ERR_FAILED : net::ERR_INVALID_URL);

@@ -1311,7 +1311,8 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("opener", &WebContents::Opener)
       .SetMethod("_setNextChildWebPreferences",
                  &WebContents::SetNextChildWebPreferences)
-      .SetProperty("session", &WebContents::GetSession);
+      .SetProperty("session", &WebContents::GetSession)
+      .SetProperty("debugger", &WebContents::GetDebugger);
   FillPageOperations(isolate, prototype);
   FillDevToolsOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);

@@ -391,6 +391,8 @@ class WebContents : public gin::Wrappable<WebContents>,
   void SetNextChildWebPreferences(v8::Isolate* isolate,
                                   v8::Local<v8::Value> preferences);
   v8::Local<v8::Value> GetSession(v8::Isolate* isolate);
+  // webContents.debugger, made on first read (kestrune_api_debugger.cc).
+  v8::Local<v8::Value> GetDebugger(v8::Isolate* isolate);
 
   // Page operations (kestrune_api_web_contents_page_ops.cc).
   int32_t FindInPage(gin::Arguments* args);
@@ -525,6 +527,7 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool deleting_ = false;
   // The session of the page's browser context.
   v8::Global<v8::Value> session_;
+  v8::Global<v8::Value> debugger_;
 
   // Owned; deleted by ResetDevTools.
   DevToolsHooks* devtools_hooks_ = nullptr;

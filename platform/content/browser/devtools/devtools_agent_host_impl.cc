@@ -31,6 +31,10 @@ std::string DevToolsManagerDelegate::GetDiscoveryPageHTML() {
   return std::string();
 }
 
+std::string DevToolsManagerDelegate::GetProduct() {
+  return std::string();
+}
+
 // static
 std::string DevToolsAgentHost::GetProtocolVersion() {
   return "1.3";

@@ -108,8 +108,11 @@ void PageView::SendSize() {
   // limits of page zoom, whatever level was asked for.
   const double scale =
       std::clamp(zoom_factor_, kMinimumZoomFactor, kMaximumZoomFactor);
-  if (widget_.is_bound() && !size().IsEmpty())
-    widget_->Resize(width(), height(), static_cast<float>(scale));
+  const gfx::Size layout_size =
+      emulated_size_.IsEmpty() ? size() : emulated_size_;
+  if (widget_.is_bound() && !layout_size.IsEmpty())
+    widget_->Resize(layout_size.width(), layout_size.height(),
+                    static_cast<float>(scale));
 }
 
 const uint8_t* PageView::shown_pixels() const {
@@ -239,6 +242,12 @@ void PageView::SendInput(blink::mojom::InputEventPtr event,
 void PageView::InputAnswered(std::optional<NativeWebKeyboardEvent> key,
                              bool handled) {
   --unanswered_input_;
+  if (unanswered_input_ == 0 && !input_handled_callbacks_.empty()) {
+    std::vector<base::OnceClosure> callbacks;
+    callbacks.swap(input_handled_callbacks_);
+    for (base::OnceClosure& callback : callbacks)
+      std::move(callback).Run();
+  }
   if (key && !handled && unhandled_key_callback_)
     unhandled_key_callback_.Run(*key);
   if (held_move_ && unanswered_input_ < kMaxUnansweredInput)

@@ -104,9 +104,11 @@ class PageView : public views::View,
   Frame GetCurrentFrame() const override;
   gfx::Size GetViewSize() const override;
   void SetViewSize(const gfx::Size& size) override;
+  void SetEmulatedSize(const gfx::Size& size) override;
   void SetFrameRate(int frames_per_second) override;
   void SetPainting(bool painting) override;
   void ForwardMouseEvent(const blink::WebMouseEvent& event) override;
+  void WhenInputHandled(base::OnceClosure done) override;
   void ForwardWheelEvent(const blink::WebMouseWheelEvent& event) override;
   void ForwardKeyboardEvent(const NativeWebKeyboardEvent& event) override;
   bool IsSurfaceAvailableForCopy() const override;
@@ -177,6 +179,10 @@ class PageView : public views::View,
   int shown_index_ = -1;
   uint64_t shown_sequence_ = 0;
   int unanswered_input_ = 0;
+  // Device emulation's layout size; empty for the view's own.
+  gfx::Size emulated_size_;
+  // Waiting for unanswered_input_ to reach 0.
+  std::vector<base::OnceClosure> input_handled_callbacks_;
   double zoom_factor_ = 1;
   blink::mojom::InputEventPtr held_move_;
   base::WeakPtrFactory<PageView> weak_factory_{this};

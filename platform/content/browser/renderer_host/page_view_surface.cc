@@ -42,6 +42,13 @@ gfx::Size PageView::GetViewSize() const {
   return size();
 }
 
+void PageView::SetEmulatedSize(const gfx::Size& size) {
+  if (size == emulated_size_)
+    return;
+  emulated_size_ = size;
+  SendSize();
+}
+
 void PageView::SetViewSize(const gfx::Size& size) {
   // A view in a window is laid out by it.
   if (parent()) return;
@@ -71,6 +78,14 @@ void PageView::ForwardMouseEvent(const blink::WebMouseEvent& event) {
   if (!widget_.is_bound()) return;
   SendInput(InputEventToMojom(event),
             event.GetType() == blink::WebInputEvent::Type::kMouseMove);
+}
+
+void PageView::WhenInputHandled(base::OnceClosure done) {
+  if (unanswered_input_ == 0 || !widget_.is_connected()) {
+    std::move(done).Run();
+    return;
+  }
+  input_handled_callbacks_.push_back(std::move(done));
 }
 
 void PageView::ForwardWheelEvent(const blink::WebMouseWheelEvent& event) {

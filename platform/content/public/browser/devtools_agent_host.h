@@ -51,14 +51,11 @@ class DevToolsAgentHost : public base::RefCounted<DevToolsAgentHost> {
       WebContents* web_contents);
   // Whether a page already has a host.
   static bool HasFor(WebContents* web_contents);
-  // The host of the browser process's own Node (its inspector); null when
-  // the browser runs no Node.
-  static scoped_refptr<DevToolsAgentHost> GetOrCreateForNode();
   // A host for the browser target (Target and Browser domains); each call
   // makes a new one.
   static scoped_refptr<DevToolsAgentHost> CreateForBrowser();
   // Every target there is now: pages first in the order they were made,
-  // then workers, then the browser's Node.
+  // then the other kinds.
   static std::vector<scoped_refptr<DevToolsAgentHost>> GetOrCreateAll();
 
   // The remote-debugging server: HTTP listing ("/json/version",

@@ -35,6 +35,9 @@ class DevToolsManagerDelegate {
   // HTML served at "/" of the remote-debugging server; empty: a plain
   // listing of the targets.
   virtual std::string GetDiscoveryPageHTML();
+  // "Name/version" of the product for "/json/version" and
+  // Browser.getVersion; empty: the user agent's last product.
+  virtual std::string GetProduct();
 };
 
 }  // namespace content

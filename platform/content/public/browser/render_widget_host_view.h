@@ -48,6 +48,9 @@ class RenderWidgetHostView {
   virtual gfx::Size GetViewSize() const = 0;
   // Sets the view's size, for a view that no window lays out.
   virtual void SetViewSize(const gfx::Size& size) = 0;
+  // Lays the page out at `size` whatever the view's own size (device
+  // emulation); an empty size ends it.
+  virtual void SetEmulatedSize(const gfx::Size& size) {}
 
   // How many frames a second the renderer may paint at most (1 to 240).
   virtual void SetFrameRate(int frames_per_second) = 0;
@@ -59,6 +62,11 @@ class RenderWidgetHostView {
   virtual void ForwardMouseEvent(const blink::WebMouseEvent& event) = 0;
   virtual void ForwardWheelEvent(const blink::WebMouseWheelEvent& event) = 0;
   virtual void ForwardKeyboardEvent(const NativeWebKeyboardEvent& event) = 0;
+  // Runs `done` once the page has handled every input forwarded so far
+  // (at once when there is none outstanding).
+  virtual void WhenInputHandled(base::OnceClosure done) {
+    std::move(done).Run();
+  }
 
   // Whether a frame is there to copy.
   virtual bool IsSurfaceAvailableForCopy() const = 0;

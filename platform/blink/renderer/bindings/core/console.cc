@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/thread_script_host.h"
@@ -105,12 +106,51 @@ std::string Format(const v8::FunctionCallbackInfo<v8::Value>& info, int first) {
   return out;
 }
 
+bool g_calls_to_inspector = false;
+
+v8::Local<v8::Private> BuiltinConsoleKey(v8::Isolate* isolate) {
+  return v8::Private::ForApi(
+      isolate, bindings::V8AtomicString(isolate, "kestrune:builtinConsole"));
+}
+
+// Hands the call on to the engine's own console method of the same name.
+void CallBuiltinConsole(const v8::FunctionCallbackInfo<v8::Value>& info,
+                        const char* name) {
+  v8::Isolate* isolate = info.GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::TryCatch try_catch(isolate);
+  v8::Local<v8::Value> builtin;
+  if (!context->Global()
+           ->GetPrivate(context, BuiltinConsoleKey(isolate))
+           .ToLocal(&builtin) ||
+      !builtin->IsObject())
+    return;
+  v8::Local<v8::Value> fn;
+  if (!builtin.As<v8::Object>()
+           ->Get(context, bindings::V8AtomicString(isolate, name))
+           .ToLocal(&fn) ||
+      !fn->IsFunction())
+    return;
+  std::vector<v8::Local<v8::Value>> args;
+  for (int i = 0; i < info.Length(); ++i)
+    args.push_back(info[i]);
+  v8::Local<v8::Value> ignored;
+  if (!fn.As<v8::Function>()
+           ->Call(context, builtin, info.Length(), args.data())
+           .ToLocal(&ignored))
+    return;
+}
+
 void ConsoleMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   LocalFrame* frame = LocalFrame::FromContext(context);
   FrameClient* client = frame ? frame->client() : nullptr;
-  auto method = static_cast<Method>(info.Data().As<v8::Int32>()->Value());
+  const MethodEntry& entry =
+      kMethods[info.Data().As<v8::Int32>()->Value()];
+  auto method = entry.method;
+  if (g_calls_to_inspector)
+    CallBuiltinConsole(info, entry.name);
   ConsoleLevel level = ConsoleLevel::kInfo;
   std::string message;
   switch (method) {
@@ -174,14 +214,28 @@ void ConsoleMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 }  // namespace
 
+void SetConsoleCallsToInspector(bool enabled) {
+  g_calls_to_inspector = enabled;
+}
+
 void InstallConsole(v8::Local<v8::Context> context) {
   v8::Isolate* isolate = context->GetIsolate();
   v8::HandleScope scope(isolate);
+  v8::Local<v8::Value> builtin;
+  if (context->Global()
+          ->Get(context, bindings::V8AtomicString(isolate, "console"))
+          .ToLocal(&builtin) &&
+      builtin->IsObject()) {
+    context->Global()
+        ->SetPrivate(context, BuiltinConsoleKey(isolate), builtin)
+        .Check();
+  }
   v8::Local<v8::Object> console = v8::Object::New(isolate);
-  for (const MethodEntry& entry : kMethods) {
+  for (size_t index = 0; index < std::size(kMethods); ++index) {
+    const MethodEntry& entry = kMethods[index];
     v8::Local<v8::Function> fn;
     if (!v8::Function::New(context, ConsoleMethod,
-                           v8::Int32::New(isolate, static_cast<int>(entry.method)),
+                           v8::Int32::New(isolate, static_cast<int>(index)),
                            0, v8::ConstructorBehavior::kThrow)
              .ToLocal(&fn))
       continue;

@@ -10,6 +10,11 @@ namespace blink {
 // and the caller's line and script.
 void InstallConsole(v8::Local<v8::Context> context);
 
+// While on, every console call also goes to the script engine's own console
+// of the context (which the protocol agent's inspector listens to), so the
+// inspector sees the real arguments and stack. Off until an agent asks.
+void SetConsoleCallsToInspector(bool enabled);
+
 }  // namespace blink
 
 #endif  // BLINK_RENDERER_BINDINGS_CORE_CONSOLE_H_

@@ -1,0 +1,317 @@
+#include "content/renderer/devtools/devtools_dom_agent.h"
+
+#include <optional>
+
+#include "blink/renderer/core/css/css_style_declaration.h"
+#include "blink/renderer/core/dom/character_data.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_fragment.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/dom/exception_state.h"
+#include "blink/renderer/core/dom/node.h"
+#include "blink/renderer/core/dom/node_lists.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/geometry/dom_rect.h"
+
+namespace content {
+
+namespace {
+
+constexpr const char* kMethods[] = {
+    "DOM.enable",           "DOM.disable",
+    "DOM.getDocument",      "DOM.requestChildNodes",
+    "DOM.querySelector",    "DOM.querySelectorAll",
+    "DOM.describeNode",     "DOM.getOuterHTML",
+    "DOM.setAttributeValue", "DOM.removeAttribute",
+    "DOM.setNodeValue",     "DOM.removeNode",
+    "DOM.getBoxModel",      "DOM.getNodeForLocation",
+    "CSS.enable",           "CSS.disable",
+    "CSS.getComputedStyleForNode",
+};
+
+base::Value::List Quad(double x, double y, double w, double h) {
+  base::Value::List quad;
+  for (double v : {x, y, x + w, y, x + w, y + h, x, y + h})
+    quad.Append(v);
+  return quad;
+}
+
+}  // namespace
+
+DevToolsDomAgent::DevToolsDomAgent() = default;
+DevToolsDomAgent::~DevToolsDomAgent() = default;
+
+// static
+bool DevToolsDomAgent::Handles(const std::string& method) {
+  for (const char* name : kMethods) {
+    if (method == name)
+      return true;
+  }
+  return false;
+}
+
+void DevToolsDomAgent::Reset() {
+  nodes_.clear();
+  ids_.clear();
+}
+
+int DevToolsDomAgent::IdFor(blink::Node* node) {
+  auto it = ids_.find(node);
+  if (it != ids_.end())
+    return it->second;
+  int id = next_id_++;
+  ids_[node] = id;
+  nodes_[id] = scoped_refptr<blink::Node>(node);
+  return id;
+}
+
+base::Value::Dict DevToolsDomAgent::Describe(blink::Node* node, int depth,
+                                             const std::string& target_id) {
+  base::Value::Dict out;
+  int id = IdFor(node);
+  out.Set("nodeId", id);
+  out.Set("backendNodeId", id);
+  out.Set("nodeType", static_cast<int>(node->getNodeType()));
+  out.Set("nodeName", node->nodeName());
+  std::string local_name;
+  if (node->IsElementNode())
+    local_name = static_cast<blink::Element*>(node)->localName();
+  out.Set("localName", local_name);
+  out.Set("nodeValue", node->nodeValue().value_or(""));
+  int child_count = 0;
+  for (blink::Node* c = node->firstChild(); c; c = c->nextSibling())
+    ++child_count;
+  out.Set("childNodeCount", child_count);
+  if (node->parentNode())
+    out.Set("parentId", IdFor(node->parentNode()));
+  if (node->IsElementNode()) {
+    auto* element = static_cast<blink::Element*>(node);
+    base::Value::List attributes;
+    for (const blink::Attribute& attribute : element->attributes_vector()) {
+      attributes.Append(attribute.QualifiedName());
+      attributes.Append(attribute.value);
+    }
+    out.Set("attributes", std::move(attributes));
+    if (blink::ShadowRoot* shadow = element->shadowRoot()) {
+      base::Value::List roots;
+      base::Value::Dict root = Describe(shadow, depth, target_id);
+      root.Set("shadowRootType",
+               shadow->mode() == blink::ShadowRoot::Mode::kOpen ? "open"
+                                                                : "closed");
+      roots.Append(std::move(root));
+      out.Set("shadowRoots", std::move(roots));
+    }
+  }
+  if (node->IsDocumentNode()) {
+    auto* document = static_cast<blink::Document*>(node);
+    out.Set("documentURL", document->url().spec());
+    out.Set("baseURL", document->BaseURL().spec());
+    out.Set("xmlVersion", "");
+    out.Set("frameId", target_id);
+  }
+  if (node->getNodeType() == blink::Node::kDocumentTypeNode) {
+    auto* doctype = static_cast<blink::DocumentType*>(node);
+    out.Set("publicId", doctype->publicId());
+    out.Set("systemId", doctype->systemId());
+  }
+  if (depth != 0 && child_count > 0) {
+    base::Value::List children;
+    for (blink::Node* c = node->firstChild(); c; c = c->nextSibling())
+      children.Append(Describe(c, depth < 0 ? -1 : depth - 1, target_id));
+    out.Set("children", std::move(children));
+  }
+  return out;
+}
+
+blink::Node* DevToolsDomAgent::NodeFor(const base::Value::Dict& params,
+                                       std::string* error) {
+  std::optional<int> id = params.FindInt("nodeId");
+  if (!id)
+    id = params.FindInt("backendNodeId");
+  if (!id) {
+    *error = "Either nodeId or backendNodeId must be specified";
+    return nullptr;
+  }
+  auto it = nodes_.find(*id);
+  if (it == nodes_.end()) {
+    *error = "Could not find node with given id";
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+DevToolsDomAgent::Outcome DevToolsDomAgent::Run(
+    blink::LocalFrame* frame, const std::string& target_id,
+    const std::string& method, const base::Value::Dict& params) {
+  Outcome outcome;
+  blink::Document* document = frame ? frame->GetDocument() : nullptr;
+  if (method == "DOM.enable" || method == "CSS.enable") {
+    dom_enabled_ = true;
+    return outcome;
+  }
+  if (method == "DOM.disable" || method == "CSS.disable") {
+    if (method == "DOM.disable")
+      dom_enabled_ = false;
+    return outcome;
+  }
+  if (!document) {
+    outcome.error = "Document is not available";
+    return outcome;
+  }
+  if (method == "DOM.getDocument") {
+    int depth = params.FindInt("depth").value_or(1);
+    outcome.result.Set("root", Describe(document, depth, target_id));
+    return outcome;
+  }
+  if (method == "DOM.getNodeForLocation") {
+    std::optional<int> x = params.FindInt("x");
+    std::optional<int> y = params.FindInt("y");
+    if (!x || !y) {
+      outcome.code = -32602;
+      outcome.error = "Invalid parameters: x and y are required";
+      return outcome;
+    }
+    blink::Element* element = document->elementFromPoint(*x, *y);
+    if (!element) {
+      outcome.error = "No node found at given location";
+      return outcome;
+    }
+    int id = IdFor(element);
+    outcome.result.Set("backendNodeId", id);
+    outcome.result.Set("nodeId", id);
+    outcome.result.Set("frameId", target_id);
+    return outcome;
+  }
+  blink::Node* node = NodeFor(params, &outcome.error);
+  if (!node)
+    return outcome;
+  if (method == "DOM.describeNode" || method == "DOM.requestChildNodes") {
+    int depth = params.FindInt("depth").value_or(1);
+    base::Value::Dict described = Describe(node, depth, target_id);
+    if (method == "DOM.describeNode")
+      outcome.result.Set("node", std::move(described));
+    return outcome;
+  }
+  if (method == "DOM.querySelector" || method == "DOM.querySelectorAll") {
+    const std::string* selector = params.FindString("selector");
+    if (!selector) {
+      outcome.code = -32602;
+      outcome.error = "Invalid parameters: selector: string value expected";
+      return outcome;
+    }
+    if (!node->IsContainerNode()) {
+      outcome.error = "Not a container node";
+      return outcome;
+    }
+    auto* container = static_cast<blink::ContainerNode*>(node);
+    blink::ExceptionState es;
+    if (method == "DOM.querySelector") {
+      blink::Element* found = container->querySelector(*selector, es);
+      if (es.HadException()) {
+        outcome.error = "DOM Error while querying";
+        return outcome;
+      }
+      outcome.result.Set("nodeId", found ? IdFor(found) : 0);
+    } else {
+      scoped_refptr<blink::NodeList> found =
+          container->querySelectorAll(*selector, es);
+      if (es.HadException() || !found) {
+        outcome.error = "DOM Error while querying";
+        return outcome;
+      }
+      base::Value::List ids;
+      for (unsigned i = 0; i < found->length(); ++i)
+        ids.Append(IdFor(found->item(i)));
+      outcome.result.Set("nodeIds", std::move(ids));
+    }
+    return outcome;
+  }
+  if (method == "DOM.getOuterHTML") {
+    if (node->IsElementNode()) {
+      outcome.result.Set("outerHTML",
+                         static_cast<blink::Element*>(node)->outerHTML());
+    } else if (node->IsDocumentNode()) {
+      blink::Element* root = document->documentElement();
+      outcome.result.Set("outerHTML", root ? root->outerHTML() : "");
+    } else {
+      outcome.result.Set("outerHTML", node->nodeValue().value_or(""));
+    }
+    return outcome;
+  }
+  if (method == "DOM.removeNode") {
+    if (!node->parentNode() || node->IsDocumentNode()) {
+      outcome.error = "Cannot remove this node";
+      return outcome;
+    }
+    node->remove();
+    return outcome;
+  }
+  if (method == "DOM.setNodeValue") {
+    const std::string* value = params.FindString("value");
+    if (!value || (!node->IsTextNode() && !node->IsCommentNode())) {
+      outcome.error = "Can only set value of text nodes";
+      return outcome;
+    }
+    node->setNodeValue(*value);
+    return outcome;
+  }
+  // The rest act on elements.
+  if (!node->IsElementNode()) {
+    outcome.error = "Node is not an Element";
+    return outcome;
+  }
+  auto* element = static_cast<blink::Element*>(node);
+  if (method == "DOM.setAttributeValue" || method == "DOM.removeAttribute") {
+    const std::string* name = params.FindString("name");
+    const std::string* value = params.FindString("value");
+    if (!name || (method == "DOM.setAttributeValue" && !value)) {
+      outcome.code = -32602;
+      outcome.error = "Invalid parameters: name and value are required";
+      return outcome;
+    }
+    if (method == "DOM.removeAttribute") {
+      element->removeAttribute(*name);
+      return outcome;
+    }
+    blink::ExceptionState es;
+    element->setAttribute(*name, *value, es);
+    if (es.HadException())
+      outcome.error = es.message();
+    return outcome;
+  }
+  if (method == "DOM.getBoxModel") {
+    scoped_refptr<blink::DOMRect> rect = element->getBoundingClientRect();
+    base::Value::Dict model;
+    for (const char* key : {"content", "padding", "border", "margin"})
+      model.Set(key, Quad(rect->x(), rect->y(), rect->width(), rect->height()));
+    model.Set("width", static_cast<int>(rect->width()));
+    model.Set("height", static_cast<int>(rect->height()));
+    outcome.result.Set("model", std::move(model));
+    return outcome;
+  }
+  if (method == "CSS.getComputedStyleForNode") {
+    blink::LocalDOMWindow* window = frame->DomWindow();
+    scoped_refptr<blink::CSSStyleDeclaration> style =
+        window ? window->getComputedStyle(element, std::nullopt) : nullptr;
+    if (!style) {
+      outcome.error = "Computed style is not available";
+      return outcome;
+    }
+    base::Value::List properties;
+    for (unsigned i = 0; i < style->length(); ++i) {
+      std::string name = style->item(i);
+      base::Value::Dict property;
+      property.Set("name", name);
+      property.Set("value", style->getPropertyValue(name));
+      properties.Append(std::move(property));
+    }
+    outcome.result.Set("computedStyle", std::move(properties));
+    return outcome;
+  }
+  outcome.code = -32601;
+  outcome.error = "'" + method + "' wasn't found";
+  return outcome;
+}
+
+}  // namespace content

@@ -1,0 +1,57 @@
+#ifndef CONTENT_RENDERER_DEVTOOLS_DEVTOOLS_DOM_AGENT_H_
+#define CONTENT_RENDERER_DEVTOOLS_DEVTOOLS_DOM_AGENT_H_
+
+#include <map>
+#include <string>
+
+#include "base/memory/scoped_refptr.h"
+#include "base/values.h"
+
+namespace blink {
+class Document;
+class LocalFrame;
+class Node;
+}  // namespace blink
+
+namespace content {
+
+// The page domains of one session that the renderer answers from the
+// engine's document: DOM (the tree, queries, markup, attributes) and the
+// Page commands that need the document. Node ids are the session's own,
+// from 1, kept until the document goes.
+class DevToolsDomAgent {
+ public:
+  // How a command ended: `error` empty means `result` is the answer.
+  struct Outcome {
+    base::Value::Dict result;
+    std::string error;
+    int code = -32000;
+  };
+
+  DevToolsDomAgent();
+  ~DevToolsDomAgent();
+
+  // Whether `method` is one of ours.
+  static bool Handles(const std::string& method);
+  Outcome Run(blink::LocalFrame* frame, const std::string& target_id,
+              const std::string& method, const base::Value::Dict& params);
+  // The document was replaced: every id is forgotten.
+  void Reset();
+  // The id of `node`, made when it has none.
+  int IdFor(blink::Node* node);
+  bool dom_enabled() const { return dom_enabled_; }
+
+ private:
+  base::Value::Dict Describe(blink::Node* node, int depth,
+                             const std::string& target_id);
+  blink::Node* NodeFor(const base::Value::Dict& params, std::string* error);
+
+  std::map<int, scoped_refptr<blink::Node>> nodes_;
+  std::map<blink::Node*, int> ids_;
+  int next_id_ = 1;
+  bool dom_enabled_ = false;
+};
+
+}  // namespace content
+
+#endif  // CONTENT_RENDERER_DEVTOOLS_DEVTOOLS_DOM_AGENT_H_
