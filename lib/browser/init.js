@@ -29,6 +29,8 @@ process._linkedBinding('kestrune_browser_event_emitter')
 require('./rpc-server');
 // The main process's side of <webview> elements.
 require('./guest-view-manager');
+// The DevTools front end's requests.
+require('./devtools');
 
 // An error box once the application is ready; before that the box's
 // text goes to standard error.

@@ -32,6 +32,8 @@ function initPageCommon() {
     // The DevTools front end gets its own set-up, which comes with
     // DevTools.
     case 'devtools:':
+      require('./inspector').inspectorInit();
+      break;
     case 'chrome-extension:':
     case 'chrome:':
       break;

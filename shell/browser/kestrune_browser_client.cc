@@ -1,4 +1,6 @@
 #include "shell/browser/printing/print_view_manager_kestrune.h"
+#include "shell/browser/ui/inspectable_web_contents.h"
+#include "shell/browser/ui/webui/devtools_ui.h"
 #include "shell/browser/window_open/window_open.h"
 #include "shell/browser/kestrune_browser_client.h"
 
@@ -496,6 +498,9 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
   (*factories)["file"] = CreateVyrkFileURLLoaderFactory();
   content::WebContents* web_contents =
       content::WebContents::FromFrameTreeNodeId(frame_tree_node_id);
+  // The front end's files load only into DevTools front ends.
+  if (InspectableWebContents::FromDevToolsWebContents(web_contents))
+    (*factories)["devtools"] = CreateDevToolsURLLoaderFactory();
   if (web_contents && web_contents->GetBrowserContext()) {
     static_cast<KestruneBrowserContext*>(web_contents->GetBrowserContext())
         ->GetSchemeHandlerRegistry()
@@ -512,6 +517,8 @@ void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
     int render_frame_id,
     const url::Origin& document_origin,
     NonNetworkURLLoaderFactoryMap* factories) {
+  if (document_origin.scheme() == "devtools")
+    (*factories)["devtools"] = CreateDevToolsURLLoaderFactory();
   // The browser picks the partition from the frame's process: a renderer
   // cannot name another session's handlers.
   content::RenderProcessHost* host =

@@ -13,6 +13,7 @@
 #include "components/spellcheck/spellcheck_languages.h"
 #include "shell/browser/browser_process_impl.h"
 #include "shell/browser/media/media_device_id_salt.h"
+#include "shell/browser/ui/inspectable_web_contents.h"
 #include "shell/browser/zoom_level_delegate.h"
 #include "shell/common/thread_restrictions.h"
 
@@ -26,6 +27,7 @@ PartitionPrefs::PartitionPrefs(const base::FilePath& path, bool in_memory)
   base::PathService::Get(chrome::DIR_DEFAULT_DOWNLOADS, &downloads);
   registry->RegisterFilePathPref(kDownloadDefaultDirectory, downloads);
   registry->RegisterDictionaryPref("devtools.file_system_paths");
+  InspectableWebContents::RegisterPrefs(registry.get());
   MediaDeviceIDSalt::RegisterPrefs(registry.get());
   ZoomLevelDelegate::RegisterPrefs(registry.get());
   registry->RegisterStringPref("intl.accept_languages", std::string());

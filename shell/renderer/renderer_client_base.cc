@@ -144,6 +144,9 @@ void BaseRendererClient::RenderThreadStarted() {
 
   blink::WebSecurityPolicy::RegisterURLSchemeAsAllowingServiceWorkers("file");
   blink::WebSecurityPolicy::RegisterURLSchemeAsSupportingFetchAPI("file");
+  // The DevTools front end loads its own files.
+  blink::WebSecurityPolicy::RegisterURLSchemeAsSupportingFetchAPI(
+      kDevToolsScheme);
 }
 
 void BaseRendererClient::RenderFrameCreated(

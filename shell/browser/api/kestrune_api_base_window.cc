@@ -430,7 +430,7 @@ void BaseWindow::OnSystemContextMenu(int x, int y, bool* prevent_default) {
 void BaseWindow::SetContentView(View* view) {
   DetachBrowserViews();
   content_view_.Reset(isolate(), view->GetWrapper());
-  window_->SetContentView(view->view());
+  window_->SetContentView(view->GetViewForWindow());
 }
 
 // Browser views ---------------------------------------------------------------

@@ -32,6 +32,8 @@ class View : public gin_helper::Wrappable<View> {
 
   // Null once a view owned elsewhere is gone.
   views::View* view() const { return view_; }
+  // What a window shows when this view is its content.
+  virtual views::View* GetViewForWindow() { return view_; }
 
  protected:
   // Takes ownership of `view` (see set_delete_view).

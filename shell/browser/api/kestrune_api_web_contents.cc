@@ -1,5 +1,6 @@
 #include "shell/browser/printing/print_view_manager_kestrune.h"
 #include "shell/browser/kestrune_autofill_driver.h"
+#include "shell/browser/ui/inspectable_web_contents.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
 #include "shell/browser/web_view_guest_delegate.h"
 
@@ -247,10 +248,12 @@ WebContents::WebContents(v8::Isolate* isolate,
     KestruneAutofillDriverFactory::CreateForWebContents(web_contents);
   }
   InitEvents();
+  InitDevTools();
 }
 
 WebContents::~WebContents() {
   deleting_ = true;
+  ResetDevTools();
   if (owner_window_)
     owner_window_->RemoveBackgroundThrottlingSource(this);
   if (!owned_contents_) {
@@ -513,6 +516,7 @@ void WebContents::DeleteThisIfAlive() {
 }
 
 void WebContents::WebContentsDestroyed() {
+  ResetDevTools();
   content::WebContents* contents = web_contents();
   GetRegistry().by_id.erase(id_);
   if (guest_delegate_)
@@ -1317,6 +1321,7 @@ void WebContents::FillObjectTemplate(v8::Isolate* isolate,
       .SetProperty("session", &WebContents::GetSession)
       .SetProperty("debugger", &WebContents::GetDebugger);
   FillPageOperations(isolate, prototype);
+  FillDevToolsOperations(isolate, prototype);
   FillPageEvents(isolate, prototype);
   FillGuestMethods(isolate, prototype);
   FillMediaMethods(isolate, prototype);

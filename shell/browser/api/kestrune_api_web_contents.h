@@ -47,6 +47,7 @@ class ErrorThrower;
 
 namespace kestrune {
 class WebContentsZoomController;
+class InspectableWebContents;
 class WebViewGuestDelegate;
 class OsrRenderWidgetHostView;
 class OsrWebContentsView;
@@ -155,6 +156,13 @@ class WebContents : public gin::Wrappable<WebContents>,
   bool IsOffScreen() const { return type_ == Type::kOffScreen; }
   // The view that draws an offscreen page; null for other pages.
   OsrRenderWidgetHostView* offscreen_view() const { return GetOffScreenView(); }
+
+  // The page's DevTools host; null for remote and offscreen pages.
+  InspectableWebContents* inspectable_web_contents() const {
+    return inspectable_web_contents_.get();
+  }
+  // What a window shows for this page: the page with its docked DevTools.
+  views::View* GetViewForWindow();
 
   // The window that shows this page (its effects: focus, throttling).
   void SetOwnerWindow(NativeWindow* owner_window);
@@ -432,6 +440,22 @@ class WebContents : public gin::Wrappable<WebContents>,
   v8::Local<v8::Value> GetNativeView(v8::Isolate* isolate);
   v8::Local<v8::Value> HostWebContents(v8::Isolate* isolate);
   v8::Local<v8::Value> DevToolsWebContents(v8::Isolate* isolate);
+  // DevTools (kestrune_api_web_contents_devtools.cc).
+  class DevToolsHooks;
+  static void FillDevToolsOperations(v8::Isolate* isolate,
+                                     v8::Local<v8::ObjectTemplate> prototype);
+  void InitDevTools();
+  void ResetDevTools();
+  void OpenDevTools(gin::Arguments* args);
+  void CloseDevTools();
+  bool IsDevToolsOpened();
+  bool IsDevToolsFocused();
+  void ToggleDevTools();
+  void InspectElement(int x, int y);
+  void SetDevToolsWebContents(v8::Local<v8::Value> value);
+  std::u16string GetDevToolsTitle();
+  void SetDevToolsTitle(const std::u16string& title);
+  void HandleDevToolsEmbedderMessage(const std::string& message);
   bool audio_muted_ = false;
   std::string user_agent_;
   static void FillPageOperations(v8::Isolate* isolate,
@@ -532,6 +556,12 @@ class WebContents : public gin::Wrappable<WebContents>,
   // The session of the page's browser context.
   v8::Global<v8::Value> session_;
   v8::Global<v8::Value> debugger_;
+
+  // Owned; deleted by ResetDevTools.
+  DevToolsHooks* devtools_hooks_ = nullptr;
+  std::unique_ptr<InspectableWebContents> inspectable_web_contents_;
+  v8::Global<v8::Value> devtools_web_contents_;
+  bool devtools_enabled_ = true;
 
   base::WeakPtrFactory<WebContents> weak_factory_{this};
 };

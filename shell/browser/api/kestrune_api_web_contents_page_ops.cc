@@ -286,11 +286,6 @@ v8::Local<v8::Value> WebContents::GetNativeView(v8::Isolate* isolate) {
   return buffer;
 }
 
-v8::Local<v8::Value> WebContents::DevToolsWebContents(v8::Isolate* isolate) {
-  // DevTools front ends come with DevTools.
-  return v8::Null(isolate);
-}
-
 // static
 void WebContents::FillPageOperations(v8::Isolate* isolate,
                                      v8::Local<v8::ObjectTemplate> prototype) {
@@ -318,7 +313,6 @@ void WebContents::FillPageOperations(v8::Isolate* isolate,
       .SetMethod("getNativeView", &WebContents::GetNativeView)
       .SetMethod("takeHeapSnapshot", &WebContents::TakeHeapSnapshot)
       .SetProperty("hostWebContents", &WebContents::HostWebContents)
-      .SetProperty("devToolsWebContents", &WebContents::DevToolsWebContents)
       .SetMethod("findInPage", &WebContents::FindInPage)
       .SetMethod("stopFindInPage", &WebContents::StopFindInPage);
 }

@@ -42,6 +42,12 @@ WebContentsView::WebContentsView(v8::Isolate* isolate,
   set_delete_view(page->IsOffScreen());
 }
 
+views::View* WebContentsView::GetViewForWindow() {
+  if (page_ && !page_->IsOffScreen() && web_contents())
+    return page_->GetViewForWindow();
+  return view();
+}
+
 WebContentsView::~WebContentsView() {
   DestroyPage();
 }

@@ -47,6 +47,8 @@ class WebContentsView : public View,
 
   // DragRegionSource:
   int HitTestDragRegion(const gfx::Point& point) override;
+  // View: the page with its docked DevTools.
+  views::View* GetViewForWindow() override;
 
  private:
   WebContentsView(v8::Isolate* isolate, gin::Handle<WebContents> page);

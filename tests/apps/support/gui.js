@@ -72,15 +72,18 @@ function captureWindowById(id) {
   const bitsPerPixel = field(11);
   const bytesPerLine = field(12);
   const colors = field(19);
-  // Only what the tests' display gives: 24-bit colour, 32 bits a pixel.
-  if (format !== 2 || bitsPerPixel !== 32) {
+  // Only what the tests' display gives: 24-bit colour, 32 bits a pixel
+  // (windows) or 24 (the screen of some servers).
+  if (format !== 2 || (bitsPerPixel !== 32 && bitsPerPixel !== 24)) {
     throw new Error(`unexpected xwd picture (format ${format}, ${bitsPerPixel} bits)`);
   }
   const start = headerSize + colors * 12;
+  const bytes = bitsPerPixel / 8;
   const rgb = (x, y) => {
-    const pixel = byteOrder === 0 ?
-      xwd.readUInt32LE(start + y * bytesPerLine + x * 4) :
-      xwd.readUInt32BE(start + y * bytesPerLine + x * 4);
+    const at = start + y * bytesPerLine + x * bytes;
+    const pixel = bytes === 4 ?
+      (byteOrder === 0 ? xwd.readUInt32LE(at) : xwd.readUInt32BE(at)) :
+      (byteOrder === 0 ? xwd.readUIntLE(at, 3) : xwd.readUIntBE(at, 3));
     return [(pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff];
   };
   return { width, height, rgb };

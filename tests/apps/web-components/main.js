@@ -56,6 +56,35 @@ runWhenReady(async () => {
       page: { host: [0, 0, 200, 200], saturation: [0, 0, 200, 176], hue: [0, 176, 200, 24] },
       frame: { host: [0, 12, 200, 200], saturation: [0, 12, 200, 176], hue: [0, 188, 200, 24] },
     });
+
+    // Slots named and filled through the element properties (as widget
+    // libraries build them) show what is assigned to them.
+    const slotted = await withTimeout(contents.mainFrame.executeJavaScript(`(() => {
+      const host = document.createElement('div');
+      host.style.cssText = 'position:absolute;left:0;top:300px;width:120px;height:80px';
+      document.body.appendChild(host);
+      const inner = document.createElement('div');
+      inner.style.cssText = 'display:flex;flex-direction:column;height:100%';
+      for (const name of ['main', 'side']) {
+        const slot = document.createElement('slot');
+        slot.name = name;
+        slot.textContent = 'fallback ' + name;
+        inner.appendChild(slot);
+      }
+      host.attachShadow({ mode: 'open' }).appendChild(inner);
+      const child = document.createElement('div');
+      child.style.cssText = 'flex:auto';
+      child.slot = 'main';
+      host.appendChild(child);
+      const r = child.getBoundingClientRect();
+      return { name: inner.firstChild.name, attribute: inner.firstChild.getAttribute('name'),
+               slot: child.getAttribute('slot'), box: [r.left, r.top, r.width, r.height].map(Math.round) };
+    })()`), 'the slots');
+    assert.strictEqual(slotted.name, 'main');
+    assert.strictEqual(slotted.attribute, 'main');
+    assert.strictEqual(slotted.slot, 'main');
+    assert.deepStrictEqual(slotted.box.slice(0, 3), [0, 300, 120]);
+    assert.ok(slotted.box[3] > 40, `the slotted box grows into the column: ${slotted.box}`);
   } finally {
     win.destroy();
   }

@@ -41,8 +41,9 @@ constexpr ClientList kClientLists[] = {
 // embedder's.
 ContentClient::Schemes PlatformSchemes() {
   ContentClient::Schemes schemes;
-  schemes.standard_schemes = {"http", "https", "ws", "wss", "file"};
-  schemes.secure_schemes = {"https", "wss"};
+  // "devtools" serves the DevTools front end, a page of its own origin.
+  schemes.standard_schemes = {"http", "https", "ws", "wss", "file", "devtools"};
+  schemes.secure_schemes = {"https", "wss", "devtools"};
   schemes.cors_enabled_schemes = {"http", "https", "data"};
   schemes.savable_schemes = {"http", "https", "file"};
   schemes.fetch_schemes = {"http", "https"};

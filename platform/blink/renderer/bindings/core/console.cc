@@ -17,7 +17,7 @@ namespace {
 enum class Method {
   kLog, kInfo, kDebug, kWarn, kError, kTrace, kDir, kAssert, kTable, kGroup,
   kGroupCollapsed, kGroupEnd, kCount, kCountReset, kTime, kTimeEnd, kTimeLog,
-  kClear
+  kClear, kTimeline
 };
 
 struct MethodEntry {
@@ -36,6 +36,9 @@ constexpr MethodEntry kMethods[] = {
     {"countReset", Method::kCountReset}, {"time", Method::kTime},
     {"timeEnd", Method::kTimeEnd}, {"timeLog", Method::kTimeLog},
     {"clear", Method::kClear},
+    // Marks for a profiler's timeline: nothing is recorded without one.
+    {"timeStamp", Method::kTimeline}, {"profile", Method::kTimeline},
+    {"profileEnd", Method::kTimeline},
 };
 
 // How one argument reads in a message.
@@ -187,6 +190,7 @@ void ConsoleMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
     case Method::kGroupEnd:
     case Method::kClear:
     case Method::kTime:
+    case Method::kTimeline:
       return;
     default:
       message = Format(info, 0);

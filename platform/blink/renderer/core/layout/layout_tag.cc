@@ -1433,6 +1433,39 @@ class LayoutTag final : public Base, public LayoutBox {
       this->m_pos.height = std::min(this->m_pos.height, clamp_bottom_);
   }
 
+  // Flex and grid containers and their items are formatting contexts of
+  // their own: floats inside an item stay out of its siblings' lines.
+  bool is_floats_holder() const override {
+    if (flex_ || grid_) return true;
+    if (auto parent = this->parent()) {
+      if (const LayoutBox* box = LayoutBox::From(parent.get())) {
+        if (box->is_flex_container() || box->is_grid_container()) return true;
+      }
+    }
+    return Base::is_floats_holder();
+  }
+
+  // A box placed between a top and a bottom inset with an auto height
+  // takes the height the insets leave; the engine sets it after laying
+  // the box out, so a flex or grid box lays its items out again at it
+  // (columns grow into it, rows stretch).
+  void FitPositionedToInsets() {
+    for (const auto& el : this->m_positioned) {
+      LayoutBox* box = LayoutBox::From(el.get());
+      if (!box || el->get_css_top().is_predefined() ||
+          el->get_css_bottom().is_predefined() ||
+          !el->get_css_height().is_predefined()) {
+        continue;
+      }
+      litehtml::position& pos = el->get_position();
+      const litehtml::position placed = pos;
+      box->SetForcedHeight(placed.height + el->get_paddings().height() +
+                           el->get_borders().height());
+      pos.x = placed.x;
+      pos.y = placed.y;
+    }
+  }
+
   void render_positioned(litehtml::render_type rt) override {
     // Percentages in the insets of what is positioned against this box
     // need its size, known only now.
@@ -1440,6 +1473,7 @@ class LayoutTag final : public Base, public LayoutBox {
       if (LayoutBox* box = LayoutBox::From(el.get())) box->ResolveInsets();
     }
     Base::render_positioned(rt);
+    FitPositionedToInsets();
     // The engine lays absolutely positioned children out against the
     // padding box each time; a grid then gives them their areas.
     if (place_out_of_flow_ && rt != litehtml::render_fixed_only)
