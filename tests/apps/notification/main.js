@@ -218,11 +218,15 @@ async function webNotifications() {
   assert.strictEqual(shown.body, 'from the page');
   assert.strictEqual(shown.expireTimeout, 0);
   control('Click', `uint32:${shown.id}`);
+  // The server's signals reach the page in their own time: each is heard
+  // before the next notification, so that the order below is the page's.
+  await waitFor(async () => (await heard()).includes('first:click'), 'the click heard');
   await run(`show('second', {})`);
   await waitFor(() => serverState().notifications.length === before + 2, 'the second');
   shown = serverState().notifications.at(-1);
   assert.strictEqual(shown.expireTimeout, -1);
   control('Dismiss', `uint32:${shown.id}`, 'uint32:2');
+  await waitFor(async () => (await heard()).includes('second:close'), 'the dismissal heard');
   await run(`show('third', {})`);
   await waitFor(() => serverState().notifications.length === before + 3, 'the third');
   await run('window.last.close()');
