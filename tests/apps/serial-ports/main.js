@@ -79,6 +79,13 @@ runWhenReady(async () => {
     `catch (e) { return e.name + ': ' + e.message; } })()`);
   const withoutId = ({ portId, ...rest }) => rest;
 
+  // The page cannot make ports or a second navigator.serial of its own.
+  assert.strictEqual(await page(`const made = [];
+    for (const make of [() => new SerialPort(), () => new Serial()])
+      try { make(); made.push('made'); } catch (e) { made.push(e.name + ': ' + e.message); }
+    made.push(navigator.serial === navigator.serial, navigator.serial instanceof Serial);
+    return made.join()`), 'TypeError: Illegal constructor,TypeError: Illegal constructor,true,true');
+
   // How the application answers the next request.
   let answer = null;
   const seen = [];
@@ -158,6 +165,10 @@ runWhenReady(async () => {
   const second = page(`const p = await navigator.serial.requestPort({ filters: [{ usbVendorId: 0x2341 }] });
     return [await first.then(() => 'chosen', (e) => e.name), JSON.stringify(p.getInfo())].join(' ')`);
   await waitFor(() => callbacks.length === 2, 'the second request');
+  // Without a port id the callback throws and chooses nothing; it can
+  // still choose.
+  assert.throws(() => callbacks[1][1](), TypeError);
+  assert.throws(() => callbacks[1][1](42), TypeError);
   callbacks[1][1](callbacks[1][0][0].portId);
   assert.throws(() => callbacks[1][1](callbacks[1][0][0].portId), /One-time callback was called more than once/);
   assert.strictEqual(await second, 'NotFoundError {"usbVendorId":9025,"usbProductId":67}');
