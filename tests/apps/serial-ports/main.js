@@ -35,11 +35,11 @@ function testbed(command) {
 async function readMaster(fd, count) {
   const chunks = [];
   let total = 0;
-  const piece = Buffer.alloc(65536);
+  const room = Buffer.alloc(65536);
   await waitFor(() => {
     try {
-      const got = fs.readSync(fd, piece);
-      chunks.push(Buffer.from(piece.subarray(0, got)));
+      const got = fs.readSync(fd, room);
+      chunks.push(Buffer.from(room.subarray(0, got)));
       total += got;
     } catch (e) {
       if (e.code !== 'EAGAIN') throw e;
@@ -294,4 +294,17 @@ runWhenReady(async () => {
   assert.deepStrictEqual(withoutId(removed[0][0]), kExtra);
   await waitFor(async () => (await page('return events.length')) === 2, 'the page hearing the port go');
   assert.strictEqual(await page('return events.join()'), 'port:disconnect:false,serial:disconnect:true');
+
+  // Plugged in again (into another socket), the port is recognised by its
+  // serial number and is the page's still: it hears of it and may use it.
+  assert.strictEqual(await page(`navigator.serial.onconnect = (e) => {
+      events.push('serial:' + e.type + ':' + JSON.stringify(e.target === navigator.serial));
+      window.back = e.target;
+    };
+    return 'listening'`), 'listening');
+  assert.match(testbed(`add ${path.join(__dirname, 'replugged.umockdev')}`), /^done \/dev\/ttyUSB2=\d+$/);
+  await waitFor(async () => (await page('return events.length')) === 3, 'the page hearing the port come');
+  assert.strictEqual(await page(`const again = (await navigator.serial.getPorts())
+      .find((p) => p.getInfo().usbVendorId === 0x1a86);
+    return [events[2], again.connected, again !== plugged].join()`), 'serial:connect:true,true,true');
 });
