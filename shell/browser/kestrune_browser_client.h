@@ -11,6 +11,7 @@
 
 namespace kestrune {
 
+class KestruneHidDelegate;
 class KestruneSerialDelegate;
 
 class NotificationPresenter;
@@ -75,6 +76,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // The framework's fixed values and the platform's default fonts, then
   // the page's own preferences over them.
   content::MediaObserver* GetMediaObserver() override;
+  content::HidDelegate* GetHidDelegate() override;
   content::SerialDelegate* GetSerialDelegate() override;
   content::PlatformNotificationService* GetPlatformNotificationService(
       content::BrowserContext* browser_context) override;
@@ -172,6 +174,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::string user_agent_override_;
   std::unique_ptr<NotificationPresenter> notification_presenter_;
   std::unique_ptr<PlatformNotificationService> notification_service_;
+  std::unique_ptr<KestruneHidDelegate> hid_delegate_;
   std::unique_ptr<KestruneSerialDelegate> serial_delegate_;
   // Ids of intercepted requests and WebSockets, unique in the process; the
   // first is 1.

@@ -40,6 +40,7 @@ class BrowserContext;
 class BrowserMainParts;
 class MediaObserver;
 class PlatformNotificationService;
+class HidDelegate;
 class SerialDelegate;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
@@ -219,6 +220,8 @@ class ContentBrowserClient {
   virtual PlatformNotificationService* GetPlatformNotificationService(
       BrowserContext* browser_context);
   virtual MediaObserver* GetMediaObserver();
+  // Null: pages have no HID devices.
+  virtual HidDelegate* GetHidDelegate();
   // Null: pages have no serial ports.
   virtual SerialDelegate* GetSerialDelegate();
 };
