@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/files/file_path.h"
-#include "content/test_support/browser_task_environment.h"
+#include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "services/device/hid/hid_manager_impl.h"
@@ -62,7 +62,7 @@ class HidManagerLinuxTest : public testing::Test {
     return true;
   }
 
-  content::BrowserTaskEnvironment env_;
+  base::test::TaskEnvironment env_;
 };
 
 TEST_F(HidManagerLinuxTest, ListsAndFollowsHidraw) {
