@@ -53,6 +53,7 @@
 #include "shell/browser/network_hints_handler_impl.h"
 #include "shell/browser/notifications/notification_presenter.h"
 #include "shell/browser/notifications/platform_notification_service.h"
+#include "shell/browser/hid/kestrune_hid_delegate.h"
 #include "shell/browser/serial/kestrune_serial_delegate.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/font_defaults.h"
@@ -138,6 +139,12 @@ void KestruneBrowserClient::WebNotificationAllowed(
                    std::move(callback).Run(audio_muted, allowed);
                  },
                  std::move(callback), audio_muted));
+}
+
+content::HidDelegate* KestruneBrowserClient::GetHidDelegate() {
+  if (!hid_delegate_)
+    hid_delegate_ = std::make_unique<KestruneHidDelegate>();
+  return hid_delegate_.get();
 }
 
 content::SerialDelegate* KestruneBrowserClient::GetSerialDelegate() {

@@ -11,6 +11,7 @@
 
 namespace kestrune {
 
+class KestruneHidDelegate;
 class KestruneSerialDelegate;
 
 class NotificationPresenter;
@@ -77,6 +78,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   content::MediaObserver* GetMediaObserver() override;
   std::unique_ptr<content::DevToolsManagerDelegate>
   CreateDevToolsManagerDelegate() override;
+  content::HidDelegate* GetHidDelegate() override;
   content::SerialDelegate* GetSerialDelegate() override;
   content::PlatformNotificationService* GetPlatformNotificationService(
       content::BrowserContext* browser_context) override;
@@ -180,6 +182,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::string user_agent_override_;
   std::unique_ptr<NotificationPresenter> notification_presenter_;
   std::unique_ptr<PlatformNotificationService> notification_service_;
+  std::unique_ptr<KestruneHidDelegate> hid_delegate_;
   std::unique_ptr<KestruneSerialDelegate> serial_delegate_;
   // Ids of intercepted requests and WebSockets, unique in the process; the
   // first is 1.

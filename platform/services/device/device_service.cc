@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "services/device/hid/hid_manager_impl.h"
 #include "services/device/serial/serial_device_enumerator.h"
 #include "services/device/serial/serial_port_manager_impl.h"
 
@@ -21,6 +22,11 @@ void DeviceService::BindSerialPortManager(
         std::make_unique<SerialPortManagerImpl>(SerialDeviceEnumerator::Create());
   }
   serial_port_manager_->Bind(std::move(receiver));
+}
+
+void DeviceService::BindHidManager(mojo::PendingReceiver<mojom::HidManager> receiver) {
+  if (!hid_manager_) hid_manager_ = HidManagerImpl::Create();
+  hid_manager_->Bind(std::move(receiver));
 }
 
 }  // namespace device

@@ -8,6 +8,7 @@
 
 namespace device {
 
+class HidManagerImpl;
 class SerialPortManagerImpl;
 
 // The machine's devices for the browser. It runs in the browser process on
@@ -25,9 +26,11 @@ class DeviceService : public mojom::DeviceService {
   // mojom::DeviceService:
   void BindSerialPortManager(
       mojo::PendingReceiver<mojom::SerialPortManager> receiver) override;
+  void BindHidManager(mojo::PendingReceiver<mojom::HidManager> receiver) override;
 
  private:
   std::unique_ptr<SerialPortManagerImpl> serial_port_manager_;
+  std::unique_ptr<HidManagerImpl> hid_manager_;
   mojo::ReceiverSet<mojom::DeviceService> receivers_;
 };
 

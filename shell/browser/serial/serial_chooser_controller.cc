@@ -11,6 +11,7 @@
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/serial/kestrune_serial_delegate.h"
 #include "shell/common/gin_converters/content_converter.h"
+#include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/callback.h"
 #include "shell/common/javascript_environment.h"
 
@@ -105,15 +106,39 @@ void SerialChooserController::OnGetDevices(std::vector<device::mojom::SerialPort
                 SerialChooserContext::PortInfoToJS(isolate, *ports_[i]))
           .Check();
     }
-    const bool prevented = session->Emit(
-        "select-serial-port", list, web_contents(),
-        gin_helper::ConvertOnceCallbackToJS(
-            isolate, base::OnceCallback<void(std::string)>(base::BindOnce(
-                         &SerialChooserController::OnDeviceChosen, weak_factory_.GetWeakPtr()))));
+    const bool prevented = session->Emit("select-serial-port", list, web_contents(),
+                                         MakeChoiceCallback(isolate));
     if (prevented)
       return;
   }
   RunCallback(nullptr);
+}
+
+v8::Local<v8::Value> SerialChooserController::MakeChoiceCallback(v8::Isolate* isolate) {
+  // One choice per request. A call without a port id string throws and
+  // chooses nothing, leaving the choice to a later call: used up by the bad
+  // call, the request would stay open with nobody able to end it.
+  auto used = std::make_shared<bool>(false);
+  base::WeakPtr<SerialChooserController> self = weak_factory_.GetWeakPtr();
+  return gin_helper::CreateFunctionFromTranslater(
+      isolate,
+      base::BindRepeating(
+          [](std::shared_ptr<bool> used, base::WeakPtr<SerialChooserController> self,
+             gin_helper::Arguments* args) {
+            if (*used) {
+              args->ThrowTypeError("One-time callback was called more than once");
+              return;
+            }
+            std::string port_id;
+            if (!args->GetNext(&port_id)) {
+              args->ThrowConversionError();
+              return;
+            }
+            *used = true;
+            if (self) self->OnDeviceChosen(std::move(port_id));
+          },
+          used, self),
+      false);
 }
 
 void SerialChooserController::OnDeviceChosen(std::string port_id) {

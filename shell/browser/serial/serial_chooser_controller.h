@@ -44,6 +44,8 @@ class SerialChooserController final : public SerialChooserContext::PortObserver,
 
  private:
   void OnGetDevices(std::vector<device::mojom::SerialPortInfoPtr> ports);
+  // The function the application chooses with.
+  v8::Local<v8::Value> MakeChoiceCallback(v8::Isolate* isolate);
   void OnDeviceChosen(std::string port_id);
   void RunCallback(device::mojom::SerialPortInfoPtr port);
   void StopObserving();

@@ -35,11 +35,11 @@ function testbed(command) {
 async function readMaster(fd, count) {
   const chunks = [];
   let total = 0;
-  const piece = Buffer.alloc(65536);
+  const room = Buffer.alloc(65536);
   await waitFor(() => {
     try {
-      const got = fs.readSync(fd, piece);
-      chunks.push(Buffer.from(piece.subarray(0, got)));
+      const got = fs.readSync(fd, room);
+      chunks.push(Buffer.from(room.subarray(0, got)));
       total += got;
     } catch (e) {
       if (e.code !== 'EAGAIN') throw e;
@@ -78,6 +78,13 @@ runWhenReady(async () => {
     `(async () => { try { return await (async () => { ${code} })(); } ` +
     `catch (e) { return e.name + ': ' + e.message; } })()`);
   const withoutId = ({ portId, ...rest }) => rest;
+
+  // The page cannot make ports or a second navigator.serial of its own.
+  assert.strictEqual(await page(`const made = [];
+    for (const make of [() => new SerialPort(), () => new Serial()])
+      try { make(); made.push('made'); } catch (e) { made.push(e.name + ': ' + e.message); }
+    made.push(navigator.serial === navigator.serial, navigator.serial instanceof Serial);
+    return made.join()`), 'TypeError: Illegal constructor,TypeError: Illegal constructor,true,true');
 
   // How the application answers the next request.
   let answer = null;
@@ -158,6 +165,10 @@ runWhenReady(async () => {
   const second = page(`const p = await navigator.serial.requestPort({ filters: [{ usbVendorId: 0x2341 }] });
     return [await first.then(() => 'chosen', (e) => e.name), JSON.stringify(p.getInfo())].join(' ')`);
   await waitFor(() => callbacks.length === 2, 'the second request');
+  // Without a port id the callback throws and chooses nothing; it can
+  // still choose.
+  assert.throws(() => callbacks[1][1](), TypeError);
+  assert.throws(() => callbacks[1][1](42), TypeError);
   callbacks[1][1](callbacks[1][0][0].portId);
   assert.throws(() => callbacks[1][1](callbacks[1][0][0].portId), /One-time callback was called more than once/);
   assert.strictEqual(await second, 'NotFoundError {"usbVendorId":9025,"usbProductId":67}');
@@ -283,4 +294,17 @@ runWhenReady(async () => {
   assert.deepStrictEqual(withoutId(removed[0][0]), kExtra);
   await waitFor(async () => (await page('return events.length')) === 2, 'the page hearing the port go');
   assert.strictEqual(await page('return events.join()'), 'port:disconnect:false,serial:disconnect:true');
+
+  // Plugged in again (into another socket), the port is recognised by its
+  // serial number and is the page's still: it hears of it and may use it.
+  assert.strictEqual(await page(`navigator.serial.onconnect = (e) => {
+      events.push('serial:' + e.type + ':' + JSON.stringify(e.target === navigator.serial));
+      window.back = e.target;
+    };
+    return 'listening'`), 'listening');
+  assert.match(testbed(`add ${path.join(__dirname, 'replugged.umockdev')}`), /^done \/dev\/ttyUSB2=\d+$/);
+  await waitFor(async () => (await page('return events.length')) === 3, 'the page hearing the port come');
+  assert.strictEqual(await page(`const again = (await navigator.serial.getPorts())
+      .find((p) => p.getInfo().usbVendorId === 0x1a86);
+    return [events[2], again.connected, again !== plugged].join()`), 'serial:connect:true,true,true');
 });

@@ -167,6 +167,10 @@ ContentBrowserClient::GetPlatformNotificationService(BrowserContext*) {
   return nullptr;
 }
 
+HidDelegate* ContentBrowserClient::GetHidDelegate() {
+  return nullptr;
+}
+
 SerialDelegate* ContentBrowserClient::GetSerialDelegate() {
   return nullptr;
 }

@@ -41,6 +41,7 @@ class BrowserMainParts;
 class DevToolsManagerDelegate;
 class MediaObserver;
 class PlatformNotificationService;
+class HidDelegate;
 class SerialDelegate;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
@@ -229,6 +230,8 @@ class ContentBrowserClient {
   // The embedder's handling of protocol commands; null for the defaults.
   virtual std::unique_ptr<DevToolsManagerDelegate>
   CreateDevToolsManagerDelegate();
+  // Null: pages have no HID devices.
+  virtual HidDelegate* GetHidDelegate();
   // Null: pages have no serial ports.
   virtual SerialDelegate* GetSerialDelegate();
 };

@@ -190,11 +190,16 @@ class SerialPortImpl::Pump {
       }
       const int producer_fd = producer.is_valid() ? static_cast<int>(producer->value()) : -1;
       const int consumer_fd = consumer.is_valid() ? static_cast<int>(consumer->value()) : -1;
-      // Pending drains are done once nothing written waits on this side.
+      // Pending drains are done once nothing written waits here or in the
+      // terminal's output queue. Not tcdrain(): a device that holds its
+      // flow control would block it, and the port could then not close.
       if (!drains.empty() && tx_begin == tx_end) {
-        int queued = 0;
-        if (consumer_fd < 0 || ioctl(consumer_fd, FIONREAD, &queued) != 0 || queued == 0) {
-          if (tty_writable) tcdrain(tty_);
+        int queued = 0, unsent = 0;
+        const bool pipe_empty =
+            consumer_fd < 0 || ioctl(consumer_fd, FIONREAD, &queued) != 0 || queued == 0;
+        const bool sent =
+            !tty_writable || ioctl(tty_, TIOCOUTQ, &unsent) != 0 || unsent == 0;
+        if (pipe_empty && sent) {
           for (auto& drain : drains) reply_runner_->PostTask(FROM_HERE, std::move(drain));
           drains.clear();
         }
@@ -225,7 +230,7 @@ class SerialPortImpl::Pump {
         tty_slot = static_cast<int>(count);
         fds[count++] = {tty_, tty_events, 0};
       }
-      // With drains waiting on a pipe that still holds data, look again soon.
+      // With drains waiting on data still on its way, look again soon.
       const int timeout = drains.empty() ? -1 : 10;
       if (poll(fds, count, timeout) < 0) {
         if (errno == EINTR) continue;

@@ -319,11 +319,16 @@ const char kSerialScript[] = R"serialjs(
   // The browser's reports of given ports coming and going: the port hears
   // it first, then navigator.serial.
   native.listen((info, connected) => {
-    const port = connected ? portFor(info) : byToken.get(info.token);
-    if (!port) return;
-    const r = record(port);
-    if (r.connected === connected) return;
-    r.connected = connected;
+    let port = byToken.get(info.token);
+    if (port) {
+      const r = record(port);
+      if (r.connected === connected) return;
+      r.connected = connected;
+    } else {
+      // A port the page had before, plugged in again: new to this page.
+      if (!connected) return;
+      port = portFor(info);
+    }
     const type = connected ? 'connect' : 'disconnect';
     EventTargetDispatch.call(port, new Event(type, { bubbles: true }));
     EventTargetDispatch.call(serial, new Event(type, { bubbles: true }));
