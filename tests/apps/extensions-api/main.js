@@ -92,6 +92,12 @@ async function scriptingAnswers(scripter, target, server) {
       { value: [['[1,"a",{"b":2}]', 0]] }],
     [`chrome.scripting.executeScript({ target: { tabId: ${id} }, function: () => document.title })
        .then((results) => results[0].result)`, { value: target.getTitle() }],
+    // Injected functions run in the extension's world, with its API; in
+    // the main world they see only the page.
+    [`chrome.scripting.executeScript({ target: { tabId: ${id} }, func: () => chrome.runtime.id })
+       .then((results) => results[0].result === chrome.runtime.id)`, { value: true }],
+    [`chrome.scripting.executeScript({ target: { tabId: ${id} }, world: 'MAIN', func: () => typeof chrome })
+       .then((results) => results[0].result)`, { value: 'undefined' }],
     // A returned promise is waited for.
     [`chrome.scripting.executeScript({ target: { tabId: ${id} },
        func: async () => { await null; return document.title; } })

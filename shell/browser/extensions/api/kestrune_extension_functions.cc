@@ -52,6 +52,8 @@ using InjectionCallback = base::OnceCallback<void(std::vector<FrameResult>)>;
 
 struct InjectionRequest {
   std::string extension_id;
+  // The content-script bindings of the extension's world.
+  std::string extension_info_json;
   bool main_world = false;
   bool is_css = false;
   bool remove_css = false;
@@ -95,7 +97,8 @@ void InjectIntoFrames(const std::vector<content::RenderFrameHost*>& frames,
     frame->GetRemoteAssociatedInterfaces()->GetInterface(remote.get());
     mojo::AssociatedRemote<mojom::ExtensionFrame>* raw = remote.get();
     (*raw)->ExecuteCode(
-        request.extension_id, request.main_world, request.is_css,
+        request.extension_id, request.extension_info_json, request.main_world,
+        request.is_css,
         request.remove_css, request.user_css, std::move(sources),
         request.wait_for_promise,
         base::BindOnce(
@@ -725,6 +728,7 @@ class TabsExecuteScriptFunction : public ExtensionFunction {
     }
     InjectionRequest request;
     request.extension_id = extension()->id();
+    request.extension_info_json = ExtensionInfoJson(*extension(), true);
     if (code) {
       request.sources.push_back({*code, ""});
     } else {
@@ -877,6 +881,7 @@ class ScriptingExecuteScriptFunction : public ExtensionFunction {
     const base::Value::List* files = injection.FindList("files");
     InjectionRequest request;
     request.extension_id = extension()->id();
+    request.extension_info_json = ExtensionInfoJson(*extension(), true);
     if (files) {
       if (func)
         return RespondNow(Error("Exactly one of 'func' and 'files' must be specified"));
@@ -949,6 +954,7 @@ class ScriptingCSSFunction : public ExtensionFunction {
       return RespondNow(Error("Exactly one of 'css' and 'files' must be specified."));
     InjectionRequest request;
     request.extension_id = extension()->id();
+    request.extension_info_json = ExtensionInfoJson(*extension(), true);
     request.is_css = true;
     request.remove_css = kRemove;
     const std::string* origin = injection.FindString("origin");
