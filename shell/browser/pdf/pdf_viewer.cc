@@ -37,6 +37,7 @@ namespace {
 
 // Documents kept for viewers; the oldest go first.
 constexpr size_t kMaxStreams = 16;
+constexpr size_t kMaxStreamBytes = size_t{1} << 30;
 // A drawn page stays within this many pixels a side, whatever the zoom.
 constexpr double kMaxPageSide = 8192;
 
@@ -275,7 +276,13 @@ GURL AddPdfStream(const GURL& url, std::string body) {
     StreamTable& table = Streams();
     std::lock_guard<std::mutex> hold(table.lock);
     table.streams.emplace_back(token, std::move(stream));
-    while (table.streams.size() > kMaxStreams) table.streams.pop_front();
+    size_t total = 0;
+    for (const auto& entry : table.streams) total += entry.second->body.size();
+    while (table.streams.size() > 1 &&
+           (table.streams.size() > kMaxStreams || total > kMaxStreamBytes)) {
+      total -= table.streams.front().second->body.size();
+      table.streams.pop_front();
+    }
   }
   return GURL(std::string("chrome-extension://") + kPdfViewerExtensionId +
               "/index.html?stream=" + token);

@@ -131,6 +131,31 @@ async function aFileOpensInTheViewer() {
     const after = await state(win);
     assert.deepStrictEqual([after.zoom, after.width], [zoom, width], button);
   }
+  // What the viewer's document answers, by request: a page out of range or
+  // a name that is none is not found, and a zoom past every screen is
+  // drawn no larger than 8192 pixels a side.
+  const answers = await win.webContents.executeJavaScript(`(async () => {
+    const base = '_doc/' + new URLSearchParams(location.search).get('stream') + '/';
+    const size = (url) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve([img.naturalWidth, img.naturalHeight]);
+      img.onerror = () => resolve('failed');
+      img.src = url;
+    });
+    return {
+      page0: await size(base + '0.png'),
+      page4: await size(base + '4.png'),
+      named: await size(base + 'x.png'),
+      deeper: await fetch(base + '1.png/x').then((r) => r.status, () => 'failed'),
+      halfScale: await size(base + '2.png?scale=0.5'),
+      hugeScale: await size(base + '3.png?scale=15.9'),
+      badScale: await size(base + '3.png?scale=abc'),
+    };
+  })()`);
+  assert.deepStrictEqual(answers, {
+    page0: 'failed', page4: 'failed', named: 'failed', deeper: 'failed',
+    halfScale: [306, 396], hugeScale: [6331, 8192], badScale: [612, 792],
+  });
   // The viewer is built in: it is not one of the session's extensions.
   assert.deepStrictEqual(session.defaultSession.getAllExtensions(), []);
   win.destroy();
@@ -156,6 +181,16 @@ async function otherSourcesAndBrokenDocuments() {
       await waitFor(async () => (await state(win)).firstDrawn, 'served page drawn');
       assert.strictEqual((await state(win)).pages, 1);
       await waitFor(async () => near(await pageColour(win, 0), [0, 0, 255]), 'served page blue');
+      win.destroy();
+    }
+    // One the server says to save is a download, not shown.
+    {
+      const win = viewerWindow();
+      const downloaded = new Promise((resolve) => session.defaultSession.once('will-download',
+        (event, item) => { resolve(item.getURL()); item.cancel(); }));
+      win.loadURL(`${base}/saved.pdf`).catch(() => {});
+      assert.strictEqual(await withTimeout(downloaded, 'the attachment saved'), `${base}/saved.pdf`);
+      assert.ok(!win.webContents.getURL().startsWith(VIEWER), win.webContents.getURL());
       win.destroy();
     }
     // A document that is not a PDF gets the viewer's error, not a crash.
