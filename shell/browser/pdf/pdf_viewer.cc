@@ -220,6 +220,64 @@ void PostServe(Pending pending, const char* type_name, std::string contents) {
                                 std::move(contents)));
 }
 
+// The words of a page with their boxes in points from the top left:
+// [[text, left, top, right, bottom], ...].
+std::string PageText(OpenDocument& open, int index, bool* found) {
+  *found = false;
+  if (!open.document || index < 0 ||
+      index >= poppler_document_get_n_pages(open.document)) {
+    return std::string();
+  }
+  PopplerPage* page = poppler_document_get_page(open.document, index);
+  if (!page) return std::string();
+  *found = true;
+  base::Value::List words;
+  gchar* text = poppler_page_get_text(page);
+  PopplerRectangle* rects = nullptr;
+  guint count = 0;
+  if (text && poppler_page_get_text_layout(page, &rects, &count)) {
+    std::string word;
+    PopplerRectangle box{};
+    auto flush = [&]() {
+      if (word.empty()) return;
+      base::Value::List entry;
+      entry.Append(word);
+      entry.Append(box.x1);
+      entry.Append(box.y1);
+      entry.Append(box.x2);
+      entry.Append(box.y2);
+      words.Append(std::move(entry));
+      word.clear();
+    };
+    // One box a character, in the order of the page's text.
+    guint i = 0;
+    for (const gchar* c = text; *c && i < count; c = g_utf8_next_char(c), ++i) {
+      const gunichar ch = g_utf8_get_char(c);
+      if (g_unichar_isspace(ch)) {
+        flush();
+        continue;
+      }
+      const PopplerRectangle& r = rects[i];
+      if (word.empty()) {
+        box = r;
+      } else {
+        box.x1 = std::min(box.x1, r.x1);
+        box.y1 = std::min(box.y1, r.y1);
+        box.x2 = std::max(box.x2, r.x2);
+        box.y2 = std::max(box.y2, r.y2);
+      }
+      word.append(c, g_utf8_next_char(c) - c);
+    }
+    flush();
+  }
+  g_free(rects);
+  g_free(text);
+  g_object_unref(page);
+  std::string json;
+  base::JSONWriter::Write(words, &json);
+  return json;
+}
+
 void ServeDocumentPart(std::string token, std::string part, double scale,
                        Pending pending) {
   std::shared_ptr<const PdfStream> stream = FindStream(token);
@@ -233,6 +291,17 @@ void ServeDocumentPart(std::string token, std::string part, double scale,
     return;
   }
   int page = 0;
+  if (base::EndsWith(part, ".json") &&
+      base::StringToInt(part.substr(0, part.size() - 5), &page)) {
+    bool found = false;
+    std::string json = PageText(open, page - 1, &found);
+    if (!found) {
+      content::CompleteWithError(std::move(pending.client), net::ERR_FILE_NOT_FOUND);
+      return;
+    }
+    PostServe(std::move(pending), "text.json", std::move(json));
+    return;
+  }
   std::string png;
   if (base::EndsWith(part, ".png") &&
       base::StringToInt(part.substr(0, part.size() - 4), &page)) {

@@ -22,7 +22,8 @@ GURL AddPdfStream(const GURL& url, std::string body);
 
 // Serves a request for chrome-extension://<viewer id>/...: the viewer's
 // files, "_doc/<stream>/info" (page count and sizes as JSON, or the
-// error that the document gave) and "_doc/<stream>/<page>.png?scale=<s>".
+// error that the document gave), "_doc/<stream>/<page>.png?scale=<s>" and
+// "_doc/<stream>/<page>.json" (the page's words with their boxes).
 void ServePdfViewerRequest(
     network::mojom::URLRequestPtr request,
     mojo::PendingReceiver<network::mojom::URLLoader> loader,

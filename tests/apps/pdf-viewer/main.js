@@ -108,6 +108,31 @@ async function aFileOpensInTheViewer() {
   // Letter width (612 points) at 96 pixels to 72 points.
   assert.strictEqual(first.width, 816);
   await waitFor(async () => near(await pageColour(win, 0), [255, 0, 0]), 'page 1 red on screen');
+
+  // The page's words lie over where the page draws them, and a selection
+  // of them reads the page's text.
+  const words = await win.webContents.executeJavaScript(`(async () => {
+    const page = window.pdfViewer.pages[0];
+    await page.wordsReady;
+    const r = page.img.getBoundingClientRect();
+    // Inside "Page 1", drawn from x 72 with its baseline at y 740 (points
+    // from the bottom), at 96 pixels to 72 points.
+    const at = (x, y) => {
+      const e = document.elementFromPoint(r.left + x * 4 / 3, r.top + (792 - y) * 4 / 3);
+      return e && e.parentNode === page.layer ? e.textContent : null;
+    };
+    const range = document.createRange();
+    range.setStart(page.layer.firstChild, 0);
+    range.setEnd(page.layer.childNodes[1].firstChild, 1);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    return { heading: at(85, 745), number: at(176, 745), blank: at(300, 760),
+      selected: getSelection().toString() };
+  })()`);
+  assert.deepStrictEqual(words, { heading: 'Page ', number: '1 ', blank: null, selected: 'Page 1' });
+  // Page 1 with its heading selected, for a person to look at.
+  await win.webContents.executeJavaScript(
+    'new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
   const shot = await win.webContents.capturePage();
   fs.writeFileSync(path.join(os.tmpdir(), 'kestrune-pdf-viewer-page1.png'), shot.toPNG());
 

@@ -18,13 +18,40 @@
     for (const page of viewer.pages) {
       const width = Math.round(page.width * cssPointsToPixels * viewer.zoom);
       const height = Math.round(page.height * cssPointsToPixels * viewer.zoom);
+      page.box.style.width = width + 'px';
+      page.box.style.height = height + 'px';
       page.img.style.width = width + 'px';
       page.img.style.height = height + 'px';
+      if (page.words) placeWords(page);
       page.scale = cssPointsToPixels * viewer.zoom * ratio;
       page.drawnScale = 0;
     }
     zoomText.textContent = Math.round(viewer.zoom * 100) + '%';
     update();
+  }
+
+  // The page's words over its image, transparent, where the page has
+  // them: what a selection of the page picks up.
+  function placeWords(page) {
+    const scale = cssPointsToPixels * viewer.zoom;
+    page.layer.textContent = '';
+    for (const [text, left, top, right, bottom] of page.words) {
+      const span = document.createElement('span');
+      span.textContent = text + ' ';
+      span.style.left = (left * scale) + 'px';
+      span.style.top = (top * scale) + 'px';
+      span.style.height = ((bottom - top) * scale) + 'px';
+      span.style.fontSize = ((bottom - top) * scale * 0.9) + 'px';
+      span.style.lineHeight = ((bottom - top) * scale) + 'px';
+      page.layer.appendChild(span);
+    }
+  }
+
+  function loadWords(page, number) {
+    if (page.wordsRequested) return;
+    page.wordsRequested = true;
+    page.wordsReady = fetch(base + number + '.json').then((r) => r.ok ? r.json() : [])
+      .then((words) => { page.words = words; placeWords(page); }, () => {});
   }
 
   // Draws the pages near the view and follows the page shown at its top.
@@ -33,13 +60,14 @@
     const bottom = top + window.innerHeight;
     let current = 1;
     viewer.pages.forEach((page, i) => {
-      const y = page.img.offsetTop;
-      const h = page.img.offsetHeight;
+      const y = page.box.offsetTop;
+      const h = page.box.offsetHeight;
       if (y <= top + window.innerHeight / 3) current = i + 1;
       if (y + h >= top - window.innerHeight && y <= bottom + window.innerHeight &&
           page.drawnScale !== page.scale) {
         page.drawnScale = page.scale;
         page.img.src = base + (i + 1) + '.png?scale=' + page.scale.toFixed(3);
+        loadWords(page, i + 1);
       }
     });
     viewer.current = current;
@@ -49,7 +77,7 @@
   function goTo(number) {
     if (!viewer.pages.length) return;
     const n = Math.min(Math.max(1, Math.round(number) || 1), viewer.pages.length);
-    window.scrollTo(0, viewer.pages[n - 1].img.offsetTop - 52);
+    window.scrollTo(0, viewer.pages[n - 1].box.offsetTop - 52);
     viewer.current = n;
     pageInput.value = String(n);
     update();
@@ -102,11 +130,17 @@
     document.title = info.title || name;
     countText.textContent = '/ ' + info.pages.length;
     for (const size of info.pages) {
+      const box = document.createElement('div');
+      box.className = 'page';
       const img = document.createElement('img');
-      img.className = 'page';
       img.alt = '';
-      pagesBox.appendChild(img);
-      viewer.pages.push({ width: size.width, height: size.height, img, scale: 1, drawnScale: 0 });
+      const layer = document.createElement('div');
+      layer.className = 'text-layer';
+      box.appendChild(img);
+      box.appendChild(layer);
+      pagesBox.appendChild(box);
+      viewer.pages.push({ width: size.width, height: size.height, box, img, layer,
+        scale: 1, drawnScale: 0 });
     }
     layout();
   }).catch((e) => showError(e.message));
