@@ -136,13 +136,20 @@ async function aFileOpensInTheViewer() {
   const shot = await win.webContents.capturePage();
   fs.writeFileSync(path.join(os.tmpdir(), 'kestrune-pdf-viewer-page1.png'), shot.toPNG());
 
-  // Next and previous move between the pages and follow them in the bar.
+  // Next and previous, and a number typed into the bar, move between the
+  // pages (never past the first or the last), and the bar follows.
+  const click = (id) => `document.getElementById('${id}').click()`;
+  const type = (text) => `(() => { const input = document.getElementById('page');
+    input.value = '${text}'; input.dispatchEvent(new Event('change')); })()`;
   const steps = [
-    ['next', 2, [0, 153, 0]], ['next', 3, [0, 0, 255]], ['next', 3, [0, 0, 255]],
-    ['prev', 2, [0, 153, 0]], ['prev', 1, [255, 0, 0]], ['prev', 1, [255, 0, 0]],
+    ['next', click('next'), 2, [0, 153, 0]], ['next', click('next'), 3, [0, 0, 255]],
+    ['next', click('next'), 3, [0, 0, 255]], ['prev', click('prev'), 2, [0, 153, 0]],
+    ['prev', click('prev'), 1, [255, 0, 0]], ['prev', click('prev'), 1, [255, 0, 0]],
+    ['typed 3', type('3'), 3, [0, 0, 255]], ['typed 0', type('0'), 1, [255, 0, 0]],
+    ['typed 99', type('99'), 3, [0, 0, 255]], ['typed x', type('x'), 1, [255, 0, 0]],
   ];
-  for (const [button, page, colour] of steps) {
-    await win.webContents.executeJavaScript(`document.getElementById('${button}').click()`);
+  for (const [button, action, page, colour] of steps) {
+    await win.webContents.executeJavaScript(action);
     await waitFor(async () => (await state(win)).current === page, `${button} to page ${page}`);
     assert.strictEqual((await state(win)).input, String(page), `${button} to page ${page}`);
     await waitFor(async () => near(await pageColour(win, page - 1), colour),
