@@ -60,7 +60,7 @@ const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 40);
 
 function viewerWindow(ses) {
   const win = new BrowserWindow({
-    show: true, width: 900, height: 700, useContentSize: true,
+    show: false, width: 900, height: 700, useContentSize: true,
     webPreferences: ses ? { session: ses } : {},
   });
   win.removeMenu();
