@@ -11,6 +11,7 @@
 #include "shell/browser/kestrune_browser_context.h"
 #include "extensions/common/extension.h"
 #include "shell/browser/extensions/extension_url_loader_factory.h"
+#include "shell/browser/pdf/pdf_viewer.h"
 #include "shell/browser/extensions/extension_frame_host.h"
 #include "shell/browser/net/client_certificates.h"
 #include "shell/browser/net/external_protocol.h"
@@ -499,6 +500,19 @@ bool KestruneBrowserClient::ShouldStartGpuProcess() {
   return true;
 }
 
+bool KestruneBrowserClient::HasMimeHandler(const std::string& mime_type) {
+  return base::EqualsCaseInsensitiveASCII(
+      base::TrimWhitespaceASCII(mime_type, base::TRIM_ALL), "application/pdf");
+}
+
+GURL KestruneBrowserClient::TakeMimeHandlerResponse(int frame_tree_node_id,
+                                                    const GURL& url,
+                                                    const std::string& mime_type,
+                                                    std::string body) {
+  if (!HasMimeHandler(mime_type)) return GURL();
+  return AddPdfStream(url, std::move(body));
+}
+
 void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     int frame_tree_node_id,
     NonNetworkURLLoaderFactoryMap* factories) {
@@ -512,10 +526,9 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
     static_cast<KestruneBrowserContext*>(web_contents->GetBrowserContext())
         ->GetSchemeHandlerRegistry()
         ->RegisterURLLoaderFactories(factories, true);
-    if (!web_contents->GetBrowserContext()->IsOffTheRecord()) {
-      (*factories)[extensions::kExtensionScheme] =
-          CreateExtensionURLLoaderFactory(web_contents->GetBrowserContext());
-    }
+    // Every session has the PDF viewer; in-memory ones no other extension.
+    (*factories)[extensions::kExtensionScheme] =
+        CreateExtensionURLLoaderFactory(web_contents->GetBrowserContext());
   }
 }
 
@@ -536,8 +549,7 @@ void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
         ->RegisterURLLoaderFactories(factories, false);
     // Only extension pages read extension files; other pages cannot probe
     // what is installed.
-    if (document_origin.scheme() == extensions::kExtensionScheme &&
-        !host->GetBrowserContext()->IsOffTheRecord()) {
+    if (document_origin.scheme() == extensions::kExtensionScheme) {
       (*factories)[extensions::kExtensionScheme] =
           CreateExtensionURLLoaderFactory(host->GetBrowserContext());
     }

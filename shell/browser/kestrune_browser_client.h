@@ -119,6 +119,10 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
       network::mojom::NetworkContextParams* params) override;
   // A scheme nothing loads goes to the desktop once "openExternal" is
   // granted.
+  bool HasMimeHandler(const std::string& mime_type) override;
+  GURL TakeMimeHandlerResponse(int frame_tree_node_id, const GURL& url,
+                               const std::string& mime_type,
+                               std::string body) override;
   bool HandleExternalProtocol(
       const GURL& url,
       int frame_tree_node_id,

@@ -20,6 +20,7 @@
 #include "extensions/common/message_bundle.h"
 #include "net/base/net_errors.h"
 #include "shell/browser/extensions/kestrune_extension_system.h"
+#include "shell/browser/pdf/pdf_viewer.h"
 
 namespace kestrune {
 
@@ -131,6 +132,11 @@ class ExtensionURLLoaderFactory : public content::SelfDeletingURLLoaderFactory {
       network::mojom::URLRequestPtr request,
       mojo::PendingRemote<network::mojom::URLLoaderClient> client) override {
     const GURL url(request->url);
+    if (url.host() == kPdfViewerExtensionId) {
+      ServePdfViewerRequest(std::move(request), std::move(loader),
+                            std::move(client));
+      return;
+    }
     // The context is looked up again: it may have gone with its pages.
     KestruneExtensionSystem* system = nullptr;
     for (KestruneExtensionSystem* candidate : KestruneExtensionSystem::GetAll()) {

@@ -58,6 +58,12 @@ R"({"namespace": "extensionTypes",
       "matchAboutBlank": {"type": "boolean", "optional": true},
       "runAt": {"$ref": "RunAt", "optional": true},
       "cssOrigin": {"$ref": "CSSOrigin", "optional": true}}}]})",
+R"({"namespace": "management",
+  "functions": [
+    {"name": "getSelf", "parameters": []},
+    {"name": "getAll", "parameters": []},
+    {"name": "get", "parameters": [{"name": "id", "type": "string"}]},
+    {"name": "setEnabled", "parameters": [{"name": "id", "type": "string"}, {"name": "enabled", "type": "boolean"}]}]})",
 R"({"namespace": "pdfViewerPrivate",
   "functions": [
     {"name": "isAllowedLocalFileAccess", "parameters": [{"name": "url", "type": "string"}]},

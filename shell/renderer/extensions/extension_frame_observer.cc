@@ -312,6 +312,13 @@ void ExtensionFrameObserver::DidCommitProvisionalLoad() {
 }
 
 void ExtensionFrameObserver::RunScriptsAtDocumentStart() {
+  // Only extension pages and pages content scripts may match ask: other
+  // documents (about:, data:, the application's own schemes) need no
+  // round trip.
+  const GURL url = render_frame()->GetWebFrame()->GetDocumentURL();
+  if (!(url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("ftp") ||
+        url.SchemeIs("chrome-extension")))
+    return;
   mojom::ExtensionFrameSetupPtr setup;
   if (!host()->GetFrameSetup(&setup) || !setup) return;
   setup_ = std::move(setup);
@@ -512,6 +519,7 @@ void ExtensionFrameObserver::ToPortWorld(int32_t port_id, const char* name,
 
 void ExtensionFrameObserver::ExecuteCode(
     const std::string& extension_id,
+    const std::string& extension_info_json,
     bool main_world,
     bool is_css,
     bool remove_css,
@@ -539,12 +547,7 @@ void ExtensionFrameObserver::ExecuteCode(
     return;
   }
   int world = 0;
-  if (!main_world) {
-    std::string info_json;
-    if (WorldBindings* existing = FindBindings(extension_id, true))
-      info_json = existing->info_json;
-    world = EnsureContentScriptWorld(extension_id, info_json);
-  }
+  if (!main_world) world = EnsureContentScriptWorld(extension_id, extension_info_json);
   std::vector<blink::WebScriptSource> web_sources;
   for (const mojom::ExtensionScriptSourcePtr& source : sources)
     web_sources.push_back({source->code, GURL(source->url)});

@@ -53,6 +53,7 @@ class ExtensionFrameObserver : public content::RenderFrameObserver,
                      const std::string& event_name,
                      const std::string& args_json) override;
   void ExecuteCode(const std::string& extension_id,
+                   const std::string& extension_info_json,
                    bool main_world,
                    bool is_css,
                    bool remove_css,

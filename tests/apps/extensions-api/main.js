@@ -92,6 +92,12 @@ async function scriptingAnswers(scripter, target, server) {
       { value: [['[1,"a",{"b":2}]', 0]] }],
     [`chrome.scripting.executeScript({ target: { tabId: ${id} }, function: () => document.title })
        .then((results) => results[0].result)`, { value: target.getTitle() }],
+    // Injected functions run in the extension's world, with its API; in
+    // the main world they see only the page.
+    [`chrome.scripting.executeScript({ target: { tabId: ${id} }, func: () => chrome.runtime.id })
+       .then((results) => results[0].result === chrome.runtime.id)`, { value: true }],
+    [`chrome.scripting.executeScript({ target: { tabId: ${id} }, world: 'MAIN', func: () => typeof chrome })
+       .then((results) => results[0].result)`, { value: 'undefined' }],
     // A returned promise is waited for.
     [`chrome.scripting.executeScript({ target: { tabId: ${id} },
        func: async () => { await null; return document.title; } })
@@ -215,6 +221,9 @@ async function actionAndRuntimeAnswer(scripter) {
     ['chrome.action.getUserSettings()', { value: {} }],
     ['chrome.action.setTitle({ title: "t" })', { value: undefined }],
     ['chrome.runtime.restart()', { error: 'Restart is not supported in Kestrune' }],
+    ['(await chrome.management.getSelf()).name', { value: 'Scripter' }],
+    // Listing the others needs the management permission.
+    ['typeof chrome.management.getAll', { value: 'undefined' }],
   ];
   if (process.arch === 'x64') {
     cases.push(['chrome.runtime.getPlatformInfo()',
@@ -238,6 +247,17 @@ async function oldExtensionsExecuteThroughTabs(ses, target) {
     assert.deepStrictEqual(await inPage(page, `return chrome.tabs.executeScript(${target.id}, {})`),
       { error: 'No source code or file specified.' });
     assert.deepStrictEqual(await inPage(page, 'return typeof chrome.scripting'), { value: 'undefined' });
+    // management: every extension of the session, none of which can be
+    // turned off.
+    const all = await inPage(page, 'return chrome.management.getAll()');
+    assert.deepStrictEqual(all.value.map((info) => info.name).sort(), ['Bare', 'Old', 'Scripter']);
+    const self = all.value.find((info) => info.id === old.id);
+    assert.deepStrictEqual([self.enabled, self.mayDisable, self.installType, self.icons], [
+      true, false, 'development', [{ size: 32, url: `chrome://extension-icon/${old.id}/32/0` }]]);
+    assert.deepStrictEqual(await inPage(page, 'return chrome.management.get("unknown")'),
+      { error: 'Failed to find extension with id unknown.' });
+    assert.deepStrictEqual(await inPage(page, `return chrome.management.setEnabled(${JSON.stringify(old.id)}, false)`),
+      { error: `Extension ${old.id} cannot be modified by user.` });
     // Without a tab id the call is malformed: the page's renderer ends.
     const gone = nextEvent(page, 'render-process-gone');
     inPage(page, "return chrome.tabs.executeScript({ code: 'document.title = \"changed\"' })")

@@ -30,6 +30,11 @@ bool IsDownloadResponse(const network::mojom::URLResponseHead& head) {
        head.http_status_code == 204 || head.http_status_code == 205)) {
     return false;
   }
+  if (IsAttachmentResponse(head)) return true;
+  return !CanShowMimeType(head.mime_type);
+}
+
+bool IsAttachmentResponse(const network::mojom::URLResponseHead& head) {
   if (head.headers) {
     for (const auto& header : *head.headers) {
       if (base::EqualsCaseInsensitiveASCII(header->name,
@@ -39,7 +44,7 @@ bool IsDownloadResponse(const network::mojom::URLResponseHead& head) {
       }
     }
   }
-  return !CanShowMimeType(head.mime_type);
+  return false;
 }
 
 }  // namespace content

@@ -13,6 +13,8 @@ bool CanShowMimeType(const std::string& mime_type);
 // A navigation's response becomes a download: the server says it is an
 // attachment, or the page cannot show its type.
 bool IsDownloadResponse(const network::mojom::URLResponseHead& head);
+// The server asks for the response to be saved, not shown.
+bool IsAttachmentResponse(const network::mojom::URLResponseHead& head);
 
 }  // namespace content
 

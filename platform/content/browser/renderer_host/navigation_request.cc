@@ -199,7 +199,8 @@ bool NavigationRequest::StartLoader(int* net_error) {
   // A loader that goes away without completing fails the navigation.
   client_receiver_.set_disconnect_handler(base::BindOnce(
       [](NavigationRequest* request) {
-        if (request->state_ == State::kLoading) {
+        // A loader may close once it has completed a body still being read.
+        if (request->state_ == State::kLoading && !request->handler_load_done_) {
           if (request->params_.url.SchemeIsHTTPOrHTTPS())
             OnNetworkServiceLoadLost();
           request->Fail(net::ERR_FAILED);
@@ -217,6 +218,15 @@ void NavigationRequest::OnReceiveResponse(
   if (!RunThrottles(&NavigationThrottle::WillProcessResponse))
     return;
   BrowserContext* context = frame_tree_node_->web_contents()->GetBrowserContext();
+  if (IsDownloadResponse(*head) &&
+      GetBrowserClient()->HasMimeHandler(head->mime_type) &&
+      !IsAttachmentResponse(*head) && body.is_valid()) {
+    // Shown by the embedder's own page: the body is read whole first.
+    handler_mime_type_ = head->mime_type;
+    handler_drainer_ =
+        std::make_unique<mojo::DataPipeDrainer>(this, std::move(body));
+    return;
+  }
   if (context && IsDownloadResponse(*head)) {
     // The download takes the running load over; the frame keeps its page.
     static_cast<DownloadManagerImpl*>(context->GetDownloadManager())
@@ -264,8 +274,60 @@ bool NavigationRequest::RunThrottles(
   return true;
 }
 
+void NavigationRequest::OnDataAvailable(const void* data, size_t num_bytes) {
+  // Larger documents than this are not read into memory.
+  constexpr size_t kMaxHandlerBody = 512u << 20;
+  if (handler_body_.size() + num_bytes > kMaxHandlerBody) {
+    handler_drainer_.reset();
+    Fail(net::ERR_FILE_TOO_BIG);
+    return;
+  }
+  handler_body_.append(static_cast<const char*>(data), num_bytes);
+}
+
+void NavigationRequest::OnDataComplete() {
+  handler_body_done_ = true;
+  MaybeHandOverToMimeHandler();
+}
+
+void NavigationRequest::MaybeHandOverToMimeHandler() {
+  if (!handler_body_done_ || !handler_load_done_ || state_ != State::kLoading)
+    return;
+  handler_drainer_.reset();
+  loader_.reset();
+  client_receiver_.reset();
+  const GURL viewer = GetBrowserClient()->TakeMimeHandlerResponse(
+      frame_tree_node_->frame_tree_node_id(), params_.url, handler_mime_type_,
+      std::move(handler_body_));
+  handler_body_.clear();
+  if (!viewer.is_valid()) {
+    Fail(net::ERR_FAILED);
+    return;
+  }
+  // The viewer's page is what commits in the frame.
+  handler_body_done_ = handler_load_done_ = false;
+  handler_mime_type_.clear();
+  params_.url = viewer;
+  params_.method = "GET";
+  params_.post_data.reset();
+  params_.extra_headers.clear();
+  int net_error = net::OK;
+  if (!StartLoader(&net_error))
+    Fail(net_error);
+}
+
 void NavigationRequest::OnComplete(
     network::mojom::URLLoaderCompletionStatusPtr status) {
+  if (handler_drainer_ || handler_body_done_) {
+    if (status->error_code != net::OK) {
+      handler_drainer_.reset();
+      Fail(status->error_code);
+      return;
+    }
+    handler_load_done_ = true;
+    MaybeHandOverToMimeHandler();
+    return;
+  }
   // Once committing, the body's end tells the renderer all it needs.
   if (state_ == State::kLoading)
     Fail(status->error_code == net::OK ? net::ERR_FAILED : status->error_code);

@@ -14,6 +14,7 @@
 #include "content/public/browser/navigation_throttle.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
+#include "mojo/public/cpp/system/data_pipe_drainer.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 #include "url/gurl.h"
 
@@ -33,7 +34,8 @@ class RenderFrameHostImpl;
 // body's pipe, and the observers' start and finish. Owned by its frame-tree
 // node while it is under way.
 class NavigationRequest : public NavigationHandle,
-                          public network::mojom::URLLoaderClient {
+                          public network::mojom::URLLoaderClient,
+                          public mojo::DataPipeDrainer::Client {
  public:
   struct Params {
     GURL url;
@@ -105,6 +107,10 @@ class NavigationRequest : public NavigationHandle,
   void OnComplete(network::mojom::URLLoaderCompletionStatusPtr status) override;
   void OnReceiveRedirect(network::mojom::URLRedirectInfoPtr info,
                          network::mojom::URLResponseHeadPtr head) override;
+  // mojo::DataPipeDrainer::Client (a body read whole for the embedder's
+  // viewer of its type):
+  void OnDataAvailable(const void* data, size_t num_bytes) override;
+  void OnDataComplete() override;
 
  private:
   enum class State { kCreated, kLoading, kCommitting, kFinished };
@@ -133,6 +139,13 @@ class NavigationRequest : public NavigationHandle,
   bool committed_ = false;
 
   std::vector<std::unique_ptr<NavigationThrottle>> throttles_;
+  // A response the embedder shows in its own page, while its body is read.
+  std::unique_ptr<mojo::DataPipeDrainer> handler_drainer_;
+  std::string handler_body_;
+  std::string handler_mime_type_;
+  bool handler_body_done_ = false;
+  bool handler_load_done_ = false;
+  void MaybeHandOverToMimeHandler();
   mojo::Remote<network::mojom::URLLoader> loader_;
   mojo::Receiver<network::mojom::URLLoaderClient> client_receiver_{this};
   // A host of another process for a main frame going to another site,

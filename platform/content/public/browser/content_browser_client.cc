@@ -94,6 +94,17 @@ void ContentBrowserClient::AllowCertificateError(
   std::move(callback).Run(net_error);
 }
 
+bool ContentBrowserClient::HasMimeHandler(const std::string& mime_type) {
+  return false;
+}
+
+GURL ContentBrowserClient::TakeMimeHandlerResponse(int frame_tree_node_id,
+                                                   const GURL& url,
+                                                   const std::string& mime_type,
+                                                   std::string body) {
+  return GURL();
+}
+
 bool ContentBrowserClient::HandleExternalProtocol(
     const GURL& url,
     int frame_tree_node_id,

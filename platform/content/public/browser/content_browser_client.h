@@ -184,6 +184,16 @@ class ContentBrowserClient {
       bool has_user_gesture,
       std::optional<GlobalRenderFrameHostId> initiator_document);
 
+  // Whether the embedder shows documents of `mime_type` in a page of its
+  // own (the built-in PDF viewer). The default shows none.
+  virtual bool HasMimeHandler(const std::string& mime_type);
+  // The whole body of a navigation's response of such a type, for the
+  // frame `frame_tree_node_id`: the embedder keeps it and answers the URL
+  // of the page that shows it; an empty URL fails the navigation.
+  virtual GURL TakeMimeHandlerResponse(int frame_tree_node_id, const GURL& url,
+                                       const std::string& mime_type,
+                                       std::string body);
+
   // A TLS server at `host_and_port` asks for a client certificate, for a
   // load of `browser_context` (and `web_contents`, null for none). The
   // callback gets the identity to show, or none; the default gives none.

@@ -52,6 +52,8 @@ using InjectionCallback = base::OnceCallback<void(std::vector<FrameResult>)>;
 
 struct InjectionRequest {
   std::string extension_id;
+  // The content-script bindings of the extension's world.
+  std::string extension_info_json;
   bool main_world = false;
   bool is_css = false;
   bool remove_css = false;
@@ -95,7 +97,8 @@ void InjectIntoFrames(const std::vector<content::RenderFrameHost*>& frames,
     frame->GetRemoteAssociatedInterfaces()->GetInterface(remote.get());
     mojo::AssociatedRemote<mojom::ExtensionFrame>* raw = remote.get();
     (*raw)->ExecuteCode(
-        request.extension_id, request.main_world, request.is_css,
+        request.extension_id, request.extension_info_json, request.main_world,
+        request.is_css,
         request.remove_css, request.user_css, std::move(sources),
         request.wait_for_promise,
         base::BindOnce(
@@ -725,6 +728,7 @@ class TabsExecuteScriptFunction : public ExtensionFunction {
     }
     InjectionRequest request;
     request.extension_id = extension()->id();
+    request.extension_info_json = ExtensionInfoJson(*extension(), true);
     if (code) {
       request.sources.push_back({*code, ""});
     } else {
@@ -877,6 +881,7 @@ class ScriptingExecuteScriptFunction : public ExtensionFunction {
     const base::Value::List* files = injection.FindList("files");
     InjectionRequest request;
     request.extension_id = extension()->id();
+    request.extension_info_json = ExtensionInfoJson(*extension(), true);
     if (files) {
       if (func)
         return RespondNow(Error("Exactly one of 'func' and 'files' must be specified"));
@@ -949,6 +954,7 @@ class ScriptingCSSFunction : public ExtensionFunction {
       return RespondNow(Error("Exactly one of 'css' and 'files' must be specified."));
     InjectionRequest request;
     request.extension_id = extension()->id();
+    request.extension_info_json = ExtensionInfoJson(*extension(), true);
     request.is_css = true;
     request.remove_css = kRemove;
     const std::string* origin = injection.FindString("origin");
@@ -1220,6 +1226,99 @@ class ScriptingUpdateContentScriptsFunction : public ExtensionFunction {
   }
 };
 
+// --- management ----------------------------------------------------------------
+
+base::Value::Dict ExtensionInfo(const extensions::Extension& extension) {
+  base::Value::Dict info;
+  info.Set("id", extension.id());
+  info.Set("name", extension.name());
+  const std::string* short_name = extension.manifest().FindString("short_name");
+  info.Set("shortName", short_name ? *short_name : extension.name());
+  const std::string* description = extension.manifest().FindString("description");
+  info.Set("description", description ? *description : "");
+  info.Set("version", extension.version());
+  info.Set("mayDisable", false);
+  info.Set("enabled", true);
+  info.Set("isApp", false);
+  info.Set("type", "extension");
+  info.Set("offlineEnabled", false);
+  info.Set("optionsUrl", "");
+  info.Set("installType", "development");
+  info.Set("homepageUrl", "");
+  info.Set("updateUrl", "");
+  base::Value::List permissions;
+  for (const std::string& permission : extension.api_permissions())
+    permissions.Append(permission);
+  info.Set("permissions", std::move(permissions));
+  base::Value::List hosts;
+  for (const std::string& host : extension.host_permissions().ToStrings()) hosts.Append(host);
+  info.Set("hostPermissions", std::move(hosts));
+  if (const base::Value::Dict* icons = extension.manifest().FindDict("icons")) {
+    base::Value::List list;
+    for (auto [size_text, path] : *icons) {
+      const int size = atoi(size_text.c_str());
+      if (size <= 0) continue;
+      base::Value::Dict icon;
+      icon.Set("size", size);
+      icon.Set("url", GetExtensionIconURL(extension.id(), size, 0, false));
+      list.Append(std::move(icon));
+    }
+    info.Set("icons", std::move(list));
+  }
+  return info;
+}
+
+class ManagementGetSelfFunction : public ExtensionFunction {
+ protected:
+  ~ManagementGetSelfFunction() override = default;
+  ResponseAction Run() override {
+    return RespondNow(WithArguments(base::Value(ExtensionInfo(*extension()))));
+  }
+};
+
+class ManagementGetAllFunction : public ExtensionFunction {
+ protected:
+  ~ManagementGetAllFunction() override = default;
+  ResponseAction Run() override {
+    base::Value::List list;
+    if (KestruneExtensionSystem* system = SystemOf(this)) {
+      for (const extensions::Extension* other : system->GetExtensions()) {
+        if (other->location() == extensions::ManifestLocation::kComponent) continue;
+        list.Append(ExtensionInfo(*other));
+      }
+    }
+    return RespondNow(WithArguments(base::Value(std::move(list))));
+  }
+};
+
+class ManagementGetFunction : public ExtensionFunction {
+ protected:
+  ~ManagementGetFunction() override = default;
+  ResponseAction Run() override {
+    KestruneExtensionSystem* system = SystemOf(this);
+    const std::string& id = args()[0].GetString();
+    const extensions::Extension* other = system ? system->GetExtension(id) : nullptr;
+    if (!other || other->location() == extensions::ManifestLocation::kComponent)
+      return RespondNow(Error("Failed to find extension with id " + id + "."));
+    return RespondNow(WithArguments(base::Value(ExtensionInfo(*other))));
+  }
+};
+
+class ManagementSetEnabledFunction : public ExtensionFunction {
+ protected:
+  ~ManagementSetEnabledFunction() override = default;
+  ResponseAction Run() override {
+    KestruneExtensionSystem* system = SystemOf(this);
+    const std::string& id = args()[0].GetString();
+    if (!system || !system->GetExtension(id))
+      return RespondNow(Error("Failed to find extension with id " + id + "."));
+    // Extensions are always enabled here and cannot be disabled.
+    if (!args()[1].GetBool())
+      return RespondNow(Error("Extension " + id + " cannot be modified by user."));
+    return RespondNow(NoArguments());
+  }
+};
+
 // --- pdf viewer ----------------------------------------------------------------
 
 class PdfViewerPrivateIsAllowedLocalFileAccessFunction : public ExtensionFunction {
@@ -1330,6 +1429,10 @@ void RegisterKestruneExtensionFunctions(
       {F<StorageSetFunction<kSession>>, "storage.session.set", 0},
       {F<StorageRemoveFunction<kSession>>, "storage.session.remove", 0},
       {F<StorageClearFunction<kSession>>, "storage.session.clear", 0},
+      {F<ManagementGetSelfFunction>, "management.getSelf", 0},
+      {F<ManagementGetAllFunction>, "management.getAll", 0},
+      {F<ManagementGetFunction>, "management.get", 0},
+      {F<ManagementSetEnabledFunction>, "management.setEnabled", 0},
   };
   for (const auto& entry : kCore) registry->Register(entry);
   for (const auto& entry : KestruneExtensionFunctionTable()) registry->Register(entry);
@@ -1343,6 +1446,13 @@ scoped_refptr<extensions::ExtensionFunction> NewKestruneExtensionFunction(
   }();
   (void)registered;
   return extensions::ExtensionFunctionRegistry::GetInstance().NewFunction(name);
+}
+
+std::string GetExtensionIconURL(const std::string& extension_id, int size,
+                                int match, bool grayscale) {
+  return base::StringPrintf("%s%s/%d/%d%s", "chrome://extension-icon/",
+                            extension_id.c_str(), size, match,
+                            grayscale ? "?grayscale=true" : "");
 }
 
 std::vector<std::string> AvailableExtensionFunctions(
@@ -1373,6 +1483,11 @@ std::vector<std::string> AvailableExtensionFunctions(
     if (extension.manifest().Find("action")) add_namespace("action");
   }
   if (extension.HasAPIPermission("scripting")) add_namespace("scripting");
+  names.push_back("management.getSelf");
+  if (extension.HasAPIPermission("management")) {
+    for (const char* function : {"getAll", "get", "setEnabled"})
+      names.push_back(std::string("management.") + function);
+  }
   if (extension.HasAPIPermission("pdfViewerPrivate")) add_namespace("pdfViewerPrivate");
   if (extension.HasAPIPermission("resourcesPrivate")) add_namespace("resourcesPrivate");
   return names;

@@ -21,6 +21,14 @@ void RegisterKestruneExtensionFunctions(
 scoped_refptr<extensions::ExtensionFunction> NewKestruneExtensionFunction(
     const std::string& name);
 
+// What the management API shows of an extension's icon: the pattern
+// "%s%s/%d/%d%s" of "chrome://extension-icon/", the id, the size, the
+// match kind and "?grayscale=true" when asked for.
+std::string GetExtensionIconURL(const std::string& extension_id,
+                                int size,
+                                int match,
+                                bool grayscale);
+
 // The functions `extension` may call from its pages (or, with
 // `content_script`, from its content scripts).
 std::vector<std::string> AvailableExtensionFunctions(
