@@ -604,6 +604,7 @@ void Session::FillObjectTemplate(v8::Isolate* isolate,
       .SetMethod("flushStorageData", &Session::FlushStorageData)
       .SetMethod("clearStorageData", &Session::ClearStorageData)
       .SetMethod("clearCodeCaches", &Session::ClearCodeCaches)
+      .SetMethod("setCodeCachePath", &Session::SetCodeCachePath)
       .SetMethod("setCertificateVerifyProc",
                  &Session::SetCertificateVerifyProc)
       .SetMethod("getSpellCheckerLanguages", &Session::GetSpellCheckerLanguages)

@@ -121,6 +121,7 @@ class Session : public gin::Wrappable<Session>,
   v8::Local<v8::Promise> ClearStorageData(gin_helper::Arguments* args);
   // Clears the generated code kept for the URLs in "urls" (all when none).
   v8::Local<v8::Promise> ClearCodeCaches(const gin_helper::Dictionary& options);
+  void SetCodeCachePath(gin::Arguments* args);
   // The application's verdict on every server certificate (null removes).
   void SetCertificateVerifyProc(v8::Local<v8::Value> value,
                                 gin_helper::Arguments* args);

@@ -142,6 +142,14 @@ v8::Local<v8::Promise> Session::ClearCodeCaches(
   return handle;
 }
 
+void Session::SetCodeCachePath(gin::Arguments* args) {
+  // The path is for the default partition's generated-code cache, and the
+  // engine keeps none (scripts are compiled afresh on every load): with no
+  // cache to point at the directory, the call changes nothing, and the
+  // path is not even checked (as for a partition without such a cache).
+  (void)args;
+}
+
 void Session::OnDownloadCreated(content::DownloadManager* manager,
                                 download::DownloadItem* item) {
   if (item->IsSavePackageDownload()) return;

@@ -7,6 +7,8 @@
 // and caches follow the temporary quota. Also clearCodeCaches' argument.
 const assert = require('node:assert');
 const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
 const { BrowserWindow, session } = require('kestrune');
 const { runWhenReady, withTimeout } = require('../support/gui');
 
@@ -72,5 +74,10 @@ runWhenReady(async () => {
   await withTimeout(ses.clearCodeCaches({}), 'clearCodeCaches');
   await withTimeout(ses.clearCodeCaches({ urls: [`${urls[0]}app.js`] }), 'clearCodeCaches');
   assert.throws(() => ses.clearCodeCaches('all'), TypeError);
+  // With no code cache to move, setting its path checks nothing and does
+  // nothing, whatever the path.
+  for (const where of [path.join(os.tmpdir(), 'code-cache'), 'relative', undefined]) {
+    assert.strictEqual(ses.setCodeCachePath(where), undefined);
+  }
   for (const server of servers) server.close();
 });
