@@ -63,7 +63,8 @@ function watch(notification) {
 
 async function waitFor(condition, what) {
   for (let i = 0; i < 200; i++) {
-    if (condition()) return;
+    // An async condition counts by what it resolves to.
+    if (await condition()) return;
     await sleep(20);
   }
   throw new Error(`timed out waiting for ${what}`);
