@@ -8,6 +8,8 @@
 #include "base/files/file_util.h"
 #include "base/files/important_file_writer.h"
 #include "base/logging.h"
+#include "base/no_destructor.h"
+#include "base/synchronization/lock.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
@@ -137,6 +139,77 @@ void SpellcheckCustomDictionary::Save() {
                      path_, std::move(contents)));
 }
 
+// --- dictionaries shared by every context ------------------------------------
+
+// A loaded dictionary takes megabytes and never changes: the contexts that
+// use the same files share one. Hunspell is not thread-safe and each
+// context checks on a sequence of its own, so every use holds its lock.
+namespace {
+
+class SharedDictionary {
+ public:
+  static SharedDictionary* Acquire(const base::FilePath& aff,
+                                   const base::FilePath& dic) {
+    const std::string key = aff.value() + '\n' + dic.value();
+    base::AutoLock hold(RegistryLock());
+    auto& registry = Registry();
+    auto it = registry.find(key);
+    if (it != registry.end()) {
+      it->second->users_++;
+      return it->second;
+    }
+    Hunhandle* handle = Hunspell_create(aff.value().c_str(), dic.value().c_str());
+    if (!handle) return nullptr;
+    auto* shared = new SharedDictionary(key, handle);
+    registry[key] = shared;
+    return shared;
+  }
+
+  void Release() {
+    {
+      base::AutoLock hold(RegistryLock());
+      if (--users_ > 0) return;
+      Registry().erase(key_);
+    }
+    delete this;
+  }
+
+  bool Spell(const std::string& word) {
+    base::AutoLock hold(lock_);
+    return Hunspell_spell(handle_, word.c_str()) != 0;
+  }
+
+  template <typename Each>
+  void Suggest(const std::string& word, Each each) {
+    base::AutoLock hold(lock_);
+    char** list = nullptr;
+    const int count = Hunspell_suggest(handle_, &list, word.c_str());
+    for (int i = 0; i < count; ++i) each(list[i]);
+    if (list) Hunspell_free_list(handle_, &list, count);
+  }
+
+ private:
+  SharedDictionary(std::string key, Hunhandle* handle)
+      : key_(std::move(key)), handle_(handle) {}
+  ~SharedDictionary() { Hunspell_destroy(handle_); }
+
+  static base::Lock& RegistryLock() {
+    static base::NoDestructor<base::Lock> lock;
+    return *lock;
+  }
+  static std::map<std::string, SharedDictionary*>& Registry() {
+    static base::NoDestructor<std::map<std::string, SharedDictionary*>> registry;
+    return *registry;
+  }
+
+  const std::string key_;
+  Hunhandle* const handle_;
+  int users_ = 1;
+  base::Lock lock_;
+};
+
+}  // namespace
+
 // --- the checker, on its own sequence ---------------------------------------
 
 class SpellcheckService::Engine : public base::RefCountedThreadSafe<Engine> {
@@ -150,10 +223,9 @@ class SpellcheckService::Engine : public base::RefCountedThreadSafe<Engine> {
       const base::FilePath aff = dir.Append(name + ".aff");
       const base::FilePath dic = dir.Append(name + ".dic");
       if (!base::PathExists(aff) || !base::PathExists(dic)) continue;
-      Hunhandle* handle =
-          Hunspell_create(aff.value().c_str(), dic.value().c_str());
-      if (!handle) continue;
-      dictionaries_[language] = handle;
+      SharedDictionary* dictionary = SharedDictionary::Acquire(aff, dic);
+      if (!dictionary) continue;
+      dictionaries_[language] = dictionary;
       return true;
     }
     return false;
@@ -166,7 +238,7 @@ class SpellcheckService::Engine : public base::RefCountedThreadSafe<Engine> {
 
   std::vector<Misspelling> Check(const std::u16string& text) {
     std::vector<Misspelling> result;
-    std::vector<Hunhandle*> active = Active();
+    std::vector<SharedDictionary*> active = Active();
     if (active.empty()) return result;
     SpellcheckWordIterator iterator(true);
     iterator.SetText(text);
@@ -186,15 +258,13 @@ class SpellcheckService::Engine : public base::RefCountedThreadSafe<Engine> {
     std::vector<std::u16string> result;
     const std::string word = base::UTF16ToUTF8(word16);
     if (word.empty() || word.size() > kMaxWordBytes) return result;
-    for (Hunhandle* handle : Active()) {
-      char** list = nullptr;
-      const int count = Hunspell_suggest(handle, &list, word.c_str());
-      for (int i = 0; i < count && result.size() < kMaxSuggestions; ++i) {
-        std::u16string suggestion = base::UTF8ToUTF16(list[i]);
+    for (SharedDictionary* dictionary : Active()) {
+      dictionary->Suggest(word, [&result](const char* entry) {
+        if (result.size() >= kMaxSuggestions) return;
+        std::u16string suggestion = base::UTF8ToUTF16(entry);
         if (std::find(result.begin(), result.end(), suggestion) == result.end())
           result.push_back(std::move(suggestion));
-      }
-      if (list) Hunspell_free_list(handle, &list, count);
+      });
     }
     return result;
   }
@@ -202,11 +272,11 @@ class SpellcheckService::Engine : public base::RefCountedThreadSafe<Engine> {
  private:
   friend class base::RefCountedThreadSafe<Engine>;
   ~Engine() {
-    for (auto& [language, handle] : dictionaries_) Hunspell_destroy(handle);
+    for (auto& [language, dictionary] : dictionaries_) dictionary->Release();
   }
 
-  std::vector<Hunhandle*> Active() const {
-    std::vector<Hunhandle*> active;
+  std::vector<SharedDictionary*> Active() const {
+    std::vector<SharedDictionary*> active;
     for (const std::string& language : languages_) {
       auto it = dictionaries_.find(language);
       if (it != dictionaries_.end()) active.push_back(it->second);
@@ -214,15 +284,16 @@ class SpellcheckService::Engine : public base::RefCountedThreadSafe<Engine> {
     return active;
   }
 
-  bool IsCorrect(const std::vector<Hunhandle*>& active, const std::string& word) {
+  bool IsCorrect(const std::vector<SharedDictionary*>& active,
+                 const std::string& word) {
     if (custom_.count(word)) return true;
-    for (Hunhandle* handle : active) {
-      if (Hunspell_spell(handle, word.c_str())) return true;
+    for (SharedDictionary* dictionary : active) {
+      if (dictionary->Spell(word)) return true;
     }
     return false;
   }
 
-  std::map<std::string, Hunhandle*> dictionaries_;
+  std::map<std::string, SharedDictionary*> dictionaries_;
   std::vector<std::string> languages_;
   std::set<std::string> custom_;
 };
