@@ -164,5 +164,35 @@ TEST(PaintMasksTest, MaskedBoxKeepsItsColourInside) {
   cairo_surface_destroy(s);
 }
 
+// Toolbars draw their icons as a mask over a background colour: a real
+// icon set's SVG masks a box into the icon as the image itself shows it.
+TEST(PaintMasksTest, IconFontSvgAsMask) {
+  std::string here = __FILE__;
+  std::string path =
+      here.substr(0, here.rfind("platform/blink/renderer/core/layout/")) +
+      "tests/fixtures/web/node_modules/bootstrap-icons/icons/gear-fill.svg";
+  gchar* text = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(g_file_get_contents(path.c_str(), &text, &size, nullptr))
+      << "no " << path << " (tools/setup installs it)";
+  gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(text), size);
+  const std::string url = std::string("data:image/svg+xml;base64,") + b64;
+  g_free(b64);
+  g_free(text);
+  cairo_surface_t* masked = PaintPage(
+      "<div style='margin:20px;width:16px;height:16px;background:black;"
+      "-webkit-mask-image:url(\"" + url + "\");-webkit-mask-size:16px'></div>");
+  cairo_surface_t* image = PaintPage(
+      "<img style='display:block;margin:20px' width=16 height=16 src=\"" + url + "\">");
+  cairo_surface_t* box = PaintPage(
+      "<div style='margin:20px;width:16px;height:16px;background:black'></div>");
+  EXPECT_LE(Differing(masked, image, 8), 4);
+  // Not the grey (here black) box an unmasked icon would be.
+  EXPECT_GT(Differing(masked, box, 8), 40);
+  cairo_surface_destroy(masked);
+  cairo_surface_destroy(image);
+  cairo_surface_destroy(box);
+}
+
 }  // namespace
 }  // namespace blink
