@@ -237,7 +237,9 @@ std::string RewriteValue(const std::string& property, std::string_view value,
   if (depth > kMaxFunctionDepth) return std::string(value);
   const bool background =
       property == "background" || property == "background-image" ||
-      property == "border-image" || property == "border-image-source";
+      property == "border-image" || property == "border-image-source" ||
+      property == "mask" || property == "mask-image" ||
+      property == "-webkit-mask" || property == "-webkit-mask-image";
   std::string out;
   size_t i = 0;
   while (i < value.size()) {

@@ -585,6 +585,8 @@ class EffectScope {
     int sdy;
     int sdx = StickyDx(el, &sdy);
     litehtml::position box = BorderBoxAt(*el, x + sdx, y + sdy);
+    box_ = box;
+    font_size_ = el->get_font_size();
     cairo_matrix_t m;
     if (!IsInlineFlow(*el) && TransformOf(*el, box, &m)) {
       transformed_ = true;
@@ -631,9 +633,21 @@ class EffectScope {
           cairo_pattern_get_surface(group, &surface) == CAIRO_STATUS_SUCCESS) {
         ApplyFilters(cr_, surface, fx_->filters);
       }
+      cairo_pattern_t* mask =
+          fx_->mask ? MaskPattern(cr_, *fx_->mask, box_, font_size_, container_)
+                    : nullptr;
+      if (mask && fx_->opacity < 1) {
+        cairo_push_group(cr_);
+        cairo_set_source(cr_, group);
+        cairo_mask(cr_, mask);
+        cairo_pattern_destroy(group);
+        group = cairo_pop_group(cr_);
+      }
       cairo_set_source(cr_, group);
       cairo_set_operator(cr_, fx_->blend);
-      cairo_paint_with_alpha(cr_, fx_->opacity);
+      if (mask && fx_->opacity >= 1) cairo_mask(cr_, mask);
+      else cairo_paint_with_alpha(cr_, fx_->opacity);
+      if (mask) cairo_pattern_destroy(mask);
       cairo_pattern_destroy(group);
     }
     if (container_) container_->EndClipIsolation();
@@ -692,6 +706,8 @@ class EffectScope {
   const PaintEffects* fx_;
   cairo_t* cr_;
   PageContainer* container_ = nullptr;
+  litehtml::position box_;
+  double font_size_ = 16;
   bool active_ = false;
   bool transformed_ = false;
   bool grouped_ = false;
@@ -804,6 +820,11 @@ void LayoutBox::ReadPaintStyle() {
       effects().blend = op;
       context = true;
     }
+  }
+  if (auto mask = ReadMaskStyle(
+          *el, dynamic_cast<PageContainer*>(el->get_document()->container()))) {
+    effects().mask = std::move(mask);
+    context = true;
   }
   if (const char* v = prop("isolation"); v && !std::strcmp(v, "isolate")) {
     effects().isolate = true;

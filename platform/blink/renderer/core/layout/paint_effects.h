@@ -1,12 +1,15 @@
 #ifndef BLINK_RENDERER_CORE_LAYOUT_PAINT_EFFECTS_H_
 #define BLINK_RENDERER_CORE_LAYOUT_PAINT_EFFECTS_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <cairo.h>
 
 #include <litehtml/litehtml.h>
+
+#include "blink/renderer/core/layout/paint_masks.h"
 
 namespace blink {
 
@@ -53,12 +56,14 @@ struct PaintEffects {
   cairo_operator_t blend = CAIRO_OPERATOR_OVER;
   // isolation: isolate; what blends inside blends with the group only.
   bool isolate = false;
+  // mask-image and its kin (paint_masks.cc).
+  std::shared_ptr<const MaskStyle> mask;
 
   bool has_transform() const { return !transform.empty(); }
   // Whether the element is painted into a group of its own first.
   bool NeedsGroup() const {
     return opacity < 1 || !filters.empty() || blend != CAIRO_OPERATOR_OVER ||
-           isolate;
+           isolate || mask;
   }
 };
 
