@@ -21,6 +21,7 @@
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/history.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/core/frame/location.h"
 #include "blink/renderer/core/html/html_element.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
@@ -327,6 +328,22 @@ void LocalDOMWindow::close() {
   close_requested_ = true;
   if (frame_->client())
     frame_->client()->CloseWindow();
+}
+
+void LocalDOMWindow::focus() {
+  LocalFrame* parent = frame_ ? frame_->Parent() : nullptr;
+  if (!parent || !frame_->Owner() || !parent->GetDocument())
+    return;
+  parent->GetDocument()->SetFocusedElement(frame_->Owner());
+}
+
+void LocalDOMWindow::blur() {
+  LocalFrame* parent = frame_ ? frame_->Parent() : nullptr;
+  if (!parent || !frame_->Owner() || !parent->GetDocument())
+    return;
+  Document* document = parent->GetDocument();
+  if (document->FocusedElement() == frame_->Owner())
+    document->SetFocusedElement(nullptr);
 }
 
 bool LocalDOMWindow::closed() const {

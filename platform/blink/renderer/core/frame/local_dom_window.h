@@ -118,6 +118,10 @@ class LocalDOMWindow : public EventTarget {
   std::optional<std::string> prompt(const std::string& message,
                                     const std::string& default_value);
   void close();
+  // A frame's window takes or gives up the focus as its <iframe> element in
+  // the parent page; a top-level page may not raise or lower its own window.
+  void focus();
+  void blur();
   // Asks the browser for other bounds of the page's window (main frames
   // only; frames ignore it).
   void moveTo(int x, int y) { RequestWindowRect(0, x, y); }

@@ -230,6 +230,23 @@ TEST_F(FramesTest, CrossOriginFramesAreRefused) {
   EXPECT_STREQ("https://example.test:hi|null", *text);
 }
 
+// A frame's window takes the focus as its <iframe> in the parent page and
+// gives it back; the top-level window has the methods (editors call them
+// before focusing a field) though it does not raise itself.
+TEST_F(FramesTest, FrameWindowsTakeAndGiveUpTheFocus) {
+  EXPECT_EQ("undefined|BODY", Run("String(focus()) + '|' + (blur(), document.activeElement.tagName)"));
+  LocalFrame& child = AddChild("https://example.test");
+  v8::HandleScope scope(isolate());
+  ASSERT_FALSE(child.ExecuteScript(0, "focus()").IsEmpty());
+  EXPECT_EQ("f", Run("document.activeElement.id"));
+  ASSERT_FALSE(child.ExecuteScript(0, "blur()").IsEmpty());
+  EXPECT_EQ("BODY", Run("document.activeElement.tagName"));
+  // Another element's focus is not taken away by the frame's blur().
+  Run("document.body.insertAdjacentHTML('beforeend', '<input id=i>'); document.getElementById('i').focus()");
+  ASSERT_FALSE(child.ExecuteScript(0, "blur()").IsEmpty());
+  EXPECT_EQ("i", Run("document.activeElement.id"));
+}
+
 // file: documents are opaque, yet a page whose settings let file: documents
 // reach each other (as the embedder's do for every page) reads its file:
 // iframe's document, and the iframe its parent's; other documents, and file:
