@@ -1,5 +1,7 @@
 #include "net/base/mime_util.h"
 
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -84,6 +86,21 @@ bool GetMimeTypeFromFile(const base::FilePath& path, std::string* mime_type) {
     return false;
   return GetWellKnownMimeTypeFromExtension(std::string_view(extension).substr(1),
                                            mime_type);
+}
+
+std::string GetSharedMimeTypeOfName(const base::FilePath& path) {
+  gboolean uncertain = FALSE;
+  gchar* content_type = g_content_type_guess(path.BaseName().value().c_str(),
+                                             nullptr, 0, &uncertain);
+  std::string out;
+  if (content_type && !g_content_type_is_unknown(content_type)) {
+    if (gchar* mime = g_content_type_get_mime_type(content_type)) {
+      out = mime;
+      g_free(mime);
+    }
+  }
+  g_free(content_type);
+  return out;
 }
 
 bool MimeTypeIsText(std::string_view mime_type) {

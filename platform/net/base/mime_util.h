@@ -16,6 +16,10 @@ bool GetWellKnownMimeTypeFromExtension(std::string_view extension,
 // The same for a file path's last extension; false for none.
 bool GetMimeTypeFromFile(const base::FilePath& path, std::string* mime_type);
 
+// The MIME type the desktop's shared MIME table gives a file's name ("" when
+// it does not know the name), as file managers show it.
+std::string GetSharedMimeTypeOfName(const base::FilePath& path);
+
 // Whether bytes of `mime_type` (lower case, no parameters) are text that
 // the charset applies to.
 bool MimeTypeIsText(std::string_view mime_type);

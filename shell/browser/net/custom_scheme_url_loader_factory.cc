@@ -267,72 +267,12 @@ void CompleteWithError(
     content::CompleteWithError(std::move(client), code);
 }
 
-class StringSource : public mojo::DataPipeProducer::DataSource {
- public:
-  explicit StringSource(std::string data) : data_(std::move(data)) {}
-  uint64_t GetLength() const override { return data_.size(); }
-  ReadResult Read(uint64_t offset, base::span<char> buffer) override {
-    ReadResult result;
-    if (offset < data_.size())
-      result.bytes_read = data_.copy(buffer.data(), buffer.size(), offset);
-    return result;
-  }
-
- private:
-  const std::string data_;
-};
-
-// Writes a body from memory, then completes; owns itself until then.
-class BodyWriter {
- public:
-  static void Start(mojo::Remote<network::mojom::URLLoaderClient> client,
-                    mojo::ScopedDataPipeProducerHandle producer,
-                    std::string bytes) {
-    auto* writer = new BodyWriter(std::move(client), std::move(producer),
-                                  bytes.size());
-    writer->producer_.Write(
-        std::make_unique<StringSource>(std::move(bytes)),
-        base::BindOnce(&BodyWriter::OnWritten, base::Unretained(writer)));
-  }
-
- private:
-  BodyWriter(mojo::Remote<network::mojom::URLLoaderClient> client,
-             mojo::ScopedDataPipeProducerHandle producer,
-             size_t size)
-      : client_(std::move(client)), producer_(std::move(producer)),
-        size_(size) {}
-
-  void OnWritten(MojoResult result) {
-    auto status = std::make_unique<network::mojom::URLLoaderCompletionStatus>();
-    status->error_code = result == MOJO_RESULT_OK ? net::OK : net::ERR_FAILED;
-    if (result == MOJO_RESULT_OK) {
-      status->encoded_data_length = static_cast<int64_t>(size_);
-      status->encoded_body_length = status->encoded_data_length;
-      status->decoded_body_length = status->encoded_data_length;
-    }
-    client_->OnComplete(std::move(status));
-    delete this;
-  }
-
-  mojo::Remote<network::mojom::URLLoaderClient> client_;
-  mojo::DataPipeProducer producer_;
-  const size_t size_;
-};
-
 void SendBody(mojo::PendingRemote<network::mojom::URLLoaderClient> client,
               Head head, const std::string& url, std::string bytes) {
   AddHeader(&head.headers, "Access-Control-Allow-Origin", "*");
-  mojo::ScopedDataPipeProducerHandle producer;
-  mojo::ScopedDataPipeConsumerHandle consumer;
-  if (mojo::CreateDataPipe(kPipeCapacity, producer, consumer) !=
-      MOJO_RESULT_OK) {
-    CompleteWithError(std::move(client), net::ERR_INSUFFICIENT_RESOURCES);
-    return;
-  }
-  mojo::Remote<network::mojom::URLLoaderClient> remote(std::move(client));
-  remote->OnReceiveResponse(ToMojoHead(std::move(head), url),
-                            std::move(consumer));
-  BodyWriter::Start(std::move(remote), std::move(producer), std::move(bytes));
+  content::SendResponseWithBody(std::move(client),
+                                ToMojoHead(std::move(head), url),
+                                std::move(bytes));
 }
 
 std::string ViewBytes(v8::Local<v8::Value> value) {
@@ -467,7 +407,8 @@ class ReadableStreamURLLoader {
     queue_.pop_front();
     queued_bytes_ -= bytes.size();
     total_ += bytes.size();
-    producer_.WriteChunk(std::make_unique<StringSource>(std::move(bytes)),
+    producer_.WriteChunk(
+        std::make_unique<mojo::StringDataSource>(std::move(bytes)),
                          base::BindOnce(&ReadableStreamURLLoader::OnWritten,
                                         weak_factory_.GetWeakPtr()));
   }

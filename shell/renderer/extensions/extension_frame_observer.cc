@@ -85,31 +85,39 @@ struct PendingCall {
   v8::Isolate* isolate;
 };
 
+// The call waiting on `callback`.
+std::unique_ptr<PendingCall> NewPendingCall(ExtensionFrameObserver::WorldBindings* bindings,
+                                            v8::Isolate* isolate,
+                                            v8::Local<v8::Value> callback) {
+  auto pending = std::make_unique<PendingCall>();
+  pending->observer = bindings->observer;
+  pending->callback.Reset(isolate, callback.As<v8::Function>());
+  pending->isolate = isolate;
+  return pending;
+}
+
+// Hands the browser's answer (whether it came, its JSON, an error) to the
+// waiting callback, unless its frame is gone.
+void AnswerPendingCall(std::unique_ptr<PendingCall> pending, bool ok,
+                       const std::string& json, const std::string& error) {
+  if (!pending->observer || !pending->observer->render_frame()) return;
+  v8::Isolate* isolate = pending->isolate;
+  v8::HandleScope handle_scope(isolate);
+  CallInContext(pending->observer->render_frame()->GetWebFrame(), isolate, pending->callback,
+                {v8::Boolean::New(isolate, ok), V8Str(isolate, json), V8Str(isolate, error)});
+}
+
 // extensionHost.call(name, argsJson, hasCallback, callback)
 void NativeCall(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   ExtensionFrameObserver::WorldBindings* bindings = BindingsOf(info);
   if (!bindings->observer || info.Length() < 4 || !info[3]->IsFunction()) return;
-  auto pending = std::make_unique<PendingCall>();
-  pending->observer = bindings->observer;
-  pending->callback.Reset(isolate, info[3].As<v8::Function>());
-  pending->isolate = isolate;
+  std::unique_ptr<PendingCall> pending = NewPendingCall(bindings, isolate, info[3]);
   bindings->observer->host()->CallFunction(
       bindings->extension_id, bindings->content_script,
       ToStdString(isolate, info[0]), ToStdString(isolate, info[1]),
       false, info[2]->BooleanValue(isolate),
-      base::BindOnce(
-          [](std::unique_ptr<PendingCall> pending, bool success,
-             const std::string& results_json, const std::string& error) {
-            if (!pending->observer || !pending->observer->render_frame()) return;
-            v8::Isolate* isolate = pending->isolate;
-            v8::HandleScope handle_scope(isolate);
-            CallInContext(pending->observer->render_frame()->GetWebFrame(), isolate,
-                          pending->callback,
-                          {v8::Boolean::New(isolate, success),
-                           V8Str(isolate, results_json), V8Str(isolate, error)});
-          },
-          std::move(pending)));
+      base::BindOnce(&AnswerPendingCall, std::move(pending)));
 }
 
 // extensionHost.sendMessage(tabId, frameId, messageJson, callback)
@@ -118,26 +126,12 @@ void NativeSendMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
   ExtensionFrameObserver::WorldBindings* bindings = BindingsOf(info);
   if (!bindings->observer || info.Length() < 4 || !info[3]->IsFunction()) return;
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  auto pending = std::make_unique<PendingCall>();
-  pending->observer = bindings->observer;
-  pending->callback.Reset(isolate, info[3].As<v8::Function>());
-  pending->isolate = isolate;
+  std::unique_ptr<PendingCall> pending = NewPendingCall(bindings, isolate, info[3]);
   bindings->observer->host()->SendMessage(
       bindings->extension_id, bindings->content_script,
       info[0]->Int32Value(context).FromMaybe(-1),
       info[1]->Int32Value(context).FromMaybe(-1), ToStdString(isolate, info[2]),
-      base::BindOnce(
-          [](std::unique_ptr<PendingCall> pending, bool responded,
-             const std::string& response_json, const std::string& error) {
-            if (!pending->observer || !pending->observer->render_frame()) return;
-            v8::Isolate* isolate = pending->isolate;
-            v8::HandleScope handle_scope(isolate);
-            CallInContext(pending->observer->render_frame()->GetWebFrame(), isolate,
-                          pending->callback,
-                          {v8::Boolean::New(isolate, responded),
-                           V8Str(isolate, response_json), V8Str(isolate, error)});
-          },
-          std::move(pending)));
+      base::BindOnce(&AnswerPendingCall, std::move(pending)));
 }
 
 // extensionHost.openPort(tabId, frameId, name, callback(portId))
@@ -146,10 +140,7 @@ void NativeOpenPort(const v8::FunctionCallbackInfo<v8::Value>& info) {
   ExtensionFrameObserver::WorldBindings* bindings = BindingsOf(info);
   if (!bindings->observer || info.Length() < 4 || !info[3]->IsFunction()) return;
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  auto pending = std::make_unique<PendingCall>();
-  pending->observer = bindings->observer;
-  pending->callback.Reset(isolate, info[3].As<v8::Function>());
-  pending->isolate = isolate;
+  std::unique_ptr<PendingCall> pending = NewPendingCall(bindings, isolate, info[3]);
   bindings->observer->host()->OpenPort(
       bindings->extension_id, bindings->content_script,
       info[0]->Int32Value(context).FromMaybe(-1),

@@ -315,6 +315,60 @@ network::mojom::URLResponseHeadPtr NewResponseHead(
   return head;
 }
 
+namespace {
+
+// Writes a body from memory, then completes; owns itself until then.
+class BodyWriter {
+ public:
+  static void Start(mojo::Remote<network::mojom::URLLoaderClient> client,
+                    mojo::ScopedDataPipeProducerHandle producer,
+                    std::string bytes) {
+    auto* writer = new BodyWriter(std::move(client), std::move(producer), bytes.size());
+    writer->producer_.Write(
+        std::make_unique<mojo::StringDataSource>(std::move(bytes)),
+        base::BindOnce(&BodyWriter::OnWritten, base::Unretained(writer)));
+  }
+
+ private:
+  BodyWriter(mojo::Remote<network::mojom::URLLoaderClient> client,
+             mojo::ScopedDataPipeProducerHandle producer,
+             size_t size)
+      : client_(std::move(client)), producer_(std::move(producer)), size_(size) {}
+
+  void OnWritten(MojoResult result) {
+    auto status = std::make_unique<network::mojom::URLLoaderCompletionStatus>();
+    status->error_code = result == MOJO_RESULT_OK ? net::OK : net::ERR_FAILED;
+    if (result == MOJO_RESULT_OK) {
+      status->encoded_data_length = static_cast<int64_t>(size_);
+      status->encoded_body_length = status->encoded_data_length;
+      status->decoded_body_length = status->encoded_data_length;
+    }
+    client_->OnComplete(std::move(status));
+    delete this;
+  }
+
+  mojo::Remote<network::mojom::URLLoaderClient> client_;
+  mojo::DataPipeProducer producer_;
+  const size_t size_;
+};
+
+}  // namespace
+
+void SendResponseWithBody(
+    mojo::PendingRemote<network::mojom::URLLoaderClient> client,
+    network::mojom::URLResponseHeadPtr head,
+    std::string body) {
+  mojo::ScopedDataPipeProducerHandle producer;
+  mojo::ScopedDataPipeConsumerHandle consumer;
+  if (mojo::CreateDataPipe(1 << 16, producer, consumer) != MOJO_RESULT_OK) {
+    CompleteWithError(std::move(client), net::ERR_INSUFFICIENT_RESOURCES);
+    return;
+  }
+  mojo::Remote<network::mojom::URLLoaderClient> remote(std::move(client));
+  remote->OnReceiveResponse(std::move(head), std::move(consumer));
+  BodyWriter::Start(std::move(remote), std::move(producer), std::move(body));
+}
+
 void CompleteWithError(
     mojo::PendingRemote<network::mojom::URLLoaderClient> client,
     int net_error) {

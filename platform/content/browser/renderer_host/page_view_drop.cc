@@ -3,8 +3,6 @@
 // bytes are read here (the renderer opens no file) and go with the drop.
 // And the input method's text, to the page.
 
-#include <gio/gio.h>
-
 #include <memory>
 #include <utility>
 
@@ -15,6 +13,7 @@
 #include "base/functional/callback_helpers.h"
 #include "base/task/thread_pool.h"
 #include "content/browser/renderer_host/page_view.h"
+#include "net/base/mime_util.h"
 
 namespace content {
 
@@ -23,28 +22,13 @@ namespace {
 // What one drop hands the page at most: the files past it are left out.
 constexpr int64_t kMaxDroppedBytes = int64_t{128} << 20;
 
-std::string MimeTypeOfName(const base::FilePath& path) {
-  gboolean uncertain = FALSE;
-  gchar* content_type = g_content_type_guess(path.BaseName().value().c_str(),
-                                             nullptr, 0, &uncertain);
-  std::string out;
-  if (content_type && !g_content_type_is_unknown(content_type)) {
-    if (gchar* mime = g_content_type_get_mime_type(content_type)) {
-      out = mime;
-      g_free(mime);
-    }
-  }
-  g_free(content_type);
-  return out;
-}
-
 // The drag without the files' bytes.
 blink::mojom::ExternalDragPtr DescribeDrag(const ui::DropData& data) {
   auto drag = std::make_unique<blink::mojom::ExternalDrag>();
   for (const base::FilePath& path : data.files) {
     auto file = std::make_unique<blink::mojom::DraggedFile>();
     file->name = path.BaseName().value();
-    file->mime_type = MimeTypeOfName(path);
+    file->mime_type = net::GetSharedMimeTypeOfName(path);
     drag->files.push_back(std::move(file));
   }
   drag->text = data.text;

@@ -2,8 +2,6 @@
 // answer comes back as the chosen files' names and sizes, and the frame
 // may then read exactly those files (the renderer opens no file itself).
 
-#include <gio/gio.h>
-
 #include <utility>
 
 #include "base/files/file.h"
@@ -17,6 +15,7 @@
 #include "content/public/browser/file_select_listener.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "mojo/public/cpp/bindings/message.h"
+#include "net/base/mime_util.h"
 
 namespace content {
 
@@ -36,22 +35,6 @@ struct ChosenFileRecord {
   int64_t last_modified_ms = 0;
   int64_t size = 0;
 };
-
-// The MIME type of a file's name in the shared MIME table ("" unknown).
-std::string MimeTypeOf(const base::FilePath& path) {
-  gboolean uncertain = FALSE;
-  gchar* content_type = g_content_type_guess(path.BaseName().value().c_str(),
-                                             nullptr, 0, &uncertain);
-  std::string out;
-  if (content_type && !g_content_type_is_unknown(content_type)) {
-    if (gchar* mime = g_content_type_get_mime_type(content_type)) {
-      out = mime;
-      g_free(mime);
-    }
-  }
-  g_free(content_type);
-  return out;
-}
 
 // Stats the chosen files (blocking): regular files only, below the size
 // limit.
@@ -76,7 +59,7 @@ std::vector<ChosenFileRecord> DescribeFiles(
       record.relative_path =
           base_dir.BaseName().Append(relative).value();
     }
-    record.mime_type = MimeTypeOf(file.path);
+    record.mime_type = net::GetSharedMimeTypeOfName(file.path);
     record.last_modified_ms = info.last_modified.InMillisecondsSinceUnixEpoch();
     record.size = info.size;
     out.push_back(std::move(record));

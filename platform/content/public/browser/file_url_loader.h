@@ -79,6 +79,15 @@ void ServeFileRange(network::mojom::URLRequestPtr request,
 network::mojom::URLResponseHeadPtr NewResponseHead(
     std::optional<HttpHeaderList> headers);
 
+// Answers `client` with `head` and then `body` through a 64 KiB data pipe
+// and completes it once the body is in the pipe (ERR_FAILED when the reader
+// went first, ERR_INSUFFICIENT_RESOURCES and no response when no pipe can
+// be had). Returns at once.
+void SendResponseWithBody(
+    mojo::PendingRemote<network::mojom::URLLoaderClient> client,
+    network::mojom::URLResponseHeadPtr head,
+    std::string body);
+
 // Completes `client` with `net_error` at once (no response).
 void CompleteWithError(
     mojo::PendingRemote<network::mojom::URLLoaderClient> client,

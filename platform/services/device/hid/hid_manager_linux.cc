@@ -2,17 +2,15 @@
 // by its "hid" parent (ids, name, serial number and the report descriptor
 // in sysfs). Interfaces of one USB device share the USB device's sysfs
 // path as their physical device id. udev's monitor reports changes.
-#include <glib-unix.h>
 #include <libudev.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "base/logging.h"
 #include "services/device/hid/hid_manager_impl.h"
+#include "services/device/udev_device_watcher.h"
 
 namespace device {
 
@@ -30,56 +28,13 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return bytes;
 }
 
-class HidManagerLinux : public HidManagerImpl {
+class HidManagerLinux : public HidManagerImpl, public UdevDeviceWatcher::Delegate {
  public:
-  HidManagerLinux() : udev_(udev_new()) {
-    if (!udev_) {
-      LOG(ERROR) << "udev is not available: no HID devices";
-      return;
-    }
-    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (monitor_ &&
-        udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) == 0 &&
-        udev_monitor_enable_receiving(monitor_) == 0) {
-      watch_ = g_unix_fd_add(udev_monitor_get_fd(monitor_), G_IO_IN,
-                             &HidManagerLinux::OnMonitorReadable, this);
-    }
-    udev_enumerate* enumerate = udev_enumerate_new(udev_);
-    if (!enumerate) return;
-    udev_enumerate_add_match_subsystem(enumerate, "hidraw");
-    udev_enumerate_scan_devices(enumerate);
-    udev_list_entry* entry;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
-      udev_device* device = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
-      if (!device) continue;
-      Consider(device);
-      udev_device_unref(device);
-    }
-    udev_enumerate_unref(enumerate);
-  }
-
-  ~HidManagerLinux() override {
-    if (watch_) g_source_remove(watch_);
-    if (monitor_) udev_monitor_unref(monitor_);
-    if (udev_) udev_unref(udev_);
-  }
+  HidManagerLinux() : watcher_("hidraw", "no HID devices", this) {}
 
  private:
-  static gboolean OnMonitorReadable(int fd, GIOCondition condition, gpointer data) {
-    auto* self = static_cast<HidManagerLinux*>(data);
-    udev_device* device = udev_monitor_receive_device(self->monitor_);
-    if (!device) return G_SOURCE_CONTINUE;
-    const char* action = udev_device_get_action(device);
-    const char* syspath = udev_device_get_syspath(device);
-    if (action && syspath) {
-      if (std::strcmp(action, "remove") == 0)
-        self->RemoveDevice(syspath);
-      else if (std::strcmp(action, "add") == 0)
-        self->Consider(device);
-    }
-    udev_device_unref(device);
-    return G_SOURCE_CONTINUE;
-  }
+  void OnDeviceAdded(udev_device* device) override { Consider(device); }
+  void OnDeviceRemoved(const std::string& syspath) override { RemoveDevice(syspath); }
 
   void Consider(udev_device* device) {
     const char* syspath = udev_device_get_syspath(device);
@@ -112,9 +67,7 @@ class HidManagerLinux : public HidManagerImpl {
     AddDevice(syspath, std::move(info));
   }
 
-  udev* udev_ = nullptr;
-  udev_monitor* monitor_ = nullptr;
-  guint watch_ = 0;
+  UdevDeviceWatcher watcher_;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 // node and a parent device (virtual consoles and pseudo-terminals have
 // none), named and identified by the properties udev's rules give USB
 // adapters. udev's monitor reports ports as they come and go.
-#include <glib-unix.h>
 #include <libudev.h>
 
 #include <cctype>
@@ -11,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "base/logging.h"
 #include "services/device/serial/serial_device_enumerator.h"
+#include "services/device/udev_device_watcher.h"
 
 namespace device {
 
@@ -41,56 +40,14 @@ std::optional<uint16_t> HexId(const char* text) {
   return static_cast<uint16_t>(value);
 }
 
-class SerialDeviceEnumeratorLinux : public SerialDeviceEnumerator {
+class SerialDeviceEnumeratorLinux : public SerialDeviceEnumerator,
+                                    public UdevDeviceWatcher::Delegate {
  public:
-  SerialDeviceEnumeratorLinux() : udev_(udev_new()) {
-    if (!udev_) {
-      LOG(ERROR) << "udev is not available: no serial ports";
-      return;
-    }
-    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (monitor_ &&
-        udev_monitor_filter_add_match_subsystem_devtype(monitor_, "tty", nullptr) == 0 &&
-        udev_monitor_enable_receiving(monitor_) == 0) {
-      watch_ = g_unix_fd_add(udev_monitor_get_fd(monitor_), G_IO_IN,
-                             &SerialDeviceEnumeratorLinux::OnMonitorReadable, this);
-    }
-    udev_enumerate* enumerate = udev_enumerate_new(udev_);
-    if (!enumerate) return;
-    udev_enumerate_add_match_subsystem(enumerate, "tty");
-    udev_enumerate_scan_devices(enumerate);
-    udev_list_entry* entry;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
-      udev_device* device = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
-      if (!device) continue;
-      Consider(device);
-      udev_device_unref(device);
-    }
-    udev_enumerate_unref(enumerate);
-  }
-
-  ~SerialDeviceEnumeratorLinux() override {
-    if (watch_) g_source_remove(watch_);
-    if (monitor_) udev_monitor_unref(monitor_);
-    if (udev_) udev_unref(udev_);
-  }
+  SerialDeviceEnumeratorLinux() : watcher_("tty", "no serial ports", this) {}
 
  private:
-  static gboolean OnMonitorReadable(int fd, GIOCondition condition, gpointer data) {
-    auto* self = static_cast<SerialDeviceEnumeratorLinux*>(data);
-    udev_device* device = udev_monitor_receive_device(self->monitor_);
-    if (!device) return G_SOURCE_CONTINUE;
-    const char* action = udev_device_get_action(device);
-    const char* syspath = udev_device_get_syspath(device);
-    if (action && syspath) {
-      if (std::string(action) == "remove")
-        self->RemovePort(syspath);
-      else if (std::string(action) == "add")
-        self->Consider(device);
-    }
-    udev_device_unref(device);
-    return G_SOURCE_CONTINUE;
-  }
+  void OnDeviceAdded(udev_device* device) override { Consider(device); }
+  void OnDeviceRemoved(const std::string& syspath) override { RemovePort(syspath); }
 
   void Consider(udev_device* device) {
     const char* subsystem = udev_device_get_subsystem(device);
@@ -121,9 +78,7 @@ class SerialDeviceEnumeratorLinux : public SerialDeviceEnumerator {
     AddPort(syspath, std::move(port));
   }
 
-  udev* udev_ = nullptr;
-  udev_monitor* monitor_ = nullptr;
-  guint watch_ = 0;
+  UdevDeviceWatcher watcher_;
 };
 
 }  // namespace

@@ -11,9 +11,6 @@
 #include "base/strings/string_util.h"
 #include "content/public/browser/file_url_loader.h"
 #include "content/public/browser/self_deleting_url_loader_factory.h"
-#include "mojo/public/cpp/bindings/remote.h"
-#include "mojo/public/cpp/system/data_pipe.h"
-#include "mojo/public/cpp/system/data_pipe_producer.h"
 #include "net/base/net_errors.h"
 #include "shell/common/thread_restrictions.h"
 #include "url/gurl.h"
@@ -33,58 +30,6 @@ base::FilePath FrontEndDirectory() {
   base::PathService::Get(base::DIR_EXE, &exe_dir);
   return exe_dir.Append("resources").Append("devtools_frontend");
 }
-
-class StringSource : public mojo::DataPipeProducer::DataSource {
- public:
-  explicit StringSource(std::string data) : data_(std::move(data)) {}
-  uint64_t GetLength() const override { return data_.size(); }
-  ReadResult Read(uint64_t offset, base::span<char> buffer) override {
-    ReadResult result;
-    if (offset < data_.size())
-      result.bytes_read = data_.copy(buffer.data(), buffer.size(), offset);
-    return result;
-  }
-
- private:
-  const std::string data_;
-};
-
-// Writes a body from memory, then completes; owns itself until then.
-class BodyWriter {
- public:
-  static void Start(mojo::Remote<network::mojom::URLLoaderClient> client,
-                    mojo::ScopedDataPipeProducerHandle producer,
-                    std::string bytes) {
-    auto* writer = new BodyWriter(std::move(client), std::move(producer),
-                                  bytes.size());
-    writer->producer_.Write(
-        std::make_unique<StringSource>(std::move(bytes)),
-        base::BindOnce(&BodyWriter::OnWritten, base::Unretained(writer)));
-  }
-
- private:
-  BodyWriter(mojo::Remote<network::mojom::URLLoaderClient> client,
-             mojo::ScopedDataPipeProducerHandle producer,
-             size_t size)
-      : client_(std::move(client)), producer_(std::move(producer)),
-        size_(size) {}
-
-  void OnWritten(MojoResult result) {
-    auto status = std::make_unique<network::mojom::URLLoaderCompletionStatus>();
-    status->error_code = result == MOJO_RESULT_OK ? net::OK : net::ERR_FAILED;
-    if (result == MOJO_RESULT_OK) {
-      status->encoded_data_length = static_cast<int64_t>(size_);
-      status->encoded_body_length = status->encoded_data_length;
-      status->decoded_body_length = status->encoded_data_length;
-    }
-    client_->OnComplete(std::move(status));
-    delete this;
-  }
-
-  mojo::Remote<network::mojom::URLLoaderClient> client_;
-  mojo::DataPipeProducer producer_;
-  const size_t size_;
-};
 
 class Factory : public content::SelfDeletingURLLoaderFactory {
  public:
@@ -110,23 +55,14 @@ class Factory : public content::SelfDeletingURLLoaderFactory {
       content::CompleteWithError(std::move(client), net::ERR_FILE_NOT_FOUND);
       return;
     }
-    mojo::ScopedDataPipeProducerHandle producer;
-    mojo::ScopedDataPipeConsumerHandle consumer;
-    if (mojo::CreateDataPipe(1 << 16, producer, consumer) != MOJO_RESULT_OK) {
-      content::CompleteWithError(std::move(client),
-                                 net::ERR_INSUFFICIENT_RESOURCES);
-      return;
-    }
     network::mojom::URLResponseHeadPtr head =
         content::NewResponseHead(std::nullopt);
     head->http_status_code = 200;
     head->mime_type = BundledDataSource::GetMimeType(url);
     head->content_length = static_cast<int64_t>(bytes->size());
     head->url_list = {request->url};
-    mojo::Remote<network::mojom::URLLoaderClient> remote(std::move(client));
-    remote->OnReceiveResponse(std::move(head), std::move(consumer));
-    BodyWriter::Start(std::move(remote), std::move(producer),
-                      std::move(*bytes));
+    content::SendResponseWithBody(std::move(client), std::move(head),
+                                  std::move(*bytes));
   }
 };
 

@@ -270,6 +270,22 @@ void DataPipeProducer::WriteChunk(std::unique_ptr<DataSource> source,
   stream_->Start();
 }
 
+StringDataSource::StringDataSource(std::string data) : data_(std::move(data)) {}
+
+StringDataSource::~StringDataSource() = default;
+
+uint64_t StringDataSource::GetLength() const {
+  return data_.size();
+}
+
+DataPipeProducer::DataSource::ReadResult StringDataSource::Read(
+    uint64_t offset, base::span<char> buffer) {
+  ReadResult result;
+  if (offset < data_.size())
+    result.bytes_read = data_.copy(buffer.data(), buffer.size(), offset);
+  return result;
+}
+
 FileDataSource::FileDataSource(base::File file) : file_(std::move(file)) {
   if (!file_.IsValid()) {
     error_ = ConvertFileErrorToMojoResult(file_.error_details());

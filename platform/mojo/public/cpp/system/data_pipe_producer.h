@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <memory>
+#include <string>
 
 #include "base/containers/span.h"
 #include "base/files/file.h"
@@ -65,6 +66,19 @@ class DataPipeProducer {
   ScopedDataPipeProducerHandle producer_;
   scoped_refptr<Stream> stream_;
   base::WeakPtrFactory<DataPipeProducer> weak_factory_{this};
+};
+
+// Bytes held in memory, as a data source.
+class StringDataSource : public DataPipeProducer::DataSource {
+ public:
+  explicit StringDataSource(std::string data);
+  ~StringDataSource() override;
+
+  uint64_t GetLength() const override;
+  ReadResult Read(uint64_t offset, base::span<char> buffer) override;
+
+ private:
+  const std::string data_;
 };
 
 // A file, or the range [start, end) of it, as a data source. Reads use the

@@ -65,13 +65,8 @@ void Document_fullscreenElement_Getter(
     bindings::ThrowIllegalInvocation(info.GetIsolate());
     return;
   }
-  Element* element = Fullscreen::FullscreenElement(*document);
-  if (!element) {
-    info.GetReturnValue().SetNull();
-    return;
-  }
-  info.GetReturnValue().Set(bindings::ToV8(
-      info.GetIsolate(), static_cast<const ScriptWrappable*>(element)));
+  // No element is null.
+  info.GetReturnValue().Set(bindings::ToV8(info.GetIsolate(), Fullscreen::FullscreenElement(*document)));
 }
 
 void Document_fullscreenEnabled_Getter(

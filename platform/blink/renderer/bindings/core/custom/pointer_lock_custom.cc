@@ -65,13 +65,8 @@ void Document_pointerLockElement_Getter(
     bindings::ThrowIllegalInvocation(info.GetIsolate());
     return;
   }
-  Element* element = PointerLock::ElementFor(*document);
-  if (!element) {
-    info.GetReturnValue().SetNull();
-    return;
-  }
-  info.GetReturnValue().Set(bindings::ToV8(
-      info.GetIsolate(), static_cast<const ScriptWrappable*>(element)));
+  // No element is null.
+  info.GetReturnValue().Set(bindings::ToV8(info.GetIsolate(), PointerLock::ElementFor(*document)));
 }
 
 }  // namespace custom
