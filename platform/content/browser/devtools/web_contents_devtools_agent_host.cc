@@ -1,6 +1,8 @@
 #include "content/browser/devtools/web_contents_devtools_agent_host.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "base/base64.h"
 #include "base/functional/bind.h"
@@ -58,6 +60,18 @@ std::u16string FirstCharacter(const std::string* text) {
     return std::u16string();
   std::u16string wide = base::UTF8ToUTF16(*text);
   return wide.substr(0, 1);
+}
+
+// The input path's event type of a protocol event type name, from a
+// table of the names a command takes.
+template <size_t N>
+std::optional<blink::WebInputEvent::Type> EventTypeNamed(
+    const std::string& name,
+    const std::pair<const char*, blink::WebInputEvent::Type> (&names)[N]) {
+  for (const auto& [entry, type] : names) {
+    if (name == entry) return type;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -510,20 +524,18 @@ void WebContentsDevToolsAgentHost::DispatchMouseEvent(
                        "Invalid parameters: type, x and y are required", sid);
     return;
   }
-  Type web_type;
-  if (*type == "mousePressed")
-    web_type = Type::kMouseDown;
-  else if (*type == "mouseReleased")
-    web_type = Type::kMouseUp;
-  else if (*type == "mouseMoved")
-    web_type = Type::kMouseMove;
-  else if (*type == "mouseWheel")
-    web_type = Type::kMouseWheel;
-  else {
+  static constexpr std::pair<const char*, Type> kMouseTypes[] = {
+      {"mousePressed", Type::kMouseDown},
+      {"mouseReleased", Type::kMouseUp},
+      {"mouseMoved", Type::kMouseMove},
+      {"mouseWheel", Type::kMouseWheel}};
+  const std::optional<Type> named = EventTypeNamed(*type, kMouseTypes);
+  if (!named) {
     session->SendError(command.id, kProtocolInvalidParams,
                        "Unknown mouse event type: " + *type, sid);
     return;
   }
+  const Type web_type = *named;
   if (!view) {
     session->SendError(command.id, kProtocolServerError,
                        "Target does not take input", sid);
@@ -588,18 +600,18 @@ void WebContentsDevToolsAgentHost::DispatchKeyEvent(
                        "Invalid parameters: type is required", sid);
     return;
   }
-  Type web_type;
-  if (*type == "keyDown" || *type == "rawKeyDown")
-    web_type = Type::kRawKeyDown;
-  else if (*type == "keyUp")
-    web_type = Type::kKeyUp;
-  else if (*type == "char")
-    web_type = Type::kChar;
-  else {
+  static constexpr std::pair<const char*, Type> kKeyTypes[] = {
+      {"keyDown", Type::kRawKeyDown},
+      {"rawKeyDown", Type::kRawKeyDown},
+      {"keyUp", Type::kKeyUp},
+      {"char", Type::kChar}};
+  const std::optional<Type> named = EventTypeNamed(*type, kKeyTypes);
+  if (!named) {
     session->SendError(command.id, kProtocolInvalidParams,
                        "Unknown key event type: " + *type, sid);
     return;
   }
+  const Type web_type = *named;
   if (!view) {
     session->SendError(command.id, kProtocolServerError,
                        "Target does not take input", sid);
