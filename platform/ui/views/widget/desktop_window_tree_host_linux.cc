@@ -544,8 +544,13 @@ void DesktopWindowTreeHostLinux::Restore() {
     gtk_window_unfullscreen(window_);
   if (state & GDK_WINDOW_STATE_MAXIMIZED)
     gtk_window_unmaximize(window_);
-  if (state & GDK_WINDOW_STATE_ICONIFIED)
+  if (state & GDK_WINDOW_STATE_ICONIFIED) {
     gtk_window_deiconify(window_);
+    // Mends a lost restore: a map sent while the window manager is still
+    // iconifying the window is dropped, but an activation request is
+    // queued behind the iconify and brings the window back.
+    gtk_window_present(window_);
+  }
 }
 
 void DesktopWindowTreeHostLinux::SetFullscreen(bool fullscreen) {
