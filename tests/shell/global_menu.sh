@@ -147,6 +147,11 @@ app.whenReady().then(async () => {
   second.setMenu(Menu.buildFromTemplate([{ label: '&Edit', submenu: [{ label: 'Copy' }] }]));
   assert.strictEqual(second.isMenuBarVisible(), false);
 
+  // The registration is a call of its own: the registrar must have had it
+  // before it goes.
+  const heard = path.join(process.env.KESTRUNE_TEST_TMP, 'later-registrar');
+  await until(() => (fs.readFileSync(heard, 'utf8').match(/^registered /gm) || []).length >= 2,
+    'the registrar to hear of both windows');
   registrar.kill('SIGTERM');
   await until(() => win.isMenuBarVisible() && second.isMenuBarVisible(),
     'the menus to come back into the windows');
