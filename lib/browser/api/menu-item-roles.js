@@ -13,8 +13,8 @@ function spellingSession(webContents) {
   return session && session.defaultSession;
 }
 
-// Pages have no editing commands or developer tools yet: a role that asks
-// for one does nothing rather than throw out of the menu's click.
+// A role's page may lack the command (a page object of another kind): the
+// role then does nothing rather than throw out of the menu's click.
 function pageCommand(webContents, name) {
   if (webContents && typeof webContents[name] === 'function') webContents[name]();
 }

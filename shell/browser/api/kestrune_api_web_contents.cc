@@ -518,6 +518,10 @@ void WebContents::DeleteThisIfAlive() {
 void WebContents::WebContentsDestroyed() {
   ResetDevTools();
   content::WebContents* contents = web_contents();
+  if (contents) {
+    if (content::RenderWidgetHostView* view = contents->GetRenderWidgetHostView())
+      view->RemoveInputEventObserver(this);
+  }
   GetRegistry().by_id.erase(id_);
   if (guest_delegate_)
     guest_delegate_->WillDestroy();

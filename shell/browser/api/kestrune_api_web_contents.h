@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/memory/weak_ptr.h"
+#include "content/public/browser/render_widget_host_view.h"
 #include "content/public/browser/web_contents.h"
 #include "content/public/browser/web_contents_delegate.h"
 #include "content/public/browser/web_contents_observer.h"
@@ -88,7 +89,8 @@ class WebContents : public gin::Wrappable<WebContents>,
                     public content::WebContentsObserver,
                     public content::WebContentsDelegate,
                     public BackgroundThrottlingSource,
-                    public FrameMessageDelegate {
+                    public FrameMessageDelegate,
+                    public content::RenderWidgetHostView::InputEventObserver {
  public:
   enum class Type : int32_t {
     kBackgroundPage = 0,
@@ -292,6 +294,8 @@ class WebContents : public gin::Wrappable<WebContents>,
   void ExitFullscreenModeForTab(content::WebContents* source) override;
   bool IsFullscreenForTabOrPending(const content::WebContents* source) override;
   void DidChangeCursor(const content::WebCursor& cursor) override;
+  // content::RenderWidgetHostView::InputEventObserver:
+  void OnInputEvent(const blink::WebInputEvent& event) override;
   void PreferredSizeChanged(const gfx::Size& pref_size) override;
   void NavigationEntryCommitted(
       const content::LoadCommittedDetails& load_details) override;

@@ -18,6 +18,7 @@
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/web_contents_preferences.h"
 #include "shell/common/api/kestrune_api_native_image.h"
+#include "shell/common/gin_converters/blink_converter.h"
 #include "shell/common/gin_converters/gfx_converter.h"
 #include "shell/common/gin_helper/dictionary.h"
 #include "shell/common/gin_helper/object_template_builder.h"
@@ -204,6 +205,11 @@ bool WebContents::HandleFullscreenKey(
     return false;
   ExitFullscreenModeForTab(web_contents());
   return true;
+}
+
+void WebContents::OnInputEvent(const blink::WebInputEvent& event) {
+  v8::HandleScope handle_scope(isolate_);
+  Emit("input-event", event);
 }
 
 void WebContents::DidChangeCursor(const content::WebCursor& cursor) {

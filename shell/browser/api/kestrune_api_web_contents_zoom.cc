@@ -14,6 +14,11 @@ void WebContents::InitZoomController(const gin_helper::Dictionary& options) {
   double zoom_factor;
   if (options.Get("zoomFactor", &zoom_factor))
     ZoomController()->SetDefaultZoomFactor(zoom_factor);
+  // The page's widget stays the same through every navigation, so one
+  // registration covers the page's life.
+  if (content::RenderWidgetHostView* view =
+          web_contents()->GetRenderWidgetHostView())
+    view->AddInputEventObserver(this);
 }
 
 WebContentsZoomController* WebContents::ZoomController() const {

@@ -202,9 +202,20 @@ async function pageRoles(win) {
   new MenuItem({ role: 'reload' }).click({}, win, win.webContents);
   await withTimeout(reloaded, 'the reload role reloaded the page');
   for (const role of ['undo', 'redo', 'cut', 'copy', 'paste', 'pasteAndMatchStyle',
-    'delete', 'selectAll', 'toggleDevTools']) {
+    'delete', 'selectAll']) {
     assert.doesNotThrow(() => new MenuItem({ role }).click({}, win, win.webContents), role);
   }
+  // The developer tools' role opens them for the window's page, and closes
+  // them again.
+  const toggle = new MenuItem({ role: 'toggleDevTools' });
+  const opened = nextEvent(win.webContents, 'devtools-opened');
+  toggle.click({}, win, win.webContents);
+  await withTimeout(opened, 'the developer tools to open');
+  assert.strictEqual(win.webContents.isDevToolsOpened(), true);
+  const closed = nextEvent(win.webContents, 'devtools-closed');
+  toggle.click({}, win, win.webContents);
+  await withTimeout(closed, 'the developer tools to close');
+  assert.strictEqual(win.webContents.isDevToolsOpened(), false);
 }
 
 runWhenReady(async () => {

@@ -228,18 +228,45 @@ void PageView::SendMouse(int type, const ui::MouseEvent& event, int button) {
     web.movement_y = event.root_location().y() - last_mouse_root_->y();
   }
   last_mouse_root_ = event.root_location();
-  SendInput(InputEventToMojom(web), type == static_cast<int>(Type::kMouseMove));
+  SendInput(web, type == static_cast<int>(Type::kMouseMove));
 }
 
-void PageView::SendInput(blink::mojom::InputEventPtr event,
+void PageView::AddInputEventObserver(InputEventObserver* observer) {
+  input_event_observers_.AddObserver(observer);
+}
+
+void PageView::RemoveInputEventObserver(InputEventObserver* observer) {
+  input_event_observers_.RemoveObserver(observer);
+}
+
+void PageView::SendInput(const blink::WebInputEvent& event,
                          bool is_move,
                          std::optional<NativeWebKeyboardEvent> key) {
+  if (!input_event_observers_.empty()) {
+    // An observer may remove others, or end the page and this view.
+    std::vector<InputEventObserver*> observers;
+    for (InputEventObserver& observer : input_event_observers_)
+      observers.push_back(&observer);
+    base::WeakPtr<PageView> self = weak_factory_.GetWeakPtr();
+    for (InputEventObserver* observer : observers) {
+      if (!self) return;
+      if (input_event_observers_.HasObserver(observer))
+        observer->OnInputEvent(event);
+    }
+    if (!self || !widget_.is_bound()) return;
+  }
+  SendInputRecord(InputEventToMojom(event), is_move, std::move(key));
+}
+
+void PageView::SendInputRecord(blink::mojom::InputEventPtr event,
+                               bool is_move,
+                               std::optional<NativeWebKeyboardEvent> key) {
   if (is_move && unanswered_input_ >= kMaxUnansweredInput) {
     held_move_ = std::move(event);
     return;
   }
   // A move held back goes before what comes after it.
-  if (!is_move && held_move_) SendInput(std::move(held_move_), false);
+  if (!is_move && held_move_) SendInputRecord(std::move(held_move_), false);
   ++unanswered_input_;
   widget_->HandleInputEvent(
       std::move(event),
@@ -259,7 +286,7 @@ void PageView::InputAnswered(std::optional<NativeWebKeyboardEvent> key,
   if (key && !handled && unhandled_key_callback_)
     unhandled_key_callback_.Run(*key);
   if (held_move_ && unanswered_input_ < kMaxUnansweredInput)
-    SendInput(std::move(held_move_), true);
+    SendInputRecord(std::move(held_move_), true);
 }
 
 bool PageView::OnMousePressed(const ui::MouseEvent& event) {
@@ -314,7 +341,7 @@ bool PageView::OnMouseWheel(const ui::MouseWheelEvent& event) {
       static_cast<float>(event.x_offset()) / ui::MouseWheelEvent::kWheelDelta;
   web.wheel_ticks_y =
       static_cast<float>(event.y_offset()) / ui::MouseWheelEvent::kWheelDelta;
-  SendInput(InputEventToMojom(web), false);
+  SendInput(web, false);
   return true;
 }
 
@@ -337,7 +364,7 @@ bool PageView::SendKey(int type, const ui::KeyEvent& event) {
   web.dom_key = key;
   if (type == static_cast<int>(Type::kChar)) web.text[0] = character;
   if (pre_key_callback_ && pre_key_callback_.Run(web)) return false;
-  SendInput(InputEventToMojom(web), false, web);
+  SendInput(web, false, web);
   return true;
 }
 

@@ -115,6 +115,8 @@ class PageView : public views::View,
   const uint8_t* shown_pixels() const;
 
   // RenderWidgetHostView (page_view_surface.cc):
+  void AddInputEventObserver(InputEventObserver* observer) override;
+  void RemoveInputEventObserver(InputEventObserver* observer) override;
   void AddFrameObserver(FrameObserver* observer) override;
   void RemoveFrameObserver(FrameObserver* observer) override;
   Frame GetCurrentFrame() const override;
@@ -172,9 +174,12 @@ class PageView : public views::View,
   // Sends `event`, or holds it back when it is a move and the renderer
   // is behind.
   // `key` is the key event sent, if it is one.
-  void SendInput(blink::mojom::InputEventPtr event,
+  void SendInput(const blink::WebInputEvent& event,
                  bool is_move,
                  std::optional<NativeWebKeyboardEvent> key = std::nullopt);
+  void SendInputRecord(blink::mojom::InputEventPtr event,
+                       bool is_move,
+                       std::optional<NativeWebKeyboardEvent> key = std::nullopt);
   void InputAnswered(std::optional<NativeWebKeyboardEvent> key, bool handled);
   // False when the key was kept from the page.
   bool SendKey(int type, const ui::KeyEvent& event);
@@ -190,6 +195,7 @@ class PageView : public views::View,
   base::RepeatingClosure frame_callback_;
   base::RepeatingClosure user_activation_callback_;
   base::ObserverList<FrameObserver> frame_observers_;
+  base::ObserverList<InputEventObserver> input_event_observers_;
   // Sent again to each renderer the view is bound to.
   int frame_rate_ = 0;
   bool painting_ = true;

@@ -128,7 +128,7 @@ class PageView::PointerLockHandler : public ui::EventHandler,
     web.click_count = event.click_count();
     web.movement_x = moved.x();
     web.movement_y = moved.y();
-    view_->SendInput(InputEventToMojom(web), type == Type::kMouseMove);
+    view_->SendInput(web, type == Type::kMouseMove);
   }
 
   void Detach() {

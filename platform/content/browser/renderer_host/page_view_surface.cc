@@ -76,7 +76,7 @@ void PageView::SendFrameSchedule() {
 
 void PageView::ForwardMouseEvent(const blink::WebMouseEvent& event) {
   if (!widget_.is_bound()) return;
-  SendInput(InputEventToMojom(event),
+  SendInput(event,
             event.GetType() == blink::WebInputEvent::Type::kMouseMove);
 }
 
@@ -90,7 +90,7 @@ void PageView::WhenInputHandled(base::OnceClosure done) {
 
 void PageView::ForwardWheelEvent(const blink::WebMouseWheelEvent& event) {
   if (!widget_.is_bound()) return;
-  SendInput(InputEventToMojom(event), false);
+  SendInput(event, false);
 }
 
 void PageView::ForwardKeyboardEvent(const NativeWebKeyboardEvent& event) {
@@ -98,7 +98,7 @@ void PageView::ForwardKeyboardEvent(const NativeWebKeyboardEvent& event) {
   // As typed keys: the page's delegate may keep one from the page, and
   // keys the page leaves go to its window.
   if (pre_key_callback_ && pre_key_callback_.Run(event)) return;
-  SendInput(InputEventToMojom(event), false, event);
+  SendInput(event, false, event);
 }
 
 bool PageView::IsSurfaceAvailableForCopy() const {

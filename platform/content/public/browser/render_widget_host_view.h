@@ -39,6 +39,19 @@ class RenderWidgetHostView {
     virtual ~FrameObserver() = default;
   };
 
+  // Told of each input event the page's widget receives, before the page
+  // sees it (from the window system or forwarded).
+  class InputEventObserver {
+   public:
+    virtual void OnInputEvent(const blink::WebInputEvent& event) = 0;
+
+   protected:
+    virtual ~InputEventObserver() = default;
+  };
+
+  virtual void AddInputEventObserver(InputEventObserver* observer) {}
+  virtual void RemoveInputEventObserver(InputEventObserver* observer) {}
+
   virtual void AddFrameObserver(FrameObserver* observer) = 0;
   virtual void RemoveFrameObserver(FrameObserver* observer) = 0;
   // The current frame (no pixels before the first one).
