@@ -263,6 +263,7 @@ WebContents::~WebContents() {
     return;
   }
   Emit("will-destroy");
+  EmitCurrentRenderViewDeleted();
   // Destroying the page makes the engine call WebContentsDestroyed.
   owned_contents_.reset();
   if (web_contents())
@@ -516,6 +517,7 @@ void WebContents::DeleteThisIfAlive() {
 }
 
 void WebContents::WebContentsDestroyed() {
+  EmitCurrentRenderViewDeleted();
   ResetDevTools();
   content::WebContents* contents = web_contents();
   if (contents) {

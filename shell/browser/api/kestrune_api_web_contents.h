@@ -294,6 +294,12 @@ class WebContents : public gin::Wrappable<WebContents>,
   void ExitFullscreenModeForTab(content::WebContents* source) override;
   bool IsFullscreenForTabOrPending(const content::WebContents* source) override;
   void DidChangeCursor(const content::WebCursor& cursor) override;
+  void OnWebContentsFocused() override;
+  void OnWebContentsLostFocus() override;
+  void RenderFrameDeleted(content::RenderFrameHost* frame) override;
+  // "render-view-deleted" and "current-render-view-deleted" for the main
+  // frame's renderer, once, as the page goes.
+  void EmitCurrentRenderViewDeleted();
   // content::RenderWidgetHostView::InputEventObserver:
   void OnInputEvent(const blink::WebInputEvent& event) override;
   void PreferredSizeChanged(const gfx::Size& pref_size) override;
@@ -557,6 +563,7 @@ class WebContents : public gin::Wrappable<WebContents>,
   std::unique_ptr<content::WebContents> owned_contents_;
   // Deletion of this object has begun.
   bool deleting_ = false;
+  bool current_render_view_deleted_ = false;
   // The session of the page's browser context.
   v8::Global<v8::Value> session_;
   v8::Global<v8::Value> debugger_;

@@ -207,6 +207,37 @@ bool WebContents::HandleFullscreenKey(
   return true;
 }
 
+void WebContents::OnWebContentsFocused() {
+  Emit("focus");
+}
+
+void WebContents::OnWebContentsLostFocus() {
+  Emit("blur");
+}
+
+void WebContents::RenderFrameDeleted(content::RenderFrameHost* frame) {
+  // A main frame's renderer that a cross-site navigation left behind; one
+  // whose process ended is not deleted (the page may be reloaded in it),
+  // and the current one goes with the page (EmitCurrentRenderViewDeleted).
+  content::WebContents* contents = web_contents();
+  if (!contents || deleting_ || contents->IsBeingDestroyed() || frame->GetParent() ||
+      frame == contents->GetPrimaryMainFrame() ||
+      !frame->GetProcess()->IsInitializedAndNotDead())
+    return;
+  Emit("render-view-deleted", frame->GetProcess()->GetID());
+}
+
+void WebContents::EmitCurrentRenderViewDeleted() {
+  content::WebContents* contents = web_contents();
+  if (current_render_view_deleted_ || !contents) return;
+  current_render_view_deleted_ = true;
+  content::RenderFrameHost* frame = contents->GetPrimaryMainFrame();
+  if (!frame || !frame->GetProcess()) return;
+  const int id = frame->GetProcess()->GetID();
+  Emit("render-view-deleted", id);
+  Emit("current-render-view-deleted", id);
+}
+
 void WebContents::OnInputEvent(const blink::WebInputEvent& event) {
   v8::HandleScope handle_scope(isolate_);
   Emit("input-event", event);

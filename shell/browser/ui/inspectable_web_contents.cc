@@ -595,6 +595,10 @@ void InspectableWebContents::WebContentsDestroyed() {
   DevToolsContentsGone();
 }
 
+void InspectableWebContents::OnWebContentsFocused() {
+  if (view_ && view_->GetDelegate()) view_->GetDelegate()->DevToolsFocused();
+}
+
 void InspectableWebContents::CloseContents(content::WebContents* source) {
   CloseDevTools();
 }

@@ -202,6 +202,7 @@ class InspectableWebContents
 
   // content::WebContentsObserver (of the front end's page):
   void WebContentsDestroyed() override;
+  void OnWebContentsFocused() override;
 
   // content::WebContentsDelegate (of the front end's page it made):
   void CloseContents(content::WebContents* source) override;

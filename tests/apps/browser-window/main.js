@@ -212,6 +212,13 @@ async function pageRoles(win) {
   toggle.click({}, win, win.webContents);
   await withTimeout(opened, 'the developer tools to open');
   assert.strictEqual(win.webContents.isDevToolsOpened(), true);
+  // Their page taking the keyboard is told to the inspected page's object.
+  win.focus();
+  win.webContents.focus();
+  await waitFor(() => win.webContents.isFocused(), 'the page to take the keyboard back');
+  const focused = nextEvent(win.webContents, 'devtools-focused');
+  win.webContents.devToolsWebContents.focus();
+  await withTimeout(focused, 'the developer tools to be focused');
   const closed = nextEvent(win.webContents, 'devtools-closed');
   toggle.click({}, win, win.webContents);
   await withTimeout(closed, 'the developer tools to close');

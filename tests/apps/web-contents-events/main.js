@@ -4,7 +4,10 @@
 // file name), console messages with their levels, lines and sources, a
 // frame-created per frame whose frame is found when read, a hung renderer
 // told as unresponsive then responsive, and Ctrl with the wheel as
-// zoom-changed.
+// zoom-changed; focus and blur as the keyboard focus moves between
+// windows; the renderer a cross-site navigation leaves told as deleted,
+// and the current one as the page goes.
+const http = require('node:http');
 const assert = require('node:assert');
 const path = require('node:path');
 const url = require('node:url');
@@ -85,6 +88,59 @@ runWhenReady(async () => {
     await waitFor(() => asked.length >= 2, 'two zoom requests');
     assert.deepStrictEqual(asked, ['in', 'out']);
     win.destroy();
+  }
+  {
+    // The keyboard focus moving from one window's page to another's.
+    const seen = [];
+    const make = async (name, x) => {
+      const win = new BrowserWindow({ x, y: 300, width: 200, height: 150 });
+      win.removeMenu();
+      win.webContents.on('focus', () => seen.push(`${name} focus`));
+      win.webContents.on('blur', () => seen.push(`${name} blur`));
+      await win.webContents.loadFile(fixture('untitled.html'));
+      await waitFor(() => win.isVisible() && win.isFocused(), `${name} window focused`);
+      return win;
+    };
+    const first = await make('first', 0);
+    await waitFor(() => seen.includes('first focus'), 'the first page focused');
+    const second = await make('second', 300);
+    await waitFor(() => seen.includes('second focus'), 'the second page focused');
+    first.focus();
+    await waitFor(() => seen.filter((e) => e === 'first focus').length === 2,
+      'the first page focused again');
+    assert.deepStrictEqual(seen.filter((e) => e.startsWith('first')),
+      ['first focus', 'first blur', 'first focus']);
+    assert.deepStrictEqual(seen.filter((e) => e.startsWith('second')),
+      ['second focus', 'second blur']);
+    second.destroy();
+    first.destroy();
+  }
+  {
+    // Two sites on loopback: the navigation between them moves the page to
+    // another renderer and the one it leaves goes; the current one goes
+    // with the page, just before it is destroyed.
+    const server = http.createServer((req, res) => res.end('<p>page'));
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const port = server.address().port;
+    const contents = webContents.create();
+    const seen = [];
+    for (const name of ['render-view-deleted', 'current-render-view-deleted', 'destroyed']) {
+      contents.on(name, (event, ...args) => seen.push([name, ...args]));
+    }
+    await contents.loadURL(`http://127.0.0.1:${port}/`);
+    const left = contents.getProcessId();
+    const leftId = contents.mainFrame.processId;
+    await contents.loadURL(`http://localhost:${port}/`);
+    assert.notStrictEqual(contents.getProcessId(), left, 'another renderer');
+    await waitFor(() => seen.length >= 1, 'the renderer left to go');
+    assert.deepStrictEqual(seen, [['render-view-deleted', leftId]]);
+    const currentId = contents.mainFrame.processId;
+    const destroyed = nextEvent(contents, 'destroyed');
+    contents.destroy();
+    await destroyed;
+    assert.deepStrictEqual(seen.slice(1), [['render-view-deleted', currentId],
+      ['current-render-view-deleted', currentId], ['destroyed']]);
+    server.close();
   }
   {
     // A page busy for longer than the browser waits is unresponsive until

@@ -92,7 +92,8 @@ class PageView : public views::View,
   void set_pointer_lock_lost_callback(base::RepeatingClosure callback) {
     pointer_lock_lost_callback_ = std::move(callback);
   }
-  // Told when the view gets (true) or loses (false) the keyboard focus.
+  // Told when the page gets (true) or loses (false) the keyboard: the view
+  // has the focus in a window that is active (or in no window at all).
   void set_focus_callback(base::RepeatingCallback<void(bool)> callback) {
     focus_callback_ = std::move(callback);
   }
@@ -163,10 +164,15 @@ class PageView : public views::View,
   void OnPaint(gfx::Canvas* canvas) override;
   void OnFocus() override;
   void OnBlur() override;
+  void AddedToWidget() override;
+  void RemovedFromWidget() override;
 
  private:
   class PointerLockHandler;
   friend class PointerLockHandler;
+  class ActivationWatcher;
+  // `active`: the window's activation as just told, else asked for.
+  void UpdatePageFocus(std::optional<bool> active = std::nullopt);
   void SendMouse(int type, const ui::MouseEvent& event, int button);
   void PointerLockLost();
   // The page's modifier bits of a ui event's flags.
@@ -224,6 +230,9 @@ class PageView : public views::View,
   // one moved.
   std::optional<gfx::Point> last_mouse_root_;
   std::unique_ptr<PointerLockHandler> pointer_lock_;
+  std::unique_ptr<ActivationWatcher> activation_watcher_;
+  bool view_focused_ = false;
+  bool page_focused_ = false;
   base::RepeatingClosure pointer_lock_lost_callback_;
   base::RepeatingCallback<void(bool)> focus_callback_;
   // What the page last said a drop from another program would do.

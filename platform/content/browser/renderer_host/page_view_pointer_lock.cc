@@ -155,22 +155,72 @@ class PageView::PointerLockHandler : public ui::EventHandler,
   gfx::Point last_root_;
 };
 
+// Follows the activation of the window the view is in: a page whose window
+// is not the user's has no keyboard, whatever view has the focus in it.
+class PageView::ActivationWatcher : public views::WidgetObserver {
+ public:
+  ActivationWatcher(PageView* view, views::Widget* widget)
+      : view_(view), widget_(widget) {
+    widget_->AddObserver(this);
+  }
+  ~ActivationWatcher() override {
+    if (widget_) widget_->RemoveObserver(this);
+  }
+
+  void OnWidgetActivationChanged(views::Widget* widget, bool active) override {
+    view_->UpdatePageFocus(active);
+  }
+  void OnWidgetDestroying(views::Widget* widget) override {
+    widget_->RemoveObserver(this);
+    widget_ = nullptr;
+  }
+
+  bool active() const { return widget_ && widget_->IsActive(); }
+
+ private:
+  PageView* const view_;
+  views::Widget* widget_;
+};
+
 PageView::PageView() {
   SetFocusBehavior(FocusBehavior::ALWAYS);
 }
 
 PageView::~PageView() {
   pointer_lock_.reset();
+  activation_watcher_.reset();
+}
+
+void PageView::AddedToWidget() {
+  activation_watcher_ = std::make_unique<ActivationWatcher>(this, GetWidget());
+  UpdatePageFocus();
+}
+
+void PageView::RemovedFromWidget() {
+  activation_watcher_.reset();
+  UpdatePageFocus();
+}
+
+void PageView::UpdatePageFocus(std::optional<bool> active) {
+  // Without a window (offscreen, or not shown yet) the view's focus is all.
+  if (!active)
+    active = activation_watcher_ ? activation_watcher_->active() : true;
+  const bool focused = view_focused_ && *active;
+  if (focused == page_focused_) return;
+  page_focused_ = focused;
+  if (focus_callback_) focus_callback_.Run(focused);
 }
 
 void PageView::OnFocus() {
-  if (focus_callback_) focus_callback_.Run(true);
+  view_focused_ = true;
+  UpdatePageFocus();
 }
 
 void PageView::OnBlur() {
   // A page without the keyboard keeps no lock on the pointer.
   if (pointer_lock_) PointerLockLost();
-  if (focus_callback_) focus_callback_.Run(false);
+  view_focused_ = false;
+  UpdatePageFocus();
 }
 
 bool PageView::LockPointer() {

@@ -479,7 +479,18 @@ views::View* WebContentsImpl::GetPageView() {
     page_view_->set_focus_callback(base::BindRepeating(
         [](base::WeakPtr<WebContentsImpl> page, bool focused) {
           if (!page || page->being_destroyed_) return;
+          const bool changed = page->page_focused_ != focused;
           page->page_focused_ = focused;
+          if (changed) {
+            base::WeakPtr<WebContentsImpl> alive = page;
+            for (WebContentsObserver& observer : page->observers_) {
+              if (focused)
+                observer.OnWebContentsFocused();
+              else
+                observer.OnWebContentsLostFocus();
+            }
+            if (!alive || alive->being_destroyed_) return;
+          }
           if (auto* frame = static_cast<RenderFrameHostImpl*>(
                   page->GetPrimaryMainFrame()))
             frame->SetPageFocus(focused);

@@ -84,6 +84,9 @@ class WebContentsObserver : public base::CheckedObserver {
   // A navigation of the main frame committed its history entry.
   virtual void NavigationEntryCommitted(
       const LoadCommittedDetails& load_details) {}
+  // The page's view got or lost the keyboard focus.
+  virtual void OnWebContentsFocused() {}
+  virtual void OnWebContentsLostFocus() {}
   // The cursor the page asks for over itself changed.
   virtual void DidChangeCursor(const WebCursor& cursor) {}
   // With preferred-size mode on (WebContents::EnablePreferredSizeMode),
