@@ -330,8 +330,10 @@ TEST_F(ContentConverterTest, WebContents) {
       "<exception: TypeError: Error processing argument at index 0, "
       "conversion failure from object>",
       RunScriptToString("take(a)"));
-  // A page the framework did not make has no will-destroy of its own.
-  EXPECT_EQ("destroyed", RunScriptToString("a.events.join()"));
+  // A page the framework did not make has no will-destroy of its own; its
+  // renderer goes with it.
+  EXPECT_EQ("render-view-deleted,current-render-view-deleted,destroyed",
+            RunScriptToString("a.events.join()"));
   gin_helper::internal::ClearEventEmitterPrototypeForTesting();
 }
 
