@@ -239,6 +239,7 @@ void RenderFrameImpl::CommitNavigation(
   pending_commit_->url = GURL(params->url);
   pending_commit_->mime_type = params->response_head->mime_type;
   pending_commit_->charset = params->response_head->charset;
+  if (params->user_agent) pending_commit_->user_agent = *params->user_agent;
   if (params->service_worker) {
     LoadDocumentFromServiceWorker(*params->service_worker);
     return;
@@ -327,6 +328,7 @@ void RenderFrameImpl::LoadDocument(std::string body) {
   pending_commit_.reset();
   body_drainer_.reset();
   committed_navigation_id_ = commit.navigation_id;
+  committed_user_agent_ = std::move(commit.user_agent);
   // The old document's frames go with it.
   children_.clear();
   blink::ResourceResponse response;
@@ -356,6 +358,8 @@ void RenderFrameImpl::DidClearWindowObject() {
   if (!installing_committed_document_)
     return;
   installing_committed_document_ = false;
+  if (blink::LocalDOMWindow* window = local_frame_->DomWindow())
+    window->set_user_agent(std::move(committed_user_agent_));
   has_committed_ = true;
   awaiting_first_paint_ = true;
   web_frame_->SetOnInitialEmptyDocument(false);

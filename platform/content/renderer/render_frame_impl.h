@@ -316,8 +316,11 @@ class RenderFrameImpl : public RenderFrame,
     GURL url;
     std::string mime_type;
     std::string charset;
+    std::string user_agent;
     std::string markup;
   };
+  // The user agent of the document being installed.
+  std::string committed_user_agent_;
   std::optional<PendingCommit> pending_commit_;
   // A document that an active service worker gives (or leaves to the
   // network).

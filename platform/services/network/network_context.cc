@@ -11,9 +11,11 @@
 #include "base/functional/bind.h"
 #include "base/location.h"
 #include "base/logging.h"
+#include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
 #include "net/base/net_errors.h"
 #include "services/network/cookie_manager.h"
+#include "services/network/public/cpp/http_header.h"
 #include "services/network/public/cpp/load_options.h"
 #include "services/network/url_loader.h"
 #include "url/url_util.h"
@@ -84,6 +86,12 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
       uint32_t options,
       mojom::URLRequestPtr request,
       mojo::PendingRemote<mojom::URLLoaderClient> client) override {
+    if (!info_.user_agent.empty() && request) {
+      bool named = false;
+      for (const auto& header : request->headers)
+        named = named || base::EqualsCaseInsensitiveASCII(header->name, "user-agent");
+      if (!named) request->headers.push_back(MakeHttpHeader("User-Agent", info_.user_agent));
+    }
     auto owned = std::make_unique<URLLoader>(context_, info_, std::move(loader),
                                              std::move(request),
                                              std::move(client));
@@ -279,6 +287,7 @@ void NetworkContext::CreateURLLoaderFactory(
     info.initiator = url::Origin::Create(GURL(*params->request_initiator));
   info.disable_web_security = params->disable_web_security;
   info.allow_insecure_content = params->allow_insecure_content;
+  if (params->user_agent) info.user_agent = *params->user_agent;
   factories_.push_back(std::make_unique<Factory>(this, std::move(info)));
   factories_.back()->Bind(std::move(factory));
 }

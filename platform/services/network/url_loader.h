@@ -31,6 +31,7 @@ struct FactoryInfo {
   std::optional<url::Origin> initiator;
   bool disable_web_security = false;
   bool allow_insecure_content = false;
+  std::string user_agent;
 };
 
 // Header names and values a request may carry as the web's rules say: a

@@ -989,11 +989,10 @@ void WebContents::LoadURL(const GURL& url,
       params.referrer.url = GURL(spec);
     }
   }
+  // The page keeps it for its later loads too.
   std::string user_agent;
   if (options.Get("userAgent", &user_agent))
-    params.user_agent = user_agent;
-  else
-    params.user_agent = user_agent_;
+    SetUserAgent(user_agent);
   std::string extra_headers;
   if (options.Get("extraHeaders", &extra_headers))
     params.extra_headers = extra_headers;

@@ -467,7 +467,6 @@ class WebContents : public gin::Wrappable<WebContents>,
   void SetDevToolsTitle(const std::u16string& title);
   void HandleDevToolsEmbedderMessage(const std::string& message);
   bool audio_muted_ = false;
-  std::string user_agent_;
   static void FillPageOperations(v8::Isolate* isolate,
                                  v8::Local<v8::ObjectTemplate> prototype);
   uint32_t find_request_id_ = 0;

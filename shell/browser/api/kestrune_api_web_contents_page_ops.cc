@@ -265,12 +265,13 @@ v8::Local<v8::Promise> WebContents::TakeHeapSnapshot(gin::Arguments* args) {
 }
 
 void WebContents::SetUserAgent(const std::string& user_agent) {
-  user_agent_ = user_agent;
+  web_contents()->SetUserAgentOverride(user_agent);
 }
 
 std::string WebContents::GetUserAgent() {
-  if (!user_agent_.empty())
-    return user_agent_;
+  const std::string user_agent = web_contents()->GetUserAgentOverride();
+  if (!user_agent.empty())
+    return user_agent;
   content::ContentBrowserClient* client = content::GetBrowserClient();
   return client ? client->GetUserAgent() : std::string();
 }

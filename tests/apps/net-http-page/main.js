@@ -154,6 +154,17 @@ runWhenReady(async () => {
   assert.deepStrictEqual(posts.map((p) => [p.method, p.url, p.body]),
     [['POST', '/post-redirect', 'x=1'], ['GET', '/post-target', '']]);
   assert.strictEqual(win.webContents.getURL(), `${base}/post-target`);
+  // The page keeps the user agent it was loaded with: its later loads, its
+  // documents' navigator and their own requests go by it.
+  assert.deepStrictEqual(posts.map((p) => p.agent), ['LoadAgent/2', 'LoadAgent/2']);
+  assert.strictEqual(win.webContents.getUserAgent(), 'LoadAgent/2');
+  assert.strictEqual(await win.webContents.executeJavaScript('navigator.userAgent'),
+    'LoadAgent/2');
+  posts.length = 0;
+  await win.webContents.executeJavaScript(
+    "fetch('/post', { method: 'POST', body: 'f=1' }).then((r) => r.text())");
+  assert.deepStrictEqual(posts.map((p) => [p.body, p.agent]), [['f=1', 'LoadAgent/2']]);
+  win.webContents.setUserAgent('');
 
   // Cookies stay in their partition: sent back by the one that got them,
   // never by another; a persistent one keeps them in Network/Cookies.

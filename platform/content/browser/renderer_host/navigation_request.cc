@@ -2,6 +2,7 @@
 
 #include "content/browser/service_worker/service_worker_container_host.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/functional/bind.h"
@@ -37,6 +38,7 @@ struct FrameFactoryParams {
   std::string initiator;
   bool disable_web_security = false;
   bool allow_insecure_content = false;
+  std::string user_agent;
 
   network::mojom::URLLoaderFactoryParamsPtr Make() const {
     auto params = std::make_unique<network::mojom::URLLoaderFactoryParams>();
@@ -46,6 +48,7 @@ struct FrameFactoryParams {
     params->request_initiator = initiator;
     params->disable_web_security = disable_web_security;
     params->allow_insecure_content = allow_insecure_content;
+    if (!user_agent.empty()) params->user_agent = user_agent;
     return params;
   }
 };
@@ -184,6 +187,17 @@ bool NavigationRequest::StartLoader(int* net_error) {
                                               base::TRIM_ALL)),
         std::string(base::TrimWhitespaceASCII(line.substr(colon + 1),
                                               base::TRIM_ALL))));
+  }
+  // The page's user agent, unless this load names its own.
+  const std::string user_agent =
+      frame_tree_node_->web_contents()->GetUserAgentOverride();
+  if (!user_agent.empty() &&
+      std::none_of(request->headers.begin(), request->headers.end(),
+                   [](const network::mojom::HttpHeaderPtr& header) {
+                     return base::EqualsCaseInsensitiveASCII(header->name,
+                                                             "user-agent");
+                   })) {
+    request->headers.push_back(network::MakeHttpHeader("User-Agent", user_agent));
   }
   if (params_.referrer.is_valid())
     request->referrer = params_.referrer.spec();
@@ -378,6 +392,7 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   frame_params.initiator = document_origin.Serialize();
   frame_params.disable_web_security = !prefs.web_security_enabled;
   frame_params.allow_insecure_content = prefs.allow_running_insecure_content;
+  frame_params.user_agent = page->GetUserAgentOverride();
   // Documents of the web, and of the application's standard schemes (its
   // own origins, which fetch from the web as pages of the web do), start
   // the network service for their loads.

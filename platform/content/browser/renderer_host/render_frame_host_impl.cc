@@ -400,6 +400,8 @@ void RenderFrameHostImpl::CommitNavigation(
   params->navigation_id = request->GetNavigationId();
   params->url = request->GetURL().spec();
   params->response_head = std::move(head);
+  const std::string user_agent = web_contents()->GetUserAgentOverride();
+  if (!user_agent.empty()) params->user_agent = user_agent;
   if (request->via_service_worker()) {
     if (!service_worker_host_)
       service_worker_host_ = std::make_unique<ServiceWorkerContainerHost>(this);

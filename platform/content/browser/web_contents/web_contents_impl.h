@@ -107,6 +107,10 @@ class WebContentsImpl : public WebContents {
 
   // WebContents:
   BrowserContext* GetBrowserContext() override;
+  void SetUserAgentOverride(const std::string& user_agent) override {
+    user_agent_override_ = user_agent;
+  }
+  std::string GetUserAgentOverride() override { return user_agent_override_; }
   RenderFrameHost* GetOpener() override;
   // save_package.cc
   bool SavePage(const base::FilePath& main_file,
@@ -235,6 +239,7 @@ class WebContentsImpl : public WebContents {
   std::vector<base::WeakPtr<WebContentsImpl>> opened_;
   // The name it was opened under (window.name of its main frame).
   std::string opened_name_;
+  std::string user_agent_override_;
 
   base::ObserverList<WebContentsObserver> observers_;
   WebContentsDelegate* delegate_ = nullptr;

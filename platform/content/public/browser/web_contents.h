@@ -78,6 +78,10 @@ class WebContents : public base::SupportsUserData {
 
   // As made with; never changes.
   virtual BrowserContext* GetBrowserContext() = 0;
+  // The user agent of the page's loads and of its documents' navigator
+  // from the next navigation on; empty: the browser's own.
+  virtual void SetUserAgentOverride(const std::string& user_agent) {}
+  virtual std::string GetUserAgentOverride() { return std::string(); }
   // The frame whose script opened this page, while it lives; null for a
   // page no page opened, one opened with noopener, or an opener gone.
   virtual RenderFrameHost* GetOpener() = 0;

@@ -87,6 +87,10 @@ class LocalDOMWindow : public EventTarget {
   Location* location();
   History* history();
   Navigator* navigator();
+  // The page's own user agent, as the browser gave it with the document;
+  // empty: the process's.
+  const std::string& user_agent() const { return user_agent_; }
+  void set_user_agent(std::string user_agent) { user_agent_ = std::move(user_agent); }
   // Null with a SecurityError for a document that may have no storage.
   DOMStorage* localStorage(ExceptionState& es);
   DOMStorage* sessionStorage(ExceptionState& es);
@@ -190,6 +194,7 @@ class LocalDOMWindow : public EventTarget {
   void AddedEventListener(const std::string& type) override;
 
  private:
+  std::string user_agent_;
   struct Timer {
     DOMWrapperWorld* world;
     std::unique_ptr<ScheduledAction> action;

@@ -61,8 +61,13 @@ Navigator::Navigator(LocalDOMWindow& window) : window_(&window) {}
 
 Navigator::~Navigator() = default;
 
+std::string Navigator::userAgent() const {
+  if (window_ && !window_->user_agent().empty()) return window_->user_agent();
+  return NavigatorInfo::Get().user_agent;
+}
+
 std::string Navigator::appVersion() const {
-  const std::string& agent = NavigatorInfo::Get().user_agent;
+  const std::string agent = userAgent();
   constexpr std::string_view kPrefix = "Mozilla/";
   return agent.rfind(kPrefix, 0) == 0 ? agent.substr(kPrefix.size()) : agent;
 }

@@ -37,7 +37,7 @@ class Navigator final : public ScriptWrappable {
   LocalDOMWindow* window() const { return window_; }
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
 
-  std::string userAgent() const { return NavigatorInfo::Get().user_agent; }
+  std::string userAgent() const;
   std::string appCodeName() const { return "Mozilla"; }
   std::string appName() const { return "Netscape"; }
   std::string appVersion() const;
