@@ -54,17 +54,26 @@ runWhenReady(async () => {
   // Context menus.
   const menus = [];
   contents.on('context-menu', (event, params) => menus.push(params));
+  const clicked = [];
   const rightClick = async (id) => {
-    xdotool('mousemove', ...(await centre(id)));
+    const point = await centre(id);
+    clicked.push([point[0] - x, point[1] - y]);
+    xdotool('mousemove', ...point);
     await sleep(50);
     xdotool('click', '3');
   };
   // Pasting needs something on the clipboard.
   clipboard.writeText('on the clipboard');
   await js('const f = document.getElementById("field"); f.focus(); f.setSelectionRange(0, 4)');
-  for (const id of ['link', 'img', 'field', 'guarded', 'plain']) await rightClick(id);
-  await until(() => menus.length >= 4, 'the context menus');
+  for (const id of ['link', 'img', 'field', 'guarded', 'plain', 'inner']) await rightClick(id);
+  await until(() => menus.length >= 5, 'the context menus');
   await sleep(200);
+  // Each where the page's view was clicked, also the one in the frame.
+  assert.deepStrictEqual(menus.map((params) => [params.x, params.y]),
+    clicked.filter((point, i) => i !== 3));
+  const inFrame = menus.pop();
+  assert.strictEqual(inFrame.frame, contents.mainFrame.frames[0]);
+  assert.strictEqual(inFrame.pageURL, contents.getURL());
   const pick = (params) => ({
     linkURL: params.linkURL, linkText: params.linkText, srcURL: params.srcURL,
     mediaType: params.mediaType, hasImageContents: params.hasImageContents,

@@ -483,9 +483,20 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
       !DispatchMouseEvent("contextmenu", event, target.get(), nullptr, true,
                           true, 0) &&
       target->isConnected() && frame_.client()) {
-    frame_.client()->ContextMenuRequested(
-        *target, static_cast<int>(event.PositionInWidget().x()),
-        static_cast<int>(event.PositionInWidget().y()));
+    // The menu goes where the page's view was clicked, whatever frame of
+    // it took the press.
+    gfx::PointF p = event.PositionInWidget();
+    for (LocalFrame* frame = &frame_; frame->Parent() && frame->Owner();
+         frame = frame->Parent()) {
+      LocalFrameView* parent_view = frame->Parent()->View();
+      std::optional<litehtml::position> box =
+          parent_view ? parent_view->EmbeddedContentBox(*frame->Owner())
+                      : std::nullopt;
+      if (!box) break;
+      p.Offset(box->x, box->y);
+    }
+    frame_.client()->ContextMenuRequested(*target, static_cast<int>(p.x()),
+                                          static_cast<int>(p.y()));
   }
   return cancelled;
 }
