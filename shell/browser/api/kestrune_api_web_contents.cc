@@ -739,9 +739,12 @@ bool WebContents::EmitWithSender(
   all.reserve(args.size() + 1);
   all.push_back(event);
   all.insert(all.end(), args.begin(), args.end());
-  gin_helper::EmitEventValue(isolate_, wrapper, name, all);
+  // Mends a use after free: a listener may end the page, and an adopted
+  // page's object goes with it, so nothing of this object is read after.
+  v8::Isolate* const isolate = isolate_;
+  gin_helper::EmitEventValue(isolate, wrapper, name, all);
   gin_helper::Event* native = nullptr;
-  return gin::ConvertFromV8(isolate_, event, &native) && native &&
+  return gin::ConvertFromV8(isolate, event, &native) && native &&
          native->GetDefaultPrevented();
 }
 
