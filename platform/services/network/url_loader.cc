@@ -11,6 +11,7 @@
 #include "base/strings/string_util.h"
 #include "base/time/time.h"
 #include "mojo/public/cpp/system/platform_handle.h"
+#include "net/base/load_flags.h"
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
 #include "services/network/cookie_manager.h"
@@ -630,6 +631,20 @@ void URLLoader::StartMessage() {
   for (const auto& header : request_->headers)
     soup_message_headers_replace(headers, header->name.c_str(),
                                  header->value.c_str());
+  // What the request asks of the HTTP cache. The cache answers with what
+  // it stores unless the request's headers tell it to go to the network.
+  if (request_->load_flags & net::LOAD_DISABLE_CACHE) {
+    // The cache looks stored answers up whatever the message disables: the
+    // headers keep it from answering, the disabling from storing.
+    soup_message_disable_feature(message_, SOUP_TYPE_CACHE);
+    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    soup_message_headers_replace(headers, "Pragma", "no-cache");
+  } else if (request_->load_flags & net::LOAD_BYPASS_CACHE) {
+    soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    soup_message_headers_replace(headers, "Pragma", "no-cache");
+  } else if (request_->load_flags & net::LOAD_VALIDATE_CACHE) {
+    soup_message_headers_replace(headers, "Cache-Control", "max-age=0");
+  }
   if (!request_->referrer.empty() &&
       !(GURL(request_->referrer).SchemeIs("https") && url_.SchemeIs("http"))) {
     soup_message_headers_replace(headers, "Referer",

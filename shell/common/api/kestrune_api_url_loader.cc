@@ -14,6 +14,7 @@
 #include "gin/arguments.h"
 #include "gin/object_template_builder.h"
 #include "mojo/public/cpp/system/data_pipe_producer.h"
+#include "net/base/load_flags.h"
 #include "net/base/net_errors.h"
 #include "node.h"
 #include "shell/common/gin_helper/arguments.h"
@@ -30,13 +31,6 @@ namespace api {
 
 namespace {
 
-// Load flags of the cache modes.
-constexpr int kLoadValidateCache = 1;
-constexpr int kLoadBypassCache = 2;
-constexpr int kLoadSkipCacheValidation = 4;
-constexpr int kLoadOnlyFromCache = 8;
-constexpr int kLoadDisableCache = 16;
-
 template <typename T, size_t N>
 const T* FindByName(const std::pair<std::string_view, T> (&table)[N],
                     std::string_view name) {
@@ -50,12 +44,12 @@ const T* FindByName(const std::pair<std::string_view, T> (&table)[N],
 
 // Sorted by byte order.
 constexpr std::pair<std::string_view, int> kCacheModes[] = {
-    {"default", 0},
-    {"force-cache", kLoadSkipCacheValidation},
-    {"no-cache", kLoadValidateCache},
-    {"no-store", kLoadDisableCache},
-    {"only-if-cached", kLoadOnlyFromCache | kLoadSkipCacheValidation},
-    {"reload", kLoadBypassCache},
+    {"default", net::LOAD_NORMAL},
+    {"force-cache", net::LOAD_SKIP_CACHE_VALIDATION},
+    {"no-cache", net::LOAD_VALIDATE_CACHE},
+    {"no-store", net::LOAD_DISABLE_CACHE},
+    {"only-if-cached", net::LOAD_ONLY_FROM_CACHE | net::LOAD_SKIP_CACHE_VALIDATION},
+    {"reload", net::LOAD_BYPASS_CACHE},
 };
 
 constexpr std::pair<std::string_view, network::mojom::CredentialsMode>

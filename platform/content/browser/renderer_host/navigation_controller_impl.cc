@@ -7,6 +7,7 @@
 #include "content/browser/renderer_host/navigation_request.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
+#include "net/base/load_flags.h"
 #include "content/public/browser/navigation_details.h"
 
 namespace content {
@@ -60,7 +61,8 @@ void NavigationControllerImpl::Navigate(const GURL& url,
                                         bool replace,
                                         int history_index,
                                         const LoadURLParams* load,
-                                        std::optional<GlobalRenderFrameHostId> initiator) {
+                                        std::optional<GlobalRenderFrameHostId> initiator,
+                                        int load_flags) {
   pending_index_ = history_index;
   if (history_index < 0)
     pending_entry_ = std::make_unique<NavigationEntryImpl>(url);
@@ -72,7 +74,10 @@ void NavigationControllerImpl::Navigate(const GURL& url,
   params.replace = replace;
   params.history_index = history_index;
   params.initiator = initiator;
+  params.load_flags = load_flags;
   if (load) {
+    if (load->reload_type == ReloadType::BYPASSING_CACHE)
+      params.load_flags |= net::LOAD_BYPASS_CACHE;
     params.extra_headers = load->extra_headers;
     if (!load->user_agent.empty()) {
       params.extra_headers += (params.extra_headers.empty() ? "" : "\n") +
@@ -237,7 +242,10 @@ void NavigationControllerImpl::Reload(ReloadType reload_type,
     return;
   Navigate(entries_[last_committed_index_]->GetURL(),
            /*renderer_initiated=*/false, /*replace=*/true,
-           last_committed_index_);
+           last_committed_index_, nullptr, std::nullopt,
+           // A plain reload asks the server whether the stored copy holds.
+           reload_type == ReloadType::BYPASSING_CACHE ? net::LOAD_BYPASS_CACHE
+                                                      : net::LOAD_VALIDATE_CACHE);
 }
 
 NavigationEntry* NavigationControllerImpl::GetPendingEntry() {

@@ -105,7 +105,8 @@ class NavigationControllerImpl : public NavigationController {
                 bool replace,
                 int history_index,
                 const LoadURLParams* load = nullptr,
-                std::optional<GlobalRenderFrameHostId> initiator = {});
+                std::optional<GlobalRenderFrameHostId> initiator = {},
+                int load_flags = 0);
 
   WebContentsImpl* const web_contents_;
   std::vector<std::unique_ptr<NavigationEntryImpl>> entries_;

@@ -201,6 +201,7 @@ bool NavigationRequest::StartLoader(int* net_error) {
   }
   if (params_.referrer.is_valid())
     request->referrer = params_.referrer.spec();
+  request->load_flags = params_.load_flags;
   request->mode = network::mojom::RequestMode::kNavigate;
   request->credentials_mode = network::mojom::CredentialsMode::kInclude;
   request->destination = IsInMainFrame()

@@ -60,6 +60,8 @@ class NavigationRequest : public NavigationHandle,
     std::optional<GlobalRenderFrameHostId> initiator;
     // The page's user activated it (a click, a key).
     bool has_user_gesture = false;
+    // What the document's load asks of the HTTP cache (net/base/load_flags.h).
+    int load_flags = 0;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);

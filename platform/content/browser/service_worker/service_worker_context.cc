@@ -18,6 +18,7 @@
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
+#include "net/base/load_flags.h"
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
 #include "services/network/public/cpp/secure_origin_allowlist.h"
@@ -69,8 +70,8 @@ class ServiceWorkerContext::ScriptLoad
     request->mode = network::mojom::RequestMode::kSameOrigin;
     request->credentials_mode = network::mojom::CredentialsMode::kSameOrigin;
     // The update check compares with the network's bytes, not a cached
-    // copy (LOAD_BYPASS_CACHE).
-    request->load_flags = 1 << 1;
+    // copy.
+    request->load_flags = net::LOAD_BYPASS_CACHE;
     request->request_initiator = url::Origin::Create(script_url).Serialize();
     factory->CreateLoaderAndStart(loader_.BindNewPipeAndPassReceiver(), 0, 0,
                                   std::move(request),
