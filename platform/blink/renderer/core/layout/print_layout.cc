@@ -16,6 +16,7 @@
 #include <litehtml/el_text.h>
 
 #include "blink/renderer/core/layout/layout_document.h"
+#include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/style_read_cache.h"
 
 namespace blink {
@@ -231,11 +232,20 @@ struct Breaks {
   // Boxes a page should not cut: lines of text, images, boxes that avoid
   // breaks inside.
   std::vector<Span> whole;
+  // The boxes of the words themselves (glyphs may stand out of their
+  // line when it is shorter than the font).
+  std::vector<Span> text;
 };
+
+bool IsFixed(const litehtml::element& el) {
+  return el.get_element_position() == litehtml::element_position_fixed;
+}
 
 void CollectBreaks(const litehtml::element::ptr& el, int origin_x, int origin_y,
                    int depth, Breaks* out) {
   if (!el || el->get_display() == litehtml::display_none) return;
+  // Fixed boxes are on every page, outside the flow that is cut.
+  if (IsFixed(*el)) return;
   const litehtml::position& pos = el->get_position();
   const int top = origin_y + pos.y - el->padding_top() - el->border_top();
   const int bottom = origin_y + pos.y + pos.height + el->padding_bottom() +
@@ -250,8 +260,10 @@ void CollectBreaks(const litehtml::element::ptr& el, int origin_x, int origin_y,
     // begins half the leading above the text. (Empty boxes are cut.)
     if (dynamic_cast<const litehtml::el_text*>(el.get())) {
       const int leading = std::max(0, el->line_height() - pos.height);
-      if (bottom > top)
+      if (bottom > top) {
         out->whole.push_back({top - (leading + 1) / 2, bottom + leading / 2});
+        out->text.push_back({top, bottom});
+      }
     } else if (el->is_replaced() && bottom > top) {
       out->whole.push_back({top, bottom});
     }
@@ -266,6 +278,20 @@ void CollectBreaks(const litehtml::element::ptr& el, int origin_x, int origin_y,
   }
 }
 
+// The outermost fixed boxes, in document order.
+void CollectFixed(const litehtml::element::ptr& el, int depth,
+                  std::vector<litehtml::element::ptr>* out) {
+  if (!el || el->get_display() == litehtml::display_none ||
+      depth > LayoutDocument::kMaxDepth)
+    return;
+  if (IsFixed(*el)) {
+    out->push_back(el);
+    return;
+  }
+  for (size_t i = 0; i < el->get_children_count(); ++i)
+    CollectFixed(el->get_child(static_cast<int>(i)), depth + 1, out);
+}
+
 struct Heading {
   int level;
   int top;
@@ -275,7 +301,7 @@ struct Heading {
 void CollectHeadings(const litehtml::element::ptr& el, int origin_y,
                      int depth, std::vector<Heading>* out) {
   if (!el || el->get_display() == litehtml::display_none ||
-      depth > LayoutDocument::kMaxDepth)
+      depth > LayoutDocument::kMaxDepth || IsFixed(*el))
     return;
   const litehtml::position& pos = el->get_position();
   const char* tag = el->get_tagName();
@@ -465,13 +491,26 @@ std::vector<PrintedPage> Paginate(LayoutDocument& layout, int page_height) {
   // By top: a page looks only at the boxes that start on it.
   std::sort(breaks.whole.begin(), breaks.whole.end(),
             [](const Span& a, const Span& b) { return a.top < b.top; });
+  std::sort(breaks.text.begin(), breaks.text.end(),
+            [](const Span& a, const Span& b) { return a.top < b.top; });
   int top = 0;
+  // The last forced break taken (a page may start a little above it).
+  int taken = 0;
   while (top < height) {
     const int limit = top + page_height;
     int end = limit;
-    auto forced = std::upper_bound(breaks.forced.begin(), breaks.forced.end(), top);
+    auto forced = std::upper_bound(breaks.forced.begin(), breaks.forced.end(),
+                                   std::max(top, taken));
     if (forced != breaks.forced.end() && *forced <= limit) {
-      end = *forced;
+      end = taken = *forced;
+      // Words after the break whose glyphs stand out above it go to the
+      // next page whole, rather than cut at this page's edge.
+      int moved = end;
+      for (auto s = breaks.text.begin(); s != breaks.text.end() && s->top < end; ++s) {
+        if (s->top > top && s->bottom > end && s->top + s->bottom >= 2 * end)
+          moved = std::min(moved, s->top);
+      }
+      end = moved;
     } else if (limit < height) {
       // Up above whatever the natural end would cut, as long as something
       // is left on the page; a box taller than a page is cut anyway.
@@ -556,6 +595,14 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
     cairo_t* cr = cairo_create(surface);
     const std::string date = settings.date.empty() ? Today() : settings.date;
     const int total = static_cast<int>(chosen.size());
+    // By z-index, in document order among equals.
+    std::vector<litehtml::element::ptr> fixed;
+    CollectFixed(layout.root(), 0, &fixed);
+    std::stable_sort(fixed.begin(), fixed.end(),
+                     [](const litehtml::element::ptr& a,
+                        const litehtml::element::ptr& b) {
+                       return a->get_zindex() < b->get_zindex();
+                     });
     std::vector<Heading> headings;
     if (settings.tagged) CollectHeadings(layout.root(), 0, 0, &headings);
     size_t next_heading = 0;
@@ -567,12 +614,35 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
       cairo_translate(cr, ml, mt);
       cairo_scale(cr, scale, scale);
       const int band = page.bottom - page.top;
+      cairo_save(cr);
       cairo_rectangle(cr, 0, 0, layout_w, band);
       cairo_clip(cr);
       if (litehtml::document* doc = layout.document()) {
         StyleReadCache::Scope reads;
         litehtml::position clip(0, 0, layout_w, band);
+        // The fixed boxes are painted below, whole, on every page.
+        std::vector<bool> skipped(fixed.size());
+        for (size_t i = 0; i < fixed.size(); ++i) {
+          skipped[i] = fixed[i]->skip();
+          fixed[i]->skip(true);
+        }
         doc->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, -page.top, &clip);
+        for (size_t i = 0; i < fixed.size(); ++i) fixed[i]->skip(skipped[i]);
+      }
+      cairo_restore(cr);
+      if (!fixed.empty()) {
+        // Placed in the page's box, as on a screen of the page's size.
+        StyleReadCache::Scope reads;
+        litehtml::position client;
+        container->get_client_rect(client);
+        litehtml::position clip(0, 0, layout_w, layout_h);
+        cairo_rectangle(cr, 0, 0, layout_w, layout_h);
+        cairo_clip(cr);
+        for (const litehtml::element::ptr& el : fixed) {
+          if (el->is_visible())
+            PaintPositionedBox(el.get(), reinterpret_cast<litehtml::uint_ptr>(cr),
+                               client.x, client.y, &clip);
+        }
       }
       cairo_restore(cr);
       if (settings.display_header_footer) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+#include <poppler.h>
+
 #include "blink/renderer/core/layout/layout_document.h"
 #include "gtest/gtest.h"
 
@@ -259,6 +262,146 @@ TEST(PrintLayoutTest, PaperWithoutContentAreaFails) {
   PrintSettings settings;
   settings.margin_left = settings.margin_right = 500;
   EXPECT_EQ(PrintResult::kPrintingFailed, PrintToPdf(doc, {}, settings).result);
+}
+
+// A PDF read back with poppler.
+class Pdf {
+ public:
+  explicit Pdf(const std::string& bytes) {
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    doc_ = poppler_document_new_from_bytes(data, nullptr, nullptr);
+    g_bytes_unref(data);
+  }
+  ~Pdf() {
+    if (doc_) g_object_unref(doc_);
+  }
+  bool ok() const { return doc_ != nullptr; }
+  int pages() const { return doc_ ? poppler_document_get_n_pages(doc_) : 0; }
+  std::string Text(int page) const {
+    PopplerPage* p = poppler_document_get_page(doc_, page);
+    char* text = poppler_page_get_text(p);
+    std::string out = text ? text : "";
+    g_free(text);
+    g_object_unref(p);
+    return out;
+  }
+  // Where `text` is on a page, in points from the top left (the first
+  // place only); false when it is not there.
+  bool Find(int page, const char* text, double* x, double* y) const {
+    PopplerPage* p = poppler_document_get_page(doc_, page);
+    double w, h;
+    poppler_page_get_size(p, &w, &h);
+    GList* found = poppler_page_find_text(p, text);
+    bool any = found != nullptr;
+    if (any) {
+      auto* r = static_cast<PopplerRectangle*>(found->data);
+      *x = std::min(r->x1, r->x2);
+      // Found text is placed from the bottom of the page.
+      *y = h - std::max(r->y1, r->y2);
+    }
+    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(poppler_rectangle_free));
+    g_object_unref(p);
+    return any;
+  }
+  // How many pixels of a page (rendered at 1 px per point) in the rectangle
+  // are darker than mid grey.
+  int DarkPixels(int page, int x, int y, int w, int h) const {
+    PopplerPage* p = poppler_document_get_page(doc_, page);
+    double pw, ph;
+    poppler_page_get_size(p, &pw, &ph);
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, static_cast<int>(pw), static_cast<int>(ph));
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    poppler_page_render_for_printing(p, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int dark = 0;
+    for (int j = std::max(0, y); j < y + h && j < static_cast<int>(ph); ++j) {
+      for (int i = std::max(0, x); i < x + w && i < static_cast<int>(pw); ++i) {
+        const uint32_t px = *reinterpret_cast<const uint32_t*>(data + j * stride + i * 4);
+        if (((px >> 8) & 0xff) < 128) ++dark;
+      }
+    }
+    cairo_surface_destroy(surface);
+    g_object_unref(p);
+    return dark;
+  }
+
+ private:
+  PopplerDocument* doc_ = nullptr;
+};
+
+int Count(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    ++n;
+  return n;
+}
+
+// Prints `body` on 400 x 500 px paper with 50 px margins (pages of 300 px
+// in points: 300 x 375 with 37.5 margins).
+PrintOutput PrintBody(const std::string& body, PrintSettings settings = {}) {
+  LayoutDocument doc;
+  doc.SetViewportSize(800, 600);
+  doc.LoadHtml("<!DOCTYPE html><html><head><style>body{margin:0;"
+               "font:16px/20px sans-serif}</style></head><body>" + body +
+               "</body></html>");
+  doc.Layout();
+  settings.paper_width = 400;
+  settings.paper_height = 500;
+  settings.margin_top = settings.margin_right = settings.margin_bottom =
+      settings.margin_left = 50;
+  return PrintToPdf(doc, {}, settings);
+}
+
+TEST(PrintLayoutTest, FixedBoxesAreOnEveryPageWhole) {
+  // Three pages, the last short, the second ended early by a break.
+  PrintOutput out = PrintBody(
+      "<div style='position:fixed;top:0;left:0'>HEADBOX</div>"
+      "<div style='position:fixed;bottom:0;right:0'>FOOTBOX</div>"
+      "<div style='height:380px;padding-top:30px'>one</div>"
+      "<div style='height:40px'>two</div>"
+      "<div style='break-before:page;padding-top:30px'>three</div>");
+  ASSERT_EQ(PrintResult::kSuccess, out.result);
+  Pdf pdf(out.pdf);
+  ASSERT_EQ(3, pdf.pages());
+  for (int page = 0; page < 3; ++page) {
+    const std::string text = pdf.Text(page);
+    EXPECT_EQ(1, Count(text, "HEADBOX")) << page << ": " << text;
+    EXPECT_EQ(1, Count(text, "FOOTBOX")) << page << ": " << text;
+    double x, y;
+    // At the top of the page's box, and at its bottom however much of
+    // the page the flow fills.
+    ASSERT_TRUE(pdf.Find(page, "HEADBOX", &x, &y));
+    EXPECT_NEAR(37.5, y, 2) << page;
+    ASSERT_TRUE(pdf.Find(page, "FOOTBOX", &x, &y));
+    EXPECT_NEAR(375 - 37.5 - 15, y, 4) << page;
+    EXPECT_GT(pdf.DarkPixels(page, 200, 320, 100, 18), 10) << page;
+  }
+}
+
+TEST(PrintLayoutTest, GlyphsAboveAForcedBreakGoWithTheirLine) {
+  // Text taller than its line stands out above the box that breaks.
+  const std::string body =
+      "<div style='height:100px'>before</div>"
+      "<p id=p style='margin:0;break-before:page;font-size:40px;line-height:8px'>"
+      "TALLWORD</p>";
+  Paged paged(body, 300);
+  ASSERT_EQ(2u, paged.pages.size());
+  EXPECT_LT(paged.pages[1].top, paged.Top("p"));
+  EXPECT_GT(paged.pages[1].top, 50);
+  PrintOutput out = PrintBody(body);
+  Pdf pdf(out.pdf);
+  ASSERT_EQ(2, pdf.pages());
+  EXPECT_EQ(std::string::npos, pdf.Text(0).find("TALLWORD"));
+  EXPECT_NE(std::string::npos, pdf.Text(1).find("TALLWORD"));
+  // Nothing of it on the first page; all of its glyphs on the second.
+  EXPECT_EQ(0, pdf.DarkPixels(0, 0, 60, 300, 280));
+  EXPECT_GT(pdf.DarkPixels(1, 37, 37, 250, 12), 20);
 }
 
 }  // namespace
