@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include <litehtml/litehtml.h>
@@ -17,6 +18,7 @@
 
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/pdf_structure.h"
 #include "blink/renderer/core/layout/style_read_cache.h"
 
 namespace blink {
@@ -604,7 +606,12 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
                        return a->get_zindex() < b->get_zindex();
                      });
     std::vector<Heading> headings;
-    if (settings.tagged) CollectHeadings(layout.root(), 0, 0, &headings);
+    std::unique_ptr<PdfStructure> structure;
+    std::vector<std::string> alts;
+    if (settings.tagged) {
+      CollectHeadings(layout.root(), 0, 0, &headings);
+      structure = std::make_unique<PdfStructure>(cr);
+    }
     size_t next_heading = 0;
     for (int n = 0; n < total; ++n) {
       const PrintedPage& page = pages[chosen[n]];
@@ -646,6 +653,7 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
       }
       cairo_restore(cr);
       if (settings.display_header_footer) {
+        if (structure) structure->set_paused(true);
         PaintMarginBox(cr,
                        settings.header_template.empty() ? kDefaultHeader
                                                         : settings.header_template,
@@ -655,6 +663,7 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
                                                         : settings.footer_template,
                        true, 0, paper_h - mb, paper_w, mb, settings, date, n + 1,
                        total);
+        if (structure) structure->set_paused(false);
       }
       cairo_restore(cr);
       // The headings on this page, as the outline's entries.
@@ -672,12 +681,16 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
       }
       cairo_show_page(cr);
     }
+    if (structure) {
+      alts = structure->figure_alts();
+      structure.reset();
+    }
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     if (ok) {
-      output.pdf = std::move(pdf);
+      output.pdf = alts.empty() ? std::move(pdf) : AddFigureAlts(pdf, alts);
       output.printed_pages = total;
     } else {
       output.result = PrintResult::kPrintingFailed;

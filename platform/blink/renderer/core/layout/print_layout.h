@@ -38,7 +38,9 @@ struct PrintSettings {
   std::string date;
   // "1-3, 5" (pages counted from 1); empty: every page.
   std::string page_ranges;
-  // Headings of the document as the PDF's outline.
+  // A tagged PDF: the structure of the document (headings, paragraphs,
+  // lists, tables, figures with their alternative texts), and its
+  // headings as the outline.
   bool tagged = false;
 };
 

@@ -404,5 +404,116 @@ TEST(PrintLayoutTest, GlyphsAboveAForcedBreakGoWithTheirLine) {
   EXPECT_GT(pdf.DarkPixels(1, 37, 37, 250, 12), 20);
 }
 
+// The structure of a tagged PDF as "Kind(children)" with "[alt]" for the
+// alternative texts; empty when it has none.
+std::string StructureOf(PopplerStructureElementIter* iter) {
+  std::string out;
+  static const struct {
+    PopplerStructureElementKind kind;
+    const char* name;
+  } kNames[] = {
+      {POPPLER_STRUCTURE_ELEMENT_DOCUMENT, "Document"},
+      {POPPLER_STRUCTURE_ELEMENT_PARAGRAPH, "P"},
+      {POPPLER_STRUCTURE_ELEMENT_HEADING_1, "H1"},
+      {POPPLER_STRUCTURE_ELEMENT_HEADING_2, "H2"},
+      {POPPLER_STRUCTURE_ELEMENT_LIST, "L"},
+      {POPPLER_STRUCTURE_ELEMENT_LIST_ITEM, "LI"},
+      {POPPLER_STRUCTURE_ELEMENT_LIST_BODY, "LBody"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE, "Table"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE_ROW, "TR"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE_HEADING, "TH"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE_DATA, "TD"},
+      {POPPLER_STRUCTURE_ELEMENT_FIGURE, "Figure"},
+      {POPPLER_STRUCTURE_ELEMENT_BLOCKQUOTE, "BlockQuote"},
+  };
+  if (!iter) return out;
+  do {
+    PopplerStructureElement* el = poppler_structure_element_iter_get_element(iter);
+    const PopplerStructureElementKind kind = poppler_structure_element_get_kind(el);
+    if (kind == POPPLER_STRUCTURE_ELEMENT_CONTENT) {
+      g_object_unref(el);
+      continue;
+    }
+    if (!out.empty()) out += ' ';
+    const char* name = "?";
+    for (const auto& n : kNames) {
+      if (n.kind == kind) name = n.name;
+    }
+    out += name;
+    if (gchar* alt = poppler_structure_element_get_alt_text(el)) {
+      out += std::string("[") + alt + "]";
+      g_free(alt);
+    }
+    PopplerStructureElementIter* child = poppler_structure_element_iter_get_child(iter);
+    const std::string inner = StructureOf(child);
+    if (child) poppler_structure_element_iter_free(child);
+    if (!inner.empty()) out += "(" + inner + ")";
+    g_object_unref(el);
+  } while (poppler_structure_element_iter_next(iter));
+  return out;
+}
+
+std::string StructureOf(const std::string& pdf) {
+  GBytes* data = g_bytes_new(pdf.data(), pdf.size());
+  PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, nullptr);
+  g_bytes_unref(data);
+  if (!doc) return "not a PDF";
+  PopplerStructureElementIter* iter = poppler_structure_element_iter_new(doc);
+  std::string out = StructureOf(iter);
+  if (iter) poppler_structure_element_iter_free(iter);
+  g_object_unref(doc);
+  return out;
+}
+
+TEST(PrintLayoutTest, TaggedPdfHasTheDocumentsStructure) {
+  const char kPixel[] =
+      "src='data:image/gif;base64,R0lGODlhAQABAIAAAP8AAAAAACH5BAAAAAAALAAAAAAB"
+      "AAEAAAICRAEAOw==' width=20 height=20";
+  struct Case {
+    std::string body;
+    const char* structure;
+  };
+  const Case kCases[] = {
+      {"<h1>Title</h1><p>Text</p><div>loose</div>", "Document(H1 P)"},
+      {"<ul><li>one</li><li>two</li></ul><ol><li>three</li></ol>",
+       "Document(L(LI(LBody) LI(LBody)) L(LI(LBody)))"},
+      // Rows from the cells the table paints, header cells apart.
+      {"<table><thead><tr><th>A</th><th>B</th></tr></thead>"
+       "<tr><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr></table>",
+       "Document(Table(TR(TH TH) TR(TD TD) TR(TD TD)))"},
+      // Images with their alternative text; an empty one is decoration.
+      {std::string("<p>see <img alt='Caf\xC3\xA9 \xF0\x9F\x8D\xB0' ") + kPixel +
+           "></p><img alt='' " + kPixel + "><img " + kPixel + ">",
+       "Document(P(Figure[Caf\xC3\xA9 \xF0\x9F\x8D\xB0]) Figure)"},
+      {"<blockquote><p>quoted</p></blockquote>", "Document(BlockQuote(P))"},
+      // Each box once, on the page it is on; fixed boxes on every page.
+      {"<h1>One</h1><div style='height:400px'></div><h2>Two</h2><p>end</p>",
+       "Document(H1 H2 P)"},
+      {"<p style='position:fixed;top:0'>fixed</p><div style='height:400px'></div>"
+       "<h2>Two</h2>",
+       "Document(P H2 P)"},
+  };
+  for (const Case& c : kCases) {
+    PrintSettings settings;
+    settings.tagged = true;
+    PrintOutput out = PrintBody(c.body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result) << c.body;
+    EXPECT_EQ(c.structure, StructureOf(out.pdf)) << c.body;
+    // The same document untagged has none.
+    EXPECT_EQ("", StructureOf(PrintBody(c.body).pdf)) << c.body;
+  }
+}
+
+TEST(PrintLayoutTest, HeadersAndFootersAreNoPartOfTheStructure) {
+  PrintSettings settings;
+  settings.tagged = true;
+  settings.display_header_footer = true;
+  settings.header_template = "<p style='margin:0;font-size:10px'>head</p>";
+  settings.footer_template = "<h1 style='margin:0;font-size:10px'>foot</h1>";
+  PrintOutput out = PrintBody("<p>body</p>", settings);
+  EXPECT_EQ("Document(P)", StructureOf(out.pdf));
+  EXPECT_NE(std::string::npos, Pdf(out.pdf).Text(0).find("foot"));
+}
+
 }  // namespace
 }  // namespace blink
