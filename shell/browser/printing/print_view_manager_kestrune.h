@@ -82,7 +82,11 @@ printing::mojom::PrintParamsPtr PrintParamsFromSettings(
     const base::Value::Dict& settings);
 // The pages of its "pageRange" list as a page-range text ("1-2,4").
 std::string PageRangesFromSettings(const base::Value::Dict& settings);
-// The IPP job attributes it asks for (copies, sides, colour).
+// The printer resolution it asks for ("dpiHorizontal", "dpiVertical"),
+// false (and 0 x 0) for none.
+bool ResolutionFromSettings(const base::Value::Dict& settings, int* horizontal,
+                            int* vertical);
+// The IPP job attributes it asks for (copies, sides, colour, resolution).
 std::map<std::string, std::string> JobOptionsFromSettings(
     const base::Value::Dict& settings);
 

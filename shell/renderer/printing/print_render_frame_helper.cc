@@ -76,6 +76,9 @@ void PrintRenderFrameHelper::PrintToPdf(printing::mojom::PrintParamsPtr params,
   settings.title = params->title;
   settings.url = params->url;
   settings.tagged = params->generate_tagged_pdf;
+  settings.pages_per_sheet = params->pages_per_sheet;
+  settings.dpi_horizontal = params->dpi_horizontal;
+  settings.dpi_vertical = params->dpi_vertical;
   settings.page_ranges = page_ranges;
   blink::PrintOutput output =
       blink::PrintFrameToPdf(*web_frame->GetFrame(), std::move(settings));

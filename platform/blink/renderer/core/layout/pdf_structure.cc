@@ -132,7 +132,9 @@ bool PdfStructure::Meets(litehtml::element& el, int x, int y,
           el.border_right(),
       pos.height + el.padding_top() + el.padding_bottom() + el.border_top() +
           el.border_bottom());
-  return border.does_intersect(&clip);
+  // Boxes that only touch the page (ending where it begins) are not on it.
+  return border.left() < clip.right() && border.right() > clip.left() &&
+         border.top() < clip.bottom() && border.bottom() > clip.top();
 }
 
 void PdfStructure::CloseTo(int depth) {

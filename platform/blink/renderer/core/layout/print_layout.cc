@@ -294,6 +294,44 @@ void CollectFixed(const litehtml::element::ptr& el, int depth,
     CollectFixed(el->get_child(static_cast<int>(i)), depth + 1, out);
 }
 
+// Where the pages go on a sheet: `pages` cells of `columns`, from
+// (x, y), each page scaled by `scale` and centred in its cell.
+struct SheetLayout {
+  double width, height;
+  int pages = 1;
+  int columns = 1;
+  double x = 0, y = 0;
+  double cell_width, cell_height;
+  double scale = 1;
+};
+
+SheetLayout LayOutSheet(int pages_per_sheet, double paper_w, double paper_h) {
+  SheetLayout sheet;
+  sheet.width = sheet.cell_width = paper_w;
+  sheet.height = sheet.cell_height = paper_h;
+  int columns = 1, rows = 1;
+  switch (pages_per_sheet) {
+    case 2: columns = 2; break;
+    case 4: columns = rows = 2; break;
+    case 6: columns = 3; rows = 2; break;
+    case 9: columns = rows = 3; break;
+    case 16: columns = rows = 4; break;
+    default: return sheet;
+  }
+  // Pages side by side in a row of two or three: the sheet turns.
+  if (columns != rows) std::swap(sheet.width, sheet.height);
+  // Landscape pages go one above the other on the sheet turned upright.
+  if (paper_w > paper_h && columns != rows) std::swap(columns, rows);
+  sheet.pages = columns * rows;
+  sheet.columns = columns;
+  sheet.cell_width = sheet.width / columns;
+  sheet.cell_height = sheet.height / rows;
+  sheet.scale = std::min(sheet.cell_width / paper_w, sheet.cell_height / paper_h);
+  sheet.x = (sheet.cell_width - paper_w * sheet.scale) / 2;
+  sheet.y = (sheet.cell_height - paper_h * sheet.scale) / 2;
+  return sheet;
+}
+
 struct Heading {
   int level;
   int top;
@@ -587,8 +625,13 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
                                   output.document_pages, &chosen);
   if (output.result == PrintResult::kSuccess) {
     std::string pdf;
+    const SheetLayout sheet = LayOutSheet(settings.pages_per_sheet, paper_w, paper_h);
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-        &AppendBytes, &pdf, paper_w * kPointsPerPixel, paper_h * kPointsPerPixel);
+        &AppendBytes, &pdf, sheet.width * kPointsPerPixel,
+        sheet.height * kPointsPerPixel);
+    if (settings.dpi_horizontal > 0 && settings.dpi_vertical > 0)
+      cairo_surface_set_fallback_resolution(surface, settings.dpi_horizontal,
+                                            settings.dpi_vertical);
     if (settings.title && !settings.title->empty())
       cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
                                      settings.title->c_str());
@@ -615,8 +658,14 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
     size_t next_heading = 0;
     for (int n = 0; n < total; ++n) {
       const PrintedPage& page = pages[chosen[n]];
+      const int cell = n % sheet.pages;
+      // The page's place on its sheet, in CSS pixels of the sheet.
+      const double page_x = sheet.x + (cell % sheet.columns) * sheet.cell_width;
+      const double page_y = sheet.y + (cell / sheet.columns) * sheet.cell_height;
       cairo_save(cr);
       cairo_scale(cr, kPointsPerPixel, kPointsPerPixel);
+      cairo_translate(cr, page_x, page_y);
+      cairo_scale(cr, sheet.scale, sheet.scale);
       cairo_save(cr);
       cairo_translate(cr, ml, mt);
       cairo_scale(cr, scale, scale);
@@ -672,14 +721,16 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
         const Heading& h = headings[next_heading++];
         if (h.top < page.top) continue;
         char link[96];
-        std::snprintf(link, sizeof link, "page=%d pos=[%g %g]", n + 1,
-                      ml * kPointsPerPixel,
-                      (mt + (h.top - page.top) * scale) * kPointsPerPixel);
+        std::snprintf(link, sizeof link, "page=%d pos=[%g %g]",
+                      n / sheet.pages + 1,
+                      (page_x + ml * sheet.scale) * kPointsPerPixel,
+                      (page_y + (mt + (h.top - page.top) * scale) * sheet.scale) *
+                          kPointsPerPixel);
         cairo_pdf_surface_add_outline(surface, CAIRO_PDF_OUTLINE_ROOT,
                                       h.text.c_str(), link,
                                       static_cast<cairo_pdf_outline_flags_t>(0));
       }
-      cairo_show_page(cr);
+      if (cell == sheet.pages - 1 || n == total - 1) cairo_show_page(cr);
     }
     if (structure) {
       alts = structure->figure_alts();

@@ -404,6 +404,69 @@ TEST(PrintLayoutTest, GlyphsAboveAForcedBreakGoWithTheirLine) {
   EXPECT_GT(pdf.DarkPixels(1, 37, 37, 250, 12), 20);
 }
 
+TEST(PrintLayoutTest, PagesPerSheet) {
+  struct Case {
+    int pages_per_sheet;
+    bool landscape;
+    int sheets;
+    // The sheet in points, and where the second page's text is on the
+    // first sheet relative to the first page's: beside it, below it or
+    // on the next sheet.
+    double width, height;
+    enum { kBeside, kBelow, kNextSheet } second;
+  };
+  // Paper of 300 x 375 pt.
+  const Case kCases[] = {
+      {1, false, 5, 300, 375, Case::kNextSheet},
+      {2, false, 3, 375, 300, Case::kBeside},
+      {2, true, 3, 300, 375, Case::kBelow},
+      {4, false, 2, 300, 375, Case::kBeside},
+      {6, false, 1, 375, 300, Case::kBeside},
+      {6, true, 1, 300, 375, Case::kBeside},
+      {16, false, 1, 300, 375, Case::kBeside},
+      // Not a count of a sheet's grid: one a sheet.
+      {3, false, 5, 300, 375, Case::kNextSheet},
+  };
+  std::string body;
+  for (int i = 1; i <= 5; ++i)
+    body += "<div style='break-after:page'>PAGE" + std::string(1, 'A' + i - 1) + "</div>";
+  for (const Case& c : kCases) {
+    PrintSettings settings;
+    settings.pages_per_sheet = c.pages_per_sheet;
+    settings.landscape = c.landscape;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    EXPECT_EQ(5, out.printed_pages);
+    Pdf pdf(out.pdf);
+    ASSERT_EQ(c.sheets, pdf.pages()) << c.pages_per_sheet << c.landscape;
+    std::vector<std::string> boxes = MediaBoxes(out.pdf);
+    ASSERT_FALSE(boxes.empty());
+    char box[64];
+    std::snprintf(box, sizeof box, "0 0 %g %g", c.width, c.height);
+    EXPECT_EQ(box, boxes[0]) << c.pages_per_sheet << c.landscape;
+    double ax, ay, bx, by;
+    ASSERT_TRUE(pdf.Find(0, "PAGEA", &ax, &ay));
+    if (c.second == Case::kNextSheet) {
+      EXPECT_FALSE(pdf.Find(0, "PAGEB", &bx, &by));
+      EXPECT_TRUE(pdf.Find(1, "PAGEB", &bx, &by));
+      continue;
+    }
+    ASSERT_TRUE(pdf.Find(0, "PAGEB", &bx, &by)) << c.pages_per_sheet;
+    if (c.second == Case::kBeside) {
+      EXPECT_GT(bx, ax + 20) << c.pages_per_sheet << c.landscape;
+      EXPECT_NEAR(ay, by, 1) << c.pages_per_sheet << c.landscape;
+    } else {
+      EXPECT_GT(by, ay + 20) << c.pages_per_sheet << c.landscape;
+      EXPECT_NEAR(ax, bx, 1) << c.pages_per_sheet << c.landscape;
+    }
+    // Every page is somewhere, each once.
+    std::string all;
+    for (int i = 0; i < pdf.pages(); ++i) all += pdf.Text(i);
+    for (const char* name : {"PAGEA", "PAGEB", "PAGEC", "PAGED", "PAGEE"})
+      EXPECT_EQ(1, Count(all, name)) << c.pages_per_sheet << name;
+  }
+}
+
 // The structure of a tagged PDF as "Kind(children)" with "[alt]" for the
 // alternative texts; empty when it has none.
 std::string StructureOf(PopplerStructureElementIter* iter) {
