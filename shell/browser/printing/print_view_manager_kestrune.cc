@@ -151,6 +151,8 @@ void PrintViewManagerKestrune::PrintNow(content::RenderFrameHost* frame,
   const content::GlobalRenderFrameHostId frame_id = frame->GetGlobalId();
   printing::mojom::PrintParamsPtr params = PrintParamsFromSettings(settings);
   params->document_cookie = next_print_cookie_--;
+  // The renderer knows where focus and selection are.
+  params->prefer_focused_frame = true;
   const std::map<std::string, std::string> options =
       JobOptionsFromSettings(settings);
   const std::string* device = settings.FindString("deviceName");

@@ -47,7 +47,8 @@ class PrintViewManagerKestrune
                   const std::string& page_ranges,
                   printing::mojom::PrintParamsPtr params, PdfCallback callback);
 
-  // Prints the frame to the printer "deviceName" of `settings` (the print
+  // Prints the frame (or the focused frame inside it when that has a text
+  // selection) to the printer "deviceName" of `settings` (the print
   // settings of webContents.print()), or, unless `silent`, to what the
   // user picks in the print dialog. `callback` runs once when the job
   // ends; not at all when printing cannot start.
