@@ -1,5 +1,6 @@
 #include "blink/renderer/core/layout/print_layout.h"
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -465,6 +466,45 @@ TEST(PrintLayoutTest, PagesPerSheet) {
     for (const char* name : {"PAGEA", "PAGEB", "PAGEC", "PAGED", "PAGEE"})
       EXPECT_EQ(1, Count(all, name)) << c.pages_per_sheet << name;
   }
+}
+
+// The pixel widths of the PDF's images.
+std::vector<int> ImageWidths(const std::string& pdf) {
+  std::vector<int> widths;
+  std::regex image("/Subtype /Image[^>]*?/Width ([0-9]+)");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), image);
+       it != std::sregex_iterator(); ++it)
+    widths.push_back(std::stoi((*it)[1]));
+  return widths;
+}
+
+TEST(PrintLayoutTest, RasterizedShadowsFollowTheResolution) {
+  // A blurred shadow is a mask of pixels: as many as the resolution asks.
+  const std::string body =
+      "<div style='margin:20px;width:100px;height:50px;"
+      "box-shadow:4px 4px 6px black'></div>";
+  struct Case {
+    int dpi;
+    double per_css_pixel;
+  };
+  // The paper's own (300) unless one is given; at most four times the
+  // screen's.
+  const Case kCases[] = {{0, 300 / 96.0}, {96, 1}, {192, 2}, {1200, 4}};
+  for (const Case& c : kCases) {
+    PrintSettings settings;
+    settings.print_backgrounds = true;
+    settings.dpi_horizontal = settings.dpi_vertical = c.dpi;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    std::vector<int> widths = ImageWidths(out.pdf);
+    ASSERT_FALSE(widths.empty()) << c.dpi;
+    const int largest = *std::max_element(widths.begin(), widths.end());
+    // The box and the blur's reach on both sides.
+    EXPECT_NEAR(c.per_css_pixel * 120, largest, 4 * c.per_css_pixel + 2) << c.dpi;
+  }
+  // The shadow is there, below and right of the box.
+  Pdf pdf(PrintBody(body).pdf);
+  EXPECT_GT(pdf.DarkPixels(0, 37 + 15 + 76, 37 + 15 + 10, 3, 20), 10);
 }
 
 // The structure of a tagged PDF as "Kind(children)" with "[alt]" for the
