@@ -25,6 +25,8 @@ constexpr double kPixelsPerMicron = 96.0 / 25400.0;
 // The print dialog's and the default margin type's margins: 0.4 in.
 constexpr double kDefaultMargin = 38.4;
 constexpr int kPrintingFailed = 1;
+// The resolution of print settings that name none.
+constexpr int kDefaultDpi = 72;
 
 }  // namespace
 
@@ -149,6 +151,8 @@ void PrintViewManagerKestrune::PrintNow(content::RenderFrameHost* frame,
   const content::GlobalRenderFrameHostId frame_id = frame->GetGlobalId();
   printing::mojom::PrintParamsPtr params = PrintParamsFromSettings(settings);
   params->document_cookie = next_print_cookie_--;
+  // The renderer knows where focus and selection are.
+  params->prefer_focused_frame = true;
   const std::map<std::string, std::string> options =
       JobOptionsFromSettings(settings);
   const std::string* device = settings.FindString("deviceName");
@@ -271,6 +275,23 @@ void PrintViewManagerKestrune::PrintNow(content::RenderFrameHost* frame,
           title, std::move(callback)));
 }
 
+bool ResolutionFromSettings(const base::Value::Dict& settings, int* horizontal,
+                            int* vertical) {
+  const int h = settings.FindInt("dpiHorizontal").value_or(kDefaultDpi);
+  const int v = settings.FindInt("dpiVertical").value_or(kDefaultDpi);
+  // Mends a loss of quality: 72 x 72 stands for no choice (it is what
+  // every job gets without one), and sending it would have printers print,
+  // and the document rasterize its images and effects, at 72 dpi.
+  if (h <= 0 || v <= 0 || (h == kDefaultDpi && v == kDefaultDpi) ||
+      h > 100000 || v > 100000) {
+    *horizontal = *vertical = 0;
+    return false;
+  }
+  *horizontal = h;
+  *vertical = v;
+  return true;
+}
+
 printing::mojom::PrintParamsPtr PrintParamsFromSettings(
     const base::Value::Dict& settings) {
   auto params = std::make_unique<printing::mojom::PrintParams>();
@@ -323,6 +344,8 @@ printing::mojom::PrintParamsPtr PrintParamsFromSettings(
     params->url = url ? *url : "";
   }
   params->generate_tagged_pdf = false;
+  params->pages_per_sheet = settings.FindInt("pagesPerSheet").value_or(1);
+  ResolutionFromSettings(settings, &params->dpi_horizontal, &params->dpi_vertical);
   return params;
 }
 
@@ -359,6 +382,9 @@ std::map<std::string, std::string> JobOptionsFromSettings(
   }
   options["print-color-mode"] =
       settings.FindInt("color").value_or(2) == 1 ? "monochrome" : "color";
+  int h = 0, v = 0;
+  if (ResolutionFromSettings(settings, &h, &v))
+    options["printer-resolution"] = std::to_string(h) + "x" + std::to_string(v) + "dpi";
   if (!settings.FindBool("collate").value_or(true))
     options["multiple-document-handling"] = "separate-documents-uncollated-copies";
   return options;

@@ -47,7 +47,8 @@ class PrintViewManagerKestrune
                   const std::string& page_ranges,
                   printing::mojom::PrintParamsPtr params, PdfCallback callback);
 
-  // Prints the frame to the printer "deviceName" of `settings` (the print
+  // Prints the frame (or the focused frame inside it when that has a text
+  // selection) to the printer "deviceName" of `settings` (the print
   // settings of webContents.print()), or, unless `silent`, to what the
   // user picks in the print dialog. `callback` runs once when the job
   // ends; not at all when printing cannot start.
@@ -82,7 +83,11 @@ printing::mojom::PrintParamsPtr PrintParamsFromSettings(
     const base::Value::Dict& settings);
 // The pages of its "pageRange" list as a page-range text ("1-2,4").
 std::string PageRangesFromSettings(const base::Value::Dict& settings);
-// The IPP job attributes it asks for (copies, sides, colour).
+// The printer resolution it asks for ("dpiHorizontal", "dpiVertical"),
+// false (and 0 x 0) for none.
+bool ResolutionFromSettings(const base::Value::Dict& settings, int* horizontal,
+                            int* vertical);
+// The IPP job attributes it asks for (copies, sides, colour, resolution).
 std::map<std::string, std::string> JobOptionsFromSettings(
     const base::Value::Dict& settings);
 

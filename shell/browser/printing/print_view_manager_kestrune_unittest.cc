@@ -171,5 +171,36 @@ TEST(PrintSettingsTest, SettingsLayOutThePage) {
   }
 }
 
+TEST(PrintSettingsTest, PagesPerSheetAndResolution) {
+  struct Case {
+    int pages_per_sheet;  // 0: not set
+    int dpi_h, dpi_v;     // 0: not set
+    int want_pages;
+    int want_h, want_v;
+    const char* resolution;  // "": none sent
+  };
+  const Case kCases[] = {
+      {0, 0, 0, 1, 0, 0, ""},
+      {4, 300, 600, 4, 300, 600, "300x600dpi"},
+      // What every job has when none was chosen leaves the printer's own.
+      {2, 72, 72, 2, 0, 0, ""},
+      {1, 72, 144, 1, 72, 144, "72x144dpi"},
+      {1, -5, 300, 1, 0, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    base::Value::Dict settings;
+    if (c.pages_per_sheet) settings.Set("pagesPerSheet", c.pages_per_sheet);
+    if (c.dpi_h) settings.Set("dpiHorizontal", c.dpi_h);
+    if (c.dpi_v) settings.Set("dpiVertical", c.dpi_v);
+    printing::mojom::PrintParamsPtr p = PrintParamsFromSettings(settings);
+    EXPECT_EQ(c.want_pages, p->pages_per_sheet) << c.pages_per_sheet;
+    EXPECT_EQ(c.want_h, p->dpi_horizontal) << c.dpi_h;
+    EXPECT_EQ(c.want_v, p->dpi_vertical) << c.dpi_v;
+    auto options = JobOptionsFromSettings(settings);
+    auto it = options.find("printer-resolution");
+    EXPECT_EQ(c.resolution, it == options.end() ? "" : it->second) << c.dpi_h;
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -6,6 +6,9 @@
 #include "base/functional/bind.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/web/web_local_frame.h"
+#include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/element.h"
+#include "blink/renderer/core/editing/dom_selection.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/layout/print_frame.h"
 #include "content/public/renderer/render_frame.h"
@@ -50,6 +53,31 @@ void PrintRenderFrameHelper::ScriptedPrint() {
   host->ScriptedPrint();
 }
 
+namespace {
+
+// The frame below `frame` that focus is in (the innermost whose document
+// has a focused element), when it has a text selection; else `frame`.
+blink::LocalFrame* FocusedFrameIn(blink::LocalFrame* frame, int depth) {
+  if (depth > 64) return nullptr;
+  for (blink::LocalFrame* child : frame->Children()) {
+    if (blink::LocalFrame* inner = FocusedFrameIn(child, depth + 1)) return inner;
+    blink::Document* document = child->GetDocument();
+    if (document && document->FocusedElement()) return child;
+  }
+  return nullptr;
+}
+
+blink::LocalFrame* FocusedFrameWithSelection(blink::LocalFrame* frame) {
+  blink::LocalFrame* focused = FocusedFrameIn(frame, 0);
+  if (!focused) return frame;
+  blink::Document* document = focused->GetDocument();
+  blink::DOMSelection* selection = document ? document->GetSelection() : nullptr;
+  if (!selection || !selection->range() || selection->isCollapsed()) return frame;
+  return focused;
+}
+
+}  // namespace
+
 void PrintRenderFrameHelper::PrintToPdf(printing::mojom::PrintParamsPtr params,
                                         const std::string& page_ranges,
                                         PrintToPdfCallback callback) {
@@ -76,9 +104,13 @@ void PrintRenderFrameHelper::PrintToPdf(printing::mojom::PrintParamsPtr params,
   settings.title = params->title;
   settings.url = params->url;
   settings.tagged = params->generate_tagged_pdf;
+  settings.pages_per_sheet = params->pages_per_sheet;
+  settings.dpi_horizontal = params->dpi_horizontal;
+  settings.dpi_vertical = params->dpi_vertical;
   settings.page_ranges = page_ranges;
-  blink::PrintOutput output =
-      blink::PrintFrameToPdf(*web_frame->GetFrame(), std::move(settings));
+  blink::LocalFrame* frame = web_frame->GetFrame();
+  if (params->prefer_focused_frame) frame = FocusedFrameWithSelection(frame);
+  blink::PrintOutput output = blink::PrintFrameToPdf(*frame, std::move(settings));
   std::vector<uint8_t> pdf(output.pdf.begin(), output.pdf.end());
   std::move(callback).Run(static_cast<int32_t>(output.result), std::move(pdf),
                           output.printed_pages);

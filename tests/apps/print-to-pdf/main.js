@@ -100,6 +100,14 @@ async function checkOptions(win) {
     if (c.last) assert.match(texts.at(-1), c.last, what);
   }
 
+  // A tagged PDF has the page's structure; an untagged one none.
+  const structure = (bytes) => execFileSync('pdfinfo', ['-struct', pdfFile(bytes)]).toString()
+    .split('\n').map((line) => line.trim()).filter((line) => /^[A-Z]\w*( \(block\))?$/.test(line))
+    .map((line) => line.split(' ')[0]);
+  assert.deepStrictEqual(structure(await win.webContents.printToPDF({ generateTaggedPDF: true })),
+    ['Document', 'H1', 'P', 'Table', 'TR', 'TD', 'TD', 'TR', 'TD', 'TD', 'H1', 'P', 'H1', 'P']);
+  assert.deepStrictEqual(structure(await win.webContents.printToPDF({})), []);
+
   // Headers and footers from templates, with the page's values.
   const pdf = await win.webContents.printToPDF({
     displayHeaderFooter: true,

@@ -85,6 +85,41 @@ async function checkSilentJobs(win, service) {
   assert.match(pdf.texts[0], /HEADERTITLE.*PRINTTEXT/);
   assert.doesNotMatch(pdf.texts[0], /file:/);
 
+  // Two pages a sheet: the three pages on two turned sheets, the first
+  // two side by side; the resolution goes to the printer.
+  assert.deepStrictEqual(await print(contents, {
+    silent: true, pagesPerSheet: 2, dpi: { horizontal: 300, vertical: 600 },
+  }), [true, '']);
+  job = service.jobs.at(-1);
+  assert.deepStrictEqual(job.attributes['printer-resolution'], ['300x600dpi']);
+  pdf = pdfOf(Buffer.concat(job.documents));
+  assert.deepStrictEqual([pdf.pages, pdf.size], [2, '841.89 x 595.276']);
+  assert.match(pdf.texts[0], /PRINTTEXT.*SECONDPAGE|SECONDPAGE.*PRINTTEXT/);
+  assert.match(pdf.texts[1], /THIRDPAGE/);
+  // A number for dpi is no choice: the printer's own resolution.
+  assert.deepStrictEqual(await print(contents, { silent: true, dpi: 300 }), [true, '']);
+  assert.strictEqual(service.jobs.at(-1).attributes['printer-resolution'], undefined);
+
+  // The focused frame when it has a text selection, else the page.
+  await contents.loadFile(path.join(__dirname, 'pages', 'framed.html'));
+  const selectInFrame = (collapsed) => contents.executeJavaScript(`(() => {
+    const frame = document.querySelector('iframe');
+    const inner = frame.contentDocument;
+    inner.getElementById('button').focus();
+    inner.getSelection().selectAllChildren(inner.getElementById('inner'));
+    if (${collapsed}) inner.getSelection().collapseToStart();
+    return inner.activeElement.id === 'button' && inner.getSelection().toString();
+  })()`);
+  assert.strictEqual(await selectInFrame(false), 'INNERTEXT inside the frame');
+  assert.deepStrictEqual(await print(contents, { silent: true }), [true, '']);
+  pdf = pdfOf(Buffer.concat(service.jobs.at(-1).documents));
+  assert.deepStrictEqual(pdf.texts, ['INNERTEXT inside the frame']);
+  assert.strictEqual(await selectInFrame(true), '');
+  assert.deepStrictEqual(await print(contents, { silent: true }), [true, '']);
+  pdf = pdfOf(Buffer.concat(service.jobs.at(-1).documents));
+  assert.match(pdf.texts[0], /^OUTERTEXT/);
+  await contents.loadFile(report);
+
   // Printer choice failures reach the callback.
   const before = service.jobs.length;
   assert.deepStrictEqual(await print(contents, { silent: true, deviceName: 'nowhere' }),

@@ -10,7 +10,7 @@ const http = require('node:http');
 const TAG = {
   operation: 0x01, printer: 0x04, end: 0x03,
   job: 0x02, integer: 0x21,
-  boolean: 0x22, enum: 0x23, text: 0x41, name: 0x42, uri: 0x45,
+  boolean: 0x22, resolution: 0x32, enum: 0x23, text: 0x41, name: 0x42, uri: 0x45,
   charset: 0x47, language: 0x48,
 };
 const OP_GET_DEFAULT = 0x4001;
@@ -38,8 +38,17 @@ function parseRequest(body) {
     at += 2;
     const bytes = body.subarray(at, at + valueLength);
     at += valueLength;
-    const value = (tag === TAG.integer || tag === TAG.enum) && valueLength === 4
-      ? bytes.readInt32BE(0) : tag === TAG.boolean ? bytes[0] === 1 : bytes.toString('utf8');
+    let value;
+    if ((tag === TAG.integer || tag === TAG.enum) && valueLength === 4) {
+      value = bytes.readInt32BE(0);
+    } else if (tag === TAG.boolean) {
+      value = bytes[0] === 1;
+    } else if (tag === TAG.resolution && valueLength === 9) {
+      // Across, down and the unit (3: per inch, 4: per centimetre).
+      value = `${bytes.readInt32BE(0)}x${bytes.readInt32BE(4)}${bytes[8] === 3 ? 'dpi' : 'dpcm'}`;
+    } else {
+      value = bytes.toString('utf8');
+    }
     // An empty name adds a value to the attribute before it.
     const key = nameLength ? name : last;
     if (key === null) continue;

@@ -79,7 +79,16 @@ std::optional<litehtml::web_color> Colour(litehtml::element& el,
 double DeviceScale(cairo_t* cr) {
   double dx = 1, dy = 0;
   cairo_user_to_device_distance(cr, &dx, &dy);
-  return std::clamp(std::hypot(dx, dy), 1.0, 4.0);
+  double scale = std::hypot(dx, dy);
+  // A vector surface (a PDF) counts in points: what is rasterized for it
+  // goes at its raster resolution (the printer's, when one was chosen).
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF) {
+    double x_ppi = 72, y_ppi = 72;
+    cairo_surface_get_fallback_resolution(target, &x_ppi, &y_ppi);
+    scale *= std::max(x_ppi, y_ppi) / 72;
+  }
+  return std::clamp(scale, 1.0, 4.0);
 }
 
 // How far a blur of `blur` CSS pixels reaches past the shape's edge.

@@ -36,6 +36,7 @@
 #include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/definite_height.h"
 #include "blink/renderer/core/layout/paragraph_bidi.h"
+#include "blink/renderer/core/layout/pdf_structure.h"
 #include "blink/renderer/core/layout/text_wrap.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/file_input_painter.h"
@@ -1550,6 +1551,7 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void draw(litehtml::uint_ptr hdc, int x, int y,
             const litehtml::position* clip) override {
+    PdfTagScope tag(*this, true, x, y, clip);
     if (sticky_) {
       int dx = 0, dy = 0;
       StickyOffset(&dx, &dy);
@@ -1597,6 +1599,7 @@ class LayoutTag final : public Base, public LayoutBox {
         control_kind_ == ControlKind::kMeter) {
       return;
     }
+    PdfTagScope tag(*this, false, x, y, clip, flag == litehtml::draw_inlines);
     PageContainer* container = Container();
     const std::vector<Shadow>* outer_text_shadows =
         text_shadow_set_ ? container->SetTextShadows(&text_shadows_) : nullptr;

@@ -1282,6 +1282,11 @@ void PaintChildren(LayoutBox* self, litehtml::element* el,
   }
 }
 
+void PaintPositionedBox(litehtml::element* el, litehtml::uint_ptr hdc, int x,
+                        int y, const litehtml::position* clip) {
+  PaintLayer(el, hdc, x, y, clip);
+}
+
 void PaintStackingContents(litehtml::element* el, litehtml::uint_ptr hdc,
                            int x, int y, const litehtml::position* clip,
                            bool with_positioned) {

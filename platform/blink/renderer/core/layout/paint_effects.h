@@ -125,6 +125,10 @@ void PaintChildren(LayoutBox* box, litehtml::element* el,
 void PaintStackingContents(litehtml::element* el, litehtml::uint_ptr hdc,
                            int x, int y, const litehtml::position* clip,
                            bool with_positioned);
+// Paints a positioned box as its stacking context would (its effects,
+// then its own background and its contents), at origin (x, y).
+void PaintPositionedBox(litehtml::element* el, litehtml::uint_ptr hdc, int x,
+                        int y, const litehtml::position* clip);
 
 }  // namespace blink
 

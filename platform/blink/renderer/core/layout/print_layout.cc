@@ -10,12 +10,15 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include <litehtml/litehtml.h>
 #include <litehtml/el_text.h>
 
 #include "blink/renderer/core/layout/layout_document.h"
+#include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/pdf_structure.h"
 #include "blink/renderer/core/layout/style_read_cache.h"
 
 namespace blink {
@@ -231,11 +234,20 @@ struct Breaks {
   // Boxes a page should not cut: lines of text, images, boxes that avoid
   // breaks inside.
   std::vector<Span> whole;
+  // The boxes of the words themselves (glyphs may stand out of their
+  // line when it is shorter than the font).
+  std::vector<Span> text;
 };
+
+bool IsFixed(const litehtml::element& el) {
+  return el.get_element_position() == litehtml::element_position_fixed;
+}
 
 void CollectBreaks(const litehtml::element::ptr& el, int origin_x, int origin_y,
                    int depth, Breaks* out) {
   if (!el || el->get_display() == litehtml::display_none) return;
+  // Fixed boxes are on every page, outside the flow that is cut.
+  if (IsFixed(*el)) return;
   const litehtml::position& pos = el->get_position();
   const int top = origin_y + pos.y - el->padding_top() - el->border_top();
   const int bottom = origin_y + pos.y + pos.height + el->padding_bottom() +
@@ -250,8 +262,10 @@ void CollectBreaks(const litehtml::element::ptr& el, int origin_x, int origin_y,
     // begins half the leading above the text. (Empty boxes are cut.)
     if (dynamic_cast<const litehtml::el_text*>(el.get())) {
       const int leading = std::max(0, el->line_height() - pos.height);
-      if (bottom > top)
+      if (bottom > top) {
         out->whole.push_back({top - (leading + 1) / 2, bottom + leading / 2});
+        out->text.push_back({top, bottom});
+      }
     } else if (el->is_replaced() && bottom > top) {
       out->whole.push_back({top, bottom});
     }
@@ -266,6 +280,58 @@ void CollectBreaks(const litehtml::element::ptr& el, int origin_x, int origin_y,
   }
 }
 
+// The outermost fixed boxes, in document order.
+void CollectFixed(const litehtml::element::ptr& el, int depth,
+                  std::vector<litehtml::element::ptr>* out) {
+  if (!el || el->get_display() == litehtml::display_none ||
+      depth > LayoutDocument::kMaxDepth)
+    return;
+  if (IsFixed(*el)) {
+    out->push_back(el);
+    return;
+  }
+  for (size_t i = 0; i < el->get_children_count(); ++i)
+    CollectFixed(el->get_child(static_cast<int>(i)), depth + 1, out);
+}
+
+// Where the pages go on a sheet: `pages` cells of `columns`, from
+// (x, y), each page scaled by `scale` and centred in its cell.
+struct SheetLayout {
+  double width, height;
+  int pages = 1;
+  int columns = 1;
+  double x = 0, y = 0;
+  double cell_width, cell_height;
+  double scale = 1;
+};
+
+SheetLayout LayOutSheet(int pages_per_sheet, double paper_w, double paper_h) {
+  SheetLayout sheet;
+  sheet.width = sheet.cell_width = paper_w;
+  sheet.height = sheet.cell_height = paper_h;
+  int columns = 1, rows = 1;
+  switch (pages_per_sheet) {
+    case 2: columns = 2; break;
+    case 4: columns = rows = 2; break;
+    case 6: columns = 3; rows = 2; break;
+    case 9: columns = rows = 3; break;
+    case 16: columns = rows = 4; break;
+    default: return sheet;
+  }
+  // Pages side by side in a row of two or three: the sheet turns.
+  if (columns != rows) std::swap(sheet.width, sheet.height);
+  // Landscape pages go one above the other on the sheet turned upright.
+  if (paper_w > paper_h && columns != rows) std::swap(columns, rows);
+  sheet.pages = columns * rows;
+  sheet.columns = columns;
+  sheet.cell_width = sheet.width / columns;
+  sheet.cell_height = sheet.height / rows;
+  sheet.scale = std::min(sheet.cell_width / paper_w, sheet.cell_height / paper_h);
+  sheet.x = (sheet.cell_width - paper_w * sheet.scale) / 2;
+  sheet.y = (sheet.cell_height - paper_h * sheet.scale) / 2;
+  return sheet;
+}
+
 struct Heading {
   int level;
   int top;
@@ -275,7 +341,7 @@ struct Heading {
 void CollectHeadings(const litehtml::element::ptr& el, int origin_y,
                      int depth, std::vector<Heading>* out) {
   if (!el || el->get_display() == litehtml::display_none ||
-      depth > LayoutDocument::kMaxDepth)
+      depth > LayoutDocument::kMaxDepth || IsFixed(*el))
     return;
   const litehtml::position& pos = el->get_position();
   const char* tag = el->get_tagName();
@@ -465,13 +531,26 @@ std::vector<PrintedPage> Paginate(LayoutDocument& layout, int page_height) {
   // By top: a page looks only at the boxes that start on it.
   std::sort(breaks.whole.begin(), breaks.whole.end(),
             [](const Span& a, const Span& b) { return a.top < b.top; });
+  std::sort(breaks.text.begin(), breaks.text.end(),
+            [](const Span& a, const Span& b) { return a.top < b.top; });
   int top = 0;
+  // The last forced break taken (a page may start a little above it).
+  int taken = 0;
   while (top < height) {
     const int limit = top + page_height;
     int end = limit;
-    auto forced = std::upper_bound(breaks.forced.begin(), breaks.forced.end(), top);
+    auto forced = std::upper_bound(breaks.forced.begin(), breaks.forced.end(),
+                                   std::max(top, taken));
     if (forced != breaks.forced.end() && *forced <= limit) {
-      end = *forced;
+      end = taken = *forced;
+      // Words after the break whose glyphs stand out above it go to the
+      // next page whole, rather than cut at this page's edge.
+      int moved = end;
+      for (auto s = breaks.text.begin(); s != breaks.text.end() && s->top < end; ++s) {
+        if (s->top > top && s->bottom > end && s->top + s->bottom >= 2 * end)
+          moved = std::min(moved, s->top);
+      }
+      end = moved;
     } else if (limit < height) {
       // Up above whatever the natural end would cut, as long as something
       // is left on the page; a box taller than a page is cut anyway.
@@ -546,8 +625,13 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
                                   output.document_pages, &chosen);
   if (output.result == PrintResult::kSuccess) {
     std::string pdf;
+    const SheetLayout sheet = LayOutSheet(settings.pages_per_sheet, paper_w, paper_h);
     cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-        &AppendBytes, &pdf, paper_w * kPointsPerPixel, paper_h * kPointsPerPixel);
+        &AppendBytes, &pdf, sheet.width * kPointsPerPixel,
+        sheet.height * kPointsPerPixel);
+    if (settings.dpi_horizontal > 0 && settings.dpi_vertical > 0)
+      cairo_surface_set_fallback_resolution(surface, settings.dpi_horizontal,
+                                            settings.dpi_vertical);
     if (settings.title && !settings.title->empty())
       cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
                                      settings.title->c_str());
@@ -556,26 +640,69 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
     cairo_t* cr = cairo_create(surface);
     const std::string date = settings.date.empty() ? Today() : settings.date;
     const int total = static_cast<int>(chosen.size());
+    // By z-index, in document order among equals.
+    std::vector<litehtml::element::ptr> fixed;
+    CollectFixed(layout.root(), 0, &fixed);
+    std::stable_sort(fixed.begin(), fixed.end(),
+                     [](const litehtml::element::ptr& a,
+                        const litehtml::element::ptr& b) {
+                       return a->get_zindex() < b->get_zindex();
+                     });
     std::vector<Heading> headings;
-    if (settings.tagged) CollectHeadings(layout.root(), 0, 0, &headings);
+    std::unique_ptr<PdfStructure> structure;
+    std::vector<std::string> alts;
+    if (settings.tagged) {
+      CollectHeadings(layout.root(), 0, 0, &headings);
+      structure = std::make_unique<PdfStructure>(cr);
+    }
     size_t next_heading = 0;
     for (int n = 0; n < total; ++n) {
       const PrintedPage& page = pages[chosen[n]];
+      const int cell = n % sheet.pages;
+      // The page's place on its sheet, in CSS pixels of the sheet.
+      const double page_x = sheet.x + (cell % sheet.columns) * sheet.cell_width;
+      const double page_y = sheet.y + (cell / sheet.columns) * sheet.cell_height;
       cairo_save(cr);
       cairo_scale(cr, kPointsPerPixel, kPointsPerPixel);
+      cairo_translate(cr, page_x, page_y);
+      cairo_scale(cr, sheet.scale, sheet.scale);
       cairo_save(cr);
       cairo_translate(cr, ml, mt);
       cairo_scale(cr, scale, scale);
       const int band = page.bottom - page.top;
+      cairo_save(cr);
       cairo_rectangle(cr, 0, 0, layout_w, band);
       cairo_clip(cr);
       if (litehtml::document* doc = layout.document()) {
         StyleReadCache::Scope reads;
         litehtml::position clip(0, 0, layout_w, band);
+        // The fixed boxes are painted below, whole, on every page.
+        std::vector<bool> skipped(fixed.size());
+        for (size_t i = 0; i < fixed.size(); ++i) {
+          skipped[i] = fixed[i]->skip();
+          fixed[i]->skip(true);
+        }
         doc->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, -page.top, &clip);
+        for (size_t i = 0; i < fixed.size(); ++i) fixed[i]->skip(skipped[i]);
+      }
+      cairo_restore(cr);
+      if (!fixed.empty()) {
+        // Placed in the page's box, as on a screen of the page's size.
+        StyleReadCache::Scope reads;
+        litehtml::position client;
+        container->get_client_rect(client);
+        litehtml::position clip(0, 0, layout_w, layout_h);
+        cairo_rectangle(cr, 0, 0, layout_w, layout_h);
+        cairo_clip(cr);
+        for (const litehtml::element::ptr& el : fixed) {
+          if (el->is_visible())
+            PaintPositionedBox(el.get(), reinterpret_cast<litehtml::uint_ptr>(cr),
+                               client.x, client.y, &clip);
+        }
       }
       cairo_restore(cr);
       if (settings.display_header_footer) {
+        if (structure) structure->set_paused(true);
         PaintMarginBox(cr,
                        settings.header_template.empty() ? kDefaultHeader
                                                         : settings.header_template,
@@ -585,6 +712,7 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
                                                         : settings.footer_template,
                        true, 0, paper_h - mb, paper_w, mb, settings, date, n + 1,
                        total);
+        if (structure) structure->set_paused(false);
       }
       cairo_restore(cr);
       // The headings on this page, as the outline's entries.
@@ -593,21 +721,27 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
         const Heading& h = headings[next_heading++];
         if (h.top < page.top) continue;
         char link[96];
-        std::snprintf(link, sizeof link, "page=%d pos=[%g %g]", n + 1,
-                      ml * kPointsPerPixel,
-                      (mt + (h.top - page.top) * scale) * kPointsPerPixel);
+        std::snprintf(link, sizeof link, "page=%d pos=[%g %g]",
+                      n / sheet.pages + 1,
+                      (page_x + ml * sheet.scale) * kPointsPerPixel,
+                      (page_y + (mt + (h.top - page.top) * scale) * sheet.scale) *
+                          kPointsPerPixel);
         cairo_pdf_surface_add_outline(surface, CAIRO_PDF_OUTLINE_ROOT,
                                       h.text.c_str(), link,
                                       static_cast<cairo_pdf_outline_flags_t>(0));
       }
-      cairo_show_page(cr);
+      if (cell == sheet.pages - 1 || n == total - 1) cairo_show_page(cr);
+    }
+    if (structure) {
+      alts = structure->figure_alts();
+      structure.reset();
     }
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     if (ok) {
-      output.pdf = std::move(pdf);
+      output.pdf = alts.empty() ? std::move(pdf) : AddFigureAlts(pdf, alts);
       output.printed_pages = total;
     } else {
       output.result = PrintResult::kPrintingFailed;

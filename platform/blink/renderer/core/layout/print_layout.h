@@ -38,8 +38,18 @@ struct PrintSettings {
   std::string date;
   // "1-3, 5" (pages counted from 1); empty: every page.
   std::string page_ranges;
-  // Headings of the document as the PDF's outline.
+  // A tagged PDF: the structure of the document (headings, paragraphs,
+  // lists, tables, figures with their alternative texts), and its
+  // headings as the outline.
   bool tagged = false;
+  // Pages printed on one sheet, in rows, each scaled to its cell: 2 and
+  // 6 on the sheet turned (as 2 x 1 and 3 x 2), 4, 9 and 16 as squares.
+  // Other counts print one page a sheet.
+  int pages_per_sheet = 1;
+  // The resolution what cannot stay vector (some effects) is rasterized
+  // at; 0: the PDF surface's own.
+  int dpi_horizontal = 0;
+  int dpi_vertical = 0;
 };
 
 enum class PrintResult {

@@ -1,8 +1,12 @@
 #include "blink/renderer/core/layout/print_layout.h"
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <cairo.h>
+#include <poppler.h>
 
 #include "blink/renderer/core/layout/layout_document.h"
 #include "gtest/gtest.h"
@@ -259,6 +263,359 @@ TEST(PrintLayoutTest, PaperWithoutContentAreaFails) {
   PrintSettings settings;
   settings.margin_left = settings.margin_right = 500;
   EXPECT_EQ(PrintResult::kPrintingFailed, PrintToPdf(doc, {}, settings).result);
+}
+
+// A PDF read back with poppler.
+class Pdf {
+ public:
+  explicit Pdf(const std::string& bytes) {
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    doc_ = poppler_document_new_from_bytes(data, nullptr, nullptr);
+    g_bytes_unref(data);
+  }
+  ~Pdf() {
+    if (doc_) g_object_unref(doc_);
+  }
+  bool ok() const { return doc_ != nullptr; }
+  int pages() const { return doc_ ? poppler_document_get_n_pages(doc_) : 0; }
+  std::string Text(int page) const {
+    PopplerPage* p = poppler_document_get_page(doc_, page);
+    char* text = poppler_page_get_text(p);
+    std::string out = text ? text : "";
+    g_free(text);
+    g_object_unref(p);
+    return out;
+  }
+  // Where `text` is on a page, in points from the top left (the first
+  // place only); false when it is not there.
+  bool Find(int page, const char* text, double* x, double* y) const {
+    PopplerPage* p = poppler_document_get_page(doc_, page);
+    double w, h;
+    poppler_page_get_size(p, &w, &h);
+    GList* found = poppler_page_find_text(p, text);
+    bool any = found != nullptr;
+    if (any) {
+      auto* r = static_cast<PopplerRectangle*>(found->data);
+      *x = std::min(r->x1, r->x2);
+      // Found text is placed from the bottom of the page.
+      *y = h - std::max(r->y1, r->y2);
+    }
+    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(poppler_rectangle_free));
+    g_object_unref(p);
+    return any;
+  }
+  // How many pixels of a page (rendered at 1 px per point) in the rectangle
+  // are darker than mid grey.
+  int DarkPixels(int page, int x, int y, int w, int h) const {
+    PopplerPage* p = poppler_document_get_page(doc_, page);
+    double pw, ph;
+    poppler_page_get_size(p, &pw, &ph);
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_RGB24, static_cast<int>(pw), static_cast<int>(ph));
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    poppler_page_render_for_printing(p, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int dark = 0;
+    for (int j = std::max(0, y); j < y + h && j < static_cast<int>(ph); ++j) {
+      for (int i = std::max(0, x); i < x + w && i < static_cast<int>(pw); ++i) {
+        const uint32_t px = *reinterpret_cast<const uint32_t*>(data + j * stride + i * 4);
+        if (((px >> 8) & 0xff) < 128) ++dark;
+      }
+    }
+    cairo_surface_destroy(surface);
+    g_object_unref(p);
+    return dark;
+  }
+
+ private:
+  PopplerDocument* doc_ = nullptr;
+};
+
+int Count(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    ++n;
+  return n;
+}
+
+// Prints `body` on 400 x 500 px paper with 50 px margins (pages of 300 px
+// in points: 300 x 375 with 37.5 margins).
+PrintOutput PrintBody(const std::string& body, PrintSettings settings = {}) {
+  LayoutDocument doc;
+  doc.SetViewportSize(800, 600);
+  doc.LoadHtml("<!DOCTYPE html><html><head><style>body{margin:0;"
+               "font:16px/20px sans-serif}</style></head><body>" + body +
+               "</body></html>");
+  doc.Layout();
+  settings.paper_width = 400;
+  settings.paper_height = 500;
+  settings.margin_top = settings.margin_right = settings.margin_bottom =
+      settings.margin_left = 50;
+  return PrintToPdf(doc, {}, settings);
+}
+
+TEST(PrintLayoutTest, FixedBoxesAreOnEveryPageWhole) {
+  // Three pages, the last short, the second ended early by a break.
+  PrintOutput out = PrintBody(
+      "<div style='position:fixed;top:0;left:0'>HEADBOX</div>"
+      "<div style='position:fixed;bottom:0;right:0'>FOOTBOX</div>"
+      "<div style='height:380px;padding-top:30px'>one</div>"
+      "<div style='height:40px'>two</div>"
+      "<div style='break-before:page;padding-top:30px'>three</div>");
+  ASSERT_EQ(PrintResult::kSuccess, out.result);
+  Pdf pdf(out.pdf);
+  ASSERT_EQ(3, pdf.pages());
+  for (int page = 0; page < 3; ++page) {
+    const std::string text = pdf.Text(page);
+    EXPECT_EQ(1, Count(text, "HEADBOX")) << page << ": " << text;
+    EXPECT_EQ(1, Count(text, "FOOTBOX")) << page << ": " << text;
+    double x, y;
+    // At the top of the page's box, and at its bottom however much of
+    // the page the flow fills.
+    ASSERT_TRUE(pdf.Find(page, "HEADBOX", &x, &y));
+    EXPECT_NEAR(37.5, y, 2) << page;
+    ASSERT_TRUE(pdf.Find(page, "FOOTBOX", &x, &y));
+    EXPECT_NEAR(375 - 37.5 - 15, y, 4) << page;
+    EXPECT_GT(pdf.DarkPixels(page, 200, 320, 100, 18), 10) << page;
+  }
+}
+
+TEST(PrintLayoutTest, GlyphsAboveAForcedBreakGoWithTheirLine) {
+  // Text taller than its line stands out above the box that breaks.
+  const std::string body =
+      "<div style='height:100px'>before</div>"
+      "<p id=p style='margin:0;break-before:page;font-size:40px;line-height:8px'>"
+      "TALLWORD</p>";
+  Paged paged(body, 300);
+  ASSERT_EQ(2u, paged.pages.size());
+  EXPECT_LT(paged.pages[1].top, paged.Top("p"));
+  EXPECT_GT(paged.pages[1].top, 50);
+  PrintOutput out = PrintBody(body);
+  Pdf pdf(out.pdf);
+  ASSERT_EQ(2, pdf.pages());
+  EXPECT_EQ(std::string::npos, pdf.Text(0).find("TALLWORD"));
+  EXPECT_NE(std::string::npos, pdf.Text(1).find("TALLWORD"));
+  // Nothing of it on the first page; all of its glyphs on the second.
+  EXPECT_EQ(0, pdf.DarkPixels(0, 0, 60, 300, 280));
+  EXPECT_GT(pdf.DarkPixels(1, 37, 37, 250, 12), 20);
+}
+
+TEST(PrintLayoutTest, PagesPerSheet) {
+  struct Case {
+    int pages_per_sheet;
+    bool landscape;
+    int sheets;
+    // The sheet in points, and where the second page's text is on the
+    // first sheet relative to the first page's: beside it, below it or
+    // on the next sheet.
+    double width, height;
+    enum { kBeside, kBelow, kNextSheet } second;
+  };
+  // Paper of 300 x 375 pt.
+  const Case kCases[] = {
+      {1, false, 5, 300, 375, Case::kNextSheet},
+      {2, false, 3, 375, 300, Case::kBeside},
+      {2, true, 3, 300, 375, Case::kBelow},
+      {4, false, 2, 300, 375, Case::kBeside},
+      {6, false, 1, 375, 300, Case::kBeside},
+      {6, true, 1, 300, 375, Case::kBeside},
+      {16, false, 1, 300, 375, Case::kBeside},
+      // Not a count of a sheet's grid: one a sheet.
+      {3, false, 5, 300, 375, Case::kNextSheet},
+  };
+  std::string body;
+  for (int i = 1; i <= 5; ++i)
+    body += "<div style='break-after:page'>PAGE" + std::string(1, 'A' + i - 1) + "</div>";
+  for (const Case& c : kCases) {
+    PrintSettings settings;
+    settings.pages_per_sheet = c.pages_per_sheet;
+    settings.landscape = c.landscape;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    EXPECT_EQ(5, out.printed_pages);
+    Pdf pdf(out.pdf);
+    ASSERT_EQ(c.sheets, pdf.pages()) << c.pages_per_sheet << c.landscape;
+    std::vector<std::string> boxes = MediaBoxes(out.pdf);
+    ASSERT_FALSE(boxes.empty());
+    char box[64];
+    std::snprintf(box, sizeof box, "0 0 %g %g", c.width, c.height);
+    EXPECT_EQ(box, boxes[0]) << c.pages_per_sheet << c.landscape;
+    double ax, ay, bx, by;
+    ASSERT_TRUE(pdf.Find(0, "PAGEA", &ax, &ay));
+    if (c.second == Case::kNextSheet) {
+      EXPECT_FALSE(pdf.Find(0, "PAGEB", &bx, &by));
+      EXPECT_TRUE(pdf.Find(1, "PAGEB", &bx, &by));
+      continue;
+    }
+    ASSERT_TRUE(pdf.Find(0, "PAGEB", &bx, &by)) << c.pages_per_sheet;
+    if (c.second == Case::kBeside) {
+      EXPECT_GT(bx, ax + 20) << c.pages_per_sheet << c.landscape;
+      EXPECT_NEAR(ay, by, 1) << c.pages_per_sheet << c.landscape;
+    } else {
+      EXPECT_GT(by, ay + 20) << c.pages_per_sheet << c.landscape;
+      EXPECT_NEAR(ax, bx, 1) << c.pages_per_sheet << c.landscape;
+    }
+    // Every page is somewhere, each once.
+    std::string all;
+    for (int i = 0; i < pdf.pages(); ++i) all += pdf.Text(i);
+    for (const char* name : {"PAGEA", "PAGEB", "PAGEC", "PAGED", "PAGEE"})
+      EXPECT_EQ(1, Count(all, name)) << c.pages_per_sheet << name;
+  }
+}
+
+// The pixel widths of the PDF's images.
+std::vector<int> ImageWidths(const std::string& pdf) {
+  std::vector<int> widths;
+  std::regex image("/Subtype /Image[^>]*?/Width ([0-9]+)");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), image);
+       it != std::sregex_iterator(); ++it)
+    widths.push_back(std::stoi((*it)[1]));
+  return widths;
+}
+
+TEST(PrintLayoutTest, RasterizedShadowsFollowTheResolution) {
+  // A blurred shadow is a mask of pixels: as many as the resolution asks.
+  const std::string body =
+      "<div style='margin:20px;width:100px;height:50px;"
+      "box-shadow:4px 4px 6px black'></div>";
+  struct Case {
+    int dpi;
+    double per_css_pixel;
+  };
+  // The paper's own (300) unless one is given; at most four times the
+  // screen's.
+  const Case kCases[] = {{0, 300 / 96.0}, {96, 1}, {192, 2}, {1200, 4}};
+  for (const Case& c : kCases) {
+    PrintSettings settings;
+    settings.print_backgrounds = true;
+    settings.dpi_horizontal = settings.dpi_vertical = c.dpi;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    std::vector<int> widths = ImageWidths(out.pdf);
+    ASSERT_FALSE(widths.empty()) << c.dpi;
+    const int largest = *std::max_element(widths.begin(), widths.end());
+    // The box and the blur's reach on both sides.
+    EXPECT_NEAR(c.per_css_pixel * 120, largest, 4 * c.per_css_pixel + 2) << c.dpi;
+  }
+  // The shadow is there, below and right of the box.
+  Pdf pdf(PrintBody(body).pdf);
+  EXPECT_GT(pdf.DarkPixels(0, 37 + 15 + 76, 37 + 15 + 10, 3, 20), 10);
+}
+
+// The structure of a tagged PDF as "Kind(children)" with "[alt]" for the
+// alternative texts; empty when it has none.
+std::string StructureOf(PopplerStructureElementIter* iter) {
+  std::string out;
+  static const struct {
+    PopplerStructureElementKind kind;
+    const char* name;
+  } kNames[] = {
+      {POPPLER_STRUCTURE_ELEMENT_DOCUMENT, "Document"},
+      {POPPLER_STRUCTURE_ELEMENT_PARAGRAPH, "P"},
+      {POPPLER_STRUCTURE_ELEMENT_HEADING_1, "H1"},
+      {POPPLER_STRUCTURE_ELEMENT_HEADING_2, "H2"},
+      {POPPLER_STRUCTURE_ELEMENT_LIST, "L"},
+      {POPPLER_STRUCTURE_ELEMENT_LIST_ITEM, "LI"},
+      {POPPLER_STRUCTURE_ELEMENT_LIST_BODY, "LBody"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE, "Table"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE_ROW, "TR"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE_HEADING, "TH"},
+      {POPPLER_STRUCTURE_ELEMENT_TABLE_DATA, "TD"},
+      {POPPLER_STRUCTURE_ELEMENT_FIGURE, "Figure"},
+      {POPPLER_STRUCTURE_ELEMENT_BLOCKQUOTE, "BlockQuote"},
+  };
+  if (!iter) return out;
+  do {
+    PopplerStructureElement* el = poppler_structure_element_iter_get_element(iter);
+    const PopplerStructureElementKind kind = poppler_structure_element_get_kind(el);
+    if (kind == POPPLER_STRUCTURE_ELEMENT_CONTENT) {
+      g_object_unref(el);
+      continue;
+    }
+    if (!out.empty()) out += ' ';
+    const char* name = "?";
+    for (const auto& n : kNames) {
+      if (n.kind == kind) name = n.name;
+    }
+    out += name;
+    if (gchar* alt = poppler_structure_element_get_alt_text(el)) {
+      out += std::string("[") + alt + "]";
+      g_free(alt);
+    }
+    PopplerStructureElementIter* child = poppler_structure_element_iter_get_child(iter);
+    const std::string inner = StructureOf(child);
+    if (child) poppler_structure_element_iter_free(child);
+    if (!inner.empty()) out += "(" + inner + ")";
+    g_object_unref(el);
+  } while (poppler_structure_element_iter_next(iter));
+  return out;
+}
+
+std::string StructureOf(const std::string& pdf) {
+  GBytes* data = g_bytes_new(pdf.data(), pdf.size());
+  PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, nullptr);
+  g_bytes_unref(data);
+  if (!doc) return "not a PDF";
+  PopplerStructureElementIter* iter = poppler_structure_element_iter_new(doc);
+  std::string out = StructureOf(iter);
+  if (iter) poppler_structure_element_iter_free(iter);
+  g_object_unref(doc);
+  return out;
+}
+
+TEST(PrintLayoutTest, TaggedPdfHasTheDocumentsStructure) {
+  const char kPixel[] =
+      "src='data:image/gif;base64,R0lGODlhAQABAIAAAP8AAAAAACH5BAAAAAAALAAAAAAB"
+      "AAEAAAICRAEAOw==' width=20 height=20";
+  struct Case {
+    std::string body;
+    const char* structure;
+  };
+  const Case kCases[] = {
+      {"<h1>Title</h1><p>Text</p><div>loose</div>", "Document(H1 P)"},
+      {"<ul><li>one</li><li>two</li></ul><ol><li>three</li></ol>",
+       "Document(L(LI(LBody) LI(LBody)) L(LI(LBody)))"},
+      // Rows from the cells the table paints, header cells apart.
+      {"<table><thead><tr><th>A</th><th>B</th></tr></thead>"
+       "<tr><td>1</td><td>2</td></tr><tr><td>3</td><td>4</td></tr></table>",
+       "Document(Table(TR(TH TH) TR(TD TD) TR(TD TD)))"},
+      // Images with their alternative text; an empty one is decoration.
+      {std::string("<p>see <img alt='Caf\xC3\xA9 \xF0\x9F\x8D\xB0' ") + kPixel +
+           "></p><img alt='' " + kPixel + "><img " + kPixel + ">",
+       "Document(P(Figure[Caf\xC3\xA9 \xF0\x9F\x8D\xB0]) Figure)"},
+      {"<blockquote><p>quoted</p></blockquote>", "Document(BlockQuote(P))"},
+      // Each box once, on the page it is on; fixed boxes on every page.
+      {"<h1>One</h1><div style='height:400px'></div><h2>Two</h2><p>end</p>",
+       "Document(H1 H2 P)"},
+      {"<p style='position:fixed;top:0'>fixed</p><div style='height:400px'></div>"
+       "<h2>Two</h2>",
+       "Document(P H2 P)"},
+  };
+  for (const Case& c : kCases) {
+    PrintSettings settings;
+    settings.tagged = true;
+    PrintOutput out = PrintBody(c.body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result) << c.body;
+    EXPECT_EQ(c.structure, StructureOf(out.pdf)) << c.body;
+    // The same document untagged has none.
+    EXPECT_EQ("", StructureOf(PrintBody(c.body).pdf)) << c.body;
+  }
+}
+
+TEST(PrintLayoutTest, HeadersAndFootersAreNoPartOfTheStructure) {
+  PrintSettings settings;
+  settings.tagged = true;
+  settings.display_header_footer = true;
+  settings.header_template = "<p style='margin:0;font-size:10px'>head</p>";
+  settings.footer_template = "<h1 style='margin:0;font-size:10px'>foot</h1>";
+  PrintOutput out = PrintBody("<p>body</p>", settings);
+  EXPECT_EQ("Document(P)", StructureOf(out.pdf));
+  EXPECT_NE(std::string::npos, Pdf(out.pdf).Text(0).find("foot"));
 }
 
 }  // namespace
