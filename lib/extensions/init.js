@@ -328,8 +328,8 @@ if (available.has('storage.local.get')) {
   for (const area of ['local', 'session']) namespaceOf(['storage', area]).onChanged = makeEvent();
 }
 
-// i18n, from the messages the browser handed over.
-const i18n = namespaceOf(['i18n']);
+// i18n, from the messages the browser handed over (not in workers).
+const i18n = info.serviceWorker ? {} : namespaceOf(['i18n']);
 i18n.getMessage = function (name, substitutions) {
   const message = info.messages[String(name).toLowerCase()];
   if (message === undefined) return '';

@@ -167,11 +167,12 @@ void DispatchExtensionEvent(content::BrowserContext* context,
 }
 
 std::string ExtensionInfoJson(const extensions::Extension& extension,
-                              bool content_script) {
+                              bool content_script, bool service_worker) {
   base::Value::Dict info;
   info.Set("id", extension.id());
   info.Set("manifest", extension.manifest().Clone());
   info.Set("contentScript", content_script);
+  info.Set("serviceWorker", service_worker);
   base::Value::List functions;
   for (const std::string& name :
        AvailableExtensionFunctions(extension, content_script)) {
@@ -179,7 +180,8 @@ std::string ExtensionInfoJson(const extensions::Extension& extension,
   }
   info.Set("functions", std::move(functions));
   base::Value::Dict messages;
-  if (!extension.default_locale().empty()) {
+  // Workers have no i18n.
+  if (!extension.default_locale().empty() && !service_worker) {
     ScopedAllowBlockingForKestrune allow_blocking;
     extensions::MessageMap map;
     std::string error;
@@ -406,6 +408,13 @@ void ExtensionFrameHostImpl::GetFrameSetup(GetFrameSetupCallback callback) {
     if (extension && IsPrivilegedExtensionFrame(frame, extension->id())) {
       setup->extension_id = extension->id();
       setup->extension_info_json = ExtensionInfoJson(*extension, false);
+      content::WebContents* contents =
+          content::WebContents::FromRenderFrameHost(frame);
+      if (!frame->GetParent() && !extension->background_service_worker().empty() &&
+          contents && contents == system->GetBackgroundContents(extension->id())) {
+        setup->service_worker_host = true;
+        setup->worker_info_json = ExtensionInfoJson(*extension, false, true);
+      }
     }
     std::move(callback).Run(std::move(setup));
     return;

@@ -110,8 +110,9 @@ void DispatchExtensionEvent(content::BrowserContext* context,
                             base::Value::List args);
 
 // The JSON the bindings of `extension` start from.
+// (`service_worker`: for the extension's background service worker.)
 std::string ExtensionInfoJson(const extensions::Extension& extension,
-                              bool content_script);
+                              bool content_script, bool service_worker = false);
 
 }  // namespace kestrune
 

@@ -17,6 +17,8 @@
 #include "content/public/browser/web_contents.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "content/public/browser/render_frame_host.h"
+#include "content/public/browser/service_worker_context.h"
+#include "content/public/browser/storage_partition.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "shell/common/extensions/extensions.mojom.h"
@@ -356,7 +358,11 @@ KestruneExtensionSystem::GetExtensions() const {
 
 void KestruneExtensionSystem::StartBackground(
     const extensions::Extension* extension) {
-  if (!extension->has_background_page()) return;
+  const bool worker = !extension->background_service_worker().empty();
+  if (!extension->has_background_page() && !worker) return;
+  // The worker is installed afresh with each load (its script may have
+  // changed), and runs in a hidden page of its own.
+  if (worker) DropWorkerRegistration(extension->url());
   content::WebContents::CreateParams params;
   params.browser_context = context_;
   params.initially_hidden = true;
@@ -391,6 +397,18 @@ void KestruneExtensionSystem::StopBackground(const std::string& id) {
   background_observers_.erase(id);
   std::unique_ptr<content::WebContents> contents = std::move(found->second);
   background_.erase(found);
+  contents.reset();
+  DropWorkerRegistration(GURL(std::string(extensions::kExtensionScheme) +
+                              "://" + id + "/"));
+}
+
+void KestruneExtensionSystem::DropWorkerRegistration(const GURL& base_url) {
+  content::ServiceWorkerContext* workers =
+      context_->GetDefaultStoragePartition()->GetServiceWorkerContext();
+  const content::ServiceWorkerContext::Registration* registration =
+      workers->FindRegistrationForURL(base_url);
+  if (registration && registration->scope == base_url)
+    workers->Unregister(registration->id);
 }
 
 content::WebContents* KestruneExtensionSystem::GetBackgroundContents(

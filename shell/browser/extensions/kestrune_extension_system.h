@@ -108,6 +108,8 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
   void AddExtension(scoped_refptr<extensions::Extension> extension);
   void StartBackground(const extensions::Extension* extension);
   void StopBackground(const std::string& id);
+  // Forgets the service worker registered for the extension at `base_url`.
+  void DropWorkerRegistration(const GURL& base_url);
   void LoadPrefs();
   void RestoreDynamicScripts(const extensions::Extension* extension);
   void SavePrefs();
