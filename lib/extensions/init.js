@@ -161,6 +161,17 @@ runtime.onStartup = makeEvent();
 
 if (available.has('extension.getURL')) namespaceOf(['extension']).getURL = getURL;
 
+// Events the browser dispatches to the extension's pages and worker.
+if (!info.contentScript) {
+  if ([...available].some((name) => name.startsWith('tabs.'))) {
+    const tabs = namespaceOf(['tabs']);
+    for (const event of ['onCreated', 'onUpdated', 'onRemoved', 'onActivated', 'onZoomChange']) {
+      tabs[event] = makeEvent();
+    }
+  }
+  if (available.has('action.setTitle')) namespaceOf(['action']).onClicked = makeEvent();
+}
+
 function sendMessageTo(tabId, frameId, message, callback) {
   const json = JSON.stringify(message === undefined ? null : message);
   let resolvePromise;

@@ -122,6 +122,13 @@ KestruneExtensionSystem* KestruneExtensionSystem::Get(
 }
 
 // static
+KestruneExtensionSystem* KestruneExtensionSystem::GetIfExists(
+    content::BrowserContext* context) {
+  if (!context || context->IsOffTheRecord()) return nullptr;
+  return static_cast<KestruneExtensionSystem*>(context->GetUserData(&kSystemKey));
+}
+
+// static
 std::vector<KestruneExtensionSystem*> KestruneExtensionSystem::GetAll() {
   return Systems();
 }

@@ -44,6 +44,8 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
 
   // The system of `context`, made on first use; null for an in-memory one.
   static KestruneExtensionSystem* Get(content::BrowserContext* context);
+  // The system of `context` when one was made already.
+  static KestruneExtensionSystem* GetIfExists(content::BrowserContext* context);
   // Every live system.
   static std::vector<KestruneExtensionSystem*> GetAll();
   // The extension that `url` (chrome-extension://<id>/...) belongs to in

@@ -70,9 +70,9 @@ runWhenReady(async () => {
     assert.deepStrictEqual(await ask({ connect: true, message: 'hi' }),
       { reply: { echo: 'hi', name: 'chan', kind: 'worker' } });
     // Its onInstalled listener ran in the worker and stored what it saw,
-    // and storage events reach it.
+    // and storage and tab events reach it.
     assert.deepStrictEqual(await ask({ storage: true }), {
-      reply: { installed: { reason: 'install' }, kind: 'worker', pong: 42 },
+      reply: { installed: { reason: 'install' }, kind: 'worker', pong: 42, completed: tab.id },
     });
   } finally {
     win.destroy();

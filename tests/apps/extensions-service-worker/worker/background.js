@@ -14,6 +14,11 @@ chrome.storage.onChanged.addListener((changes, area) => {
   if (area === 'local' && changes.ping) chrome.storage.local.set({ pong: changes.ping.newValue * 2 });
 });
 
+// Tab events reach the worker too.
+chrome.tabs.onUpdated.addListener((tabId, change) => {
+  if (change.status === 'complete') chrome.storage.local.set({ completed: tabId });
+});
+
 chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
   if (message.kind === 'hello') {
     sendResponse({ kind, helper: self.helperLoaded, tab: sender.tab.id, url: sender.url,

@@ -7,7 +7,7 @@ document.addEventListener('ask', () => {
     // The worker doubles "ping" into "pong" when it hears of the change.
     chrome.storage.onChanged.addListener((changes) => {
       if (changes.pong) {
-        chrome.storage.local.get(['installed', 'kind', 'pong']).then((items) => {
+        chrome.storage.local.get(['installed', 'kind', 'pong', 'completed']).then((items) => {
           root.dataset[key] = JSON.stringify({ reply: items });
         });
       }
