@@ -683,7 +683,15 @@ void ExtensionFrameObserver::ExecuteCode(
               delete pending;
               return;
             }
-            std::move(callback).Run(results, threw ? "Error: the script threw." : "");
+            // The script's own exception is the answer's error.
+            std::string error;
+            if (threw && values.empty()) {
+              error = "The frame was removed.";
+            } else if (threw) {
+              error = self->render_frame()->GetWebFrame()->LastScriptException();
+              if (error.empty()) error = "Uncaught exception";
+            }
+            std::move(callback).Run(results, error);
           },
           self, world, wait_for_promise, std::move(callback)));
 }
