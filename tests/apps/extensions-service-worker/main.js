@@ -3,12 +3,13 @@
 // A manifest v3 extension's background is a service worker: it is
 // registered and started when the extension loads, gets runtime messages
 // and ports from content scripts, calls the storage, tabs and scripting
-// functions, hears its events, and stops when the extension goes.
+// functions, hears its events, starts again for a message after its
+// renderer went, and stops when the extension goes.
 const assert = require('node:assert');
 const http = require('node:http');
 const path = require('node:path');
-const { BrowserWindow, session } = require('kestrune');
-const { runWhenReady, waitFor, withTimeout } = require('../support/gui');
+const { BrowserWindow, session, webContents } = require('kestrune');
+const { nextEvent, runWhenReady, waitFor, withTimeout } = require('../support/gui');
 
 function startServer() {
   const server = http.createServer((request, response) => {
@@ -74,6 +75,19 @@ runWhenReady(async () => {
     assert.deepStrictEqual(await ask({ storage: true }), {
       reply: { installed: { reason: 'install' }, kind: 'worker', pong: 42, completed: tab.id },
     });
+
+    // A worker whose renderer went is started again by the next message.
+    const host = webContents.getAllWebContents().find(
+      (contents) => contents.getURL().startsWith(extension.url));
+    const gone = nextEvent(host, 'render-process-gone');
+    host.forcefullyCrashRenderer();
+    await withTimeout(gone, 'the worker\'s renderer ending');
+    await waitFor(() => workersOf(ses, extension).length === 0, 'the stopped worker');
+    assert.deepStrictEqual(await ask({ message: { kind: 'hello' } }), {
+      reply: { kind: 'worker', helper: true, tab: tab.id, url: `${base}/page.html`,
+        api: 'undefined' },
+    });
+    assert.strictEqual(workersOf(ses, extension).length, 1);
   } finally {
     win.destroy();
   }
