@@ -139,7 +139,9 @@ class TabObserver : public content::WebContentsObserver,
 
 void ObserveTabForExtensions(api::WebContents* tab) {
   content::WebContents* contents = tab->web_contents();
-  if (!contents || contents->GetBrowserContext()->IsOffTheRecord()) return;
+  if (!contents || !contents->GetBrowserContext() ||
+      contents->GetBrowserContext()->IsOffTheRecord())
+    return;
   contents->SetUserData(&kObserverKey,
                         std::make_unique<TabObserver>(contents, tab->ID()));
 }
