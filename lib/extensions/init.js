@@ -161,6 +161,17 @@ runtime.onStartup = makeEvent();
 
 if (available.has('extension.getURL')) namespaceOf(['extension']).getURL = getURL;
 
+// Events the browser dispatches to the extension's pages and worker.
+if (!info.contentScript) {
+  if ([...available].some((name) => name.startsWith('tabs.'))) {
+    const tabs = namespaceOf(['tabs']);
+    for (const event of ['onCreated', 'onUpdated', 'onRemoved', 'onActivated', 'onZoomChange']) {
+      tabs[event] = makeEvent();
+    }
+  }
+  if (available.has('action.setTitle')) namespaceOf(['action']).onClicked = makeEvent();
+}
+
 function sendMessageTo(tabId, frameId, message, callback) {
   const json = JSON.stringify(message === undefined ? null : message);
   let resolvePromise;
@@ -328,8 +339,8 @@ if (available.has('storage.local.get')) {
   for (const area of ['local', 'session']) namespaceOf(['storage', area]).onChanged = makeEvent();
 }
 
-// i18n, from the messages the browser handed over.
-const i18n = namespaceOf(['i18n']);
+// i18n, from the messages the browser handed over (not in workers).
+const i18n = info.serviceWorker ? {} : namespaceOf(['i18n']);
 i18n.getMessage = function (name, substitutions) {
   const message = info.messages[String(name).toLowerCase()];
   if (message === undefined) return '';

@@ -527,9 +527,24 @@ void KestruneBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(
         ->GetSchemeHandlerRegistry()
         ->RegisterURLLoaderFactories(factories, true);
     // Every session has the PDF viewer; in-memory ones no other extension.
-    (*factories)[extensions::kExtensionScheme] =
-        CreateExtensionURLLoaderFactory(web_contents->GetBrowserContext());
+    // A frame inside a web page gets only what extensions make web
+    // accessible to that page.
+    GURL parent_url;
+    web_contents->ForEachRenderFrameHost([&](content::RenderFrameHost* frame) {
+      if (frame->GetFrameTreeNodeId() == frame_tree_node_id && frame->GetParent())
+        parent_url = frame->GetParent()->GetLastCommittedURL();
+    });
+    (*factories)[extensions::kExtensionScheme] = CreateExtensionURLLoaderFactory(
+        web_contents->GetBrowserContext(), parent_url, true);
   }
+}
+
+void KestruneBrowserClient::RegisterNonNetworkServiceWorkerUpdateURLLoaderFactories(
+    content::BrowserContext* context,
+    NonNetworkURLLoaderFactoryMap* factories) {
+  // Extensions' background service workers come from their directories.
+  (*factories)[extensions::kExtensionScheme] =
+      CreateExtensionURLLoaderFactory(context);
 }
 
 void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
@@ -547,11 +562,15 @@ void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
     static_cast<KestruneBrowserContext*>(host->GetBrowserContext())
         ->GetSchemeHandlerRegistry()
         ->RegisterURLLoaderFactories(factories, false);
-    // Only extension pages read extension files; other pages cannot probe
-    // what is installed.
+    // Extension pages read their files; other pages only what extensions
+    // make web accessible to them, so that they cannot probe what is
+    // installed.
     if (document_origin.scheme() == extensions::kExtensionScheme) {
       (*factories)[extensions::kExtensionScheme] =
           CreateExtensionURLLoaderFactory(host->GetBrowserContext());
+    } else if (!document_origin.opaque()) {
+      (*factories)[extensions::kExtensionScheme] = CreateExtensionURLLoaderFactory(
+          host->GetBrowserContext(), document_origin.GetURL(), false);
     }
   }
 }

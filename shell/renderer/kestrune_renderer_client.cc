@@ -71,6 +71,7 @@ bool NodeIntegrationInWorker() {
 
 void NodeRendererClient::WorkerScriptReadyForEvaluationOnWorkerThread(
     v8::Local<v8::Context> context) {
+  BaseRendererClient::WorkerScriptReadyForEvaluationOnWorkerThread(context);
   if (!NodeIntegrationInWorker() || WorkerNodeObserver::GetCurrent())
     return;
   WorkerNodeObserver::Create()->WorkerScriptReadyForEvaluation(context);
@@ -78,6 +79,7 @@ void NodeRendererClient::WorkerScriptReadyForEvaluationOnWorkerThread(
 
 void NodeRendererClient::WillDestroyWorkerContextOnWorkerThread(
     v8::Local<v8::Context> context) {
+  BaseRendererClient::WillDestroyWorkerContextOnWorkerThread(context);
   if (!NodeIntegrationInWorker())
     return;
   if (WorkerNodeObserver* observer = WorkerNodeObserver::GetCurrent())

@@ -26,6 +26,7 @@
 #include "shell/renderer/printing/print_render_frame_helper.h"
 #include "shell/renderer/renderer_ipc_service.h"
 #include "shell/renderer/extensions/extension_frame_observer.h"
+#include "shell/renderer/extensions/extension_worker_bindings.h"
 #include "shell/common/world_ids.h"
 #include "url/gurl.h"
 #include "url/url_util.h"
@@ -177,6 +178,16 @@ void BaseRendererClient::RunScriptsAtDocumentIdle(
     content::RenderFrame* render_frame) {
   if (ExtensionFrameObserver* observer = ExtensionFrameObserver::Get(render_frame))
     observer->RunScriptsAtDocumentIdle();
+}
+
+void BaseRendererClient::WorkerScriptReadyForEvaluationOnWorkerThread(
+    v8::Local<v8::Context> context) {
+  ExtensionWorkerBindings::WorkerScriptReady(context);
+}
+
+void BaseRendererClient::WillDestroyWorkerContextOnWorkerThread(
+    v8::Local<v8::Context> context) {
+  ExtensionWorkerBindings::WorkerContextWillGo(context);
 }
 
 void BaseRendererClient::DidClearWindowObject(

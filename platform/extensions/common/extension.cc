@@ -5,6 +5,7 @@
 #include "base/base64.h"
 #include "base/files/file_util.h"
 #include "base/json/json_reader.h"
+#include "base/strings/pattern.h"
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
@@ -225,6 +226,8 @@ bool Extension::Init(std::string* error) {
              "background.service_worker"});
       } else {
         background_service_worker_ = *worker;
+        const std::string* type = background->FindString("type");
+        background_service_worker_module_ = type && *type == "module";
       }
     }
     if (manifest_version_ >= 3 &&
@@ -240,7 +243,90 @@ bool Extension::Init(std::string* error) {
   ReadStringList(manifest_, "mime_types", &mime_types_);
 
   LoadPermissions();
+  if (!LoadWebAccessibleResources(error)) return false;
   return LoadContentScripts(error);
+}
+
+bool Extension::LoadWebAccessibleResources(std::string* error) {
+  const base::Value* value = manifest_.Find("web_accessible_resources");
+  if (!value) return true;
+  if (!value->is_list()) {
+    *error = InvalidValue("web_accessible_resources", "");
+    return false;
+  }
+  const base::Value::List& list = value->GetList();
+  if (manifest_version_ < 3) {
+    WebAccessibleResources entry;
+    entry.any_page = true;
+    for (const base::Value& item : list) {
+      if (!item.is_string()) {
+        *error = InvalidValue("web_accessible_resources", "");
+        return false;
+      }
+      entry.resources.push_back(item.GetString());
+    }
+    web_accessible_resources_.push_back(std::move(entry));
+    return true;
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string where =
+        "web_accessible_resources[" + std::to_string(i) + "]";
+    const base::Value::Dict* dict = list[i].GetIfDict();
+    WebAccessibleResources entry;
+    if (!dict || !dict->FindList("resources") ||
+        !ReadStringList(*dict, "resources", &entry.resources)) {
+      *error = InvalidValue(where, "");
+      return false;
+    }
+    std::vector<std::string> matches;
+    std::vector<std::string> ids;
+    if (!ReadStringList(*dict, "matches", &matches) ||
+        !ReadStringList(*dict, "extension_ids", &ids)) {
+      *error = InvalidValue(where, "");
+      return false;
+    }
+    if (matches.empty() && ids.empty()) {
+      *error = InvalidValue(where, "");
+      return false;
+    }
+    for (const std::string& text : matches) {
+      URLPattern pattern(URLPattern::kAll);
+      const std::string why = pattern.Parse(text);
+      // Only the origin takes part: the path must be "/*".
+      if (!why.empty() ||
+          (!pattern.match_all_urls() && !base::EndsWith(text, "/*"))) {
+        *error = InvalidValue(where + ".matches", why);
+        return false;
+      }
+      entry.matches.Add(std::move(pattern));
+    }
+    entry.extension_ids.insert(ids.begin(), ids.end());
+    web_accessible_resources_.push_back(std::move(entry));
+  }
+  return true;
+}
+
+bool Extension::IsResourceWebAccessible(const std::string& relative_path,
+                                        const GURL& initiator) const {
+  std::string path = relative_path;
+  while (!path.empty() && path[0] == '/') path.erase(0, 1);
+  if (path.empty()) return false;
+  for (const WebAccessibleResources& entry : web_accessible_resources_) {
+    bool allowed = entry.any_page;
+    if (!allowed && initiator.SchemeIs(kExtensionScheme)) {
+      allowed = entry.extension_ids.count("*") ||
+                entry.extension_ids.count(initiator.host());
+    } else if (!allowed && initiator.is_valid()) {
+      // The patterns name origins: the initiator's origin with any path.
+      allowed = entry.matches.MatchesURL(initiator.GetWithEmptyPath());
+    }
+    if (!allowed) continue;
+    for (std::string resource : entry.resources) {
+      while (!resource.empty() && resource[0] == '/') resource.erase(0, 1);
+      if (base::MatchPattern(path, resource)) return true;
+    }
+  }
+  return false;
 }
 
 void Extension::LoadPermissions() {

@@ -100,6 +100,15 @@ class Extension : public base::RefCountedThreadSafe<Extension> {
   const std::string& background_service_worker() const {
     return background_service_worker_;
   }
+  // "background.type" "module": the worker's script is a module.
+  bool background_service_worker_is_module() const {
+    return background_service_worker_module_;
+  }
+  // Whether a document at `initiator` (of another origin) may load the
+  // resource `relative_path` of this extension ("web_accessible_resources":
+  // a list of paths in v2, of {resources, matches, extension_ids} in v3).
+  bool IsResourceWebAccessible(const std::string& relative_path,
+                               const GURL& initiator) const;
   const std::set<std::string>& api_permissions() const {
     return api_permissions_;
   }
@@ -135,6 +144,16 @@ class Extension : public base::RefCountedThreadSafe<Extension> {
   std::string background_page_;
   std::vector<std::string> background_scripts_;
   std::string background_service_worker_;
+  bool background_service_worker_module_ = false;
+  struct WebAccessibleResources {
+    std::vector<std::string> resources;
+    // v3: who may load them (v2: every page).
+    bool any_page = false;
+    URLPatternSet matches;
+    std::set<std::string> extension_ids;
+  };
+  bool LoadWebAccessibleResources(std::string* error);
+  std::vector<WebAccessibleResources> web_accessible_resources_;
   std::set<std::string> api_permissions_;
   URLPatternSet host_permissions_;
   std::string mime_handler_;

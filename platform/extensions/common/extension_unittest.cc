@@ -141,6 +141,19 @@ TEST(ExtensionLoadTest, ManifestErrorsAndWarnings) {
            "content_scripts": [{"matches": ["*://*/*"], "js": ["missing.js"]}]})",
        false, "Could not load file 'missing.js' for content script."},
       {R"({"manifest_version": 3, "name": "a", "version": "1.2.3.4"})", false, ""},
+      {R"({"manifest_version": 3, "name": "a", "version": "1",
+           "web_accessible_resources": ["a.png"]})",
+       false, "Invalid value for 'web_accessible_resources[0]'."},
+      {R"({"manifest_version": 3, "name": "a", "version": "1",
+           "web_accessible_resources": [{"resources": ["a.png"]}]})",
+       false, "Invalid value for 'web_accessible_resources[0]'."},
+      {R"({"manifest_version": 3, "name": "a", "version": "1",
+           "web_accessible_resources": [{"resources": ["a"], "matches": ["<all_urls>"]},
+                                        {"resources": ["b"], "matches": ["https://a.test/x"]}]})",
+       false, "Invalid value for 'web_accessible_resources[1].matches'."},
+      {R"({"manifest_version": 2, "name": "a", "version": "1",
+           "web_accessible_resources": [{"resources": ["a.png"]}]})",
+       false, "Invalid value for 'web_accessible_resources'."},
   };
   for (const auto& c : cases) {
     base::ScopedTempDir dir;
@@ -175,6 +188,55 @@ TEST(ExtensionLoadTest, PermissionsDependOnVersionAndLocation) {
   ASSERT_EQ(extension->install_warnings().size(), 1u);
   EXPECT_EQ(extension->install_warnings()[0].message,
             "Permission 'bogus' is unknown or URL pattern is malformed.");
+}
+
+TEST(ExtensionLoadTest, WebAccessibleResourcesByPathAndPage) {
+  struct {
+    const char* resources;
+    int manifest_version;
+    const char* path;
+    const char* initiator;
+    bool accessible;
+  } cases[] = {
+      // v2: listed paths (globs) for every page.
+      {R"(["img/*.png", "/page.html"])", 2, "img/a.png", "https://any.test/", true},
+      {R"(["img/*.png", "/page.html"])", 2, "img/deep/a.png", "https://any.test/", true},
+      {R"(["img/*.png", "/page.html"])", 2, "page.html", "http://x.test/", true},
+      {R"(["img/*.png", "/page.html"])", 2, "img/a.jpg", "https://any.test/", false},
+      {R"(["img/*.png", "/page.html"])", 2, "secret.js", "https://any.test/", false},
+      {R"(["img/*.png", "/page.html"])", 2, "", "https://any.test/", false},
+      // v3: only for the pages (origins) or extensions named.
+      {R"([{"resources": ["w.js"], "matches": ["http://127.0.0.1/*"]}])", 3, "w.js",
+       "http://127.0.0.1:8080/deep/page.html", true},
+      {R"([{"resources": ["w.js"], "matches": ["http://127.0.0.1/*"]}])", 3, "w.js",
+       "http://localhost/", false},
+      {R"([{"resources": ["w.js"], "matches": ["http://127.0.0.1/*"]}])", 3, "other.js",
+       "http://127.0.0.1/", false},
+      {R"([{"resources": ["*"], "matches": ["<all_urls>"]}])", 3, "any/thing.css",
+       "https://a.test/", true},
+      {R"([{"resources": ["w.js"], "extension_ids": ["abcdefghijklmnopabcdefghijklmnop"]}])",
+       3, "w.js", "chrome-extension://abcdefghijklmnopabcdefghijklmnop/", true},
+      {R"([{"resources": ["w.js"], "extension_ids": ["abcdefghijklmnopabcdefghijklmnop"]}])",
+       3, "w.js", "chrome-extension://ponmlkjihgfedcbaponmlkjihgfedcba/", false},
+      {R"([{"resources": ["w.js"], "extension_ids": ["abcdefghijklmnopabcdefghijklmnop"]}])",
+       3, "w.js", "https://a.test/", false},
+  };
+  for (const auto& c : cases) {
+    base::ScopedTempDir dir;
+    ASSERT_TRUE(dir.CreateUniqueTempDir());
+    const std::string manifest = "{\"manifest_version\": " +
+                                 std::to_string(c.manifest_version) +
+                                 ", \"name\": \"a\", \"version\": \"1\", "
+                                 "\"web_accessible_resources\": " +
+                                 c.resources + "}";
+    ASSERT_TRUE(base::WriteFile(dir.GetPath().Append("manifest.json"), manifest));
+    std::string error;
+    scoped_refptr<Extension> extension =
+        LoadExtension(dir.GetPath(), ManifestLocation::kCommandLine, 0, &error);
+    ASSERT_TRUE(extension) << error;
+    EXPECT_EQ(extension->IsResourceWebAccessible(c.path, GURL(c.initiator)), c.accessible)
+        << c.resources << " " << c.path << " " << c.initiator;
+  }
 }
 
 TEST(APISchemasTest, ValidatesArguments) {

@@ -1,3 +1,4 @@
+#include "shell/browser/extensions/extension_tab_events.h"
 #include "shell/browser/api/kestrune_api_browser_window.h"
 
 #include <utility>
@@ -222,6 +223,7 @@ void BrowserWindow::OnWindowFocus() {
   // Keys typed into the window go to its page.
   if (page_view_ && web_contents() && page_view_->view())
     page_view_->view()->RequestFocus();
+  if (web_contents()) ExtensionTabActivated(web_contents());
   BaseWindow::OnWindowFocus();
 }
 

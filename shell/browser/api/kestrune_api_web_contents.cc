@@ -1,3 +1,4 @@
+#include "shell/browser/extensions/extension_tab_events.h"
 #include "shell/browser/printing/print_view_manager_kestrune.h"
 #include "shell/browser/kestrune_autofill_driver.h"
 #include "shell/browser/ui/inspectable_web_contents.h"
@@ -248,6 +249,7 @@ WebContents::WebContents(v8::Isolate* isolate,
     KestruneAutofillDriverFactory::CreateForWebContents(web_contents);
   }
   InitEvents();
+  if (web_contents) ObserveTabForExtensions(this);
   InitDevTools();
 }
 

@@ -150,6 +150,23 @@ void DispatchExtensionEvent(content::BrowserContext* context,
                             const std::string& extension_id,
                             const std::string& event_name,
                             base::Value::List args) {
+  // A worker whose renderer went is started for the event.
+  KestruneExtensionSystem* system = KestruneExtensionSystem::GetIfExists(context);
+  if (system && system->WorkerNeedsWaking(extension_id)) {
+    system->WakeWorker(extension_id,
+                       base::BindOnce(
+                           [](base::WeakPtr<KestruneExtensionSystem> system,
+                              std::string extension_id, std::string event_name,
+                              base::Value::List args) {
+                             if (system && system->GetExtension(extension_id))
+                               DispatchExtensionEvent(system->browser_context(),
+                                                      extension_id, event_name,
+                                                      std::move(args));
+                           },
+                           system->GetWeakPtr(), extension_id, event_name,
+                           std::move(args)));
+    return;
+  }
   const std::string args_json = ToJson(base::Value(std::move(args)));
   for (content::WebContents* contents : content::WebContents::GetAllWebContents()) {
     if (contents->GetBrowserContext() != context) continue;
@@ -167,11 +184,12 @@ void DispatchExtensionEvent(content::BrowserContext* context,
 }
 
 std::string ExtensionInfoJson(const extensions::Extension& extension,
-                              bool content_script) {
+                              bool content_script, bool service_worker) {
   base::Value::Dict info;
   info.Set("id", extension.id());
   info.Set("manifest", extension.manifest().Clone());
   info.Set("contentScript", content_script);
+  info.Set("serviceWorker", service_worker);
   base::Value::List functions;
   for (const std::string& name :
        AvailableExtensionFunctions(extension, content_script)) {
@@ -179,7 +197,8 @@ std::string ExtensionInfoJson(const extensions::Extension& extension,
   }
   info.Set("functions", std::move(functions));
   base::Value::Dict messages;
-  if (!extension.default_locale().empty()) {
+  // Workers have no i18n.
+  if (!extension.default_locale().empty() && !service_worker) {
     ScopedAllowBlockingForKestrune allow_blocking;
     extensions::MessageMap map;
     std::string error;
@@ -406,6 +425,14 @@ void ExtensionFrameHostImpl::GetFrameSetup(GetFrameSetupCallback callback) {
     if (extension && IsPrivilegedExtensionFrame(frame, extension->id())) {
       setup->extension_id = extension->id();
       setup->extension_info_json = ExtensionInfoJson(*extension, false);
+      content::WebContents* contents =
+          content::WebContents::FromRenderFrameHost(frame);
+      if (!frame->GetParent() && !extension->background_service_worker().empty() &&
+          contents && contents == system->GetBackgroundContents(extension->id())) {
+        setup->service_worker_host = true;
+        setup->worker_info_json = ExtensionInfoJson(*extension, false, true);
+        system->WorkerHostReady(extension->id());
+      }
     }
     std::move(callback).Run(std::move(setup));
     return;
@@ -510,6 +537,51 @@ void ExtensionFrameHostImpl::SendMessage(const std::string& extension_id,
     std::move(callback).Run(false, "null", "Extension context invalidated.");
     return;
   }
+  content::RenderFrameHost* sender = content::RenderFrameHost::FromID(frame_id_);
+  const bool to_content_scripts = target_tab_id >= 0;
+  KestruneExtensionSystem* system =
+      KestruneExtensionSystem::Get(sender->GetProcess()->GetBrowserContext());
+  if (!to_content_scripts && system && system->WorkerNeedsWaking(extension_id)) {
+    // The message waits for the worker, started for it.
+    system->WakeWorker(
+        extension_id,
+        base::BindOnce(
+            [](base::WeakPtr<ExtensionFrameHostImpl> self, std::string extension_id,
+               bool from_content_script, std::string message_json,
+               SendMessageCallback callback) {
+              if (!self) {
+                std::move(callback).Run(false, "null", "Extension context invalidated.");
+                return;
+              }
+              self->DeliverRuntimeMessage(extension_id, from_content_script,
+                                          message_json, std::move(callback));
+            },
+            weak_factory_.GetWeakPtr(), extension_id, from_content_script,
+            message_json, std::move(callback)));
+    return;
+  }
+  DeliverMessageTo(extension_id, from_content_script, target_tab_id,
+                   target_frame_id, message_json, std::move(callback));
+}
+
+void ExtensionFrameHostImpl::DeliverRuntimeMessage(const std::string& extension_id,
+                                                   bool from_content_script,
+                                                   const std::string& message_json,
+                                                   SendMessageCallback callback) {
+  if (!CheckCaller(extension_id, from_content_script)) {
+    std::move(callback).Run(false, "null", "Extension context invalidated.");
+    return;
+  }
+  DeliverMessageTo(extension_id, from_content_script, -1, -1, message_json,
+                   std::move(callback));
+}
+
+void ExtensionFrameHostImpl::DeliverMessageTo(const std::string& extension_id,
+                                              bool from_content_script,
+                                              int32_t target_tab_id,
+                                              int32_t target_frame_id,
+                                              const std::string& message_json,
+                                              SendMessageCallback callback) {
   content::RenderFrameHost* sender = content::RenderFrameHost::FromID(frame_id_);
   const bool to_content_scripts = target_tab_id >= 0;
   std::vector<content::RenderFrameHost*> targets =

@@ -80,6 +80,14 @@ class ExtensionFrameHostImpl : public mojom::ExtensionFrameHost {
   const extensions::Extension* CheckCaller(const std::string& extension_id,
                                            bool from_content_script);
   void BadMessage(const std::string& reason);
+  void DeliverRuntimeMessage(const std::string& extension_id,
+                             bool from_content_script,
+                             const std::string& message_json,
+                             SendMessageCallback callback);
+  void DeliverMessageTo(const std::string& extension_id, bool from_content_script,
+                        int32_t target_tab_id, int32_t target_frame_id,
+                        const std::string& message_json,
+                        SendMessageCallback callback);
   // The frames `extension_id`'s message from `sender` goes to.
   std::vector<content::RenderFrameHost*> MessageTargets(
       content::RenderFrameHost* sender, const std::string& extension_id,
@@ -110,8 +118,9 @@ void DispatchExtensionEvent(content::BrowserContext* context,
                             base::Value::List args);
 
 // The JSON the bindings of `extension` start from.
+// (`service_worker`: for the extension's background service worker.)
 std::string ExtensionInfoJson(const extensions::Extension& extension,
-                              bool content_script);
+                              bool content_script, bool service_worker = false);
 
 }  // namespace kestrune
 

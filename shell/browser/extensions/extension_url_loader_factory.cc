@@ -11,6 +11,7 @@
 #include "base/functional/bind.h"
 #include "base/memory/weak_ptr.h"
 #include "base/logging.h"
+#include "base/json/string_escape.h"
 #include "base/strings/escape.h"
 #include "base/strings/string_util.h"
 #include "content/public/browser/browser_context.h"
@@ -19,6 +20,7 @@
 #include "extensions/common/extension.h"
 #include "extensions/common/message_bundle.h"
 #include "net/base/net_errors.h"
+#include "url/origin.h"
 #include "shell/browser/extensions/kestrune_extension_system.h"
 #include "shell/browser/pdf/pdf_viewer.h"
 
@@ -35,6 +37,8 @@ struct ResourceRequest {
   std::string extension_id;
   std::string default_locale;
   std::vector<std::string> background_scripts;
+  std::string background_service_worker;
+  bool background_service_worker_module = false;
 };
 
 // A file in memory that the file core serves like any other.
@@ -68,6 +72,23 @@ void StartLoad(ResourceRequest resource,
                network::mojom::URLRequestPtr request,
                mojo::PendingReceiver<network::mojom::URLLoader> loader,
                mojo::PendingRemote<network::mojom::URLLoaderClient> client) {
+  if (resource.relative_path == kGeneratedBackgroundPage &&
+      !resource.background_service_worker.empty()) {
+    // The page that runs the extension's background service worker.
+    std::string script_url;
+    base::EscapeJSONString(
+        "/" + std::string(base::TrimString(resource.background_service_worker,
+                                           "/", base::TRIM_LEADING)),
+        true, &script_url);
+    const std::string page =
+        "<!DOCTYPE html>\n<script>navigator.serviceWorker.register(" +
+        script_url + ", {scope: \"/\", type: \"" +
+        (resource.background_service_worker_module ? "module" : "classic") +
+        "\"}).catch((error) => console.error(error.message));</script>\n";
+    ServeContents(std::move(request), base::FilePath(kGeneratedBackgroundPage),
+                  page, std::move(loader), std::move(client));
+    return;
+  }
   if (resource.relative_path == kGeneratedBackgroundPage) {
     std::string page = "<!DOCTYPE html>\n<body>\n";
     for (const std::string& script : resource.background_scripts) {
@@ -122,8 +143,11 @@ void StartLoad(ResourceRequest resource,
 
 class ExtensionURLLoaderFactory : public content::SelfDeletingURLLoaderFactory {
  public:
-  explicit ExtensionURLLoaderFactory(content::BrowserContext* context)
-      : context_(context) {}
+  ExtensionURLLoaderFactory(content::BrowserContext* context,
+                            GURL web_initiator, bool navigation)
+      : context_(context),
+        web_initiator_(std::move(web_initiator)),
+        navigation_(navigation) {}
 
   void CreateLoaderAndStart(
       mojo::PendingReceiver<network::mojom::URLLoader> loader,
@@ -132,7 +156,8 @@ class ExtensionURLLoaderFactory : public content::SelfDeletingURLLoaderFactory {
       network::mojom::URLRequestPtr request,
       mojo::PendingRemote<network::mojom::URLLoaderClient> client) override {
     const GURL url(request->url);
-    if (url.host() == kPdfViewerExtensionId) {
+    const bool restricted = web_initiator_.is_valid();
+    if (url.host() == kPdfViewerExtensionId && (!restricted || navigation_)) {
       ServePdfViewerRequest(std::move(request), std::move(loader),
                             std::move(client));
       return;
@@ -144,18 +169,33 @@ class ExtensionURLLoaderFactory : public content::SelfDeletingURLLoaderFactory {
     }
     const extensions::Extension* extension =
         system ? system->GetExtension(url.host()) : nullptr;
+    const std::string path = url.path().substr(url.path().empty() ? 0 : 1);
+    // A web page gets what the extension lists for it, and cannot tell an
+    // extension that is not installed from a resource it may not load.
+    if (restricted &&
+        !(extension &&
+          (url::Origin::Create(web_initiator_) == url::Origin::Create(url) ||
+           extension->IsResourceWebAccessible(
+               base::UnescapeURLComponent(path,
+                                          base::UnescapeRule::PATH_SEPARATORS),
+               web_initiator_)))) {
+      content::CompleteWithError(std::move(client), net::ERR_BLOCKED_BY_CLIENT);
+      return;
+    }
     if (!extension) {
       content::CompleteWithError(std::move(client), net::ERR_FILE_NOT_FOUND);
       return;
     }
     ResourceRequest resource;
     resource.root = extension->path();
-    resource.relative_path = base::UnescapeURLComponent(
-        url.path().substr(url.path().empty() ? 0 : 1),
-        base::UnescapeRule::PATH_SEPARATORS);
+    resource.relative_path =
+        base::UnescapeURLComponent(path, base::UnescapeRule::PATH_SEPARATORS);
     resource.extension_id = extension->id();
     resource.default_locale = extension->default_locale();
     resource.background_scripts = extension->background_scripts();
+    resource.background_service_worker = extension->background_service_worker();
+    resource.background_service_worker_module =
+        extension->background_service_worker_is_module();
     if (resource.relative_path.empty()) {
       content::CompleteWithError(std::move(client), net::ERR_FILE_NOT_FOUND);
       return;
@@ -168,14 +208,18 @@ class ExtensionURLLoaderFactory : public content::SelfDeletingURLLoaderFactory {
 
  private:
   content::BrowserContext* const context_;
+  const GURL web_initiator_;
+  const bool navigation_;
 };
 
 }  // namespace
 
 mojo::PendingRemote<network::mojom::URLLoaderFactory>
-CreateExtensionURLLoaderFactory(content::BrowserContext* context) {
+CreateExtensionURLLoaderFactory(content::BrowserContext* context,
+                                const GURL& web_initiator,
+                                bool navigation) {
   return content::SelfDeletingURLLoaderFactory::Create<ExtensionURLLoaderFactory>(
-      context);
+      context, web_initiator, navigation);
 }
 
 }  // namespace kestrune

@@ -3,6 +3,7 @@
 
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
+#include "url/gurl.h"
 
 namespace content {
 class BrowserContext;
@@ -14,9 +15,15 @@ namespace kestrune {
 // extension <id> loaded in `context`: the file itself, style sheets with
 // their __MSG_name__ texts filled in, and the page generated for
 // "background.scripts". Unknown extensions and paths fail with
-// FILE_NOT_FOUND; a path never leaves the extension's directory.
+// FILE_NOT_FOUND; a path never leaves the extension's directory. With a
+// `web_initiator` (a web document's URL) only the resources the extension
+// makes web accessible to it are served, everything else fails with
+// BLOCKED_BY_CLIENT; `navigation`: the load is of a frame (the PDF viewer
+// stays reachable).
 mojo::PendingRemote<network::mojom::URLLoaderFactory>
-CreateExtensionURLLoaderFactory(content::BrowserContext* context);
+CreateExtensionURLLoaderFactory(content::BrowserContext* context,
+                                const GURL& web_initiator = GURL(),
+                                bool navigation = false);
 
 }  // namespace kestrune
 

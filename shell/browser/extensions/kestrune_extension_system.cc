@@ -10,6 +10,7 @@
 #include "base/json/json_writer.h"
 #include "base/logging.h"
 #include "base/strings/string_util.h"
+#include "base/task/sequenced_task_runner.h"
 #include "base/task/thread_pool.h"
 #include "base/time/time.h"
 #include "content/public/browser/browser_context.h"
@@ -17,6 +18,8 @@
 #include "content/public/browser/web_contents.h"
 #include "content/public/browser/web_contents_observer.h"
 #include "content/public/browser/render_frame_host.h"
+#include "content/public/browser/service_worker_context.h"
+#include "content/public/browser/storage_partition.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "shell/common/extensions/extensions.mojom.h"
@@ -120,6 +123,13 @@ KestruneExtensionSystem* KestruneExtensionSystem::Get(
 }
 
 // static
+KestruneExtensionSystem* KestruneExtensionSystem::GetIfExists(
+    content::BrowserContext* context) {
+  if (!context || context->IsOffTheRecord()) return nullptr;
+  return static_cast<KestruneExtensionSystem*>(context->GetUserData(&kSystemKey));
+}
+
+// static
 std::vector<KestruneExtensionSystem*> KestruneExtensionSystem::GetAll() {
   return Systems();
 }
@@ -144,16 +154,24 @@ KestruneExtensionSystem::KestruneExtensionSystem(
 class KestruneExtensionSystem::BackgroundObserver
     : public content::WebContentsObserver {
  public:
-  BackgroundObserver(content::WebContents* contents, std::string extension_id,
+  BackgroundObserver(KestruneExtensionSystem* system,
+                     content::WebContents* contents, std::string extension_id,
                      std::string reason, std::string previous_version)
       : content::WebContentsObserver(contents),
+        system_(system),
         extension_id_(std::move(extension_id)),
         reason_(std::move(reason)),
         previous_version_(std::move(previous_version)) {}
 
+  // A worker's host whose renderer went is started again for the next
+  // event or message.
+  void PrimaryMainFrameRenderProcessGone(base::TerminationStatus status) override {
+    system_->stopped_workers_.insert(extension_id_);
+  }
+
   void DidFinishLoad(content::RenderFrameHost* frame,
                      const GURL& validated_url) override {
-    if (told_ || frame->GetParent()) return;
+    if (told_ || frame->GetParent() || reason_.empty()) return;
     told_ = true;
     base::Value::Dict details;
     details.Set("reason", reason_);
@@ -167,6 +185,7 @@ class KestruneExtensionSystem::BackgroundObserver
   }
 
  private:
+  KestruneExtensionSystem* const system_;
   const std::string extension_id_;
   const std::string reason_;
   const std::string previous_version_;
@@ -309,7 +328,10 @@ void KestruneExtensionSystem::UnloadExtension(const std::string& id,
   if (found == extensions_.end()) return;
   scoped_refptr<extensions::Extension> extension = found->second;
   StopBackground(id);
+  stopped_workers_.erase(id);
   extensions_.erase(found);
+  // What waited for its worker finds the extension gone.
+  WorkerHostReady(id);
   if (reason == UnloadReason::kUninstall) {
     dynamic_scripts_.erase(id);
     persistent_script_ids_.erase(id);
@@ -355,8 +377,12 @@ KestruneExtensionSystem::GetExtensions() const {
 }
 
 void KestruneExtensionSystem::StartBackground(
-    const extensions::Extension* extension) {
-  if (!extension->has_background_page()) return;
+    const extensions::Extension* extension, bool woken) {
+  const bool worker = !extension->background_service_worker().empty();
+  if (!extension->has_background_page() && !worker) return;
+  // The worker is installed afresh with each load (its script may have
+  // changed), and runs in a hidden page of its own.
+  if (worker) DropWorkerRegistration(extension->url());
   content::WebContents::CreateParams params;
   params.browser_context = context_;
   params.initially_hidden = true;
@@ -369,7 +395,8 @@ void KestruneExtensionSystem::StartBackground(
   const std::string previous_version = update ? reloading->second : std::string();
   if (update) reloading_.erase(reloading);
   background_observers_[extension->id()] = std::make_unique<BackgroundObserver>(
-      raw, extension->id(), update ? "update" : "install", previous_version);
+      this, raw, extension->id(), woken ? "" : update ? "update" : "install",
+      previous_version);
   // Extension pages are JavaScript pages too: tabs and the application see
   // them.
   {
@@ -391,6 +418,52 @@ void KestruneExtensionSystem::StopBackground(const std::string& id) {
   background_observers_.erase(id);
   std::unique_ptr<content::WebContents> contents = std::move(found->second);
   background_.erase(found);
+  contents.reset();
+  DropWorkerRegistration(GURL(std::string(extensions::kExtensionScheme) +
+                              "://" + id + "/"));
+}
+
+bool KestruneExtensionSystem::WorkerNeedsWaking(const std::string& id) const {
+  const extensions::Extension* extension = GetExtension(id);
+  if (!extension || extension->background_service_worker().empty()) return false;
+  return waking_.count(id) || stopped_workers_.count(id);
+}
+
+void KestruneExtensionSystem::WakeWorker(const std::string& id,
+                                         base::OnceClosure then) {
+  const extensions::Extension* extension = GetExtension(id);
+  if (!extension) {
+    std::move(then).Run();
+    return;
+  }
+  const bool starting = waking_.count(id) > 0;
+  waking_[id].push_back(std::move(then));
+  if (starting) return;
+  // A fresh page (and renderer) for the worker.
+  stopped_workers_.erase(id);
+  StopBackground(id);
+  StartBackground(extension, true);
+}
+
+void KestruneExtensionSystem::WorkerHostReady(const std::string& id) {
+  auto found = waking_.find(id);
+  if (found == waking_.end()) return;
+  std::vector<base::OnceClosure> waiting = std::move(found->second);
+  waking_.erase(found);
+  // After the host's setup is answered: what comes then waits in the
+  // renderer for the worker.
+  for (base::OnceClosure& closure : waiting)
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(FROM_HERE,
+                                                             std::move(closure));
+}
+
+void KestruneExtensionSystem::DropWorkerRegistration(const GURL& base_url) {
+  content::ServiceWorkerContext* workers =
+      context_->GetDefaultStoragePartition()->GetServiceWorkerContext();
+  const content::ServiceWorkerContext::Registration* registration =
+      workers->FindRegistrationForURL(base_url);
+  if (registration && registration->scope == base_url)
+    workers->Unregister(registration->id);
 }
 
 content::WebContents* KestruneExtensionSystem::GetBackgroundContents(

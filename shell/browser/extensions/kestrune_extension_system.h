@@ -44,6 +44,8 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
 
   // The system of `context`, made on first use; null for an in-memory one.
   static KestruneExtensionSystem* Get(content::BrowserContext* context);
+  // The system of `context` when one was made already.
+  static KestruneExtensionSystem* GetIfExists(content::BrowserContext* context);
   // Every live system.
   static std::vector<KestruneExtensionSystem*> GetAll();
   // The extension that `url` (chrome-extension://<id>/...) belongs to in
@@ -70,6 +72,9 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
   }
 
   content::BrowserContext* browser_context() const { return context_; }
+  base::WeakPtr<KestruneExtensionSystem> GetWeakPtr() {
+    return weak_factory_.GetWeakPtr();
+  }
 
   // The extension's "preferences" entries (install_time, ...).
   const base::Value::Dict* GetExtensionPrefs(const std::string& id) const;
@@ -98,6 +103,15 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
   // The background page of an extension, when it has one running.
   content::WebContents* GetBackgroundContents(const std::string& id) const;
 
+  // Whether the extension has a background service worker whose host page
+  // is not running (its renderer went).
+  bool WorkerNeedsWaking(const std::string& id) const;
+  // Starts the worker's host again; `then` runs once the host page is
+  // ready to hand the worker what it is given.
+  void WakeWorker(const std::string& id, base::OnceClosure then);
+  // The worker's host page asked for its setup.
+  void WorkerHostReady(const std::string& id);
+
  private:
   struct LoadResult {
     scoped_refptr<extensions::Extension> extension;
@@ -106,8 +120,12 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
   static LoadResult LoadUnpacked(const base::FilePath& dir, int flags);
   void FinishExtensionLoad(LoadCallback callback, LoadResult result);
   void AddExtension(scoped_refptr<extensions::Extension> extension);
-  void StartBackground(const extensions::Extension* extension);
+  // `woken`: started again after its renderer went (no onInstalled).
+  void StartBackground(const extensions::Extension* extension,
+                       bool woken = false);
   void StopBackground(const std::string& id);
+  // Forgets the service worker registered for the extension at `base_url`.
+  void DropWorkerRegistration(const GURL& base_url);
   void LoadPrefs();
   void RestoreDynamicScripts(const extensions::Extension* extension);
   void SavePrefs();
@@ -127,6 +145,10 @@ class KestruneExtensionSystem : public base::SupportsUserData::Data {
   // Extensions being loaded again, with the version they had (their
   // runtime.onInstalled says "update").
   std::map<std::string, std::string> reloading_;
+  // What waits for a woken worker's host, by extension.
+  std::map<std::string, std::vector<base::OnceClosure>> waking_;
+  // Extensions whose worker's renderer went.
+  std::set<std::string> stopped_workers_;
   base::WeakPtrFactory<KestruneExtensionSystem> weak_factory_{this};
 };
 

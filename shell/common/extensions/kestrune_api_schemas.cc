@@ -162,7 +162,7 @@ R"({"namespace": "tabs",
       "highlighted": {"type": "boolean", "optional": true}, "selected": {"type": "boolean", "optional": true},
       "pinned": {"type": "boolean", "optional": true}, "muted": {"type": "boolean", "optional": true},
       "openerTabId": {"type": "integer", "minimum": 0, "optional": true}, "autoDiscardable": {"type": "boolean", "optional": true}}}]}],
-  "events": [{"name": "onCreated"}, {"name": "onUpdated"}, {"name": "onRemoved"}, {"name": "onZoomChange"}]})",
+  "events": [{"name": "onCreated"}, {"name": "onUpdated"}, {"name": "onRemoved"}, {"name": "onActivated"}, {"name": "onZoomChange"}]})",
 };
 
 }  // namespace

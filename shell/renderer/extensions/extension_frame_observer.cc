@@ -10,6 +10,7 @@
 #include "blink/public/web/web_local_frame.h"
 #include "content/public/renderer/render_frame.h"
 #include "shell/common/node_util.h"
+#include "shell/renderer/extensions/extension_worker_bindings.h"
 #include "shell/renderer/page_callback_scope.h"
 #include "url/gurl.h"
 #include "url/origin.h"
@@ -24,6 +25,11 @@ constexpr int kFirstExtensionWorldId = 1 << 20;
 std::map<content::RenderFrame*, ExtensionFrameObserver*>& Observers() {
   static auto* observers = new std::map<content::RenderFrame*, ExtensionFrameObserver*>();
   return *observers;
+}
+
+std::map<std::string, ExtensionFrameObserver*>& WorkerHosts() {
+  static auto* hosts = new std::map<std::string, ExtensionFrameObserver*>();
+  return *hosts;
 }
 
 int WorldIdForExtension(const std::string& extension_id) {
@@ -274,7 +280,63 @@ ExtensionFrameObserver* ExtensionFrameObserver::Get(
   return found == Observers().end() ? nullptr : found->second;
 }
 
+// static
+ExtensionFrameObserver* ExtensionFrameObserver::WorkerHost(
+    const std::string& extension_id) {
+  auto found = WorkerHosts().find(extension_id);
+  return found == WorkerHosts().end() ? nullptr : found->second;
+}
+
+void ExtensionFrameObserver::StopHostingWorker() {
+  if (!is_worker_host()) return;
+  auto found = WorkerHosts().find(setup_->extension_id);
+  if (found != WorkerHosts().end() && found->second == this) WorkerHosts().erase(found);
+  DetachWorker();
+}
+
+void ExtensionFrameObserver::AttachWorker(
+    blink::WebWorkerBridge bridge, base::WeakPtr<ExtensionWorkerBindings> worker) {
+  if (!is_worker_host()) return;
+  worker_bridge_ = std::move(bridge);
+  worker_ = worker;
+  worker_attached_ = true;
+  for (auto& task : std::exchange(worker_queue_, {})) ToWorker(std::move(task));
+}
+
+void ExtensionFrameObserver::DetachWorker() {
+  worker_attached_ = false;
+  worker_ = nullptr;
+  worker_bridge_ = blink::WebWorkerBridge();
+  // Messages the worker never answered are answered as not handled.
+  for (auto& [id, callback] : std::exchange(worker_answers_, {}))
+    std::move(callback).Run(false, "null");
+}
+
+void ExtensionFrameObserver::WorkerAnswered(int32_t answer_id, bool responded,
+                                            const std::string& json) {
+  auto found = worker_answers_.find(answer_id);
+  if (found == worker_answers_.end()) return;
+  DeliverMessageCallback callback = std::move(found->second);
+  worker_answers_.erase(found);
+  std::move(callback).Run(responded, json);
+}
+
+void ExtensionFrameObserver::ToWorker(
+    base::OnceCallback<void(ExtensionWorkerBindings*)> task) {
+  if (!worker_attached_) {
+    worker_queue_.push_back(std::move(task));
+    return;
+  }
+  worker_bridge_.PostToWorker(base::BindOnce(
+      [](base::WeakPtr<ExtensionWorkerBindings> worker,
+         base::OnceCallback<void(ExtensionWorkerBindings*)> task) {
+        if (worker) std::move(task).Run(worker.get());
+      },
+      worker_, std::move(task)));
+}
+
 void ExtensionFrameObserver::OnDestruct() {
+  StopHostingWorker();
   Observers().erase(render_frame());
   delete this;
 }
@@ -297,6 +359,7 @@ mojom::ExtensionFrameHost* ExtensionFrameObserver::host() {
 }
 
 void ExtensionFrameObserver::DidCommitProvisionalLoad() {
+  StopHostingWorker();
   setup_.reset();
   bindings_.clear();
   inserted_css_.clear();
@@ -313,8 +376,14 @@ void ExtensionFrameObserver::RunScriptsAtDocumentStart() {
   mojom::ExtensionFrameSetupPtr setup;
   if (!host()->GetFrameSetup(&setup) || !setup) return;
   setup_ = std::move(setup);
-  if (!setup_->extension_id.empty())
+  if (setup_->service_worker_host) {
+    // The page itself gets nothing: its worker, once it runs, gets the API.
+    WorkerHosts()[setup_->extension_id] = this;
+    ExtensionWorkerBindings::SetWorkerInfo(setup_->extension_id,
+                                           setup_->worker_info_json);
+  } else if (!setup_->extension_id.empty()) {
     InstallBindings(0, setup_->extension_id, false, setup_->extension_info_json);
+  }
   for (const mojom::ExtensionContentScriptPtr& script : setup_->scripts) {
     if (!script->main_world)
       EnsureContentScriptWorld(script->extension_id, script->extension_info_json);
@@ -417,6 +486,18 @@ void ExtensionFrameObserver::DeliverMessage(const std::string& extension_id,
                                             const std::string& message_json,
                                             const std::string& sender_json,
                                             DeliverMessageCallback callback) {
+  if (is_worker_host() && !to_content_script &&
+      extension_id == setup_->extension_id) {
+    const int32_t answer_id = next_answer_id_++;
+    worker_answers_[answer_id] = std::move(callback);
+    ToWorker(base::BindOnce(
+        [](int32_t answer_id, std::string message_json, std::string sender_json,
+           ExtensionWorkerBindings* worker) {
+          worker->DeliverMessage(answer_id, message_json, sender_json);
+        },
+        answer_id, message_json, sender_json));
+    return;
+  }
   WorldBindings* bindings = FindBindings(extension_id, to_content_script);
   if (!bindings || bindings->message_handler.IsEmpty()) {
     std::move(callback).Run(false, "null");
@@ -453,6 +534,13 @@ void ExtensionFrameObserver::DeliverMessage(const std::string& extension_id,
 void ExtensionFrameObserver::DispatchEvent(const std::string& extension_id,
                                            const std::string& event_name,
                                            const std::string& args_json) {
+  if (is_worker_host() && extension_id == setup_->extension_id) {
+    ToWorker(base::BindOnce(
+        [](std::string name, std::string args, ExtensionWorkerBindings* worker) {
+          worker->DispatchEvent(name, args);
+        },
+        event_name, args_json));
+  }
   v8::Isolate* isolate = v8::Isolate::GetCurrent();
   v8::HandleScope handle_scope(isolate);
   for (auto& [world_id, bindings] : bindings_) {
@@ -468,11 +556,14 @@ void ExtensionFrameObserver::PortOpened(const std::string& extension_id,
                                         const std::string& name,
                                         const std::string& sender_json) {
   WorldBindings* bindings = FindBindings(extension_id, to_content_script);
-  if (!bindings) {
+  if (is_worker_host() && !to_content_script && extension_id == setup_->extension_id) {
+    port_worlds_[port_id] = kWorkerWorld;
+  } else if (!bindings) {
     host()->ClosePort(port_id);
     return;
+  } else {
+    port_worlds_[port_id] = bindings->world_id;
   }
-  port_worlds_[port_id] = bindings->world_id;
   ToPortWorld(port_id, "__port.opened",
               {std::to_string(port_id), name, sender_json});
 }
@@ -492,9 +583,7 @@ void ExtensionFrameObserver::ToPortWorld(int32_t port_id, const char* name,
   auto world = port_worlds_.find(port_id);
   if (world == port_worlds_.end()) return;
   auto bindings = bindings_.find(world->second);
-  if (bindings == bindings_.end()) return;
-  v8::Isolate* isolate = v8::Isolate::GetCurrent();
-  v8::HandleScope handle_scope(isolate);
+  if (bindings == bindings_.end() && world->second != kWorkerWorld) return;
   std::string json = "[";
   for (size_t i = 0; i < args.size(); ++i) {
     if (i) json += ",";
@@ -503,6 +592,16 @@ void ExtensionFrameObserver::ToPortWorld(int32_t port_id, const char* name,
     json += i == 0 ? args[i] : "\"" + EscapeJson(args[i]) + "\"";
   }
   json += "]";
+  if (world->second == kWorkerWorld) {
+    ToWorker(base::BindOnce(
+        [](std::string name, std::string args, ExtensionWorkerBindings* worker) {
+          worker->DispatchEvent(name, args);
+        },
+        std::string(name), json));
+    return;
+  }
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  v8::HandleScope handle_scope(isolate);
   CallInContext(render_frame()->GetWebFrame(), isolate,
                 bindings->second->event_handler,
                 {V8Str(isolate, name), V8Str(isolate, json)});
@@ -584,7 +683,15 @@ void ExtensionFrameObserver::ExecuteCode(
               delete pending;
               return;
             }
-            std::move(callback).Run(results, threw ? "Error: the script threw." : "");
+            // The script's own exception is the answer's error.
+            std::string error;
+            if (threw && values.empty()) {
+              error = "The frame was removed.";
+            } else if (threw) {
+              error = self->render_frame()->GetWebFrame()->LastScriptException();
+              if (error.empty()) error = "Uncaught exception";
+            }
+            std::move(callback).Run(results, error);
           },
           self, world, wait_for_promise, std::move(callback)));
 }

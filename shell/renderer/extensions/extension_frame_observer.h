@@ -11,10 +11,13 @@
 #include "content/public/renderer/render_frame_observer.h"
 #include "mojo/public/cpp/bindings/associated_receiver.h"
 #include "mojo/public/cpp/bindings/associated_remote.h"
+#include "blink/public/web/web_worker_bridge.h"
 #include "shell/common/extensions/extensions.mojom.h"
 #include "v8.h"
 
 namespace kestrune {
+
+class ExtensionWorkerBindings;
 
 // The extensions layer in one frame: asks the browser at each document's
 // start what the frame gets (the extension API for an extension's page,
@@ -85,6 +88,21 @@ class ExtensionFrameObserver : public content::RenderFrameObserver,
 
   mojom::ExtensionFrameHost* host();
 
+  // The port "world" of the extension's background service worker.
+  static constexpr int kWorkerWorld = -1;
+  // The frame that hosts `extension_id`'s background service worker in
+  // this renderer, or null.
+  static ExtensionFrameObserver* WorkerHost(const std::string& extension_id);
+  // The worker is ready for what the frame holds for it (and gone).
+  void AttachWorker(blink::WebWorkerBridge bridge,
+                    base::WeakPtr<ExtensionWorkerBindings> worker);
+  void DetachWorker();
+  // The worker's answer to message `answer_id`.
+  void WorkerAnswered(int32_t answer_id, bool responded, const std::string& json);
+  base::WeakPtr<ExtensionFrameObserver> GetWeakPtr() {
+    return weak_factory_.GetWeakPtr();
+  }
+
  private:
   void BindTo(mojo::PendingAssociatedReceiver<mojom::ExtensionFrame> receiver);
   // The isolated world of `extension_id`'s content scripts (made on first
@@ -101,7 +119,19 @@ class ExtensionFrameObserver : public content::RenderFrameObserver,
   void ToPortWorld(int32_t port_id, const char* name,
                    std::vector<std::string> args);
 
+  bool is_worker_host() const { return setup_ && setup_->service_worker_host; }
+  // Runs `task` in the worker now, or once it is attached.
+  void ToWorker(base::OnceCallback<void(ExtensionWorkerBindings*)> task);
+  void StopHostingWorker();
+
   blink::AssociatedInterfaceRegistry registry_;
+  // The background service worker this frame hosts.
+  blink::WebWorkerBridge worker_bridge_;
+  base::WeakPtr<ExtensionWorkerBindings> worker_;
+  bool worker_attached_ = false;
+  std::vector<base::OnceCallback<void(ExtensionWorkerBindings*)>> worker_queue_;
+  int32_t next_answer_id_ = 1;
+  std::map<int32_t, DeliverMessageCallback> worker_answers_;
   mojo::AssociatedReceiver<mojom::ExtensionFrame> receiver_{this};
   mojo::AssociatedRemote<mojom::ExtensionFrameHost> host_;
   mojom::ExtensionFrameSetupPtr setup_;

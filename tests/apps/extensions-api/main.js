@@ -158,7 +158,11 @@ async function scriptingAnswers(scripter, target, server) {
     .then((results) => results.map((r) => r.result))`), { value: ['top'] });
   const single = await inPage(scripter, `return chrome.scripting.executeScript({
     target: { tabId: ${id}, frameIds: [${child.frameId}] }, func: () => { throw new Error('no'); } })`);
-  assert.ok(typeof single.error === 'string' && single.error.length > 0, JSON.stringify(single));
+  // The answer says what the script threw.
+  assert.deepStrictEqual(single, { error: 'Uncaught Error: no' });
+  assert.deepStrictEqual(await inPage(scripter, `return chrome.scripting.executeScript({
+    target: { tabId: ${id} }, func: () => { null.boom(); } })`),
+  { error: "Uncaught TypeError: Cannot read properties of null (reading 'boom')" });
 
   const color = () => target.executeJavaScript(
     "getComputedStyle(document.getElementById('target')).color");

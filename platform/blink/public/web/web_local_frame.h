@@ -106,6 +106,9 @@ class WebLocalFrame {
   // Runs `sources` in world `world_id` (0 the main world); `done` gets
   // each one's completion value (empty for one that threw), or nothing
   // when the frame went before they ran.
+  // The text of the exception of the last script run here that threw
+  // ("Uncaught Error: ...").
+  std::string LastScriptException() const;
   using ScriptCallback =
       base::OnceCallback<void(const std::vector<v8::Local<v8::Value>>&)>;
   void RequestExecuteScript(int world_id,

@@ -375,6 +375,9 @@ void RenderFrameHostImpl::DeleteRenderFrame() {
 void RenderFrameHostImpl::RenderProcessGone() {
   AbandonBeforeUnload();
   AbandonJavaScript();
+  // The service workers the renderer ran are gone with it; they were left
+  // reported as running.
+  service_worker_host_.reset();
   frame_.reset();
   host_receiver_.reset();
   document_loading_ = false;

@@ -249,7 +249,7 @@ void ServiceWorkerContext::Register(const url::Origin& origin,
   auto load = std::make_unique<ScriptLoad>(this, registration_id, script_url,
                                            scope, module, process_id,
                                            std::move(callback));
-  network::mojom::URLLoaderFactory* factory = factory_ ? factory_.Run() : nullptr;
+  network::mojom::URLLoaderFactory* factory = factory_ ? factory_.Run(load->script_url) : nullptr;
   ScriptLoad* raw = load.get();
   loads_.push_back(std::move(load));
   if (!factory) {

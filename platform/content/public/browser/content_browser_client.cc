@@ -67,6 +67,10 @@ void ContentBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
     const url::Origin& document_origin,
     NonNetworkURLLoaderFactoryMap* factories) {}
 
+void ContentBrowserClient::RegisterNonNetworkServiceWorkerUpdateURLLoaderFactories(
+    BrowserContext* context,
+    NonNetworkURLLoaderFactoryMap* factories) {}
+
 void ContentBrowserClient::OverrideWebkitPrefs(
     WebContents* web_contents,
     blink::web_pref::WebPreferences* prefs) {}

@@ -128,6 +128,12 @@ class ContentBrowserClient {
       const url::Origin& document_origin,
       NonNetworkURLLoaderFactoryMap* factories);
 
+  // For the scripts of service workers of `context` whose URLs are not
+  // of the network (fetched by the browser when they are registered).
+  virtual void RegisterNonNetworkServiceWorkerUpdateURLLoaderFactories(
+      BrowserContext* context,
+      NonNetworkURLLoaderFactoryMap* factories);
+
   // Every factory made on a network context of `context` (for frames,
   // navigations and the browser's own loads): the embedder may stand in
   // front of it by taking `*receiver` and putting the receiver end of a

@@ -95,8 +95,9 @@ class ServiceWorkerContext {
   using RegisterCallback = base::OnceCallback<void(
       const Error& error, const Registration* registration,
       const Version* new_version)>;
+  // The factory that fetches the script at the given URL (null: none).
   using FactoryGetter =
-      base::RepeatingCallback<network::mojom::URLLoaderFactory*()>;
+      base::RepeatingCallback<network::mojom::URLLoaderFactory*(const GURL&)>;
 
   // `directory` empty: nothing is kept on disk.
   ServiceWorkerContext(const base::FilePath& directory, FactoryGetter factory);

@@ -1,7 +1,9 @@
 #ifndef CONTENT_PUBLIC_BROWSER_STORAGE_PARTITION_H_
 #define CONTENT_PUBLIC_BROWSER_STORAGE_PARTITION_H_
 
+#include <map>
 #include <memory>
+#include <string>
 #include <set>
 
 #include "base/files/file_path.h"
@@ -95,6 +97,10 @@ class StoragePartition {
   IndexedDBContext* GetIndexedDBContext();
   // The partition's service workers (made on first use).
   ServiceWorkerContext* GetServiceWorkerContext();
+  // What fetches the script of a service worker at `script_url`: the
+  // browser's network factory, or the embedder's for its own schemes.
+  network::mojom::URLLoaderFactory* ServiceWorkerScriptFactory(
+      const GURL& script_url);
 
  private:
   class NetworkClient;
@@ -106,6 +112,9 @@ class StoragePartition {
   int network_generation_ = 0;
   int network_context_serial_ = 0;
   mojo::Remote<network::mojom::URLLoaderFactory> browser_factory_;
+  // The embedder's factories for service worker scripts, by scheme.
+  std::map<std::string, mojo::Remote<network::mojom::URLLoaderFactory>>
+      service_worker_script_factories_;
   std::unique_ptr<NetworkClient> network_client_;
   CertVerifierClientFactory cert_verifier_factory_;
   std::unique_ptr<DOMStorageContext> dom_storage_context_;

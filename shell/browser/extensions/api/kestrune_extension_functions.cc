@@ -1493,4 +1493,14 @@ std::vector<std::string> AvailableExtensionFunctions(
   return names;
 }
 
+base::Value::Dict ExtensionTabRecord(const extensions::Extension* extension,
+                                     api::WebContents* tab) {
+  return TabRecord(extension, tab, true);
+}
+
+bool ExtensionMaySeeTab(const extensions::Extension* extension,
+                        content::WebContents* contents) {
+  return TabPermitted(extension, contents);
+}
+
 }  // namespace kestrune

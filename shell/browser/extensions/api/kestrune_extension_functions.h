@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/values.h"
 #include "extensions/browser/extension_function.h"
+
+namespace content {
+class WebContents;
+}
 
 namespace kestrune {
 
@@ -34,6 +39,17 @@ std::string GetExtensionIconURL(const std::string& extension_id,
 std::vector<std::string> AvailableExtensionFunctions(
     const extensions::Extension& extension,
     bool content_script);
+
+namespace api {
+class WebContents;
+}
+
+// The tabs API's record of `tab` for `extension` (its URL and title only
+// when the extension may see them).
+base::Value::Dict ExtensionTabRecord(const extensions::Extension* extension,
+                                     api::WebContents* tab);
+bool ExtensionMaySeeTab(const extensions::Extension* extension,
+                        content::WebContents* contents);
 
 }  // namespace kestrune
 

@@ -167,6 +167,10 @@ void WebLocalFrame::RequestExecuteScript(int world_id,
           std::move(done)));
 }
 
+std::string WebLocalFrame::LastScriptException() const {
+  return frame_->last_script_exception();
+}
+
 std::string WebLocalFrame::InsertStyleSheet(const std::string& css,
                                             StyleSheetOrigin origin) {
   LocalFrameView* view = frame_->View();

@@ -279,8 +279,13 @@ v8::MaybeLocal<v8::Value> LocalFrame::ExecuteScript(int world_id,
                 .ToLocal(&script) &&
             script->Run(context).ToLocal(&result);
   if (!ok) {
-    if (try_catch.HasCaught() && !try_catch.HasTerminated())
+    if (try_catch.HasCaught() && !try_catch.HasTerminated()) {
+      last_script_exception_ =
+          try_catch.Message().IsEmpty()
+              ? std::string("Uncaught exception")
+              : bindings::ToStdString(isolate_, try_catch.Message()->Get());
       ReportException(context, try_catch.Exception(), try_catch.Message());
+    }
     result = v8::Local<v8::Value>();
   }
   if (outermost)

@@ -128,6 +128,11 @@ class LocalFrame : public DocumentClient {
                                           const std::string& url = "",
                                           int start_line = 1,
                                           const GURL& base_url = GURL());
+  // What the last script run through ExecuteScript that threw said
+  // ("Uncaught Error: ...").
+  const std::string& last_script_exception() const {
+    return last_script_exception_;
+  }
   // Reports an uncaught exception of `context` (error event at its world's
   // window, then the console unless the event was cancelled).
   void ReportException(v8::Local<v8::Context> context,
@@ -225,6 +230,7 @@ class LocalFrame : public DocumentClient {
   v8::Local<v8::Value> SecurityToken(int world_id);
 
   v8::Isolate* isolate_;
+  std::string last_script_exception_;
   FrameClient* client_;
   LocalFrame* parent_;
   HTMLIFrameElement* owner_;

@@ -8,6 +8,8 @@
 #include "base/logging.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/public/web/blink.h"
+#include "blink/public/web/web_security_policy.h"
+#include "blink/public/web/web_worker_bridge.h"
 #include "blink/public/web/web_worker_context_observer.h"
 #include "blink/renderer/bindings/core/console.h"
 #include "blink/renderer/bindings/core/script_state.h"
@@ -50,6 +52,29 @@ void WebWorkerContextObserver::Set(WebWorkerContextObserver* observer) {
   g_observer = observer;
 }
 
+WebWorkerBridge::WebWorkerBridge() = default;
+WebWorkerBridge::WebWorkerBridge(const WebWorkerBridge&) = default;
+WebWorkerBridge& WebWorkerBridge::operator=(const WebWorkerBridge&) = default;
+WebWorkerBridge::~WebWorkerBridge() = default;
+
+// static
+bool WebWorkerBridge::ForCurrentWorker(WebWorkerBridge* bridge) {
+  WorkerThread* thread = WorkerThread::Current();
+  if (!thread) return false;
+  bridge->proxy_ = thread->proxy();
+  bridge->script_url_ = thread->info().script_url;
+  bridge->service_worker_ = thread->info().service_worker;
+  return true;
+}
+
+void WebWorkerBridge::PostToPage(base::OnceClosure task) const {
+  if (proxy_) proxy_->PostToPage(std::move(task));
+}
+
+void WebWorkerBridge::PostToWorker(base::OnceClosure task) const {
+  if (proxy_) proxy_->PostToWorker(std::move(task));
+}
+
 WebWorkerContextObserver* WebWorkerContextObserver::Get() {
   return g_observer;
 }
@@ -62,8 +87,12 @@ WorkerLoads::~WorkerLoads() = default;
 void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
                        base::OnceCallback<void(FetchResult)> reply) {
   const GURL& url = request.url;
+  // The embedder's schemes that pages may fetch from, or that have service
+  // workers of their own, load as the page would load them.
   const bool fetchable =
-      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data");
+      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data") ||
+      WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url.scheme()) ||
+      WebSecurityPolicy::ShouldURLSchemeAllowServiceWorkers(url.scheme());
   if (!fetcher || !fetchable) {
     FetchResult failed;
     failed.net_error = fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED;

@@ -1,0 +1,1 @@
+window.loaded = (window.loaded || []).concat('matched-secret');
