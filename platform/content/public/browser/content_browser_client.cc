@@ -186,4 +186,8 @@ SerialDelegate* ContentBrowserClient::GetSerialDelegate() {
   return nullptr;
 }
 
+BluetoothDelegate* ContentBrowserClient::GetBluetoothDelegate() {
+  return nullptr;
+}
+
 }  // namespace content
