@@ -356,6 +356,15 @@ async function pairingChecks(ses, win, page, setAnswer) {
       filters: [{ name: '${lock.name}' }] }); return lock.name`), lock.name);
     asked.length = 0;
     respond = (callback) => callback(response);
+    if (lock === kLocks[0]) {
+      // While BlueZ's question waits, the same question from anyone but
+      // BlueZ is refused unasked.
+      respond = async (callback) => {
+        assert.strictEqual(control('Forge', 'string:pair', `string:${lock.address}`), 'sent');
+        await waitFor(() => fakeState().forged.length === 1, 'the forged question answered');
+        callback(response);
+      };
+    }
     const before = fakeState().pairings.length;
     assert.strictEqual(await page('await lock.gatt.connect(); return String(lock.gatt.connected)'),
       result, lock.pairing);
@@ -372,15 +381,11 @@ async function pairingChecks(ses, win, page, setAnswer) {
     assert.strictEqual(fakeState().devices[lock.address].paired, outcome === 'paired');
   }
 
-  // A pairing question from anyone but BlueZ is refused unasked.
-  asked.length = 0;
-  assert.strictEqual(control('Forge', 'string:pair', `string:${kLocks[5].address}`), 'sent');
-  await waitFor(() => fakeState().forged.length === 1, 'the forged question answered');
   assert.deepStrictEqual(fakeState().forged, ['org.bluez.Error.Rejected']);
-  assert.strictEqual(asked.length, 0);
 
   // Without a handler pairing is refused.
   ses.setBluetoothPairingHandler(null);
+  asked.length = 0;
   setAnswer((event, list, callback) => { event.preventDefault(); if (list.length === 1) callback(kLocks[5].address); });
   assert.strictEqual(await page(`const d = await navigator.bluetooth.requestDevice({
     filters: [{ name: '${kLocks[5].name}' }] }); await d.gatt.connect(); return 'connected'`),
