@@ -225,8 +225,12 @@ async function gattChecks(page) {
     '(Re)connect first with `device.gatt.connect`.';
   assert.strictEqual(await page(`await pulse.gatt.getPrimaryService('heart_rate'); return 'got'`),
     'NetworkError: GATT Server is disconnected. Cannot retrieve services. (Re)connect first with `device.gatt.connect`.');
-  assert.strictEqual(await page(`const g = await pulse.gatt.connect();
-    return [g === pulse.gatt, pulse.gatt.connected].join()`), 'true,true');
+  // disconnect() while connecting ends the attempt.
+  assert.strictEqual(await page(`const attempt = pulse.gatt.connect(); pulse.gatt.disconnect();
+    await attempt; return 'connected'`), 'AbortError: Connection is aborted.');
+  await waitFor(() => !fakeState().devices[PULSE].connected, 'the aborted connection let go');
+  assert.strictEqual(await page(`const [g, h] = await Promise.all([pulse.gatt.connect(), pulse.gatt.connect()]);
+    return [g === pulse.gatt, h === g, pulse.gatt.connected].join()`), 'true,true,true');
   assert.strictEqual(fakeState().devices[PULSE].connected, true);
 
   // Only the services the page asked for, the same objects each time.

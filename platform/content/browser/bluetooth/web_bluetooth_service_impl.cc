@@ -505,7 +505,10 @@ void WebBluetoothServiceImpl::RemoteServerDisconnect(const std::string& device_i
     return;
   }
   std::optional<device::BluetoothDeviceState> state = StateOf(*device);
-  if (device->pending_connect)
+  // A connection still being made is let go too, or it would stay up
+  // after the page gave it up.
+  const bool was_connecting = static_cast<bool>(device->pending_connect);
+  if (was_connecting)
     FinishConnect(*device, WebBluetoothResult::kConnectFailed);
   const bool was_connected = device->connected;
   device->connected = false;
@@ -513,7 +516,7 @@ void WebBluetoothServiceImpl::RemoteServerDisconnect(const std::string& device_i
     if (characteristic.device_id == device_id)
       characteristic.notifying = false;
   }
-  if (state && (was_connected || state->connected))
+  if (state && (was_connected || was_connecting || state->connected))
     manager()->Disconnect(state->path, base::BindOnce([](const std::string&) {}));
 }
 

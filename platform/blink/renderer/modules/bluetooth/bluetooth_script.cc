@@ -168,7 +168,8 @@ const char kBluetoothScript[] = R"bluetoothjs(
       const r = { id: info.id, name: info.name, server: null };
       records.set(device, r);
       r.server = make(BluetoothRemoteGATTServer);
-      records.set(r.server, { device, connected: false, attempt: 0, services: new Map() });
+      records.set(r.server, { device, connected: false, attempt: 0, connecting: null,
+        services: new Map() });
       devices.set(info.id, device);
     } else if (info.name !== undefined) {
       record(device).name = info.name;
@@ -212,9 +213,13 @@ const char kBluetoothScript[] = R"bluetoothjs(
   }
   BluetoothRemoteGATTServer.prototype.connect = rejecting(function connect() {
     const s = record(this);
+    // Calls while one is under way share its outcome.
+    if (s.connecting) return s.connecting;
     const id = record(s.device).id;
     const attempt = ++s.attempt;
-    return then(call(native.connect, id), ([result]) => {
+    const done = () => { if (s.attempt === attempt) s.connecting = null; };
+    s.connecting = then(call(native.connect, id), ([result]) => {
+      done();
       // A disconnect() meanwhile wins.
       if (s.attempt !== attempt)
         throw fail('AbortError', 'Connection is aborted.');
@@ -222,11 +227,13 @@ const char kBluetoothScript[] = R"bluetoothjs(
       s.connected = true;
       return this;
     });
+    return s.connecting;
   });
   BluetoothRemoteGATTServer.prototype.disconnect = function disconnect() {
     const s = record(this);
     const device = s.device;
     s.attempt++;
+    s.connecting = null;
     native.disconnect(record(device).id);
     if (!s.connected) return;
     // disconnected() bumps the attempt once more; the call above already
