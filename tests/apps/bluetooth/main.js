@@ -87,9 +87,10 @@ const kNoAdapter = 'NotFoundError: Bluetooth adapter not available.';
 async function openPage(webPreferences = {}) {
   const win = new BrowserWindow({ show: false, webPreferences });
   await withTimeout(win.loadFile(path.join(__dirname, 'page.html')), 'page loaded');
-  const page = (code) => win.webContents.mainFrame.executeJavaScript(
+  // As if the person had just clicked the page.
+  const page = (code, userGesture = true) => win.webContents.mainFrame.executeJavaScript(
     `(async () => { try { return await (async () => { ${code} })(); } ` +
-    `catch (e) { return e.name + ': ' + e.message; } })()`);
+    `catch (e) { return e.name + ': ' + e.message; } })()`, userGesture);
   return { win, page };
 }
 
@@ -101,8 +102,13 @@ async function mainScenario() {
   assert.strictEqual(await page(`return [navigator.bluetooth === navigator.bluetooth,
     navigator.bluetooth instanceof Bluetooth, await navigator.bluetooth.getAvailability(),
     BluetoothUUID.getService('heart_rate'), BluetoothUUID.canonicalUUID(0x2a37),
-    BluetoothUUID.getCharacteristic('${CUSTOM}')].join()`),
+    BluetoothUUID.getCharacteristic('${CUSTOM}')].join()`, false),
   `true,true,true,${HEART_RATE},${uuid('2a37')},${CUSTOM}`);
+  // A chooser only while the person uses the page.
+  assert.strictEqual(await page(`await navigator.bluetooth.requestDevice({ acceptAllDevices: true });
+    return 'granted'`, false),
+  `SecurityError: ${kRequestPrefix}Must be handling a user gesture to show a permission request.`);
+  assert.strictEqual(fakeState().discoveryStarts, 0);
   assert.strictEqual(await page('try { new BluetoothDevice(); } catch (e) { return e.message; }'),
     'Illegal constructor');
 

@@ -425,6 +425,14 @@ class ReportListener : public BluetoothHost::Listener {
   BluetoothHost* host_;
 };
 
+// native.hasUserActivation(): whether the page's window was just used by
+// the person (a click, a key).
+void HasUserActivation(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  LocalDOMWindow* window = bindings::CurrentWindow(info.GetIsolate());
+  LocalFrame* frame = window ? window->frame() : nullptr;
+  info.GetReturnValue().Set(frame && frame->HasTransientUserActivation());
+}
+
 // native.listen(fn): fn hears ("disconnected", deviceId) and ("value",
 // characteristicId, bytes) from now on.
 void Listen(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -457,6 +465,7 @@ void InstallBluetooth(v8::Local<v8::Context> context) {
   add("writeValue", WriteValue);
   add("startNotifications", StartNotifications);
   add("stopNotifications", StopNotifications);
+  add("hasUserActivation", HasUserActivation);
   add("listen", Listen);
   bindings::InstallScriptHalf(context, kBluetoothHalf, native, kGlobals, std::size(kGlobals));
 }

@@ -461,6 +461,10 @@ const char kBluetoothScript[] = R"bluetoothjs(
         throw new TypeError(prefix + 'The provided value cannot be converted to a sequence.');
       for (const s of list) optionalServices.push(BluetoothUUID.getService(s));
     }
+    // A chooser is for a person using the page, not for a page asking on
+    // its own again and again.
+    if (!native.hasUserActivation())
+      throw fail('SecurityError', prefix + 'Must be handling a user gesture to show a permission request.');
     const request = { filters: acceptAll ? [] : filters, optionalServices,
       acceptAllDevices: acceptAll };
     return then(call(native.requestDevice, request), ([result, info]) => {
