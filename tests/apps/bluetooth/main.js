@@ -59,8 +59,9 @@ const battery = { uuid: BATTERY, characteristics: [
 const kDevices = [
   { address: PULSE, name: 'Pulse', uuids: [HEART_RATE, BATTERY, DEVICE_INFO], services: [
     { uuid: HEART_RATE, characteristics: [
-      { uuid: uuid('2a37'), flags: ['notify'] },
-      { uuid: uuid('2a38'), flags: ['read'], value: [1] },
+      { uuid: uuid('2a37'), flags: ['notify'], descriptors: [{ uuid: uuid('2902'), value: [0, 0] }] },
+      { uuid: uuid('2a38'), flags: ['read'], value: [1], descriptors: [
+        { uuid: uuid('2901'), value: [67, 104, 101, 115, 116] }, { uuid: uuid('2900'), value: [0, 0] }] },
       { uuid: uuid('2a39'), flags: ['write'] },
       { uuid: CUSTOM, flags: ['write-without-response'] }] },
     battery,
@@ -298,6 +299,23 @@ async function gattChecks(page) {
     }
   }
 
+  // Descriptors: read and written, but the configuration of
+  // notifications is the browser's.
+  assert.strictEqual(await page(`const ds = await cs['2a38'].getDescriptors();
+    const user = await cs['2a38'].getDescriptor('gatt_characteristic_user_description');
+    const text = new TextDecoder().decode(await user.readValue());
+    await user.writeValue(new TextEncoder().encode('Wrist'));
+    return [ds.map((d) => d.uuid.slice(4, 8)).join(' '), ds[0] === user, user.characteristic === cs['2a38'],
+      text, new TextDecoder().decode(user.value)].join()`), '2901 2900,true,true,Chest,Wrist');
+  assert.deepStrictEqual(fakeState().writes.at(-1),
+    { address: PULSE, uuid: uuid('2901'), value: [87, 114, 105, 115, 116], type: 'descriptor' });
+  assert.strictEqual(await page(`const c = await cs['2a37'].getDescriptor(0x2902);
+    await c.writeValue(new Uint8Array([1, 0])); return 'written'`), notPermitted);
+  assert.strictEqual(await page(`await cs['2a39'].getDescriptors(); return 'got'`),
+    'NotFoundError: No Descriptors found in Characteristic.');
+  assert.strictEqual(await page(`await cs['2a38'].getDescriptor(0x2902); return 'got'`),
+    `NotFoundError: No Descriptors matching UUID ${uuid('2902')} found in Characteristic.`);
+
   // Notifications while started, none after they stop.
   assert.strictEqual(await page(`window.values = [];
     cs['2a37'].oncharacteristicvaluechanged = (e) =>
@@ -408,7 +426,7 @@ async function forgeryChecks() {
   // A renderer naming devices, services or characteristics it was never
   // given, or asking with options its script refuses, is ended; the
   // browser goes on.
-  for (const kind of ['connect', 'read', 'service', 'options']) {
+  for (const kind of ['connect', 'read', 'service', 'descriptor', 'options']) {
     const { win, page } = await openPage({ nodeIntegration: true, contextIsolation: false, sandbox: false });
     const gone = nextEvent(win.webContents, 'render-process-gone');
     page(`require(${JSON.stringify(rendererForgeryPath)}).forgeBluetooth('${kind}'); return 1`).catch(() => {});

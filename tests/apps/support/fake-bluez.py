@@ -21,7 +21,8 @@ services and characteristics appear and ServicesResolved turns true.
 Control, org.kestrune.FakeControl at /org/kestrune/FakeControl:
   AddDevice(s json)       {"address", "name"?, "uuids", "pairing"?, "pin"?,
                            "passkey"?, "services": [{"uuid", "characteristics":
-                           [{"uuid", "flags", "value": [bytes]}]}]}
+                           [{"uuid", "flags", "value": [bytes], "descriptors":
+                           [{"uuid", "value"}]}]}]}
   SetName(s address, s name)
   Notify(s address, s uuid, s hex)  a new value of a characteristic, sent
                            only while it is notifying
@@ -80,6 +81,14 @@ XML = """
     <method name="StartNotify"/>
     <method name="StopNotify"/>
   </interface>
+  <interface name="org.bluez.GattDescriptor1">
+    <method name="ReadValue">
+      <arg type="a{sv}" direction="in"/><arg type="ay" direction="out"/>
+    </method>
+    <method name="WriteValue">
+      <arg type="ay" direction="in"/><arg type="a{sv}" direction="in"/>
+    </method>
+  </interface>
   <interface name="org.kestrune.FakeControl">
     <method name="AddDevice"><arg type="s" direction="in"/></method>
     <method name="SetName">
@@ -103,6 +112,7 @@ ADAPTER = '/org/bluez/hci0'
 DEVICE = 'org.bluez.Device1'
 SERVICE = 'org.bluez.GattService1'
 CHARACTERISTIC = 'org.bluez.GattCharacteristic1'
+DESCRIPTOR = 'org.bluez.GattDescriptor1'
 PROPERTIES = 'org.freedesktop.DBus.Properties'
 MANAGER = 'org.freedesktop.DBus.ObjectManager'
 
@@ -119,6 +129,7 @@ class Device:
         self.found = False
         self.gatt_published = False
         self.characteristics = {}  # path -> {"uuid", "flags", "value", "notifying"}
+        self.descriptors = {}  # path -> {"uuid", "value"}
         for i, service in enumerate(spec.get('services', [])):
             spath = '%s/service%04x' % (self.path, i + 1)
             service['path'] = spath
@@ -128,6 +139,10 @@ class Device:
                 self.characteristics[cpath] = {
                     'uuid': c['uuid'], 'flags': c.get('flags', []),
                     'value': list(c.get('value', [])), 'notifying': False}
+                for k, d in enumerate(c.get('descriptors', [])):
+                    d['path'] = '%s/desc%04x' % (cpath, k + 1)
+                    self.descriptors[d['path']] = {'uuid': d['uuid'],
+                                                   'value': list(d.get('value', []))}
 
     def properties(self):
         props = {
@@ -196,6 +211,11 @@ class FakeBluez:
                     'Service': GLib.Variant('o', service['path']),
                     'Flags': GLib.Variant('as', state['flags']),
                     'Value': GLib.Variant('ay', bytes(state['value']))}}
+                for d in c.get('descriptors', []):
+                    out[d['path']] = {DESCRIPTOR: {
+                        'UUID': GLib.Variant('s', d['uuid']),
+                        'Characteristic': GLib.Variant('o', c['path']),
+                        'Value': GLib.Variant('ay', bytes(device.descriptors[d['path']]['value']))}}
         return out
 
     def managed_objects(self):
@@ -363,6 +383,18 @@ class FakeBluez:
             else:
                 if device.connected:
                     self._set_connected(device, False)
+                invocation.return_value(None)
+        elif interface == DESCRIPTOR:
+            device = self._device_of(path)
+            state = device.descriptors[path]
+            if not device.connected:
+                invocation.return_dbus_error('org.bluez.Error.NotConnected', 'Not connected')
+            elif method == 'ReadValue':
+                invocation.return_value(GLib.Variant('(ay)', (bytes(state['value']),)))
+            else:
+                self.writes.append({'address': device.address, 'uuid': state['uuid'],
+                                    'value': list(args[0]), 'type': 'descriptor'})
+                state['value'] = list(args[0])
                 invocation.return_value(None)
         elif interface == CHARACTERISTIC:
             device = self._device_of(path)

@@ -24,6 +24,10 @@ constexpr size_t kMaxUuids = 256;
 constexpr size_t kMaxNameBytes = 248;
 // The longest attribute value.
 constexpr size_t kMaxValueBytes = 512;
+// The client characteristic configuration: notifications are started
+// with startNotifications(); a page writing it itself would leave the
+// browser's view of them wrong.
+constexpr char kClientConfiguration[] = "00002902-0000-1000-8000-00805f9b34fb";
 // How long a chooser scans before discovery is reported idle.
 constexpr base::TimeDelta kScanDuration = base::Seconds(20);
 // How long connect() waits for the device's services once connected.
@@ -725,6 +729,99 @@ void WebBluetoothServiceImpl::RemoteCharacteristicStopNotifications(
     manager()->StopNotify(found->second.path, base::BindOnce([](const std::string&) {}));
   }
   std::move(callback).Run();
+}
+
+void WebBluetoothServiceImpl::RemoteCharacteristicGetDescriptors(
+    const std::string& characteristic_instance_id,
+    bool single,
+    const std::optional<std::string>& uuid,
+    RemoteCharacteristicGetDescriptorsCallback callback) {
+  auto found = characteristics_.find(characteristic_instance_id);
+  if (found == characteristics_.end() || (uuid && !IsCanonicalUuid(*uuid))) {
+    mojo::ReportBadMessage("WebBluetoothService: bad descriptor query");
+    return;
+  }
+  AllowedDevice* device = FindDevice(found->second.device_id);
+  if (!device || !device->connected) {
+    std::move(callback).Run(WebBluetoothResult::kNotConnected, {});
+    return;
+  }
+  std::vector<blink::mojom::WebBluetoothRemoteGATTDescriptorPtr> descriptors;
+  for (const device::GattDescriptorState& descriptor :
+       manager()->GetDescriptors(found->second.path)) {
+    if (uuid && descriptor.uuid != *uuid)
+      continue;
+    const std::string id = IdFor(descriptor_ids_by_path_, descriptor.path);
+    descriptors_[id] = KnownDescriptor{found->second.device_id, descriptor.path, descriptor.uuid};
+    auto info = std::make_unique<blink::mojom::WebBluetoothRemoteGATTDescriptor>();
+    info->instance_id = id;
+    info->uuid = descriptor.uuid;
+    descriptors.push_back(std::move(info));
+    if (single)
+      break;
+  }
+  if (descriptors.empty()) {
+    std::move(callback).Run(
+        uuid ? WebBluetoothResult::kDescriptorNotFound : WebBluetoothResult::kNoDescriptors, {});
+    return;
+  }
+  std::move(callback).Run(WebBluetoothResult::kSuccess, std::move(descriptors));
+}
+
+void WebBluetoothServiceImpl::RemoteDescriptorReadValue(
+    const std::string& descriptor_instance_id,
+    RemoteDescriptorReadValueCallback callback) {
+  auto found = descriptors_.find(descriptor_instance_id);
+  if (found == descriptors_.end()) {
+    mojo::ReportBadMessage("WebBluetoothService: unknown descriptor");
+    return;
+  }
+  AllowedDevice* device = FindDevice(found->second.device_id);
+  if (!device || !device->connected) {
+    std::move(callback).Run(WebBluetoothResult::kNotConnected, {});
+    return;
+  }
+  manager()->ReadDescriptor(
+      found->second.path,
+      base::BindOnce(
+          [](RemoteDescriptorReadValueCallback callback, const std::string& error,
+             std::vector<uint8_t> value) {
+            if (!error.empty()) {
+              std::move(callback).Run(ResultOfGattError(error), {});
+              return;
+            }
+            std::move(callback).Run(WebBluetoothResult::kSuccess, std::move(value));
+          },
+          std::move(callback)));
+}
+
+void WebBluetoothServiceImpl::RemoteDescriptorWriteValue(
+    const std::string& descriptor_instance_id,
+    const std::vector<uint8_t>& value,
+    RemoteDescriptorWriteValueCallback callback) {
+  auto found = descriptors_.find(descriptor_instance_id);
+  if (found == descriptors_.end() || value.size() > kMaxValueBytes) {
+    mojo::ReportBadMessage("WebBluetoothService: bad descriptor write");
+    return;
+  }
+  AllowedDevice* device = FindDevice(found->second.device_id);
+  if (!device || !device->connected) {
+    std::move(callback).Run(WebBluetoothResult::kNotConnected);
+    return;
+  }
+  if (found->second.uuid == kClientConfiguration) {
+    std::move(callback).Run(WebBluetoothResult::kNotPermitted);
+    return;
+  }
+  manager()->WriteDescriptor(found->second.path, value,
+                             base::BindOnce(
+                                 [](RemoteDescriptorWriteValueCallback callback,
+                                    const std::string& error) {
+                                   std::move(callback).Run(error.empty()
+                                                               ? WebBluetoothResult::kSuccess
+                                                               : ResultOfGattError(error));
+                                 },
+                                 std::move(callback)));
 }
 
 void WebBluetoothServiceImpl::MarkDisconnected(AllowedDevice& device) {

@@ -73,6 +73,17 @@ class WebBluetoothServiceImpl : public blink::mojom::WebBluetoothService,
       const std::string& characteristic_instance_id,
       RemoteCharacteristicStopNotificationsCallback callback) override;
 
+  void RemoteCharacteristicGetDescriptors(
+      const std::string& characteristic_instance_id,
+      bool single,
+      const std::optional<std::string>& uuid,
+      RemoteCharacteristicGetDescriptorsCallback callback) override;
+  void RemoteDescriptorReadValue(const std::string& descriptor_instance_id,
+                                 RemoteDescriptorReadValueCallback callback) override;
+  void RemoteDescriptorWriteValue(const std::string& descriptor_instance_id,
+                                  const std::vector<uint8_t>& value,
+                                  RemoteDescriptorWriteValueCallback callback) override;
+
   // device::BluezManager::Observer:
   void OnAdapterChanged() override;
   void OnDeviceChanged(const device::BluetoothDeviceState& device, bool name_changed) override;
@@ -104,6 +115,12 @@ class WebBluetoothServiceImpl : public blink::mojom::WebBluetoothService,
     std::string uuid;
     uint32_t properties = 0;
     bool notifying = false;
+  };
+
+  struct KnownDescriptor {
+    std::string device_id;
+    std::string path;
+    std::string uuid;
   };
 
   WebBluetoothServiceImpl(RenderFrameHost* frame,
@@ -145,6 +162,8 @@ class WebBluetoothServiceImpl : public blink::mojom::WebBluetoothService,
   std::map<std::string, std::string> service_ids_by_path_;
   std::map<std::string, KnownCharacteristic> characteristics_;
   std::map<std::string, std::string> characteristic_ids_by_path_;
+  std::map<std::string, KnownDescriptor> descriptors_;
+  std::map<std::string, std::string> descriptor_ids_by_path_;
   mojo::Remote<blink::mojom::WebBluetoothServiceClient> client_;
   mojo::AssociatedReceiver<blink::mojom::WebBluetoothService> receiver_{this};
   base::WeakPtrFactory<WebBluetoothServiceImpl> weak_factory_{this};

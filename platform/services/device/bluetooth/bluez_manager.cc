@@ -18,6 +18,7 @@ constexpr char kAdapterInterface[] = "org.bluez.Adapter1";
 constexpr char kDeviceInterface[] = "org.bluez.Device1";
 constexpr char kServiceInterface[] = "org.bluez.GattService1";
 constexpr char kCharacteristicInterface[] = "org.bluez.GattCharacteristic1";
+constexpr char kDescriptorInterface[] = "org.bluez.GattDescriptor1";
 constexpr char kAgentManagerInterface[] = "org.bluez.AgentManager1";
 constexpr char kAgentInterface[] = "org.bluez.Agent1";
 constexpr char kAgentPath[] = "/org/kestrune/bluetooth/agent";
@@ -510,6 +511,21 @@ std::vector<GattCharacteristicState> BluezManager::GetCharacteristics(
   return characteristics;
 }
 
+std::vector<GattDescriptorState> BluezManager::GetDescriptors(
+    const std::string& characteristic_path) const {
+  std::vector<GattDescriptorState> descriptors;
+  for (const auto& [path, object] : objects_) {
+    if (!object->Has(kDescriptorInterface))
+      continue;
+    GattDescriptorState descriptor{
+        path, StringOf(object->Get(kDescriptorInterface, "Characteristic")),
+        Lower(StringOf(object->Get(kDescriptorInterface, "UUID")))};
+    if (descriptor.characteristic_path == characteristic_path && !descriptor.uuid.empty())
+      descriptors.push_back(std::move(descriptor));
+  }
+  return descriptors;
+}
+
 void BluezManager::Call(const std::string& path, const char* interface, const char* method,
                         GVariant* params,
                         base::OnceCallback<void(GVariant*, const std::string&)> callback) {
@@ -597,9 +613,28 @@ void BluezManager::Disconnect(const std::string& device_path, ResultCallback cal
 }
 
 void BluezManager::ReadValue(const std::string& characteristic_path, ValueCallback callback) {
+  Read(characteristic_path, kCharacteristicInterface, std::move(callback));
+}
+
+void BluezManager::ReadDescriptor(const std::string& descriptor_path, ValueCallback callback) {
+  Read(descriptor_path, kDescriptorInterface, std::move(callback));
+}
+
+void BluezManager::WriteDescriptor(const std::string& descriptor_path,
+                                   const std::vector<uint8_t>& value,
+                                   ResultCallback callback) {
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
-  Call(characteristic_path, kCharacteristicInterface, "ReadValue",
+  GVariant* bytes =
+      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, value.data(), value.size(), 1);
+  Call(descriptor_path, kDescriptorInterface, "WriteValue",
+       g_variant_new("(@aya{sv})", bytes, &options), ToResult(std::move(callback)));
+}
+
+void BluezManager::Read(const std::string& path, const char* interface, ValueCallback callback) {
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+  Call(path, interface, "ReadValue",
        g_variant_new("(a{sv})", &options),
        base::BindOnce(
            [](ValueCallback callback, GVariant* reply, const std::string& error) {

@@ -54,6 +54,12 @@ struct GattCharacteristicState {
   std::vector<std::string> flags;
 };
 
+struct GattDescriptorState {
+  std::string path;
+  std::string characteristic_path;
+  std::string uuid;
+};
+
 // The machine's Bluetooth as BlueZ offers it on the system bus ("org.bluez":
 // adapters, devices and their GATT objects through the object manager, and
 // a pairing agent of ours). Signals and agent calls are taken only from
@@ -113,6 +119,7 @@ class BluezManager {
   std::optional<BluetoothDeviceState> GetDeviceByAddress(const std::string& address) const;
   std::vector<GattServiceState> GetServices(const std::string& device_path) const;
   std::vector<GattCharacteristicState> GetCharacteristics(const std::string& service_path) const;
+  std::vector<GattDescriptorState> GetDescriptors(const std::string& characteristic_path) const;
 
   void Connect(const std::string& device_path, ResultCallback callback);
   void Disconnect(const std::string& device_path, ResultCallback callback);
@@ -122,6 +129,10 @@ class BluezManager {
                   const std::vector<uint8_t>& value,
                   const std::string& type,
                   ResultCallback callback);
+  void ReadDescriptor(const std::string& descriptor_path, ValueCallback callback);
+  void WriteDescriptor(const std::string& descriptor_path,
+                       const std::vector<uint8_t>& value,
+                       ResultCallback callback);
   void StartNotify(const std::string& characteristic_path, ResultCallback callback);
   void StopNotify(const std::string& characteristic_path, ResultCallback callback);
 
@@ -153,6 +164,7 @@ class BluezManager {
                        GDBusMethodInvocation* invocation);
 
   std::string AdapterPath() const;
+  void Read(const std::string& path, const char* interface, ValueCallback callback);
   std::optional<BluetoothDeviceState> DeviceFrom(const std::string& path, const Object& object) const;
   // Calls `method` on an object of "org.bluez"; `params` is floating or null.
   void Call(const std::string& path, const char* interface, const char* method, GVariant* params,

@@ -36,6 +36,7 @@ const char* const kGlobals[] = {"Bluetooth",
                                 "BluetoothRemoteGATTServer",
                                 "BluetoothRemoteGATTService",
                                 "BluetoothRemoteGATTCharacteristic",
+                                "BluetoothRemoteGATTDescriptor",
                                 "BluetoothCharacteristicProperties",
                                 "BluetoothUUID"};
 
@@ -425,6 +426,69 @@ class ReportListener : public BluetoothHost::Listener {
   BluetoothHost* host_;
 };
 
+// native.getDescriptors(characteristicId, single, uuid or null, done):
+// done(result, [{id, uuid}])
+void GetDescriptors(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::shared_ptr<Reply> reply = MakeReply(info, 3);
+  mojom::WebBluetoothService* service = ServiceOf(isolate);
+  if (!service) return NoService(reply);
+  service->RemoteCharacteristicGetDescriptors(
+      StringOf(isolate, info[0]), info[1]->BooleanValue(isolate),
+      OptionalStringOf(isolate, info[2]),
+      base::BindOnce(
+          [](std::shared_ptr<Reply> reply, mojom::WebBluetoothResult result,
+             std::vector<mojom::WebBluetoothRemoteGATTDescriptorPtr> descriptors) {
+            reply->Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
+              v8::Local<v8::Array> list = v8::Array::New(isolate);
+              uint32_t index = 0;
+              for (const auto& descriptor : descriptors) {
+                if (!descriptor) continue;
+                v8::Local<v8::Object> object = v8::Object::New(isolate);
+                object->Set(context, Str(isolate, "id"), Str(isolate, descriptor->instance_id))
+                    .Check();
+                object->Set(context, Str(isolate, "uuid"), Str(isolate, descriptor->uuid)).Check();
+                list->Set(context, index++, object).Check();
+              }
+              return Values{Result(isolate, result), list};
+            });
+          },
+          reply));
+}
+
+// native.readDescriptor(descriptorId, done): done(result, Uint8Array)
+void ReadDescriptor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  mojom::WebBluetoothService* service = ServiceOf(isolate);
+  if (!service) return NoService(reply);
+  service->RemoteDescriptorReadValue(
+      StringOf(isolate, info[0]),
+      base::BindOnce(
+          [](std::shared_ptr<Reply> reply, mojom::WebBluetoothResult result,
+             const std::vector<uint8_t>& value) {
+            reply->Run([&](v8::Isolate* isolate, v8::Local<v8::Context>) {
+              return Values{Result(isolate, result), Bytes(isolate, value)};
+            });
+          },
+          reply));
+}
+
+// native.writeDescriptor(descriptorId, bytes, done): done(result)
+void WriteDescriptor(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  std::vector<uint8_t> data;
+  if (info[1]->IsArrayBufferView()) {
+    v8::Local<v8::ArrayBufferView> view = info[1].As<v8::ArrayBufferView>();
+    data.resize(view->ByteLength());
+    if (!data.empty()) view->CopyContents(data.data(), data.size());
+  }
+  mojom::WebBluetoothService* service = ServiceOf(isolate);
+  if (!service) return NoService(reply);
+  service->RemoteDescriptorWriteValue(StringOf(isolate, info[0]), data, ResultReply(reply));
+}
+
 // native.hasUserActivation(): whether the page's window was just used by
 // the person (a click, a key).
 void HasUserActivation(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -465,6 +529,9 @@ void InstallBluetooth(v8::Local<v8::Context> context) {
   add("writeValue", WriteValue);
   add("startNotifications", StartNotifications);
   add("stopNotifications", StopNotifications);
+  add("getDescriptors", GetDescriptors);
+  add("readDescriptor", ReadDescriptor);
+  add("writeDescriptor", WriteDescriptor);
   add("hasUserActivation", HasUserActivation);
   add("listen", Listen);
   bindings::InstallScriptHalf(context, kBluetoothHalf, native, kGlobals, std::size(kGlobals));

@@ -73,6 +73,8 @@ const char kBluetoothScript[] = R"bluetoothjs(
     ['NotSupportedError', 'GATT operation not permitted.'],
     ['NotSupportedError', 'GATT operation failed for unknown reason.'],
     ['NotFoundError', 'Web Bluetooth is not available.'],
+    ['NotFoundError', 'No Descriptors found in Characteristic.'],
+    ['NotFoundError', 'No Descriptors matching UUID %s found in Characteristic.'],
   ];
 
   function fail(name, message) { return new DOMException(message, name); }
@@ -402,6 +404,70 @@ const char kBluetoothScript[] = R"bluetoothjs(
     return then(call(native.stopNotifications, r.id), () => this);
   });
 
+  function getDescriptors(characteristic, descriptor, single) {
+    const r = record(characteristic);
+    const uuid = descriptor === undefined ? null : BluetoothUUID.getDescriptor(descriptor);
+    const s = connectedServer(r);
+    const attempt = s.attempt;
+    return then(call(native.getDescriptors, r.id, single, uuid), ([result, list]) => {
+      if (s.attempt !== attempt || !s.connected) throw fail('NetworkError', kDisconnected);
+      if (result !== 0) throw failure(result, uuid);
+      if (!r.descriptors) r.descriptors = new Map();
+      const out = list.map((info) => {
+        let object = r.descriptors.get(info.id);
+        if (!object) {
+          object = make(BluetoothRemoteGATTDescriptor);
+          records.set(object, { id: info.id, uuid: info.uuid, characteristic, server: r.server,
+            value: null });
+          r.descriptors.set(info.id, object);
+        }
+        return object;
+      });
+      return single ? out[0] : out;
+    });
+  }
+  proto.getDescriptor = rejecting(function getDescriptor(d) {
+    if (arguments.length < 1)
+      throw new TypeError("Failed to execute 'getDescriptor' on 'BluetoothRemoteGATTCharacteristic': " +
+        '1 argument required, but only 0 present.');
+    return getDescriptors(this, d, true);
+  });
+  proto.getDescriptors = rejecting(function getDescriptors_(d) { return getDescriptors(this, d, false); });
+
+  class BluetoothRemoteGATTDescriptor {
+    constructor() { guard(); }
+    get characteristic() { return record(this).characteristic; }
+    get uuid() { return record(this).uuid; }
+    get value() { return record(this).value; }
+  }
+  BluetoothRemoteGATTDescriptor.prototype.readValue = rejecting(function readValue() {
+    const r = record(this);
+    const s = connectedServer(r);
+    const attempt = s.attempt;
+    return then(call(native.readDescriptor, r.id), ([result, bytes]) => {
+      if (s.attempt !== attempt || !s.connected) throw fail('NetworkError', kDisconnected);
+      if (result !== 0) throw failure(result);
+      return (r.value = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength));
+    });
+  });
+  BluetoothRemoteGATTDescriptor.prototype.writeValue = rejecting(function writeValue(value) {
+    const r = record(this);
+    const bytes = bytesOf(value);
+    if (!bytes)
+      throw new TypeError("Failed to execute 'writeValue' on 'BluetoothRemoteGATTDescriptor': " +
+        "The provided value is not of type '(ArrayBuffer or ArrayBufferView)'.");
+    if (bytes.length > kMaxValueBytes)
+      throw fail('InvalidModificationError', "Value can't exceed 512 bytes.");
+    const s = connectedServer(r);
+    const attempt = s.attempt;
+    return then(call(native.writeDescriptor, r.id, bytes), ([result]) => {
+      if (s.attempt !== attempt || !s.connected) throw fail('NetworkError', kDisconnected);
+      if (result !== 0) throw failure(result);
+      r.value = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      return undefined;
+    });
+  });
+
   class Bluetooth extends EventTarget {
     constructor() { guard(); super(); }
     getAvailability() {
@@ -487,7 +553,7 @@ const char kBluetoothScript[] = R"bluetoothjs(
   });
 
   for (const cls of [Bluetooth, BluetoothDevice, BluetoothRemoteGATTServer, BluetoothRemoteGATTService,
-    BluetoothRemoteGATTCharacteristic]) {
+    BluetoothRemoteGATTCharacteristic, BluetoothRemoteGATTDescriptor]) {
     for (const name of Object.getOwnPropertyNames(cls.prototype)) {
       if (name === 'constructor') continue;
       const descriptor = Object.getOwnPropertyDescriptor(cls.prototype, name);
@@ -497,7 +563,8 @@ const char kBluetoothScript[] = R"bluetoothjs(
   }
 
   return { Bluetooth, BluetoothDevice, BluetoothRemoteGATTServer, BluetoothRemoteGATTService,
-    BluetoothRemoteGATTCharacteristic, BluetoothCharacteristicProperties, BluetoothUUID, bluetooth };
+    BluetoothRemoteGATTCharacteristic, BluetoothRemoteGATTDescriptor, BluetoothCharacteristicProperties,
+    BluetoothUUID, bluetooth };
 })
 )bluetoothjs";
 
