@@ -118,11 +118,11 @@ MANAGER = 'org.freedesktop.DBus.ObjectManager'
 
 
 class Device:
-    def __init__(self, spec):
-        self.spec = spec
-        self.address = spec['address']
+    def __init__(self, info):
+        self.info = info
+        self.address = info['address']
         self.path = ADAPTER + '/dev_' + self.address.replace(':', '_')
-        self.name = spec.get('name')
+        self.name = info.get('name')
         self.paired = False
         self.connected = False
         self.resolved = False
@@ -130,7 +130,7 @@ class Device:
         self.gatt_published = False
         self.characteristics = {}  # path -> {"uuid", "flags", "value", "notifying"}
         self.descriptors = {}  # path -> {"uuid", "value"}
-        for i, service in enumerate(spec.get('services', [])):
+        for i, service in enumerate(info.get('services', [])):
             spath = '%s/service%04x' % (self.path, i + 1)
             service['path'] = spath
             for j, c in enumerate(service.get('characteristics', [])):
@@ -148,7 +148,7 @@ class Device:
         props = {
             'Address': GLib.Variant('s', self.address),
             'Alias': GLib.Variant('s', self.name or self.address.replace(':', '-')),
-            'UUIDs': GLib.Variant('as', self.spec.get('uuids', [])),
+            'UUIDs': GLib.Variant('as', self.info.get('uuids', [])),
             'Paired': GLib.Variant('b', self.paired),
             'Connected': GLib.Variant('b', self.connected),
             'ServicesResolved': GLib.Variant('b', self.resolved),
@@ -199,7 +199,7 @@ class FakeBluez:
 
     def _gatt_objects(self, device):
         out = {}
-        for service in device.spec.get('services', []):
+        for service in device.info.get('services', []):
             out[service['path']] = {SERVICE: {
                 'UUID': GLib.Variant('s', service['uuid']),
                 'Primary': GLib.Variant('b', True),
@@ -270,7 +270,7 @@ class FakeBluez:
             self._set_connected(device, True)
             invocation.return_value(None)
 
-        pairing = device.spec.get('pairing')
+        pairing = device.info.get('pairing')
         if not pairing or device.paired:
             finish()
             return
@@ -281,7 +281,7 @@ class FakeBluez:
         call = {
             'confirm': ('RequestAuthorization', GLib.Variant('(o)', (device.path,)), None),
             'confirmPin': ('RequestConfirmation',
-                           GLib.Variant('(ou)', (device.path, device.spec.get('passkey', 0))), None),
+                           GLib.Variant('(ou)', (device.path, device.info.get('passkey', 0))), None),
             'providePin': ('RequestPinCode', GLib.Variant('(o)', (device.path,)), '(s)'),
             'passkey': ('RequestPasskey', GLib.Variant('(o)', (device.path,)), '(u)'),
         }[pairing]
@@ -293,8 +293,8 @@ class FakeBluez:
                 reply = connection.call_finish(result)
                 answer = reply.unpack()[0] if reply_type else None
                 entry['answer'] = answer
-                wanted = {'providePin': device.spec.get('pin'),
-                          'passkey': device.spec.get('passkey')}.get(pairing)
+                wanted = {'providePin': device.info.get('pin'),
+                          'passkey': device.info.get('passkey')}.get(pairing)
                 if reply_type and answer != wanted:
                     self.pairings.append(dict(entry, outcome='wrong'))
                     invocation.return_dbus_error('org.bluez.Error.AuthenticationFailed',
