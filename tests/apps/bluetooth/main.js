@@ -459,6 +459,18 @@ async function poweredOffScenario() {
     return 'granted'`), kCancelled);
   assert.strictEqual(fakeState().discoveryStarts, 1);
   await waitFor(() => !fakeState().discovering, 'discovery stopping');
+  // The adapter going off ends a request the application keeps open.
+  const kept = [];
+  again.win.webContents.on('select-bluetooth-device', (event, list) => {
+    event.preventDefault();
+    kept.push(list);
+  });
+  const open = again.page(`await navigator.bluetooth.requestDevice({ acceptAllDevices: true });
+    return 'granted'`);
+  await waitFor(() => kept.some((list) => list.length === 1), 'the kept chooser');
+  control('SetPowered', 'boolean:false');
+  assert.strictEqual(await withTimeout(open, 'the request ending'), kNoAdapter);
+  await waitFor(() => !fakeState().discovering, 'discovery stopping again');
   again.win.destroy();
 }
 
