@@ -54,6 +54,7 @@
 #include "shell/browser/network_hints_handler_impl.h"
 #include "shell/browser/notifications/notification_presenter.h"
 #include "shell/browser/notifications/platform_notification_service.h"
+#include "shell/browser/bluetooth/kestrune_bluetooth_delegate.h"
 #include "shell/browser/hid/kestrune_hid_delegate.h"
 #include "shell/browser/serial/kestrune_serial_delegate.h"
 #include "shell/browser/web_contents_permission_helper.h"
@@ -146,6 +147,12 @@ content::HidDelegate* KestruneBrowserClient::GetHidDelegate() {
   if (!hid_delegate_)
     hid_delegate_ = std::make_unique<KestruneHidDelegate>();
   return hid_delegate_.get();
+}
+
+content::BluetoothDelegate* KestruneBrowserClient::GetBluetoothDelegate() {
+  if (!bluetooth_delegate_)
+    bluetooth_delegate_ = std::make_unique<KestruneBluetoothDelegate>();
+  return bluetooth_delegate_.get();
 }
 
 content::SerialDelegate* KestruneBrowserClient::GetSerialDelegate() {

@@ -11,6 +11,7 @@
 
 namespace kestrune {
 
+class KestruneBluetoothDelegate;
 class KestruneHidDelegate;
 class KestruneSerialDelegate;
 
@@ -79,6 +80,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::unique_ptr<content::DevToolsManagerDelegate>
   CreateDevToolsManagerDelegate() override;
   content::HidDelegate* GetHidDelegate() override;
+  content::BluetoothDelegate* GetBluetoothDelegate() override;
   content::SerialDelegate* GetSerialDelegate() override;
   content::PlatformNotificationService* GetPlatformNotificationService(
       content::BrowserContext* browser_context) override;
@@ -190,6 +192,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::unique_ptr<NotificationPresenter> notification_presenter_;
   std::unique_ptr<PlatformNotificationService> notification_service_;
   std::unique_ptr<KestruneHidDelegate> hid_delegate_;
+  std::unique_ptr<KestruneBluetoothDelegate> bluetooth_delegate_;
   std::unique_ptr<KestruneSerialDelegate> serial_delegate_;
   // Ids of intercepted requests and WebSockets, unique in the process; the
   // first is 1.

@@ -278,6 +278,14 @@ WebContents.prototype._init = function () {
     this.reload();
   });
 
+  // Without a chooser of the application's, no device is chosen for a page.
+  this.on('select-bluetooth-device', (event, devices, callback) => {
+    if (this.listenerCount('select-bluetooth-device') === 1) {
+      event.preventDefault();
+      callback('');
+    }
+  });
+
   const event = {
     sender: this,
     preventDefault() {},

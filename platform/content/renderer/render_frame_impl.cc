@@ -736,6 +736,12 @@ blink::SerialHost* RenderFrameImpl::GetSerialHost() {
   return serial_host_.get();
 }
 
+blink::BluetoothHost* RenderFrameImpl::GetBluetoothHost() {
+  if (!bluetooth_host_)
+    bluetooth_host_ = std::make_unique<BluetoothHostImpl>(GetRemoteAssociatedInterfaces());
+  return bluetooth_host_.get();
+}
+
 blink::IDBDispatcher* RenderFrameImpl::GetIndexedDB() {
   if (!indexed_db_) {
     GetRemoteAssociatedInterfaces()->GetInterface(&indexed_db_factory_);

@@ -1,5 +1,6 @@
 #include "shell/browser/api/kestrune_api_session.h"
 
+#include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/storage_partition.h"
 #include "shell/browser/net/cert_verify_proc_holder.h"
 #include "shell/common/gin_converters/net_converter.h"
@@ -20,6 +21,7 @@
 #include "shell/browser/api/kestrune_api_web_request.h"
 #include "shell/browser/api/kestrune_api_protocol.h"
 #include "shell/browser/api/kestrune_api_data_pipe_holder.h"
+#include "shell/browser/bluetooth/kestrune_bluetooth_delegate.h"
 #include "shell/browser/browser.h"
 #include "shell/browser/kestrune_browser_context.h"
 #include "shell/browser/kestrune_permission_manager.h"
@@ -488,7 +490,7 @@ void Session::SetUSBProtectedClassesHandler(v8::Local<v8::Value> value,
 
 void Session::SetBluetoothPairingHandler(v8::Local<v8::Value> value,
                                          gin_helper::Arguments* args) {
-  using Js = base::RepeatingCallback<void(base::Value::Dict, JsValue)>;
+  using Js = base::RepeatingCallback<void(JsValue, JsValue)>;
   Js js;
   if (!ReadHandler(value, args, &js)) return;
   KestrunePermissionManager::BluetoothPairingHandler handler;
@@ -498,8 +500,25 @@ void Session::SetBluetoothPairingHandler(v8::Local<v8::Value> value,
            const base::Value::Dict& details,
            KestrunePermissionManager::PairCallback callback) {
           v8::HandleScope scope(isolate);
-          js.Run(details.Clone(), gin_helper::ConvertOnceCallbackToJS(
-                                      isolate, std::move(callback)));
+          // The asking frame travels as its id; the application sees it as
+          // "frame", a WebFrameMain found again when read.
+          base::Value::Dict copy = details.Clone();
+          const std::optional<int> process_id =
+              copy.FindInt(KestruneBluetoothDelegate::kFrameProcessIdKey);
+          const std::optional<int> routing_id =
+              copy.FindInt(KestruneBluetoothDelegate::kFrameRoutingIdKey);
+          copy.Remove(KestruneBluetoothDelegate::kFrameProcessIdKey);
+          copy.Remove(KestruneBluetoothDelegate::kFrameRoutingIdKey);
+          v8::Local<v8::Value> object = gin::ConvertToV8(isolate, copy);
+          if (process_id && routing_id && object->IsObject()) {
+            if (content::RenderFrameHost* frame =
+                    content::RenderFrameHost::FromID(*process_id, *routing_id)) {
+              gin_helper::Dictionary(isolate, object.As<v8::Object>())
+                  .SetGetter("frame", frame);
+            }
+          }
+          js.Run(object, gin_helper::ConvertOnceCallbackToJS(
+                             isolate, std::move(callback)));
         },
         isolate_, js);
   }

@@ -190,4 +190,8 @@ SerialDelegate* ContentBrowserClient::GetSerialDelegate() {
   return nullptr;
 }
 
+BluetoothDelegate* ContentBrowserClient::GetBluetoothDelegate() {
+  return nullptr;
+}
+
 }  // namespace content

@@ -43,6 +43,7 @@ class MediaObserver;
 class PlatformNotificationService;
 class HidDelegate;
 class SerialDelegate;
+class BluetoothDelegate;
 class PosixFileDescriptorInfo;
 class RenderFrameHost;
 class RenderProcessHost;
@@ -250,6 +251,8 @@ class ContentBrowserClient {
   virtual HidDelegate* GetHidDelegate();
   // Null: pages have no serial ports.
   virtual SerialDelegate* GetSerialDelegate();
+  // Null: pages find no Bluetooth devices.
+  virtual BluetoothDelegate* GetBluetoothDelegate();
 };
 
 // The current process's browser client, or a default one when the embedder
