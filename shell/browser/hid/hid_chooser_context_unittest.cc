@@ -65,6 +65,10 @@ class FakeHidManager : public device::mojom::HidManager, public device::mojom::D
     std::move(callback).Run(Copies());
   }
   void GetDevices(GetDevicesCallback callback) override { std::move(callback).Run(Copies()); }
+  void Connect(const std::string&, mojo::PendingRemote<device::mojom::HidConnectionClient>, bool,
+               bool, ConnectCallback callback) override {
+    std::move(callback).Run(mojo::PendingRemote<device::mojom::HidConnection>());
+  }
 
   void Disconnect() {
     receiver_.reset();

@@ -33,6 +33,10 @@ class FakeDeviceService : public device::mojom::HidManager, public device::mojom
     std::move(callback).Run({});
   }
   void GetDevices(GetDevicesCallback callback) override { std::move(callback).Run({}); }
+  void Connect(const std::string&, mojo::PendingRemote<device::mojom::HidConnectionClient>, bool,
+               bool, ConnectCallback callback) override {
+    std::move(callback).Run(mojo::PendingRemote<device::mojom::HidConnection>());
+  }
 
   mojo::Remote<device::mojom::HidManagerClient> client_;
 

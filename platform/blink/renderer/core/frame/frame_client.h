@@ -47,6 +47,7 @@ struct WindowOpenRequest {
   std::string body;
 };
 
+class HidHost;
 class SerialHost;
 
 // What a frame asks of whoever hosts it (the renderer, or a test). Every
@@ -173,6 +174,8 @@ class FrameClient {
   virtual NotificationClient* GetNotificationClient() { return nullptr; }
   // Null: the frame's pages have no serial ports.
   virtual SerialHost* GetSerialHost() { return nullptr; }
+  // Null: the frame's pages have no HID devices.
+  virtual HidHost* GetHidHost() { return nullptr; }
   // IndexedDB's connection; null: the document has none.
   virtual IDBDispatcher* GetIndexedDB() { return nullptr; }
   // The document listens for other documents' storage changes.
