@@ -54,6 +54,7 @@ class FakeHidManager : public device::mojom::HidManager, public device::mojom::D
  public:
   void BindSerialPortManager(
       mojo::PendingReceiver<device::mojom::SerialPortManager> receiver) override {}
+  void BindUsbDeviceManager(mojo::PendingReceiver<device::mojom::UsbDeviceManager>) override {}
   void BindHidManager(mojo::PendingReceiver<device::mojom::HidManager> receiver) override {
     receiver_.reset();
     receiver_.Bind(std::move(receiver));

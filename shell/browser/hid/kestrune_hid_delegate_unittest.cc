@@ -22,6 +22,7 @@ class FakeDeviceService : public device::mojom::HidManager, public device::mojom
  public:
   void BindSerialPortManager(
       mojo::PendingReceiver<device::mojom::SerialPortManager> receiver) override {}
+  void BindUsbDeviceManager(mojo::PendingReceiver<device::mojom::UsbDeviceManager>) override {}
   void BindHidManager(mojo::PendingReceiver<device::mojom::HidManager> receiver) override {
     receiver_.reset();
     receiver_.Bind(std::move(receiver));
