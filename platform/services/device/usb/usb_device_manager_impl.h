@@ -19,8 +19,6 @@ namespace device {
 std::vector<mojom::UsbConfigurationInfoPtr> ParseUsbConfigurations(
     const std::vector<uint8_t>& descriptors);
 
-mojom::UsbDeviceInfoPtr CloneUsbDeviceInfo(const mojom::UsbDeviceInfo& device);
-
 // The USB devices plugged in now, each under a guid of its own for as long
 // as it stays, told to every client as they come and go. UI thread.
 class UsbDeviceManagerImpl : public mojom::UsbDeviceManager {
