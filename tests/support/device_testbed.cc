@@ -1,7 +1,8 @@
 // Runs a command in a made-up machine for device tests: libudev in the
 // command (and its children) sees the devices of a umockdev description
 // file instead of the real ones, and every tty device of it is a
-// pseudo-terminal whose other end this program holds.
+// pseudo-terminal whose other end this program holds. Nodes that are no
+// terminals (hidraw) get raw pseudo-terminals, passing every byte as is.
 //
 //   kestrune_device_testbed [--blocking] DESCRIPTION -- COMMAND [ARG...]
 //
@@ -24,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -62,6 +64,13 @@ bool AddFile(UMockdevTestbed* testbed, const std::string& file, std::string* pty
   for (const std::string& node : NodesOf(file)) {
     const int fd = umockdev_testbed_get_dev_fd(testbed, node.c_str());
     if (fd < 0) continue;
+    if (node.rfind("/dev/tty", 0) != 0) {
+      struct termios raw;
+      if (tcgetattr(fd, &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(fd, TCSANOW, &raw);
+      }
+    }
     // Inherited by the command, which never blocks on it.
     fcntl(fd, F_SETFD, 0);
     if (!g_blocking) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -742,6 +742,11 @@ blink::BluetoothHost* RenderFrameImpl::GetBluetoothHost() {
   return bluetooth_host_.get();
 }
 
+blink::HidHost* RenderFrameImpl::GetHidHost() {
+  if (!hid_host_) hid_host_ = std::make_unique<HidHostImpl>(GetRemoteAssociatedInterfaces());
+  return hid_host_.get();
+}
+
 blink::IDBDispatcher* RenderFrameImpl::GetIndexedDB() {
   if (!indexed_db_) {
     GetRemoteAssociatedInterfaces()->GetInterface(&indexed_db_factory_);

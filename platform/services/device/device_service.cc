@@ -5,6 +5,7 @@
 #include "services/device/hid/hid_manager_impl.h"
 #include "services/device/serial/serial_device_enumerator.h"
 #include "services/device/serial/serial_port_manager_impl.h"
+#include "services/device/usb/usb_device_manager_impl.h"
 
 namespace device {
 
@@ -27,6 +28,12 @@ void DeviceService::BindSerialPortManager(
 void DeviceService::BindHidManager(mojo::PendingReceiver<mojom::HidManager> receiver) {
   if (!hid_manager_) hid_manager_ = HidManagerImpl::Create();
   hid_manager_->Bind(std::move(receiver));
+}
+
+void DeviceService::BindUsbDeviceManager(
+    mojo::PendingReceiver<mojom::UsbDeviceManager> receiver) {
+  if (!usb_device_manager_) usb_device_manager_ = UsbDeviceManagerImpl::Create();
+  usb_device_manager_->Bind(std::move(receiver));
 }
 
 }  // namespace device

@@ -10,6 +10,7 @@ namespace device {
 
 class HidManagerImpl;
 class SerialPortManagerImpl;
+class UsbDeviceManagerImpl;
 
 // The machine's devices for the browser. It runs in the browser process on
 // the UI thread (the port I/O has threads of its own); its managers are
@@ -27,10 +28,12 @@ class DeviceService : public mojom::DeviceService {
   void BindSerialPortManager(
       mojo::PendingReceiver<mojom::SerialPortManager> receiver) override;
   void BindHidManager(mojo::PendingReceiver<mojom::HidManager> receiver) override;
+  void BindUsbDeviceManager(mojo::PendingReceiver<mojom::UsbDeviceManager> receiver) override;
 
  private:
   std::unique_ptr<SerialPortManagerImpl> serial_port_manager_;
   std::unique_ptr<HidManagerImpl> hid_manager_;
+  std::unique_ptr<UsbDeviceManagerImpl> usb_device_manager_;
   mojo::ReceiverSet<mojom::DeviceService> receivers_;
 };
 

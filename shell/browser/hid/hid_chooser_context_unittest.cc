@@ -54,6 +54,7 @@ class FakeHidManager : public device::mojom::HidManager, public device::mojom::D
  public:
   void BindSerialPortManager(
       mojo::PendingReceiver<device::mojom::SerialPortManager> receiver) override {}
+  void BindUsbDeviceManager(mojo::PendingReceiver<device::mojom::UsbDeviceManager>) override {}
   void BindHidManager(mojo::PendingReceiver<device::mojom::HidManager> receiver) override {
     receiver_.reset();
     receiver_.Bind(std::move(receiver));
@@ -65,6 +66,10 @@ class FakeHidManager : public device::mojom::HidManager, public device::mojom::D
     std::move(callback).Run(Copies());
   }
   void GetDevices(GetDevicesCallback callback) override { std::move(callback).Run(Copies()); }
+  void Connect(const std::string&, mojo::PendingRemote<device::mojom::HidConnectionClient>, bool,
+               bool, ConnectCallback callback) override {
+    std::move(callback).Run(mojo::PendingRemote<device::mojom::HidConnection>());
+  }
 
   void Disconnect() {
     receiver_.reset();

@@ -22,6 +22,7 @@ class FakeDeviceService : public device::mojom::HidManager, public device::mojom
  public:
   void BindSerialPortManager(
       mojo::PendingReceiver<device::mojom::SerialPortManager> receiver) override {}
+  void BindUsbDeviceManager(mojo::PendingReceiver<device::mojom::UsbDeviceManager>) override {}
   void BindHidManager(mojo::PendingReceiver<device::mojom::HidManager> receiver) override {
     receiver_.reset();
     receiver_.Bind(std::move(receiver));
@@ -33,6 +34,10 @@ class FakeDeviceService : public device::mojom::HidManager, public device::mojom
     std::move(callback).Run({});
   }
   void GetDevices(GetDevicesCallback callback) override { std::move(callback).Run({}); }
+  void Connect(const std::string&, mojo::PendingRemote<device::mojom::HidConnectionClient>, bool,
+               bool, ConnectCallback callback) override {
+    std::move(callback).Run(mojo::PendingRemote<device::mojom::HidConnection>());
+  }
 
   mojo::Remote<device::mojom::HidManagerClient> client_;
 

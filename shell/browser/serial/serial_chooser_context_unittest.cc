@@ -49,6 +49,7 @@ class FakePortManager : public device::mojom::SerialPortManager,
     receiver_.reset();
     receiver_.Bind(std::move(receiver));
   }
+  void BindUsbDeviceManager(mojo::PendingReceiver<device::mojom::UsbDeviceManager>) override {}
   void BindHidManager(mojo::PendingReceiver<device::mojom::HidManager> receiver) override {}
   void SetClient(mojo::PendingRemote<device::mojom::SerialPortManagerClient> client) override {
     client_.reset();

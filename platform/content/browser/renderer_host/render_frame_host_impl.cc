@@ -29,6 +29,7 @@
 #include "content/public/browser/content_browser_client.h"
 #include "content/browser/notifications/blink_notification_service_impl.h"
 #include "content/browser/bluetooth/web_bluetooth_service_impl.h"
+#include "content/browser/hid/hid_service.h"
 #include "content/browser/serial/serial_service.h"
 #include "content/public/browser/javascript_dialog_manager.h"
 #include "content/public/browser/web_contents_delegate.h"
@@ -127,6 +128,14 @@ RenderFrameHostImpl::RenderFrameHostImpl(
              mojo::PendingAssociatedReceiver<blink::mojom::WebBluetoothService> receiver) {
             if (RenderFrameHost* frame = RenderFrameHost::FromID(frame_id))
               WebBluetoothServiceImpl::Create(frame, std::move(receiver));
+          },
+          GetGlobalId()));
+  associated_registry_.AddInterface<blink::mojom::HidService>(
+      base::BindRepeating(
+          [](GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<blink::mojom::HidService> receiver) {
+            if (RenderFrameHost* frame = RenderFrameHost::FromID(frame_id))
+              HidService::Create(frame, std::move(receiver));
           },
           GetGlobalId()));
   associated_registry_.AddInterface<blink::mojom::NotificationService>(

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "base/functional/bind.h"
 #include "base/unguessable_token.h"
+#include "services/device/hid/hid_connection_impl.h"
 #include "services/device/hid/hid_report_descriptor.h"
 #include "services/device/public/cpp/hid/hid_device_info.h"
 
@@ -31,6 +33,50 @@ void HidManagerImpl::GetDevices(GetDevicesCallback callback) {
   std::move(callback).Run(Copies());
 }
 
+void HidManagerImpl::Connect(const std::string& guid,
+                             mojo::PendingRemote<mojom::HidConnectionClient> client,
+                             bool allow_protected_reports,
+                             bool allow_fido_reports,
+                             ConnectCallback callback) {
+  const mojom::HidDeviceInfo* device = nullptr;
+  for (const auto& [key, info] : devices_) {
+    if (info->guid == guid) device = info.get();
+  }
+  if (!device) {
+    std::move(callback).Run(mojo::PendingRemote<mojom::HidConnection>());
+    return;
+  }
+  mojo::PendingRemote<mojom::HidConnection> remote;
+  mojo::PendingReceiver<mojom::HidConnection> receiver = remote.InitWithNewPipeAndPassReceiver();
+  // The closure is bound before the connection exists; it finds it by
+  // address later.
+  auto slot = std::make_shared<HidConnectionImpl*>(nullptr);
+  std::unique_ptr<HidConnectionImpl> connection = HidConnectionImpl::Open(
+      *device, std::move(client), allow_protected_reports, allow_fido_reports,
+      std::move(receiver),
+      base::BindOnce(
+          [](base::WeakPtr<HidManagerImpl> self, std::shared_ptr<HidConnectionImpl*> slot) {
+            if (self) self->CloseConnection(*slot);
+          },
+          weak_factory_.GetWeakPtr(), slot));
+  if (!connection) {
+    std::move(callback).Run(mojo::PendingRemote<mojom::HidConnection>());
+    return;
+  }
+  *slot = connection.get();
+  connections_.push_back(std::move(connection));
+  std::move(callback).Run(std::move(remote));
+}
+
+void HidManagerImpl::CloseConnection(HidConnectionImpl* connection) {
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->get() == connection) {
+      connections_.erase(it);
+      return;
+    }
+  }
+}
+
 void HidManagerImpl::AddDevice(const std::string& key, mojom::HidDeviceInfoPtr device) {
   if (!device || devices_.count(key)) return;
   device->guid = base::UnguessableToken::Create().ToString();
@@ -47,6 +93,7 @@ void HidManagerImpl::RemoveDevice(const std::string& key) {
   if (it == devices_.end()) return;
   mojom::HidDeviceInfoPtr device = std::move(it->second);
   devices_.erase(it);
+  std::erase_if(connections_, [&](const auto& c) { return c->guid() == device->guid; });
   for (auto& [id, client] : clients_) client->DeviceRemoved(CloneHidDeviceInfo(*device));
 }
 

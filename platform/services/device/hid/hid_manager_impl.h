@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/weak_ptr.h"
 #include "mojo/public/cpp/bindings/receiver_set.h"
 #include "mojo/public/cpp/bindings/remote_set.h"
 #include "services/device/public/mojom/hid.mojom.h"
 
 namespace device {
+
+class HidConnectionImpl;
 
 // The HID interfaces plugged in now, each under a guid of its own for as
 // long as it stays, told to every client as they come and go. UI thread.
@@ -30,6 +33,11 @@ class HidManagerImpl : public mojom::HidManager {
   void GetDevicesAndSetClient(mojo::PendingRemote<mojom::HidManagerClient> client,
                               GetDevicesAndSetClientCallback callback) override;
   void GetDevices(GetDevicesCallback callback) override;
+  void Connect(const std::string& guid,
+               mojo::PendingRemote<mojom::HidConnectionClient> client,
+               bool allow_protected_reports,
+               bool allow_fido_reports,
+               ConnectCallback callback) override;
 
  protected:
   // `key` names the device for its removal (its sysfs path). The guid,
@@ -39,10 +47,14 @@ class HidManagerImpl : public mojom::HidManager {
 
  private:
   std::vector<mojom::HidDeviceInfoPtr> Copies() const;
+  void CloseConnection(HidConnectionImpl* connection);
 
   std::map<std::string, mojom::HidDeviceInfoPtr> devices_;  // by key
   mojo::ReceiverSet<mojom::HidManager> receivers_;
   mojo::RemoteSet<mojom::HidManagerClient> clients_;
+  // Open interfaces; a device's go when it is unplugged.
+  std::vector<std::unique_ptr<HidConnectionImpl>> connections_;
+  base::WeakPtrFactory<HidManagerImpl> weak_factory_{this};
 };
 
 }  // namespace device

@@ -48,6 +48,7 @@ struct WindowOpenRequest {
 };
 
 class BluetoothHost;
+class HidHost;
 class SerialHost;
 
 // What a frame asks of whoever hosts it (the renderer, or a test). Every
@@ -176,6 +177,8 @@ class FrameClient {
   virtual SerialHost* GetSerialHost() { return nullptr; }
   // Null: the frame's pages find no Bluetooth devices.
   virtual BluetoothHost* GetBluetoothHost() { return nullptr; }
+  // Null: the frame's pages have no HID devices.
+  virtual HidHost* GetHidHost() { return nullptr; }
   // IndexedDB's connection; null: the document has none.
   virtual IDBDispatcher* GetIndexedDB() { return nullptr; }
   // The document listens for other documents' storage changes.

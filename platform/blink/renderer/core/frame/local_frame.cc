@@ -23,6 +23,7 @@
 #include "blink/renderer/core/indexeddb/indexed_db_bindings.h"
 #include "blink/renderer/core/streams/streams_bindings.h"
 #include "blink/renderer/modules/bluetooth/bluetooth_bindings.h"
+#include "blink/renderer/modules/hid/hid_bindings.h"
 #include "blink/renderer/modules/serial/serial_bindings.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "blink/renderer/core/input/event_handler.h"
@@ -232,6 +233,7 @@ ScriptState* LocalFrame::GetScriptState(int world_id) {
   InstallStreams(context);
   InstallSerial(context);
   InstallBluetooth(context);
+  InstallHid(context);
   if (client_)
     client_->DidCreateScriptContext(context, world_id);
   return raw;

@@ -1,0 +1,457 @@
+// The native half of the WebHID API: calls on the frame's HID service and
+// the reports of open devices. The script half (hid_script.cc) makes the
+// web's objects, promises and events from these callbacks; nothing here is
+// reachable by the page directly.
+#include "blink/renderer/modules/hid/hid_bindings.h"
+
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/functional/bind.h"
+#include "blink/bindings/v8_custom.h"
+#include "blink/renderer/bindings/core/script_half.h"
+#include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/bindings/core/v8_binding.h"
+#include "blink/renderer/bindings/core/v8_binding_helpers.h"
+#include "blink/renderer/core/frame/frame_client.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/navigator.h"
+#include "blink/renderer/core/script/run_in_context.h"
+#include "blink/renderer/modules/hid/hid_host.h"
+#include "blink/renderer/modules/hid/hid_script.h"
+#include "mojo/public/cpp/bindings/receiver.h"
+#include "mojo/public/cpp/bindings/remote.h"
+
+namespace blink {
+
+namespace {
+
+const char* const kGlobals[] = {"HID", "HIDDevice", "HIDConnectionEvent", "HIDInputReportEvent"};
+
+const bindings::ScriptHalf kHidHalf = {"hid", kHidScript, "kestrune:hid-native", "kestrune:hid"};
+
+using Values = std::vector<v8::Local<v8::Value>>;
+using Make = std::function<Values(v8::Isolate*, v8::Local<v8::Context>)>;
+
+// A script function called later (when the browser answers), inside the
+// context it came from; nothing happens once that context is gone.
+class Reply {
+ public:
+  Reply(v8::Isolate* isolate, v8::Local<v8::Value> function)
+      : isolate_(isolate), context_(isolate, isolate->GetCurrentContext()) {
+    if (function->IsFunction()) function_.Reset(isolate, function.As<v8::Function>());
+  }
+
+  void Run(const Make& make) {
+    if (function_.IsEmpty()) return;
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Context> context = context_.Get(isolate_);
+    if (!ScriptState::From(context)) return;
+    RunInContext(context, [&] {
+      Values args = make(isolate_, context);
+      v8::TryCatch try_catch(isolate_);
+      v8::Local<v8::Value> ignored;
+      if (!function_.Get(isolate_)
+               ->Call(context, v8::Undefined(isolate_), static_cast<int>(args.size()), args.data())
+               .ToLocal(&ignored))
+        return;
+    });
+  }
+
+ private:
+  v8::Isolate* isolate_;
+  v8::Global<v8::Context> context_;
+  v8::Global<v8::Function> function_;
+};
+
+std::shared_ptr<Reply> MakeReply(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
+  return std::make_shared<Reply>(info.GetIsolate(), info[index]);
+}
+
+Values Nothing(v8::Isolate*, v8::Local<v8::Context>) { return {}; }
+Values Null(v8::Isolate* isolate, v8::Local<v8::Context>) { return {v8::Null(isolate)}; }
+
+HidHost* HostOf(v8::Isolate* isolate) {
+  LocalDOMWindow* window = bindings::CurrentWindow(isolate);
+  LocalFrame* frame = window ? window->frame() : nullptr;
+  return frame && frame->client() ? frame->client()->GetHidHost() : nullptr;
+}
+
+mojom::HidService* ServiceOf(v8::Isolate* isolate) {
+  HidHost* host = HostOf(isolate);
+  return host ? host->service() : nullptr;
+}
+
+void Set(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Object> object,
+         const char* key, v8::Local<v8::Value> value) {
+  object->Set(context, bindings::V8String(isolate, key), value).Check();
+}
+
+v8::Local<v8::Value> DeviceToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                const device::mojom::HidDeviceInfo& device) {
+  v8::Local<v8::Object> object = v8::Object::New(isolate);
+  Set(isolate, context, object, "guid", bindings::V8String(isolate, device.guid));
+  Set(isolate, context, object, "vendorId", v8::Integer::NewFromUnsigned(isolate, device.vendor_id));
+  Set(isolate, context, object, "productId",
+      v8::Integer::NewFromUnsigned(isolate, device.product_id));
+  Set(isolate, context, object, "productName", bindings::V8String(isolate, device.product_name));
+  v8::Local<v8::Array> collections = v8::Array::New(isolate);
+  uint32_t index = 0;
+  for (const auto& collection : device.collections) {
+    if (!collection || !collection->usage) continue;
+    v8::Local<v8::Object> entry = v8::Object::New(isolate);
+    Set(isolate, context, entry, "usagePage",
+        v8::Integer::NewFromUnsigned(isolate, collection->usage->usage_page));
+    Set(isolate, context, entry, "usage",
+        v8::Integer::NewFromUnsigned(isolate, collection->usage->usage));
+    v8::Local<v8::Array> ids = v8::Array::New(isolate);
+    uint32_t id_index = 0;
+    for (uint8_t id : collection->report_ids)
+      ids->Set(context, id_index++, v8::Integer::NewFromUnsigned(isolate, id)).Check();
+    Set(isolate, context, entry, "reportIds", ids);
+    collections->Set(context, index++, entry).Check();
+  }
+  Set(isolate, context, object, "collections", collections);
+  return object;
+}
+
+v8::Local<v8::Value> DevicesToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                 const std::vector<device::mojom::HidDeviceInfoPtr>& devices) {
+  v8::Local<v8::Array> list = v8::Array::New(isolate);
+  uint32_t index = 0;
+  for (const auto& device : devices) {
+    if (device) list->Set(context, index++, DeviceToV8(isolate, context, *device)).Check();
+  }
+  return list;
+}
+
+v8::Local<v8::Value> BytesToV8(v8::Isolate* isolate, const std::vector<uint8_t>& bytes) {
+  std::unique_ptr<v8::BackingStore> store = v8::ArrayBuffer::NewBackingStore(isolate, bytes.size());
+  if (!bytes.empty()) std::memcpy(store->Data(), bytes.data(), bytes.size());
+  return v8::ArrayBuffer::New(isolate, std::move(store));
+}
+
+std::vector<uint8_t> BytesOf(v8::Local<v8::Value> value) {
+  std::vector<uint8_t> data;
+  if (value->IsArrayBufferView()) {
+    v8::Local<v8::ArrayBufferView> view = value.As<v8::ArrayBufferView>();
+    data.resize(view->ByteLength());
+    if (!data.empty()) view->CopyContents(data.data(), data.size());
+  } else if (value->IsArrayBuffer()) {
+    std::shared_ptr<v8::BackingStore> store = value.As<v8::ArrayBuffer>()->GetBackingStore();
+    const uint8_t* bytes = static_cast<const uint8_t*>(store->Data());
+    data.assign(bytes, bytes + store->ByteLength());
+  }
+  return data;
+}
+
+uint8_t ReportIdOf(v8::Local<v8::Value> value) {
+  return value->IsNumber() ? static_cast<uint8_t>(value.As<v8::Number>()->Value()) : 0;
+}
+
+// A number property of `object`, or none.
+std::optional<double> NumberOf(v8::Isolate* isolate, v8::Local<v8::Value> object,
+                               const char* key) {
+  if (!object->IsObject()) return std::nullopt;
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Value> value;
+  if (!object.As<v8::Object>()->Get(context, bindings::V8String(isolate, key)).ToLocal(&value) ||
+      !value->IsNumber())
+    return std::nullopt;
+  return value.As<v8::Number>()->Value();
+}
+
+// The filters the script half has checked: {vendorId, productId,
+// usagePage, usage} with numbers or nothing.
+std::vector<mojom::HidDeviceFilterPtr> FiltersOf(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+  std::vector<mojom::HidDeviceFilterPtr> filters;
+  if (!value->IsArray()) return filters;
+  v8::Local<v8::Array> list = value.As<v8::Array>();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  for (uint32_t i = 0; i < list->Length(); ++i) {
+    v8::Local<v8::Value> entry;
+    if (!list->Get(context, i).ToLocal(&entry)) break;
+    auto filter = std::make_unique<mojom::HidDeviceFilter>();
+    auto read = [&](const char* key, bool* has, uint16_t* field) {
+      if (std::optional<double> number = NumberOf(isolate, entry, key)) {
+        *has = true;
+        *field = static_cast<uint16_t>(*number);
+      }
+    };
+    read("vendorId", &filter->has_vendor_id, &filter->vendor_id);
+    read("productId", &filter->has_product_id, &filter->product_id);
+    read("usagePage", &filter->has_usage_page, &filter->usage_page);
+    read("usage", &filter->has_usage, &filter->usage);
+    filters.push_back(std::move(filter));
+  }
+  return filters;
+}
+
+// One open device: its interface, and the device's input reports to the
+// page's function.
+class Connection : public device::mojom::HidConnectionClient {
+ public:
+  Connection(v8::Isolate* isolate, v8::Local<v8::Value> on_report)
+      : on_report_(isolate, on_report) {}
+
+  static Connection* From(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Local<v8::Object> self = info.This();
+    if (self->InternalFieldCount() < 1) return nullptr;
+    return static_cast<Connection*>(self->GetAlignedPointerFromInternalField(0));
+  }
+
+  mojo::PendingRemote<device::mojom::HidConnectionClient> BindClient() {
+    return receiver_.BindNewPipeAndPassRemote();
+  }
+  void SetConnection(mojo::PendingRemote<device::mojom::HidConnection> connection) {
+    connection_.Bind(std::move(connection));
+  }
+  device::mojom::HidConnection* connection() {
+    return connection_.is_bound() ? connection_.get() : nullptr;
+  }
+  void Close() {
+    connection_.reset();
+    receiver_.reset();
+  }
+
+  // device::mojom::HidConnectionClient:
+  void OnInputReport(uint8_t report_id, const std::vector<uint8_t>& buffer) override {
+    on_report_.Run([&](v8::Isolate* isolate, v8::Local<v8::Context>) {
+      return Values{v8::Integer::NewFromUnsigned(isolate, report_id), BytesToV8(isolate, buffer)};
+    });
+  }
+
+ private:
+  Reply on_report_;
+  mojo::Receiver<device::mojom::HidConnectionClient> receiver_{this};
+  mojo::Remote<device::mojom::HidConnection> connection_;
+};
+
+struct ConnectionHolder {
+  std::unique_ptr<Connection> connection;
+  v8::Global<v8::Object> handle;
+};
+
+void ConnectionGone(const v8::WeakCallbackInfo<ConnectionHolder>& data) {
+  ConnectionHolder* holder = data.GetParameter();
+  holder->handle.Reset();
+  delete holder;
+}
+
+// A reply that hands the script a boolean.
+base::OnceCallback<void(bool)> BoolReply(std::shared_ptr<Reply> reply) {
+  return base::BindOnce(
+      [](std::shared_ptr<Reply> reply, bool ok) {
+        reply->Run([ok](v8::Isolate* isolate, v8::Local<v8::Context>) {
+          return Values{v8::Boolean::New(isolate, ok)};
+        });
+      },
+      reply);
+}
+
+// connection.sendReport(reportId, data, done(ok))
+void ConnectionSendReport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  Connection* c = Connection::From(info);
+  if (!c || !c->connection()) return BoolReply(reply).Run(false);
+  c->connection()->Write(ReportIdOf(info[0]), BytesOf(info[1]), BoolReply(reply));
+}
+// connection.sendFeatureReport(reportId, data, done(ok))
+void ConnectionSendFeatureReport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  Connection* c = Connection::From(info);
+  if (!c || !c->connection()) return BoolReply(reply).Run(false);
+  c->connection()->SendFeatureReport(ReportIdOf(info[0]), BytesOf(info[1]), BoolReply(reply));
+}
+// connection.receiveFeatureReport(reportId, done(ArrayBuffer or null))
+void ConnectionReceiveFeatureReport(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  Connection* c = Connection::From(info);
+  if (!c || !c->connection()) return reply->Run(Null);
+  c->connection()->GetFeatureReport(
+      ReportIdOf(info[0]),
+      base::BindOnce(
+          [](std::shared_ptr<Reply> reply, bool ok,
+             const std::optional<std::vector<uint8_t>>& buffer) {
+            reply->Run([&](v8::Isolate* isolate, v8::Local<v8::Context>) {
+              if (!ok || !buffer) return Values{v8::Null(isolate)};
+              return Values{BytesToV8(isolate, *buffer)};
+            });
+          },
+          reply));
+}
+// connection.close()
+void ConnectionClose(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  if (Connection* c = Connection::From(info)) c->Close();
+}
+
+v8::Local<v8::Object> NewConnectionObject(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                          std::unique_ptr<Connection> connection) {
+  v8::Local<v8::ObjectTemplate> shape = v8::ObjectTemplate::New(isolate);
+  shape->SetInternalFieldCount(1);
+  auto method = [&](const char* name, v8::FunctionCallback callback) {
+    shape->Set(isolate, name, v8::FunctionTemplate::New(isolate, callback));
+  };
+  method("sendReport", ConnectionSendReport);
+  method("sendFeatureReport", ConnectionSendFeatureReport);
+  method("receiveFeatureReport", ConnectionReceiveFeatureReport);
+  method("close", ConnectionClose);
+  v8::Local<v8::Object> object = shape->NewInstance(context).ToLocalChecked();
+  auto* holder = new ConnectionHolder{std::move(connection), {}};
+  object->SetAlignedPointerInInternalField(0, holder->connection.get());
+  holder->handle.Reset(isolate, object);
+  holder->handle.SetWeak(holder, &ConnectionGone, v8::WeakCallbackType::kParameter);
+  return object;
+}
+
+base::OnceCallback<void(std::vector<device::mojom::HidDeviceInfoPtr>)> DevicesReply(
+    std::shared_ptr<Reply> reply) {
+  return base::BindOnce(
+      [](std::shared_ptr<Reply> reply, std::vector<device::mojom::HidDeviceInfoPtr> devices) {
+        reply->Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
+          return Values{DevicesToV8(isolate, context, devices)};
+        });
+      },
+      reply);
+}
+
+// native.getDevices(done): done(array of device records)
+void GetDevices(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  std::shared_ptr<Reply> reply = MakeReply(info, 0);
+  mojom::HidService* service = ServiceOf(info.GetIsolate());
+  if (!service) return DevicesReply(reply).Run({});
+  service->GetDevices(DevicesReply(reply));
+}
+
+// native.requestDevice(filters, exclusionFilters, done): done(array of
+// device records). The script half has checked the filters.
+void RequestDevice(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  mojom::HidService* service = ServiceOf(isolate);
+  if (!service) return DevicesReply(reply).Run({});
+  service->RequestDevice(FiltersOf(isolate, info[0]), FiltersOf(isolate, info[1]),
+                         DevicesReply(reply));
+}
+
+// native.open(guid, onReport(reportId, ArrayBuffer), done(connection or
+// null))
+void Open(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  mojom::HidService* service = ServiceOf(isolate);
+  if (!service || !info[0]->IsString() || !info[1]->IsFunction()) return reply->Run(Null);
+  auto connection = std::make_shared<std::unique_ptr<Connection>>(
+      std::make_unique<Connection>(isolate, info[1]));
+  mojo::PendingRemote<device::mojom::HidConnectionClient> client = (*connection)->BindClient();
+  service->Connect(
+      bindings::ToStdString(isolate, info[0]), std::move(client),
+      base::BindOnce(
+          [](std::shared_ptr<Reply> reply, std::shared_ptr<std::unique_ptr<Connection>> connection,
+             mojo::PendingRemote<device::mojom::HidConnection> remote) {
+            reply->Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
+              if (!remote.is_valid()) return Values{v8::Null(isolate)};
+              (*connection)->SetConnection(std::move(remote));
+              return Values{NewConnectionObject(isolate, context, std::move(*connection))};
+            });
+          },
+          reply, connection));
+}
+
+// native.forget(guid, done)
+void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  mojom::HidService* service = ServiceOf(isolate);
+  if (!service || !info[0]->IsString()) return reply->Run(Nothing);
+  service->Forget(bindings::ToStdString(isolate, info[0]),
+                  base::BindOnce([](std::shared_ptr<Reply> reply) { reply->Run(Nothing); }, reply));
+}
+
+// The devices' comings and goings for one context's script half. It lives
+// as long as the frame's host does.
+class DeviceListener : public HidHost::Listener {
+ public:
+  DeviceListener(v8::Isolate* isolate, v8::Local<v8::Value> function, HidHost* host)
+      : reply_(isolate, function), host_(host) {
+    host_->AddListener(this);
+  }
+
+  void OnDeviceChange(Change change, const device::mojom::HidDeviceInfo& device) override {
+    const char* kind = change == Change::kAdded     ? "connect"
+                       : change == Change::kRemoved ? "disconnect"
+                                                    : "change";
+    reply_.Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
+      return Values{bindings::V8String(isolate, kind), DeviceToV8(isolate, context, device)};
+    });
+  }
+
+  void OnHidHostGone() override {
+    host_->RemoveListener(this);
+    delete this;
+  }
+
+ private:
+  ~DeviceListener() override = default;
+
+  Reply reply_;
+  HidHost* host_;
+};
+
+// native.listen(fn): fn hears (kind, device) from now on.
+void Listen(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  HidHost* host = HostOf(isolate);
+  if (!host || !info[0]->IsFunction()) return;
+  new DeviceListener(isolate, info[0], host);
+}
+
+}  // namespace
+
+void InstallHid(v8::Local<v8::Context> context) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Context::Scope context_scope(context);
+  v8::Local<v8::Object> native = v8::Object::New(isolate);
+  auto add = [&](const char* name, v8::FunctionCallback callback) {
+    v8::Local<v8::Function> function;
+    if (v8::Function::New(context, callback).ToLocal(&function))
+      native->Set(context, bindings::V8String(isolate, name), function).Check();
+  };
+  add("getDevices", GetDevices);
+  add("requestDevice", RequestDevice);
+  add("open", Open);
+  add("forget", Forget);
+  add("listen", Listen);
+  bindings::InstallScriptHalf(context, kHidHalf, native, kGlobals, std::size(kGlobals));
+}
+
+namespace custom {
+
+void Navigator_hid_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
+  if (!navigator) return bindings::ThrowIllegalInvocation(isolate);
+  LocalDOMWindow* window = navigator->window();
+  // Devices are for secure contexts only, as the web has it.
+  if (!window || !window->isSecureContext()) return;
+  v8::Local<v8::Context> context = info.Holder()->GetCreationContextChecked();
+  v8::Context::Scope context_scope(context);
+  v8::Local<v8::Object> exports;
+  v8::Local<v8::Value> hid;
+  if (!bindings::ScriptHalfExports(context, kHidHalf).ToLocal(&exports) ||
+      !exports->Get(context, bindings::V8String(isolate, "hid")).ToLocal(&hid))
+    return;
+  info.GetReturnValue().Set(hid);
+}
+
+}  // namespace custom
+
+}  // namespace blink
