@@ -667,7 +667,9 @@ class ProxyingURLLoaderFactory::InterceptedWebSocket
   void OnHandshakeResponse(
       int32_t status_code,
       const std::string& status_text,
-      std::vector<network::mojom::HttpHeaderPtr> headers) override {
+      std::vector<network::mojom::HttpHeaderPtr> headers,
+      const std::string& remote_ip) override {
+    info_.ip = remote_ip;
     auto response = base::MakeRefCounted<net::HttpResponseHeaders>(
         "HTTP/1.1 " + base::NumberToString(status_code) +
         (status_text.empty() ? "" : " " + status_text));
