@@ -344,6 +344,19 @@ TEST_F(AutofillPopupTest, AssistiveTechnologySeesAMenuOfRowsWithItsEvents) {
   EXPECT_EQ(atk_menu, atk_object_get_parent(second));
   EXPECT_EQ(1, atk_object_get_index_in_parent(second));
   EXPECT_EQ(0, atk_selection_get_selection_count(ATK_SELECTION(atk_menu)));
+  // Where the row is: on the screen, and inside the menu.
+  const gfx::Rect row_rect = popup_->RowBounds(1);
+  gint x, y, width, height;
+  atk_component_get_extents(ATK_COMPONENT(second), &x, &y, &width, &height,
+                            ATK_XY_SCREEN);
+  EXPECT_EQ(gfx::Rect(popup_->popup_bounds().x() + row_rect.x(),
+                      popup_->popup_bounds().y() + row_rect.y(),
+                      row_rect.width(), row_rect.height())
+                .ToString(),
+            gfx::Rect(x, y, width, height).ToString());
+  atk_component_get_extents(ATK_COMPONENT(second), &x, &y, &width, &height,
+                            ATK_XY_PARENT);
+  EXPECT_EQ(row_rect.ToString(), gfx::Rect(x, y, width, height).ToString());
 
   // Selected rows: an event on the row, told to ATK as state changes of
   // the rows and a selection change of the menu.

@@ -142,6 +142,12 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width,
     while (root->parent()) root = root->parent();
     const gfx::Rect root_bounds = root->GetBoundsInScreen();
     bounds.Offset(-root_bounds.x(), -root_bounds.y());
+  } else if (coord_type == ATK_XY_PARENT) {
+    if (View* parent =
+            view->GetViewAccessibility().AccessibleParentView()) {
+      const gfx::Rect parent_bounds = DataOf(parent).bounds;
+      bounds.Offset(-parent_bounds.x(), -parent_bounds.y());
+    }
   }
   *x = bounds.x();
   *y = bounds.y();
