@@ -95,6 +95,13 @@ void DataListAutofillAgent::TextFieldDidReceiveKeyDown(
   if (key_code == kVkeyDown || key_code == kVkeyUp) UpdateSuggestions(input, {true, true});
 }
 
+void DataListAutofillAgent::OpenTextDataListChooser(
+    const blink::WebFormControlElement& input) {
+  // The user asked for the list: shown for an empty value too, wherever
+  // the caret is.
+  UpdateSuggestions(input, {true, false});
+}
+
 void DataListAutofillAgent::DataListOptionsChanged(
     const blink::WebFormControlElement& input) {
   if (input.Focused()) UpdateSuggestions(input, {false, true});

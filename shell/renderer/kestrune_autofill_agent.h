@@ -35,6 +35,7 @@ class DataListAutofillAgent : public content::RenderFrameObserver,
   void TextFieldDidChange(const blink::WebFormControlElement& control) override;
   void TextFieldDidReceiveKeyDown(const blink::WebFormControlElement& input,
                                   int key_code) override;
+  void OpenTextDataListChooser(const blink::WebFormControlElement& input) override;
   void DataListOptionsChanged(const blink::WebFormControlElement& input) override;
   void FocusedElementChanged() override;
   void DidCompleteFocusChangeInFrame() override;

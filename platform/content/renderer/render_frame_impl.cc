@@ -567,19 +567,27 @@ void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
   frame_host_->BeginNavigation(url.spec(), replace);
 }
 
-void RenderFrameImpl::SerializeDocument(const std::string& resource_folder,
+void RenderFrameImpl::SerializeDocument(mojom::SaveForm form,
+                                        const std::string& resource_folder,
                                         SerializeDocumentCallback callback) {
   blink::Document* document = local_frame_ ? local_frame_->GetDocument() : nullptr;
   if (!document) {
     std::move(callback).Run(std::string(), {});
     return;
   }
-  blink::SerializedPage page = blink::SerializePage(*document, resource_folder);
+  const blink::PageSerializeForm page_form =
+      form == mojom::SaveForm::kWithFolder ? blink::PageSerializeForm::kWithFolder
+      : form == mojom::SaveForm::kParts    ? blink::PageSerializeForm::kParts
+                                           : blink::PageSerializeForm::kMarkupOnly;
+  blink::SerializedPage page =
+      blink::SerializePage(*local_frame_, page_form, resource_folder);
   std::vector<mojom::SavedResourcePtr> resources;
-  for (const auto& resource : page.resources) {
+  for (auto& resource : page.resources) {
     auto saved = std::make_unique<mojom::SavedResource>();
     saved->url = resource.url.spec();
     saved->local_name = resource.local_name;
+    saved->content = std::move(resource.content);
+    saved->mime_type = resource.mime_type;
     resources.push_back(std::move(saved));
   }
   std::move(callback).Run(page.html, std::move(resources));

@@ -104,7 +104,8 @@ class RenderFrameImpl : public RenderFrame,
                          bool has_user_gesture,
                          ExecuteJavaScriptCallback callback) override;
   void SetPageHidden(bool hidden) override;
-  void SerializeDocument(const std::string& resource_folder,
+  void SerializeDocument(mojom::SaveForm form,
+                         const std::string& resource_folder,
                          SerializeDocumentCallback callback) override;
   // render_frame_page_ops.cc:
   void Find(const std::u16string& text,

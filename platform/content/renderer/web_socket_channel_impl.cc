@@ -74,7 +74,8 @@ class WebSocketChannelImpl : public blink::WebSocketChannel,
   void OnHandshakeResponse(
       int32_t status_code,
       const std::string& status_text,
-      std::vector<network::mojom::HttpHeaderPtr> headers) override {}
+      std::vector<network::mojom::HttpHeaderPtr> headers,
+      const std::string& remote_ip) override {}
 
   void OnMessage(bool binary, const std::vector<uint8_t>& data) override {
     // Nothing comes before the connection nor after its end, whatever the

@@ -1131,6 +1131,14 @@ mojom::URLResponseHeadPtr URLLoader::MakeHead() {
   const char* reason = soup_message_get_reason_phrase(message_);
   head->status_text = reason ? reason : "";
   head->url_list = url_list_;
+  if (GSocketAddress* remote = soup_message_get_remote_address(message_)) {
+    if (G_IS_INET_SOCKET_ADDRESS(remote)) {
+      gchar* text = g_inet_address_to_string(g_inet_socket_address_get_address(
+          G_INET_SOCKET_ADDRESS(remote)));
+      head->remote_ip = text ? text : "";
+      g_free(text);
+    }
+  }
   switch (soup_message_get_http_version(message_)) {
     case SOUP_HTTP_1_0:
       head->http_version_major = 1;

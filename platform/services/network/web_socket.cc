@@ -200,8 +200,17 @@ void WebSocket::ReportHandshakeResponse() {
     headers.push_back(MakeHttpHeader(name, value));
   }
   const char* reason = soup_message_get_reason_phrase(message_);
+  std::string remote_ip;
+  GSocketAddress* remote = soup_message_get_remote_address(message_);
+  if (remote && G_IS_INET_SOCKET_ADDRESS(remote)) {
+    gchar* text = g_inet_address_to_string(
+        g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(remote)));
+    if (text) remote_ip = text;
+    g_free(text);
+  }
   client_->OnHandshakeResponse(static_cast<int32_t>(status),
-                               reason ? reason : "", std::move(headers));
+                               reason ? reason : "", std::move(headers),
+                               remote_ip);
 }
 
 void WebSocket::SendMessage(bool binary, const std::vector<uint8_t>& data) {

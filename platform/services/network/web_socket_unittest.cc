@@ -119,8 +119,10 @@ class Client : public mojom::WebSocketClient {
   }
   void OnHandshakeResponse(int32_t status_code,
                            const std::string& status_text,
-                           std::vector<mojom::HttpHeaderPtr> headers) override {
+                           std::vector<mojom::HttpHeaderPtr> headers,
+                           const std::string& remote_ip) override {
     handshake_ = std::to_string(status_code);
+    remote_ip_ = remote_ip;
     for (const auto& header : headers) {
       if (base::EqualsCaseInsensitiveASCII(header->name, "Upgrade"))
         handshake_ += " " + header->name + ": " + header->value;
@@ -147,6 +149,7 @@ class Client : public mojom::WebSocketClient {
   const std::vector<std::string>& log() const { return log_; }
   // The server's answer: its status and Upgrade header; empty for none.
   const std::string& handshake() const { return handshake_; }
+  const std::string& remote_ip() const { return remote_ip_; }
   bool ended() const { return ended_; }
 
   // Runs the loop until `lines` events came or the socket ended.
@@ -166,6 +169,7 @@ class Client : public mojom::WebSocketClient {
   mojo::Receiver<mojom::WebSocketClient> receiver_{this};
   std::vector<std::string> log_;
   std::string handshake_;
+  std::string remote_ip_;
   bool ended_ = false;
 };
 
@@ -227,6 +231,7 @@ TEST_F(WebSocketTest, EchoesTextAndBinaryAndClosesWithTheCodeAndReason) {
                                                 {"X-Sent", "yes"}}),
             server_.last_headers());
   EXPECT_EQ("101 Upgrade: websocket", client.handshake());
+  EXPECT_EQ("127.0.0.1", client.remote_ip());
 
   const std::string text = "h\xC3\xA9llo";
   socket->SendMessage(false, std::vector<uint8_t>(text.begin(), text.end()));

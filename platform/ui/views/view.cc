@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "ui/accessibility/ax_node_data.h"
 #include "ui/gfx/canvas.h"
+#include "ui/views/accessibility/ax_event_manager.h"
+#include "ui/views/accessibility/view_accessibility.h"
 #include "ui/views/background.h"
 #include "ui/views/focus/focus_manager.h"
 #include "ui/views/layout/layout_manager.h"
@@ -47,6 +50,9 @@ View* ViewTargeterDelegate::TargetForRect(View* root, const gfx::Rect& rect) {
 View::View() = default;
 
 View::~View() {
+  // Assistive technology may still hold the view's object: it goes
+  // defunct before anything of the view does.
+  view_accessibility_.reset();
   NotifyObservers(observers_, [&](ViewObserver& observer) {
     observer.OnViewIsDeleting(this);
   });
@@ -64,6 +70,29 @@ View::~View() {
 
 const char* View::GetClassName() const {
   return "View";
+}
+
+void View::GetAccessibleNodeData(ui::AXNodeData* node_data) const {
+  node_data->role = accessible_role_;
+  node_data->name = accessible_name_;
+  node_data->bounds = GetBoundsInScreen();
+  if (IsFocusable()) node_data->AddState(ax::mojom::State::kFocusable);
+  if (HasFocus()) node_data->AddState(ax::mojom::State::kFocused);
+  if (!IsDrawn()) node_data->AddState(ax::mojom::State::kInvisible);
+  if (!GetEnabled()) node_data->AddState(ax::mojom::State::kDisabled);
+}
+
+void View::NotifyAccessibilityEvent(ax::mojom::Event event,
+                                    bool send_native_event) {
+  AXEventManager::Get()->NotifyViewEvent(this, event);
+  if (send_native_event && view_accessibility_)
+    view_accessibility_->OnEvent(event);
+}
+
+ViewAccessibility& View::GetViewAccessibility() {
+  if (!view_accessibility_)
+    view_accessibility_ = std::make_unique<ViewAccessibility>(this);
+  return *view_accessibility_;
 }
 
 View* View::AddChildView(View* view) {

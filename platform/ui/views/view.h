@@ -9,6 +9,7 @@
 
 #include "base/check.h"
 #include "base/observer_list.h"
+#include "ui/accessibility/ax_enums.h"
 #include "ui/gfx/sk_color.h"
 #include "ui/base/accelerators/accelerator_target.h"
 #include "ui/base/dragdrop/drop_data.h"
@@ -22,12 +23,17 @@ namespace gfx {
 class Canvas;
 }
 
+namespace ui {
+struct AXNodeData;
+}
+
 namespace views {
 
 class Background;
 class FocusManager;
 class LayoutManager;
 class View;
+class ViewAccessibility;
 class ViewObserver;
 class Widget;
 
@@ -231,6 +237,24 @@ class View : public ViewTargeterDelegate, public ui::AcceleratorTarget {
   void RequestFocus();
   bool HasFocus() const;
 
+  // Accessibility. ----------------------------------------------------------
+  // A view without a role (kUnknown) is not shown to assistive technology.
+  void SetAccessibleRole(ax::mojom::Role role) { accessible_role_ = role; }
+  ax::mojom::Role GetAccessibleRole() const { return accessible_role_; }
+  void SetAccessibleName(const std::u16string& name) {
+    accessible_name_ = name;
+  }
+  const std::u16string& GetAccessibleName() const { return accessible_name_; }
+  // What assistive technology reads of the view: its role and name, its
+  // bounds on the screen and the focusable, focused, invisible and
+  // disabled states. Subclasses add their own states.
+  virtual void GetAccessibleNodeData(ui::AXNodeData* node_data) const;
+  // Tells the event listeners (AXEventManager) and, with
+  // `send_native_event`, the desktop's accessibility bridge once it has
+  // asked for this view.
+  void NotifyAccessibilityEvent(ax::mojom::Event event, bool send_native_event);
+  ViewAccessibility& GetViewAccessibility();
+
   // Observers. -------------------------------------------------------------
   void AddObserver(ViewObserver* observer);
   void RemoveObserver(ViewObserver* observer);
@@ -287,6 +311,10 @@ class View : public ViewTargeterDelegate, public ui::AcceleratorTarget {
   std::unique_ptr<Background> background_;
   ViewTargeterDelegate* targeter_delegate_ = this;
   base::ObserverList<ViewObserver> observers_;
+  ax::mojom::Role accessible_role_ = ax::mojom::Role::kUnknown;
+  std::u16string accessible_name_;
+  // Made when first asked for.
+  std::unique_ptr<ViewAccessibility> view_accessibility_;
 };
 
 }  // namespace views

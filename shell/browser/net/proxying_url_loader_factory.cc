@@ -100,6 +100,9 @@ network::mojom::URLResponseHeadPtr CloneHead(
   copy->status_text = head.status_text;
   copy->url_list = head.url_list;
   copy->was_fetched_via_cache = head.was_fetched_via_cache;
+  copy->http_version_major = head.http_version_major;
+  copy->http_version_minor = head.http_version_minor;
+  copy->remote_ip = head.remote_ip;
   return copy;
 }
 
@@ -477,6 +480,7 @@ void InterceptedRequest::OnReceiveRedirect(
 void InterceptedRequest::RecordResponse() {
   info_.response_headers = HeadersOf(*current_response_);
   info_.from_cache = current_response_->was_fetched_via_cache;
+  info_.ip = current_response_->remote_ip;
 }
 
 void InterceptedRequest::HandleResponseOrRedirectHeaders(
@@ -663,7 +667,9 @@ class ProxyingURLLoaderFactory::InterceptedWebSocket
   void OnHandshakeResponse(
       int32_t status_code,
       const std::string& status_text,
-      std::vector<network::mojom::HttpHeaderPtr> headers) override {
+      std::vector<network::mojom::HttpHeaderPtr> headers,
+      const std::string& remote_ip) override {
+    info_.ip = remote_ip;
     auto response = base::MakeRefCounted<net::HttpResponseHeaders>(
         "HTTP/1.1 " + base::NumberToString(status_code) +
         (status_text.empty() ? "" : " " + status_text));

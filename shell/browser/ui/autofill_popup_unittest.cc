@@ -1,5 +1,8 @@
 #include "shell/browser/ui/autofill_popup.h"
 
+#include <atk/atk.h>
+#include <gtk/gtk.h>
+
 #include <climits>
 #include <memory>
 #include <optional>
@@ -9,7 +12,10 @@
 #include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
 #include "shell/browser/ui/views/autofill_popup_view.h"
+#include "ui/accessibility/ax_node_data.h"
 #include "ui/events/event.h"
+#include "ui/views/accessibility/ax_event_manager.h"
+#include "ui/views/accessibility/view_accessibility.h"
 #include "ui/views/test_support/views_test_util.h"
 #include "ui/views/view.h"
 #include "ui/views/widget/widget.h"
@@ -272,6 +278,139 @@ TEST_F(AutofillPopupTest, MovingTheWindowHidesThePopup) {
   parent_widget_->SetBounds(gfx::Rect(bounds.x() + 30, bounds.y() + 20,
                                       bounds.width(), bounds.height()));
   EXPECT_TRUE(views::test::RunUntil([&] { return !popup_->shown(); }));
+}
+
+// The accessibility events of all views, in order.
+class EventLog : public views::AXEventObserver {
+ public:
+  EventLog() { views::AXEventManager::Get()->AddObserver(this); }
+  ~EventLog() override { views::AXEventManager::Get()->RemoveObserver(this); }
+  void OnViewEvent(views::View* view, ax::mojom::Event event) override {
+    events.emplace_back(view, event);
+  }
+  std::vector<std::pair<views::View*, ax::mojom::Event>> events;
+};
+
+ui::AXNodeData DataOf(const views::View* view) {
+  ui::AXNodeData data;
+  view->GetAccessibleNodeData(&data);
+  return data;
+}
+
+bool HasAtkState(AtkObject* object, AtkStateType state) {
+  AtkStateSet* states = atk_object_ref_state_set(object);
+  const bool has = atk_state_set_contains_state(states, state);
+  g_object_unref(states);
+  return has;
+}
+
+TEST_F(AutofillPopupTest, AssistiveTechnologySeesAMenuOfRowsWithItsEvents) {
+  EventLog log;
+  ShowRows({u"red", u"green", u"blue"});
+  AutofillPopupView* view = popup_->view();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(log.events.front(),
+            std::make_pair(static_cast<views::View*>(view),
+                           ax::mojom::Event::kMenuStart));
+  const ui::AXNodeData menu = DataOf(view);
+  EXPECT_EQ(ax::mojom::Role::kMenu, menu.role);
+  EXPECT_EQ(u"Autofill Menu", menu.name);
+  EXPECT_FALSE(menu.HasState(ax::mojom::State::kInvisible));
+  ASSERT_EQ(3u, view->children().size());
+  const char16_t* names[] = {u"red", u"green", u"blue"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ui::AXNodeData row = DataOf(view->row_view(i));
+    EXPECT_EQ(ax::mojom::Role::kMenuItem, row.role);
+    EXPECT_EQ(names[i], row.name);
+    EXPECT_TRUE(row.HasState(ax::mojom::State::kFocusable));
+    EXPECT_FALSE(row.HasState(ax::mojom::State::kSelected));
+    gfx::Rect expected = popup_->RowBounds(i);
+    expected.Offset(popup_->popup_bounds().OffsetFromOrigin());
+    EXPECT_EQ(expected.ToString(), row.bounds.ToString());
+  }
+
+  // The same through ATK, from the popup's window.
+  GtkWidget* window = view->popup_widget()->GetNativeView();
+  AtkObject* atk_menu = gtk_widget_get_accessible(window);
+  ASSERT_EQ(view->GetViewAccessibility().native_object_if_made(), atk_menu);
+  EXPECT_EQ(ATK_ROLE_MENU, atk_object_get_role(atk_menu));
+  EXPECT_STREQ("Autofill Menu", atk_object_get_name(atk_menu));
+  ASSERT_EQ(3, atk_object_get_n_accessible_children(atk_menu));
+  AtkObject* first = atk_object_ref_accessible_child(atk_menu, 0);
+  AtkObject* second = atk_object_ref_accessible_child(atk_menu, 1);
+  EXPECT_EQ(ATK_ROLE_MENU_ITEM, atk_object_get_role(second));
+  EXPECT_STREQ("green", atk_object_get_name(second));
+  EXPECT_EQ(atk_menu, atk_object_get_parent(second));
+  EXPECT_EQ(1, atk_object_get_index_in_parent(second));
+  EXPECT_EQ(0, atk_selection_get_selection_count(ATK_SELECTION(atk_menu)));
+  // Where the row is: on the screen, and inside the menu.
+  const gfx::Rect row_rect = popup_->RowBounds(1);
+  gint x, y, width, height;
+  atk_component_get_extents(ATK_COMPONENT(second), &x, &y, &width, &height,
+                            ATK_XY_SCREEN);
+  EXPECT_EQ(gfx::Rect(popup_->popup_bounds().x() + row_rect.x(),
+                      popup_->popup_bounds().y() + row_rect.y(),
+                      row_rect.width(), row_rect.height())
+                .ToString(),
+            gfx::Rect(x, y, width, height).ToString());
+  atk_component_get_extents(ATK_COMPONENT(second), &x, &y, &width, &height,
+                            ATK_XY_PARENT);
+  EXPECT_EQ(row_rect.ToString(), gfx::Rect(x, y, width, height).ToString());
+
+  // Selected rows: an event on the row, told to ATK as state changes of
+  // the rows and a selection change of the menu.
+  struct Signals {
+    int first_selected = 0;
+    int first_unselected = 0;
+    int menu_selection = 0;
+  } signals;
+  g_signal_connect(first, "state-change",
+                   G_CALLBACK(+[](AtkObject*, const char* name, gboolean on,
+                                  Signals* s) {
+                     if (g_strcmp0(name, "selected") == 0)
+                       ++(on ? s->first_selected : s->first_unselected);
+                   }),
+                   &signals);
+  g_signal_connect(atk_menu, "selection-changed",
+                   G_CALLBACK(+[](AtkObject*, Signals* s) { ++s->menu_selection; }),
+                   &signals);
+  log.events.clear();
+  popup_->OnKeyPress(ui::VKEY_DOWN);
+  EXPECT_EQ((std::vector<std::pair<views::View*, ax::mojom::Event>>{
+                {view->row_view(0), ax::mojom::Event::kSelection}}),
+            log.events);
+  EXPECT_TRUE(DataOf(view->row_view(0)).HasState(ax::mojom::State::kSelected));
+  EXPECT_TRUE(HasAtkState(first, ATK_STATE_SELECTED));
+  EXPECT_EQ(1, signals.first_selected);
+  EXPECT_EQ(1, signals.menu_selection);
+  popup_->OnKeyPress(ui::VKEY_DOWN);
+  EXPECT_EQ(1, signals.first_unselected);
+  EXPECT_FALSE(HasAtkState(first, ATK_STATE_SELECTED));
+  EXPECT_TRUE(HasAtkState(second, ATK_STATE_SELECTED));
+  ASSERT_EQ(1, atk_selection_get_selection_count(ATK_SELECTION(atk_menu)));
+  AtkObject* selected = atk_selection_ref_selection(ATK_SELECTION(atk_menu), 0);
+  EXPECT_EQ(second, selected);
+  g_object_unref(selected);
+  g_signal_handlers_disconnect_matched(first, G_SIGNAL_MATCH_DATA, 0, 0,
+                                       nullptr, nullptr, &signals);
+  g_signal_handlers_disconnect_matched(atk_menu, G_SIGNAL_MATCH_DATA, 0, 0,
+                                       nullptr, nullptr, &signals);
+
+  // New suggestions make new rows; ATK's hold on the old ones is defunct.
+  popup_->SetItems({u"one"}, {u""});
+  ASSERT_EQ(1u, view->children().size());
+  EXPECT_EQ(u"one", DataOf(view->row_view(0)).name);
+  EXPECT_TRUE(HasAtkState(second, ATK_STATE_DEFUNCT));
+  EXPECT_EQ(1, atk_object_get_n_accessible_children(atk_menu));
+  g_object_unref(first);
+  g_object_unref(second);
+
+  log.events.clear();
+  popup_->Hide();
+  EXPECT_EQ((std::vector<std::pair<views::View*, ax::mojom::Event>>{
+                {view, ax::mojom::Event::kMenuEnd}}),
+            log.events);
 }
 
 }  // namespace

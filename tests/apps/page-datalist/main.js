@@ -151,6 +151,37 @@ runWhenReady(async () => {
     await waitRows(0, 'the list closed by the click');
     assert.deepStrictEqual(await js('events'), ['input:Cherry', 'change:Cherry']);
 
+    // The picker indicator: a down arrow drawn at the right end of the
+    // field; a click on it opens the list at once, for a field that had
+    // no focus, with an empty value (the whole list) or the caret away
+    // from the end (the options matching the value).
+    const inkIn = (shot, left, right) => {
+      let ink = 0;
+      for (let y = field.top + 4; y < field.bottom - 4; y++) {
+        for (let x = left; x < right; x++) if (distance(shot.rgb(x, y), WHITE) > 300) ink++;
+      }
+      return ink;
+    };
+    await js(`document.getElementById('f').value = ''; document.activeElement.blur(); 0`);
+    await sleep(200);
+    const shot = screen();
+    assert.ok(inkIn(shot, field.right - 20, field.right - 3) > 5, 'the indicator is drawn');
+    assert.strictEqual(inkIn(shot, field.left + 4, field.right - 24), 0, 'nothing else in the empty field');
+    const indicator = () => xdotool('mousemove', field.right - 11, Math.round((field.top + field.bottom) / 2),
+      'click', 1);
+    indicator();
+    await waitRows(4, 'the whole list from the indicator');
+    assert.strictEqual(await js('document.activeElement.id'), 'f');
+    xdotool('key', 'Escape');
+    await waitRows(0, 'the list from the indicator closed');
+    await js(`const input = document.getElementById('f'); input.value = 'Ap';
+      input.setSelectionRange(0, 0); 0`);
+    indicator();
+    await waitRows(2, 'the matching options from the indicator');
+    xdotool('key', 'Down', 'Return');
+    await waitFor(async () => (await value()) === 'Apple', 'the suggestion chosen after the indicator');
+    await waitRows(0, 'the list closed after the indicator');
+
     // When typing shows, keeps or closes the list: [what, value set first,
     // rows after a click on the focused field, [key, rows after it]...]
     // (the empty field shows all five options then).

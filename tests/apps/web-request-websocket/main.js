@@ -84,6 +84,8 @@ runWhenReady(async () => {
   assert.strictEqual(sent['X-Added'], 'by listener');
   const received = ofSocket.find((s) => s.name === 'onHeadersReceived').details;
   assert.strictEqual(received.statusCode, 101);
+  assert.strictEqual(received.ip, '127.0.0.1');
+  assert.ok(!('ip' in ofSocket.find((s) => s.name === 'onBeforeRequest').details), 'no address before the answer');
   assert.strictEqual(received.statusLine, 'HTTP/1.1 101 Switching Protocols');
   assert.deepStrictEqual(received.responseHeaders['X-Server'], ['loopback']);
   assert.strictEqual(ofSocket.find((s) => s.name === 'onCompleted').details.error, 'net::ERR_WS_UPGRADE');

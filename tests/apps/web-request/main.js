@@ -129,13 +129,14 @@ runWhenReady(async () => {
   const base = ['id', 'url', 'method', 'timestamp', 'resourceType'];
   const page = ['frame', 'webContents', 'webContentsId', 'referrer', 'uploadData'];
   const response = ['fromCache', 'statusLine', 'statusCode', 'responseHeaders'];
+  // The server's address comes with the response.
   const expectedKeys = {
     onBeforeRequest: [...base, ...page],
     onBeforeSendHeaders: [...base, ...page, 'requestHeaders'],
     onSendHeaders: [...base, ...page, 'requestHeaders'],
-    onHeadersReceived: [...base, ...response, ...page],
-    onResponseStarted: [...base, ...response, ...page],
-    onCompleted: [...base, ...response, ...page, 'error']
+    onHeadersReceived: [...base, 'ip', ...response, ...page],
+    onResponseStarted: [...base, 'ip', ...response, ...page],
+    onCompleted: [...base, 'ip', ...response, ...page, 'error']
   };
   let id;
   for (const [name, keys] of Object.entries(expectedKeys)) {
@@ -151,6 +152,7 @@ runWhenReady(async () => {
     assert.strictEqual(d.webContentsId, wc.id);
     assert.strictEqual(d.frame, wc.mainFrame);
     assert.strictEqual(d.referrer, `${origin}/page.html`);
+    if (keys.includes('ip')) assert.strictEqual(d.ip, '127.0.0.1', `${name}: ip`);
     assert.deepStrictEqual(d.uploadData.map((e) => [e.type, Buffer.from(e.bytes).toString()]), [['rawData', 'pay\u00e9']]);
   }
   const sent = details.get('/echo onBeforeSendHeaders').requestHeaders;
@@ -194,6 +196,9 @@ runWhenReady(async () => {
   const redirect = details.get('/server-redirect onBeforeRedirect');
   assert.strictEqual(redirect.redirectURL, `${origin}/echo`);
   assert.strictEqual(redirect.statusCode, 302);
+  assert.deepStrictEqual(Object.keys(redirect), [...base, 'ip', ...response, 'frame', 'webContents', 'webContentsId',
+    'referrer', 'redirectURL']);
+  assert.strictEqual(redirect.ip, '127.0.0.1');
   assert.strictEqual(details.get('/echo onBeforeRequest').id, redirect.id);
   assert.deepStrictEqual(log.filter((l) => l.startsWith('/server-redirect ')).map((l) => l.split(' ')[1]),
     ['onBeforeRequest', 'onBeforeSendHeaders', 'onSendHeaders', 'onHeadersReceived', 'onBeforeRedirect']);
@@ -202,7 +207,11 @@ runWhenReady(async () => {
 
   // --- blocking answers --------------------------------------------------------
   const errors = [];
-  webRequest.onErrorOccurred((d) => errors.push(`${new URL(d.url).pathname} ${d.error}`));
+  const errorKeys = new Map();
+  webRequest.onErrorOccurred((d) => {
+    errors.push(`${new URL(d.url).pathname} ${d.error}`);
+    errorKeys.set(new URL(d.url).pathname, Object.keys(d));
+  });
   webRequest.onBeforeRequest((d, callback) => {
     const path = new URL(d.url).pathname;
     if (path === '/blocked') callback({ cancel: true, redirectURL: `${origin}/never` });
@@ -260,6 +269,10 @@ runWhenReady(async () => {
   await waitFor(() => errors.length >= 3, 'the errors');
   assert.deepStrictEqual(errors.filter((e) => !e.startsWith('/favicon')),
     ['/blocked net::ERR_BLOCKED_BY_CLIENT', '/blocked-later net::ERR_BLOCKED_BY_CLIENT', '/response-cancelled net::ERR_BLOCKED_BY_CLIENT']);
+  // Cancelled before and after the response came.
+  const pageKeys = ['frame', 'webContents', 'webContentsId', 'referrer'];
+  assert.deepStrictEqual(errorKeys.get('/blocked'), [...base, ...pageKeys, 'error']);
+  assert.deepStrictEqual(errorKeys.get('/response-cancelled'), [...base, 'ip', ...response, ...pageKeys, 'error']);
   // A listener that never answers: its request waits; the page can give up.
   webRequest.onBeforeRequest({ urls: [`${origin}/never-answered`] }, () => {});
   assert.strictEqual(await run("const c = new AbortController(); setTimeout(() => c.abort(), 100); await fetch('/never-answered', { signal: c.signal })"),

@@ -61,6 +61,8 @@ class WebAutofillClient {
   // `key_code` is the key's Windows key code.
   virtual void TextFieldDidReceiveKeyDown(const WebFormControlElement& input,
                                           int key_code) {}
+  // The user opened the input's datalist (its picker indicator).
+  virtual void OpenTextDataListChooser(const WebFormControlElement& input) {}
   virtual void DataListOptionsChanged(const WebFormControlElement& input) {}
   // The focus went to another element (or none).
   virtual void FocusedElementChanged() {}

@@ -48,6 +48,18 @@ std::string GuessMimeType(const GURL& url) {
   return "application/octet-stream";
 }
 
+// A content id from the renderer goes into a header line: only the
+// characters of a plain id are kept.
+std::string ContentId(const std::string& name) {
+  std::string id;
+  for (char c : name) {
+    if (base::IsAsciiAlpha(c) || base::IsAsciiDigit(c) || c == '.' ||
+        c == '-' || c == '_' || c == '@')
+      id.push_back(c);
+  }
+  return id;
+}
+
 void AppendBase64Lines(const std::string& data, std::string* out) {
   const std::string encoded = base::Base64Encode(data);
   for (size_t i = 0; i < encoded.size(); i += 76) {
@@ -77,10 +89,15 @@ class SavePackage {
         page_url_, main_file_, mhtml ? "multipart/related" : "text/html",
         frame->GetFrameTreeNodeId());
     item_id_ = item->GetId();
-    frame->SerializeDocument(
+    const mojom::SaveForm form =
         type_ == WebContents::SAVE_PAGE_TYPE_AS_COMPLETE_HTML
-            ? dir_path_.BaseName().value()
-            : std::string(),
+            ? mojom::SaveForm::kWithFolder
+        : mhtml ? mojom::SaveForm::kParts
+                : mojom::SaveForm::kMarkupOnly;
+    frame->SerializeDocument(
+        form,
+        form == mojom::SaveForm::kWithFolder ? dir_path_.BaseName().value()
+                                             : std::string(),
         base::BindOnce(&SavePackage::OnSerialized, base::Unretained(this)));
   }
 
@@ -107,6 +124,14 @@ class SavePackage {
     }
     const GURL url(resources_[next_]->url);
     auto done = base::BindOnce(&SavePackage::OnFetched, base::Unretained(this));
+    if (resources_[next_]->content) {
+      // A frame's document or a style sheet as the renderer wrote it out.
+      std::move(done).Run(true, std::move(*resources_[next_]->content),
+                          resources_[next_]->mime_type == "text/css"
+                              ? "text/css"
+                              : "text/html");
+      return;
+    }
     if (url.SchemeIsHTTPOrHTTPS()) {
       // A page's file bigger than this is left out rather than held.
       load_ = std::make_unique<WholeBodyLoad>(
@@ -155,7 +180,8 @@ class SavePackage {
                           resources_[next_]->local_name, std::move(body),
                           mime_type.empty()
                               ? GuessMimeType(GURL(resources_[next_]->url))
-                              : mime_type});
+                              : mime_type,
+                          resources_[next_]->content.has_value()});
     }
     ++next_;
     // Not from inside the load's own call.
@@ -213,16 +239,23 @@ class SavePackage {
     out += "Content-Type: multipart/related;\r\n\ttype=\"text/html\";\r\n\tboundary=\"" +
            boundary + "\"\r\n\r\n";
     auto part = [&](const std::string& type, const GURL& location,
-                    const std::string& data) {
+                    const std::string& data, const std::string& content_id) {
       out += "--" + boundary + "\r\n";
       out += "Content-Type: " + type + "\r\n";
+      if (!content_id.empty()) out += "Content-ID: <" + content_id + ">\r\n";
       out += "Content-Transfer-Encoding: base64\r\n";
       out += "Content-Location: " + location.spec() + "\r\n\r\n";
       AppendBase64Lines(data, &out);
       out += "\r\n";
     };
-    part("text/html", page_url_, html_);
-    for (const Fetched& file : fetched_) part(file.mime_type, file.url, file.body);
+    part("text/html", page_url_, html_, std::string());
+    for (const Fetched& file : fetched_) {
+      // A frame's document is found by the content id its frame names.
+      part(file.mime_type, file.url, file.body,
+           file.from_renderer && file.mime_type == "text/html"
+               ? ContentId(file.local_name)
+               : std::string());
+    }
     out += "--" + boundary + "--\r\n";
     return out;
   }
@@ -242,6 +275,7 @@ class SavePackage {
     std::string local_name;
     std::string body;
     std::string mime_type;
+    bool from_renderer = false;
   };
 
   BrowserContext* const context_;

@@ -39,13 +39,14 @@ void RenderFrameHostImpl::DownloadURL(
 }
 
 void RenderFrameHostImpl::SerializeDocument(
+    mojom::SaveForm form,
     const std::string& resource_folder,
     mojom::Frame::SerializeDocumentCallback callback) {
   if (!frame_.is_bound()) {
     std::move(callback).Run(std::string(), {});
     return;
   }
-  frame_->SerializeDocument(resource_folder, std::move(callback));
+  frame_->SerializeDocument(form, resource_folder, std::move(callback));
 }
 
 }  // namespace content

@@ -170,7 +170,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // render_frame_host_download.cc
   // The document as it is now, for saving (an empty answer when the
   // renderer's end is gone).
-  void SerializeDocument(const std::string& resource_folder,
+  void SerializeDocument(mojom::SaveForm form,
+                         const std::string& resource_folder,
                          mojom::Frame::SerializeDocumentCallback callback);
   void DownloadURL(const std::string& url,
                    const std::string& suggested_name,

@@ -7,7 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "ui/views/accessibility/view_accessibility.h"
+#include "ui/views/view.h"
 #include "ui/views/widget/desktop_window_tree_host_linux.h"
+#include "ui/views/widget/widget.h"
 
 namespace views {
 
@@ -114,6 +117,18 @@ void OnDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint x,
   host->HandleDragData(context, std::move(uri_list), std::move(text), time);
 }
 
+// A window whose contents have an accessible role of their own (a popup
+// list) shows assistive technology its view tree; others keep GTK's
+// object for the window.
+AtkObject* OnGetAccessible(GtkWidget* widget) {
+  if (DesktopWindowTreeHostLinux* host = HostOf(widget)) {
+    View* contents = host->widget() ? host->widget()->GetContentsView() : nullptr;
+    if (contents && contents->GetAccessibleRole() != ax::mojom::Role::kUnknown)
+      return contents->GetViewAccessibility().GetNativeObject();
+  }
+  return ParentWidgetClass()->get_accessible(widget);
+}
+
 void host_gtk_window_class_init(HostGtkWindowClass* klass) {
   GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
   widget_class->event = OnEvent;
@@ -125,6 +140,7 @@ void host_gtk_window_class_init(HostGtkWindowClass* klass) {
   widget_class->drag_leave = OnDragLeave;
   widget_class->drag_drop = OnDragDrop;
   widget_class->drag_data_received = OnDragDataReceived;
+  widget_class->get_accessible = OnGetAccessible;
   G_OBJECT_CLASS(klass)->notify = OnNotify;
 }
 

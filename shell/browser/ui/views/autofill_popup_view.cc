@@ -10,6 +10,7 @@
 #include "shell/browser/osr/osr_render_widget_host_view.h"
 #include "shell/browser/osr/osr_view_proxy.h"
 #include "shell/browser/ui/autofill_popup.h"
+#include "ui/accessibility/ax_node_data.h"
 #include "ui/base/accelerators/accelerator.h"
 #include "ui/events/event.h"
 #include "ui/gfx/canvas.h"
@@ -28,6 +29,35 @@ constexpr int kMouseButtons = ui::EF_LEFT_MOUSE_BUTTON |
 bool RightToLeft() {
   return gtk_widget_get_default_direction() == GTK_TEXT_DIR_RTL;
 }
+
+// A row as assistive technology sees it: a menu item named by its value,
+// selected while it is the popup's selected line. The popup paints the
+// rows and takes their events itself.
+class AutofillPopupRowView : public views::View {
+ public:
+  AutofillPopupRowView(const AutofillPopupView* popup_view, int row,
+                       const std::u16string& value)
+      : popup_view_(popup_view), row_(row) {
+    SetAccessibleRole(ax::mojom::Role::kMenuItem);
+    SetAccessibleName(value);
+    SetFocusBehavior(FocusBehavior::ACCESSIBILITY_ONLY);
+    SetCanProcessEventsWithinSubtree(false);
+  }
+
+  const char* GetClassName() const override { return "AutofillPopupRowView"; }
+
+  void GetAccessibleNodeData(ui::AXNodeData* node_data) const override {
+    views::View::GetAccessibleNodeData(node_data);
+    node_data->AddState(ax::mojom::State::kFocusable);
+    node_data->AddState(ax::mojom::State::kSelectable);
+    if (popup_view_->selected_line() == row_)
+      node_data->AddState(ax::mojom::State::kSelected);
+  }
+
+ private:
+  const AutofillPopupView* const popup_view_;
+  const int row_;
+};
 
 }  // namespace
 
@@ -63,6 +93,9 @@ AutofillPopupView::AutofillPopupView(AutofillPopup* popup,
   // The popup owns this view; neither the widget nor its view tree does.
   set_owned_by_client();
   SetFocusBehavior(FocusBehavior::ALWAYS);
+  SetAccessibleRole(ax::mojom::Role::kMenu);
+  SetAccessibleName(u"Autofill Menu");
+  CreateRowViews();
   if (offscreen_view) {
     // The proxy leaves the offscreen view by itself when it goes.
     view_proxy_ = std::make_unique<OsrViewProxy>(this);
@@ -109,6 +142,7 @@ void AutofillPopupView::Show() {
   // An offscreen page shows the popup in its frames only.
   if (!view_proxy_)
     widget_->ShowInactive();
+  NotifyAccessibilityEvent(ax::mojom::Event::kMenuStart, true);
 }
 
 void AutofillPopupView::Hide() {
@@ -119,6 +153,7 @@ void AutofillPopupView::Hide() {
     std::exchange(popup_, nullptr)->ViewDestroyed(this);
   StopObservingParent();
   view_proxy_.reset();
+  NotifyAccessibilityEvent(ax::mojom::Event::kMenuEnd, true);
   if (widget_)
     widget_->Hide();
   base::SequencedTaskRunner::GetCurrentDefault()->DeleteSoon(FROM_HERE, this);
@@ -140,6 +175,7 @@ void AutofillPopupView::UpdateBoundsAndRedraw() {
   if (widget_)
     widget_->SetBounds(bounds);
   SetBoundsRect(gfx::Rect(bounds.size()));
+  PlaceRowViews();
   if (view_proxy_) {
     view_proxy_->SetBounds(popup_->BoundsInParentView());
     PaintOffscreen();
@@ -156,7 +192,43 @@ void AutofillPopupView::RebuildRows() {
   }
   if (selected_line_ && *selected_line_ >= popup_->line_count())
     selected_line_.reset();
+  CreateRowViews();
   UpdateBoundsAndRedraw();
+}
+
+void AutofillPopupView::CreateRowViews() {
+  RemoveAllChildViews();
+  if (!popup_)
+    return;
+  for (int i = 0; i < popup_->line_count(); ++i) {
+    AddChildView(
+        std::make_unique<AutofillPopupRowView>(this, i, popup_->value_at(i)));
+  }
+  PlaceRowViews();
+}
+
+void AutofillPopupView::PlaceRowViews() {
+  if (!popup_)
+    return;
+  const int rows = std::min(static_cast<int>(children().size()),
+                            popup_->line_count());
+  for (int i = 0; i < rows; ++i)
+    children()[i]->SetBoundsRect(popup_->RowBounds(i));
+}
+
+views::View* AutofillPopupView::row_view(int row) const {
+  if (row < 0 || static_cast<size_t>(row) >= children().size())
+    return nullptr;
+  return children()[row];
+}
+
+void AutofillPopupView::GetAccessibleNodeData(
+    ui::AXNodeData* node_data) const {
+  views::View::GetAccessibleNodeData(node_data);
+  // The popup is shown while it has its popup: the widget may not have
+  // been mapped yet.
+  if (popup_)
+    node_data->RemoveState(ax::mojom::State::kInvisible);
 }
 
 void AutofillPopupView::OnPaint(gfx::Canvas* canvas) {
@@ -164,7 +236,7 @@ void AutofillPopupView::OnPaint(gfx::Canvas* canvas) {
 }
 
 void AutofillPopupView::PaintPopup(gfx::Canvas* canvas) {
-  if (!popup_)
+  if (!popup_ || static_cast<int>(children().size()) != popup_->line_count())
     return;
   const gfx::Rect bounds(popup_->popup_bounds().size());
   canvas->FillRect(bounds, colors_.background);
@@ -251,6 +323,10 @@ void AutofillPopupView::SelectLine(std::optional<int> line) {
   selected_line_ = line;
   SchedulePaint();
   PaintOffscreen();
+  if (line) {
+    if (views::View* row = row_view(*line))
+      row->NotifyAccessibilityEvent(ax::mojom::Event::kSelection, true);
+  }
 }
 
 void AutofillPopupView::ClearSelectedLine() {

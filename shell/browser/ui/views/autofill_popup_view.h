@@ -59,11 +59,14 @@ class AutofillPopupView : public views::View,
   bool OnKeyPress(ui::KeyboardCode key);
 
   std::optional<int> selected_line() const { return selected_line_; }
+  // The view standing for row `row` (for assistive technology), or null.
+  views::View* row_view(int row) const;
   views::Widget* popup_widget() const { return widget_.get(); }
   OsrViewProxy* view_proxy() const { return view_proxy_.get(); }
   static Colors ThemeColors();
 
   // views::View:
+  void GetAccessibleNodeData(ui::AXNodeData* node_data) const override;
   bool OnMousePressed(const ui::MouseEvent& event) override;
   bool OnMouseDragged(const ui::MouseEvent& event) override;
   void OnMouseReleased(const ui::MouseEvent& event) override;
@@ -84,8 +87,13 @@ class AutofillPopupView : public views::View,
  protected:
   // views::View:
   void OnPaint(gfx::Canvas* canvas) override;
+  // The rows are painted with the popup; their views draw nothing.
+  void PaintChildren(gfx::Canvas* canvas) override {}
 
  private:
+  // One child view per row, in row order.
+  void CreateRowViews();
+  void PlaceRowViews();
   void PaintPopup(gfx::Canvas* canvas);
   void PaintRow(gfx::Canvas* canvas, int row, const gfx::Rect& bounds);
   void PaintOffscreen();

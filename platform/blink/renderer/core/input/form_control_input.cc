@@ -1,6 +1,6 @@
 // What the mouse and the keys do to form controls beyond focus and text
 // entry: the list of an open select, a range's thumb, a number field's
-// step buttons.
+// step buttons, a text field's datalist indicator.
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,14 @@
 
 #include "blink/public/common/input/web_keyboard_event.h"
 #include "blink/public/common/input/web_mouse_event.h"
+#include "blink/public/web/web_autofill_client.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/forms/select_popup.h"
 #include "blink/renderer/core/input/event_handler.h"
+#include "blink/renderer/core/layout/datalist_indicator.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
 
 namespace blink {
@@ -144,6 +146,20 @@ void EventHandler::ControlMousePress(Element& target,
       return;
     }
     number->StepFromUser(p.y() < pad.y + pad.height / 2.0 ? 1 : -1);
+    return;
+  }
+  if (HasDataListIndicator(&target)) {
+    std::optional<LocalFrameView::ControlBoxes> boxes =
+        view->ControlBoxesOf(target);
+    if (!boxes) return;
+    const litehtml::position r =
+        DataListIndicatorRect(&target, boxes->content, boxes->padding);
+    if (p.x() < r.x || p.x() >= r.right() || p.y() < r.y || p.y() >= r.bottom())
+      return;
+    if (WebAutofillClient* autofill = frame_.GetAutofillClient()) {
+      autofill->OpenTextDataListChooser(
+          WebFormControlElement(static_cast<HTMLFormControlElement*>(&target)));
+    }
   }
 }
 

@@ -40,6 +40,7 @@
 #include "blink/renderer/core/layout/text_wrap.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/file_input_painter.h"
+#include "blink/renderer/core/layout/datalist_indicator.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/item_layout_cache.h"
@@ -2464,7 +2465,15 @@ class LayoutTag final : public Base, public LayoutBox {
 
   // The width a text field's text has (the step buttons take the rest).
   int TextFieldWidth(const litehtml::position& content) const {
-    return std::max(0, content.width - StepButtonsWidth(control_kind_, content));
+    return std::max(0, content.width - TrailingControlWidth(content));
+  }
+
+  // What the step buttons or the datalist indicator take at the right.
+  int TrailingControlWidth(const litehtml::position& content) const {
+    return StepButtonsWidth(control_kind_, content) +
+           (control_kind_ == ControlKind::kTextField
+                ? DataListIndicatorWidth(dom_element_, content)
+                : 0);
   }
 
   void UpdateScrollExtents() {
@@ -2652,11 +2661,13 @@ class LayoutTag final : public Base, public LayoutBox {
     cairo_save(cr);
     container->ApplyClips(cr);
     PaintFormControl(cr, info);
+    if (control_kind_ == ControlKind::kTextField)
+      PaintDataListIndicator(cr, info, dom_element_);
     if (control_kind_ == ControlKind::kListBox) PaintListBox(cr, info);
     if (IsSingleLineTextKind(control_kind_)) {
       litehtml::position content = info.content;
       litehtml::position padding_box = info.padding_box;
-      const int buttons = StepButtonsWidth(control_kind_, content);
+      const int buttons = TrailingControlWidth(content);
       content.width = std::max(0, content.width - buttons);
       padding_box.width = std::max(0, padding_box.width - buttons);
       PaintTextField(cr, content, padding_box, info.font, info.fm, info.color,

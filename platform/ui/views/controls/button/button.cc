@@ -4,7 +4,9 @@
 
 namespace views {
 
-Button::Button(PressedCallback callback) : callback_(std::move(callback)) {}
+Button::Button(PressedCallback callback) : callback_(std::move(callback)) {
+  SetAccessibleRole(ax::mojom::Role::kButton);
+}
 
 Button::~Button() = default;
 

@@ -31,10 +31,6 @@ class Button : public View {
   }
   ButtonState GetState() const { return state_; }
   void SetState(ButtonState state);
-  void SetAccessibleName(const std::u16string& name) {
-    accessible_name_ = name;
-  }
-  const std::u16string& GetAccessibleName() const { return accessible_name_; }
 
   // View:
   bool OnMousePressed(const ui::MouseEvent& event) override;
@@ -50,7 +46,6 @@ class Button : public View {
  private:
   PressedCallback callback_;
   ButtonState state_ = STATE_NORMAL;
-  std::u16string accessible_name_;
 };
 
 }  // namespace views
