@@ -63,7 +63,8 @@ void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
                        base::OnceCallback<void(FetchResult)> reply) {
   const GURL& url = request.url;
   const bool fetchable =
-      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data");
+      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data") ||
+      url.SchemeIs("blob");
   if (!fetcher || !fetchable) {
     FetchResult failed;
     failed.net_error = fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED;
