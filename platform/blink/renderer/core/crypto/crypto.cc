@@ -85,6 +85,8 @@ const char* CryptoKey::algorithm_name() const {
       return "RSA-PSS";
     case Algorithm::kRsaOaep:
       return "RSA-OAEP";
+    case Algorithm::kAesKw:
+      return "AES-KW";
   }
   return "";
 }

@@ -1,4 +1,4 @@
-// crypto.subtle: hashing, secret keys (HMAC, AES-GCM, AES-CBC, AES-CTR,
+// crypto.subtle: hashing, secret keys (HMAC, AES-GCM, AES-CBC, AES-CTR, AES-KW,
 // PBKDF2, HKDF), public-key pairs (ECDSA, ECDH, RSASSA-PKCS1-v1_5, RSA-PSS,
 // RSA-OAEP) and what they do. Every method answers with a promise;
 // what goes wrong rejects it with the error the web gives.
@@ -108,7 +108,8 @@ const char* const kAlgorithmNames[] = {"SHA-1",   "SHA-256", "SHA-384",
                                        "SHA-512", "HMAC",    "AES-GCM",
                                        "AES-CBC", "AES-CTR", "PBKDF2",
                                        "HKDF",    "ECDSA",   "ECDH",
-                                       "RSASSA-PKCS1-v1_5", "RSA-PSS", "RSA-OAEP"};
+                                       "RSASSA-PKCS1-v1_5", "RSA-PSS", "RSA-OAEP",
+                                       "AES-KW"};
 
 std::optional<Alg> Normalize(const ArgContext& ac, v8::Local<v8::Value> value) {
   v8::Isolate* isolate = ac.isolate;
@@ -198,12 +199,13 @@ std::optional<Algorithm> KeyAlgorithm(const std::string& name) {
   if (name == "RSASSA-PKCS1-v1_5") return Algorithm::kRsassaPkcs1;
   if (name == "RSA-PSS") return Algorithm::kRsaPss;
   if (name == "RSA-OAEP") return Algorithm::kRsaOaep;
+  if (name == "AES-KW") return Algorithm::kAesKw;
   return std::nullopt;
 }
 
 bool IsAes(Algorithm a) {
   return a == Algorithm::kAesGcm || a == Algorithm::kAesCbc ||
-         a == Algorithm::kAesCtr;
+         a == Algorithm::kAesCtr || a == Algorithm::kAesKw;
 }
 
 bool IsEc(Algorithm a) { return a == Algorithm::kEcdsa || a == Algorithm::kEcdh; }
@@ -232,6 +234,8 @@ std::vector<std::string> AllowedUsages(Algorithm algorithm) {
     case Algorithm::kAesCbc:
     case Algorithm::kAesCtr:
       return {"encrypt", "decrypt", "wrapKey", "unwrapKey"};
+    case Algorithm::kAesKw:
+      return {"wrapKey", "unwrapKey"};
     case Algorithm::kPbkdf2:
     case Algorithm::kHkdf:
       return {"deriveKey", "deriveBits"};
@@ -376,6 +380,8 @@ std::string JwkAlg(const CryptoKey& key) {
       return "A" + bits + "CBC";
     case Algorithm::kAesCtr:
       return "A" + bits + "CTR";
+    case Algorithm::kAesKw:
+      return "A" + bits + "KW";
     default:
       return "";
   }
@@ -526,7 +532,8 @@ size_t DerivedKeyLength(const ArgContext& ac, const Alg& alg) {
     }
     return length.value_or(0);
   }
-  if (alg.name == "AES-GCM" || alg.name == "AES-CBC" || alg.name == "AES-CTR") {
+  if (alg.name == "AES-GCM" || alg.name == "AES-CBC" || alg.name == "AES-CTR" ||
+      alg.name == "AES-KW") {
     std::optional<uint32_t> length = NumberMember(ac, alg, "length", true, 0);
     if (!length) return 0;
     if (*length != 128 && *length != 192 && *length != 256) {
@@ -556,7 +563,8 @@ void Cipher(const v8::FunctionCallbackInfo<v8::Value>& info,
     Bytes data;
     if (!key || !ReadData({isolate, &ctx, 3}, info[2], &data)) return {};
     const char* operation = encrypt ? "encrypt" : "decrypt";
-    if (alg->name.rfind("AES-", 0) != 0 && alg->name != "RSA-OAEP")
+    // AES-KW only wraps keys.
+    if ((alg->name.rfind("AES-", 0) != 0 && alg->name != "RSA-OAEP") || alg->name == "AES-KW")
       return Fail(isolate, DOMExceptionCode::kNotSupportedError,
                   alg->name + ": Unsupported operation: " + operation);
     if (!KeyFits(isolate, *key, *alg, operation)) return {};
@@ -1079,6 +1087,14 @@ v8::Local<v8::Value> WrapCipher(const ArgContext& ac, v8::Local<v8::Value> algor
                 alg->name + ": Unsupported operation: " + operation);
   if (!KeyFits(isolate, key, *alg, operation)) return {};
   if (alg->name == "RSA-OAEP") return OaepOperation(ac, *alg, key, data, wrap);
+  if (alg->name == "AES-KW") {
+    std::optional<Bytes> out = webcrypto::AesKeyWrap(wrap, key.bytes(), data);
+    if (!out)
+      return Fail(isolate, DOMExceptionCode::kOperationError,
+                  wrap ? "The key to wrap must be a multiple of 8 bytes, at least 16."
+                       : "The wrapped key could not be unwrapped.");
+    return NewArrayBuffer(isolate, *out);
+  }
   return AesOperation(ac, *alg, key, data, wrap);
 }
 
