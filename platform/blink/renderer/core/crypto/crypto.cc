@@ -87,6 +87,10 @@ const char* CryptoKey::algorithm_name() const {
       return "RSA-OAEP";
     case Algorithm::kAesKw:
       return "AES-KW";
+    case Algorithm::kEd25519:
+      return "Ed25519";
+    case Algorithm::kX25519:
+      return "X25519";
   }
   return "";
 }
