@@ -1,4 +1,4 @@
-// The renderer's end of a colour input's chooser.
+// The renderer's end of a colour input's and a date input's chooser.
 
 #include <optional>
 #include <utility>
@@ -15,6 +15,18 @@ void RenderFrameImpl::OpenColorChooser(
                  [](base::OnceCallback<void(std::optional<uint32_t>)> done,
                     bool chosen, uint32_t color) {
                    std::move(done).Run(chosen ? std::optional<uint32_t>(color)
+                                              : std::nullopt);
+                 },
+                 std::move(done)));
+}
+
+void RenderFrameImpl::OpenDateChooser(
+    const std::string& value, base::OnceCallback<void(std::optional<std::string>)> done) {
+  frame_host_->OpenDateChooser(
+      value, base::BindOnce(
+                 [](base::OnceCallback<void(std::optional<std::string>)> done, bool chosen,
+                    const std::string& value) {
+                   std::move(done).Run(chosen ? std::optional<std::string>(value)
                                               : std::nullopt);
                  },
                  std::move(done)));

@@ -190,6 +190,9 @@ class RenderFrameImpl : public RenderFrame,
   void OpenColorChooser(
       uint32_t color,
       base::OnceCallback<void(std::optional<uint32_t>)> done) override;
+  void OpenDateChooser(
+      const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void DownloadRequested(const GURL& url,
                          const std::string& suggested_name) override;

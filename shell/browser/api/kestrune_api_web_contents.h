@@ -228,6 +228,9 @@ class WebContents : public gin::Wrappable<WebContents>,
   void OpenColorChooser(
       content::RenderFrameHost* frame, uint32_t color,
       base::OnceCallback<void(std::optional<uint32_t>)> done) override;
+  void OpenDateChooser(
+      content::RenderFrameHost* frame, const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done) override;
   void EnumerateDirectory(content::WebContents* source,
                           scoped_refptr<content::FileSelectListener> listener,
                           const base::FilePath& path) override;

@@ -115,6 +115,21 @@ runWhenReady(async () => {
     ['a worker makes a worker of its own, of its origin only',
       first('nested.js', "w.postMessage('via parent');"),
       JSON.stringify({ fromChild: 'via parent SecurityError', childName: 'child' })],
+    ['a worker runs from a blob: URL, classic or module, and a revoked one is refused',
+      `const source = "onmessage = (e) => postMessage([e.data * 2, location.protocol, typeof this].join('|'))";
+       const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+       const ask = (w) => new Promise((resolve) => {
+         w.onmessage = (e) => { w.terminate(); resolve(e.data); };
+         w.onerror = (e) => { w.terminate(); resolve('error ' + e.type); };
+         w.postMessage(21);
+       });
+       const classic = await ask(new Worker(url));
+       const module = await ask(new Worker(URL.createObjectURL(new Blob(['export {};' + source], { type: 'text/javascript' })), { type: 'module' }));
+       URL.revokeObjectURL(url);
+       let revoked;
+       try { revoked = await ask(new Worker(url)); } catch (e) { revoked = e.name; }
+       return [classic, module, revoked].join(',');`,
+      '42|blob:|object,42|blob:|undefined,SecurityError'],
     ['a worker of another origin is refused',
       "try { new Worker('https://example.com/w.js'); } catch (e) { return e.name; }", 'SecurityError'],
     ['a URL that does not parse is refused',

@@ -79,8 +79,23 @@ runWhenReady(async () => {
     ['timeout', { seen: 'rs1 loadstart rs4 timeout loadend', status: 0, statusText: '', body: '', url: '', header: null, all: false }],
   ];
   for (const [name, expected] of cases) assert.deepStrictEqual(await run(name), expected, name);
+  // Synchronous requests: done when send() returns, with no timer run
+  // meanwhile; a network error throws.
+  const syncDone = { seen: 'rs1 rs4 load loadend', thrown: null, ticked: false, state: 4, status: 200 };
+  const syncFailed = { seen: 'rs1', thrown: 'NetworkError', ticked: false, state: 4, status: 0, response: '', header: null };
+  const syncCases = [
+    ['syncText', { ...syncDone, response: 'héllo', header: null }],
+    ['syncJson', { ...syncDone, response: '{"a":[1,2]}', header: null }],
+    ['syncBuffer', { ...syncDone, response: 'ArrayBuffer(6)', header: null }],
+    ['syncPost', { ...syncDone, response: 'POST text/plain;charset=UTF-8 sent', header: 'sync' }],
+    ['syncMissing', { ...syncDone, status: 404, response: 'nothing here', header: null }],
+    ['syncRefused', syncFailed],
+    ['syncCrossOrigin', syncFailed],
+    ['syncCrossOriginAllowed', { ...syncDone, response: 'from the other origin', header: null }],
+  ];
+  for (const [name, expected] of syncCases) assert.deepStrictEqual(await run(name), expected, name);
   assert.strictEqual(await run('errors'),
-    'InvalidAccessError,SyntaxError,SecurityError,InvalidStateError,InvalidStateError,SyntaxError,' +
+    'ok,SyntaxError,SecurityError,InvalidStateError,InvalidStateError,SyntaxError,' +
     'InvalidStateError,TypeError,1/4/1/true/3');
   for (const response of slow) response.end();
   win.destroy();

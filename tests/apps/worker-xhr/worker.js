@@ -23,7 +23,36 @@ function run(setup, send) {
   });
 }
 
+// A synchronous request: what it saw by the time send() returned, and
+// whether a timer due meanwhile ran (it must not: the worker waits).
+function runSync(setup, body) {
+  const xhr = new XMLHttpRequest();
+  const seen = [];
+  const note = (e) => seen.push(e.type === 'readystatechange' ? `rs${xhr.readyState}` : e.type);
+  for (const type of ['loadstart', 'progress', 'load', 'error', 'loadend'])
+    xhr.addEventListener(type, note);
+  xhr.onreadystatechange = note;
+  setup(xhr);
+  let ticked = false;
+  setTimeout(() => { ticked = true; }, 0);
+  let thrown = null;
+  try { xhr.send(body); } catch (e) { thrown = e.name; }
+  let response = xhr.response;
+  if (response instanceof ArrayBuffer) response = `ArrayBuffer(${response.byteLength})`;
+  if (response && typeof response === 'object') response = JSON.stringify(response);
+  return { seen: seen.join(' '), thrown, ticked, state: xhr.readyState, status: xhr.status, response,
+    header: xhr.getResponseHeader('x-echo') };
+}
+
 const cases = {
+  syncText: () => runSync((x) => x.open('GET', '/text', false)),
+  syncJson: () => runSync((x) => { x.open('GET', '/json', false); x.responseType = 'json'; }),
+  syncBuffer: () => runSync((x) => { x.open('GET', '/text', false); x.responseType = 'arraybuffer'; }),
+  syncPost: () => runSync((x) => { x.open('POST', '/echo', false); x.setRequestHeader('X-Echo', 'sync'); }, 'sent'),
+  syncMissing: () => runSync((x) => x.open('GET', '/missing', false)),
+  syncRefused: () => runSync((x) => x.open('GET', 'http://127.0.0.1:9/', false)),
+  syncCrossOrigin: () => runSync((x) => x.open('GET', `${self.other}/text`, false)),
+  syncCrossOriginAllowed: () => runSync((x) => x.open('GET', `${self.other}/cors`, false)),
   text: () => run((x) => x.open('GET', '/text'), (x) => x.send()),
   json: () => run((x) => { x.open('GET', '/json'); x.responseType = 'json'; }, (x) => x.send()),
   arraybuffer: () => run((x) => { x.open('GET', '/text'); x.responseType = 'arraybuffer'; }, (x) => x.send()),
@@ -41,7 +70,7 @@ const cases = {
     const out = [];
     const attempt = (fn) => { try { fn(); out.push('ok'); } catch (e) { out.push(e.name); } };
     const x = new XMLHttpRequest();
-    attempt(() => x.open('GET', '/text', false));
+    attempt(() => new XMLHttpRequest().open('GET', '/text', false));
     attempt(() => x.open('BAD METHOD', '/text'));
     attempt(() => x.open('TRACE', '/text'));
     attempt(() => x.send());

@@ -241,6 +241,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
                       ReadChosenFileCallback callback) override;
   void OpenColorChooser(uint32_t color,
                         OpenColorChooserCallback callback) override;
+  void OpenDateChooser(const std::string& value,
+                       OpenDateChooserCallback callback) override;
   // The user chose these files for this frame: it may read them.
   void GrantChosenFiles(const std::vector<base::FilePath>& paths);
   void FileChooserClosed() { file_chooser_open_ = false; }
@@ -276,6 +278,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // A frame asks for one chooser at a time.
   bool file_chooser_open_ = false;
   bool color_chooser_open_ = false;
+  bool date_chooser_open_ = false;
   base::OnceCallback<void(bool)> pending_before_unload_;
   // ExecuteJavaScript calls waiting for their renderer, by request id.
   std::map<int, JavaScriptResultCallback> pending_javascript_;

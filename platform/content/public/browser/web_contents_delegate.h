@@ -142,6 +142,11 @@ class WebContentsDelegate {
   virtual void OpenColorChooser(
       RenderFrameHost* frame, uint32_t color,
       base::OnceCallback<void(std::optional<uint32_t>)> done);
+  // A page's date input asks for a day ("yyyy-mm-dd"), starting from
+  // `value` (the input's, perhaps empty); the default answers cancelled.
+  virtual void OpenDateChooser(
+      RenderFrameHost* frame, const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done);
   // The user asked for a context menu in a frame of the page; true when
   // the delegate showed one (the engine shows none of its own).
   virtual bool HandleContextMenu(RenderFrameHost& render_frame_host,

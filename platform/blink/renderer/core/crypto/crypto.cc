@@ -85,6 +85,12 @@ const char* CryptoKey::algorithm_name() const {
       return "RSA-PSS";
     case Algorithm::kRsaOaep:
       return "RSA-OAEP";
+    case Algorithm::kAesKw:
+      return "AES-KW";
+    case Algorithm::kEd25519:
+      return "Ed25519";
+    case Algorithm::kX25519:
+      return "X25519";
   }
   return "";
 }

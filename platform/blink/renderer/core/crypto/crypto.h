@@ -46,7 +46,8 @@ class CryptoKey final : public ScriptWrappable {
  public:
   enum class Algorithm {
     kHmac, kAesGcm, kAesCbc, kAesCtr, kPbkdf2, kHkdf,
-    kEcdsa, kEcdh, kRsassaPkcs1, kRsaPss, kRsaOaep,
+    kEcdsa, kEcdh, kRsassaPkcs1, kRsaPss, kRsaOaep, kAesKw,
+    kEd25519, kX25519,
   };
   // Secret keys hold their bytes; public and private keys their DER
   // (SubjectPublicKeyInfo, PKCS #8).

@@ -207,4 +207,33 @@ std::optional<Bytes> Aes(AesMode mode, bool encrypt, const Bytes& key,
   return out;
 }
 
+std::optional<Bytes> AesKeyWrap(bool wrap, const Bytes& key, const Bytes& data) {
+  if (key.size() != 16 && key.size() != 24 && key.size() != 32) return std::nullopt;
+  if (data.size() % 8 || data.size() < (wrap ? 16u : 24u)) return std::nullopt;
+  crypto::EnsureNSSInit();
+  crypto::ScopedPK11Slot slot(PK11_GetInternalSlot());
+  if (!slot) return std::nullopt;
+  const CK_MECHANISM_TYPE mechanism = CKM_NSS_AES_KEY_WRAP;
+  SECItem key_item = {siBuffer, const_cast<unsigned char*>(key.data()),
+                      static_cast<unsigned>(key.size())};
+  std::unique_ptr<PK11SymKey, SymKeyDeleter> sym_key(PK11_ImportSymKey(
+      slot.get(), mechanism, PK11_OriginUnwrap, wrap ? CKA_ENCRYPT : CKA_DECRYPT, &key_item,
+      nullptr));
+  if (!sym_key) return std::nullopt;
+  // The default initial value of RFC 3394 (no parameter).
+  SECItem param = {siBuffer, nullptr, 0};
+  Bytes out(data.size() + 8);
+  unsigned written = 0;
+  SECStatus status =
+      wrap ? PK11_Encrypt(sym_key.get(), mechanism, &param, out.data(), &written,
+                          static_cast<unsigned>(out.size()), data.data(),
+                          static_cast<unsigned>(data.size()))
+           : PK11_Decrypt(sym_key.get(), mechanism, &param, out.data(), &written,
+                          static_cast<unsigned>(out.size()), data.data(),
+                          static_cast<unsigned>(data.size()));
+  if (status != SECSuccess) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
 }  // namespace blink::webcrypto

@@ -41,6 +41,11 @@ struct AesParams {
 std::optional<Bytes> Aes(AesMode mode, bool encrypt, const Bytes& key,
                          const AesParams& params, const Bytes& data);
 
+// The key wrap of RFC 3394 (AES-KW): `data` a multiple of 8 bytes, at
+// least 16 to wrap and 24 to unwrap; none when the sizes are wrong or the
+// wrapped data does not check out under `key`.
+std::optional<Bytes> AesKeyWrap(bool wrap, const Bytes& key, const Bytes& data);
+
 }  // namespace blink::webcrypto
 
 #endif  // BLINK_RENDERER_CORE_CRYPTO_WEB_CRYPTO_OPS_H_

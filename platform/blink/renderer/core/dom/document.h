@@ -86,6 +86,8 @@ class DocumentClient {
   virtual void FileChooserRequested(HTMLInputElement& input) {}
   // A colour input was activated: the user may choose its colour.
   virtual void ColorChooserRequested(HTMLInputElement& input) {}
+  // A date input was activated: the user may choose its day.
+  virtual void DateChooserRequested(HTMLInputElement& input) {}
   // Whether the user acted on the page just now, keeping the activation.
   virtual bool HasUserActivation() const { return false; }
   // Whether the user acted on the page just now (a click, a key), using

@@ -53,6 +53,31 @@ class FetchTest : public PageTest {
     slow.http_status = 200;
     slow.hold = true;
     fetcher_.Serve("https://example.test/slow", slow);
+    FakeResourceFetcher::Fixture chunks;
+    chunks.body = "abcdefgh";
+    chunks.http_status = 200;
+    chunks.chunk_size = 3;
+    fetcher_.Serve("https://example.test/chunks", chunks);
+    FakeResourceFetcher::Fixture broken = chunks;
+    broken.error_after_body = net::ERR_CONNECTION_RESET;
+    fetcher_.Serve("https://example.test/broken", broken);
+    FakeResourceFetcher::Fixture missing_chunks = chunks;
+    missing_chunks.http_status = 404;
+    fetcher_.Serve("https://example.test/missing-chunks", missing_chunks);
+    // A head with an error status and then a failure, as a URL pipe ends
+    // a load whose target answered an error.
+    FakeResourceFetcher::Fixture head_then_failure;
+    head_then_failure.http_status = 404;
+    head_then_failure.error_after_body = net::ERR_HTTP_RESPONSE_CODE_FAILURE;
+    fetcher_.Serve("https://example.test/head-then-failure", head_then_failure);
+    FakeResourceFetcher::Fixture endless;
+    endless.body = std::string(4096, 'x');
+    endless.http_status = 200;
+    endless.chunk_size = 16;
+    fetcher_.Serve("https://example.test/long", endless);
+    FakeResourceFetcher::Fixture held_body = chunks;
+    held_body.hold_body = true;
+    fetcher_.Serve("https://example.test/held-body", held_body);
     fetcher_.Serve("data:text/plain,inline", "inline", "text/plain");
     Load("<p>page</p>");
   }
@@ -208,6 +233,78 @@ TEST_F(FetchTest, BodiesAsStreams) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.result, Settle(c.script)) << c.script;
+}
+
+// A body comes to its reader in the pieces the load hands over, and
+// whatever reads it whole waits for all of it.
+TEST_F(FetchTest, BodiesArriveAsTheyCome) {
+  const char kReadAll[] =
+      "const reader = r.body.getReader(); const seen = [];"
+      "for (;;) { const { value, done } = await reader.read(); if (done) break;"
+      " seen.push(new TextDecoder().decode(value)); }";
+  const struct {
+    std::string script;
+    const char* result;
+  } cases[] = {
+      {std::string("const r = await fetch('/chunks');") + kReadAll + "return seen.join(',')",
+       "abc,def,gh"},
+      {"const r = await fetch('/chunks'); return await r.text()", "abcdefgh"},
+      {"const r = await fetch('/chunks'); const b = await r.blob(); return b.size + '|' + r.bodyUsed",
+       "8|true"},
+      {"const r = await fetch('/chunks'); const c = r.clone(); return [await c.text(), await r.text()].join('|')",
+       "abcdefgh|abcdefgh"},
+      // A clone made after the first piece has it too.
+      {"const r = await fetch('/chunks'); const reader = r.body.getReader(); await reader.read();"
+       "return 'locked ' + (() => { try { r.clone(); return 'no'; } catch (e) { return e.name; } })()",
+       "locked TypeError"},
+      {"const r = await fetch('/chunks'); const c = r.clone(); await new Promise((ok) => setTimeout(ok, 5));"
+       "return [await r.text(), await c.text()].join('|')", "abcdefgh|abcdefgh"},
+      // A body whose load breaks fails its reader after the pieces it had.
+      {std::string("const r = await fetch('/broken');") +
+           "const reader = r.body.getReader(); const seen = [];"
+           "try { for (;;) { const { value, done } = await reader.read(); if (done) break;"
+           " seen.push(new TextDecoder().decode(value)); } } catch (e) { seen.push(e.name); }"
+           "return seen.join(',')",
+       "abc,def,gh,TypeError"},
+      {"const r = await fetch('/broken'); return await r.text()", "rejected TypeError: network error"},
+      {"const r = await fetch('/missing-chunks'); return [r.status, await r.text()].join('|')",
+       "404|abcdefgh"},
+      {"await fetch('/head-then-failure')", "rejected TypeError: Failed to fetch"},
+      {"const c = new AbortController(); const r = await fetch('/long', {signal: c.signal});"
+       "const reader = r.body.getReader(); await reader.read(); c.abort();"
+       "return await reader.read().then(() => 'read', (e) => e.name)",
+       "AbortError"},
+      {"const c = new AbortController(); const r = await fetch('/long', {signal: c.signal});"
+       "const p = r.text(); c.abort(); return await p",
+       "rejected AbortError: The user aborted a request."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.result, Settle(c.script)) << c.script;
+
+  // A reader that cancels stops the load.
+  const int cancelled = fetcher_.cancelled_loads();
+  EXPECT_EQ("16|0", Settle("const r = await fetch('/long'); const reader = r.body.getReader();"
+                           "const first = await reader.read(); await reader.cancel();"
+                           "return first.value.length + '|' + (await reader.read()).done * 0"));
+  EXPECT_EQ(0, fetcher_.active_loads());
+  EXPECT_EQ(cancelled + 1, fetcher_.cancelled_loads());
+  // The response is there before its body; a read waits for the body.
+  Run("globalThis.read = undefined; fetch('/held-body').then(async (r) => {"
+      " globalThis.status = r.status; const { value } = await r.body.getReader().read();"
+      " globalThis.read = new TextDecoder().decode(value); })");
+  RunUntil([&] { return Run("globalThis.status") == "200"; });
+  EXPECT_EQ("undefined", Run("String(globalThis.read)"));
+  EXPECT_EQ(1, fetcher_.active_loads());
+  EXPECT_TRUE(fetcher_.Release("https://example.test/held-body"));
+  RunUntil([&] { return Run("globalThis.read !== undefined") == "true"; });
+  EXPECT_EQ("abc", Run("globalThis.read"));
+  // A response the page leaves unread goes with its document, and its
+  // body fails without running script.
+  Run("globalThis.unread = undefined; fetch('/held-body').then((r) => { globalThis.unread = r; })");
+  RunUntil([&] { return Run("globalThis.unread !== undefined") == "true"; });
+  EXPECT_EQ(1, fetcher_.active_loads());
+  Load("<p>next</p>");
+  EXPECT_EQ(0, fetcher_.active_loads());
 }
 
 TEST_F(FetchTest, HeadersRules) {

@@ -33,20 +33,23 @@ scoped_refptr<ReadableStreamDefaultReader> ReadableStream::getReader(ExceptionSt
   return scoped_refptr<ReadableStreamDefaultReader>(new ReadableStreamDefaultReader(this));
 }
 
-bool ReadableStream::Read(std::string* chunk) {
+ReadableStream::ReadResult ReadableStream::Read(std::string* chunk) {
   if (done_)
-    return false;
-  done_ = true;
+    return ReadResult::kEnd;
   body_->MarkUsed();
-  if (!body_->bytes() || body_->bytes()->empty())
-    return false;
-  *chunk = *body_->bytes();
-  return true;
+  *chunk = body_->TakeReceived();
+  if (!chunk->empty())
+    return ReadResult::kChunk;
+  if (body_->IsLoading())
+    return ReadResult::kPending;
+  done_ = true;
+  return body_->net_error() == 0 ? ReadResult::kEnd : ReadResult::kError;
 }
 
 void ReadableStream::Cancel() {
   done_ = true;
   body_->MarkUsed();
+  body_->CancelLoad();
 }
 
 void ReadableStreamDefaultReader::Trace(ScriptWrappableVisitor& visitor) const {

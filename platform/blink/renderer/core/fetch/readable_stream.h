@@ -12,9 +12,9 @@ class ExceptionState;
 class FetchBody;
 class ReadableStreamDefaultReader;
 
-// The body of a request or a response as a stream: its bytes come as one
-// chunk (bodies are whole once the response is there), then the end.
-// Reading it uses the body up.
+// The body of a request or a response as a stream: a whole body comes as
+// one chunk, a body still arriving as the pieces its load hands over, then
+// the end. Reading it uses the body up.
 class ReadableStream final : public ScriptWrappable {
  public:
   // `owner` is the object whose `body` this is.
@@ -25,8 +25,11 @@ class ReadableStream final : public ScriptWrappable {
 
   bool locked() const { return locked_; }
   scoped_refptr<ReadableStreamDefaultReader> getReader(ExceptionState& es);
-  // The next chunk: false at the end.
-  bool Read(std::string* chunk);
+  enum class ReadResult { kChunk, kEnd, kPending, kError };
+  // The next chunk; kPending when the body is still arriving and nothing
+  // new has come (its body's observer tells when to ask again).
+  ReadResult Read(std::string* chunk);
+  FetchBody* body() const { return body_; }
   void Cancel();
   void Unlock() { locked_ = false; }
 

@@ -3,11 +3,20 @@
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
 #include "blink/renderer/core/dom/exception_state.h"
+#include "net/base/net_errors.h"
 
 namespace blink {
 
+namespace {
+
+// A page cannot make its renderer hold what it likes: a body keeps at most
+// this much that nobody has read yet.
+constexpr size_t kMaxUnreadBytes = 64u << 20;
+
+}  // namespace
+
 bool FetchBody::Consume(std::string* out) {
-  if (used_ || locked_)
+  if (used_ || locked_ || IsLoading())
     return false;
   if (bytes_) {
     used_ = true;
@@ -16,6 +25,94 @@ bool FetchBody::Consume(std::string* out) {
     out->clear();
   }
   return true;
+}
+
+void FetchBody::StartLoading(BodyFeed* feed) {
+  feed_ = feed;
+  net_error_ = net::OK;
+  if (!bytes_)
+    bytes_.emplace();
+}
+
+bool FetchBody::Append(std::string_view data) {
+  if (!feed_)
+    return false;
+  if (bytes_->size() + data.size() > kMaxUnreadBytes) {
+    FinishLoading(net::ERR_INSUFFICIENT_RESOURCES);
+    return false;
+  }
+  bytes_->append(data);
+  if (observer_) {
+    // The observer may drop itself: call a copy.
+    Observer observer = observer_;
+    observer();
+  }
+  return true;
+}
+
+void FetchBody::FinishLoading(int net_error) {
+  if (!feed_)
+    return;
+  feed_ = nullptr;
+  net_error_ = net_error;
+  if (net_error != net::OK)
+    bytes_->clear();
+  Observer observer = std::move(observer_);
+  observer_ = nullptr;
+  if (observer)
+    observer();
+}
+
+void FetchBody::DropFeed() {
+  if (!feed_)
+    return;
+  feed_ = nullptr;
+  net_error_ = net::ERR_ABORTED;
+  bytes_->clear();
+  observer_ = nullptr;
+}
+
+void FetchBody::CancelLoad() {
+  if (!feed_)
+    return;
+  BodyFeed* feed = feed_;
+  feed_ = nullptr;
+  observer_ = nullptr;
+  if (bytes_)
+    bytes_->clear();
+  feed->Cancel(this);
+}
+
+std::string FetchBody::TakeReceived() {
+  std::string out;
+  if (bytes_)
+    out.swap(*bytes_);
+  return out;
+}
+
+bool FetchBody::ReadWhole(WholeCallback done) {
+  if (used_ || locked_)
+    return false;
+  if (bytes_)
+    used_ = true;
+  if (!IsLoading()) {
+    const bool ok = net_error_ == net::OK;
+    done(ok, ok && bytes_ ? *bytes_ : std::string());
+    return true;
+  }
+  // Nothing else reads it meanwhile.
+  locked_ = true;
+  observer_ = [this, done = std::move(done)] {
+    if (IsLoading())
+      return;
+    done(net_error_ == net::OK, net_error_ == net::OK ? TakeReceived() : std::string());
+  };
+  return true;
+}
+
+void FetchBody::CopyBodyTo(FetchBody* copy) const {
+  copy->bytes_ = bytes_;
+  copy->net_error_ = net_error_;
 }
 
 Request::Request(const GURL& url) : url_(url) {}
@@ -74,7 +171,7 @@ scoped_refptr<Request> Request::clone(ExceptionState& es) const {
   copy->redirect_ = redirect_;
   copy->cache_ = cache_;
   copy->signal_ = signal_;
-  copy->bytes_ = bytes_;
+  CopyBodyTo(copy.get());
   return copy;
 }
 
@@ -148,7 +245,12 @@ scoped_refptr<Response> Response::clone(ExceptionState& es) const {
   copy->headers_ = Headers::Create(headers_->guard());
   for (const auto& [name, value] : headers_->list())
     copy->headers_->AppendUnchecked(name, value);
-  copy->bytes_ = bytes_;
+  CopyBodyTo(copy.get());
+  // A body still arriving goes on arriving into both.
+  if (feed_) {
+    copy->StartLoading(feed_);
+    feed_->AddClone(copy);
+  }
   return copy;
 }
 

@@ -207,6 +207,12 @@ class FrameClient {
       uint32_t color, base::OnceCallback<void(std::optional<uint32_t>)> done) {
     std::move(done).Run(std::nullopt);
   }
+  // A date input asks the user for a day ("yyyy-mm-dd", starting from
+  // `value`): `done` gets it, or nullopt when cancelled or refused.
+  virtual void OpenDateChooser(
+      const std::string& value, base::OnceCallback<void(std::optional<std::string>)> done) {
+    std::move(done).Run(std::nullopt);
+  }
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:

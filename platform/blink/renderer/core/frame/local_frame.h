@@ -202,6 +202,7 @@ class LocalFrame : public DocumentClient {
   DocumentLayout* GetLayout() override;
   void FileChooserRequested(HTMLInputElement& input) override;
   void ColorChooserRequested(HTMLInputElement& input) override;
+  void DateChooserRequested(HTMLInputElement& input) override;
   bool HasUserActivation() const override;
   bool ConsumeUserActivation() override;
 

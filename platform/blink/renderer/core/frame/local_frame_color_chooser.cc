@@ -1,5 +1,6 @@
-// Colour inputs asking the host for the user's colour: the chosen one
-// becomes the input's value, with input and change as after typing.
+// Colour and date inputs asking the host for the user's colour or day: the
+// chosen one becomes the input's value, with input and change as after
+// typing.
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,21 @@ void LocalFrame::ColorChooserRequested(HTMLInputElement& input) {
                    input->CommitUserEdits();
                  },
                  scoped_refptr<HTMLInputElement>(&input)));
+}
+
+void LocalFrame::DateChooserRequested(HTMLInputElement& input) {
+  if (!client_ || !ConsumeUserActivation()) return;
+  client_->OpenDateChooser(
+      input.value(), base::BindOnce(
+                         [](scoped_refptr<HTMLInputElement> input,
+                            std::optional<std::string> chosen) {
+                           if (!chosen || !input->isConnected() || input->type() != "date")
+                             return;
+                           if (input->value() == *chosen) return;
+                           input->ApplyUserEdit(*chosen, 0, "", std::nullopt);
+                           input->CommitUserEdits();
+                         },
+                         scoped_refptr<HTMLInputElement>(&input)));
 }
 
 }  // namespace blink

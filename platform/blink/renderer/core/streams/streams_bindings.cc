@@ -24,6 +24,9 @@ const char* const kGlobals[] = {
     "ReadableStream",
     "ReadableStreamDefaultReader",
     "ReadableStreamDefaultController",
+    "ReadableByteStreamController",
+    "ReadableStreamBYOBReader",
+    "ReadableStreamBYOBRequest",
     "WritableStream",
     "WritableStreamDefaultWriter",
     "WritableStreamDefaultController",
@@ -209,6 +212,27 @@ void NewCodec(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(object);
 }
 
+// native.transfer(buffer): a new ArrayBuffer over `buffer`'s memory, with
+// `buffer` detached; a copy when it cannot be detached (wasm memory).
+void TransferBuffer(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  if (info.Length() < 1 || !info[0]->IsArrayBuffer()) {
+    bindings::ThrowTypeError(isolate, "The value is not an ArrayBuffer");
+    return;
+  }
+  v8::Local<v8::ArrayBuffer> buffer = info[0].As<v8::ArrayBuffer>();
+  std::shared_ptr<v8::BackingStore> store = buffer->GetBackingStore();
+  if (buffer->IsDetachable()) {
+    buffer->Detach();
+    info.GetReturnValue().Set(v8::ArrayBuffer::New(isolate, std::move(store)));
+    return;
+  }
+  v8::Local<v8::ArrayBuffer> copy = v8::ArrayBuffer::New(isolate, store->ByteLength());
+  if (store->ByteLength())
+    std::memcpy(copy->Data(), store->Data(), store->ByteLength());
+  info.GetReturnValue().Set(copy);
+}
+
 const bindings::ScriptHalf kStreamsHalf = {"streams", kStreamsScript, "kestrune:streams-native",
                                             "kestrune:streams"};
 
@@ -222,6 +246,9 @@ void InstallStreams(v8::Local<v8::Context> context) {
   v8::Local<v8::Function> codec;
   if (!v8::Function::New(context, NewCodec).ToLocal(&codec)) return;
   native->Set(context, bindings::V8String(isolate, "codec"), codec).Check();
+  v8::Local<v8::Function> transfer;
+  if (!v8::Function::New(context, TransferBuffer).ToLocal(&transfer)) return;
+  native->Set(context, bindings::V8String(isolate, "transfer"), transfer).Check();
   // The body streams of fetch were a class of their own; these replace
   // them.
   bindings::InstallScriptHalf(context, kStreamsHalf, native, kGlobals, std::size(kGlobals));

@@ -196,6 +196,7 @@ const char kStreamsScript[] = R"streamsjs(
   }
   function readableControllerError(c, e) {
     if (c.stream.state !== 'readable') return;
+    if (c.pendingPullIntos) byteClearPending(c);
     c.queue = [];
     c.queueTotal = 0;
     readableClearAlgorithms(c);
@@ -205,6 +206,8 @@ const char kStreamsScript[] = R"streamsjs(
     stream.state = 'closed';
     const reader = stream.reader;
     if (!reader) return;
+    // A BYOB reader's reads end through the controller (respond(0)).
+    if (reader.byob) { reader.closed.resolve(undefined); return; }
     const requests = reader.readRequests;
     reader.readRequests = [];
     for (const request of requests) request.resolve({ value: undefined, done: true });
@@ -226,7 +229,14 @@ const char kStreamsScript[] = R"streamsjs(
     if (stream.state === 'closed') return PromiseResolve(undefined);
     if (stream.state === 'errored') return PromiseReject(stream.storedError);
     readableStreamClose(stream);
+    const reader = stream.reader;
+    if (reader && reader.byob) {
+      const requests = reader.readRequests;
+      reader.readRequests = [];
+      for (const request of requests) request.resolve({ value: undefined, done: true });
+    }
     const c = stream.controller;
+    if (c.pendingPullIntos) byteClearPending(c);
     c.queue = [];
     c.queueTotal = 0;
     const result = c.cancelAlgorithm(reason);
@@ -240,6 +250,7 @@ const char kStreamsScript[] = R"streamsjs(
     if (stream.state === 'closed') return PromiseResolve({ value: undefined, done: true });
     if (stream.state === 'errored') return PromiseReject(stream.storedError);
     const c = stream.controller;
+    if (c.pendingPullIntos) return byteDefaultRead(c, reader);
     if (c.queue.length > 0) {
       const chunk = dequeueValue(c);
       if (c.closeRequested && c.queue.length === 0) {
@@ -278,6 +289,8 @@ const char kStreamsScript[] = R"streamsjs(
     for (const request of requests) request.reject(error);
     stream.reader = null;
     reader.stream = null;
+    // What a released reader asked the source for is for no one now.
+    if (stream.controller && stream.controller.pendingPullIntos) byteClearPending(stream.controller);
   }
 
   // A readable stream over the given algorithms (the readable side of a
@@ -332,9 +345,26 @@ const char kStreamsScript[] = R"streamsjs(
       const source = underlyingSource === undefined ? {} : dictionary(underlyingSource, 'underlying source');
       strategy = dictionary(strategy, 'strategy');
       const type = source.type;
-      if (type !== undefined) {
-        if (String(type) === 'bytes') throw new TypeError("Readable byte streams (type 'bytes') are not supported");
+      if (type !== undefined && String(type) !== 'bytes')
         throw new TypeError(`'${String(type)}' is not a valid stream type`);
+      if (type !== undefined) {
+        if (strategy.size !== undefined) throw new RangeError('The strategy for a byte stream cannot have a size function');
+        const hwm = highWaterMark(strategy, 0);
+        let autoAllocate = source.autoAllocateChunkSize;
+        if (autoAllocate !== undefined) {
+          autoAllocate = Number(autoAllocate);
+          if (!(autoAllocate >= 1) || autoAllocate === Infinity) throw new TypeError('autoAllocateChunkSize must be a positive integer');
+          autoAllocate = Math.floor(autoAllocate);
+        }
+        const start = memberFunction(source, 'start');
+        const pull = memberFunction(source, 'pull');
+        const cancel = memberFunction(source, 'cancel');
+        setUpByteController(r,
+          (controller) => start ? start.call(source, controller) : undefined,
+          () => promiseCall(source, pull, [r.controller.object]),
+          (reason) => promiseCall(source, cancel, [reason]),
+          hwm, autoAllocate);
+        return;
       }
       const size = sizeAlgorithm(strategy);
       const hwm = highWaterMark(strategy, 1);
@@ -385,7 +415,7 @@ const char kStreamsScript[] = R"streamsjs(
       const r = record(this, 'readable');
       options = dictionary(options, 'options');
       if (options.mode !== undefined) {
-        if (String(options.mode) === 'byob') throw new TypeError('Readers of byte streams (byob) are not supported');
+        if (String(options.mode) === 'byob') return makeByobReader(r, "Failed to execute 'getReader' on 'ReadableStream': ");
         throw new TypeError(`'${String(options.mode)}' is not a valid reader mode`);
       }
       return makeReader(r, "Failed to execute 'getReader' on 'ReadableStream': ");
@@ -462,6 +492,350 @@ const char kStreamsScript[] = R"streamsjs(
   }
   defineToStringTag(ReadableStreamDefaultReader, 'ReadableStreamDefaultReader');
 
+
+  // ---- Readable byte streams ----
+  // A byte stream's queue holds { buffer, byteOffset, byteLength } of
+  // buffers taken from their enqueuers; reads of a BYOB reader are
+  // "pull-into" descriptors the source fills through byobRequest.
+  // The enqueuer's (or reader's) buffer is detached, as the web's streams do.
+  const takeBuffer = native.transfer;
+  function setUpByteController(stream, start, pull, cancel, hwm, autoAllocate) {
+    const c = {
+      kind: 'byte-controller', stream, queue: [], queueTotal: 0, hwm, size: byteLengthSize,
+      started: false, pulling: false, pullAgain: false, closeRequested: false,
+      pullAlgorithm: pull, cancelAlgorithm: cancel,
+      pendingPullIntos: [], autoAllocate, byobRequest: null,
+    };
+    stream.controller = c;
+    const controller = brand(Object.create(ReadableByteStreamController.prototype), c);
+    then(PromiseResolve(start(controller)), () => {
+      c.started = true;
+      readableCallPullIfNeeded(c);
+    }, (e) => readableControllerError(c, e));
+  }
+  function createByteReadable(start, pull, cancel, hwm) {
+    internalCreation = true;
+    let stream;
+    try { stream = new ReadableStream(); } finally { internalCreation = false; }
+    const r = records.get(stream);
+    setUpByteController(r, start, pull, cancel, hwm || 0, undefined);
+    return r;
+  }
+  function byteInvalidateRequest(c) {
+    if (!c.byobRequest) return;
+    c.byobRequest.controller = null;
+    c.byobRequest.view = null;
+    c.byobRequest = null;
+  }
+  function byteClearPending(c) {
+    byteInvalidateRequest(c);
+    c.pendingPullIntos = [];
+  }
+  function byteHandleQueueDrain(c) {
+    if (c.queueTotal === 0 && c.closeRequested) {
+      readableClearAlgorithms(c);
+      readableStreamClose(c.stream);
+    } else {
+      readableCallPullIfNeeded(c);
+    }
+  }
+  function viewOf(d) {
+    return new d.ctor(d.buffer, d.byteOffset, d.bytesFilled / d.elementSize);
+  }
+  // Moves queued bytes into `d`; true once it holds at least one element.
+  function byteFillFromQueue(c, d) {
+    const maxCopy = Math.min(c.queueTotal, d.byteLength - d.bytesFilled);
+    const maxFilled = d.bytesFilled + maxCopy;
+    const aligned = maxFilled - (maxFilled % d.elementSize);
+    let remaining = maxCopy;
+    let ready = false;
+    if (aligned >= d.elementSize) {
+      remaining = aligned - d.bytesFilled;
+      ready = true;
+    }
+    while (remaining > 0) {
+      const head = c.queue[0];
+      const n = Math.min(remaining, head.byteLength);
+      new U8(d.buffer, d.byteOffset + d.bytesFilled, n).set(new U8(head.buffer, head.byteOffset, n));
+      if (head.byteLength === n) c.queue.shift();
+      else { head.byteOffset += n; head.byteLength -= n; }
+      c.queueTotal -= n;
+      d.bytesFilled += n;
+      remaining -= n;
+    }
+    return ready;
+  }
+  function byteCommit(c, d) {
+    const stream = c.stream;
+    const done = stream.state === 'closed';
+    const reader = stream.reader;
+    if (!reader || reader.readRequests.length === 0) return;
+    const value = done && d.readerType === 'default' ? undefined : viewOf(d);
+    reader.readRequests.shift().resolve({ value, done });
+  }
+  function byteProcessPending(c) {
+    while (c.pendingPullIntos.length > 0 && c.queueTotal > 0) {
+      const d = c.pendingPullIntos[0];
+      if (!byteFillFromQueue(c, d)) return;
+      c.pendingPullIntos.shift();
+      byteCommit(c, d);
+    }
+  }
+  function byteEnqueue(c, chunk) {
+    const stream = c.stream;
+    if (c.closeRequested || stream.state !== 'readable') return;
+    const byteOffset = chunk.byteOffset, byteLength = chunk.byteLength;
+    const buffer = takeBuffer(chunk.buffer);
+    byteInvalidateRequest(c);
+    const reader = stream.reader;
+    if (reader && !reader.byob && reader.readRequests.length > 0) {
+      // A default reader waiting: an auto-allocated pull-into it made is no
+      // longer needed.
+      if (c.pendingPullIntos.length > 0 && c.pendingPullIntos[0].readerType === 'default') c.pendingPullIntos.shift();
+      if (c.queueTotal > 0) {
+        c.queue.push({ buffer, byteOffset, byteLength });
+        c.queueTotal += byteLength;
+        byteReadFromQueue(c, reader.readRequests.shift());
+      } else {
+        reader.readRequests.shift().resolve({ value: new U8(buffer, byteOffset, byteLength), done: false });
+      }
+    } else {
+      c.queue.push({ buffer, byteOffset, byteLength });
+      c.queueTotal += byteLength;
+      if (reader && reader.byob) byteProcessPending(c);
+    }
+    readableCallPullIfNeeded(c);
+  }
+  function byteReadFromQueue(c, request) {
+    const entry = c.queue.shift();
+    c.queueTotal -= entry.byteLength;
+    byteHandleQueueDrain(c);
+    request.resolve({ value: new U8(entry.buffer, entry.byteOffset, entry.byteLength), done: false });
+  }
+  function byteClose(c) {
+    const stream = c.stream;
+    if (c.closeRequested || stream.state !== 'readable') return;
+    if (c.queueTotal > 0) { c.closeRequested = true; return; }
+    if (c.pendingPullIntos.length > 0) {
+      const first = c.pendingPullIntos[0];
+      if (first.bytesFilled % first.elementSize !== 0) {
+        const e = new TypeError('Insufficient bytes to fill elements in the given buffer');
+        readableControllerError(c, e);
+        throw e;
+      }
+    }
+    readableClearAlgorithms(c);
+    readableStreamClose(stream);
+  }
+  // The engine's own sources end so: reads of a BYOB reader still waiting
+  // end, empty, as a source's respond(0) would end them.
+  function byteCloseFromSource(c) {
+    byteClose(c);
+    if (c.stream.state === 'closed' && c.pendingPullIntos.length > 0) byteRespondInternal(c, 0);
+  }
+  // A default reader's read of a byte stream.
+  function byteDefaultRead(c, reader) {
+    if (c.queueTotal > 0) {
+      const request = deferred();
+      byteReadFromQueue(c, request);
+      return request.promise;
+    }
+    if (c.autoAllocate !== undefined) {
+      let buffer;
+      try { buffer = new AB(c.autoAllocate); } catch (e) { return PromiseReject(e); }
+      c.pendingPullIntos.push({ buffer, byteOffset: 0, byteLength: c.autoAllocate, bytesFilled: 0,
+        elementSize: 1, ctor: U8, readerType: 'default' });
+    }
+    const request = deferred();
+    reader.readRequests.push(request);
+    readableCallPullIfNeeded(c);
+    return request.promise;
+  }
+  function byobRead(reader, view) {
+    const stream = reader.stream;
+    stream.disturbed = true;
+    if (stream.state === 'errored') return PromiseReject(stream.storedError);
+    const c = stream.controller;
+    const elementSize = view.BYTES_PER_ELEMENT || 1;
+    const ctor = view instanceof DataView ? DataView : view.constructor;
+    // Offsets first: taking the buffer empties the view.
+    const byteOffset = view.byteOffset, byteLength = view.byteLength;
+    const d = { buffer: takeBuffer(view.buffer), byteOffset, byteLength,
+      bytesFilled: 0, elementSize, ctor, readerType: 'byob' };
+    if (c.pendingPullIntos.length > 0) {
+      c.pendingPullIntos.push(d);
+      const request = deferred();
+      reader.readRequests.push(request);
+      return request.promise;
+    }
+    if (stream.state === 'closed') return PromiseResolve({ value: new ctor(d.buffer, d.byteOffset, 0), done: true });
+    if (c.queueTotal > 0) {
+      if (byteFillFromQueue(c, d)) {
+        const filled = viewOf(d);
+        byteHandleQueueDrain(c);
+        return PromiseResolve({ value: filled, done: false });
+      }
+      if (c.closeRequested) {
+        const e = new TypeError('Insufficient bytes to fill elements in the given buffer');
+        readableControllerError(c, e);
+        return PromiseReject(e);
+      }
+    }
+    c.pendingPullIntos.push(d);
+    const request = deferred();
+    reader.readRequests.push(request);
+    readableCallPullIfNeeded(c);
+    return request.promise;
+  }
+  function byteRespondInternal(c, bytesWritten) {
+    const d = c.pendingPullIntos[0];
+    byteInvalidateRequest(c);
+    if (c.stream.state === 'closed') {
+      // Every read still waiting ends, empty.
+      const reader = c.stream.reader;
+      if (reader && reader.byob) {
+        while (reader.readRequests.length > 0 && c.pendingPullIntos.length > 0)
+          byteCommit(c, c.pendingPullIntos.shift());
+      }
+    } else {
+      d.bytesFilled += bytesWritten;
+      if (d.bytesFilled >= d.elementSize) {
+        c.pendingPullIntos.shift();
+        const remainder = d.bytesFilled % d.elementSize;
+        if (remainder > 0) {
+          const end = d.byteOffset + d.bytesFilled;
+          c.queue.push({ buffer: d.buffer.slice(end - remainder, end), byteOffset: 0, byteLength: remainder });
+          c.queueTotal += remainder;
+          d.bytesFilled -= remainder;
+        }
+        byteCommit(c, d);
+        byteProcessPending(c);
+      }
+    }
+    readableCallPullIfNeeded(c);
+  }
+  function checkView(view, what) {
+    if (!isView(view)) throw new TypeError(`The ${what} is not an ArrayBufferView`);
+  }
+
+  class ReadableByteStreamController {
+    constructor() { throw new TypeError('Illegal constructor'); }
+    get byobRequest() {
+      const c = record(this, 'byte-controller');
+      if (!c.byobRequest && c.pendingPullIntos.length > 0) {
+        const d = c.pendingPullIntos[0];
+        const view = new U8(d.buffer, d.byteOffset + d.bytesFilled, d.byteLength - d.bytesFilled);
+        const request = { kind: 'byob-request', controller: c, view };
+        brand(Object.create(ReadableStreamBYOBRequest.prototype), request);
+        c.byobRequest = request;
+      }
+      return c.byobRequest ? c.byobRequest.object : null;
+    }
+    get desiredSize() { return readableDesiredSize(record(this, 'byte-controller')); }
+    close() {
+      const c = record(this, 'byte-controller');
+      if (c.closeRequested) throw new TypeError('The stream has already been closed');
+      if (c.stream.state !== 'readable') throw new TypeError('The stream is not in a state that permits close');
+      byteClose(c);
+    }
+    enqueue(chunk) {
+      const c = record(this, 'byte-controller');
+      checkView(chunk, 'chunk');
+      if (chunk.byteLength === 0) throw new TypeError('The chunk is empty');
+      if (chunk.buffer.byteLength === 0) throw new TypeError("The chunk's buffer is detached");
+      if (c.closeRequested) throw new TypeError('The stream is closed or draining');
+      if (c.stream.state !== 'readable') throw new TypeError('The stream is not in a state that permits enqueue');
+      byteEnqueue(c, chunk);
+    }
+    error(e) { readableControllerError(record(this, 'byte-controller'), e); }
+  }
+  defineToStringTag(ReadableByteStreamController, 'ReadableByteStreamController');
+
+  class ReadableStreamBYOBRequest {
+    constructor() { throw new TypeError('Illegal constructor'); }
+    get view() { return record(this, 'byob-request').view; }
+    respond(bytesWritten) {
+      const request = record(this, 'byob-request');
+      const c = request.controller;
+      if (!c) throw new TypeError('This BYOB request has been invalidated');
+      bytesWritten = Number(bytesWritten);
+      if (!(bytesWritten >= 0) || bytesWritten === Infinity || Math.floor(bytesWritten) !== bytesWritten)
+        throw new TypeError('bytesWritten must be a non-negative integer');
+      const d = c.pendingPullIntos[0];
+      if (c.stream.state === 'closed') {
+        if (bytesWritten !== 0) throw new TypeError('bytesWritten must be 0 when calling respond() on a closed stream');
+      } else {
+        if (bytesWritten === 0) throw new TypeError('bytesWritten must be greater than 0 when calling respond() on a readable stream');
+        if (d.bytesFilled + bytesWritten > d.byteLength) throw new RangeError('bytesWritten out of range');
+      }
+      byteRespondInternal(c, bytesWritten);
+    }
+    respondWithNewView(view) {
+      const request = record(this, 'byob-request');
+      checkView(view, 'view');
+      const c = request.controller;
+      if (!c) throw new TypeError('This BYOB request has been invalidated');
+      const d = c.pendingPullIntos[0];
+      if (c.stream.state === 'closed') {
+        if (view.byteLength !== 0) throw new TypeError("The view's length must be 0 when calling respondWithNewView() on a closed stream");
+      } else if (view.byteLength === 0) {
+        throw new TypeError("The view's length must be greater than 0 when calling respondWithNewView() on a readable stream");
+      }
+      if (d.byteOffset + d.bytesFilled !== view.byteOffset) throw new RangeError('The region specified by view does not match byobRequest');
+      if (d.buffer.byteLength !== view.buffer.byteLength) throw new RangeError('The buffer of view has different capacity than byobRequest');
+      if (d.bytesFilled + view.byteLength > d.byteLength) throw new RangeError('The region specified by view is larger than byobRequest');
+      d.buffer = takeBuffer(view.buffer);
+      byteRespondInternal(c, view.byteLength);
+    }
+  }
+  defineToStringTag(ReadableStreamBYOBRequest, 'ReadableStreamBYOBRequest');
+
+  function acquireByobReader(r, prefix) {
+    if (!r.controller || !r.controller.pendingPullIntos)
+      throw new TypeError((prefix || '') + 'Cannot use a BYOB reader with a non-byte stream');
+    const reader = acquireReader(r, prefix);
+    reader.byob = true;
+    reader.kind = 'byob-reader';
+    return reader;
+  }
+  function makeByobReader(r, prefix) {
+    const reader = acquireByobReader(r, prefix);
+    internalCreation = true;
+    try { return brand(new ReadableStreamBYOBReader(), reader); } finally { internalCreation = false; }
+  }
+
+  class ReadableStreamBYOBReader {
+    constructor(stream) {
+      if (internalCreation) return;
+      const r = record(stream, 'readable');
+      brand(this, acquireByobReader(r, "Failed to construct 'ReadableStreamBYOBReader': "));
+    }
+    get closed() {
+      let reader;
+      try { reader = record(this, 'byob-reader'); } catch (e) { return PromiseReject(e); }
+      return reader.closed.promise;
+    }
+    read(view) {
+      let reader;
+      try {
+        reader = record(this, 'byob-reader');
+        checkView(view, 'view');
+        if (view.byteLength === 0) throw new TypeError('The view is empty');
+        if (view.buffer.byteLength === 0) throw new TypeError("The view's buffer is detached");
+      } catch (e) { return PromiseReject(e); }
+      if (!reader.stream) return PromiseReject(new TypeError('The reader has been released'));
+      return byobRead(reader, view);
+    }
+    cancel(reason) {
+      let reader;
+      try { reader = record(this, 'byob-reader'); } catch (e) { return PromiseReject(e); }
+      if (!reader.stream) return PromiseReject(new TypeError('The reader has been released'));
+      return readableStreamCancel(reader.stream, reason);
+    }
+    releaseLock() { readerRelease(record(this, 'byob-reader')); }
+  }
+  defineToStringTag(ReadableStreamBYOBReader, 'ReadableStreamBYOBReader');
+
   const AsyncIteratorPrototype = Object.getPrototypeOf(Object.getPrototypeOf(async function* () {}).prototype);
   const StreamIteratorPrototype = Object.create(AsyncIteratorPrototype);
   function iterate(reader, preventCancel) {
@@ -520,8 +894,10 @@ const char kStreamsScript[] = R"streamsjs(
             if (!canceled1 || !canceled2) cancelled.resolve(undefined);
             return;
           }
+          // Bytes are copied for the second branch, so neither sees the other's changes.
+          const second = stream.controller.pendingPullIntos && isView(result.value) ? new U8(result.value) : result.value;
           if (!canceled1) readableControllerEnqueue(branch1.controller, result.value);
-          if (!canceled2) readableControllerEnqueue(branch2.controller, result.value);
+          if (!canceled2) readableControllerEnqueue(branch2.controller, second);
           if (readAgain) { readAgain = false; pull(); }
         });
       }, () => { reading = false; });
@@ -1245,14 +1621,14 @@ const char kStreamsScript[] = R"streamsjs(
   const BlobArrayBuffer = global.Blob.prototype.arrayBuffer;
   function fromBlob(blob) {
     let pieces = null;
-    const r = createReadable(() => undefined, () => {
+    const r = createByteReadable(() => undefined, () => {
       if (pieces) return PromiseResolve(undefined);
       return then(BlobArrayBuffer.call(blob), (buffer) => {
         pieces = true;
         const kPiece = 65536;
         for (let at = 0; at < buffer.byteLength; at += kPiece)
-          readableControllerEnqueue(r.controller, new U8(buffer, at, Math.min(kPiece, buffer.byteLength - at)));
-        readableControllerClose(r.controller);
+          byteEnqueue(r.controller, new U8(buffer.slice(at, Math.min(at + kPiece, buffer.byteLength))));
+        byteCloseFromSource(r.controller);
       });
     }, () => PromiseResolve(undefined), 0);
     return r.object;
@@ -1265,10 +1641,10 @@ const char kStreamsScript[] = R"streamsjs(
     let stream = bodies.get(bodyStream);
     if (stream) return stream;
     let reader = null;
-    const r = createReadable(() => undefined, () => {
+    const r = createByteReadable(() => undefined, () => {
       return then(reader.read(), (result) => {
-        if (result.done) readableControllerClose(r.controller);
-        else readableControllerEnqueue(r.controller, result.value);
+        if (result.done) byteCloseFromSource(r.controller);
+        else byteEnqueue(r.controller, result.value);
       });
     }, (reason) => (reader ? reader.cancel(reason) : bodyStream.cancel(reason)), 0);
     // A reader of this stream holds the body, as the body's own would.
@@ -1281,7 +1657,8 @@ const char kStreamsScript[] = R"streamsjs(
     return stream;
   }
 
-  for (const cls of [ReadableStream, ReadableStreamDefaultReader, WritableStream, WritableStreamDefaultWriter,
+  for (const cls of [ReadableStream, ReadableStreamDefaultReader, ReadableByteStreamController,
+    ReadableStreamBYOBReader, ReadableStreamBYOBRequest, WritableStream, WritableStreamDefaultWriter,
     TransformStream, CompressionStream, DecompressionStream, CountQueuingStrategy, ByteLengthQueuingStrategy]) {
     for (const name of Object.getOwnPropertyNames(cls.prototype)) {
       if (name === 'constructor') continue;
@@ -1293,6 +1670,7 @@ const char kStreamsScript[] = R"streamsjs(
 
   return {
     ReadableStream, ReadableStreamDefaultReader, ReadableStreamDefaultController,
+    ReadableByteStreamController, ReadableStreamBYOBReader, ReadableStreamBYOBRequest,
     WritableStream, WritableStreamDefaultWriter, WritableStreamDefaultController,
     TransformStream, TransformStreamDefaultController,
     ByteLengthQueuingStrategy, CountQueuingStrategy,

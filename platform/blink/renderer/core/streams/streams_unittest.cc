@@ -59,8 +59,8 @@ TEST_F(StreamsTest, ReadableStreams) {
       {"let why = 'none'; const s = new ReadableStream({ pull(c) { c.enqueue(1); }, cancel(r) { why = 'cancelled'; } });"
        "for await (const x of s) break; return why + ' ' + s.locked;",
        "cancelled false"},
-      {"return new ReadableStream({ type: 'bytes' });",
-       "error:TypeError:Readable byte streams (type 'bytes') are not supported"},
+      {"return new ReadableStream({ type: 'other' });",
+       "error:TypeError:'other' is not a valid stream type"},
       {"return new ReadableStream({}, { highWaterMark: -1 });", "error:RangeError:Invalid highWaterMark"},
       {"return ReadableStream.prototype.getReader.call({});", "error:TypeError:Illegal invocation"},
       // A response's body reads as one of these streams.
@@ -76,6 +76,90 @@ TEST_F(StreamsTest, ReadableStreams) {
        "65536+65536+18931 122"},
       {"const s = new Blob([]).stream(); return (await collect(s)).length + ' ' + (s instanceof ReadableStream);",
        "0 true"},
+  };
+  RunAsyncCases(cases);
+}
+
+// Byte streams: chunks taken from their enqueuers, BYOB readers filling
+// the reader's own buffers through the source's byobRequest, and the
+// engine's own byte sources (bodies, blobs).
+TEST_F(StreamsTest, ByteStreams) {
+  const Case cases[] = {
+      // A default reader gets the enqueued bytes; the enqueuer's buffer
+      // is taken.
+      {"let chunk; const s = new ReadableStream({ type: 'bytes', start(c) { chunk = new Uint8Array([1, 2, 3]);"
+       "  c.enqueue(chunk); c.close(); } });"
+       "const parts = await collect(s); return [parts.length, hex(parts[0]), chunk.byteLength, parts[0] instanceof Uint8Array].join();",
+       "1,010203,0,true"},
+      // Queued bytes fill a BYOB read across chunks, in the reader's own
+      // buffer (moved, so its old view is detached), leaving the rest queued.
+      {"const s = new ReadableStream({ type: 'bytes', start(c) { c.enqueue(new Uint8Array([1, 2]));"
+       "  c.enqueue(new Uint8Array([3, 4, 5])); c.close(); } });"
+       "const r = s.getReader({ mode: 'byob' }); const mine = new Uint8Array(4);"
+       "const a = await r.read(mine); const b = await r.read(new Uint8Array(4)); const c = await r.read(new Uint8Array(4));"
+       "return [hex(a.value), a.done, mine.byteLength, a.value.buffer.byteLength, hex(b.value), b.done, c.value.byteLength, c.done,"
+       "  r instanceof ReadableStreamBYOBReader].join();",
+       "01020304,false,0,4,05,false,0,true,true"},
+      // The source writes into the read's view through byobRequest.
+      {"const seen = []; const s = new ReadableStream({ type: 'bytes', pull(c) { const req = c.byobRequest;"
+       "  seen.push(req.view.byteLength); req.view[0] = 9; req.view[1] = 8; req.respond(2); } });"
+       "const r = s.getReader({ mode: 'byob' }); const got = await r.read(new Uint8Array(8));"
+       "return [hex(got.value), got.value.byteOffset, seen.join()].join();",
+       "0908,0,8"},
+      // Typed views of more than one byte get whole elements only; the
+      // odd byte waits for the next read.
+      {"const s = new ReadableStream({ type: 'bytes', start(c) { c.enqueue(new Uint8Array([1, 0, 2, 0, 3])); c.close(); } });"
+       "const r = s.getReader({ mode: 'byob' }); const a = await r.read(new Uint16Array(4));"
+       "const b = await r.read(new Uint8Array(4));"
+       "return [a.value.constructor.name, [...a.value].join('+'), hex(b.value)].join();",
+       "Uint16Array,1+2,03"},
+      // A source that closes with a BYOB read waiting answers it with respond(0).
+      {"let ctrl; const s = new ReadableStream({ type: 'bytes', start(c) { ctrl = c; } });"
+       "const r = s.getReader({ mode: 'byob' }); const p = r.read(new Uint8Array(3));"
+       "await new Promise((ok) => setTimeout(ok, 0)); ctrl.close(); ctrl.byobRequest.respond(0); const got = await p;"
+       "return [got.done, got.value.byteLength, got.value.buffer.byteLength].join();",
+       "true,0,3"},
+      {"let ctrl; const s = new ReadableStream({ type: 'bytes', start(c) { ctrl = c; } });"
+       "const r = s.getReader({ mode: 'byob' }); r.read(new Uint8Array(3)); await new Promise((ok) => setTimeout(ok, 0));"
+       "try { ctrl.byobRequest.respond(4); } catch (e) { return e.name; }",
+       "RangeError"},
+      // Auto-allocated buffers let a default reader's read go through byobRequest.
+      {"const s = new ReadableStream({ type: 'bytes', autoAllocateChunkSize: 16, pull(c) {"
+       "  const v = c.byobRequest.view; v.set([7, 7, 7]); c.byobRequest.respond(3); c.close(); } });"
+       "const r = s.getReader(); const a = await r.read(); const b = await r.read();"
+       "return [hex(a.value), a.value.buffer.byteLength, b.done].join();",
+       "070707,16,true"},
+      {"const r = new ReadableStream().getReader({ mode: 'byob' });",
+       "error:TypeError:Failed to execute 'getReader' on 'ReadableStream': Cannot use a BYOB reader with a non-byte stream"},
+      {"const s = new ReadableStream({ type: 'bytes', start(c) { c.enqueue(new Uint8Array(0)); } }); return 'made';",
+       "error:TypeError:The chunk is empty"},
+      {"return new ReadableStream({ type: 'bytes' }, { size() { return 1; } });",
+       "error:RangeError:The strategy for a byte stream cannot have a size function"},
+      {"const r = new ReadableStream({ type: 'bytes' }).getReader({ mode: 'byob' }); return await r.read(new Uint8Array(0));",
+       "error:TypeError:The view is empty"},
+      // Cancelling ends a waiting BYOB read; an error rejects it.
+      {"const s = new ReadableStream({ type: 'bytes' }); const r = s.getReader({ mode: 'byob' });"
+       "const p = r.read(new Uint8Array(2)); await r.cancel('why'); const got = await p; return [got.done, got.value].join();",
+       "true,"},
+      {"let ctrl; const s = new ReadableStream({ type: 'bytes', start(c) { ctrl = c; } });"
+       "const p = s.getReader({ mode: 'byob' }).read(new Uint8Array(2)); ctrl.error(new RangeError('bad'));"
+       "return await p;",
+       "error:RangeError:bad"},
+      // Tee branches get copies of the bytes.
+      {"const s = new ReadableStream({ type: 'bytes', start(c) { c.enqueue(new Uint8Array([5, 6])); c.close(); } });"
+       "const [a, b] = s.tee(); const pa = await collect(a); pa[0][0] = 0; const pb = await collect(b);"
+       "return hex(pb[0]);",
+       "0506"},
+      // Bodies and blobs are byte streams: a BYOB reader reads them into
+      // its own buffer.
+      {"const r = new Response('hello').body.getReader({ mode: 'byob' });"
+       "const a = await r.read(new Uint8Array(3)); const b = await r.read(new Uint8Array(8)); const c = await r.read(new Uint8Array(8));"
+       "const d = new TextDecoder(); return [d.decode(a.value), d.decode(b.value), c.done].join();",
+       "hel,lo,true"},
+      {"const r = new Blob(['abcdef']).stream().getReader({ mode: 'byob' });"
+       "const a = await r.read(new DataView(new ArrayBuffer(4))); return [a.value.constructor.name, a.value.byteLength,"
+       "  a.value.getUint8(3)].join();",
+       "DataView,4,100"},
   };
   RunAsyncCases(cases);
 }

@@ -6,6 +6,7 @@
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_per_isolate_data.h"
+#include "blink/renderer/core/fileapi/public_url_manager.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
@@ -43,8 +44,13 @@ bool DedicatedWorker::CheckScriptURL(const GURL& script_url,
                          "The URL '" + url + "' is invalid.");
     return false;
   }
+  // A blob: URL is its creator's: the registry knows whose it is, opaque
+  // origins (files) included.
   const bool same_origin =
-      script_url.SchemeIsFile()
+      script_url.SchemeIs("blob")
+          ? (!origin.opaque() && origin.IsSameOriginWith(script_url)) ||
+                PublicURLManager::Resolve(script_url, origin) != nullptr
+      : script_url.SchemeIsFile()
           ? owner_is_file
           : !origin.opaque() && origin.IsSameOriginWith(script_url);
   if (!same_origin) {

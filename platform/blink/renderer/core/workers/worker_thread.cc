@@ -91,6 +91,7 @@ void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
   // workers of their own, load as the page would load them.
   const bool fetchable =
       url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data") ||
+      url.SchemeIs("blob") ||
       WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url.scheme()) ||
       WebSecurityPolicy::ShouldURLSchemeAllowServiceWorkers(url.scheme());
   if (!fetcher || !fetchable) {

@@ -9,8 +9,9 @@ namespace blink {
 namespace {
 
 const char kWorkerXhrScript[] = R"xhrjs(
-// XMLHttpRequest in a worker, over the worker's fetch(): the same states,
-// events and response types as a page's. Built-ins are taken at start so
+// XMLHttpRequest in a worker, over the worker's fetch() (synchronous
+// requests over a load the worker waits for): the same states, events and
+// response types as a page's. Built-ins are taken at start so
 // that a script that replaces them breaks only itself.
 (function (native, global) {
   'use strict';
@@ -98,7 +99,7 @@ const char kWorkerXhrScript[] = R"xhrjs(
       try { upload = new XMLHttpRequestUpload(); } finally { makingUpload = false; }
       requests.set(this, {
         state: UNSENT, send: false, method: 'GET', url: '', headers: [], timeout: 0,
-        withCredentials: false, responseType: '', overrideMime: null, upload,
+        withCredentials: false, responseType: '', overrideMime: null, upload, async: true,
         response: null, body: null, bodyText: null, error: false, controller: null, timer: null,
         generation: 0,
       });
@@ -137,9 +138,8 @@ const char kWorkerXhrScript[] = R"xhrjs(
       try { resolved = new URL(String(url), global.location.href).href; } catch (e) {
         throw fail('SyntaxError', "Failed to execute 'open' on 'XMLHttpRequest': Invalid URL");
       }
-      if (arguments.length > 2 && !async)
-        throw fail('InvalidAccessError', "Failed to execute 'open' on 'XMLHttpRequest': Synchronous requests are not supported in workers.");
       abortSilently(this);
+      s.async = arguments.length <= 2 || !!async;
       s.method = ['DELETE', 'GET', 'HEAD', 'OPTIONS', 'POST', 'PUT'].indexOf(upper) >= 0 ? upper : method;
       s.url = resolved;
       s.send = false;
@@ -180,6 +180,7 @@ const char kWorkerXhrScript[] = R"xhrjs(
         credentials: s.withCredentials ? 'include' : 'same-origin',
       };
       if (body !== null) init.body = body;
+      if (!s.async) return sendSync(this, s, init);
       let request;
       try {
         request = new global.Request(s.url, init);
@@ -333,6 +334,26 @@ const char kWorkerXhrScript[] = R"xhrjs(
     clearTimeout(s.timer);
     requestError(xhr, type, generation);
   }
+  // A synchronous request: the worker waits for the whole response; no
+  // loadstart or progress, a network error throws.
+  function sendSync(xhr, s, init) {
+    delete init.signal;
+    let answer = null;
+    try { answer = native.loadSync(new global.Request(s.url, init)); } catch (e) { answer = null; }
+    if (answer === null) {
+      s.error = true;
+      s.send = false;
+      s.state = DONE;
+      throw fail('NetworkError', `Failed to execute 'send' on 'XMLHttpRequest': Failed to load '${s.url}'.`);
+    }
+    s.response = answer[0];
+    s.body = answer[1];
+    s.send = false;
+    changeState(xhr, DONE);
+    const length = s.body.byteLength;
+    progress(xhr, 'load', length, length);
+    progress(xhr, 'loadend', length, length);
+  }
   function then(promise, f, r) { return Promise.prototype.then.call(promise, f, r); }
   function queueTask(fn) { setTimeout(fn, 0); }
 
@@ -352,8 +373,13 @@ void InstallWorkerXMLHttpRequest(v8::Local<v8::Context> context) {
   v8::Isolate* isolate = context->GetIsolate();
   v8::HandleScope scope(isolate);
   v8::Context::Scope context_scope(context);
-  bindings::InstallScriptHalf(context, kWorkerXhrHalf, v8::Object::New(isolate), kGlobals,
-                              std::size(kGlobals));
+  v8::Local<v8::Object> native = v8::Object::New(isolate);
+  v8::Local<v8::Function> load_sync;
+  if (!v8::Function::New(context, WorkerXhrLoadSync).ToLocal(&load_sync) ||
+      native->Set(context, v8::String::NewFromUtf8Literal(isolate, "loadSync"), load_sync)
+          .IsNothing())
+    return;
+  bindings::InstallScriptHalf(context, kWorkerXhrHalf, native, kGlobals, std::size(kGlobals));
 }
 
 }  // namespace blink

@@ -7,8 +7,12 @@ namespace blink {
 
 // Gives a worker's context XMLHttpRequest (with XMLHttpRequestUpload,
 // XMLHttpRequestEventTarget and ProgressEvent), asynchronous requests on
-// the worker's fetch(), made on first use.
+// the worker's fetch(), synchronous ones on a load the worker waits for,
+// made on first use.
 void InstallWorkerXMLHttpRequest(v8::Local<v8::Context> context);
+
+// The native half of a synchronous request (with the worker's fetch).
+void WorkerXhrLoadSync(const v8::FunctionCallbackInfo<v8::Value>& info);
 
 }  // namespace blink
 

@@ -124,7 +124,7 @@ std::optional<CachedResponseData> FromResponse(Response* response,
     }
   }
   CachedResponseData data;
-  if (!response->Consume(&data.body)) {
+  if (response->bodyUsed() || response->IsLocked()) {
     *error = "Response body is already used.";
     return std::nullopt;
   }
@@ -235,16 +235,29 @@ void PutInto(v8::Isolate* isolate, LocalDOMWindow* window,
     pending->RejectNow(error);
     return;
   }
-  client->Put(cache, std::move(*data),
-              base::BindOnce(
-                  [](std::unique_ptr<PendingPromise> pending, bool ok) {
-                    pending->Settle(
-                        [&]() -> v8::Local<v8::Value> {
-                          return ok ? UndefinedValue(pending->isolate) : v8::Local<v8::Value>();
-                        },
-                        "The cache was deleted.");
-                  },
-                  std::move(pending)));
+  // The cache keeps whole bodies: one still arriving is put once it is all
+  // there (and a load that fails puts nothing).
+  auto held = std::make_shared<std::pair<CachedResponseData, std::unique_ptr<PendingPromise>>>(
+      std::move(*data), std::move(pending));
+  scoped_refptr<Response> keep(response);
+  response->ReadWhole([held, keep, client, cache](bool ok, std::string bytes) {
+    std::unique_ptr<PendingPromise> pending = std::move(held->second);
+    if (!ok) {
+      pending->RejectNow("The response body failed to load.");
+      return;
+    }
+    held->first.body = std::move(bytes);
+    client->Put(cache, std::move(held->first),
+                base::BindOnce(
+                    [](std::unique_ptr<PendingPromise> pending, bool ok) {
+                      pending->Settle(
+                          [&]() -> v8::Local<v8::Value> {
+                            return ok ? UndefinedValue(pending->isolate) : v8::Local<v8::Value>();
+                          },
+                          "The cache was deleted.");
+                    },
+                    std::move(pending)));
+  });
 }
 
 // cache.add's step after fetch: a response that is not ok fails the add.

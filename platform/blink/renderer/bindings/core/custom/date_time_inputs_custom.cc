@@ -178,6 +178,8 @@ void HTMLInputElement_showPicker_Method(
     client->FileChooserRequested(*input);
   else if (type == "color")
     client->ColorChooserRequested(*input);
+  else if (type == "date")
+    client->DateChooserRequested(*input);
 }
 
 }  // namespace custom

@@ -40,9 +40,6 @@ namespace {
 using bindings::ArgContext;
 using bindings::ExceptionContext;
 
-// A page cannot make its renderer hold what it likes.
-constexpr size_t kMaxBodyBytes = 64u << 20;
-
 using bindings::CurrentWindow;
 
 bool BufferSourceBytes(v8::Local<v8::Value> value, std::string* out) {
@@ -371,8 +368,71 @@ scoped_refptr<Request> BuildRequest(v8::Isolate* isolate, const ExceptionContext
   return request;
 }
 
+// The reason a body stream or a read of a whole body fails with.
+v8::Local<v8::Value> BodyError(v8::Isolate* isolate, int net_error) {
+  if (net_error == net::ERR_ABORTED)
+    return bindings::CreateDOMException(isolate, DOMExceptionCode::kAbortError,
+                                        "The user aborted a request.");
+  return TypeError(isolate, "network error");
+}
+
+// A read of a body stream that needs no waiting, as its promise.
+v8::Local<v8::Promise> SettledRead(v8::Isolate* isolate, ReadableStream::ReadResult result,
+                                   const std::string& chunk, int net_error) {
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  if (result == ReadableStream::ReadResult::kError)
+    return RejectedPromise(isolate, BodyError(isolate, net_error));
+  const bool has_chunk = result == ReadableStream::ReadResult::kChunk;
+  v8::Local<v8::Object> read = v8::Object::New(isolate);
+  v8::Local<v8::Value> value = v8::Undefined(isolate);
+  if (has_chunk) {
+    v8::Local<v8::ArrayBuffer> buffer = NewArrayBuffer(isolate, chunk);
+    value = v8::Uint8Array::New(buffer, 0, chunk.size());
+  }
+  read->Set(context, bindings::V8AtomicString(isolate, "value"), value).Check();
+  read->Set(context, bindings::V8AtomicString(isolate, "done"),
+            v8::Boolean::New(isolate, !has_chunk)).Check();
+  return bindings::ResolvedPromise(isolate, read);
+}
+
+// A promise of script that waits for a body still arriving.
+struct PendingRead {
+  PendingRead(v8::Isolate* isolate, v8::Local<v8::Context> context,
+              v8::Local<v8::Promise::Resolver> resolver)
+      : isolate(isolate), context(isolate, context), resolver(isolate, resolver) {}
+  v8::Isolate* isolate;
+  v8::Global<v8::Context> context;
+  v8::Global<v8::Promise::Resolver> resolver;
+};
+
 // text(), json(), arrayBuffer(), blob() of a request or a response.
 enum class BodyAs { kText, kJson, kArrayBuffer, kBlob };
+
+// The value text(), json(), arrayBuffer() or blob() give for `bytes`; a
+// JSON syntax error is a rejected promise.
+v8::Local<v8::Value> BodyValue(v8::Isolate* isolate, BodyAs as, const std::string& bytes,
+                               const std::string& type) {
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  switch (as) {
+    case BodyAs::kText:
+      return bindings::V8String(isolate, bytes);
+    case BodyAs::kArrayBuffer:
+      return NewArrayBuffer(isolate, bytes);
+    case BodyAs::kBlob:
+      return bindings::ToV8(isolate, Blob::Create(bytes, type));
+    case BodyAs::kJson: {
+      v8::TryCatch try_catch(isolate);
+      v8::Local<v8::Value> parsed;
+      if (!v8::JSON::Parse(context, bindings::V8String(isolate, bytes)).ToLocal(&parsed)) {
+        v8::Local<v8::Value> error = try_catch.Exception();
+        try_catch.Reset();
+        return RejectedPromise(isolate, error);
+      }
+      return parsed;
+    }
+  }
+  return v8::Undefined(isolate);
+}
 
 template <typename T>
 void ConsumeBody(const v8::FunctionCallbackInfo<v8::Value>& info, const char* interface_name,
@@ -382,41 +442,41 @@ void ConsumeBody(const v8::FunctionCallbackInfo<v8::Value>& info, const char* in
   T* impl = bindings::ToImpl<T>(info.Holder());
   if (!impl)
     return bindings::ThrowIllegalInvocation(isolate);
-  std::string bytes;
-  if (!impl->Consume(&bytes)) {
+  if (impl->IsLocked() || impl->bodyUsed()) {
     info.GetReturnValue().Set(RejectedPromise(
         isolate, TypeError(isolate, std::string("Failed to execute '") + method + "' on '" +
                                         interface_name + "': body stream " +
                                         (impl->IsLocked() && !impl->bodyUsed() ? "is locked" : "already read"))));
     return;
   }
-  switch (as) {
-    case BodyAs::kText:
-      info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, bindings::V8String(isolate, bytes)));
-      return;
-    case BodyAs::kArrayBuffer:
-      info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, NewArrayBuffer(isolate, bytes)));
-      return;
-    case BodyAs::kBlob: {
-      IgnoreException ignore;
-      std::string type = impl->headers()->get("content-type", ignore).value_or("");
-      info.GetReturnValue().Set(
-          bindings::ResolvedPromise(isolate, bindings::ToV8(isolate, Blob::Create(bytes, type))));
-      return;
-    }
-    case BodyAs::kJson: {
-      v8::TryCatch try_catch(isolate);
-      v8::Local<v8::Value> parsed;
-      if (!v8::JSON::Parse(context, bindings::V8String(isolate, bytes)).ToLocal(&parsed)) {
-        v8::Local<v8::Value> error = try_catch.Exception();
-        try_catch.Reset();
-        info.GetReturnValue().Set(RejectedPromise(isolate, error));
+  IgnoreException ignore;
+  std::string type = impl->headers()->get("content-type", ignore).value_or("");
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
+    return;
+  auto pending = std::make_shared<PendingRead>(isolate, context, resolver);
+  // A body still arriving settles once all of it is there; the object is
+  // held until then.
+  scoped_refptr<T> held(impl);
+  const bool waits = impl->IsLoading();
+  impl->ReadWhole([pending, held, as, type, waits](bool ok, std::string bytes) {
+    v8::Isolate* isolate = pending->isolate;
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = pending->context.Get(isolate);
+    auto settle = [&] {
+      v8::Local<v8::Promise::Resolver> resolver = pending->resolver.Get(isolate);
+      if (!ok) {
+        resolver->Reject(context, BodyError(isolate, held->net_error())).Check();
         return;
       }
-      info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, parsed));
-      return;
-    }
-  }
+      resolver->Resolve(context, BodyValue(isolate, as, bytes, type)).Check();
+    };
+    if (waits)
+      RunInContext(context, settle);
+    else
+      settle();
+  });
+  info.GetReturnValue().Set(resolver->GetPromise());
 }
 
 // `body`: null for none, else the one stream of the object.
@@ -440,9 +500,10 @@ void BodyStream(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 constexpr char kHeadersName[] = "Headers";
 
-// One fetch() in flight: its promise settles when the whole body has come
-// (or the load failed, or the signal aborted it).
-class FetchLoad final : public ScriptLoad, public FetchClient {
+// One fetch() in flight. Its promise settles with the response as soon as
+// the response's body starts (or the load ends), and the body goes on
+// arriving into the response (and its clones) until the load ends.
+class FetchLoad final : public ScriptLoad, public FetchClient, public BodyFeed {
  public:
   FetchLoad(v8::Isolate* isolate, LocalDOMWindow* window, v8::Local<v8::Promise::Resolver> resolver,
             scoped_refptr<Request> request)
@@ -451,6 +512,12 @@ class FetchLoad final : public ScriptLoad, public FetchClient {
         context_(isolate, isolate->GetCurrentContext()),
         resolver_(isolate, resolver),
         request_(std::move(request)) {}
+
+  ~FetchLoad() override {
+    // The document went away first: no script may run now.
+    for (const scoped_refptr<Response>& sink : sinks_)
+      sink->DropFeed();
+  }
 
   void Start(ResourceFetcher* fetcher) {
     ResourceRequest load;
@@ -469,6 +536,7 @@ class FetchLoad final : public ScriptLoad, public FetchClient {
     else if (!request_->referrer().empty())
       load.referrer = GURL(request_->referrer());
     load.referrer_policy = request_->referrerPolicy();
+    load.stream_body = true;
     handle_ = fetcher->Fetch(load, this);
     base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
     request_->signal()->AddAlgorithm([weak] {
@@ -479,13 +547,49 @@ class FetchLoad final : public ScriptLoad, public FetchClient {
 
   void DidReceiveResponse(const ResourceResponse& response) override {
     response_ = response;
+    // A response with an error status waits for its body: a loader that
+    // answers with only the head and then fails rejects, as it always did.
+    const int status = response.http_status_code;
+    if (status == 0 || (status >= 200 && status <= 299))
+      Respond();
   }
   void DidReceiveData(std::string_view data) override {
-    if (body_.size() + data.size() > kMaxBodyBytes)
-      return Finish(net::ERR_INSUFFICIENT_RESOURCES);
-    body_.append(data);
+    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+    if (!responded_) {
+      Respond();
+      if (!weak)
+        return;
+    }
+    // Opaque responses show no body: it is only waited for.
+    if (!handle_ || !streaming_)
+      return;
+    std::vector<scoped_refptr<Response>> sinks = sinks_;
+    for (const scoped_refptr<Response>& sink : sinks) {
+      if (!sink->Append(data))
+        Remove(sink.get());
+      // Script that ran may have ended the page's loads.
+      if (!weak)
+        return;
+    }
+    StopIfUnwanted();
   }
-  void DidFinishLoading(int net_error) override { Finish(net_error); }
+  void DidFinishLoading(int net_error) override {
+    handle_.reset();
+    if (!responded_) {
+      if (net_error != net::OK)
+        return Reject();
+      // With the load over, this ends the body too.
+      return Respond();
+    }
+    EndBodies(net_error);
+  }
+
+  // BodyFeed:
+  void AddClone(scoped_refptr<Response> clone) override { sinks_.push_back(std::move(clone)); }
+  void Cancel(FetchBody* body) override {
+    Remove(body);
+    StopIfUnwanted();
+  }
 
  private:
   bool SameOrigin(const GURL& url) const {
@@ -498,49 +602,102 @@ class FetchLoad final : public ScriptLoad, public FetchClient {
     return !origin.opaque() && origin.IsSameOriginWith(url);
   }
 
-  void Finish(int net_error) {
-    handle_.reset();
+  // Settles the promise with the response the load has given: refused by
+  // the request's modes, or a response whose body follows.
+  void Respond() {
+    responded_ = true;
     std::vector<GURL> list = response_.url_list;
     if (list.empty())
       list.push_back(response_.url.is_valid() ? response_.url : request_->GetURL());
-    bool failed = net_error != net::OK;
+    bool failed = false;
     Response::Type type = Response::Type::kBasic;
-    if (!failed) {
-      const bool redirected = list.size() > 1;
-      const bool same = SameOrigin(list.back()) && SameOrigin(list.front());
-      if (redirected && request_->Redirect() == RedirectMode::kError)
-        failed = true;
-      else if (redirected && request_->Redirect() == RedirectMode::kManual)
-        type = Response::Type::kOpaqueRedirect;
-      else if (!same && request_->Mode() == RequestMode::kSameOrigin)
-        failed = true;
-      else if (!same)
-        type = request_->Mode() == RequestMode::kNoCors ? Response::Type::kOpaque
-                                                        : Response::Type::kCors;
+    const bool redirected = list.size() > 1;
+    const bool same = SameOrigin(list.back()) && SameOrigin(list.front());
+    if (redirected && request_->Redirect() == RedirectMode::kError)
+      failed = true;
+    else if (redirected && request_->Redirect() == RedirectMode::kManual)
+      type = Response::Type::kOpaqueRedirect;
+    else if (!same && request_->Mode() == RequestMode::kSameOrigin)
+      failed = true;
+    else if (!same)
+      type = request_->Mode() == RequestMode::kNoCors ? Response::Type::kOpaque
+                                                      : Response::Type::kCors;
+    if (failed) {
+      handle_.reset();
+      return Reject();
+    }
+    ResourceResponse filtered = response_;
+    filtered.url_list = list;
+    scoped_refptr<Response> response = Response::FromLoad(filtered, std::string(), type);
+    streaming_ = type != Response::Type::kOpaque && type != Response::Type::kOpaqueRedirect;
+    if (streaming_ && handle_) {
+      response->StartLoading(this);
+      sinks_.push_back(response);
     }
     v8::HandleScope scope(isolate_);
     v8::Local<v8::Context> context = context_.Get(isolate_);
+    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
     RunInContext(context, [&] {
-      v8::Local<v8::Promise::Resolver> resolver = resolver_.Get(isolate_);
-      if (failed) {
-        resolver->Reject(context, TypeError(isolate_, "Failed to fetch")).Check();
-      } else {
-        ResourceResponse filtered = response_;
-        filtered.url_list = list;
-        scoped_refptr<Response> response =
-            Response::FromLoad(filtered, std::move(body_), type);
-        resolver->Resolve(context, bindings::ToV8(isolate_, response.get())).Check();
-      }
+      resolver_.Get(isolate_)->Resolve(context, bindings::ToV8(isolate_, response.get())).Check();
     });
-    Done();
+    if (weak && !handle_)
+      EndBodies(net::OK);
+  }
+
+  // The load failed, or the request's modes refused its response.
+  void Reject() {
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Context> context = context_.Get(isolate_);
+    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+    RunInContext(context, [&] {
+      resolver_.Get(isolate_)->Reject(context, TypeError(isolate_, "Failed to fetch")).Check();
+    });
+    if (weak)
+      Done();
+  }
+
+  // The load ended: every body still arriving ends with it.
+  void EndBodies(int net_error) {
+    handle_.reset();
+    std::vector<scoped_refptr<Response>> sinks;
+    sinks.swap(sinks_);
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Context> context = context_.Get(isolate_);
+    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+    RunInContext(context, [&] {
+      for (const scoped_refptr<Response>& sink : sinks)
+        sink->FinishLoading(net_error);
+    });
+    if (weak)
+      Done();
+  }
+
+  void Remove(FetchBody* body) {
+    for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+      if (static_cast<FetchBody*>(it->get()) == body) {
+        sinks_.erase(it);
+        return;
+      }
+    }
+  }
+
+  // Nobody reads the body any more: the load stops.
+  void StopIfUnwanted() {
+    if (responded_ && streaming_ && sinks_.empty() && handle_) {
+      handle_.reset();
+      Done();
+    }
   }
 
   void Aborted() {
     if (!handle_)
       return;
     handle_.reset();
+    if (responded_)
+      return EndBodies(net::ERR_ABORTED);
     v8::HandleScope scope(isolate_);
     v8::Local<v8::Context> context = context_.Get(isolate_);
+    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
     RunInContext(context, [&] {
       v8::Local<v8::Value> reason =
           bindings::ValueForCurrentWorld(isolate_, request_->signal()->reason());
@@ -549,7 +706,8 @@ class FetchLoad final : public ScriptLoad, public FetchClient {
                                               "The user aborted a request.");
       resolver_.Get(isolate_)->Reject(context, reason).Check();
     });
-    Done();
+    if (weak)
+      Done();
   }
 
   // Deletes this.
@@ -562,7 +720,10 @@ class FetchLoad final : public ScriptLoad, public FetchClient {
   scoped_refptr<Request> request_;
   std::unique_ptr<FetchHandle> handle_;
   ResourceResponse response_;
-  std::string body_;
+  bool responded_ = false;
+  bool streaming_ = false;
+  // The bodies the load feeds: the response and its clones.
+  std::vector<scoped_refptr<Response>> sinks_;
   base::WeakPtrFactory<FetchLoad> weak_factory_{this};
 };
 
@@ -693,17 +854,35 @@ void ReadableStreamDefaultReader_read_Method(const v8::FunctionCallbackInfo<v8::
     return;
   }
   std::string chunk;
-  const bool has_chunk = reader->stream()->Read(&chunk);
-  v8::Local<v8::Object> result = v8::Object::New(isolate);
-  v8::Local<v8::Value> value = v8::Undefined(isolate);
-  if (has_chunk) {
-    v8::Local<v8::ArrayBuffer> buffer = NewArrayBuffer(isolate, chunk);
-    value = v8::Uint8Array::New(buffer, 0, chunk.size());
+  ReadableStream* stream = reader->stream();
+  ReadableStream::ReadResult result = stream->Read(&chunk);
+  if (result != ReadableStream::ReadResult::kPending) {
+    info.GetReturnValue().Set(SettledRead(isolate, result, chunk, stream->body()->net_error()));
+    return;
   }
-  result->Set(context, bindings::V8AtomicString(isolate, "value"), value).Check();
-  result->Set(context, bindings::V8AtomicString(isolate, "done"),
-              v8::Boolean::New(isolate, !has_chunk)).Check();
-  info.GetReturnValue().Set(bindings::ResolvedPromise(isolate, result));
+  // Nothing new yet: the read settles when the load hands more over.
+  v8::Local<v8::Promise::Resolver> resolver;
+  if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
+    return;
+  auto pending = std::make_shared<PendingRead>(isolate, context, resolver);
+  // The observer holds the stream until the read settles.
+  scoped_refptr<ReadableStream> held(stream);
+  stream->body()->SetObserver([pending, held] {
+    std::string more;
+    ReadableStream::ReadResult next = held->Read(&more);
+    if (next == ReadableStream::ReadResult::kPending)
+      return;
+    held->body()->SetObserver(nullptr);
+    v8::Isolate* isolate = pending->isolate;
+    v8::HandleScope scope(isolate);
+    v8::Local<v8::Context> context = pending->context.Get(isolate);
+    RunInContext(context, [&] {
+      v8::Local<v8::Promise> settled =
+          SettledRead(isolate, next, more, held->body()->net_error());
+      pending->resolver.Get(isolate)->Resolve(context, settled).Check();
+    });
+  });
+  info.GetReturnValue().Set(resolver->GetPromise());
 }
 
 void ReadableStreamDefaultReader_cancel_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {

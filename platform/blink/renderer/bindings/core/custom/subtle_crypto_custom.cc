@@ -1,4 +1,4 @@
-// crypto.subtle: hashing, secret keys (HMAC, AES-GCM, AES-CBC, AES-CTR,
+// crypto.subtle: hashing, secret keys (HMAC, AES-GCM, AES-CBC, AES-CTR, AES-KW,
 // PBKDF2, HKDF), public-key pairs (ECDSA, ECDH, RSASSA-PKCS1-v1_5, RSA-PSS,
 // RSA-OAEP) and what they do. Every method answers with a promise;
 // what goes wrong rejects it with the error the web gives.
@@ -16,6 +16,7 @@
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/core/crypto/crypto.h"
 #include "blink/renderer/core/crypto/web_crypto_keys.h"
+#include "blink/renderer/core/crypto/web_crypto_okp.h"
 #include "blink/renderer/core/crypto/web_crypto_ops.h"
 #include "crypto/random.h"
 
@@ -108,7 +109,8 @@ const char* const kAlgorithmNames[] = {"SHA-1",   "SHA-256", "SHA-384",
                                        "SHA-512", "HMAC",    "AES-GCM",
                                        "AES-CBC", "AES-CTR", "PBKDF2",
                                        "HKDF",    "ECDSA",   "ECDH",
-                                       "RSASSA-PKCS1-v1_5", "RSA-PSS", "RSA-OAEP"};
+                                       "RSASSA-PKCS1-v1_5", "RSA-PSS", "RSA-OAEP",
+                                       "AES-KW", "Ed25519", "X25519"};
 
 std::optional<Alg> Normalize(const ArgContext& ac, v8::Local<v8::Value> value) {
   v8::Isolate* isolate = ac.isolate;
@@ -198,27 +200,35 @@ std::optional<Algorithm> KeyAlgorithm(const std::string& name) {
   if (name == "RSASSA-PKCS1-v1_5") return Algorithm::kRsassaPkcs1;
   if (name == "RSA-PSS") return Algorithm::kRsaPss;
   if (name == "RSA-OAEP") return Algorithm::kRsaOaep;
+  if (name == "AES-KW") return Algorithm::kAesKw;
+  if (name == "Ed25519") return Algorithm::kEd25519;
+  if (name == "X25519") return Algorithm::kX25519;
   return std::nullopt;
 }
 
 bool IsAes(Algorithm a) {
   return a == Algorithm::kAesGcm || a == Algorithm::kAesCbc ||
-         a == Algorithm::kAesCtr;
+         a == Algorithm::kAesCtr || a == Algorithm::kAesKw;
 }
 
 bool IsEc(Algorithm a) { return a == Algorithm::kEcdsa || a == Algorithm::kEcdh; }
+bool IsOkp(Algorithm a) { return a == Algorithm::kEd25519 || a == Algorithm::kX25519; }
+webcrypto::OkpCurve OkpCurveOf(Algorithm a) {
+  return a == Algorithm::kEd25519 ? webcrypto::OkpCurve::kEd25519 : webcrypto::OkpCurve::kX25519;
+}
 bool IsRsa(Algorithm a) {
   return a == Algorithm::kRsassaPkcs1 || a == Algorithm::kRsaPss || a == Algorithm::kRsaOaep;
 }
 
 // The usages public and private keys of `algorithm` may have.
 std::vector<std::string> PublicUsages(Algorithm algorithm) {
-  if (algorithm == Algorithm::kEcdh) return {};
+  if (algorithm == Algorithm::kEcdh || algorithm == Algorithm::kX25519) return {};
   if (algorithm == Algorithm::kRsaOaep) return {"encrypt", "wrapKey"};
   return {"verify"};
 }
 std::vector<std::string> PrivateUsages(Algorithm algorithm) {
-  if (algorithm == Algorithm::kEcdh) return {"deriveKey", "deriveBits"};
+  if (algorithm == Algorithm::kEcdh || algorithm == Algorithm::kX25519)
+    return {"deriveKey", "deriveBits"};
   if (algorithm == Algorithm::kRsaOaep) return {"decrypt", "unwrapKey"};
   return {"sign"};
 }
@@ -232,6 +242,8 @@ std::vector<std::string> AllowedUsages(Algorithm algorithm) {
     case Algorithm::kAesCbc:
     case Algorithm::kAesCtr:
       return {"encrypt", "decrypt", "wrapKey", "unwrapKey"};
+    case Algorithm::kAesKw:
+      return {"wrapKey", "unwrapKey"};
     case Algorithm::kPbkdf2:
     case Algorithm::kHkdf:
       return {"deriveKey", "deriveBits"};
@@ -239,7 +251,9 @@ std::vector<std::string> AllowedUsages(Algorithm algorithm) {
     case Algorithm::kEcdh:
     case Algorithm::kRsassaPkcs1:
     case Algorithm::kRsaPss:
-    case Algorithm::kRsaOaep: {
+    case Algorithm::kRsaOaep:
+    case Algorithm::kEd25519:
+    case Algorithm::kX25519: {
       std::vector<std::string> all = PublicUsages(algorithm);
       for (const std::string& usage : PrivateUsages(algorithm)) all.push_back(usage);
       return all;
@@ -376,6 +390,8 @@ std::string JwkAlg(const CryptoKey& key) {
       return "A" + bits + "CBC";
     case Algorithm::kAesCtr:
       return "A" + bits + "CTR";
+    case Algorithm::kAesKw:
+      return "A" + bits + "KW";
     default:
       return "";
   }
@@ -526,7 +542,8 @@ size_t DerivedKeyLength(const ArgContext& ac, const Alg& alg) {
     }
     return length.value_or(0);
   }
-  if (alg.name == "AES-GCM" || alg.name == "AES-CBC" || alg.name == "AES-CTR") {
+  if (alg.name == "AES-GCM" || alg.name == "AES-CBC" || alg.name == "AES-CTR" ||
+      alg.name == "AES-KW") {
     std::optional<uint32_t> length = NumberMember(ac, alg, "length", true, 0);
     if (!length) return 0;
     if (*length != 128 && *length != 192 && *length != 256) {
@@ -556,7 +573,8 @@ void Cipher(const v8::FunctionCallbackInfo<v8::Value>& info,
     Bytes data;
     if (!key || !ReadData({isolate, &ctx, 3}, info[2], &data)) return {};
     const char* operation = encrypt ? "encrypt" : "decrypt";
-    if (alg->name.rfind("AES-", 0) != 0 && alg->name != "RSA-OAEP")
+    // AES-KW only wraps keys.
+    if ((alg->name.rfind("AES-", 0) != 0 && alg->name != "RSA-OAEP") || alg->name == "AES-KW")
       return Fail(isolate, DOMExceptionCode::kNotSupportedError,
                   alg->name + ": Unsupported operation: " + operation);
     if (!KeyFits(isolate, *key, *alg, operation)) return {};
@@ -597,6 +615,12 @@ std::optional<EcKey> EcOf(const CryptoKey& key) {
                                                     : webcrypto::ReadEcPkcs8(key.bytes());
 }
 
+std::optional<webcrypto::OkpKey> OkpOf(const CryptoKey& key) {
+  const webcrypto::OkpCurve curve = OkpCurveOf(key.algorithm_kind());
+  return key.key_type() == CryptoKey::Type::kPublic ? webcrypto::ReadOkpSpki(curve, key.bytes())
+                                                    : webcrypto::ReadOkpPkcs8(curve, key.bytes());
+}
+
 std::optional<RsaKey> RsaOf(const CryptoKey& key) {
   return key.key_type() == CryptoKey::Type::kPublic ? webcrypto::ReadRsaSpki(key.bytes())
                                                     : webcrypto::ReadRsaPkcs8(key.bytes());
@@ -630,7 +654,9 @@ v8::Local<v8::Value> GenerateKeyPair(const ArgContext& ac, const ArgContext& usa
   std::optional<webcrypto::Hash> hash;
   std::optional<uint32_t> modulus_length;
   std::optional<Bytes> exponent;
-  if (IsEc(kind)) {
+  if (IsOkp(kind)) {
+    // Nothing to read: the name says the curve.
+  } else if (IsEc(kind)) {
     if (!(curve = CurveMember(ac, alg))) return {};
   } else if (!(modulus_length = NumberMember(ac, alg, "modulusLength", true, 0)) ||
              !(exponent = BytesMember(ac, alg, "publicExponent", true)) ||
@@ -646,7 +672,15 @@ v8::Local<v8::Value> GenerateKeyPair(const ArgContext& ac, const ArgContext& usa
                 "Usages cannot be empty when creating a key.");
   std::vector<std::string> public_usages = Only(*usages, PublicUsages(kind));
   scoped_refptr<CryptoKey> public_key, private_key;
-  if (curve) {
+  if (IsOkp(kind)) {
+    std::optional<webcrypto::OkpKey> key = webcrypto::GenerateOkp(OkpCurveOf(kind));
+    if (!key)
+      return Fail(isolate, DOMExceptionCode::kOperationError, "The key could not be made.");
+    public_key = PairKey(kind, CryptoKey::Type::kPublic, webcrypto::OkpSpki(*key), true,
+                         public_usages, "", nullptr, nullptr);
+    private_key = PairKey(kind, CryptoKey::Type::kPrivate, webcrypto::OkpPkcs8(*key),
+                          extractable, private_usages, "", nullptr, nullptr);
+  } else if (curve) {
     std::optional<EcKey> key = webcrypto::GenerateEc(*curve);
     if (!key)
       return Fail(isolate, DOMExceptionCode::kOperationError, "The key could not be made.");
@@ -859,8 +893,12 @@ v8::Local<v8::Value> ImportPairKey(const ArgContext& ac, const ArgContext& data_
   return bindings::ToV8(isolate, key);
 }
 
+v8::Local<v8::Value> ExportOkpKey(v8::Isolate* isolate, const std::string& format,
+                                  const CryptoKey& key);
+
 v8::Local<v8::Value> ExportPairKey(v8::Isolate* isolate, const std::string& format,
                                    const CryptoKey& key) {
+  if (IsOkp(key.algorithm_kind())) return ExportOkpKey(isolate, format, key);
   const bool is_public = key.key_type() == CryptoKey::Type::kPublic;
   const bool ec = IsEc(key.algorithm_kind());
   if (format == "spki" || format == "pkcs8") {
@@ -923,6 +961,17 @@ v8::Local<v8::Value> PairSignature(const ArgContext& ac, const Alg& alg, const C
                                    const Bytes* signature, const Bytes& data) {
   v8::Isolate* isolate = ac.isolate;
   if (!KeyFits(isolate, key, alg, signature ? "verify" : "sign")) return {};
+  if (key.algorithm_kind() == Algorithm::kEd25519) {
+    std::optional<webcrypto::OkpKey> okp = OkpOf(key);
+    if (!okp) return Fail(isolate, DOMExceptionCode::kOperationError, "The key could not be read.");
+    if (signature)
+      return v8::Boolean::New(isolate, webcrypto::Ed25519Verify(*okp, *signature, data));
+    std::optional<Bytes> out = webcrypto::Ed25519Sign(*okp, data);
+    if (!out)
+      return Fail(isolate, DOMExceptionCode::kOperationError,
+                  "The operation failed for an operation-specific reason");
+    return NewArrayBuffer(isolate, *out);
+  }
   if (key.algorithm_kind() == Algorithm::kEcdsa) {
     std::optional<webcrypto::Hash> hash = HashMember(ac, alg);
     std::optional<EcKey> ec = EcOf(key);
@@ -983,19 +1032,25 @@ std::optional<Bytes> EcdhBits(const ArgContext& ac, const Alg& alg, const Crypto
   auto* peer = static_cast<CryptoKey*>(
       WrapperStore::ToScriptWrappable(value, &kCryptoKeyWrapperTypeInfo));
   if (!peer) {
-    FailType(isolate, "ECDH: public: Not a CryptoKey");
+    FailType(isolate, alg.name + ": public: Not a CryptoKey");
     return std::nullopt;
   }
   if (peer->key_type() != CryptoKey::Type::kPublic ||
-      peer->algorithm_kind() != Algorithm::kEcdh || peer->named_curve() != key.named_curve()) {
+      peer->algorithm_kind() != key.algorithm_kind() || peer->named_curve() != key.named_curve()) {
     Fail(isolate, DOMExceptionCode::kInvalidAccessError,
-         "The public key is not an ECDH public key of the same curve");
+         "The public key is not an " + alg.name + " public key of the same curve");
     return std::nullopt;
   }
-  std::optional<EcKey> mine = EcOf(key);
-  std::optional<EcKey> theirs = EcOf(*peer);
   std::optional<Bytes> secret;
-  if (mine && theirs) secret = webcrypto::EcdhSecret(*mine, *theirs);
+  if (key.algorithm_kind() == Algorithm::kX25519) {
+    std::optional<webcrypto::OkpKey> mine = OkpOf(key);
+    std::optional<webcrypto::OkpKey> theirs = OkpOf(*peer);
+    if (mine && theirs) secret = webcrypto::X25519Secret(*mine, *theirs);
+  } else {
+    std::optional<EcKey> mine = EcOf(key);
+    std::optional<EcKey> theirs = EcOf(*peer);
+    if (mine && theirs) secret = webcrypto::EcdhSecret(*mine, *theirs);
+  }
   if (!secret) {
     Fail(isolate, DOMExceptionCode::kOperationError,
          "The operation failed for an operation-specific reason");
@@ -1012,6 +1067,87 @@ std::optional<Bytes> EcdhBits(const ArgContext& ac, const Alg& alg, const Crypto
   return secret;
 }
 
+// importKey() of an Ed25519 or X25519 key: raw (public), spki, pkcs8 or
+// an "OKP" JSON web key.
+v8::Local<v8::Value> ImportOkpKey(const ArgContext& ac, const ArgContext& data_ac,
+                                  const ArgContext& usages_ac, const std::string& format,
+                                  v8::Local<v8::Value> data, const Alg& alg, Algorithm kind,
+                                  bool extractable, v8::Local<v8::Value> usages_value) {
+  v8::Isolate* isolate = ac.isolate;
+  const webcrypto::OkpCurve curve = OkpCurveOf(kind);
+  std::optional<webcrypto::OkpKey> okp;
+  v8::Local<v8::Value> jwk;
+  if (format == "jwk") {
+    if (!data->IsObject())
+      return FailType(isolate, "Key data must be an object for JWK import");
+    jwk = data;
+    std::optional<std::string> kty = JwkString(data_ac, jwk, "kty");
+    if (!kty) return {};
+    if (*kty != "OKP") return DataError(isolate, "The JWK \"kty\" member was not \"OKP\"");
+    std::optional<std::string> crv = JwkString(data_ac, jwk, "crv");
+    if (!crv) return {};
+    if (*crv != alg.name)
+      return DataError(isolate, "The JWK \"crv\" member was not \"" + alg.name + "\"");
+    std::optional<std::string> jwk_alg = JwkString(data_ac, jwk, "alg");
+    if (!jwk_alg) return {};
+    if (kind == Algorithm::kEd25519 && !jwk_alg->empty() && *jwk_alg != "EdDSA" &&
+        *jwk_alg != "Ed25519")
+      return DataError(isolate, "The JWK \"alg\" member was not \"EdDSA\"");
+    std::optional<Bytes> x = JwkMember(data_ac, jwk, "x", false);
+    if (!x) return {};
+    std::optional<Bytes> d = JwkMember(data_ac, jwk, "d", true);
+    if (!d) return {};
+    okp = webcrypto::OkpFromRaw(curve, *x, *d);
+    if (!okp) return DataError(isolate, "The JWK does not hold a valid " + alg.name + " key");
+  } else {
+    Bytes bytes;
+    if (!ReadData(data_ac, data, &bytes)) return {};
+    if (format == "raw")
+      okp = webcrypto::OkpFromRaw(curve, bytes, {});
+    else if (format == "spki")
+      okp = webcrypto::ReadOkpSpki(curve, bytes);
+    else
+      okp = webcrypto::ReadOkpPkcs8(curve, bytes);
+    if (!okp) return DataError(isolate, "The key data is not a valid " + format + " key");
+  }
+  const bool is_public = okp->private_key.empty();
+  std::optional<std::vector<std::string>> usages = ReadUsagesFrom(
+      usages_ac, usages_value, is_public ? PublicUsages(kind) : PrivateUsages(kind), is_public);
+  if (!usages) return {};
+  if (!jwk.IsEmpty() && !JwkFits(data_ac, jwk, extractable, *usages)) return {};
+  scoped_refptr<CryptoKey> key =
+      is_public ? PairKey(kind, CryptoKey::Type::kPublic, webcrypto::OkpSpki(*okp), extractable,
+                          std::move(*usages), "", nullptr, nullptr)
+                : PairKey(kind, CryptoKey::Type::kPrivate, webcrypto::OkpPkcs8(*okp),
+                          extractable, std::move(*usages), "", nullptr, nullptr);
+  return bindings::ToV8(isolate, key);
+}
+
+v8::Local<v8::Value> ExportOkpKey(v8::Isolate* isolate, const std::string& format,
+                                  const CryptoKey& key) {
+  const bool is_public = key.key_type() == CryptoKey::Type::kPublic;
+  if (format == "spki" || format == "pkcs8" || format == "raw") {
+    if (is_public != (format != "pkcs8"))
+      return Fail(isolate, DOMExceptionCode::kInvalidAccessError,
+                  "The key is not of the expected type");
+    if (format != "raw") return NewArrayBuffer(isolate, key.bytes());
+  }
+  std::optional<webcrypto::OkpKey> okp = OkpOf(key);
+  if (!okp) return Fail(isolate, DOMExceptionCode::kOperationError, "The key could not be read.");
+  if (format == "raw") return NewArrayBuffer(isolate, okp->public_key);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::Object> jwk = v8::Object::New(isolate);
+  SetString(isolate, jwk, "crv", key.algorithm_name());
+  if (!is_public) SetString(isolate, jwk, "d", Base64Url(okp->private_key));
+  jwk->Set(context, bindings::V8AtomicString(isolate, "ext"), v8::True(isolate)).Check();
+  jwk->Set(context, bindings::V8AtomicString(isolate, "key_ops"),
+           bindings::ToV8(isolate, key.usages()))
+      .Check();
+  SetString(isolate, jwk, "kty", "OKP");
+  SetString(isolate, jwk, "x", Base64Url(okp->public_key));
+  return jwk;
+}
+
 // importKey() after its format: `alg_ac`, `data_ac` and `usages_ac` name
 // the arguments in messages.
 v8::Local<v8::Value> ImportKeyValue(const ArgContext& alg_ac, const ArgContext& data_ac,
@@ -1022,6 +1158,9 @@ v8::Local<v8::Value> ImportKeyValue(const ArgContext& alg_ac, const ArgContext& 
   std::optional<Alg> alg = Normalize(alg_ac, algorithm);
   if (!alg) return {};
   std::optional<Algorithm> kind = KeyAlgorithm(alg->name);
+  if (kind && IsOkp(*kind))
+    return ImportOkpKey(alg_ac, data_ac, usages_ac, format, data, *alg, *kind, extractable,
+                        usages);
   if (kind && (IsEc(*kind) || IsRsa(*kind)))
     return ImportPairKey(alg_ac, data_ac, usages_ac, format, data, *alg, *kind, extractable,
                          usages);
@@ -1079,6 +1218,14 @@ v8::Local<v8::Value> WrapCipher(const ArgContext& ac, v8::Local<v8::Value> algor
                 alg->name + ": Unsupported operation: " + operation);
   if (!KeyFits(isolate, key, *alg, operation)) return {};
   if (alg->name == "RSA-OAEP") return OaepOperation(ac, *alg, key, data, wrap);
+  if (alg->name == "AES-KW") {
+    std::optional<Bytes> out = webcrypto::AesKeyWrap(wrap, key.bytes(), data);
+    if (!out)
+      return Fail(isolate, DOMExceptionCode::kOperationError,
+                  wrap ? "The key to wrap must be a multiple of 8 bytes, at least 16."
+                       : "The wrapped key could not be unwrapped.");
+    return NewArrayBuffer(isolate, *out);
+  }
   return AesOperation(ac, *alg, key, data, wrap);
 }
 
@@ -1113,7 +1260,7 @@ void SubtleCrypto_generateKey_Method(
     std::optional<Alg> alg = Normalize(ac, info[0]);
     if (!alg) return {};
     std::optional<Algorithm> kind = KeyAlgorithm(alg->name);
-    if (kind && (IsEc(*kind) || IsRsa(*kind)))
+    if (kind && (IsEc(*kind) || IsRsa(*kind) || IsOkp(*kind)))
       return GenerateKeyPair(ac, {isolate, &ctx, 3}, *alg, *kind, info[1]->BooleanValue(isolate),
                              info[2]);
     if (alg->name != "HMAC" && alg->name.rfind("AES-", 0) != 0)
@@ -1170,7 +1317,8 @@ void SubtleCrypto_sign_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
     CryptoKey* key = KeyArgument({isolate, &ctx, 2}, info[1]);
     Bytes data;
     if (!key || !ReadData({isolate, &ctx, 3}, info[2], &data)) return {};
-    if (alg->name == "ECDSA" || alg->name == "RSASSA-PKCS1-v1_5" || alg->name == "RSA-PSS")
+    if (alg->name == "ECDSA" || alg->name == "RSASSA-PKCS1-v1_5" || alg->name == "RSA-PSS" ||
+        alg->name == "Ed25519")
       return PairSignature({isolate, &ctx, 1}, *alg, *key, nullptr, data);
     if (alg->name != "HMAC")
       return Fail(isolate, DOMExceptionCode::kNotSupportedError,
@@ -1194,7 +1342,8 @@ void SubtleCrypto_verify_Method(const v8::FunctionCallbackInfo<v8::Value>& info)
     if (!key || !ReadData({isolate, &ctx, 3}, info[2], &signature) ||
         !ReadData({isolate, &ctx, 4}, info[3], &data))
       return {};
-    if (alg->name == "ECDSA" || alg->name == "RSASSA-PKCS1-v1_5" || alg->name == "RSA-PSS")
+    if (alg->name == "ECDSA" || alg->name == "RSASSA-PKCS1-v1_5" || alg->name == "RSA-PSS" ||
+        alg->name == "Ed25519")
       return PairSignature({isolate, &ctx, 1}, *alg, *key, &signature, data);
     if (alg->name != "HMAC")
       return Fail(isolate, DOMExceptionCode::kNotSupportedError,
@@ -1230,7 +1379,7 @@ void SubtleCrypto_deriveBits_Method(
     CryptoKey* key = KeyArgument({isolate, &ctx, 2}, info[1]);
     if (!key) return {};
     uint32_t bits = 0;
-    if (alg->name == "ECDH") {
+    if (alg->name == "ECDH" || alg->name == "X25519") {
       if (!KeyFits(isolate, *key, *alg, "deriveBits")) return {};
       std::optional<uint32_t> length;
       if (info.Length() >= 3 && !info[2]->IsNull() && !info[2]->IsUndefined()) {
@@ -1268,13 +1417,14 @@ void SubtleCrypto_deriveKey_Method(const v8::FunctionCallbackInfo<v8::Value>& in
     ArgContext derived_ac{isolate, &ctx, 3};
     std::optional<Alg> derived = Normalize(derived_ac, info[2]);
     if (!derived) return {};
-    if (alg->name != "PBKDF2" && alg->name != "HKDF" && alg->name != "ECDH")
+    const bool agreement = alg->name == "ECDH" || alg->name == "X25519";
+    if (alg->name != "PBKDF2" && alg->name != "HKDF" && !agreement)
       return Fail(isolate, DOMExceptionCode::kNotSupportedError,
                   alg->name + ": Unsupported operation: deriveKey");
     if (!KeyFits(isolate, *key, *alg, "deriveKey")) return {};
     size_t bits = DerivedKeyLength(derived_ac, *derived);
     if (!bits) return {};
-    std::optional<Bytes> out = alg->name == "ECDH"
+    std::optional<Bytes> out = agreement
                                    ? EcdhBits(ac, *alg, *key, static_cast<uint32_t>(bits))
                                    : Derive(ac, *alg, *key, bits);
     if (!out) return {};

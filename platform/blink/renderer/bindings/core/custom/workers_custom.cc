@@ -1,6 +1,7 @@
 // The hand-written parts of the Worker object and of a dedicated worker's
 // global scope.
 #include <chrono>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "blink/renderer/core/workers/worker_global_scope.h"
 #include "blink/renderer/core/workers/worker_message.h"
 #include "blink/renderer/core/workers/worker_thread.h"
+#include "blink/renderer/core/xmlhttprequest/worker_xhr.h"
 #include "net/base/net_errors.h"
 
 namespace blink {
@@ -155,6 +157,87 @@ bool SameOrigin(const WorkerThread& thread, const GURL& url) {
     return thread.info().script_url.SchemeIsFile();
   return !origin.opaque() && origin.IsSameOriginWith(url);
 }
+
+// What the network is asked for a worker's `request`.
+ResourceRequest WorkerLoadRequest(const WorkerThread& thread, const Request& request) {
+  ResourceRequest load;
+  load.url = request.GetURL();
+  load.destination = RequestDestination::kEmpty;
+  load.initiator = thread.info().origin;
+  load.method = request.method();
+  load.headers = request.headers()->list();
+  if (request.bytes())
+    load.body = *request.bytes();
+  load.mode = request.Mode();
+  load.credentials = request.Credentials();
+  load.redirect = request.Redirect();
+  if (request.referrer() == "about:client")
+    load.referrer = thread.BaseURL();
+  else if (!request.referrer().empty())
+    load.referrer = GURL(request.referrer());
+  load.referrer_policy = request.referrerPolicy();
+  return load;
+}
+
+// The response a worker's script sees of `result`, filtered by the
+// request's modes; null when the load failed or the modes refuse it.
+scoped_refptr<Response> WorkerResponse(const WorkerThread& thread, const Request& request,
+                                       FetchResult result) {
+  std::vector<GURL> list = result.response.url_list;
+  if (list.empty())
+    list.push_back(result.response.url.is_valid() ? result.response.url : request.GetURL());
+  if (result.net_error != net::OK)
+    return nullptr;
+  Response::Type type = Response::Type::kBasic;
+  const bool redirected = list.size() > 1;
+  const bool same = SameOrigin(thread, list.back()) && SameOrigin(thread, list.front());
+  if (redirected && request.Redirect() == RedirectMode::kError)
+    return nullptr;
+  if (redirected && request.Redirect() == RedirectMode::kManual)
+    type = Response::Type::kOpaqueRedirect;
+  else if (!same && request.Mode() == RequestMode::kSameOrigin)
+    return nullptr;
+  else if (!same)
+    type = request.Mode() == RequestMode::kNoCors ? Response::Type::kOpaque
+                                                  : Response::Type::kCors;
+  ResourceResponse filtered = result.response;
+  filtered.url_list = list;
+  return Response::FromLoad(filtered, std::move(result.body), type);
+}
+
+}  // namespace
+
+// native.loadSync(request): a synchronous XMLHttpRequest of a worker. The
+// worker waits for the whole load; the answer is [response, ArrayBuffer]
+// of its body, or null for a network error.
+void WorkerXhrLoadSync(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  WorkerThread* thread = WorkerThread::Current();
+  auto* request = static_cast<Request*>(
+      WrapperStore::ToScriptWrappable(info[0], &kRequestWrapperTypeInfo));
+  if (!thread || !request)
+    return bindings::ThrowIllegalInvocation(isolate);
+  if (request->Mode() == RequestMode::kSameOrigin && !SameOrigin(*thread, request->GetURL()))
+    return info.GetReturnValue().SetNull();
+  scoped_refptr<Response> response = WorkerResponse(
+      *thread, *request, thread->proxy()->LoadAndWait(WorkerLoadRequest(*thread, *request)));
+  if (!response)
+    return info.GetReturnValue().SetNull();
+  std::string bytes;
+  response->Consume(&bytes);
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, bytes.size());
+  if (!bytes.empty())
+    memcpy(buffer->Data(), bytes.data(), bytes.size());
+  v8::Local<v8::Array> answer = v8::Array::New(isolate, 2);
+  if (answer->Set(context, 0, bindings::ToV8(isolate, response.get())).IsNothing() ||
+      answer->Set(context, 1, buffer).IsNothing())
+    return;
+  info.GetReturnValue().Set(answer);
+}
+
+namespace {
+
 
 // The interfaces, performance and crypto of a worker's global scope
 // (`own` names its scope's interface).
@@ -451,22 +534,7 @@ void WorkerGlobalScope_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& i
         isolate, v8::Exception::TypeError(bindings::V8String(isolate, "Failed to fetch"))));
     return;
   }
-  ResourceRequest load;
-  load.url = url;
-  load.destination = RequestDestination::kEmpty;
-  load.initiator = thread->info().origin;
-  load.method = request->method();
-  load.headers = request->headers()->list();
-  if (request->bytes())
-    load.body = *request->bytes();
-  load.mode = request->Mode();
-  load.credentials = request->Credentials();
-  load.redirect = request->Redirect();
-  if (request->referrer() == "about:client")
-    load.referrer = thread->BaseURL();
-  else if (!request->referrer().empty())
-    load.referrer = GURL(request->referrer());
-  load.referrer_policy = request->referrerPolicy();
+  ResourceRequest load = WorkerLoadRequest(*thread, *request);
   v8::Local<v8::Promise::Resolver> resolver;
   if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
     return;
@@ -485,37 +553,14 @@ void WorkerGlobalScope_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& i
                   v8::Local<v8::Context> context = thread->context();
                   v8::Context::Scope context_scope(context);
                   v8::Local<v8::Promise::Resolver> resolver = owned->Get(isolate);
-                  std::vector<GURL> list = result.response.url_list;
-                  if (list.empty())
-                    list.push_back(result.response.url.is_valid() ? result.response.url
-                                                                  : request->GetURL());
-                  bool failed = result.net_error != net::OK;
-                  Response::Type type = Response::Type::kBasic;
-                  if (!failed) {
-                    const bool redirected = list.size() > 1;
-                    const bool same = SameOrigin(*thread, list.back()) &&
-                                      SameOrigin(*thread, list.front());
-                    if (redirected && request->Redirect() == RedirectMode::kError)
-                      failed = true;
-                    else if (redirected && request->Redirect() == RedirectMode::kManual)
-                      type = Response::Type::kOpaqueRedirect;
-                    else if (!same && request->Mode() == RequestMode::kSameOrigin)
-                      failed = true;
-                    else if (!same)
-                      type = request->Mode() == RequestMode::kNoCors
-                                 ? Response::Type::kOpaque
-                                 : Response::Type::kCors;
-                  }
-                  if (failed) {
+                  scoped_refptr<Response> response =
+                      WorkerResponse(*thread, *request, std::move(result));
+                  if (!response) {
                     resolver
                         ->Reject(context, v8::Exception::TypeError(
                                               bindings::V8String(isolate, "Failed to fetch")))
                         .Check();
                   } else {
-                    ResourceResponse filtered = result.response;
-                    filtered.url_list = list;
-                    scoped_refptr<Response> response =
-                        Response::FromLoad(filtered, std::move(result.body), type);
                     resolver->Resolve(context, bindings::ToV8(isolate, response.get()))
                         .Check();
                   }

@@ -772,6 +772,9 @@ void HTMLInputElement::ActivationBehavior(Event& event) {
   } else if (t == "color" && !FastHasAttribute("readonly")) {
     if (DocumentClient* client = GetDocument().client())
       client->ColorChooserRequested(*this);
+  } else if (t == "date" && !FastHasAttribute("readonly") && !IsDisabledFormControl()) {
+    if (DocumentClient* client = GetDocument().client())
+      client->DateChooserRequested(*this);
   }
 }
 

@@ -57,7 +57,9 @@ class FakeResourceFetcher::Load : public FetchHandle {
         response.url_list.push_back(response.url);
       }
       client_->DidReceiveResponse(response);
-      if (self)
+      if (self && fixture_->hold_body)
+        fetcher_->held_.push_back(self);
+      else if (self)
         ScheduleStep(0);
       return;
     }

@@ -32,6 +32,8 @@ class FakeResourceFetcher : public ResourceFetcher {
     int delay_ms = 0;
     // Answered only when Release() names the URL.
     bool hold = false;
+    // The response at once, its body only when Release() names the URL.
+    bool hold_body = false;
     // Bytes per DidReceiveData call (0: the body at once).
     size_t chunk_size = 0;
     // Where the response says it came from (the request's URL by default).
