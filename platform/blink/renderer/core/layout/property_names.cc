@@ -3,9 +3,9 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace blink {
 
@@ -25,18 +25,42 @@ uint32_t InternPropertyName(const char* name) {
     return slot.id;
   // The names stay for the thread's life: a few hundred for real pages
   // (custom properties included), bounded against those that make up
-  // names without end.
+  // names without end. An open table at most half full, its hash made in
+  // the same pass that finds the name's end (this runs for every read of
+  // a style property).
+  struct Entry {
+    uint32_t hash = 0;
+    uint32_t id = 0;
+  };
+  static constexpr size_t kSlots = 2 * kMaxPropertyNames;
+  static_assert((kSlots & (kSlots - 1)) == 0);
   thread_local std::deque<std::string> names;
-  thread_local std::unordered_map<std::string_view, uint32_t> ids;
-  std::string_view view(name ? name : "");
-  auto it = ids.find(view);
-  if (it == ids.end()) {
-    if (names.size() >= kMaxPropertyNames) return 0;
-    names.emplace_back(view);
-    it = ids.emplace(names.back(), static_cast<uint32_t>(names.size())).first;
+  thread_local std::unique_ptr<Entry[]> table;
+  if (!table) table.reset(new Entry[kSlots]());
+  const char* text = name ? name : "";
+  uint64_t hash = 0xcbf29ce484222325ull;
+  const char* end = text;
+  for (; *end; ++end)
+    hash = (hash ^ static_cast<unsigned char>(*end)) * 0x100000001b3ull;
+  const std::string_view view(text, static_cast<size_t>(end - text));
+  const uint32_t short_hash = static_cast<uint32_t>(hash ^ (hash >> 32));
+  uint32_t id = 0;
+  for (size_t i = short_hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+    Entry& entry = table[i];
+    if (!entry.id) {
+      if (names.size() >= kMaxPropertyNames) return 0;
+      names.emplace_back(view);
+      entry = {short_hash, static_cast<uint32_t>(names.size())};
+      id = entry.id;
+      break;
+    }
+    if (entry.hash == short_hash && names[entry.id - 1] == view) {
+      id = entry.id;
+      break;
+    }
   }
-  if (name) slot = {name, &names[it->second - 1], it->second};
-  return it->second;
+  if (name) slot = {name, &names[id - 1], id};
+  return id;
 }
 
 }  // namespace blink
