@@ -38,6 +38,9 @@ class StyleReadCache {
   static bool active() { return depth_ > 0; }
   // Forgets every answer.
   static void Invalidate() { ++epoch_; }
+  // Changes with every Invalidate(): what is built from styles under one
+  // epoch holds while it lasts.
+  static uint64_t epoch() { return epoch_; }
   // A number for an element that no other element of the thread gets.
   static uint64_t NewElementSerial() { return ++serials_; }
 
