@@ -497,7 +497,12 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void add_style(const litehtml::tstring& style,
                  const litehtml::tstring& baseurl) override {
-    this->ForgetStyleReads();
+    // Reads made before the change, or while it is made (the var()s'
+    // lookups below), are stale once it is done.
+    struct Forget {
+      LayoutTag* tag;
+      ~Forget() { tag->ForgetStyleReads(); }
+    } forget{this};
     if (style.find("var(") == std::string::npos) {
       Base::add_style(style, baseurl);
       return;

@@ -31,12 +31,15 @@ void OwnDeclarations::Build(const litehtml::style& style, uint64_t serial) {
   epoch_ = StyleReadCache::epoch();
   serial_ = serial;
   values_.clear();
+  for (uint64_t& word : filter_) word = 0;
   const litehtml::props_map& properties = style.*PropertiesOf(PropertiesTag{});
   values_.reserve(properties.size());
   for (const auto& [name, value] : properties) {
     // Names without a number are never asked for by number.
-    if (const uint32_t id = InternPropertyName(name.c_str()))
+    if (const uint32_t id = InternPropertyName(std::string_view(name))) {
       values_.emplace_back(id, value.m_value.c_str());
+      filter_[(id >> 6) & 3] |= uint64_t{1} << (id & 63);
+    }
   }
   std::sort(values_.begin(), values_.end());
 }

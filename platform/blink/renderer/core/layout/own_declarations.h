@@ -25,6 +25,8 @@ class OwnDeclarations {
   const char* Find(const litehtml::style& style, uint64_t serial, uint32_t id) {
     if (epoch_ != StyleReadCache::epoch() || serial_ != serial)
       Build(style, serial);
+    // Most reads are of properties the element does not declare.
+    if (!(filter_[(id >> 6) & 3] & (uint64_t{1} << (id & 63)))) return nullptr;
     size_t lo = 0, hi = values_.size();
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
@@ -41,6 +43,8 @@ class OwnDeclarations {
   void Build(const litehtml::style& style, uint64_t serial);
 
   std::vector<std::pair<uint32_t, const char*>> values_;
+  // A bit for each number declared, by its low bits.
+  uint64_t filter_[4] = {};
   uint64_t epoch_ = 0;
   uint64_t serial_ = 0;
 };

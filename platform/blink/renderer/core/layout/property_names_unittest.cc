@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "gtest/gtest.h"
@@ -31,6 +32,11 @@ TEST(PropertyNamesTest, NumbersFollowTheTextUpToTheLimit) {
       snprintf(buffer, sizeof(buffer), "%s", name.c_str());
       const uint32_t id = InternPropertyName(copy.c_str());
       EXPECT_EQ(id, InternPropertyName(buffer)) << name;
+      EXPECT_EQ(id, InternPropertyName(std::string_view(name))) << name;
+      // A view of the name inside a longer text.
+      const std::string longer = name + "-suffix";
+      EXPECT_EQ(id, InternPropertyName(std::string_view(longer).substr(0, name.size())))
+          << name;
       snprintf(buffer, sizeof(buffer), "--n%zu", i + 1);
       EXPECT_NE(id, InternPropertyName(buffer)) << name;
       EXPECT_EQ(InternPropertyName(("--n" + std::to_string(i + 1)).c_str()),

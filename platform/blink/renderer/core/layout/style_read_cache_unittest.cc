@@ -148,6 +148,12 @@ TEST(StyleReadCacheTest, DeclarationChangeReachesTheSubtreeAlone) {
   a->add_style("color: black", "");
   EXPECT_EQ("black", Read(m, "color", false));
   EXPECT_EQ("black", Read(b, "color", true));
+  // Declarations with var()s read the element's custom properties while
+  // they are added: what they add is seen all the same.
+  a->add_style("--edge: 9px", "");
+  EXPECT_EQ("9px", Read(b, "--edge", true));
+  b->add_style("margin-left: var(--edge)", "");
+  EXPECT_EQ("9px", Read(b, "margin-left", false));
 }
 
 }  // namespace
