@@ -1,5 +1,6 @@
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/own_declarations.h"
 
 #include <pango/pangocairo.h>
 
@@ -498,7 +499,12 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void add_style(const litehtml::tstring& style,
                  const litehtml::tstring& baseurl) override {
-    StyleReadCache::Invalidate();
+    // Reads made before the change, or while it is made (the var()s'
+    // lookups below), are stale once it is done.
+    struct Forget {
+      LayoutTag* tag;
+      ~Forget() { tag->ForgetStyleReads(); }
+    } forget{this};
     if (style.find("var(") == std::string::npos) {
       Base::add_style(style, baseurl);
       return;
@@ -527,16 +533,18 @@ class LayoutTag final : public Base, public LayoutBox {
     const uint32_t id =
         StyleReadCache::active() && name ? InternPropertyName(name) : 0;
     if (!id) return Base::get_style_property(name, inherited, def);
-    const uint32_t key = id << 1 | (inherited ? 1u : 0u);
-    const char* value;
-    if (!StyleReadCache::Find(read_serial_, key, &value)) {
-      value = this->m_style.get_property(name);
-      if ((value && !g_ascii_strcasecmp(value, "inherit")) ||
-          (!value && inherited)) {
-        if (auto parent = this->parent())
-          value = parent->get_style_property(name, inherited, nullptr);
+    const char* value =
+        own_declarations_.Find(this->m_style, read_serial_, id);
+    if ((value && !g_ascii_strcasecmp(value, "inherit")) ||
+        (!value && inherited)) {
+      // The walk up the ancestors is what is worth remembering.
+      const uint32_t key = id << 1 | (inherited ? 1u : 0u);
+      if (!StyleReadCache::Find(read_serial_, key, &value)) {
+        auto parent = this->parent();
+        value = parent ? parent->get_style_property(name, inherited, nullptr)
+                       : nullptr;
+        StyleReadCache::Store(read_serial_, key, value);
       }
-      StyleReadCache::Store(read_serial_, key, value);
     }
     return value ? value : def;
   }
@@ -775,7 +783,7 @@ class LayoutTag final : public Base, public LayoutBox {
     const bool substituted = SubstituteStyleAttribute(&style_attribute);
     // The engine adds the style attribute's declarations first thing.
     if (!animated_style_.empty() || this->get_attr("style"))
-      StyleReadCache::Invalidate();
+      this->ForgetStyleReads();
     ApplyAnimatedStyle(this->m_style);
     Base::parse_styles(is_reparse);
     NoteStyled(this->m_style);
@@ -2992,7 +3000,8 @@ class LayoutTag final : public Base, public LayoutBox {
   int last_x_ = 0;
   int last_y_ = 0;
   int last_max_width_ = 0;
-  const uint64_t read_serial_ = StyleReadCache::NewElementSerial();
+  // A cache of reads: filled by const reads.
+  mutable OwnDeclarations own_declarations_;
 };
 
 namespace {

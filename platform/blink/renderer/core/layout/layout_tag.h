@@ -11,6 +11,7 @@
 #include <litehtml/litehtml.h>
 
 #include "blink/renderer/core/layout/style_cascade.h"
+#include "blink/renderer/core/layout/style_read_cache.h"
 #include "blink/renderer/core/layout/var_dependencies.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/text_breaking.h"
@@ -271,8 +272,14 @@ class LayoutBox {
   // set: a stale mark only costs a longer walk).
   bool has_layers_below() const { return has_layers_below_; }
   void ReadPaintStyle();
+  // Forgets the style reads remembered for this element and for what its
+  // subtree inherits from it (its declarations changed; the rest of the
+  // document keeps its answers). style_read_cache.cc.
+  void ForgetStyleReads();
+  uint64_t read_serial() const { return read_serial_; }
 
  protected:
+  uint64_t read_serial_ = StyleReadCache::NewElementSerial();
   std::vector<std::pair<std::string, std::string>> animated_style_;
   std::vector<std::pair<std::string, std::string>> animation_base_;
   // The style holds the cascade alone (no animated value yet).

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace blink {
 
@@ -11,6 +12,9 @@ namespace blink {
 // kMaxPropertyNames, which get none.
 inline constexpr size_t kMaxPropertyNames = 4096;
 uint32_t InternPropertyName(const char* name);
+// The same for a name held anywhere (not remembered by its address: for
+// names in buffers that come and go).
+uint32_t InternPropertyName(std::string_view name);
 
 }  // namespace blink
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "blink/renderer/core/layout/layout_tag.h"
+
 namespace blink {
 
 StyleReadCache::Slot* StyleReadCache::MakeSlots() {
@@ -33,6 +35,26 @@ StyleReadCache::Pause::Pause() : saved_(depth_) {
 StyleReadCache::Pause::~Pause() {
   Invalidate();
   depth_ = saved_;
+}
+
+void LayoutBox::ForgetStyleReads() {
+  // Outside a scope nothing is remembered beyond the next one's start.
+  if (!StyleReadCache::active()) {
+    StyleReadCache::Invalidate();
+    return;
+  }
+  // A new serial leaves the old answers unreachable; what the subtree
+  // inherited may have come from this element.
+  // (Boxes of other kinds in between pass it on too.)
+  std::vector<litehtml::element*> stack{AsElement()};
+  while (!stack.empty()) {
+    litehtml::element* el = stack.back();
+    stack.pop_back();
+    if (LayoutBox* box = LayoutBox::From(el))
+      box->read_serial_ = StyleReadCache::NewElementSerial();
+    for (size_t i = el->get_children_count(); i-- > 0;)
+      stack.push_back(el->get_child(static_cast<int>(i)).get());
+  }
 }
 
 }  // namespace blink

@@ -10,7 +10,8 @@ namespace blink {
 // up to the root: the same walk thousands of times per styling and
 // layout), remembered while styles stay as they are: inside a Scope, and
 // until Invalidate(). Every change of an element's declarations or of the
-// tree inside a Scope must call Invalidate().
+// tree inside a Scope must call Invalidate() (or, after a change of one
+// element's declarations, LayoutBox::ForgetStyleReads()).
 class StyleReadCache {
  public:
   // Reads are remembered while one lives (on this thread), unless a Pause
@@ -38,6 +39,9 @@ class StyleReadCache {
   static bool active() { return depth_ > 0; }
   // Forgets every answer.
   static void Invalidate() { ++epoch_; }
+  // Changes with every Invalidate(): what is built from styles under one
+  // epoch holds while it lasts.
+  static uint64_t epoch() { return epoch_; }
   // A number for an element that no other element of the thread gets.
   static uint64_t NewElementSerial() { return ++serials_; }
 

@@ -110,5 +110,51 @@ TEST(StyleReadCacheTest, StylingSeesAncestorsAsStyled) {
   EXPECT_EQ(30, doc.BorderBox(*b).width);
 }
 
+// A change of one element's declarations inside a scope reaches what its
+// subtree inherits from it, down through boxes that declare nothing, and
+// leaves the answers of the rest of the document right.
+TEST(StyleReadCacheTest, DeclarationChangeReachesTheSubtreeAlone) {
+  LayoutDocument doc;
+  doc.SetViewportSize(400, 300);
+  doc.LoadHtml(
+      "<!DOCTYPE html><html><body>"
+      "<div id=a style='color: red; width: 5px'><div id=m><p id=b>t</p></div></div>"
+      "<div id=c style='color: green'><p id=d>t</p></div>"
+      "</body></html>");
+  doc.Layout();
+  auto by_id = [&](const char* id) {
+    return doc.root()->select_one(std::string("#") + id);
+  };
+  auto a = by_id("a"), b = by_id("b"), d = by_id("d"), m = by_id("m");
+  ASSERT_TRUE(a && b && d && m);
+  StyleReadCache::Scope reads;
+  EXPECT_EQ("red", Read(b, "color", true));
+  EXPECT_EQ("red", Read(m, "color", true));
+  EXPECT_EQ("green", Read(d, "color", true));
+  EXPECT_EQ("5px", Read(a, "width", false));
+  EXPECT_EQ("<none>", Read(b, "width", false));
+  a->add_style("color: blue; width: 6px", "");
+  EXPECT_EQ("blue", Read(b, "color", true));
+  EXPECT_EQ("blue", Read(m, "color", true));
+  EXPECT_EQ("blue", Read(a, "color", true));
+  EXPECT_EQ("6px", Read(a, "width", false));
+  EXPECT_EQ("<none>", Read(b, "width", false));
+  EXPECT_EQ("green", Read(d, "color", true));
+  // A value of "inherit" takes the ancestor's, here the new one.
+  m->add_style("color: inherit", "");
+  b->add_style("width: inherit", "");
+  EXPECT_EQ("blue", Read(m, "color", false));
+  EXPECT_EQ("<none>", Read(b, "width", false));
+  a->add_style("color: black", "");
+  EXPECT_EQ("black", Read(m, "color", false));
+  EXPECT_EQ("black", Read(b, "color", true));
+  // Declarations with var()s read the element's custom properties while
+  // they are added: what they add is seen all the same.
+  a->add_style("--edge: 9px", "");
+  EXPECT_EQ("9px", Read(b, "--edge", true));
+  b->add_style("margin-left: var(--edge)", "");
+  EXPECT_EQ("9px", Read(b, "margin-left", false));
+}
+
 }  // namespace
 }  // namespace blink
