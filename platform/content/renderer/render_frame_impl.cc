@@ -78,6 +78,7 @@ std::unique_ptr<RenderFrameImpl> RenderFrameImpl::CreateMainFrame(
   std::unique_ptr<RenderFrameImpl> frame(new RenderFrameImpl(
       thread, params->routing_id, nullptr, nullptr,
       blink::web_pref::FromMojom(*params->web_preferences)));
+  frame->devtools_frame_token_ = params->devtools_frame_token;
   frame->frame_receiver_.Bind(std::move(params->frame));
   frame->frame_host_.Bind(std::move(params->frame_host));
   frame->DidCreate();

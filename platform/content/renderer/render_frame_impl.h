@@ -81,6 +81,11 @@ class RenderFrameImpl : public RenderFrame,
   void BindAssociatedInterface(const std::string& name,
                                mojo::ScopedInterfaceEndpointHandle handle);
 
+  // The frame's id in the DevTools protocol (empty for sub-frames).
+  const std::string& devtools_frame_token() const {
+    return devtools_frame_token_;
+  }
+
   // RenderFrame:
   int GetRoutingID() override;
   bool IsMainFrame() override;
@@ -277,6 +282,7 @@ class RenderFrameImpl : public RenderFrame,
 
   RenderThreadImpl* const thread_;
   const int routing_id_;
+  std::string devtools_frame_token_;
   RenderFrameImpl* const parent_;
   blink::HTMLIFrameElement* const owner_;
   blink::web_pref::WebPreferences prefs_;

@@ -239,6 +239,75 @@ async function documentTree(client) {
   assert.strictEqual(width.value, '100px');
 }
 
+// What the DevTools front end asks of a page at its start: the page's
+// context named by the frame the frame tree shows (the target's own id),
+// the tree fetched a level at a time with the children coming as events,
+// and answers for the settings it sends whose value is the page's own.
+async function frontEndStart(client, entry) {
+  const { frameTree } = await client.call('Page.getResourceTree');
+  assert.strictEqual(frameTree.frame.id, entry.id);
+  assert.deepStrictEqual(frameTree.resources, []);
+  await client.call('Runtime.disable');
+  const from = client.events.length;
+  await client.call('Runtime.enable');
+  const created = await client.waitFor((m) => m.method === 'Runtime.executionContextCreated',
+    'the context again', from);
+  assert.deepStrictEqual(created.params.context.auxData,
+    { isDefault: true, type: 'default', frameId: entry.id });
+
+  // One level: the root element with its count, its children asked for.
+  const { root } = await client.call('DOM.getDocument');
+  const html = root.children.find((n) => n.nodeType === 1);
+  assert.strictEqual(html.children, undefined);
+  assert.strictEqual(html.childNodeCount, 2, 'head and body, not the white space between');
+  let at = client.events.length;
+  assert.deepStrictEqual(await client.call('DOM.requestChildNodes', { nodeId: html.nodeId }), {});
+  const set = await client.waitFor((m) => m.method === 'DOM.setChildNodes', 'the children', at);
+  assert.strictEqual(set.params.parentId, html.nodeId);
+  assert.deepStrictEqual(set.params.nodes.map((n) => n.nodeName), ['HEAD', 'BODY']);
+  const head = set.params.nodes[0];
+  // An element whose only child is text brings it along.
+  at = client.events.length;
+  await client.call('DOM.requestChildNodes', { nodeId: head.nodeId });
+  const inHead = await client.waitFor((m) => m.method === 'DOM.setChildNodes' &&
+    m.params.parentId === head.nodeId, 'the head\'s children', at);
+  const title = inHead.params.nodes.find((n) => n.nodeName === 'TITLE');
+  assert.deepStrictEqual(title.children.map((n) => [n.nodeType, n.nodeValue]),
+    [[3, 'Protocol fixture']]);
+  // The whole subtree when asked for.
+  const body = set.params.nodes[1];
+  at = client.events.length;
+  await client.call('DOM.requestChildNodes', { nodeId: body.nodeId, depth: -1 });
+  const inBody = await client.waitFor((m) => m.method === 'DOM.setChildNodes' &&
+    m.params.parentId === body.nodeId, 'the body\'s subtree', at);
+  const list = inBody.params.nodes.find((n) => n.localName === 'ul');
+  assert.deepStrictEqual(list.children[1].children.map((n) => n.nodeName), ['#text', 'B']);
+  for (const depth of [0, -2]) {
+    const { error } = await client.send('DOM.requestChildNodes', { nodeId: body.nodeId, depth });
+    assert.strictEqual(error.code, -32602, `depth ${depth}`);
+  }
+  const { error: gone } = await client.send('DOM.requestChildNodes', { nodeId: 999999 });
+  assert.strictEqual(gone.message, 'Could not find node with given id');
+
+  // Settings at the page's own value are answered; others are refused.
+  for (const [method, params, accepted] of [
+    ['Log.enable', {}, true],
+    ['Log.startViolationsReport', { config: [{ name: 'longTask', threshold: 200 }] }, true],
+    ['Overlay.setShowViewportSizeOnResize', { show: true }, true],
+    ['Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true }, true],
+    ['Page.setAdBlockingEnabled', { enabled: false }, true],
+    ['Page.setAdBlockingEnabled', { enabled: true }, false],
+    ['Emulation.setFocusEmulationEnabled', { enabled: true }, false],
+    ['Emulation.setEmulatedMedia', { media: '', features: [{ name: 'prefers-color-scheme', value: '' }] }, true],
+    ['Emulation.setEmulatedMedia', { media: 'print' }, false],
+    ['Emulation.setEmulatedMedia', { media: '', features: [{ name: 'prefers-color-scheme', value: 'dark' }] }, false],
+  ]) {
+    const answer = await client.send(method, params);
+    assert.strictEqual(!answer.error, accepted, `${method} ${JSON.stringify(params)}`);
+    if (!accepted) assert.strictEqual(answer.error.message, `'${method}' is not supported`);
+  }
+}
+
 async function screenshots(client, win) {
   const { data } = await client.call('Page.captureScreenshot', { format: 'png' });
   const shot = nativeImage.createFromBuffer(Buffer.from(data, 'base64'));
@@ -513,6 +582,7 @@ runWhenReady(async () => {
   await consoleEvents(client);
   await breakpoints(client);
   await documentTree(client);
+  await frontEndStart(client, entry);
   await screenshots(client, win);
   await input(client);
   await pageDomain(client, win);

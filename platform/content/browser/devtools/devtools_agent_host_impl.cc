@@ -69,7 +69,10 @@ std::vector<DevToolsAgentHostImpl*> DevToolsAgentHostImpl::GetAllHosts() {
 }
 
 DevToolsAgentHostImpl::DevToolsAgentHostImpl()
-    : id_(base::UnguessableToken::Create().ToString()) {
+    : DevToolsAgentHostImpl(base::UnguessableToken::Create().ToString()) {}
+
+DevToolsAgentHostImpl::DevToolsAgentHostImpl(std::string id)
+    : id_(std::move(id)) {
   Registry().push_back(this);
 }
 

@@ -49,6 +49,7 @@ class DevToolsAgentHostImpl : public DevToolsAgentHost {
 
  protected:
   DevToolsAgentHostImpl();
+  explicit DevToolsAgentHostImpl(std::string id);
   ~DevToolsAgentHostImpl() override;
 
   // A new session is attached / one is about to go.

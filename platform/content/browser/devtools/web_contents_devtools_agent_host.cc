@@ -13,6 +13,8 @@
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
 #include "blink/public/common/input/web_mouse_wheel_event.h"
 #include "content/browser/devtools/browser_devtools_agent_host.h"
+#include "content/browser/renderer_host/frame_tree_node.h"
+#include "content/browser/web_contents/web_contents_impl.h"
 #include "content/public/browser/devtools_agent_host_client.h"
 #include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/render_frame_host.h"
@@ -127,9 +129,14 @@ WebContentsDevToolsAgentHost::GetOrCreate(WebContents* contents) {
   return host;
 }
 
+// The page's target id is its main frame's: the frame tree the renderer
+// reports carries the same id.
 WebContentsDevToolsAgentHost::WebContentsDevToolsAgentHost(
     WebContents* contents)
-    : WebContentsObserver(contents) {}
+    : DevToolsAgentHostImpl(static_cast<WebContentsImpl*>(contents)
+                                ->root()
+                                ->devtools_frame_token()),
+      WebContentsObserver(contents) {}
 
 WebContentsDevToolsAgentHost::~WebContentsDevToolsAgentHost() = default;
 

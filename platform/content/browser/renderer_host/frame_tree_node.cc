@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/no_destructor.h"
+#include "base/unguessable_token.h"
 #include "content/browser/renderer_host/navigation_request.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
@@ -26,6 +27,7 @@ FrameTreeNode::FrameTreeNode(WebContentsImpl* web_contents,
                              FrameTreeNode* parent,
                              std::string name)
     : id_(g_next_frame_tree_node_id++),
+      devtools_frame_token_(base::UnguessableToken::Create().ToString()),
       web_contents_(web_contents),
       parent_(parent),
       name_(std::move(name)) {

@@ -29,6 +29,11 @@ class FrameTreeNode {
   static FrameTreeNode* FromFrameTreeNodeId(int frame_tree_node_id);
 
   int frame_tree_node_id() const { return id_; }
+  // The frame's id in the DevTools protocol: kept while the node lives,
+  // whichever process shows it.
+  const std::string& devtools_frame_token() const {
+    return devtools_frame_token_;
+  }
   WebContentsImpl* web_contents() const { return web_contents_; }
   FrameTreeNode* parent() const { return parent_; }
   bool IsMainFrame() const { return !parent_; }
@@ -58,6 +63,7 @@ class FrameTreeNode {
 
  private:
   const int id_;
+  const std::string devtools_frame_token_;
   WebContentsImpl* const web_contents_;
   FrameTreeNode* const parent_;
   const std::string name_;

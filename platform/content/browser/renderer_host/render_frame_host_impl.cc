@@ -358,6 +358,7 @@ void RenderFrameHostImpl::CreateRenderFrame(
   params->frame_host =
       mojo::PendingAssociatedRemote<mojom::FrameHost>(std::move(host_there), 0);
   params->web_preferences = blink::web_pref::ToMojom(prefs);
+  params->devtools_frame_token = frame_tree_node_->devtools_frame_token();
   host->GetRendererInterface()->CreateFrame(std::move(params));
   // A page another page opened knows its opener and name before its first
   // document.

@@ -57,6 +57,57 @@ bool IsScriptDomain(std::string_view method) {
          domain == "Console" || domain == "Schema";
 }
 
+// Commands that ask for what the page already is (a domain with nothing
+// to report here, a setting at its default): answered, with no effect.
+// Each names the parameter that must be absent or hold its default.
+struct SettledCommand {
+  const char* method;
+  const char* parameter;
+};
+constexpr SettledCommand kSettledCommands[] = {
+    {"Log.enable", nullptr},
+    {"Log.disable", nullptr},
+    {"Log.clear", nullptr},
+    {"Log.startViolationsReport", nullptr},
+    {"Log.stopViolationsReport", nullptr},
+    {"Inspector.enable", nullptr},
+    {"Inspector.disable", nullptr},
+    {"Overlay.enable", nullptr},
+    {"Overlay.disable", nullptr},
+    {"Overlay.hideHighlight", nullptr},
+    {"Overlay.setShowViewportSizeOnResize", nullptr},
+    {"ServiceWorker.enable", nullptr},
+    {"ServiceWorker.disable", nullptr},
+    // A page target has no targets of its own to attach or discover.
+    {"Target.setAutoAttach", nullptr},
+    {"Target.setDiscoverTargets", nullptr},
+    {"Target.setRemoteLocations", nullptr},
+    {"Page.setAdBlockingEnabled", "enabled"},
+    {"Emulation.setFocusEmulationEnabled", "enabled"},
+    {"Emulation.setEmulatedMedia", "media"},
+};
+
+// Whether `value` is a parameter's default: absent, false or empty (an
+// emulated media list counts when each feature's value is empty too).
+bool IsDefaultSetting(const base::Value::Dict& params, const char* name) {
+  const base::Value* value = params.Find(name);
+  if (!value)
+    return true;
+  if (value->is_bool() && value->GetBool())
+    return false;
+  if (value->is_string() && !value->GetString().empty())
+    return false;
+  if (const base::Value::List* features = params.FindList("features")) {
+    for (const base::Value& feature : *features) {
+      const std::string* v =
+          feature.is_dict() ? feature.GetDict().FindString("value") : nullptr;
+      if (v && !v->empty())
+        return false;
+    }
+  }
+  return !value->is_dict() && !value->is_list();
+}
+
 double NowSeconds() {
   return (base::TimeTicks::Now() - base::TimeTicks()).InSecondsF();
 }
@@ -223,8 +274,11 @@ void DevToolsAgentImpl::ReportContext(v8::Local<v8::Context> context,
   std::string origin;
   if (blink::Document* document = frame_->local_frame()->GetDocument())
     origin = url::Origin::Create(document->url()).Serialize();
-  std::string aux = "{\"isDefault\":true,\"type\":\"default\",\"frameId\":\"" +
-                    target_id_ + "\"}";
+  base::Value::Dict aux_data;
+  aux_data.Set("isDefault", true);
+  aux_data.Set("type", "default");
+  aux_data.Set("frameId", FrameId());
+  std::string aux = base::WriteJson(aux_data).value_or("{}");
   v8_inspector::V8ContextInfo info(
       context, kContextGroupId,
       v8_inspector::StringView(reinterpret_cast<const uint8_t*>(""), 0));
@@ -262,8 +316,8 @@ void DevToolsAgentImpl::DidCommitProvisionalLoad() {
       SendEvent(id, "DOM.documentUpdated", base::Value::Dict());
     if (session->page_enabled && document) {
       base::Value::Dict frame;
-      frame.Set("id", target_id_);
-      frame.Set("loaderId", target_id_);
+      frame.Set("id", FrameId());
+      frame.Set("loaderId", FrameId());
       frame.Set("url", document->url().spec());
       frame.Set("securityOrigin",
                 url::Origin::Create(document->url()).Serialize());
@@ -293,8 +347,8 @@ void DevToolsAgentImpl::DidFinishLoad() {
     params.Set("timestamp", NowSeconds());
     SendEvent(id, "Page.loadEventFired", params.Clone());
     base::Value::Dict lifecycle;
-    lifecycle.Set("frameId", target_id_);
-    lifecycle.Set("loaderId", target_id_);
+    lifecycle.Set("frameId", FrameId());
+    lifecycle.Set("loaderId", FrameId());
     lifecycle.Set("name", "load");
     lifecycle.Set("timestamp", NowSeconds());
     SendEvent(id, "Page.lifecycleEvent", std::move(lifecycle));
@@ -387,7 +441,9 @@ void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
   }
   if (DevToolsDomAgent::Handles(method)) {
     DevToolsDomAgent::Outcome outcome = session->dom().Run(
-        frame_->local_frame(), target_id_, method, params);
+        frame_->local_frame(), FrameId(), method, params);
+    for (auto& [event, event_params] : outcome.events)
+      SendEvent(session_id, event, std::move(event_params));
     respond(std::move(outcome.result), outcome.error, outcome.code);
     return;
   }
@@ -405,8 +461,8 @@ void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
   if (method == "Page.getFrameTree" || method == "Page.getResourceTree") {
     blink::Document* document = frame_->local_frame()->GetDocument();
     base::Value::Dict frame;
-    frame.Set("id", target_id_);
-    frame.Set("loaderId", target_id_);
+    frame.Set("id", FrameId());
+    frame.Set("loaderId", FrameId());
     frame.Set("url", document ? document->url().spec() : std::string());
     frame.Set("securityOrigin",
               document ? url::Origin::Create(document->url()).Serialize()
@@ -419,6 +475,17 @@ void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
     base::Value::Dict result;
     result.Set("frameTree", std::move(tree));
     respond(std::move(result), std::string(), 0);
+    return;
+  }
+  for (const SettledCommand& settled : kSettledCommands) {
+    if (method != settled.method)
+      continue;
+    if (settled.parameter && !IsDefaultSetting(params, settled.parameter)) {
+      respond(base::Value::Dict(), "'" + method + "' is not supported",
+              -32000);
+      return;
+    }
+    respond(base::Value::Dict(), std::string(), 0);
     return;
   }
   respond(base::Value::Dict(), "'" + method + "' wasn't found", -32601);
@@ -472,8 +539,8 @@ void DevToolsAgentImpl::RequestWillBeSent(
   initiator.Set("type", "script");
   base::Value::Dict params;
   params.Set("requestId", request_id);
-  params.Set("loaderId", target_id_);
-  params.Set("frameId", target_id_);
+  params.Set("loaderId", FrameId());
+  params.Set("frameId", FrameId());
   blink::Document* document = frame_->local_frame()->GetDocument();
   params.Set("documentURL", document ? document->url().spec() : std::string());
   params.Set("request", std::move(req));
@@ -495,8 +562,8 @@ void DevToolsAgentImpl::ResponseReceived(
   res.Set("charset", response.charset);
   base::Value::Dict params;
   params.Set("requestId", request_id);
-  params.Set("loaderId", target_id_);
-  params.Set("frameId", target_id_);
+  params.Set("loaderId", FrameId());
+  params.Set("frameId", FrameId());
   params.Set("timestamp", NowSeconds());
   params.Set("type", "Other");
   params.Set("response", std::move(res));
@@ -554,6 +621,13 @@ void DevToolsAgentImpl::quitMessageLoopOnPause() {
 v8::Local<v8::Context> DevToolsAgentImpl::ensureDefaultContextInGroup(
     int context_group_id) {
   return frame_->GetWebFrame()->MainWorldScriptContext();
+}
+
+const std::string& DevToolsAgentImpl::FrameId() const {
+  // The browser names the frame when it makes it, before any script runs;
+  // the target id is the same, known only once a client connects.
+  const std::string& token = frame_->devtools_frame_token();
+  return token.empty() ? target_id_ : token;
 }
 
 double DevToolsAgentImpl::currentTimeMS() {

@@ -43,6 +43,8 @@ class DevToolsAgentImpl : public RenderFrameObserver,
 
   RenderFrameImpl* frame() const { return frame_; }
   const std::string& target_id() const { return target_id_; }
+  // The main frame's id in the protocol.
+  const std::string& FrameId() const;
   // An event of one session (or of all, for session 0).
   void SendEvent(int session_id, const std::string& method,
                  base::Value::Dict params);

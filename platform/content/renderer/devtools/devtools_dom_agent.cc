@@ -37,6 +37,24 @@ base::Value::List Quad(double x, double y, double w, double h) {
   return quad;
 }
 
+// Text of nothing but white space between elements is markup layout, not
+// content: the tree leaves it out, as its counts do.
+bool IsSkipped(blink::Node* node) {
+  if (!node->IsTextNode())
+    return false;
+  const std::string& data = static_cast<blink::CharacterData*>(node)->data();
+  return data.find_first_not_of(" \t\n\r\f") == std::string::npos;
+}
+
+std::vector<blink::Node*> ShownChildren(blink::Node* node) {
+  std::vector<blink::Node*> out;
+  for (blink::Node* c = node->firstChild(); c; c = c->nextSibling()) {
+    if (!IsSkipped(c))
+      out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 DevToolsDomAgent::DevToolsDomAgent() = default;
@@ -79,9 +97,7 @@ base::Value::Dict DevToolsDomAgent::Describe(blink::Node* node, int depth,
     local_name = static_cast<blink::Element*>(node)->localName();
   out.Set("localName", local_name);
   out.Set("nodeValue", node->nodeValue().value_or(""));
-  int child_count = 0;
-  for (blink::Node* c = node->firstChild(); c; c = c->nextSibling())
-    ++child_count;
+  const int child_count = static_cast<int>(ShownChildren(node).size());
   out.Set("childNodeCount", child_count);
   if (node->parentNode())
     out.Set("parentId", IdFor(node->parentNode()));
@@ -115,13 +131,24 @@ base::Value::Dict DevToolsDomAgent::Describe(blink::Node* node, int depth,
     out.Set("publicId", doctype->publicId());
     out.Set("systemId", doctype->systemId());
   }
-  if (depth != 0 && child_count > 0) {
-    base::Value::List children;
-    for (blink::Node* c = node->firstChild(); c; c = c->nextSibling())
-      children.Append(Describe(c, depth < 0 ? -1 : depth - 1, target_id));
+  base::Value::List children = DescribeChildren(node, depth, target_id);
+  if (!children.empty())
     out.Set("children", std::move(children));
-  }
   return out;
+}
+
+base::Value::List DevToolsDomAgent::DescribeChildren(
+    blink::Node* node, int depth, const std::string& target_id) {
+  base::Value::List children;
+  std::vector<blink::Node*> shown = ShownChildren(node);
+  if (depth == 0) {
+    if (shown.size() == 1 && shown[0]->IsTextNode())
+      children.Append(Describe(shown[0], 0, target_id));
+    return children;
+  }
+  for (blink::Node* c : shown)
+    children.Append(Describe(c, depth < 0 ? -1 : depth - 1, target_id));
+  return children;
 }
 
 blink::Node* DevToolsDomAgent::NodeFor(const base::Value::Dict& params,
@@ -186,11 +213,24 @@ DevToolsDomAgent::Outcome DevToolsDomAgent::Run(
   blink::Node* node = NodeFor(params, &outcome.error);
   if (!node)
     return outcome;
-  if (method == "DOM.describeNode" || method == "DOM.requestChildNodes") {
+  if (method == "DOM.describeNode") {
     int depth = params.FindInt("depth").value_or(1);
-    base::Value::Dict described = Describe(node, depth, target_id);
-    if (method == "DOM.describeNode")
-      outcome.result.Set("node", std::move(described));
+    outcome.result.Set("node", Describe(node, depth, target_id));
+    return outcome;
+  }
+  if (method == "DOM.requestChildNodes") {
+    // The children come as an event, as every later change would.
+    int depth = params.FindInt("depth").value_or(1);
+    if (depth == 0 || depth < -1) {
+      outcome.code = -32602;
+      outcome.error = "Please provide a positive integer as a depth or -1 for "
+                      "entire subtree";
+      return outcome;
+    }
+    base::Value::Dict event;
+    event.Set("parentId", IdFor(node));
+    event.Set("nodes", DescribeChildren(node, depth, target_id));
+    outcome.events.emplace_back("DOM.setChildNodes", std::move(event));
     return outcome;
   }
   if (method == "DOM.querySelector" || method == "DOM.querySelectorAll") {

@@ -3,6 +3,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/memory/scoped_refptr.h"
 #include "base/values.h"
@@ -26,6 +28,8 @@ class DevToolsDomAgent {
     base::Value::Dict result;
     std::string error;
     int code = -32000;
+    // Events the command causes, sent before its answer: (method, params).
+    std::vector<std::pair<std::string, base::Value::Dict>> events;
   };
 
   DevToolsDomAgent();
@@ -44,6 +48,10 @@ class DevToolsDomAgent {
  private:
   base::Value::Dict Describe(blink::Node* node, int depth,
                              const std::string& target_id);
+  // The children the protocol shows of `node`, `depth` levels down (-1:
+  // all); an element whose only child is text shows it at any depth.
+  base::Value::List DescribeChildren(blink::Node* node, int depth,
+                                     const std::string& target_id);
   blink::Node* NodeFor(const base::Value::Dict& params, std::string* error);
 
   std::map<int, scoped_refptr<blink::Node>> nodes_;

@@ -1,6 +1,8 @@
 #include "blink/renderer/core/layout/css_values.h"
 
 #include "blink/renderer/core/layout/box_decorations.h"
+#include "blink/renderer/core/layout/generated_content.h"
+#include "blink/renderer/core/layout/logical_properties.h"
 #include "blink/renderer/core/layout/style_values.h"
 
 #include <glib.h>
@@ -246,7 +248,10 @@ std::string RewriteValue(const std::string& property, std::string_view value,
     char c = value[i];
     if (c == '"' || c == '\'') {
       size_t end = SkipString(value, i);
-      out.append(value.substr(i, end - i));
+      if (property == "content")
+        out += ContentStringForEngine(value.substr(i, end - i));
+      else
+        out.append(value.substr(i, end - i));
       i = end;
       continue;
     }
@@ -327,6 +332,23 @@ bool ValueHasVar(std::string_view s) {
 
 // Rewrites the declarations of a block from `i` up to its closing '}'
 // (or the end) into `out`; returns the index past what it read.
+// `s` without its comments (a declaration's name may have one before it).
+std::string WithoutComments(std::string_view s) {
+  std::string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t open = s.find("/*", i);
+    if (open == std::string_view::npos) {
+      out.append(s.substr(i));
+      break;
+    }
+    out.append(s.substr(i, open - i));
+    size_t close = s.find("*/", open + 2);
+    i = close == std::string_view::npos ? s.size() : close + 2;
+  }
+  return out;
+}
+
 size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
   while (i < s.size()) {
     // The property's name.
@@ -352,7 +374,13 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
       }
       return i;
     }
-    std::string property = Lower(Trim(s.substr(start, i - start)));
+    std::string property =
+        Lower(Trim(WithoutComments(s.substr(start, i - start))));
+    if (const char* physical = PhysicalLonghand(property)) {
+      out->resize(name_at);
+      *out += physical;
+      property = physical;
+    }
     *out += ':';
     ++i;
     size_t value_start = i;
@@ -386,6 +414,12 @@ size_t RewriteDeclarationsAt(std::string_view s, size_t i, std::string* out) {
     if (ExpandMathShorthand(property, value, &math_longhands)) {
       out->resize(name_at);
       *out += math_longhands;
+      continue;
+    }
+    std::string flow_longhands;
+    if (PhysicalShorthand(property, value, &flow_longhands)) {
+      out->resize(name_at);
+      *out += flow_longhands;
       continue;
     }
     std::string engine_value;

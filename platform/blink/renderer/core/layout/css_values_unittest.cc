@@ -16,9 +16,12 @@ TEST(CssValuesTest, RewritesValuesOnlyWhereTheyAreValues) {
       {"a{color:hsl(0 100% 50% / 25%)}", "a{color:rgba(255, 0, 0, 0.25)}"},
       {"@media (min-width: 1px) { b { color: rgb(10% 20% 30%) } }",
        "@media (min-width: 1px) { b { color: rgb(26, 51, 77) } }"},
-      // Strings, URLs, comments and what cannot be read now are kept.
+      // Strings, URLs, comments and what cannot be read now are kept
+      // (a generated content string in the quotes the engine reads).
       {"p::before { content: 'hsl(1,2%,3%) #abcd' }",
-       "p::before { content: 'hsl(1,2%,3%) #abcd' }"},
+       "p::before { content: \"hsl(1,2%,3%) #abcd\" }"},
+      {"p::after { content: \"hsl(1,2%,3%)\"; color: hsl(0 100% 50%) }",
+       "p::after { content: \"hsl(1,2%,3%)\"; color: rgb(255, 0, 0) }"},
       {"i { background: url(a#abcd.png) } /* #abcd */",
        "i { -kestrune-bg-image:url(a#abcd.png);-kestrune-bg-position:0% 0%;"
        "-kestrune-bg-size:auto;-kestrune-bg-repeat:repeat;"

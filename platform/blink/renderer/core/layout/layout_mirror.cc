@@ -21,6 +21,7 @@
 #include "blink/renderer/core/html/canvas/html_canvas_element.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/html_element.h"
+#include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/inline_svg.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/paint_effects.h"
@@ -495,7 +496,11 @@ std::string LayoutMirror::ShadowKeyOf(ShadowRoot& root) {
   snprintf(key, sizeof(key), "%zx-%zx", std::hash<std::string>()(text),
            text.size());
   if (!text.empty() && !layout_.HasScopedStyleSheet(key)) {
-    layout_.AddScopedStyleSheet(key, RewriteShadowSelectors(text, key),
+    // Their values in the engine's forms, as the document's sheets have
+    // them.
+    layout_.AddScopedStyleSheet(key,
+                                RewriteShadowSelectors(
+                                    RewriteStyleSheetValues(text), key),
                                 document_->url().spec());
   }
   shadow_keys_[&root] = key;

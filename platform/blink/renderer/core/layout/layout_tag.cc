@@ -807,8 +807,13 @@ class LayoutTag final : public Base, public LayoutBox {
     // after their parent was styled.
     for (auto& child : kids) {
       const char* tag = child->get_tagName();
-      if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after")))
+      if (tag && (!std::strcmp(tag, "::before") || !std::strcmp(tag, "::after"))) {
         child->parse_styles(is_reparse);
+        // Its words, made from its content then: unstyled, they would
+        // measure nothing and paint nowhere.
+        for (size_t i = 0; i < child->get_children_count(); ++i)
+          child->get_child(static_cast<int>(i))->parse_styles(is_reparse);
+      }
     }
     // The body's overflow is the viewport's when the root's is visible:
     // it must not clip what the initial containing block holds.
@@ -1718,7 +1723,16 @@ class LayoutTag final : public Base, public LayoutBox {
       }
     }
     if (any) {
-      this->remove_before_after();
+      // No removal of the ::before and ::after boxes here: the default
+      // sheet's styling made them anew, and another tree's sheet, styled
+      // before this one, may have given them their content.
+      // The style attribute's custom properties reach the var()s of the
+      // rules (the engine reads the attribute only after every sheet).
+      if (const char* attribute = this->get_attr("style");
+          inside && attribute && std::strstr(attribute, "--")) {
+        const std::string custom = CustomDeclarations(attribute);
+        if (!custom.empty()) Base::add_style(custom, "");
+      }
       for (const auto& selector : scoped.sheet->selectors()) {
         if (outer(*selector) != inside) ApplySelector(selector, nullptr);
       }
