@@ -276,7 +276,6 @@ class LayoutBox {
   // subtree inherits from it (its declarations changed; the rest of the
   // document keeps its answers). style_read_cache.cc.
   void ForgetStyleReads();
-  uint64_t read_serial() const { return read_serial_; }
 
  protected:
   uint64_t read_serial_ = StyleReadCache::NewElementSerial();
