@@ -16,6 +16,7 @@
 #include "base/functional/bind.h"
 #include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/script_half.h"
+#include "blink/renderer/modules/script_reply.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
@@ -43,42 +44,10 @@ const char* const kGlobals[] = {"Bluetooth",
 const bindings::ScriptHalf kBluetoothHalf = {"bluetooth", kBluetoothScript,
                                              "kestrune:bluetooth-native", "kestrune:bluetooth"};
 
-using Values = std::vector<v8::Local<v8::Value>>;
+using Values = ScriptReply::Values;
 
-// A script function called later (when the browser answers), inside the
-// context it came from; nothing happens once that context is gone.
-class Reply {
- public:
-  Reply(v8::Isolate* isolate, v8::Local<v8::Value> function)
-      : isolate_(isolate), context_(isolate, isolate->GetCurrentContext()) {
-    if (function->IsFunction()) function_.Reset(isolate, function.As<v8::Function>());
-  }
+using Reply = ScriptReply;
 
-  void Run(const std::function<Values(v8::Isolate*, v8::Local<v8::Context>)>& make) {
-    if (function_.IsEmpty()) return;
-    v8::HandleScope scope(isolate_);
-    v8::Local<v8::Context> context = context_.Get(isolate_);
-    if (!ScriptState::From(context)) return;
-    RunInContext(context, [&] {
-      Values args = make(isolate_, context);
-      v8::TryCatch try_catch(isolate_);
-      v8::Local<v8::Value> ignored;
-      if (!function_.Get(isolate_)
-               ->Call(context, v8::Undefined(isolate_), static_cast<int>(args.size()), args.data())
-               .ToLocal(&ignored))
-        return;
-    });
-  }
-
- private:
-  v8::Isolate* isolate_;
-  v8::Global<v8::Context> context_;
-  v8::Global<v8::Function> function_;
-};
-
-std::shared_ptr<Reply> MakeReply(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
-  return std::make_shared<Reply>(info.GetIsolate(), info[index]);
-}
 
 BluetoothHost* HostOf(v8::Isolate* isolate) {
   LocalDOMWindow* window = bindings::CurrentWindow(isolate);
@@ -159,7 +128,7 @@ void NoService(const std::shared_ptr<Reply>& reply) {
 
 // native.getAvailability(done): done(bool)
 void GetAvailability(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::shared_ptr<Reply> reply = MakeReply(info, 0);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 0);
   mojom::WebBluetoothService* service = ServiceOf(info.GetIsolate());
   if (!service) {
     reply->Run([](v8::Isolate* isolate, v8::Local<v8::Context>) {
@@ -181,7 +150,7 @@ void GetAvailability(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // canonicalised the options.
 void RequestDevice(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   auto options = std::make_unique<mojom::WebBluetoothRequestDeviceOptions>();
   v8::Local<v8::Value> filters = Get(isolate, info[0], "filters");
   if (filters->IsArray()) {
@@ -217,7 +186,7 @@ void RequestDevice(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 // native.getDevices(done): done(array of devices)
 void GetDevices(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::shared_ptr<Reply> reply = MakeReply(info, 0);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 0);
   mojom::WebBluetoothService* service = ServiceOf(info.GetIsolate());
   if (!service) {
     reply->Run([](v8::Isolate* isolate, v8::Local<v8::Context>) {
@@ -253,7 +222,7 @@ base::OnceCallback<void(mojom::WebBluetoothResult)> ResultReply(std::shared_ptr<
 // native.connect(deviceId, done): done(result)
 void Connect(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteServerConnect(StringOf(isolate, info[0]), ResultReply(reply));
@@ -270,7 +239,7 @@ void Disconnect(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // done(result, [{id, uuid}])
 void GetPrimaryServices(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 3);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 3);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteServerGetPrimaryServices(
@@ -299,7 +268,7 @@ void GetPrimaryServices(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // done(result, [{id, uuid, properties}])
 void GetCharacteristics(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 3);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 3);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteServiceGetCharacteristics(
@@ -332,7 +301,7 @@ void GetCharacteristics(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.readValue(characteristicId, done): done(result, Uint8Array)
 void ReadValue(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteCharacteristicReadValue(
@@ -350,7 +319,7 @@ void ReadValue(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.writeValue(characteristicId, bytes, type, done): done(result)
 void WriteValue(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 3);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 3);
   std::vector<uint8_t> data;
   if (info[1]->IsArrayBufferView()) {
     v8::Local<v8::ArrayBufferView> view = info[1].As<v8::ArrayBufferView>();
@@ -371,7 +340,7 @@ void WriteValue(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.startNotifications(characteristicId, done): done(result)
 void StartNotifications(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteCharacteristicStartNotifications(StringOf(isolate, info[0]), ResultReply(reply));
@@ -380,7 +349,7 @@ void StartNotifications(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.stopNotifications(characteristicId, done): done()
 void StopNotifications(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteCharacteristicStopNotifications(
@@ -430,7 +399,7 @@ class ReportListener : public BluetoothHost::Listener {
 // done(result, [{id, uuid}])
 void GetDescriptors(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 3);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 3);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteCharacteristicGetDescriptors(
@@ -459,7 +428,7 @@ void GetDescriptors(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.readDescriptor(descriptorId, done): done(result, Uint8Array)
 void ReadDescriptor(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
   if (!service) return NoService(reply);
   service->RemoteDescriptorReadValue(
@@ -477,7 +446,7 @@ void ReadDescriptor(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.writeDescriptor(descriptorId, bytes, done): done(result)
 void WriteDescriptor(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 2);
   std::vector<uint8_t> data;
   if (info[1]->IsArrayBufferView()) {
     v8::Local<v8::ArrayBufferView> view = info[1].As<v8::ArrayBufferView>();
@@ -540,20 +509,7 @@ void InstallBluetooth(v8::Local<v8::Context> context) {
 namespace custom {
 
 void Navigator_bluetooth_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
-  if (!navigator) return bindings::ThrowIllegalInvocation(isolate);
-  LocalDOMWindow* window = navigator->window();
-  // Devices are for secure contexts only, as the web has it.
-  if (!window || !window->isSecureContext()) return;
-  v8::Local<v8::Context> context = info.Holder()->GetCreationContextChecked();
-  v8::Context::Scope context_scope(context);
-  v8::Local<v8::Object> exports;
-  v8::Local<v8::Value> bluetooth;
-  if (!bindings::ScriptHalfExports(context, kBluetoothHalf).ToLocal(&exports) ||
-      !exports->Get(context, bindings::V8String(isolate, "bluetooth")).ToLocal(&bluetooth))
-    return;
-  info.GetReturnValue().Set(bluetooth);
+  ReturnNavigatorExport(info, kBluetoothHalf, "bluetooth");
 }
 
 }  // namespace custom

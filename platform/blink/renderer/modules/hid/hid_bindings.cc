@@ -16,6 +16,7 @@
 #include "base/functional/bind.h"
 #include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/script_half.h"
+#include "blink/renderer/modules/script_reply.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
@@ -37,43 +38,11 @@ const char* const kGlobals[] = {"HID", "HIDDevice", "HIDConnectionEvent", "HIDIn
 
 const bindings::ScriptHalf kHidHalf = {"hid", kHidScript, "kestrune:hid-native", "kestrune:hid"};
 
-using Values = std::vector<v8::Local<v8::Value>>;
-using Make = std::function<Values(v8::Isolate*, v8::Local<v8::Context>)>;
+using Values = ScriptReply::Values;
+using Make = ScriptReply::Make;
 
-// A script function called later (when the browser answers), inside the
-// context it came from; nothing happens once that context is gone.
-class Reply {
- public:
-  Reply(v8::Isolate* isolate, v8::Local<v8::Value> function)
-      : isolate_(isolate), context_(isolate, isolate->GetCurrentContext()) {
-    if (function->IsFunction()) function_.Reset(isolate, function.As<v8::Function>());
-  }
+using Reply = ScriptReply;
 
-  void Run(const Make& make) {
-    if (function_.IsEmpty()) return;
-    v8::HandleScope scope(isolate_);
-    v8::Local<v8::Context> context = context_.Get(isolate_);
-    if (!ScriptState::From(context)) return;
-    RunInContext(context, [&] {
-      Values args = make(isolate_, context);
-      v8::TryCatch try_catch(isolate_);
-      v8::Local<v8::Value> ignored;
-      if (!function_.Get(isolate_)
-               ->Call(context, v8::Undefined(isolate_), static_cast<int>(args.size()), args.data())
-               .ToLocal(&ignored))
-        return;
-    });
-  }
-
- private:
-  v8::Isolate* isolate_;
-  v8::Global<v8::Context> context_;
-  v8::Global<v8::Function> function_;
-};
-
-std::shared_ptr<Reply> MakeReply(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
-  return std::make_shared<Reply>(info.GetIsolate(), info[index]);
-}
 
 Values Nothing(v8::Isolate*, v8::Local<v8::Context>) { return {}; }
 Values Null(v8::Isolate* isolate, v8::Local<v8::Context>) { return {v8::Null(isolate)}; }
@@ -258,21 +227,21 @@ base::OnceCallback<void(bool)> BoolReply(std::shared_ptr<Reply> reply) {
 
 // connection.sendReport(reportId, data, done(ok))
 void ConnectionSendReport(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 2);
   Connection* c = Connection::From(info);
   if (!c || !c->connection()) return BoolReply(reply).Run(false);
   c->connection()->Write(ReportIdOf(info[0]), BytesOf(info[1]), BoolReply(reply));
 }
 // connection.sendFeatureReport(reportId, data, done(ok))
 void ConnectionSendFeatureReport(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 2);
   Connection* c = Connection::From(info);
   if (!c || !c->connection()) return BoolReply(reply).Run(false);
   c->connection()->SendFeatureReport(ReportIdOf(info[0]), BytesOf(info[1]), BoolReply(reply));
 }
 // connection.receiveFeatureReport(reportId, done(ArrayBuffer or null))
 void ConnectionReceiveFeatureReport(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   Connection* c = Connection::From(info);
   if (!c || !c->connection()) return reply->Run(Null);
   c->connection()->GetFeatureReport(
@@ -324,7 +293,7 @@ base::OnceCallback<void(std::vector<device::mojom::HidDeviceInfoPtr>)> DevicesRe
 
 // native.getDevices(done): done(array of device records)
 void GetDevices(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::shared_ptr<Reply> reply = MakeReply(info, 0);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 0);
   mojom::HidService* service = ServiceOf(info.GetIsolate());
   if (!service) return DevicesReply(reply).Run({});
   service->GetDevices(DevicesReply(reply));
@@ -334,7 +303,7 @@ void GetDevices(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // device records). The script half has checked the filters.
 void RequestDevice(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 2);
   mojom::HidService* service = ServiceOf(isolate);
   if (!service) return DevicesReply(reply).Run({});
   service->RequestDevice(FiltersOf(isolate, info[0]), FiltersOf(isolate, info[1]),
@@ -345,7 +314,7 @@ void RequestDevice(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // null))
 void Open(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 2);
   mojom::HidService* service = ServiceOf(isolate);
   if (!service || !info[0]->IsString() || !info[1]->IsFunction()) return reply->Run(Null);
   auto connection = std::make_shared<std::unique_ptr<Connection>>(
@@ -368,7 +337,7 @@ void Open(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.forget(guid, done)
 void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::HidService* service = ServiceOf(isolate);
   if (!service || !info[0]->IsString()) return reply->Run(Nothing);
   service->Forget(bindings::ToStdString(isolate, info[0]),
@@ -436,20 +405,7 @@ void InstallHid(v8::Local<v8::Context> context) {
 namespace custom {
 
 void Navigator_hid_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
-  if (!navigator) return bindings::ThrowIllegalInvocation(isolate);
-  LocalDOMWindow* window = navigator->window();
-  // Devices are for secure contexts only, as the web has it.
-  if (!window || !window->isSecureContext()) return;
-  v8::Local<v8::Context> context = info.Holder()->GetCreationContextChecked();
-  v8::Context::Scope context_scope(context);
-  v8::Local<v8::Object> exports;
-  v8::Local<v8::Value> hid;
-  if (!bindings::ScriptHalfExports(context, kHidHalf).ToLocal(&exports) ||
-      !exports->Get(context, bindings::V8String(isolate, "hid")).ToLocal(&hid))
-    return;
-  info.GetReturnValue().Set(hid);
+  ReturnNavigatorExport(info, kHidHalf, "hid");
 }
 
 }  // namespace custom

@@ -17,6 +17,7 @@
 #include "base/unguessable_token.h"
 #include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/script_half.h"
+#include "blink/renderer/modules/script_reply.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
@@ -44,42 +45,10 @@ const bindings::ScriptHalf kSerialHalf = {"serial", kSerialScript, "kestrune:ser
 // Room for what a port sends while the page is not reading.
 constexpr uint32_t kPipeCapacity = 256 * 1024;
 
-using Values = std::vector<v8::Local<v8::Value>>;
+using Values = ScriptReply::Values;
 
-// A script function called later (when the browser answers), inside the
-// context it came from; nothing happens once that context is gone.
-class Reply {
- public:
-  Reply(v8::Isolate* isolate, v8::Local<v8::Value> function)
-      : isolate_(isolate), context_(isolate, isolate->GetCurrentContext()) {
-    if (function->IsFunction()) function_.Reset(isolate, function.As<v8::Function>());
-  }
+using Reply = ScriptReply;
 
-  void Run(const std::function<Values(v8::Isolate*, v8::Local<v8::Context>)>& make) {
-    if (function_.IsEmpty()) return;
-    v8::HandleScope scope(isolate_);
-    v8::Local<v8::Context> context = context_.Get(isolate_);
-    if (!ScriptState::From(context)) return;
-    RunInContext(context, [&] {
-      Values args = make(isolate_, context);
-      v8::TryCatch try_catch(isolate_);
-      v8::Local<v8::Value> ignored;
-      if (!function_.Get(isolate_)
-               ->Call(context, v8::Undefined(isolate_), static_cast<int>(args.size()), args.data())
-               .ToLocal(&ignored))
-        return;
-    });
-  }
-
- private:
-  v8::Isolate* isolate_;
-  v8::Global<v8::Context> context_;
-  v8::Global<v8::Function> function_;
-};
-
-std::shared_ptr<Reply> MakeReply(const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
-  return std::make_shared<Reply>(info.GetIsolate(), info[index]);
-}
 
 SerialHost* HostOf(v8::Isolate* isolate) {
   LocalDOMWindow* window = bindings::CurrentWindow(isolate);
@@ -355,7 +324,7 @@ void ConnectionRead(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (!c) return;
   const double max = info[0]->IsNumber() ? info[0].As<v8::Number>()->Value() : 1;
   c->Read(static_cast<uint32_t>(std::max(1.0, std::min(max, 16.0 * 1024 * 1024))),
-          MakeReply(info, 1));
+          MakeScriptReply(info, 1));
 }
 void ConnectionCancelRead(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (Connection* c = Connection::From(info)) c->CancelRead();
@@ -374,21 +343,21 @@ void ConnectionWrite(const v8::FunctionCallbackInfo<v8::Value>& info) {
     const uint8_t* bytes = static_cast<const uint8_t*>(store->Data());
     data.assign(bytes, bytes + store->ByteLength());
   }
-  c->Write(std::move(data), MakeReply(info, 1));
+  c->Write(std::move(data), MakeScriptReply(info, 1));
 }
 // connection.endWrite(drain, done)
 void ConnectionEndWrite(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (Connection* c = Connection::From(info))
-    c->EndWrite(MakeReply(info, 1), info[0]->BooleanValue(info.GetIsolate()));
+    c->EndWrite(MakeScriptReply(info, 1), info[0]->BooleanValue(info.GetIsolate()));
 }
 // connection.close(done)
 void ConnectionClose(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  if (Connection* c = Connection::From(info)) c->Close(MakeReply(info, 0));
+  if (Connection* c = Connection::From(info)) c->Close(MakeScriptReply(info, 0));
 }
 // connection.getSignals(done): done(signals or null)
 void ConnectionGetSignals(const v8::FunctionCallbackInfo<v8::Value>& info) {
   Connection* c = Connection::From(info);
-  std::shared_ptr<Reply> reply = MakeReply(info, 0);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 0);
   if (!c || !c->port()) {
     reply->Run([](v8::Isolate* isolate, v8::Local<v8::Context>) { return Values{v8::Null(isolate)}; });
     return;
@@ -415,7 +384,7 @@ void ConnectionGetSignals(const v8::FunctionCallbackInfo<v8::Value>& info) {
 void ConnectionSetSignals(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   Connection* c = Connection::From(info);
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   auto signals = std::make_unique<device::mojom::SerialHostControlSignals>();
   if (info[0]->IsObject()) {
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -473,7 +442,7 @@ v8::Local<v8::Object> NewConnectionObject(v8::Isolate* isolate, v8::Local<v8::Co
 
 // native.getPorts(done): done(array of port records)
 void GetPorts(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  std::shared_ptr<Reply> reply = MakeReply(info, 0);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 0);
   mojom::SerialService* service = ServiceOf(info.GetIsolate());
   if (!service) {
     reply->Run([](v8::Isolate* isolate, v8::Local<v8::Context>) {
@@ -499,7 +468,7 @@ void GetPorts(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // script half has checked the filters.
 void RequestPort(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   std::vector<mojom::SerialPortFilterPtr> filters;
   if (info[0]->IsArray()) {
     v8::Local<v8::Array> list = info[0].As<v8::Array>();
@@ -541,7 +510,7 @@ void RequestPort(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // options.
 void Open(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 2);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 2);
   std::optional<base::UnguessableToken> token = TokenOf(isolate, info[0]);
   mojom::SerialService* service = ServiceOf(isolate);
   if (!token || !service) {
@@ -576,7 +545,7 @@ void Open(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // native.forget(token, done)
 void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
-  std::shared_ptr<Reply> reply = MakeReply(info, 1);
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   std::optional<base::UnguessableToken> token = TokenOf(isolate, info[0]);
   mojom::SerialService* service = ServiceOf(isolate);
   if (!token || !service) {
@@ -659,20 +628,7 @@ void InstallSerial(v8::Local<v8::Context> context) {
 namespace custom {
 
 void Navigator_serial_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
-  v8::Isolate* isolate = info.GetIsolate();
-  auto* navigator = bindings::ToImpl<Navigator>(info.Holder());
-  if (!navigator) return bindings::ThrowIllegalInvocation(isolate);
-  LocalDOMWindow* window = navigator->window();
-  // Ports are for secure contexts only, as the web has it.
-  if (!window || !window->isSecureContext()) return;
-  v8::Local<v8::Context> context = info.Holder()->GetCreationContextChecked();
-  v8::Context::Scope context_scope(context);
-  v8::Local<v8::Object> exports;
-  v8::Local<v8::Value> serial;
-  if (!bindings::ScriptHalfExports(context, kSerialHalf).ToLocal(&exports) ||
-      !exports->Get(context, bindings::V8String(isolate, "serial")).ToLocal(&serial))
-    return;
-  info.GetReturnValue().Set(serial);
+  ReturnNavigatorExport(info, kSerialHalf, "serial");
 }
 
 }  // namespace custom

@@ -1,0 +1,48 @@
+#ifndef BLINK_RENDERER_MODULES_SCRIPT_REPLY_H_
+#define BLINK_RENDERER_MODULES_SCRIPT_REPLY_H_
+
+// What the device modules' native halves share: answering script later,
+// and handing out their navigator object.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "blink/renderer/bindings/core/script_half.h"
+#include "v8.h"
+
+namespace blink {
+
+// A script function called later (when the browser answers), inside the
+// context it came from; nothing happens once that context is gone.
+class ScriptReply {
+ public:
+  using Values = std::vector<v8::Local<v8::Value>>;
+  using Make = std::function<Values(v8::Isolate*, v8::Local<v8::Context>)>;
+
+  ScriptReply(v8::Isolate* isolate, v8::Local<v8::Value> function);
+  ScriptReply(const ScriptReply&) = delete;
+  ScriptReply& operator=(const ScriptReply&) = delete;
+  ~ScriptReply();
+
+  // Calls the function with what `make` gives, in its context.
+  void Run(const Make& make);
+
+ private:
+  v8::Isolate* isolate_;
+  v8::Global<v8::Context> context_;
+  v8::Global<v8::Function> function_;
+};
+
+// A reply to the function that is argument `index` of `info`.
+std::shared_ptr<ScriptReply> MakeScriptReply(
+    const v8::FunctionCallbackInfo<v8::Value>& info, int index);
+
+// navigator.<name>: the `name` export of `half`, in secure contexts only
+// (as the web has it for devices); undefined elsewhere.
+void ReturnNavigatorExport(const v8::FunctionCallbackInfo<v8::Value>& info,
+                           const bindings::ScriptHalf& half, const char* name);
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_MODULES_SCRIPT_REPLY_H_
