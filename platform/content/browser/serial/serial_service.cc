@@ -70,8 +70,9 @@ void SerialService::SetClient(
   client_.reset();
   if (client.is_valid())
     client_.Bind(std::move(client));
-  SerialDelegate* serial = delegate();
-  if (serial && !observing_) {
+  // Also again after a port manager error: the delegate then observes its
+  // ports anew (it keeps each observer once).
+  if (SerialDelegate* serial = delegate()) {
     serial->AddObserver(frame(), this);
     observing_ = true;
   }
@@ -160,8 +161,9 @@ void SerialService::OnPortRemoved(const device::mojom::SerialPortInfo& port) {
 }
 
 void SerialService::OnPortManagerConnectionError() {
-  // The delegate stopped relaying; the next SetClient observes again.
-  observing_ = false;
+  // Mends a dangling observer: the delegate keeps this service in its list
+  // through the error, so the service stays registered and still leaves
+  // the list when it goes.
 }
 
 }  // namespace content
