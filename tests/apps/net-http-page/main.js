@@ -160,6 +160,11 @@ runWhenReady(async () => {
   assert.strictEqual(win.webContents.getUserAgent(), 'LoadAgent/2');
   assert.strictEqual(await win.webContents.executeJavaScript('navigator.userAgent'),
     'LoadAgent/2');
+  // Its workers too.
+  assert.strictEqual(await withTimeout(win.webContents.executeJavaScript(`new Promise((resolve) => {
+    const worker = new Worker(URL.createObjectURL(new Blob(['postMessage(navigator.userAgent)'])));
+    worker.onmessage = (e) => resolve(e.data);
+  })`), 'the worker\'s user agent'), 'LoadAgent/2');
   posts.length = 0;
   await win.webContents.executeJavaScript(
     "fetch('/post', { method: 'POST', body: 'f=1' }).then((r) => r.text())");

@@ -92,6 +92,7 @@ WorkerStartInfo DedicatedWorker::StartInfo(LocalDOMWindow* window,
                                                         : CredentialsMode::kSameOrigin;
   info.origin = window->frame()->origin();
   info.secure_context = window->isSecureContext();
+  info.user_agent = window->user_agent();
   return info;
 }
 
@@ -133,6 +134,7 @@ scoped_refptr<DedicatedWorker> DedicatedWorker::CreateNested(
   info.credentials = parent_info.credentials;
   info.origin = origin;
   info.secure_context = parent_info.secure_context;
+  info.user_agent = parent_info.user_agent;
   worker->proxy_ = base::MakeRefCounted<WorkerMessagingProxy>(worker.get(), info);
   if (!worker->proxy_->Start()) {
     es.ThrowDOMException(DOMExceptionCode::kOperationError,

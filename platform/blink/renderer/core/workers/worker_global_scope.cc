@@ -29,11 +29,11 @@ std::string WorkerLocation::hash() const {
 }
 
 std::string WorkerNavigator::userAgent() const {
-  return NavigatorInfo::Get().user_agent;
+  return user_agent_.empty() ? NavigatorInfo::Get().user_agent : user_agent_;
 }
 
 std::string WorkerNavigator::appVersion() const {
-  const std::string& agent = NavigatorInfo::Get().user_agent;
+  const std::string agent = userAgent();
   constexpr std::string_view kPrefix = "Mozilla/";
   return agent.rfind(kPrefix, 0) == 0 ? agent.substr(kPrefix.size()) : agent;
 }
@@ -66,7 +66,8 @@ WorkerGlobalScope::WorkerGlobalScope(WorkerThread* thread, const GURL& url)
     : thread_(thread),
       url_(url),
       location_(base::MakeRefCounted<WorkerLocation>(url)),
-      navigator_(base::MakeRefCounted<WorkerNavigator>()) {}
+      navigator_(base::MakeRefCounted<WorkerNavigator>(thread ? thread->info().user_agent
+                                                              : std::string())) {}
 
 WorkerGlobalScope::~WorkerGlobalScope() = default;
 

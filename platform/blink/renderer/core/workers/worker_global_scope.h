@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/memory/scoped_refptr.h"
@@ -36,6 +37,9 @@ class WorkerLocation final : public ScriptWrappable {
 // self.navigator: what the page's navigator says of the browser.
 class WorkerNavigator final : public ScriptWrappable {
  public:
+  // `user_agent`: the owner page's own; empty: the process's.
+  explicit WorkerNavigator(std::string user_agent = std::string())
+      : user_agent_(std::move(user_agent)) {}
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
 
   std::string userAgent() const;
@@ -48,6 +52,9 @@ class WorkerNavigator final : public ScriptWrappable {
   const std::vector<std::string>& languages() const;
   bool onLine() const;
   uint64_t hardwareConcurrency() const;
+
+ private:
+  const std::string user_agent_;
 };
 
 // The global object of a worker's context; everything it does goes

@@ -43,6 +43,8 @@ struct WorkerStartInfo {
   // The page's: a worker runs in its owner's origin.
   url::Origin origin;
   bool secure_context = false;
+  // The owner page's own user agent; empty: the process's.
+  std::string user_agent;
   // A service worker's version: its script comes with it (as the browser
   // fetched it), and its scope from its registration.
   bool service_worker = false;
