@@ -160,11 +160,15 @@ runWhenReady(async () => {
   assert.strictEqual(win.webContents.getUserAgent(), 'LoadAgent/2');
   assert.strictEqual(await win.webContents.executeJavaScript('navigator.userAgent'),
     'LoadAgent/2');
-  // Its workers too.
+  // Its workers too, and the workers they start from blob: URLs of their own.
   assert.strictEqual(await withTimeout(win.webContents.executeJavaScript(`new Promise((resolve) => {
-    const worker = new Worker(URL.createObjectURL(new Blob(['postMessage(navigator.userAgent)'])));
+    const inner = 'postMessage(navigator.userAgent)';
+    const outer = 'const w = new Worker(URL.createObjectURL(new Blob([' + JSON.stringify(inner) +
+      ']))); w.onmessage = (e) => postMessage(navigator.userAgent + "|" + e.data);';
+    const worker = new Worker(URL.createObjectURL(new Blob([outer])));
     worker.onmessage = (e) => resolve(e.data);
-  })`), 'the worker\'s user agent'), 'LoadAgent/2');
+    worker.onerror = (e) => resolve(e.message);
+  })`), 'the workers\' user agents'), 'LoadAgent/2|LoadAgent/2');
   posts.length = 0;
   await win.webContents.executeJavaScript(
     "fetch('/post', { method: 'POST', body: 'f=1' }).then((r) => r.text())");

@@ -20,6 +20,7 @@
 #include "blink/renderer/core/html/forms/form_data.h"
 #include "blink/renderer/core/html/forms/html_form_controls.h"
 #include "blink/renderer/core/html/forms/validity_state.h"
+#include "blink/renderer/core/workers/worker_thread.h"
 
 namespace blink {
 
@@ -240,6 +241,19 @@ void FileReader_result_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
   info.GetReturnValue().Set(buffer);
 }
 
+// The origin blob: URLs are made for and revoked by: the window's, or the
+// worker's (a worker's blob: URLs were opaque, so its own nested workers
+// and fetches of them were refused).
+static url::Origin CurrentBlobOrigin(v8::Isolate* isolate) {
+  ScriptState* state = ScriptState::Current(isolate);
+  LocalDOMWindow* window = state ? state->window() : nullptr;
+  if (window && window->frame()) return window->frame()->origin();
+  if (!window) {
+    if (WorkerThread* worker = WorkerThread::Current()) return worker->info().origin;
+  }
+  return url::Origin();
+}
+
 void URL_createObjectURL_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   static const ExceptionContext ctx{ExceptionContext::Kind::kOperation, "URL",
                                     "createObjectURL"};
@@ -250,12 +264,9 @@ void URL_createObjectURL_Method(const v8::FunctionCallbackInfo<v8::Value>& info)
   if (!bindings::ToInterface({isolate, &ctx, 1}, info[0], &kBlobWrapperTypeInfo,
                              false, &blob))
     return;
-  ScriptState* state = ScriptState::Current(isolate);
-  LocalDOMWindow* window = state ? state->window() : nullptr;
-  url::Origin origin =
-      window && window->frame() ? window->frame()->origin() : url::Origin();
   info.GetReturnValue().Set(bindings::V8String(
-      isolate, PublicURLManager::Register(origin, scoped_refptr<Blob>(blob))));
+      isolate, PublicURLManager::Register(CurrentBlobOrigin(isolate),
+                                          scoped_refptr<Blob>(blob))));
 }
 
 void URL_revokeObjectURL_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -268,10 +279,7 @@ void URL_revokeObjectURL_Method(const v8::FunctionCallbackInfo<v8::Value>& info)
   if (!bindings::ToDOMString({isolate, &ctx, 1}, info[0], &url))
     return;
   // Only the origin that made a URL may revoke it.
-  ScriptState* state = ScriptState::Current(isolate);
-  LocalDOMWindow* window = state ? state->window() : nullptr;
-  url::Origin origin =
-      window && window->frame() ? window->frame()->origin() : url::Origin();
+  const url::Origin origin = CurrentBlobOrigin(isolate);
   if (PublicURLManager::Resolve(GURL(url), origin))
     PublicURLManager::Revoke(url);
 }
