@@ -58,7 +58,8 @@ struct ScrollToOptions {
 };
 
 // Where scrollIntoView puts an element along an axis.
-enum class ScrollAlignment { kStart, kCenter, kEnd, kNearest };
+// kCenterIfNeeded centers it where it is not wholly in view, else stays.
+enum class ScrollAlignment { kStart, kCenter, kEnd, kNearest, kCenterIfNeeded };
 
 // What the document model asks of the layout of the frame that shows it.
 // Every query first brings a pending layout up to date, so scripts see the

@@ -232,6 +232,9 @@ class Element : public ContainerNode {
   // "smooth".
   void ScrollIntoView(ScrollAlignment block, ScrollAlignment inline_axis,
                       const std::string& behavior = "auto");
+  // Scrolls only along the axes where the element is not wholly in view:
+  // to its middle, or just far enough without `center_if_needed`.
+  void scrollIntoViewIfNeeded(bool center_if_needed);
   BoxMetrics LayoutMetrics();
 
   // Layout's box for this element.

@@ -105,6 +105,13 @@ void Element::ScrollIntoView(ScrollAlignment block, ScrollAlignment inline_axis,
     scroll();
 }
 
+void Element::scrollIntoViewIfNeeded(bool center_if_needed) {
+  const ScrollAlignment align = center_if_needed
+                                    ? ScrollAlignment::kCenterIfNeeded
+                                    : ScrollAlignment::kNearest;
+  ScrollIntoView(align, align);
+}
+
 Element* HTMLElement::offsetParent() {
   return LayoutMetrics().offset_parent;
 }

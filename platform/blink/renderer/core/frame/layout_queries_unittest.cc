@@ -108,6 +108,19 @@ const QueryCase kQueries[] = {
      "document.getElementById('t').scrollIntoView(false); a.push(scrollY);"
      "a.join()",
      "500,1000,420,500,500"},
+    {"scrollIntoViewIfNeeded",
+     "<div id=sc style='overflow:auto;height:100px;margin-top:1000px'>"
+     "<div style='height:500px'></div><div id=t style='height:20px'></div>"
+     "<div style='height:500px'></div></div><div style='height:2000px'></div>",
+     "const t = document.getElementById('t');"
+     "const sc = document.getElementById('sc');"
+     "t.scrollIntoViewIfNeeded(); const a = [sc.scrollTop, scrollY];"
+     "t.scrollIntoViewIfNeeded(); a.push(sc.scrollTop, scrollY);"
+     "sc.scrollTop = 0; scrollTo(0, 0); t.scrollIntoViewIfNeeded(false);"
+     "a.push(sc.scrollTop, scrollY);"
+     "sc.scrollTop = 410; t.scrollIntoViewIfNeeded(true);"
+     "a.push(sc.scrollTop, scrollY); a.join()",
+     "460,750,460,750,420,500,460,500"},
     {"computed style",
      "<style>#c{color:#123456;padding:2px 4px;width:50%;font-size:12px}"
      " .f{display:flex} em{font-weight:bold}</style>"

@@ -52,6 +52,9 @@ int AlignDelta(int start, int size, int view, int extent,
       if (start < view || size > extent) return start - view;
       if (start + size > view + extent) return start + size - (view + extent);
       return 0;
+    case ScrollAlignment::kCenterIfNeeded:
+      if (start >= view && start + size <= view + extent) return 0;
+      return start + size / 2 - (view + extent / 2);
   }
   return 0;
 }

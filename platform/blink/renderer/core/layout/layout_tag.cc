@@ -41,6 +41,7 @@
 #include "blink/renderer/core/layout/text_wrap.h"
 #include "blink/renderer/core/layout/flex_layout.h"
 #include "blink/renderer/core/layout/file_input_painter.h"
+#include "blink/renderer/core/layout/float_placement.h"
 #include "blink/renderer/core/layout/datalist_indicator.h"
 #include "blink/renderer/core/layout/form_control_painter.h"
 #include "blink/renderer/core/layout/inline_svg.h"
@@ -1284,6 +1285,12 @@ class LayoutTag final : public Base, public LayoutBox {
     Base::render(x, y, max_width, second_pass);
     wrap_inset_ = 0;
     this->m_pos.width = natural.width;
+  }
+
+  int place_element(const litehtml::element::ptr& el, int max_width) override {
+    return PlaceKeepingEarlierBlocks(
+        el, this->m_boxes, max_width, this->m_line_height, this->m_font_metrics,
+        this->m_text_align, [&] { return Base::place_element(el, max_width); });
   }
 
   void get_line_left_right(int y, int def_right, int& ln_left,
