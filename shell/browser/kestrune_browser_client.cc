@@ -13,6 +13,7 @@
 #include "shell/browser/extensions/extension_url_loader_factory.h"
 #include "shell/browser/pdf/pdf_viewer.h"
 #include "shell/browser/extensions/extension_frame_host.h"
+#include "shell/browser/extensions/kestrune_extension_system.h"
 #include "shell/browser/net/client_certificates.h"
 #include "shell/browser/net/external_protocol.h"
 #include "shell/browser/kestrune_navigation_throttle.h"
@@ -433,6 +434,12 @@ void KestruneBrowserClient::RenderProcessWillLaunch(
   // A host launched again after its process ended is watched once.
   host->RemoveObserver(this);
   host->AddObserver(this);
+}
+
+bool KestruneBrowserClient::MayNeedEmbedderSetup(content::RenderFrameHost* frame) {
+  KestruneExtensionSystem* system =
+      KestruneExtensionSystem::GetIfExists(frame->GetProcess()->GetBrowserContext());
+  return system && !system->GetExtensions().empty();
 }
 
 void KestruneBrowserClient::RenderProcessHostDestroyed(

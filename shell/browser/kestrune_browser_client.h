@@ -58,6 +58,9 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
                                content::SiteInstance* site_instance) override;
   // Renderers are watched from their launch on, once each.
   void RenderProcessWillLaunch(content::RenderProcessHost* host) override;
+  // Only sessions with an extension loaded have content scripts or
+  // extension pages to set up.
+  bool MayNeedEmbedderSetup(content::RenderFrameHost* frame) override;
   void RegisterAssociatedInterfaceBindersForRenderFrameHost(
       content::RenderFrameHost& render_frame_host,
       blink::AssociatedInterfaceRegistry& associated_registry) override;

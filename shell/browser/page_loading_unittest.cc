@@ -10,6 +10,7 @@
 #include "base/files/scoped_temp_dir.h"
 #include "base/run_loop.h"
 #include "blink/public/common/associated_interfaces/associated_interface_provider.h"
+#include "blink/public/common/associated_interfaces/associated_interface_registry.h"
 #include "content/public/browser/navigation_controller.h"
 #include "content/public/browser/render_frame_host.h"
 #include "content/public/browser/render_process_host.h"
@@ -21,7 +22,9 @@
 #include "mojo/public/cpp/bindings/associated_remote.h"
 #include "mojo/public/cpp/system/platform_handle.h"
 #include "net/base/filename_util.h"
+#include "shell/browser/extensions/extension_frame_host.h"
 #include "shell/browser/kestrune_browser_client.h"
+#include "shell/common/extensions/extensions.mojom.h"
 #include "shell/common/api/api.mojom.h"
 #include "shell/common/vyrk/test_support/archive_builder.h"
 
@@ -107,6 +110,57 @@ TEST_F(PageLoadingTest, TheBrowserGetsAHeapSnapshotOfAFramesRenderer) {
   ASSERT_TRUE(base::ReadFileToString(path, &snapshot));
   EXPECT_EQ(0u, snapshot.find("{\"snapshot\":")) << snapshot.substr(0, 40);
   EXPECT_FALSE(page->IsCrashed());
+}
+
+// The application's client, counting the frames that ask for the
+// extensions layer.
+class ExtensionAskCountingClient : public KestruneBrowserClient {
+ public:
+  void RegisterAssociatedInterfaceBindersForRenderFrameHost(
+      content::RenderFrameHost& render_frame_host,
+      blink::AssociatedInterfaceRegistry& associated_registry) override {
+    KestruneBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost(
+        render_frame_host, associated_registry);
+    associated_registry.AddInterface<mojom::ExtensionFrameHost>(base::BindRepeating(
+        [](int* asked, content::GlobalRenderFrameHostId frame_id,
+           mojo::PendingAssociatedReceiver<mojom::ExtensionFrameHost> receiver) {
+          ++*asked;
+          if (content::RenderFrameHost* frame = content::RenderFrameHost::FromID(frame_id))
+            ExtensionFrameHostImpl::Create(frame, std::move(receiver));
+        },
+        &asked, render_frame_host.GetGlobalId()));
+  }
+  int asked = 0;
+};
+
+// Without an extension loaded in the session, no document (file: ones
+// and their frames included) waits on a round trip to the extensions
+// layer at its start.
+TEST(PageLoadingWithoutExtensionsTest, DocumentsDoNotAskForExtensionSetUp) {
+  base::ScopedTempDir dir;
+  ASSERT_TRUE(dir.CreateUniqueTempDir());
+  ASSERT_TRUE(content::test::UseRealRendererProgram());
+  content::BrowserTaskEnvironment environment;
+  ExtensionAskCountingClient client;
+  content::ScopedContentBrowserClient scoped_client(&client);
+  ASSERT_TRUE(base::WriteFile(dir.GetPath().Append("inner.html"),
+                              "<script>console.log('inner ran')</script>"));
+  const base::FilePath html = dir.GetPath().Append("page.html");
+  ASSERT_TRUE(base::WriteFile(html, "<title>plain</title><iframe src=inner.html></iframe>"));
+  {
+    std::unique_ptr<content::WebContents> page = content::WebContents::Create();
+    PageObserver observer(page.get());
+    for (int load = 0; load < 2; ++load) {
+      observer.Clear();
+      page->GetController().LoadURL(net::FilePathToFileURL(html));
+      ASSERT_TRUE(observer.RunUntil("loaded", [&] {
+        return observer.loaded() && observer.count("console inner ran") == 1;
+      }));
+    }
+    EXPECT_EQ(u"plain", page->GetTitle());
+    EXPECT_EQ(0, client.asked);
+  }
+  content::RenderProcessHost::SetRendererProgramForTesting(base::FilePath());
 }
 
 }  // namespace

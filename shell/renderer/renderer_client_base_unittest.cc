@@ -176,6 +176,7 @@ class FakeRenderFrame : public content::RenderFrame,
   const blink::web_pref::WebPreferences& GetBlinkPreferences() override {
     return prefs_;
   }
+  bool MayNeedEmbedderSetup() override { return true; }
   blink::AssociatedInterfaceRegistry* GetAssociatedInterfaceRegistry()
       override {
     return nullptr;

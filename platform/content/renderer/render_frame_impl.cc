@@ -241,6 +241,7 @@ void RenderFrameImpl::CommitNavigation(
   pending_commit_->mime_type = params->response_head->mime_type;
   pending_commit_->charset = params->response_head->charset;
   if (params->user_agent) pending_commit_->user_agent = *params->user_agent;
+  pending_commit_->embedder_setup = params->embedder_setup;
   if (params->service_worker) {
     LoadDocumentFromServiceWorker(*params->service_worker);
     return;
@@ -330,6 +331,7 @@ void RenderFrameImpl::LoadDocument(std::string body) {
   body_drainer_.reset();
   committed_navigation_id_ = commit.navigation_id;
   committed_user_agent_ = std::move(commit.user_agent);
+  embedder_setup_ = commit.embedder_setup;
   // The old document's frames go with it.
   children_.clear();
   blink::ResourceResponse response;

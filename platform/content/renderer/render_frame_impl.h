@@ -91,6 +91,7 @@ class RenderFrameImpl : public RenderFrame,
   bool IsMainFrame() override;
   blink::WebLocalFrame* GetWebFrame() override;
   const blink::web_pref::WebPreferences& GetBlinkPreferences() override;
+  bool MayNeedEmbedderSetup() override { return embedder_setup_; }
   blink::AssociatedInterfaceRegistry* GetAssociatedInterfaceRegistry() override;
   blink::AssociatedInterfaceProvider* GetRemoteAssociatedInterfaces() override;
 
@@ -333,8 +334,11 @@ class RenderFrameImpl : public RenderFrame,
     std::string mime_type;
     std::string charset;
     std::string user_agent;
+    bool embedder_setup = true;
     std::string markup;
   };
+  // Of the document last committed: see MayNeedEmbedderSetup().
+  bool embedder_setup_ = true;
   // The user agent of the document being installed.
   std::string committed_user_agent_;
   std::optional<PendingCommit> pending_commit_;

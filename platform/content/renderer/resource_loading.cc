@@ -11,6 +11,7 @@
 #include "content/renderer/web_socket_channel_impl.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/system/data_pipe_drainer.h"
+#include "net/base/load_flags.h"
 #include "net/base/net_errors.h"
 #include "services/network/public/cpp/http_header.h"
 
@@ -35,6 +36,18 @@ network::mojom::URLRequestPtr MakeRequest(const blink::ResourceRequest& request)
       static_cast<network::mojom::CredentialsMode>(request.credentials);
   mojo_request->redirect_mode =
       static_cast<network::mojom::RedirectMode>(request.redirect);
+  switch (request.cache) {
+    case blink::CacheMode::kDefault: break;
+    case blink::CacheMode::kNoStore: mojo_request->load_flags = net::LOAD_DISABLE_CACHE; break;
+    case blink::CacheMode::kReload: mojo_request->load_flags = net::LOAD_BYPASS_CACHE; break;
+    case blink::CacheMode::kNoCache: mojo_request->load_flags = net::LOAD_VALIDATE_CACHE; break;
+    case blink::CacheMode::kForceCache:
+      mojo_request->load_flags = net::LOAD_SKIP_CACHE_VALIDATION;
+      break;
+    case blink::CacheMode::kOnlyIfCached:
+      mojo_request->load_flags = net::LOAD_ONLY_FROM_CACHE | net::LOAD_SKIP_CACHE_VALIDATION;
+      break;
+  }
   if (request.referrer.is_valid())
     mojo_request->referrer = request.referrer.spec();
   mojo_request->referrer_policy = request.referrer_policy;

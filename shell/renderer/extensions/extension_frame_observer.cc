@@ -367,8 +367,9 @@ void ExtensionFrameObserver::DidCommitProvisionalLoad() {
 
 void ExtensionFrameObserver::RunScriptsAtDocumentStart() {
   // Only extension pages and pages content scripts may match ask: other
-  // documents (about:, data:, the application's own schemes) need no
-  // round trip.
+  // documents (about:, data:, the application's own schemes), and all
+  // documents of sessions without extensions, need no round trip.
+  if (!render_frame()->MayNeedEmbedderSetup()) return;
   const GURL url = render_frame()->GetWebFrame()->GetDocumentURL();
   if (!(url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("ftp") ||
         url.SchemeIs("chrome-extension")))

@@ -424,6 +424,7 @@ void RenderFrameHostImpl::CommitNavigation(
   params->response_head = std::move(head);
   const std::string user_agent = web_contents()->GetUserAgentOverride();
   if (!user_agent.empty()) params->user_agent = user_agent;
+  params->embedder_setup = GetBrowserClient()->MayNeedEmbedderSetup(this);
   if (request->via_service_worker()) {
     if (!service_worker_host_)
       service_worker_host_ = std::make_unique<ServiceWorkerContainerHost>(this);

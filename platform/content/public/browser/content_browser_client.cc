@@ -39,6 +39,10 @@ void ContentBrowserClient::GetAdditionalMappedFilesForChildProcess(
     int child_process_id,
     PosixFileDescriptorInfo* mappings) {}
 
+bool ContentBrowserClient::MayNeedEmbedderSetup(RenderFrameHost* frame) {
+  return true;
+}
+
 void ContentBrowserClient::RegisterAssociatedInterfaceBindersForRenderFrameHost(
     RenderFrameHost& render_frame_host,
     blink::AssociatedInterfaceRegistry& associated_registry) {}

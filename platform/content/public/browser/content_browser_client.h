@@ -94,6 +94,11 @@ class ContentBrowserClient {
       int child_process_id,
       PosixFileDescriptorInfo* mappings);
 
+  // Whether a document about to commit in `frame` may need set-up of the
+  // embedder's own (RenderFrame::MayNeedEmbedderSetup() in the renderer);
+  // true by default.
+  virtual bool MayNeedEmbedderSetup(RenderFrameHost* frame);
+
   // The associated interfaces the renderer may ask a frame's browser end
   // for; called once per frame, before the frame's renderer end exists.
   // Names without a binder are closed when asked for.

@@ -30,6 +30,9 @@ class RenderFrame {
   virtual blink::WebLocalFrame* GetWebFrame() = 0;
   // The page's preferences, as the browser gave them.
   virtual const blink::web_pref::WebPreferences& GetBlinkPreferences() = 0;
+  // False when the browser said the committed document needs none of the
+  // embedder's own set-up (ContentBrowserClient::MayNeedEmbedderSetup).
+  virtual bool MayNeedEmbedderSetup() = 0;
   // Binders for the interfaces the browser asks this frame for.
   virtual blink::AssociatedInterfaceRegistry* GetAssociatedInterfaceRegistry() = 0;
   // The frame's interfaces in the browser, by name.

@@ -154,6 +154,18 @@ std::string Request::redirect() const {
   return "follow";
 }
 
+std::string Request::cache() const {
+  switch (cache_) {
+    case CacheMode::kDefault: return "default";
+    case CacheMode::kNoStore: return "no-store";
+    case CacheMode::kReload: return "reload";
+    case CacheMode::kNoCache: return "no-cache";
+    case CacheMode::kForceCache: return "force-cache";
+    case CacheMode::kOnlyIfCached: return "only-if-cached";
+  }
+  return "default";
+}
+
 scoped_refptr<Request> Request::clone(ExceptionState& es) const {
   if (used_ || locked_) {
     es.ThrowTypeError("Request body is already used");

@@ -109,7 +109,7 @@ class Request final : public ScriptWrappable, public FetchBody {
   std::string referrerPolicy() const { return referrer_policy_; }
   std::string mode() const;
   std::string credentials() const;
-  std::string cache() const { return cache_; }
+  std::string cache() const;
   std::string redirect() const;
   std::string integrity() const { return ""; }
   bool keepalive() const { return false; }
@@ -120,6 +120,7 @@ class Request final : public ScriptWrappable, public FetchBody {
   RequestMode Mode() const { return mode_; }
   CredentialsMode Credentials() const { return credentials_; }
   RedirectMode Redirect() const { return redirect_; }
+  CacheMode Cache() const { return cache_; }
 
   // Fields the constructor fills.
   GURL url_;
@@ -130,7 +131,7 @@ class Request final : public ScriptWrappable, public FetchBody {
   RequestMode mode_ = RequestMode::kCors;
   CredentialsMode credentials_ = CredentialsMode::kSameOrigin;
   RedirectMode redirect_ = RedirectMode::kFollow;
-  std::string cache_ = "default";
+  CacheMode cache_ = CacheMode::kDefault;
   scoped_refptr<AbortSignal> signal_;
  private:
   explicit Request(const GURL& url);

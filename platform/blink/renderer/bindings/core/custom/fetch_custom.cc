@@ -301,10 +301,23 @@ scoped_refptr<Request> BuildRequest(v8::Isolate* isolate, const ExceptionContext
                                  {"manual", RedirectMode::kManual}},
                                 &request->redirect_))
     return nullptr;
-  if (!Member(ic, init, "cache", &value))
+  if (!EnumMember<CacheMode>(ic, init, "cache",
+                             {{"default", CacheMode::kDefault},
+                              {"no-store", CacheMode::kNoStore},
+                              {"reload", CacheMode::kReload},
+                              {"no-cache", CacheMode::kNoCache},
+                              {"force-cache", CacheMode::kForceCache},
+                              {"only-if-cached", CacheMode::kOnlyIfCached}},
+                             &request->cache_))
     return nullptr;
-  if (!value->IsUndefined() && !bindings::ToDOMString(ic, value, &request->cache_))
+  // Only-if-cached would otherwise let a page probe what other sites left
+  // in the cache.
+  if (request->cache_ == CacheMode::kOnlyIfCached &&
+      request->mode_ != RequestMode::kSameOrigin) {
+    bindings::ThrowTypeError(isolate, bindings::ErrorPrefix(ctx) +
+                                          "'only-if-cached' can be set only with 'same-origin' mode");
     return nullptr;
+  }
   if (!Member(ic, init, "referrer", &value))
     return nullptr;
   if (!value->IsUndefined()) {
@@ -531,6 +544,7 @@ class FetchLoad final : public ScriptLoad, public FetchClient, public BodyFeed {
     load.mode = request_->Mode();
     load.credentials = request_->Credentials();
     load.redirect = request_->Redirect();
+    load.cache = request_->Cache();
     if (request_->referrer() == "about:client" && window_->document())
       load.referrer = window_->document()->url();
     else if (!request_->referrer().empty())

@@ -171,6 +171,7 @@ ResourceRequest WorkerLoadRequest(const WorkerThread& thread, const Request& req
   load.mode = request.Mode();
   load.credentials = request.Credentials();
   load.redirect = request.Redirect();
+  load.cache = request.Cache();
   if (request.referrer() == "about:client")
     load.referrer = thread.BaseURL();
   else if (!request.referrer().empty())

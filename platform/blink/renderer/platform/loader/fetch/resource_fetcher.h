@@ -41,6 +41,8 @@ const char* RequestDestinationName(RequestDestination destination);
 enum class RequestMode { kNavigate, kSameOrigin, kNoCors, kCors };
 enum class CredentialsMode { kOmit, kSameOrigin, kInclude };
 enum class RedirectMode { kFollow, kError, kManual };
+// How a request uses the HTTP cache.
+enum class CacheMode { kDefault, kNoStore, kReload, kNoCache, kForceCache, kOnlyIfCached };
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -58,6 +60,7 @@ struct ResourceRequest {
   RequestMode mode = RequestMode::kNoCors;
   CredentialsMode credentials = CredentialsMode::kSameOrigin;
   RedirectMode redirect = RedirectMode::kFollow;
+  CacheMode cache = CacheMode::kDefault;
   // Empty when the request sends none.
   GURL referrer;
   // A referrer policy token ("strict-origin-when-cross-origin"); empty for

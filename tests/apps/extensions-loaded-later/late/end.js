@@ -1,0 +1,1 @@
+document.documentElement.dataset.late = window.lateRanAtStart ? 'start' : 'end only';

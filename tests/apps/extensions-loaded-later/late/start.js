@@ -1,0 +1,1 @@
+window.lateRanAtStart = document.body === null;
