@@ -18,6 +18,11 @@ enum LoadFlags {
   LOAD_DISABLE_CACHE = 1 << 4,
 };
 
+// Every flag a request may carry; a renderer's others are dropped.
+inline constexpr int kLoadFlagsKnown = LOAD_VALIDATE_CACHE | LOAD_BYPASS_CACHE |
+                                       LOAD_SKIP_CACHE_VALIDATION | LOAD_ONLY_FROM_CACHE |
+                                       LOAD_DISABLE_CACHE;
+
 }  // namespace net
 
 #endif  // NET_BASE_LOAD_FLAGS_H_

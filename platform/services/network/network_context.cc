@@ -13,6 +13,7 @@
 #include "base/logging.h"
 #include "base/strings/string_util.h"
 #include "base/task/sequenced_task_runner.h"
+#include "net/base/load_flags.h"
 #include "net/base/net_errors.h"
 #include "services/network/cookie_manager.h"
 #include "services/network/public/cpp/http_header.h"
@@ -86,6 +87,8 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
       uint32_t options,
       mojom::URLRequestPtr request,
       mojo::PendingRemote<mojom::URLLoaderClient> client) override {
+    // A renderer's request carries only flags this service knows.
+    if (request && info_.process_id != 0) request->load_flags &= net::kLoadFlagsKnown;
     if (!info_.user_agent.empty() && request) {
       bool named = false;
       for (const auto& header : request->headers)
