@@ -14,6 +14,7 @@
 #include "base/files/file_path.h"
 #include "base/test_support/task_environment.h"
 #include "gtest/gtest.h"
+#include "services/device/test_support/device_testbed_test.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "services/device/hid/hid_manager_impl.h"
 #include "services/device/public/cpp/hid/hid_device_info.h"
@@ -31,39 +32,7 @@ class Client : public mojom::HidManagerClient {
   std::vector<mojom::HidDeviceInfoPtr> added, removed;
 };
 
-// Sends one command to the testbed and waits for its answer.
-bool Testbed(const std::string& command) {
-  const int control = std::atoi(std::getenv("KESTRUNE_TESTBED_CONTROL"));
-  const int reply = std::atoi(std::getenv("KESTRUNE_TESTBED_REPLY"));
-  const std::string line = command + "\n";
-  if (write(control, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
-  std::string answer;
-  char c;
-  while (read(reply, &c, 1) == 1 && c != '\n') answer.push_back(c);
-  return answer.rfind("done", 0) == 0;
-}
-
-class HidManagerLinuxTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("KESTRUNE_TESTBED_CONTROL")) GTEST_SKIP() << "needs the device testbed";
-  }
-
-  // Runs the loops until `done` holds or five seconds pass.
-  template <typename Predicate>
-  bool RunUntil(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      g_main_context_iteration(nullptr, FALSE);
-      env_.RunUntilIdle();
-      usleep(2000);
-    }
-    return true;
-  }
-
-  base::test::TaskEnvironment env_;
-};
+class HidManagerLinuxTest : public DeviceTestbedTest {};
 
 TEST_F(HidManagerLinuxTest, ListsAndFollowsHidraw) {
   std::unique_ptr<HidManagerImpl> manager = HidManagerImpl::Create();
