@@ -37,6 +37,21 @@ std::shared_ptr<ScriptReply> MakeScriptReply(
   return std::make_shared<ScriptReply>(info.GetIsolate(), info[index]);
 }
 
+void InstallNativeHalf(v8::Local<v8::Context> context, const bindings::ScriptHalf& half,
+                       std::initializer_list<NativeFunction> functions,
+                       const char* const* globals, size_t count) {
+  v8::Isolate* isolate = context->GetIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Context::Scope context_scope(context);
+  v8::Local<v8::Object> native = v8::Object::New(isolate);
+  for (const NativeFunction& entry : functions) {
+    v8::Local<v8::Function> function;
+    if (v8::Function::New(context, entry.callback).ToLocal(&function))
+      native->Set(context, bindings::V8String(isolate, entry.name), function).Check();
+  }
+  bindings::InstallScriptHalf(context, half, native, globals, count);
+}
+
 void ReturnNavigatorExport(const v8::FunctionCallbackInfo<v8::Value>& info,
                            const bindings::ScriptHalf& half, const char* name) {
   v8::Isolate* isolate = info.GetIsolate();

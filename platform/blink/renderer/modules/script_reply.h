@@ -4,7 +4,9 @@
 // What the device modules' native halves share: answering script later,
 // and handing out their navigator object.
 
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,18 @@ class ScriptReply {
 // A reply to the function that is argument `index` of `info`.
 std::shared_ptr<ScriptReply> MakeScriptReply(
     const v8::FunctionCallbackInfo<v8::Value>& info, int index);
+
+// A function of a module's native half.
+struct NativeFunction {
+  const char* name;
+  v8::FunctionCallback callback;
+};
+
+// Installs `half` in `context` over a native object of `functions`, with
+// `globals` as its lazy globals.
+void InstallNativeHalf(v8::Local<v8::Context> context, const bindings::ScriptHalf& half,
+                       std::initializer_list<NativeFunction> functions,
+                       const char* const* globals, size_t count);
 
 // navigator.<name>: the `name` export of `half`, in secure contexts only
 // (as the web has it for devices); undefined elsewhere.

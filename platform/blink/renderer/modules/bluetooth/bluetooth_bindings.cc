@@ -478,32 +478,26 @@ void Listen(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }  // namespace
 
 void InstallBluetooth(v8::Local<v8::Context> context) {
-  v8::Isolate* isolate = context->GetIsolate();
-  v8::HandleScope scope(isolate);
-  v8::Context::Scope context_scope(context);
-  v8::Local<v8::Object> native = v8::Object::New(isolate);
-  auto add = [&](const char* name, v8::FunctionCallback callback) {
-    v8::Local<v8::Function> function;
-    if (v8::Function::New(context, callback).ToLocal(&function))
-      native->Set(context, bindings::V8String(isolate, name), function).Check();
-  };
-  add("getAvailability", GetAvailability);
-  add("requestDevice", RequestDevice);
-  add("getDevices", GetDevices);
-  add("connect", Connect);
-  add("disconnect", Disconnect);
-  add("getPrimaryServices", GetPrimaryServices);
-  add("getCharacteristics", GetCharacteristics);
-  add("readValue", ReadValue);
-  add("writeValue", WriteValue);
-  add("startNotifications", StartNotifications);
-  add("stopNotifications", StopNotifications);
-  add("getDescriptors", GetDescriptors);
-  add("readDescriptor", ReadDescriptor);
-  add("writeDescriptor", WriteDescriptor);
-  add("hasUserActivation", HasUserActivation);
-  add("listen", Listen);
-  bindings::InstallScriptHalf(context, kBluetoothHalf, native, kGlobals, std::size(kGlobals));
+  InstallNativeHalf(context, kBluetoothHalf,
+                    {
+                        {"getAvailability", GetAvailability},
+                        {"requestDevice", RequestDevice},
+                        {"getDevices", GetDevices},
+                        {"connect", Connect},
+                        {"disconnect", Disconnect},
+                        {"getPrimaryServices", GetPrimaryServices},
+                        {"getCharacteristics", GetCharacteristics},
+                        {"readValue", ReadValue},
+                        {"writeValue", WriteValue},
+                        {"startNotifications", StartNotifications},
+                        {"stopNotifications", StopNotifications},
+                        {"getDescriptors", GetDescriptors},
+                        {"readDescriptor", ReadDescriptor},
+                        {"writeDescriptor", WriteDescriptor},
+                        {"hasUserActivation", HasUserActivation},
+                        {"listen", Listen},
+                    },
+                    kGlobals, std::size(kGlobals));
 }
 
 namespace custom {

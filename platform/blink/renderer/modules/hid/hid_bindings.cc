@@ -385,21 +385,15 @@ void Listen(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }  // namespace
 
 void InstallHid(v8::Local<v8::Context> context) {
-  v8::Isolate* isolate = context->GetIsolate();
-  v8::HandleScope scope(isolate);
-  v8::Context::Scope context_scope(context);
-  v8::Local<v8::Object> native = v8::Object::New(isolate);
-  auto add = [&](const char* name, v8::FunctionCallback callback) {
-    v8::Local<v8::Function> function;
-    if (v8::Function::New(context, callback).ToLocal(&function))
-      native->Set(context, bindings::V8String(isolate, name), function).Check();
-  };
-  add("getDevices", GetDevices);
-  add("requestDevice", RequestDevice);
-  add("open", Open);
-  add("forget", Forget);
-  add("listen", Listen);
-  bindings::InstallScriptHalf(context, kHidHalf, native, kGlobals, std::size(kGlobals));
+  InstallNativeHalf(context, kHidHalf,
+                    {
+                        {"getDevices", GetDevices},
+                        {"requestDevice", RequestDevice},
+                        {"open", Open},
+                        {"forget", Forget},
+                        {"listen", Listen},
+                    },
+                    kGlobals, std::size(kGlobals));
 }
 
 namespace custom {

@@ -607,22 +607,16 @@ void Listen(const v8::FunctionCallbackInfo<v8::Value>& info) {
 }  // namespace
 
 void InstallSerial(v8::Local<v8::Context> context) {
-  v8::Isolate* isolate = context->GetIsolate();
-  v8::HandleScope scope(isolate);
-  v8::Context::Scope context_scope(context);
-  v8::Local<v8::Object> native = v8::Object::New(isolate);
-  auto add = [&](const char* name, v8::FunctionCallback callback) {
-    v8::Local<v8::Function> function;
-    if (v8::Function::New(context, callback).ToLocal(&function))
-      native->Set(context, bindings::V8String(isolate, name), function).Check();
-  };
-  add("getPorts", GetPorts);
-  add("requestPort", RequestPort);
-  add("open", Open);
-  add("forget", Forget);
-  add("listen", Listen);
-  add("streams", Streams);
-  bindings::InstallScriptHalf(context, kSerialHalf, native, kGlobals, std::size(kGlobals));
+  InstallNativeHalf(context, kSerialHalf,
+                    {
+                        {"getPorts", GetPorts},
+                        {"requestPort", RequestPort},
+                        {"open", Open},
+                        {"forget", Forget},
+                        {"listen", Listen},
+                        {"streams", Streams},
+                    },
+                    kGlobals, std::size(kGlobals));
 }
 
 namespace custom {
