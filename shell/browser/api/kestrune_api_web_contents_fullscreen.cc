@@ -240,7 +240,14 @@ void WebContents::EmitCurrentRenderViewDeleted() {
 
 void WebContents::OnInputEvent(const blink::WebInputEvent& event) {
   v8::HandleScope handle_scope(isolate_);
-  Emit("input-event", event);
+  // Every mouse move comes here: nothing is converted for no listener.
+  v8::Local<v8::Object> wrapper;
+  v8::Local<v8::Context> context;
+  if (!GetWrapper(isolate_).ToLocal(&wrapper) ||
+      !wrapper->GetCreationContext().ToLocal(&context))
+    return;
+  v8::Context::Scope context_scope(context);
+  if (HasListeners(context, "input-event")) Emit("input-event", event);
 }
 
 void WebContents::DidChangeCursor(const content::WebCursor& cursor) {
