@@ -79,10 +79,6 @@ void NavigationControllerImpl::Navigate(const GURL& url,
     if (load->reload_type == ReloadType::BYPASSING_CACHE)
       params.load_flags |= net::LOAD_BYPASS_CACHE;
     params.extra_headers = load->extra_headers;
-    if (!load->user_agent.empty()) {
-      params.extra_headers += (params.extra_headers.empty() ? "" : "\n") +
-                              std::string("User-Agent: ") + load->user_agent;
-    }
     params.referrer = load->referrer.url;
     if (load->load_type == LOAD_TYPE_HTTP_POST && load->post_data) {
       params.method = "POST";

@@ -44,8 +44,6 @@ class NavigationController {
     UserAgentOverrideOption override_user_agent = UA_OVERRIDE_INHERIT;
     // The body of a LOAD_TYPE_HTTP_POST load.
     std::optional<std::string> post_data;
-    // This load's own user agent; empty for the session's.
-    std::string user_agent;
   };
 
   virtual ~NavigationController() = default;
