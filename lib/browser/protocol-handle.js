@@ -53,6 +53,51 @@ function isValidResponse (res) {
   return true;
 }
 
+const kPending = Symbol('pending');
+
+// Settles with the read's result if it comes within this turn of the
+// loop, else with kPending.
+function readSoon (read) {
+  return Promise.race([read, new Promise((resolve) => setImmediate(resolve, kPending))]);
+}
+
+// The response body for the loader: a Buffer when the whole body is
+// already there (a Response made from a string or buffer), else a stream
+// that starts with what was read. Wrapping every body in a stream cost
+// more than the rest of a small response.
+async function bodyData (stream) {
+  const reader = stream.getReader();
+  const chunks = [];
+  let read = reader.read();
+  for (let i = 0; i < 2; i++) {
+    const result = await readSoon(read);
+    if (result === kPending) break;
+    if (result.done) {
+      reader.releaseLock();
+      return Buffer.concat(chunks);
+    }
+    chunks.push(result.value);
+    read = reader.read();
+  }
+  async function * rest () {
+    let ended = false;
+    try {
+      yield * chunks;
+      for (;;) {
+        const { value, done } = await read;
+        if (done) { ended = true; return; }
+        yield value;
+        read = reader.read();
+      }
+    } finally {
+      // A load that stops early cancels the handler's stream.
+      if (!ended) reader.cancel().catch(() => {});
+      else reader.releaseLock();
+    }
+  }
+  return Readable.from(rest(), { objectMode: false });
+}
+
 function adapt (handler) {
   return async (preq, callback) => {
     try {
@@ -81,7 +126,7 @@ function adapt (handler) {
         }
       }
       callback({
-        data: res.body ? Readable.fromWeb(res.body) : null,
+        data: res.body ? await bodyData(res.body) : null,
         headers,
         statusCode: res.status,
         statusText: res.statusText
