@@ -1,6 +1,7 @@
 #include "shell/browser/net/custom_scheme_url_loader_factory.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "content/public/browser/file_url_loader.h"
 #include "content/public/browser/self_deleting_url_loader_factory.h"
 #include "gin/converter.h"
+#include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
 #include "mojo/public/cpp/system/data_pipe.h"
 #include "mojo/public/cpp/system/data_pipe_producer.h"
@@ -27,6 +29,7 @@
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/callback.h"
 #include "url/gurl.h"
+#include "node.h"
 #include "v8.h"
 
 namespace kestrune {
@@ -37,7 +40,6 @@ using content::HttpHeaderList;
 
 constexpr uint32_t kPipeCapacity = 65536;
 // A stream that runs this far ahead of the page is paused until it drains.
-constexpr size_t kMaxQueuedBytes = 1 << 20;
 
 struct Head {
   int status = 200;
@@ -283,57 +285,90 @@ std::string ViewBytes(v8::Local<v8::Value> value) {
   return bytes;
 }
 
-// Pipes a Node readable stream into the response body, pausing the
-// stream while the page is behind.
-class ReadableStreamURLLoader {
+// Pipes a Node readable stream into the response body. The stream is read
+// in paused mode, one chunk in the pipe at a time, so the pipe's room is the
+// only buffer; a cancelled request destroys the stream, so a handler's
+// stream never runs on for a page that went away.
+class ReadableStreamURLLoader : public network::mojom::URLLoader {
  public:
   static void Start(v8::Isolate* isolate, v8::Local<v8::Object> stream,
                     mojo::PendingReceiver<network::mojom::URLLoader> loader,
                     mojo::PendingRemote<network::mojom::URLLoaderClient> client,
                     Head head, const std::string& url) {
+    auto* self = new ReadableStreamURLLoader(isolate, stream, std::move(loader),
+                                             std::move(client));
     mojo::ScopedDataPipeProducerHandle producer;
     mojo::ScopedDataPipeConsumerHandle consumer;
     if (mojo::CreateDataPipe(kPipeCapacity, producer, consumer) !=
         MOJO_RESULT_OK) {
-      CompleteWithError(std::move(client), net::ERR_INSUFFICIENT_RESOURCES);
+      self->NotifyComplete(net::ERR_INSUFFICIENT_RESOURCES);
       return;
     }
-    auto* self = new ReadableStreamURLLoader(isolate, stream, std::move(loader),
-                                             std::move(client),
-                                             std::move(producer));
+    self->producer_ = std::make_unique<mojo::DataPipeProducer>(std::move(producer));
     self->client_->OnReceiveResponse(ToMojoHead(std::move(head), url),
                                      std::move(consumer));
-    self->Listen();
+    self->Subscribe("end", &ReadableStreamURLLoader::OnEnd);
+    self->Subscribe("error", &ReadableStreamURLLoader::OnError);
+    self->Subscribe("readable", &ReadableStreamURLLoader::NotifyReadable);
   }
+
+  // network::mojom::URLLoader:
+  void FollowRedirect(
+      const std::vector<std::string>& removed_headers,
+      std::vector<network::mojom::HttpHeaderPtr> modified_headers) override {}
+  void SetPriority(int32_t priority) override {}
+  void PauseReadingBodyFromNet() override {}
+  void ResumeReadingBodyFromNet() override {}
 
  private:
   ReadableStreamURLLoader(
       v8::Isolate* isolate, v8::Local<v8::Object> stream,
       mojo::PendingReceiver<network::mojom::URLLoader> loader,
-      mojo::PendingRemote<network::mojom::URLLoaderClient> client,
-      mojo::ScopedDataPipeProducerHandle producer)
-      : isolate_(isolate), stream_(isolate, stream), loader_(std::move(loader)),
-        client_(std::move(client)), producer_(std::move(producer)) {
-    // The page going away ends the load; the stream is left to the app.
-    client_.set_disconnect_handler(base::BindOnce(
-        &ReadableStreamURLLoader::Finish, base::Unretained(this), net::OK,
-        false));
+      mojo::PendingRemote<network::mojom::URLLoaderClient> client)
+      : receiver_(this, std::move(loader)), client_(std::move(client)),
+        isolate_(isolate), stream_(isolate, stream) {
+    receiver_.set_disconnect_handler(
+        base::BindOnce(&ReadableStreamURLLoader::NotifyComplete,
+                       base::Unretained(this), net::ERR_FAILED));
   }
 
-  void On(const char* event, v8::Local<v8::Value> listener) {
-    v8::Local<v8::Context> context = isolate_->GetCurrentContext();
-    v8::Local<v8::Object> stream = stream_.Get(isolate_);
-    v8::Local<v8::Value> on;
-    if (!stream->Get(context, gin::StringToV8(isolate_, "on")).ToLocal(&on) ||
-        !on->IsFunction())
-      return;
-    v8::Local<v8::Value> argv[] = {gin::StringToV8(isolate_, event), listener};
-    v8::TryCatch try_catch(isolate_);
-    std::ignore = on.As<v8::Function>()->Call(context, stream, 2, argv);
-  }
-
-  void CallMethod(const char* name) {
+  ~ReadableStreamURLLoader() override {
+    // The calls below run the stream's ticks, which may emit events: none
+    // may reach this loader any more.
+    weak_factory_.InvalidateWeakPtrs();
     v8::HandleScope scope(isolate_);
+    for (auto& [name, handler] : handlers_) {
+      v8::Local<v8::Value> argv[] = {gin::StringToV8(isolate_, name),
+                                     handler.Get(isolate_)};
+      CallStream("removeListener", 2, argv);
+    }
+    if (!ended_)
+      CallStream("destroy", 0, nullptr);
+  }
+
+  void OnEnd() { NotifyComplete(net::OK); }
+  void OnError() { NotifyComplete(net::ERR_FAILED); }
+
+  void Subscribe(const char* event, void (ReadableStreamURLLoader::*method)()) {
+    v8::HandleScope scope(isolate_);
+    v8::Local<v8::Value> fn = gin_helper::CallbackToV8Leaked(
+        isolate_, base::BindRepeating(
+                      [](base::WeakPtr<ReadableStreamURLLoader> self,
+                         void (ReadableStreamURLLoader::*method)()) {
+                        if (self)
+                          (self.get()->*method)();
+                      },
+                      weak_factory_.GetWeakPtr(), method));
+    handlers_[event].Reset(isolate_, fn);
+    v8::Local<v8::Value> argv[] = {gin::StringToV8(isolate_, event), fn};
+    CallStream("on", 2, argv);
+  }
+
+  // Calls a method of the stream as Node callbacks run, so its ticks and
+  // microtasks run after it.
+  v8::Local<v8::Value> CallStream(const char* name, int argc,
+                                  v8::Local<v8::Value>* argv) {
+    v8::EscapableHandleScope scope(isolate_);
     v8::Local<v8::Object> stream = stream_.Get(isolate_);
     v8::Local<v8::Context> context = stream->GetCreationContextChecked();
     v8::Context::Scope context_scope(context);
@@ -341,117 +376,119 @@ class ReadableStreamURLLoader {
     if (!stream->Get(context, gin::StringToV8(isolate_, name))
              .ToLocal(&method) ||
         !method->IsFunction())
-      return;
+      return {};
     v8::TryCatch try_catch(isolate_);
-    std::ignore = method.As<v8::Function>()->Call(context, stream, 0, nullptr);
+    v8::Local<v8::Value> result;
+    if (!node::MakeCallback(isolate_, stream, method.As<v8::Function>(), argc,
+                            argv, {0, 0})
+             .ToLocal(&result))
+      return {};
+    return scope.Escape(result);
   }
 
-  void Listen() {
+  void NotifyReadable() {
+    if (is_reading_) {
+      has_read_waiting_ = true;
+      return;
+    }
+    // Set before reading, and left clear by a read that found nothing, so
+    // the next signal reads again (a stream that signals before its data
+    // arrives would otherwise stall).
+    readable_ = true;
+    if (!is_writing_)
+      ReadMore();
+  }
+
+  void ReadMore() {
+    if (is_reading_)
+      return;
+    is_reading_ = true;
     auto weak = weak_factory_.GetWeakPtr();
-    On("data", gin_helper::CallbackToV8Leaked(
-                   isolate_, base::BindRepeating(
-                                 [](base::WeakPtr<ReadableStreamURLLoader> self,
-                                    gin_helper::Arguments* args) {
-                                   if (self)
-                                     self->OnData(args);
-                                 },
-                                 weak)));
-    On("end", gin_helper::CallbackToV8Leaked(
-                  isolate_, base::BindRepeating(
-                                [](base::WeakPtr<ReadableStreamURLLoader> self) {
-                                  if (self)
-                                    self->OnEnd();
-                                },
-                                weak)));
-    On("error", gin_helper::CallbackToV8Leaked(
-                    isolate_,
-                    base::BindRepeating(
-                        [](base::WeakPtr<ReadableStreamURLLoader> self) {
-                          if (self)
-                            self->Finish(net::ERR_FAILED, false);
-                        },
-                        weak)));
-  }
-
-  void OnData(gin_helper::Arguments* args) {
-    v8::Local<v8::Value> chunk = args->PeekNext();
-    if (chunk.IsEmpty())
-      return;
     std::string bytes;
-    if (chunk->IsArrayBufferView())
-      bytes = ViewBytes(chunk);
-    else if (chunk->IsString())
-      bytes = ToString(isolate_, chunk);
-    else
-      return;
-    queued_bytes_ += bytes.size();
-    queue_.push_back(std::move(bytes));
-    if (queued_bytes_ > kMaxQueuedBytes && !paused_) {
-      paused_ = true;
-      CallMethod("pause");
+    bool got = false;
+    {
+      v8::HandleScope scope(isolate_);
+      v8::Local<v8::Value> chunk = CallStream("read", 0, nullptr);
+      if (!weak)
+        return;
+      if (!chunk.IsEmpty() && chunk->IsArrayBufferView()) {
+        bytes = ViewBytes(chunk);
+        got = true;
+      } else if (!chunk.IsEmpty() && chunk->IsString()) {
+        // Mends a stream with an encoding set losing its body: its text is
+        // the body, in UTF-8.
+        bytes = ToString(isolate_, chunk);
+        got = true;
+      }
     }
-    WriteNext();
-  }
-
-  void OnEnd() {
-    ended_ = true;
-    if (!writing_ && queue_.empty())
-      Finish(net::OK, true);
-  }
-
-  void WriteNext() {
-    if (writing_ || queue_.empty())
+    if (!got) {
+      is_reading_ = false;
+      if (has_read_waiting_) {
+        has_read_waiting_ = false;
+        ReadMore();
+        return;
+      }
+      readable_ = false;
+      if (ended_)
+        NotifyComplete(result_);
       return;
-    writing_ = true;
-    std::string bytes = std::move(queue_.front());
-    queue_.pop_front();
-    queued_bytes_ -= bytes.size();
-    total_ += bytes.size();
-    producer_.WriteChunk(
+    }
+    has_read_waiting_ = false;
+    bytes_written_ += bytes.size();
+    is_writing_ = true;
+    is_reading_ = false;
+    // The bytes are copied: the app may reuse or detach its Buffer while
+    // the write waits for room.
+    producer_->WriteChunk(
         std::make_unique<mojo::StringDataSource>(std::move(bytes)),
-                         base::BindOnce(&ReadableStreamURLLoader::OnWritten,
-                                        weak_factory_.GetWeakPtr()));
+        base::BindOnce(&ReadableStreamURLLoader::DidWrite, weak));
   }
 
-  void OnWritten(MojoResult result) {
-    writing_ = false;
-    if (result != MOJO_RESULT_OK) {
-      Finish(net::ERR_FAILED, true);
+  void DidWrite(MojoResult result) {
+    is_writing_ = false;
+    if (ended_) {
+      NotifyComplete(result == MOJO_RESULT_OK ? result_ : net::ERR_FAILED);
       return;
     }
-    if (paused_ && queued_bytes_ < kMaxQueuedBytes / 2) {
-      paused_ = false;
-      CallMethod("resume");
+    if (result != MOJO_RESULT_OK) {
+      NotifyComplete(net::ERR_FAILED);
+      return;
     }
-    if (!queue_.empty())
-      WriteNext();
-    else if (ended_)
-      Finish(net::OK, true);
+    if (readable_)
+      ReadMore();
   }
 
-  void Finish(int code, bool report) {
-    if (report && client_.is_bound()) {
-      auto status = std::make_unique<network::mojom::URLLoaderCompletionStatus>();
+  void NotifyComplete(int code) {
+    if (is_reading_ || is_writing_) {
+      ended_ = true;
+      result_ = code;
+      return;
+    }
+    if (client_.is_bound()) {
+      auto status =
+          std::make_unique<network::mojom::URLLoaderCompletionStatus>();
       status->error_code = code;
-      status->encoded_data_length = static_cast<int64_t>(total_);
-      status->encoded_body_length = status->encoded_data_length;
-      status->decoded_body_length = status->encoded_data_length;
+      status->encoded_data_length = bytes_written_;
+      status->encoded_body_length = bytes_written_;
+      status->decoded_body_length = bytes_written_;
       client_->OnComplete(std::move(status));
     }
     delete this;
   }
 
+  mojo::Receiver<network::mojom::URLLoader> receiver_;
+  mojo::Remote<network::mojom::URLLoaderClient> client_;
   v8::Isolate* isolate_;
   v8::Global<v8::Object> stream_;
-  mojo::PendingReceiver<network::mojom::URLLoader> loader_;
-  mojo::Remote<network::mojom::URLLoaderClient> client_;
-  mojo::DataPipeProducer producer_;
-  std::deque<std::string> queue_;
-  size_t queued_bytes_ = 0;
-  size_t total_ = 0;
-  bool writing_ = false;
+  std::unique_ptr<mojo::DataPipeProducer> producer_;
+  bool is_writing_ = false;
+  bool is_reading_ = false;
+  int64_t bytes_written_ = 0;
   bool ended_ = false;
-  bool paused_ = false;
+  int result_ = net::OK;
+  bool readable_ = false;
+  bool has_read_waiting_ = false;
+  std::map<std::string, v8::Global<v8::Value>> handlers_;
   base::WeakPtrFactory<ReadableStreamURLLoader> weak_factory_{this};
 };
 

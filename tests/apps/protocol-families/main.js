@@ -7,7 +7,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { Readable } = require('node:stream');
+const { PassThrough, Readable } = require('node:stream');
 const { app, protocol, BrowserWindow, utilityProcess } = require('kestrune');
 const { runWhenReady } = require('../support/gui');
 
@@ -96,6 +96,10 @@ runWhenReady(async () => {
     ['registerFileProtocol', { path: file }, 'text/plain|from file'],
     ['registerStreamProtocol', () => Readable.from([Buffer.from('str'), Buffer.from('eam')]), 'text/html|stream'],
     ['registerStreamProtocol', { data: null }, 'text/html|'],
+    // Text from a stream with an encoding set is the body.
+    ['registerStreamProtocol', () => Readable.from([Buffer.from('encoded')]).setEncoding('utf8'), 'text/html|encoded'],
+    // Data that arrives after the stream first had nothing to give.
+    ['registerStreamProtocol', () => { const p = new PassThrough(); setTimeout(() => p.end('late'), 50); return p; }, 'text/html|late'],
     ['registerStreamProtocol', { data: 'no stream' }, 'failed -2'],
     ['registerProtocol', { data: 'generic', headers: { 'content-type': 'text/plain; charset=utf-8' } }, 'text/plain|generic'],
     ['registerProtocol', () => ({ data: Readable.from([Buffer.from('generic stream')]) }), 'text/html|generic stream'],

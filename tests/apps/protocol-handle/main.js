@@ -22,6 +22,9 @@ const pages = {
 };
 
 const seen = [];
+let releaseSlow;
+const slowGate = new Promise((resolve) => { releaseSlow = resolve; });
+let endlessCancelled = false;
 function handler (req) {
   const url = new URL(req.url);
   seen.push(`${req.method} ${url.pathname}`);
@@ -43,6 +46,23 @@ function handler (req) {
         controller.enqueue(chunk);
         sent += chunk.length;
       }
+    }));
+  }
+  if (url.pathname === '/slow') {
+    // The rest of the body waits for the test: the page must see the start.
+    return new Response(new ReadableStream({
+      async start (controller) {
+        controller.enqueue(new TextEncoder().encode('first'));
+        await slowGate;
+        controller.enqueue(new TextEncoder().encode('second'));
+        controller.close();
+      }
+    }));
+  }
+  if (url.pathname === '/endless') {
+    return new Response(new ReadableStream({
+      pull (controller) { controller.enqueue(new Uint8Array(1024)); },
+      cancel () { endlessCancelled = true; }
     }));
   }
   if (url.pathname === '/hop1') return new Response(null, { status: 302, headers: { location: '/hop2' } });
@@ -86,6 +106,26 @@ runWhenReady(async () => {
     const got = await run(script);
     assert.strictEqual(got, expected, `${script} gave ${got}`);
   }
+  // A body still being written streams to the page, and a page that stops
+  // reading cancels the handler's stream.
+  const reading = run(`const r = await fetch("slow"); const rd = r.body.getReader(); const d = new TextDecoder();
+    window.gotFirst = d.decode((await rd.read()).value); let rest = "";
+    for (;;) { const x = await rd.read(); if (x.done) break; rest += d.decode(x.value); }
+    return window.gotFirst + "|" + rest`);
+  const waitFor = async (what, check) => {
+    for (let i = 0; i < 400; i++) {
+      if (await check()) return;
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
+    assert.fail(`timed out waiting for ${what}`);
+  };
+  await waitFor('the start of the slow body', async () =>
+    await win.webContents.mainFrame.executeJavaScript('window.gotFirst || ""') === 'first');
+  releaseSlow();
+  assert.strictEqual(await reading, 'first|second');
+  assert.strictEqual(await run('const r = await fetch("endless"); const rd = r.body.getReader(); await rd.read(); await rd.cancel(); return "cancelled"'), 'cancelled');
+  await waitFor("the handler's stream to be cancelled", () => endlessCancelled);
+
   assert.ok(seen.includes('GET /index.html') && seen.includes('GET /js/app.js') && seen.includes('GET /img/dot.png'), seen.join());
 
   // Another session has handlers of its own: the page of its window is
