@@ -24,7 +24,9 @@ TEST(KestruneContentUtilityClientTest, HostsEachServiceOnItsThread) {
   client.RegisterMainThreadServices(main_thread);
   client.RegisterIOThreadServices(io_thread);
 
-  EXPECT_EQ(std::vector<std::string>{"node.mojom.NodeService"},
+  EXPECT_EQ((std::vector<std::string>{"node.mojom.NodeService",
+                                      "printing.mojom.PrintCompositor",
+                                      "printing.mojom.PrintingService"}),
             main_thread.GetServiceNamesForTesting());
   EXPECT_EQ(
       std::vector<std::string>{"proxy_resolver.mojom.ProxyResolverFactory"},
@@ -34,6 +36,7 @@ TEST(KestruneContentUtilityClientTest, HostsEachServiceOnItsThread) {
   const std::pair<content::ServiceFactory*, const char*> kRefused[] = {
       {&main_thread, "proxy_resolver.mojom.ProxyResolverFactory"},
       {&io_thread, "node.mojom.NodeService"},
+      {&io_thread, "printing.mojom.PrintingService"},
       {&main_thread, "printing.mojom.Unknown"},
       {&io_thread, "printing.mojom.Unknown"},
   };
