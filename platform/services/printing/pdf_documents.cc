@@ -24,6 +24,27 @@ ScopedPopplerDocument ReadPdf(const std::vector<uint8_t>& bytes) {
   return result;
 }
 
+cairo_surface_t* RenderPageImage(PopplerPage* page, double scale, int width,
+                                 int height, bool for_printing) {
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, scale, scale);
+  if (for_printing)
+    poppler_page_render_for_printing(page, cr);
+  else
+    poppler_page_render(page, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
+}
+
 PdfWriter::PdfWriter() {
   // The first page's size is set when it begins.
   surface_ = cairo_pdf_surface_create_for_stream(&PdfWriter::Write, this, 1, 1);

@@ -21,6 +21,12 @@ using ScopedPopplerDocument =
 // a PDF poppler can read (or one with no pages).
 ScopedPopplerDocument ReadPdf(const std::vector<uint8_t>& bytes);
 
+// `page` drawn on white into a new RGB24 image of `width` x `height`
+// pixels at `scale` pixels per point (for print: with the annotations meant
+// for paper); null when cairo cannot make the image.
+cairo_surface_t* RenderPageImage(PopplerPage* page, double scale, int width,
+                                 int height, bool for_printing);
+
 // A cairo PDF surface whose output collects in memory.
 class PdfWriter {
  public:

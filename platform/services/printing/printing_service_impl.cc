@@ -54,18 +54,9 @@ bool WritePwgPage(cups_raster_t* raster, PopplerPage* page, int dpi,
     return false;
 
   cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+      RenderPageImage(page, scale, width, height, /*for_printing=*/true);
+  if (!surface)
     return false;
-  }
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_scale(cr, scale, scale);
-  poppler_page_render_for_printing(page, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
 
   const unsigned char* pixels = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);

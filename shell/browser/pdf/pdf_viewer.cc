@@ -28,6 +28,7 @@
 #include "base/values.h"
 #include "content/public/browser/file_url_loader.h"
 #include "net/base/net_errors.h"
+#include "services/printing/pdf_documents.h"
 
 namespace kestrune {
 
@@ -192,23 +193,16 @@ std::string RenderPage(OpenDocument& open, int index, double scale) {
   scale = std::min(scale, kMaxPageSide / std::max(width, height));
   const int pixel_width = std::max(1, static_cast<int>(std::ceil(width * scale)));
   const int pixel_height = std::max(1, static_cast<int>(std::ceil(height * scale)));
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixel_width, pixel_height);
+  cairo_surface_t* surface = printing::RenderPageImage(
+      page, scale, pixel_width, pixel_height, /*for_printing=*/false);
   std::string png;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_scale(cr, scale, scale);
-    poppler_page_render(page, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+  if (surface) {
     if (cairo_surface_write_to_png_stream(surface, &AppendPng, &png) !=
         CAIRO_STATUS_SUCCESS) {
       png.clear();
     }
+    cairo_surface_destroy(surface);
   }
-  cairo_surface_destroy(surface);
   g_object_unref(page);
   return png;
 }
