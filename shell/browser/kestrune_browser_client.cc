@@ -711,6 +711,17 @@ bool KestruneBrowserClient::CanCreateWindow(
                                       no_javascript_access);
 }
 
+bool KestruneBrowserClient::CanShareOpenerRenderer(
+    content::WebContents* opener,
+    content::WebContents* opened) {
+  const WebContentsPreferences* opener_prefs =
+      WebContentsPreferences::From(opener);
+  const WebContentsPreferences* opened_prefs =
+      WebContentsPreferences::From(opened);
+  return opener_prefs && opened_prefs &&
+         opened_prefs->CanShareRendererWith(*opener_prefs);
+}
+
 void KestruneBrowserClient::AllowCertificateError(
     content::WebContents* web_contents,
     int net_error,

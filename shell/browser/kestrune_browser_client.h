@@ -160,6 +160,10 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
                        bool user_gesture,
                        bool opener_suppressed,
                        bool* no_javascript_access) override;
+  // Only pages whose preferences set up their renderer alike; a page
+  // without preferences of its own pairs with none.
+  bool CanShareOpenerRenderer(content::WebContents* opener,
+                              content::WebContents* opened) override;
   void AllowCertificateError(content::WebContents* web_contents,
                              int net_error,
                              const GURL& url,

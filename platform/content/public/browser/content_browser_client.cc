@@ -135,6 +135,11 @@ void ContentBrowserClient::GetMediaDeviceIDSalt(
   std::move(callback).Run(false, std::string());
 }
 
+bool ContentBrowserClient::CanShareOpenerRenderer(WebContents* opener,
+                                                  WebContents* opened) {
+  return true;
+}
+
 bool ContentBrowserClient::CanCreateWindow(
     RenderFrameHost* opener,
     const GURL& opener_url,

@@ -239,6 +239,12 @@ class ContentBrowserClient {
                                bool user_gesture,
                                bool opener_suppressed,
                                bool* no_javascript_access);
+  // A window of its opener's site and browser context that the opener may
+  // script: whether it may run in the opener's renderer process, where the
+  // two reach each other's documents. `opened` has its preferences by
+  // now; false gives it a process of its own. The default allows it.
+  virtual bool CanShareOpenerRenderer(WebContents* opener,
+                                      WebContents* opened);
 
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,
