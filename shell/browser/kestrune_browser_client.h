@@ -164,6 +164,12 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // without preferences of its own pairs with none.
   bool CanShareOpenerRenderer(content::WebContents* opener,
                               content::WebContents* opened) override;
+  // Extension pages of one extension share its renderer (where its
+  // background page runs), when their preferences set up a renderer as a
+  // background page's is.
+  bool ShouldUseProcessPerSite(content::BrowserContext* browser_context,
+                               const GURL& effective_url) override;
+  bool MayShareProcessPerSite(content::WebContents* page) override;
   void AllowCertificateError(content::WebContents* web_contents,
                              int net_error,
                              const GURL& url,

@@ -405,6 +405,14 @@ bool WebContentsPreferences::CanShareRendererWith(
          v8_cache_options_ == other.v8_cache_options_;
 }
 
+bool WebContentsPreferences::RunsInPlainRenderer() const {
+  return IsSandboxed() && !node_integration_ &&
+         !node_integration_in_sub_frames_ && !node_integration_in_worker_ &&
+         !experimental_features_ && custom_args_.empty() &&
+         custom_switches_.empty() && !enable_blink_features_ &&
+         !disable_blink_features_;
+}
+
 void WebContentsPreferences::OverrideWebkitPrefs(
     blink::web_pref::WebPreferences* prefs) const {
   prefs->javascript_enabled = javascript_;

@@ -140,6 +140,16 @@ bool ContentBrowserClient::CanShareOpenerRenderer(WebContents* opener,
   return true;
 }
 
+bool ContentBrowserClient::ShouldUseProcessPerSite(
+    BrowserContext* browser_context,
+    const GURL& effective_url) {
+  return false;
+}
+
+bool ContentBrowserClient::MayShareProcessPerSite(WebContents* page) {
+  return true;
+}
+
 bool ContentBrowserClient::CanCreateWindow(
     RenderFrameHost* opener,
     const GURL& opener_url,

@@ -245,6 +245,13 @@ class ContentBrowserClient {
   // now; false gives it a process of its own. The default allows it.
   virtual bool CanShareOpenerRenderer(WebContents* opener,
                                       WebContents* opened);
+  // Whether the pages of the site of `effective_url` in `browser_context`
+  // share one renderer process (the default: no site does).
+  virtual bool ShouldUseProcessPerSite(BrowserContext* browser_context,
+                                       const GURL& effective_url);
+  // Whether `page` may run in (or start) the shared renderer of such a
+  // site: false keeps it in a renderer of its own. The default allows it.
+  virtual bool MayShareProcessPerSite(WebContents* page);
 
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,
