@@ -71,6 +71,20 @@ runWhenReady(async () => {
   assert.strictEqual(await otherPage.executeJavaScript('chrome.extension.getBackgroundPage()'), null);
   otherPage.destroy();
 
+  // The same extension in another session: that session's renderer and
+  // background page, never this one's.
+  const elsewhere = session.fromPartition('persist:elsewhere');
+  const copy = await withTimeout(elsewhere.loadExtension(path.join(__dirname, 'with-background')),
+    'the extension in another session');
+  assert.strictEqual(copy.id, extension.id);
+  const otherSessionPage = webContents.create({ session: elsewhere });
+  await withTimeout(otherSessionPage.loadURL(`${copy.url}page.html`), 'the page in another session');
+  assert.notStrictEqual(otherSessionPage.getOSProcessId(), backgroundPid, 'another session, another renderer');
+  await waitFor(() => otherSessionPage.executeJavaScript(
+    'chrome.extension.getBackgroundPage() !== null && chrome.extension.getBackgroundPage().counter === 7'),
+  'the other session\'s own background page');
+  otherSessionPage.destroy();
+
   // A web page of the same session is no extension page.
   const web = webContents.create({ session: ses });
   await withTimeout(web.loadURL(`http://127.0.0.1:${server.address().port}/`), 'the web page');
