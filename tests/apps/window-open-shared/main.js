@@ -122,6 +122,20 @@ runWhenReady(async () => {
   await waitFor(() => page.executeJavaScript('w.closed'), 'the handle to read closed');
   assert.strictEqual(await page.executeJavaScript('document.title + " " + bump(0)'), 'opener title 42');
 
+  // A blank window is of its opener's origin: the opener writes its
+  // document and the window's own script sees it.
+  const blankCreated = nextEvent(page, 'did-create-window');
+  assert.deepStrictEqual(await page.executeJavaScript(
+    '(() => { window.b = window.open(); return { origin: b.origin, same: b.opener === window }; })()'),
+  { origin: base, same: true });
+  const [blankWindow] = await withTimeout(blankCreated, 'the blank window');
+  await waitFor(() => !blankWindow.webContents.isLoading(), 'the blank window\'s document');
+  assert.strictEqual(blankWindow.webContents.getOSProcessId(), page.getOSProcessId());
+  await page.executeJavaScript("b.document.write('<p id=\"w\">written by the opener</p>'); b.document.close(); 0");
+  assert.strictEqual(await blankWindow.webContents.executeJavaScript(
+    "document.getElementById('w').textContent + ' for ' + opener.document.title"), 'written by the opener for opener title');
+  blankWindow.destroy();
+
   // --- Kept apart: each case gets a renderer of its own and a handle
   // that does not reach the other document. ---
   const apartCases = [
