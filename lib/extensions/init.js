@@ -161,6 +161,31 @@ runtime.onStartup = makeEvent();
 
 if (available.has('extension.getURL')) namespaceOf(['extension']).getURL = getURL;
 
+// The background page's window, when the extension has one and it runs
+// with this page (an extension's pages share its renderer); null else.
+const backgroundScripts = info.manifest.background && info.manifest.background.scripts;
+const backgroundPath = info.manifest.background && typeof info.manifest.background.page === 'string'
+  ? info.manifest.background.page
+  : Array.isArray(backgroundScripts) ? '_generated_background_page.html' : null;
+function getBackgroundPage() {
+  if (backgroundPath === null || typeof extensionHost.getBackgroundPage !== 'function') return null;
+  return extensionHost.getBackgroundPage(getURL(backgroundPath));
+}
+// The extension's own pages have it (answered here, not by the browser);
+// content scripts and the service worker do not.
+if (!info.contentScript && !info.serviceWorker) {
+  namespaceOf(['extension']).getBackgroundPage = getBackgroundPage;
+  // The callback form, answered asynchronously.
+  runtime.getBackgroundPage = function (callback) {
+    const page = getBackgroundPage();
+    if (typeof callback === 'function') {
+      Promise.resolve().then(() => callback(page));
+      return undefined;
+    }
+    return Promise.resolve(page);
+  };
+}
+
 // Events the browser dispatches to the extension's pages and worker.
 if (!info.contentScript) {
   if ([...available].some((name) => name.startsWith('tabs.'))) {

@@ -711,6 +711,35 @@ bool KestruneBrowserClient::CanCreateWindow(
                                       no_javascript_access);
 }
 
+bool KestruneBrowserClient::CanShareOpenerRenderer(
+    content::WebContents* opener,
+    content::WebContents* opened) {
+  const WebContentsPreferences* opener_prefs =
+      WebContentsPreferences::From(opener);
+  const WebContentsPreferences* opened_prefs =
+      WebContentsPreferences::From(opened);
+  return opener_prefs && opened_prefs &&
+         opened_prefs->CanShareRendererWith(*opener_prefs);
+}
+
+bool KestruneBrowserClient::ShouldUseProcessPerSite(
+    content::BrowserContext* browser_context,
+    const GURL& effective_url) {
+  // The built-in viewer's pages stay one renderer each.
+  if (!effective_url.SchemeIs(extensions::kExtensionScheme) ||
+      effective_url.host() == kPdfViewerExtensionId)
+    return false;
+  // Asked for every page: a session without extensions makes no system.
+  KestruneExtensionSystem* system =
+      KestruneExtensionSystem::GetIfExists(browser_context);
+  return system && system->GetExtension(effective_url.host());
+}
+
+bool KestruneBrowserClient::MayShareProcessPerSite(content::WebContents* page) {
+  const WebContentsPreferences* prefs = WebContentsPreferences::From(page);
+  return !prefs || prefs->RunsInPlainRenderer();
+}
+
 void KestruneBrowserClient::AllowCertificateError(
     content::WebContents* web_contents,
     int net_error,

@@ -160,6 +160,16 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
                        bool user_gesture,
                        bool opener_suppressed,
                        bool* no_javascript_access) override;
+  // Only pages whose preferences set up their renderer alike; a page
+  // without preferences of its own pairs with none.
+  bool CanShareOpenerRenderer(content::WebContents* opener,
+                              content::WebContents* opened) override;
+  // Extension pages of one extension share its renderer (where its
+  // background page runs), when their preferences set up a renderer as a
+  // background page's is.
+  bool ShouldUseProcessPerSite(content::BrowserContext* browser_context,
+                               const GURL& effective_url) override;
+  bool MayShareProcessPerSite(content::WebContents* page) override;
   void AllowCertificateError(content::WebContents* web_contents,
                              int net_error,
                              const GURL& url,

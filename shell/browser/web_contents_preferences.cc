@@ -381,6 +381,38 @@ void WebContentsPreferences::AppendCommandLineSwitches(
   StoreLastWebPreferences();
 }
 
+bool WebContentsPreferences::CanShareRendererWith(
+    const WebContentsPreferences& other) const {
+  if (node_integration_ || other.node_integration_ ||
+      node_integration_in_sub_frames_ || other.node_integration_in_sub_frames_)
+    return false;
+  return IsSandboxed() == other.IsSandboxed() &&
+         node_integration_in_worker_ == other.node_integration_in_worker_ &&
+         context_isolation_ == other.context_isolation_ &&
+         preload_path_ == other.preload_path_ &&
+         javascript_ == other.javascript_ &&
+         webview_tag_ == other.webview_tag_ &&
+         web_security_ == other.web_security_ &&
+         allow_running_insecure_content_ ==
+             other.allow_running_insecure_content_ &&
+         enable_websql_ == other.enable_websql_ && plugins_ == other.plugins_ &&
+         experimental_features_ == other.experimental_features_ &&
+         offscreen_ == other.offscreen_ && is_webview_ == other.is_webview_ &&
+         custom_args_ == other.custom_args_ &&
+         custom_switches_ == other.custom_switches_ &&
+         enable_blink_features_ == other.enable_blink_features_ &&
+         disable_blink_features_ == other.disable_blink_features_ &&
+         v8_cache_options_ == other.v8_cache_options_;
+}
+
+bool WebContentsPreferences::RunsInPlainRenderer() const {
+  return IsSandboxed() && !node_integration_ &&
+         !node_integration_in_sub_frames_ && !node_integration_in_worker_ &&
+         !experimental_features_ && custom_args_.empty() &&
+         custom_switches_.empty() && !enable_blink_features_ &&
+         !disable_blink_features_;
+}
+
 void WebContentsPreferences::OverrideWebkitPrefs(
     blink::web_pref::WebPreferences* prefs) const {
   prefs->javascript_enabled = javascript_;

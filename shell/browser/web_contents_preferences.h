@@ -57,6 +57,15 @@ class WebContentsPreferences
   // hosts only sub-frames of it).
   void AppendCommandLineSwitches(base::CommandLine* command_line,
                                  bool is_subframe);
+  // Whether a page with these preferences may run in the renderer of a
+  // page with `other`'s: the renderer is set up the same for both (its
+  // switches, its scripts' worlds and preloads, what its pages may do),
+  // and neither page runs Node, of which a renderer has one environment.
+  bool CanShareRendererWith(const WebContentsPreferences& other) const;
+  // Whether the page's renderer is a sandboxed one without switches of
+  // the page's own and without Node: the renderer of a page without
+  // preferences (an extension's background page) is that.
+  bool RunsInPlainRenderer() const;
   // Writes the page's values over the engine defaults in `prefs`.
   void OverrideWebkitPrefs(blink::web_pref::WebPreferences* prefs) const;
 

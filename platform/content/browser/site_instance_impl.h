@@ -27,6 +27,14 @@ class SiteInstanceImpl : public SiteInstance {
   // URL leaves it without).
   void SetSite(const GURL& url);
 
+  // Sites whose pages of one browser context share one renderer (the
+  // browser client names them): the instance that pages of `url`'s site
+  // join, while it lives and its process runs; null for none.
+  static SiteInstanceImpl* FindForProcessPerSite(BrowserContext* browser_context,
+                                                 const GURL& url);
+  // This instance becomes the one of its site that later pages join.
+  void RegisterForProcessPerSite();
+
   RenderProcessHostImpl* process() const { return process_; }
 
   // SiteInstance:
@@ -43,6 +51,7 @@ class SiteInstanceImpl : public SiteInstance {
 
   const int id_;
   GURL site_;
+  bool registered_for_site_ = false;
   RenderProcessHostImpl* const process_;
 };
 

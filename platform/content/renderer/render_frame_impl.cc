@@ -816,9 +816,19 @@ int RenderFrameImpl::OpenWindow(const blink::WindowOpenRequest& request) {
   params->content_type = request.content_type;
   params->body.assign(request.body.begin(), request.body.end());
   int32_t window_id = 0;
+  mojom::CreateFrameParamsPtr opened_frame;
   // Synchronous: window.open answers with the window (or null) at once.
-  if (!frame_host_->CreateNewWindow(std::move(params), &window_id))
+  if (!frame_host_->CreateNewWindow(std::move(params), &window_id,
+                                    &opened_frame))
     return 0;
+  if (opened_frame && window_id > 0) {
+    // A window sharing this renderer: its frame is made here and now, so
+    // that the opener's script reaches its document at once.
+    RenderFrameImpl* opened =
+        thread_->CreateOpenedMainFrame(std::move(opened_frame));
+    if (opened && local_frame_ && opened->local_frame())
+      local_frame_->AttachOpenedWindow(window_id, *opened->local_frame());
+  }
   return window_id;
 }
 

@@ -103,15 +103,32 @@ void RenderThreadImpl::Initialize(
   host_.Bind(std::move(host));
 }
 
+bool RenderThreadImpl::IsUsableMainFrameId(int routing_id) const {
+  return routing_id > 0 && routing_id < kFirstRendererRoutingId &&
+         !RenderFrameImpl::FromRoutingID(routing_id);
+}
+
 void RenderThreadImpl::CreateFrame(mojom::CreateFrameParamsPtr params) {
   const int routing_id = params->routing_id;
-  if (routing_id <= 0 || routing_id >= kFirstRendererRoutingId ||
-      RenderFrameImpl::FromRoutingID(routing_id)) {
+  if (!IsUsableMainFrameId(routing_id)) {
     receiver_.ReportBadMessage("a frame with a routing id in use");
     return;
   }
   main_frames_[routing_id] =
       RenderFrameImpl::CreateMainFrame(this, std::move(params));
+}
+
+RenderFrameImpl* RenderThreadImpl::CreateOpenedMainFrame(
+    mojom::CreateFrameParamsPtr params) {
+  const int routing_id = params->routing_id;
+  if (!IsUsableMainFrameId(routing_id) || !params->frame.is_valid() ||
+      !params->frame_host.is_valid()) {
+    receiver_.ReportBadMessage("an opened window with a routing id in use");
+    return nullptr;
+  }
+  std::unique_ptr<RenderFrameImpl>& frame = main_frames_[routing_id];
+  frame = RenderFrameImpl::CreateMainFrame(this, std::move(params));
+  return frame.get();
 }
 
 void RenderThreadImpl::Ping(PingCallback callback) {

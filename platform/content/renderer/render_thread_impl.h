@@ -42,6 +42,10 @@ class RenderThreadImpl : public RenderThread, public mojom::Renderer {
   // A routing id for a sub-frame this process makes.
   int GenerateRoutingID();
   void DeleteMainFrame(int routing_id);
+  // A main frame the browser made for a window one of this process's
+  // frames opened (window.open's answer); null, and the channel reports a
+  // bad message, for parameters no browser sends.
+  RenderFrameImpl* CreateOpenedMainFrame(mojom::CreateFrameParamsPtr params);
 
   // RenderThread:
   void BindHostReceiver(mojo::GenericPendingReceiver receiver) override;
@@ -61,6 +65,8 @@ class RenderThreadImpl : public RenderThread, public mojom::Renderer {
                     mojo::ScopedMessagePipeHandle receiver) override;
 
  private:
+  bool IsUsableMainFrameId(int routing_id) const;
+
   ContentRendererClient* const client_;
   v8::Isolate* const isolate_;
   scoped_refptr<mojo::internal::MultiplexRouter> router_;

@@ -214,6 +214,26 @@ class ExtensionURLLoaderFactory : public content::SelfDeletingURLLoaderFactory {
 
 }  // namespace
 
+bool MayNavigateToExtensionResource(content::BrowserContext* context,
+                                    const url::Origin& initiator,
+                                    const GURL& url) {
+  if (!url.SchemeIs(extensions::kExtensionScheme) ||
+      initiator.IsSameOriginWith(url::Origin::Create(url)) ||
+      url.host() == kPdfViewerExtensionId)
+    return true;
+  const extensions::Extension* extension = nullptr;
+  for (KestruneExtensionSystem* system : KestruneExtensionSystem::GetAll()) {
+    if (system->browser_context() == context)
+      extension = system->GetExtension(url.host());
+  }
+  const std::string path = url.path().substr(url.path().empty() ? 0 : 1);
+  return extension &&
+         extension->IsResourceWebAccessible(
+             base::UnescapeURLComponent(path,
+                                        base::UnescapeRule::PATH_SEPARATORS),
+             initiator.opaque() ? GURL() : initiator.GetURL());
+}
+
 mojo::PendingRemote<network::mojom::URLLoaderFactory>
 CreateExtensionURLLoaderFactory(content::BrowserContext* context,
                                 const GURL& web_initiator,

@@ -4,6 +4,7 @@
 #include "mojo/public/cpp/bindings/pending_remote.h"
 #include "services/network/public/mojom/url_loader.mojom.h"
 #include "url/gurl.h"
+#include "url/origin.h"
 
 namespace content {
 class BrowserContext;
@@ -24,6 +25,15 @@ mojo::PendingRemote<network::mojom::URLLoaderFactory>
 CreateExtensionURLLoaderFactory(content::BrowserContext* context,
                                 const GURL& web_initiator = GURL(),
                                 bool navigation = false);
+
+// Whether a document of `initiator` may take its frame to the extension
+// page `url` of `context`: the extension's own pages may, other documents
+// only to what the extension makes web accessible to them (the PDF viewer
+// always). An extension that is not installed is refused the same way, so
+// that pages cannot probe what is.
+bool MayNavigateToExtensionResource(content::BrowserContext* context,
+                                    const url::Origin& initiator,
+                                    const GURL& url);
 
 }  // namespace kestrune
 

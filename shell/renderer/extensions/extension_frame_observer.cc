@@ -126,6 +126,32 @@ void NativeCall(const v8::FunctionCallbackInfo<v8::Value>& info) {
       base::BindOnce(&AnswerPendingCall, std::move(pending)));
 }
 
+// extensionHost.getBackgroundPage(url): the window of the extension's
+// background page at `url` when it runs in this renderer (its extension
+// pages share it), else null. Only the extension's own pages ask, and only
+// for a page of their own extension.
+void NativeGetBackgroundPage(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  info.GetReturnValue().SetNull();
+  ExtensionFrameObserver::WorldBindings* bindings = BindingsOf(info);
+  if (!bindings->observer || bindings->content_script || info.Length() < 1 ||
+      !info[0]->IsString())
+    return;
+  const GURL url(ToStdString(isolate, info[0]));
+  if (!url.SchemeIs("chrome-extension") || url.host() != bindings->extension_id)
+    return;
+  const url::Origin origin = url::Origin::Create(url);
+  for (blink::WebLocalFrame* frame : blink::WebLocalFrame::AllFrames()) {
+    if (frame->Parent() || frame->IsOnInitialEmptyDocument() ||
+        frame->GetDocumentURL() != url ||
+        !frame->GetSecurityOrigin().IsSameOriginWith(origin))
+      continue;
+    v8::Local<v8::Context> context = frame->MainWorldScriptContext();
+    if (!context.IsEmpty()) info.GetReturnValue().Set(context->Global());
+    return;
+  }
+}
+
 // extensionHost.sendMessage(tabId, frameId, messageJson, callback)
 void NativeSendMessage(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
@@ -460,6 +486,7 @@ void ExtensionFrameObserver::InstallBindings(int world_id,
       std::ignore = host->Set(context, V8Str(isolate, name), function);
   };
   set_function("call", &NativeCall);
+  if (!content_script) set_function("getBackgroundPage", &NativeGetBackgroundPage);
   set_function("sendMessage", &NativeSendMessage);
   set_function("setHandlers", &NativeSetHandlers);
   set_function("openPort", &NativeOpenPort);

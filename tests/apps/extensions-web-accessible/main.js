@@ -71,6 +71,49 @@ runWhenReady(async () => {
     assert.deepStrictEqual(contents.mainFrame.frames.map((frame) => frame.url).sort(),
       ['', `${listed.url}frame.html`].sort());
 
+    // A web page's own navigations of its window: to a page the extension
+    // makes web accessible, and nowhere else (nor to an extension that is
+    // not installed). Both through location and through a link.
+    const webPage = `http://127.0.0.1:${port}/`;
+    const navigations = [
+      ['location', `${listed.url}frame.html`, true],
+      ['location', `${listed.url}private.html`, false],
+      ['link', `${listed.url}private.html`, false],
+      ['location', `${missing}frame.html`, false],
+      ['link', `${listed.url}frame.html`, true],
+    ];
+    for (const [how, target, allowed] of navigations) {
+      await withTimeout(contents.loadURL(webPage), 'the web page');
+      await contents.executeJavaScript('window.marker = "still the web page"');
+      const outcome = new Promise((resolve) => {
+        const done = (result) => {
+          contents.removeListener('did-navigate', onNavigate);
+          contents.removeListener('did-fail-load', onFail);
+          contents.removeListener('did-fail-provisional-load', onFail);
+          resolve(result);
+        };
+        const onNavigate = (event, url) => done({ navigated: url });
+        const onFail = (event, code, description, url) => done({ failed: url });
+        contents.on('did-navigate', onNavigate);
+        contents.on('did-fail-load', onFail);
+        contents.on('did-fail-provisional-load', onFail);
+      });
+      await contents.executeJavaScript(how === 'location'
+        ? `location.href = ${JSON.stringify(target)}; 0`
+        : `(() => { const a = document.createElement('a'); a.href = ${JSON.stringify(target)};
+             document.body.appendChild(a); a.click(); return 0; })()`);
+      const result = await withTimeout(outcome, `the navigation to ${target}`);
+      const what = `${how} to ${target}`;
+      if (allowed) {
+        assert.deepStrictEqual(result, { navigated: target }, what);
+        assert.strictEqual(contents.getURL(), target, what);
+      } else {
+        assert.deepStrictEqual(result, { failed: target }, what);
+        assert.strictEqual(contents.getURL(), webPage, what);
+        assert.strictEqual(await contents.executeJavaScript('window.marker'), 'still the web page', what);
+      }
+    }
+
     // The extension's own pages load all of their files.
     assert.deepStrictEqual(await probe(contents, `${listed.url}own.html`,
       [`${listed.url}secret.js`, `${listed.url}shared/open.js`]), {

@@ -117,7 +117,8 @@ runWhenReady(async () => {
   contents.setWindowOpenHandler(null);
   let [win, details] = await new Promise((resolve) => {
     contents.once('did-create-window', (...args) => resolve(args));
-    contents.executeJavaScript("window.open('/child', '', " +
+    // void: a window of the page's own origin is not a value to send back.
+    contents.executeJavaScript("void window.open('/child', '', " +
       "'width=500,height=400,left=10,top=20,nodeIntegration=yes,foo,bar=no,baz=qux,=x')");
   });
   const { webPreferences, ...options } = details.options;
@@ -131,7 +132,7 @@ runWhenReady(async () => {
   // The opened window shows its page (looked at in the saved screenshot).
   [win] = await new Promise((resolve) => {
     contents.once('did-create-window', (...args) => resolve(args));
-    contents.executeJavaScript("window.open('/child', '', 'width=320,height=240')");
+    contents.executeJavaScript("void window.open('/child', '', 'width=320,height=240')");
   });
   await waitFor(() => win.webContents.getTitle() === 'opened child', 'the child page');
   await expectPixels(win, 'opened-child', [[10, 10], [300, 220]], [RED, RED]);
@@ -171,7 +172,7 @@ runWhenReady(async () => {
   parent.webContents.on('did-create-window', (w) => opened.push(w));
   parent.webContents.setWindowOpenHandler(({ frameName }) =>
     ({ action: 'allow', outlivesOpener: frameName === 'stays' }));
-  await parent.webContents.executeJavaScript("window.open('/child', 'stays'); window.open('/child', 'goes')");
+  await parent.webContents.executeJavaScript("window.open('/child', 'stays'); void window.open('/child', 'goes')");
   assert.strictEqual(opened.length, 2);
   parent.destroy();
   await waitFor(() => opened[1].isDestroyed(), 'the window that goes with its opener');

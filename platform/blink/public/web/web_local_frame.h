@@ -64,8 +64,9 @@ class WebLocalFrame {
   // Still on the empty document a frame starts with.
   bool IsOnInitialEmptyDocument() const;
   void SetOnInitialEmptyDocument(bool initial) { initial_empty_ = initial; }
-  // The frame that opened this one (window.open), if any.
-  WebLocalFrame* Opener() const { return opener_; }
+  // The frame that opened this one (window.open) when it runs in this
+  // renderer, if any.
+  WebLocalFrame* Opener() const;
   void SetOpener(WebLocalFrame* opener) { opener_ = opener; }
   WebLocalFrame* Parent() const;
   WebLocalFrame* Top();

@@ -355,13 +355,29 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   RenderFrameHostImpl* target = current;
   if (frame_tree_node_->IsMainFrame()) {
     SiteInstanceImpl* site_instance = current->site_instance();
-    if (!site_instance->HasSite()) {
+    // The pages of some sites (an extension's) share one renderer: a page
+    // joins it, unless it is already there.
+    BrowserContext* context = page->GetBrowserContext();
+    const bool per_site =
+        GetBrowserClient()->ShouldUseProcessPerSite(context, params_.url) &&
+        GetBrowserClient()->MayShareProcessPerSite(page);
+    SiteInstanceImpl* shared =
+        per_site ? SiteInstanceImpl::FindForProcessPerSite(context, params_.url)
+                 : nullptr;
+    if (shared && shared != site_instance) {
+      const int routing_id = shared->process()->GetNextRoutingID();
+      speculative_frame_host_ = std::make_unique<RenderFrameHostImpl>(
+          frame_tree_node_, base::WrapRefCounted(shared), routing_id);
+      target = speculative_frame_host_.get();
+    } else if (!site_instance->HasSite()) {
       site_instance->SetSite(params_.url);
+      if (per_site) site_instance->RegisterForProcessPerSite();
     } else if (!site_instance->IsSameSiteWithURL(params_.url)) {
       // Another site: a frame of its own process takes the document.
       scoped_refptr<SiteInstanceImpl> other =
           SiteInstanceImpl::CreateForURL(page->GetBrowserContext(),
                                          params_.url);
+      if (per_site) other->RegisterForProcessPerSite();
       const int routing_id = other->process()->GetNextRoutingID();
       speculative_frame_host_ = std::make_unique<RenderFrameHostImpl>(
           frame_tree_node_, std::move(other), routing_id);

@@ -335,6 +335,22 @@ void RenderFrameHostImpl::CreateRenderFrame(
     const blink::web_pref::WebPreferences& prefs) {
   if (render_frame_live_)
     return;
+  mojom::CreateFrameParamsPtr params = PrepareRenderFrame(prefs);
+  process()->GetRendererInterface()->CreateFrame(std::move(params));
+  FinishRenderFrame();
+}
+
+mojom::CreateFrameParamsPtr RenderFrameHostImpl::CreateRenderFrameForOpener(
+    const blink::web_pref::WebPreferences& prefs) {
+  if (render_frame_live_ || !process()->IsInitializedAndNotDead())
+    return nullptr;
+  mojom::CreateFrameParamsPtr params = PrepareRenderFrame(prefs);
+  FinishRenderFrame();
+  return params;
+}
+
+mojom::CreateFrameParamsPtr RenderFrameHostImpl::PrepareRenderFrame(
+    const blink::web_pref::WebPreferences& prefs) {
   RenderProcessHostImpl* host = process();
   GetBrowserClient()->RegisterPendingRenderer(this, site_instance_.get());
   host->Init();
@@ -359,9 +375,12 @@ void RenderFrameHostImpl::CreateRenderFrame(
       mojo::PendingAssociatedRemote<mojom::FrameHost>(std::move(host_there), 0);
   params->web_preferences = blink::web_pref::ToMojom(prefs);
   params->devtools_frame_token = frame_tree_node_->devtools_frame_token();
-  host->GetRendererInterface()->CreateFrame(std::move(params));
+  return params;
+}
+
+void RenderFrameHostImpl::FinishRenderFrame() {
   // A page another page opened knows its opener and name before its first
-  // document.
+  // document (what is sent waits for the renderer to make the frame).
   if (web_contents()->opener_window_id() ||
       !web_contents()->opened_name().empty()) {
     frame_->SetOpener(web_contents()->opener_window_id(),
@@ -1022,11 +1041,14 @@ void RenderFrameHostImpl::CreateNewWindow(
     mojom::CreateNewWindowParamsPtr params,
     CreateNewWindowCallback callback) {
   base::WeakPtr<RenderFrameHostImpl> self = weak_factory_.GetWeakPtr();
+  mojom::CreateFrameParamsPtr opened_frame;
   const int window_id =
-      params ? web_contents()->CreateNewWindow(this, *params) : 0;
+      params ? web_contents()->CreateNewWindow(this, *params, &opened_frame)
+             : 0;
   // The answer goes even when the opener's page went meanwhile: the
   // renderer waits for it.
-  std::move(callback).Run(self ? window_id : 0);
+  if (!self || !window_id) opened_frame.reset();
+  std::move(callback).Run(self ? window_id : 0, std::move(opened_frame));
 }
 
 void RenderFrameHostImpl::PostMessageToWindow(

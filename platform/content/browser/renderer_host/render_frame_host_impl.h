@@ -67,6 +67,12 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // Makes the renderer end of a main frame (launching the process first
   // when it does not run).
   void CreateRenderFrame(const blink::web_pref::WebPreferences& prefs);
+  // The same for a window opened by a frame of this process, whose
+  // renderer makes the frame itself when window.open answers: the
+  // parameters to answer with (null when the frame is live already or the
+  // process is gone).
+  mojom::CreateFrameParamsPtr CreateRenderFrameForOpener(
+      const blink::web_pref::WebPreferences& prefs);
   // The renderer made this (sub-)frame with these ends.
   void BindRendererEnds(
       mojo::PendingAssociatedReceiver<mojom::FrameHost> host,
@@ -263,6 +269,11 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // not.
   bool MayNavigateTo(const GURL& target, bool replace);
   void SetRenderFrameLive(bool live);
+  // The two halves of making the renderer end of a main frame: its ends
+  // and parameters, then what follows once it is sent.
+  mojom::CreateFrameParamsPtr PrepareRenderFrame(
+      const blink::web_pref::WebPreferences& prefs);
+  void FinishRenderFrame();
   void BeforeUnloadAnswered(bool proceed);
   void AbandonBeforeUnload();
   void JavaScriptAnswered(int request_id,

@@ -79,8 +79,11 @@ class WebContentsImpl : public WebContents {
   int window_id() const { return window_id_; }
   static WebContentsImpl* FromWindowId(int window_id);
   // `opener`'s request; the answer as mojom::FrameHost::CreateNewWindow's.
+  // `opened_frame` gets the main frame its renderer is to make at once
+  // when the new window shares the opener's renderer.
   int CreateNewWindow(RenderFrameHostImpl* opener,
-                      const mojom::CreateNewWindowParams& params);
+                      const mojom::CreateNewWindowParams& params,
+                      mojom::CreateFrameParamsPtr* opened_frame);
   void PostMessageToWindow(RenderFrameHostImpl* sender,
                            int window_id,
                            std::vector<uint8_t> data,
@@ -224,6 +227,13 @@ class WebContentsImpl : public WebContents {
   void ConnectPageView();
   // Tells the main frame's renderers when the page's hidden state changes.
   void UpdateVisibility(Visibility visibility);
+  // Whether a window `opener` opens for `target_url` may run in the
+  // opener's renderer: that renderer is of this browser context and of the
+  // site of both documents, which are of one origin.
+  bool MayShareRenderer(RenderFrameHostImpl* opener,
+                        const GURL& target_url) const;
+  // The main frame runs in `opener`'s site instance (its renderer).
+  void UseSiteInstanceOf(RenderFrameHostImpl* opener);
 
   // The windows this page opened (or the page that opened it) reachable
   // from `sender`'s page under `window_id`; null for any other id.

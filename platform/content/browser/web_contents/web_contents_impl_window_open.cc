@@ -9,6 +9,8 @@
 #include "base/strings/string_util.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
+#include "content/browser/renderer_host/render_process_host_impl.h"
+#include "content/browser/site_instance_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
 #include "content/public/browser/content_browser_client.h"
 #include "content/public/browser/web_contents_delegate.h"
@@ -124,7 +126,8 @@ WebContentsImpl* WebContentsImpl::ReachableWindow(RenderFrameHostImpl* sender,
 }
 
 int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
-                                     const mojom::CreateNewWindowParams& in) {
+                                     const mojom::CreateNewWindowParams& in,
+                                     mojom::CreateFrameParamsPtr* opened_frame) {
   const int disposition = in.disposition;
   if (disposition < static_cast<int>(WindowOpenDisposition::NEW_FOREGROUND_TAB) ||
       disposition > static_cast<int>(WindowOpenDisposition::NEW_WINDOW) ||
@@ -235,12 +238,30 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
   opened_.push_back(weak_child);
   delegate_->WebContentsCreatedWithFullParams(opener, params, raw);
   if (!opener_alive() || !delegate_ || !weak_child) return 0;
+  // A window of the opener's own site that the opener may script runs in
+  // the opener's renderer: the two reach each other's documents there.
+  // The embedder may keep it apart (other preferences than the opener's).
+  const bool share = !params.opener_suppressed && !no_javascript_access &&
+                     MayShareRenderer(opener, target_url) &&
+                     client->CanShareOpenerRenderer(this, raw);
+  if (!opener_alive() || !weak_child) return 0;
+  if (share) raw->UseSiteInstanceOf(opener);
   bool was_blocked = false;
   delegate_->AddNewContents(this, std::move(child), target_url,
                             params.disposition, params.bounds,
                             params.user_gesture, &was_blocked);
   if (was_blocked || !weak_child || weak_child->being_destroyed_) return 0;
   if (!opener_alive()) return 0;
+
+  // The shared window's frame is made before its first navigation, which
+  // may commit at once (about:blank) and must find it there.
+  mojom::CreateFrameParamsPtr made;
+  RenderFrameHostImpl* child_frame = raw->root_->current_frame_host();
+  if (share && child_frame->site_instance() == opener->site_instance()) {
+    made = child_frame->CreateRenderFrameForOpener(
+        raw->GetOrCreateWebPreferences());
+  }
+  const GlobalRenderFrameHostId child_frame_id = child_frame->GetGlobalId();
 
   if (in.is_post) {
     raw->controller().PostFromRenderer(
@@ -249,8 +270,56 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
   } else {
     raw->controller().NavigateFromRenderer(target_url, false, opener_id);
   }
-  if (!self || params.opener_suppressed || no_javascript_access) return 0;
+  const bool answered = self && opener_alive() && weak_child &&
+                        !weak_child->being_destroyed_;
+  if (made && !answered) {
+    // The script that ran meanwhile closed the opener: its renderer still
+    // gets the frame the browser's end waits on, unless that went too.
+    auto* frame = static_cast<RenderFrameHostImpl*>(
+        RenderFrameHost::FromID(child_frame_id));
+    if (frame && frame->process()->IsInitializedAndNotDead())
+      frame->process()->GetRendererInterface()->CreateFrame(std::move(made));
+    made.reset();
+  }
+  if (!answered || params.opener_suppressed || no_javascript_access) return 0;
+  *opened_frame = std::move(made);
   return raw->window_id_;
+}
+
+bool WebContentsImpl::MayShareRenderer(RenderFrameHostImpl* opener,
+                                       const GURL& target_url) const {
+  SiteInstanceImpl* site_instance = opener->site_instance();
+  // Only a renderer of this page's own browser context, alive, and a site
+  // it was given.
+  if (!site_instance->HasSite() ||
+      site_instance->GetBrowserContext() != browser_context_ ||
+      !opener->IsRenderFrameLive() ||
+      !site_instance->process()->IsInitializedAndNotDead()) {
+    return false;
+  }
+  // The opener's own document is of that site (a sub-frame of another site
+  // in the page's process is not), with an origin pages can share.
+  if (opener->GetLastCommittedOrigin().opaque() ||
+      SiteInstance::GetSiteForURL(opener->GetLastCommittedURL()) !=
+          site_instance->GetSiteURL()) {
+    return false;
+  }
+  // A blank window is its opener's origin. Any other must be of that
+  // origin too: the opener's handle is the window of the new page's first
+  // document only while the two are of one origin (another origin's
+  // document gets a window of its own, which the handle would not follow).
+  if (target_url.spec() == "about:blank") return true;
+  return url::Origin::Create(target_url).IsSameOriginWith(
+      opener->GetLastCommittedOrigin());
+}
+
+void WebContentsImpl::UseSiteInstanceOf(RenderFrameHostImpl* opener) {
+  // The main frame made with this page never reached a renderer: its
+  // process (never launched) goes with it.
+  scoped_refptr<SiteInstanceImpl> site_instance(opener->site_instance());
+  const int routing_id = site_instance->process()->GetNextRoutingID();
+  root_->SetCurrentFrameHost(std::make_unique<RenderFrameHostImpl>(
+      root_.get(), std::move(site_instance), routing_id));
 }
 
 void WebContentsImpl::PostMessageToWindow(RenderFrameHostImpl* sender,

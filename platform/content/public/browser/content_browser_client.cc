@@ -135,6 +135,21 @@ void ContentBrowserClient::GetMediaDeviceIDSalt(
   std::move(callback).Run(false, std::string());
 }
 
+bool ContentBrowserClient::CanShareOpenerRenderer(WebContents* opener,
+                                                  WebContents* opened) {
+  return true;
+}
+
+bool ContentBrowserClient::ShouldUseProcessPerSite(
+    BrowserContext* browser_context,
+    const GURL& effective_url) {
+  return false;
+}
+
+bool ContentBrowserClient::MayShareProcessPerSite(WebContents* page) {
+  return true;
+}
+
 bool ContentBrowserClient::CanCreateWindow(
     RenderFrameHost* opener,
     const GURL& opener_url,

@@ -239,6 +239,19 @@ class ContentBrowserClient {
                                bool user_gesture,
                                bool opener_suppressed,
                                bool* no_javascript_access);
+  // A window of its opener's site and browser context that the opener may
+  // script: whether it may run in the opener's renderer process, where the
+  // two reach each other's documents. `opened` has its preferences by
+  // now; false gives it a process of its own. The default allows it.
+  virtual bool CanShareOpenerRenderer(WebContents* opener,
+                                      WebContents* opened);
+  // Whether the pages of the site of `effective_url` in `browser_context`
+  // share one renderer process (the default: no site does).
+  virtual bool ShouldUseProcessPerSite(BrowserContext* browser_context,
+                                       const GURL& effective_url);
+  // Whether `page` may run in (or start) the shared renderer of such a
+  // site: false keeps it in a renderer of its own. The default allows it.
+  virtual bool MayShareProcessPerSite(WebContents* page);
 
   // Adjusts the preferences of a page whenever they are computed.
   virtual void OverrideWebkitPrefs(WebContents* web_contents,

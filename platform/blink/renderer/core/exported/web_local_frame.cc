@@ -106,6 +106,14 @@ bool WebLocalFrame::IsOnInitialEmptyDocument() const {
   return initial_empty_;
 }
 
+WebLocalFrame* WebLocalFrame::Opener() const {
+  if (LocalFrame* opener = frame_->LocalOpener()) {
+    auto it = WebFrames().find(opener);
+    return it == WebFrames().end() ? nullptr : it->second;
+  }
+  return opener_;
+}
+
 WebLocalFrame* WebLocalFrame::Parent() const {
   LocalFrame* parent = frame_->Parent();
   if (!parent)

@@ -57,6 +57,7 @@ LocalFrame::LocalFrame(v8::Isolate* isolate, FrameClient* client,
   V8PerIsolateData::Ensure(isolate).AddRoot(window_.get());
   loader_ = std::make_unique<FrameLoader>(*this);
   loader_->LoadInitialEmptyDocument();
+  initial_empty_document_ = true;
 }
 
 LocalFrame::~LocalFrame() {
@@ -67,6 +68,7 @@ void LocalFrame::Detach() {
   if (detached_)
     return;
   detached_ = true;
+  DetachOpenerLinks();
   for (auto& [id, remote] : remote_windows_) remote->FrameGone();
   remote_windows_.clear();
   // The loader first: it owns the frames of the document's iframes and
@@ -132,21 +134,29 @@ LocalFrame* LocalFrame::Top() {
   return frame;
 }
 
+url::Origin LocalFrame::OriginForDocument(const GURL& url) const {
+  // about:blank and srcdoc documents of child frames take their parent's
+  // origin; a blank window opened from this renderer its opener's.
+  const bool inherits = url.is_empty() || url.spec() == "about:blank" ||
+                        url.spec() == "about:srcdoc";
+  if (inherits && parent_) return parent_->origin();
+  if (inherits && local_opener_ && url.spec() != "about:srcdoc")
+    return local_opener_->origin();
+  return url::Origin::Create(url);
+}
+
 void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
   if (Document* old = GetDocument())
     old->SetClient(nullptr);
   document->SetClient(this);
   const GURL& url = document->url();
-  // about:blank and srcdoc documents of child frames take their parent's
-  // origin, and its base URL.
-  bool inherits = url.is_empty() || url.spec() == "about:blank" ||
-                  url.spec() == "about:srcdoc";
-  if (inherits && parent_) {
-    origin_ = parent_->origin();
-    if (Document* parent_document = parent_->GetDocument())
-      document->SetFallbackBaseURL(parent_document->BaseURL());
-  } else {
-    origin_ = url::Origin::Create(url);
+  origin_ = OriginForDocument(url);
+  // And their base URL.
+  LocalFrame* inherited_from = parent_ ? parent_ : local_opener_;
+  if (inherited_from && inherited_from->GetDocument() &&
+      origin_.IsSameOriginWith(inherited_from->origin()) &&
+      (url.is_empty() || url.SchemeIs("about"))) {
+    document->SetFallbackBaseURL(inherited_from->GetDocument()->BaseURL());
   }
   window_->SetDocument(std::move(document));
   view_->DocumentChanged();
@@ -156,7 +166,14 @@ void LocalFrame::InstallDocument(scoped_refptr<Document> document) {
 Document* LocalFrame::CommitNewDocument(const GURL& url) {
   if (detached_)
     return nullptr;
-  if (Document* old = GetDocument()) {
+  // The first document of a window opened from this renderer keeps the
+  // window of its initial empty document when of the same origin: the
+  // opener's handle (and what it set on it) stays the window's.
+  const bool keeps_window = initial_empty_document_ && local_opener_ &&
+                            !parent_ &&
+                            OriginForDocument(url).IsSameOriginWith(origin_);
+  initial_empty_document_ = false;
+  if (Document* old = GetDocument(); old && !keeps_window) {
     // Scripts may keep the old document: what they do to it no longer
     // reaches this frame (which may be gone by then).
     old->SetClient(nullptr);

@@ -153,8 +153,21 @@ class LocalFrame : public DocumentClient {
   // "_top", or a frame's name; null for "_blank" and names no frame has.
   LocalFrame* FindFrameForTarget(const std::string& target);
   // Asks the client for a new window (or the one opened under the name):
-  // the proxy of it, or null when none opened or no handle is given.
-  RemoteWindow* OpenWindow(const WindowOpenRequest& request);
+  // its window when it runs in this renderer, else the proxy of it;
+  // neither when none opened or no handle is given.
+  struct OpenedWindow {
+    LocalDOMWindow* local = nullptr;
+    RemoteWindow* remote = nullptr;
+  };
+  OpenedWindow OpenWindow(const WindowOpenRequest& request);
+  // The client made `opened` in this renderer for the window this frame
+  // opened as `window_id`: the two script each other directly (as far as
+  // their origins let them) while both are here.
+  void AttachOpenedWindow(int window_id, LocalFrame& opened);
+  // The frame of window `window_id` this frame opened, while it is here.
+  LocalFrame* OpenedLocalWindow(int window_id) const;
+  // The frame that opened this main frame, while both are here.
+  LocalFrame* LocalOpener() const { return local_opener_; }
   // A link or form of this frame's document goes to `target`: true when
   // another frame or a new window took it, false when this frame should
   // load it itself.
@@ -166,7 +179,8 @@ class LocalFrame : public DocumentClient {
   // The one proxy of window `window_id` in this frame.
   RemoteWindow* RemoteWindowFor(int window_id);
   void RemoteWindowClosed(int window_id);
-  // Main frames of a page another page opened: its opener (null without).
+  // Main frames of a page another page opened: its opener's proxy when it
+  // runs in another renderer (null without; see LocalOpener()).
   RemoteWindow* Opener();
   void SetOpener(int window_id, const std::string& name);
   // A message from window `source_window_id` of `source_origin`; dropped
@@ -224,6 +238,10 @@ class LocalFrame : public DocumentClient {
 
  private:
   void InstallDocument(scoped_refptr<Document> document);
+  // The origin a document at `url` gets in this frame.
+  url::Origin OriginForDocument(const GURL& url) const;
+  // Ends the links to and from frames of opened windows.
+  void DetachOpenerLinks();
   // Cookies go only through a client of this frame's own: one shared with
   // the parent answers for the parent's document.
   FrameClient* CookieClient() const;
@@ -256,6 +274,13 @@ class LocalFrame : public DocumentClient {
   // Proxies of the windows this frame reaches in other renderers.
   std::map<int, scoped_refptr<RemoteWindow>> remote_windows_;
   int opener_window_id_ = 0;
+  // Windows of this renderer: the ones this frame opened, by window id,
+  // and the frame that opened this one. Each end unlinks itself when it
+  // detaches.
+  std::map<int, LocalFrame*> opened_local_;
+  LocalFrame* local_opener_ = nullptr;
+  // The frame still shows the empty document it was made with.
+  bool initial_empty_document_ = false;
   // The name the page was opened under: every new window of the main frame
   // takes it.
   std::string opened_name_;

@@ -5,6 +5,9 @@
 #include "base/location.h"
 #include "base/strings/string_util.h"
 #include "base/task/single_thread_task_runner.h"
+#include "blink/renderer/bindings/core/dom_wrapper_world.h"
+#include "blink/renderer/bindings/core/script_state.h"
+#include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/events/event.h"
 #include "blink/renderer/core/frame/frame_client.h"
@@ -143,12 +146,59 @@ LocalFrame* LocalFrame::FindFrameForTarget(const std::string& target) {
   return FindInSubtree(*Top(), target, this);
 }
 
-RemoteWindow* LocalFrame::OpenWindow(const WindowOpenRequest& request) {
-  if (detached_ || !client_) return nullptr;
+LocalFrame::OpenedWindow LocalFrame::OpenWindow(
+    const WindowOpenRequest& request) {
+  if (detached_ || !client_) return {};
   const int window_id = client_->OpenWindow(request);
   // The request may have run script elsewhere; this frame may be gone.
-  if (detached_ || window_id <= 0) return nullptr;
-  return RemoteWindowFor(window_id);
+  if (detached_ || window_id <= 0) return {};
+  if (LocalFrame* opened = OpenedLocalWindow(window_id))
+    return {opened->DomWindow(), nullptr};
+  return {nullptr, RemoteWindowFor(window_id)};
+}
+
+void LocalFrame::AttachOpenedWindow(int window_id, LocalFrame& opened) {
+  if (detached_ || opened.detached_ || opened.parent_ || &opened == this ||
+      window_id <= 0)
+    return;
+  if (opened.local_opener_) {
+    std::erase_if(opened.local_opener_->opened_local_,
+                  [&](const auto& entry) { return entry.second == &opened; });
+  }
+  opened_local_[window_id] = &opened;
+  opened.local_opener_ = this;
+  // Still on its empty document: that is of this frame's origin now, and
+  // any context made for it so far takes the token that goes with it.
+  if (opened.initial_empty_document_ && opened.GetDocument()) {
+    opened.origin_ = opened.OriginForDocument(opened.GetDocument()->url());
+    if (Document* document = GetDocument())
+      opened.GetDocument()->SetFallbackBaseURL(document->BaseURL());
+    opened.main_world_token_.Reset();
+    if (ScriptState* state =
+            opened.ExistingScriptState(DOMWrapperWorld::kMainWorldId);
+        state && state->ContextIsValid()) {
+      v8::HandleScope scope(isolate_);
+      state->context()->SetSecurityToken(
+          opened.SecurityToken(DOMWrapperWorld::kMainWorldId));
+    }
+  }
+}
+
+LocalFrame* LocalFrame::OpenedLocalWindow(int window_id) const {
+  auto it = opened_local_.find(window_id);
+  return it == opened_local_.end() ? nullptr : it->second;
+}
+
+void LocalFrame::DetachOpenerLinks() {
+  for (auto& [id, opened] : opened_local_) {
+    if (opened->local_opener_ == this) opened->local_opener_ = nullptr;
+  }
+  opened_local_.clear();
+  if (local_opener_) {
+    std::erase_if(local_opener_->opened_local_,
+                  [this](const auto& entry) { return entry.second == this; });
+    local_opener_ = nullptr;
+  }
 }
 
 bool LocalFrame::NavigateTarget(const GURL& url, const std::string& target,

@@ -86,14 +86,57 @@ bool StringArgument(const v8::FunctionCallbackInfo<v8::Value>& info, int index,
   return bindings::ToDOMString(ac, info[index], out);
 }
 
+// A window of another renderer has no document, globals or other members
+// to read here: asking for one is refused as for a window of another
+// origin. Only names its interface has (and `then`, which promises ask
+// every value for) go through.
+void ThrowRemoteWindowAccess(v8::Isolate* isolate) {
+  LocalDOMWindow* window = bindings::CurrentWindow(isolate);
+  bindings::ThrowDOMException(
+      isolate, DOMExceptionCode::kSecurityError,
+      "Blocked a frame with origin \"" +
+          (window ? window->origin() : std::string("null")) +
+          "\" from accessing a cross-origin frame.");
+}
+
+void RemoteWindowNamedGetter(v8::Local<v8::Name> name,
+                             const v8::PropertyCallbackInfo<v8::Value>& info) {
+  if (!name->IsString()) return;
+  v8::Isolate* isolate = info.GetIsolate();
+  if (bindings::ToStdString(isolate, name) == "then") return;
+  ThrowRemoteWindowAccess(isolate);
+}
+
+void RemoteWindowNamedSetter(v8::Local<v8::Name> name,
+                             v8::Local<v8::Value> value,
+                             const v8::PropertyCallbackInfo<v8::Value>& info) {
+  if (name->IsString()) ThrowRemoteWindowAccess(info.GetIsolate());
+}
+
 }  // namespace
 
 namespace custom {
+
+void RemoteWindow_Install(v8::Isolate* isolate,
+                          v8::Local<v8::FunctionTemplate> templ) {
+  // Non-masking: the interface's own members (on the prototype) answer
+  // first; only names it lacks reach these.
+  templ->InstanceTemplate()->SetHandler(v8::NamedPropertyHandlerConfiguration(
+      RemoteWindowNamedGetter, RemoteWindowNamedSetter, nullptr, nullptr,
+      nullptr, v8::Local<v8::Value>(),
+      v8::PropertyHandlerFlags::kNonMasking));
+}
 
 void Window_opener_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
   auto* window = bindings::ToImpl<LocalDOMWindow>(info.Holder());
   if (!window) return bindings::ThrowIllegalInvocation(info.GetIsolate());
   LocalFrame* frame = window->frame();
+  // An opener in this renderer is its window itself.
+  if (LocalFrame* local = frame ? frame->LocalOpener() : nullptr;
+      local && local->DomWindow()) {
+    bindings::SetReturn(info, local->DomWindow());
+    return;
+  }
   RemoteWindow* opener = frame ? frame->Opener() : nullptr;
   if (!opener) {
     info.GetReturnValue().SetNull();
@@ -146,8 +189,12 @@ void Window_open_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   request.user_gesture = frame->ConsumeUserActivation();
   request.opener_suppressed = opener_suppressed;
   request.no_referrer = parsed.noreferrer;
-  RemoteWindow* opened = frame->OpenWindow(request);
-  if (opened && !opener_suppressed) bindings::SetReturn(info, opened);
+  const LocalFrame::OpenedWindow opened = frame->OpenWindow(request);
+  if (opener_suppressed) return;
+  if (opened.local)
+    bindings::SetReturn(info, opened.local);
+  else if (opened.remote)
+    bindings::SetReturn(info, opened.remote);
 }
 
 void RemoteWindow_opener_Getter(const v8::FunctionCallbackInfo<v8::Value>& info) {
