@@ -6,6 +6,8 @@
 #include "base/check.h"
 #include "base/functional/bind.h"
 #include "base/logging.h"
+#include "base/memory/weak_ptr.h"
+#include "base/task/sequenced_task_runner.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_security_policy.h"
@@ -19,6 +21,7 @@
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/core/dom/dom_exception.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/messaging/message_port.h"
 #include "blink/renderer/core/script/modulator.h"
 #include "blink/renderer/core/script/script_mime_types.h"
@@ -81,20 +84,25 @@ WebWorkerContextObserver* WebWorkerContextObserver::Get() {
 
 // --- WorkerMessagingProxy -----------------------------------------------------
 
+namespace {
+
+bool FetchableForWorker(const GURL& url) {
+  // The embedder's schemes that pages may fetch from, or that have service
+  // workers of their own, load as the page would load them.
+  return url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() ||
+         url.SchemeIs("data") || url.SchemeIs("blob") ||
+         WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url.scheme()) ||
+         WebSecurityPolicy::ShouldURLSchemeAllowServiceWorkers(url.scheme());
+}
+
+}  // namespace
+
 WorkerLoads::WorkerLoads() = default;
 WorkerLoads::~WorkerLoads() = default;
 
 void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
                        base::OnceCallback<void(FetchResult)> reply) {
-  const GURL& url = request.url;
-  // The embedder's schemes that pages may fetch from, or that have service
-  // workers of their own, load as the page would load them.
-  const bool fetchable =
-      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data") ||
-      url.SchemeIs("blob") ||
-      WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url.scheme()) ||
-      WebSecurityPolicy::ShouldURLSchemeAllowServiceWorkers(url.scheme());
-  if (!fetcher || !fetchable) {
+  if (!fetcher || !FetchableForWorker(request.url)) {
     FetchResult failed;
     failed.net_error = fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED;
     std::move(reply).Run(std::move(failed));
@@ -117,6 +125,121 @@ void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
           },
           base::Unretained(this), raw, std::move(reply)));
 }
+
+namespace {
+
+// A load that fails without starting, still from a task of its own.
+class FailedFetch final : public FetchHandle {
+ public:
+  FailedFetch(FetchClient* client, int net_error) {
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](base::WeakPtr<FailedFetch> self, FetchClient* client,
+                          int net_error) {
+                         if (self)
+                           client->DidFinishLoading(net_error);
+                       },
+                       weak_factory_.GetWeakPtr(), client, net_error));
+  }
+
+ private:
+  base::WeakPtrFactory<FailedFetch> weak_factory_{this};
+};
+
+
+}  // namespace
+
+// static
+std::unique_ptr<FetchHandle> WorkerLoads::Stream(ResourceFetcher* fetcher,
+                                                 const ResourceRequest& request,
+                                                 FetchClient* client) {
+  if (!fetcher || !FetchableForWorker(request.url))
+    return std::make_unique<FailedFetch>(
+        client, fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED);
+  ResourceRequest streamed = request;
+  streamed.stream_body = true;
+  return fetcher->Fetch(streamed, client);
+}
+
+// One streamed load of a worker, between the two threads. The page's half
+// (the page loader's handle, the calls of its client) lives on the page's
+// thread, the worker's half (the worker's client) on the worker's; each
+// call crosses as a task, and the worker's client hears nothing once its
+// handle went.
+class WorkerMessagingProxy::StreamedLoad final
+    : public base::RefCountedThreadSafe<StreamedLoad>,
+      public FetchClient {
+ public:
+  StreamedLoad(scoped_refptr<WorkerMessagingProxy> proxy, FetchClient* client)
+      : proxy_(std::move(proxy)), client_(client) {}
+
+  // Page thread.
+  void Start(std::unique_ptr<FetchHandle> handle) {
+    if (!cancelled_)
+      page_handle_ = std::move(handle);
+  }
+  void CancelOnPage() {
+    cancelled_ = true;
+    page_handle_.reset();
+  }
+
+  // FetchClient, on the page thread: each goes on to the worker.
+  void DidReceiveResponse(const ResourceResponse& response) override {
+    ToWorker(base::BindOnce(&StreamedLoad::ResponseOnWorker, Self(), response));
+  }
+  void DidReceiveData(std::string_view data) override {
+    ToWorker(base::BindOnce(&StreamedLoad::DataOnWorker, Self(), std::string(data)));
+  }
+  void DidFinishLoading(int net_error) override {
+    ToWorker(base::BindOnce(&StreamedLoad::FinishOnWorker, Self(), net_error));
+    page_handle_.reset();
+  }
+
+  // The worker's end: going, it cancels the page's.
+  class Handle final : public FetchHandle {
+   public:
+    explicit Handle(scoped_refptr<StreamedLoad> load) : load_(std::move(load)) {}
+    ~Handle() override {
+      load_->client_ = nullptr;
+      load_->proxy_->PostToPage(base::BindOnce(&StreamedLoad::CancelOnPage, load_));
+    }
+
+   private:
+    const scoped_refptr<StreamedLoad> load_;
+  };
+
+ private:
+  friend class base::RefCountedThreadSafe<StreamedLoad>;
+  ~StreamedLoad() override = default;
+
+  scoped_refptr<StreamedLoad> Self() { return scoped_refptr<StreamedLoad>(this); }
+  void ToWorker(base::OnceClosure task) {
+    if (!cancelled_)
+      proxy_->PostToWorker(std::move(task));
+  }
+
+  void ResponseOnWorker(const ResourceResponse& response) {
+    if (client_)
+      client_->DidReceiveResponse(response);
+  }
+  void DataOnWorker(const std::string& data) {
+    if (client_)
+      client_->DidReceiveData(data);
+  }
+  void FinishOnWorker(int net_error) {
+    if (FetchClient* client = client_) {
+      client_ = nullptr;
+      client->DidFinishLoading(net_error);
+    }
+  }
+
+  const scoped_refptr<WorkerMessagingProxy> proxy_;
+  // Worker thread.
+  FetchClient* client_;
+  // Page thread.
+  std::unique_ptr<FetchHandle> page_handle_;
+  bool cancelled_ = false;
+};
 
 WorkerMessagingProxy::WorkerMessagingProxy(WorkerObjectHost* object,
                                            WorkerStartInfo info)
@@ -245,6 +368,24 @@ FetchResult WorkerMessagingProxy::LoadAndWait(const ResourceRequest& request) {
     return aborted;
   }
   return std::move(state->result);
+}
+
+std::unique_ptr<FetchHandle> WorkerMessagingProxy::Stream(
+    const ResourceRequest& request, FetchClient* client) {
+  auto load = base::MakeRefCounted<StreamedLoad>(this, client);
+  PostToPage(base::BindOnce(&WorkerMessagingProxy::StreamOnPage,
+                            scoped_refptr<WorkerMessagingProxy>(this), request,
+                            load));
+  return std::make_unique<StreamedLoad::Handle>(load);
+}
+
+void WorkerMessagingProxy::StreamOnPage(ResourceRequest request,
+                                        scoped_refptr<StreamedLoad> load) {
+  if (!object_ || IsTerminated()) {
+    load->DidFinishLoading(net::ERR_ABORTED);
+    return;
+  }
+  load->Start(object_->StreamForWorker(request, load.get()));
 }
 
 void WorkerMessagingProxy::LoadOnPage(
@@ -376,6 +517,44 @@ WorkerThread* WorkerThread::Current() {
   return g_current_worker;
 }
 
+namespace {
+
+// A worker's loads, through its page's loader.
+class WorkerResourceFetcher final : public ResourceFetcher {
+ public:
+  explicit WorkerResourceFetcher(WorkerMessagingProxy* proxy) : proxy_(proxy) {}
+  std::unique_ptr<FetchHandle> Fetch(const ResourceRequest& request,
+                                     FetchClient* client) override {
+    return proxy_->Stream(request, client);
+  }
+
+ private:
+  WorkerMessagingProxy* const proxy_;
+};
+
+}  // namespace
+
+ResourceFetcher* WorkerThread::fetcher() {
+  if (!fetcher_)
+    fetcher_ = std::make_unique<WorkerResourceFetcher>(proxy_.get());
+  return fetcher_.get();
+}
+
+void WorkerThread::AddScriptLoad(std::unique_ptr<ScriptLoad> load) {
+  script_loads_.push_back(std::move(load));
+}
+
+std::unique_ptr<ScriptLoad> WorkerThread::TakeScriptLoad(ScriptLoad* load) {
+  for (auto it = script_loads_.begin(); it != script_loads_.end(); ++it) {
+    if (it->get() != load)
+      continue;
+    std::unique_ptr<ScriptLoad> taken = std::move(*it);
+    script_loads_.erase(it);
+    return taken;
+  }
+  return nullptr;
+}
+
 v8::Isolate* WorkerThread::isolate() const {
   return holder_ ? holder_->isolate() : nullptr;
 }
@@ -463,6 +642,9 @@ void WorkerThread::CleanUp() {
       g_observer->WillDestroyWorkerContext(context);
     }
     timers_.clear();
+    // Loads in flight hold handles of the context: they go with it.
+    std::vector<std::unique_ptr<ScriptLoad>> loads = std::move(script_loads_);
+    loads.clear();
     modules_.clear();
     rejections_.clear();
     early_messages_.clear();
