@@ -517,6 +517,15 @@ void URLLoader::Start() {
     headers.push_back(std::move(header));
   }
   request_->headers = std::move(headers);
+  // Without an HTTP cache (a partition in memory) nothing is stored.
+  if ((request_->load_flags & net::LOAD_ONLY_FROM_CACHE) &&
+      !(request_->load_flags &
+        (net::LOAD_DISABLE_CACHE | net::LOAD_BYPASS_CACHE |
+         net::LOAD_VALIDATE_CACHE)) &&
+      !context_->has_http_cache()) {
+    Complete(net::ERR_CACHE_MISS);
+    return;
+  }
   LogEvent("REQUEST_ALIVE", 1,
            base::Value::Dict().Set("url", url_.spec())
                .Set("method", request_->method));
@@ -644,6 +653,19 @@ void URLLoader::StartMessage() {
     soup_message_headers_replace(headers, "Pragma", "no-cache");
   } else if (request_->load_flags & net::LOAD_VALIDATE_CACHE) {
     soup_message_headers_replace(headers, "Cache-Control", "max-age=0");
+  } else if (request_->load_flags & (net::LOAD_SKIP_CACHE_VALIDATION |
+                                     net::LOAD_ONLY_FROM_CACHE)) {
+    // Any stored response, however old: the cache takes "max-stale" as
+    // leave to answer with it. The directive is for the cache's lookup
+    // only; a request that goes out carries its own Cache-Control.
+    const char* own = soup_message_headers_get_one(headers, "Cache-Control");
+    own_cache_control_ =
+        own ? std::optional<std::string>(own) : std::nullopt;
+    soup_message_headers_replace(
+        headers, "Cache-Control",
+        own && *own ? (std::string(own) + ", max-stale").c_str() : "max-stale");
+    g_signal_connect(message_, "starting",
+                     G_CALLBACK(&URLLoader::OnStartingForStoredOnly), this);
   }
   if (!request_->referrer.empty() &&
       !(GURL(request_->referrer).SchemeIs("https") && url_.SchemeIs("http"))) {
@@ -836,6 +858,25 @@ void URLLoader::StartMessage() {
   SendMessage();
 }
 
+// static
+void URLLoader::OnStartingForStoredOnly(SoupMessage* message, gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  // A response from the cache comes without a connection.
+  if (soup_message_get_connection_id(message) == 0)
+    return;
+  SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+  if (loader->own_cache_control_)
+    soup_message_headers_replace(headers, "Cache-Control",
+                                 loader->own_cache_control_->c_str());
+  else
+    soup_message_headers_remove(headers, "Cache-Control");
+  if (!(loader->request_->load_flags & net::LOAD_ONLY_FROM_CACHE))
+    return;
+  // Nothing stored: the request stops before anything of it is sent.
+  loader->cache_miss_ = true;
+  g_cancellable_cancel(loader->cancellable_);
+}
+
 void URLLoader::SendMessage() {
   soup_session_send_async(
       context_->session(), message_, G_PRIORITY_DEFAULT, cancellable_,
@@ -1001,6 +1042,11 @@ void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
       g_object_unref(stream);
     }
     Complete(net::ERR_SSL_VERSION_OR_CIPHER_MISMATCH);
+    return;
+  }
+  if (!stream && cache_miss_) {
+    g_clear_error(&error);
+    Complete(net::ERR_CACHE_MISS);
     return;
   }
   if (!stream) {

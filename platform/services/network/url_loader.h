@@ -155,6 +155,9 @@ class URLLoader : public mojom::URLLoader {
   mojom::URLResponseHeadPtr MakeHead();
   void StartChunkedBody();
   void LogEvent(const char* type, int phase, base::Value::Dict params);
+  // The message is about to go out: answered by the HTTP cache when it
+  // has no connection.
+  static void OnStartingForStoredOnly(SoupMessage* message, gpointer data);
   static void OnWroteBodyData(SoupMessage* message, guint chunk_size,
                               gpointer data);
 
@@ -190,6 +193,11 @@ class URLLoader : public mojom::URLLoader {
   int64_t body_start_ = 0;
   // The connection broke the context's TLS rules.
   bool tls_refused_ = false;
+  // Only a stored response may answer, and none was there.
+  bool cache_miss_ = false;
+  // The request's own Cache-Control, while the cache's lookup sees one of
+  // ours (none: it had none).
+  std::optional<std::string> own_cache_control_;
   bool done_ = false;
   // The browser's own load answers its questions itself.
   mojo::Remote<mojom::URLLoaderNetworkServiceObserver> observer_;
