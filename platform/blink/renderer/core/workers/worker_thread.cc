@@ -1,6 +1,7 @@
 #include "blink/renderer/core/workers/worker_thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "base/check.h"
@@ -368,6 +369,103 @@ FetchResult WorkerMessagingProxy::LoadAndWait(const ResourceRequest& request) {
     return aborted;
   }
   return std::move(state->result);
+}
+
+// A load a worker waits for with a time limit: the page's thread gathers
+// the body (under the proxy's lock), and the worker's may give up on it,
+// which cancels the page's load.
+class WorkerMessagingProxy::WaitedLoad final
+    : public base::RefCountedThreadSafe<WaitedLoad>,
+      public FetchClient {
+ public:
+  explicit WaitedLoad(scoped_refptr<WorkerMessagingProxy> proxy)
+      : proxy_(std::move(proxy)) {}
+
+  // Page thread.
+  void Start(std::unique_ptr<FetchHandle> handle) {
+    if (!cancelled_)
+      handle_ = std::move(handle);
+  }
+  void Cancel() {
+    cancelled_ = true;
+    handle_.reset();
+  }
+  void DidReceiveResponse(const ResourceResponse& response) override {
+    std::lock_guard<std::mutex> guard(proxy_->lock_);
+    result_.response = response;
+  }
+  void DidReceiveData(std::string_view data) override {
+    {
+      std::lock_guard<std::mutex> guard(proxy_->lock_);
+      if (result_.body.size() + data.size() <=
+          BufferedResourceLoader::kDefaultMaxBytes) {
+        result_.body.append(data);
+        return;
+      }
+    }
+    // A worker cannot make its renderer hold what it likes.
+    DidFinishLoading(net::ERR_INSUFFICIENT_RESOURCES);
+  }
+  void DidFinishLoading(int net_error) override {
+    handle_.reset();
+    {
+      std::lock_guard<std::mutex> guard(proxy_->lock_);
+      result_.net_error = net_error;
+      if (net_error != net::OK)
+        result_.body.clear();
+      done_ = true;
+    }
+    proxy_->loads_done_.notify_all();
+  }
+
+  // With the proxy's lock.
+  bool done() const { return done_; }
+  FetchResult TakeResult() { return std::move(result_); }
+
+ private:
+  friend class base::RefCountedThreadSafe<WaitedLoad>;
+  ~WaitedLoad() override = default;
+
+  const scoped_refptr<WorkerMessagingProxy> proxy_;
+  // Page thread.
+  std::unique_ptr<FetchHandle> handle_;
+  bool cancelled_ = false;
+  // The proxy's lock.
+  FetchResult result_;
+  bool done_ = false;
+};
+
+FetchResult WorkerMessagingProxy::LoadAndWait(const ResourceRequest& request,
+                                              base::TimeDelta timeout,
+                                              bool* timed_out) {
+  *timed_out = false;
+  auto load = base::MakeRefCounted<WaitedLoad>(this);
+  PostToPage(base::BindOnce(
+      [](scoped_refptr<WorkerMessagingProxy> proxy, ResourceRequest request,
+         scoped_refptr<WaitedLoad> load) {
+        if (!proxy->object_ || proxy->IsTerminated()) {
+          load->DidFinishLoading(net::ERR_ABORTED);
+          return;
+        }
+        load->Start(proxy->object_->StreamForWorker(request, load.get()));
+      },
+      scoped_refptr<WorkerMessagingProxy>(this), request, load));
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::microseconds(timeout.InMicroseconds());
+  std::unique_lock<std::mutex> guard(lock_);
+  const bool ended = loads_done_.wait_until(
+      guard, deadline, [&] { return load->done() || terminated_; });
+  if (load->done())
+    return load->TakeResult();
+  guard.unlock();
+  if (!ended)
+    *timed_out = true;
+  // The load is given up: it stops on the page's side too.
+  PostToPage(base::BindOnce(&WaitedLoad::Cancel, load));
+  FetchResult failed;
+  failed.net_error = ended ? net::ERR_ABORTED : net::ERR_TIMED_OUT;
+  return failed;
 }
 
 std::unique_ptr<FetchHandle> WorkerMessagingProxy::Stream(

@@ -12,6 +12,7 @@
 #include "base/memory/ref_counted.h"
 #include "base/memory/scoped_refptr.h"
 #include "base/task/single_thread_task_runner.h"
+#include "base/time/time.h"
 #include "base/threading/thread.h"
 #include "blink/renderer/bindings/core/thread_script_host.h"
 #include "blink/renderer/core/workers/worker_message.h"
@@ -141,6 +142,10 @@ class WorkerMessagingProxy
   // Worker thread: the same, waiting; ERR_ABORTED when the worker is
   // terminated meanwhile.
   FetchResult LoadAndWait(const ResourceRequest& request);
+  // Worker thread: the same, given up after `timeout` (the load is then
+  // cancelled, and `timed_out` set).
+  FetchResult LoadAndWait(const ResourceRequest& request,
+                          base::TimeDelta timeout, bool* timed_out);
   // Worker thread: streams a load through the page's loader; `client`
   // hears of it on the worker thread, in a fetcher client's order, until
   // the handle goes.
@@ -172,6 +177,7 @@ class WorkerMessagingProxy
   void LoadOnPage(ResourceRequest request,
                   base::OnceCallback<void(FetchResult)> reply);
   class StreamedLoad;
+  class WaitedLoad;
   void StreamOnPage(ResourceRequest request,
                     scoped_refptr<StreamedLoad> load);
   void ReapThread();

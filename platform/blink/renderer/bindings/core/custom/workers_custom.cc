@@ -209,9 +209,11 @@ scoped_refptr<Response> WorkerResponse(const WorkerThread& thread, const Request
 
 }  // namespace
 
-// native.loadSync(request): a synchronous XMLHttpRequest of a worker. The
-// worker waits for the whole load; the answer is [response, ArrayBuffer]
-// of its body, or null for a network error.
+// native.loadSync(request, timeout): a synchronous XMLHttpRequest of a
+// worker. The worker waits for the whole load, at most `timeout` ms when
+// it is not 0; the answer is [response, ArrayBuffer] of its body, null for
+// a network error, or "timeout" when the time ran out (the load is then
+// cancelled).
 void WorkerXhrLoadSync(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   WorkerThread* thread = WorkerThread::Current();
@@ -221,8 +223,21 @@ void WorkerXhrLoadSync(const v8::FunctionCallbackInfo<v8::Value>& info) {
     return bindings::ThrowIllegalInvocation(isolate);
   if (request->Mode() == RequestMode::kSameOrigin && !SameOrigin(*thread, request->GetURL()))
     return info.GetReturnValue().SetNull();
-  scoped_refptr<Response> response = WorkerResponse(
-      *thread, *request, thread->proxy()->LoadAndWait(WorkerLoadRequest(*thread, *request)));
+  uint32_t timeout_ms = 0;
+  if (info.Length() > 1 &&
+      !info[1]->Uint32Value(isolate->GetCurrentContext()).To(&timeout_ms))
+    return;
+  FetchResult result;
+  if (timeout_ms > 0) {
+    bool timed_out = false;
+    result = thread->proxy()->LoadAndWait(WorkerLoadRequest(*thread, *request),
+                                          base::Milliseconds(timeout_ms), &timed_out);
+    if (timed_out)
+      return info.GetReturnValue().Set(bindings::V8String(isolate, "timeout"));
+  } else {
+    result = thread->proxy()->LoadAndWait(WorkerLoadRequest(*thread, *request));
+  }
+  scoped_refptr<Response> response = WorkerResponse(*thread, *request, std::move(result));
   if (!response)
     return info.GetReturnValue().SetNull();
   std::string bytes;
