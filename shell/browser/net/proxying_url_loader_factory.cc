@@ -1039,8 +1039,12 @@ void ProxyingURLLoaderFactory::CreateLoaderAndStart(
     uint32_t options,
     network::mojom::URLRequestPtr request,
     mojo::PendingRemote<network::mojom::URLLoaderClient> client) {
-  // Only listeners' headers may be the browser's, never a client's say.
-  options &= ~network::kURLLoadOptionBrowserWrittenHeaders;
+  // Only listeners' headers may be the browser's, and only the browser's
+  // requests ask its header client, never on a client's say (a forged one
+  // would be answered with another request's headers, cookies included).
+  options &= ~(network::kURLLoadOptionBrowserWrittenHeaders |
+               network::kURLLoadOptionUseHeaderClientForRequest |
+               network::kURLLoadOptionUseHeaderClientForResponse);
   const GURL url(request->url);
   // Schemes the application intercepts answer from its handler; the net
   // module's bypass bit skips them.
@@ -1083,7 +1087,9 @@ network::mojom::URLLoaderFactory* ProxyingURLLoaderFactory::DirectFactoryFor(
     uint32_t options) {
   // The same conditions as CreateLoaderAndStart()'s way straight on.
   if (!target_factory_.is_bound() ||
-      (options & network::kURLLoadOptionBrowserWrittenHeaders)) {
+      (options & (network::kURLLoadOptionBrowserWrittenHeaders |
+                  network::kURLLoadOptionUseHeaderClientForRequest |
+                  network::kURLLoadOptionUseHeaderClientForResponse))) {
     return nullptr;
   }
   if (link_ && !(options & kBypassCustomProtocolHandlers) &&
