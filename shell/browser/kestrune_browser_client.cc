@@ -591,7 +591,7 @@ void KestruneBrowserClient::RegisterNonNetworkSubresourceURLLoaderFactories(
 
 void KestruneBrowserClient::WillCreateURLLoaderFactory(
     content::BrowserContext* context,
-    const network::mojom::URLLoaderFactoryParams& params,
+    network::mojom::URLLoaderFactoryParams* params,
     mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver) {
   ProxyingURLLoaderFactory::Install(context, params, &next_request_id_,
                                     receiver);

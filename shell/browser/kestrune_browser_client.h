@@ -111,7 +111,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   // front of it: intercepted schemes and webRequest listeners see them all.
   void WillCreateURLLoaderFactory(
       content::BrowserContext* context,
-      const network::mojom::URLLoaderFactoryParams& params,
+      network::mojom::URLLoaderFactoryParams* params,
       mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver)
       override;
 

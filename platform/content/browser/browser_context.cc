@@ -249,7 +249,7 @@ StoragePartition::GetURLLoaderFactoryForBrowserProcess() {
     params->frame_tree_node_id = -1;
     mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver =
         browser_factory_.BindNewPipeAndPassReceiver();
-    GetBrowserClient()->WillCreateURLLoaderFactory(context_, *params, &receiver);
+    GetBrowserClient()->WillCreateURLLoaderFactory(context_, params.get(), &receiver);
     context->CreateURLLoaderFactory(std::move(receiver), std::move(params));
   }
   return browser_factory_.get();
@@ -262,7 +262,7 @@ StoragePartition::CreateURLLoaderFactory(
   mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver =
       remote.InitWithNewPipeAndPassReceiver();
   network::mojom::NetworkContext* network_context = GetNetworkContext();
-  GetBrowserClient()->WillCreateURLLoaderFactory(context_, *params, &receiver);
+  GetBrowserClient()->WillCreateURLLoaderFactory(context_, params.get(), &receiver);
   network_context->CreateURLLoaderFactory(std::move(receiver),
                                           std::move(params));
   return remote;

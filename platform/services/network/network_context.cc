@@ -100,6 +100,7 @@ class NetworkContext::Factory : public mojom::URLLoaderFactory {
                                              std::move(client));
     URLLoader* raw = owned.get();
     raw->set_options(options);
+    raw->set_request_id(request_id);
     raw->set_browser_written_headers(options &
                                      kURLLoadOptionBrowserWrittenHeaders);
     context_->AddLoader(std::move(owned));
@@ -291,6 +292,9 @@ void NetworkContext::CreateURLLoaderFactory(
   info.disable_web_security = params->disable_web_security;
   info.allow_insecure_content = params->allow_insecure_content;
   if (params->user_agent) info.user_agent = *params->user_agent;
+  if (params->header_client)
+    info.header_client =
+        base::MakeRefCounted<HeaderClientHolder>(std::move(params->header_client));
   factories_.push_back(std::make_unique<Factory>(this, std::move(info)));
   factories_.back()->Bind(std::move(factory));
 }

@@ -44,6 +44,7 @@ class NetworkContext : public mojom::NetworkContext {
 
   SoupSession* session() const { return session_; }
   SoupCookieJar* cookie_jar() const { return cookie_jar_; }
+  bool has_http_cache() const { return cache_ != nullptr; }
   // Null for the system context.
   mojom::NetworkContextClient* client() {
     return client_.is_bound() ? client_.get() : nullptr;

@@ -455,6 +455,10 @@ URLLoader::~URLLoader() {
     g_signal_handlers_disconnect_by_data(message_, this);
     g_object_unref(message_);
   }
+  if (caching_stream_) {
+    g_signal_handlers_disconnect_by_data(caching_stream_, this);
+    g_object_unref(caching_stream_);
+  }
   if (stream_)
     g_object_unref(stream_);
   if (chunked_stream_)
@@ -517,6 +521,15 @@ void URLLoader::Start() {
     headers.push_back(std::move(header));
   }
   request_->headers = std::move(headers);
+  // Without an HTTP cache (a partition in memory) nothing is stored.
+  if ((request_->load_flags & net::LOAD_ONLY_FROM_CACHE) &&
+      !(request_->load_flags &
+        (net::LOAD_DISABLE_CACHE | net::LOAD_BYPASS_CACHE |
+         net::LOAD_VALIDATE_CACHE)) &&
+      !context_->has_http_cache()) {
+    Complete(net::ERR_CACHE_MISS);
+    return;
+  }
   LogEvent("REQUEST_ALIVE", 1,
            base::Value::Dict().Set("url", url_.spec())
                .Set("method", request_->method));
@@ -644,6 +657,19 @@ void URLLoader::StartMessage() {
     soup_message_headers_replace(headers, "Pragma", "no-cache");
   } else if (request_->load_flags & net::LOAD_VALIDATE_CACHE) {
     soup_message_headers_replace(headers, "Cache-Control", "max-age=0");
+  } else if (request_->load_flags & (net::LOAD_SKIP_CACHE_VALIDATION |
+                                     net::LOAD_ONLY_FROM_CACHE)) {
+    // Any stored response, however old: the cache takes "max-stale" as
+    // leave to answer with it. The directive is for the cache's lookup
+    // only; a request that goes out carries its own Cache-Control.
+    const char* own = soup_message_headers_get_one(headers, "Cache-Control");
+    own_cache_control_ =
+        own ? std::optional<std::string>(own) : std::nullopt;
+    soup_message_headers_replace(
+        headers, "Cache-Control",
+        own && *own ? (std::string(own) + ", max-stale").c_str() : "max-stale");
+    g_signal_connect(message_, "starting",
+                     G_CALLBACK(&URLLoader::OnStartingForStoredOnly), this);
   }
   if (!request_->referrer.empty() &&
       !(GURL(request_->referrer).SchemeIs("https") && url_.SchemeIs("http"))) {
@@ -814,6 +840,129 @@ void URLLoader::StartMessage() {
   if (cancellable_)
     g_object_unref(cancellable_);
   cancellable_ = g_cancellable_new();
+  own_cookies_ = false;
+  override_status_.reset();
+  override_reason_.clear();
+  if ((HeaderClientFor(kURLLoadOptionUseHeaderClientForRequest) ||
+       HeaderClientFor(kURLLoadOptionUseHeaderClientForResponse)) &&
+      context_->cookie_jar() &&
+      !soup_message_is_feature_disabled(message_, SOUP_TYPE_COOKIE_JAR)) {
+    // The browser's listeners see and may change the cookies: the jar's
+    // work is done here, with what they answered, instead of behind them.
+    own_cookies_ = true;
+    soup_message_disable_feature(message_, SOUP_TYPE_COOKIE_JAR);
+    SetCookieHeaderFromJar();
+  }
+  if (HeaderClientFor(kURLLoadOptionUseHeaderClientForRequest)) {
+    AskBeforeSendHeaders();
+    return;
+  }
+  SendWhenReady();
+}
+
+mojom::TrustedURLLoaderHeaderClient* URLLoader::HeaderClientFor(
+    uint32_t option) const {
+  if (!(options_ & option) || !factory_.header_client)
+    return nullptr;
+  return factory_.header_client->get();
+}
+
+void URLLoader::SetCookieHeaderFromJar() {
+  // As the jar itself would, from the same record of the message.
+  const std::string& method = request_->method;
+  const bool safe = method == "GET" || method == "HEAD" ||
+                    method == "OPTIONS" || method == "TRACE";
+  GSList* cookies = soup_cookie_jar_get_cookie_list_with_same_site_info(
+      context_->cookie_jar(), soup_message_get_uri(message_),
+      soup_message_get_first_party(message_),
+      soup_message_get_site_for_cookies(message_), TRUE, safe,
+      soup_message_get_is_top_level_navigation(message_));
+  SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
+  if (cookies) {
+    char* header = soup_cookies_to_cookie_header(cookies);
+    soup_message_headers_replace(headers, "Cookie", header);
+    g_free(header);
+    g_slist_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+  } else {
+    soup_message_headers_remove(headers, "Cookie");
+  }
+}
+
+void URLLoader::AskBeforeSendHeaders() {
+  SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
+  std::vector<mojom::HttpHeaderPtr> list;
+  bool named_agent = false;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, headers);
+  const char* name;
+  const char* value;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) {
+    named_agent = named_agent || g_ascii_strcasecmp(name, "User-Agent") == 0;
+    list.push_back(MakeHttpHeader(name, value));
+  }
+  // The session's own, written as the message is queued.
+  const char* agent = soup_session_get_user_agent(context_->session());
+  if (!named_agent && agent && *agent)
+    list.push_back(MakeHttpHeader("User-Agent", agent));
+  HeaderClientFor(kURLLoadOptionUseHeaderClientForRequest)
+      ->OnBeforeSendHeaders(
+          request_id_, std::move(list),
+          base::BindOnce(&URLLoader::OnBeforeSendHeadersAnswer,
+                         weak_factory_.GetWeakPtr()));
+}
+
+void URLLoader::OnBeforeSendHeadersAnswer(
+    int32_t result,
+    std::optional<std::vector<mojom::HttpHeaderPtr>> answer) {
+  if (result != net::OK) {
+    Complete(result);
+    return;
+  }
+  if (answer) {
+    // The answer is the whole set: what it leaves out does not go. HTTP
+    // itself keeps the headers that frame the message.
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message_);
+    std::vector<std::pair<std::string, std::string>> framing;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, headers);
+    const char* name;
+    const char* value;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) {
+      if (IsMessageFramingHeader(base::ToLowerASCII(name)))
+        framing.emplace_back(name, value);
+    }
+    soup_message_headers_clear(headers);
+    for (const auto& [framing_name, framing_value] : framing)
+      soup_message_headers_append(headers, framing_name.c_str(),
+                                  framing_value.c_str());
+    for (const auto& header : *answer) {
+      if (!IsValidHeaderName(header->name) ||
+          !IsValidHeaderValue(header->value) ||
+          IsMessageFramingHeader(base::ToLowerASCII(header->name))) {
+        continue;
+      }
+      soup_message_headers_append(headers, header->name.c_str(),
+                                  header->value.c_str());
+      if (!base::EqualsCaseInsensitiveASCII(header->name, "user-agent"))
+        continue;
+      // The session would write its own over it as the message is queued.
+      g_object_set_data_full(G_OBJECT(message_), "kestrune-user-agent",
+                             g_strdup(header->value.c_str()), g_free);
+      g_signal_connect(message_, "starting",
+                       G_CALLBACK(+[](SoupMessage* message, gpointer) {
+                         soup_message_headers_replace(
+                             soup_message_get_request_headers(message),
+                             "User-Agent",
+                             static_cast<const char*>(g_object_get_data(
+                                 G_OBJECT(message), "kestrune-user-agent")));
+                       }),
+                       nullptr);
+    }
+  }
+  SendWhenReady();
+}
+
+void URLLoader::SendWhenReady() {
   // Emulated conditions: the latency, and the time the body takes to go
   // up at the upload rate, pass before the request leaves.
   int64_t delay_us = 0;
@@ -834,6 +983,25 @@ void URLLoader::StartMessage() {
     return;
   }
   SendMessage();
+}
+
+// static
+void URLLoader::OnStartingForStoredOnly(SoupMessage* message, gpointer data) {
+  auto* loader = static_cast<URLLoader*>(data);
+  // A response from the cache comes without a connection.
+  if (soup_message_get_connection_id(message) == 0)
+    return;
+  SoupMessageHeaders* headers = soup_message_get_request_headers(message);
+  if (loader->own_cache_control_)
+    soup_message_headers_replace(headers, "Cache-Control",
+                                 loader->own_cache_control_->c_str());
+  else
+    soup_message_headers_remove(headers, "Cache-Control");
+  if (!(loader->request_->load_flags & net::LOAD_ONLY_FROM_CACHE))
+    return;
+  // Nothing stored: the request stops before anything of it is sent.
+  loader->cache_miss_ = true;
+  g_cancellable_cancel(loader->cancellable_);
 }
 
 void URLLoader::SendMessage() {
@@ -1003,6 +1171,11 @@ void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
     Complete(net::ERR_SSL_VERSION_OR_CIPHER_MISMATCH);
     return;
   }
+  if (!stream && cache_miss_) {
+    g_clear_error(&error);
+    Complete(net::ERR_CACHE_MISS);
+    return;
+  }
   if (!stream) {
     if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE) &&
         !certificate_asked_) {
@@ -1043,7 +1216,7 @@ void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
         base::BindOnce(
             [](URLLoader* loader, GInputStream* stream, int verdict) {
               if (verdict == net::OK) {
-                loader->OnResponse(stream);
+                loader->BeforeResponse(stream);
                 return;
               }
               g_input_stream_close(stream, nullptr, nullptr);
@@ -1053,7 +1226,108 @@ void URLLoader::OnSent(GObject* source, GAsyncResult* result) {
             base::Unretained(this), stream));
     return;
   }
+  BeforeResponse(stream);
+}
+
+int URLLoader::ResponseStatus() const {
+  return override_status_ ? *override_status_
+                          : static_cast<int>(soup_message_get_status(message_));
+}
+
+std::string URLLoader::ResponseReason() const {
+  if (override_status_)
+    return override_reason_;
+  const char* reason = soup_message_get_reason_phrase(message_);
+  return reason ? reason : "";
+}
+
+void URLLoader::BeforeResponse(GInputStream* stream) {
+  mojom::TrustedURLLoaderHeaderClient* client =
+      HeaderClientFor(kURLLoadOptionUseHeaderClientForResponse);
+  if (!client) {
+    KeepResponseCookies();
+    OnResponse(stream);
+    return;
+  }
+  // What the server sent, as the response will report it.
+  mojom::URLResponseHeadPtr head = MakeHead();
+  std::vector<mojom::HttpHeaderPtr> headers =
+      head->headers ? std::move(*head->headers)
+                    : std::vector<mojom::HttpHeaderPtr>();
+  client->OnHeadersReceived(
+      request_id_, head->http_status_code, head->status_text,
+      std::move(headers), head->remote_ip,
+      base::BindOnce(
+          [](base::WeakPtr<URLLoader> loader, GInputStream* stream,
+             int32_t result, bool replaced, int32_t status_code,
+             const std::string& status_text,
+             std::vector<mojom::HttpHeaderPtr> headers) {
+            if (!loader) {
+              g_input_stream_close(stream, nullptr, nullptr);
+              g_object_unref(stream);
+              return;
+            }
+            loader->OnHeadersReceivedAnswer(stream, result, replaced,
+                                            status_code, status_text,
+                                            std::move(headers));
+          },
+          weak_factory_.GetWeakPtr(), stream));
+}
+
+void URLLoader::OnHeadersReceivedAnswer(
+    GInputStream* stream,
+    int32_t result,
+    bool replaced,
+    int32_t status_code,
+    const std::string& status_text,
+    std::vector<mojom::HttpHeaderPtr> answer) {
+  if (result != net::OK) {
+    g_input_stream_close(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    Complete(result);
+    return;
+  }
+  if (replaced) {
+    // The listeners' headers are the response's from here on: for the
+    // cookies kept, a redirect followed, and what the client is told.
+    SoupMessageHeaders* headers = soup_message_get_response_headers(message_);
+    soup_message_headers_clear(headers);
+    for (const auto& header : answer) {
+      if (IsValidHeaderName(header->name) && IsValidHeaderValue(header->value))
+        soup_message_headers_append(headers, header->name.c_str(),
+                                    header->value.c_str());
+    }
+    g_object_set_data(G_OBJECT(message_), kReceivedHeadersKey, nullptr);
+    override_status_ = status_code;
+    override_reason_ = status_text;
+  }
+  KeepResponseCookies();
   OnResponse(stream);
+}
+
+void URLLoader::KeepResponseCookies() {
+  if (!own_cookies_)
+    return;
+  SoupMessageHeaders* headers = soup_message_get_response_headers(message_);
+  std::vector<std::string> lines;
+  soup_message_headers_foreach(
+      headers,
+      +[](const char* name, const char* value, gpointer out) {
+        if (g_ascii_strcasecmp(name, "Set-Cookie") == 0)
+          static_cast<std::vector<std::string>*>(out)->push_back(value);
+      },
+      &lines);
+  GUri* uri = soup_message_get_uri(message_);
+  for (std::string& line : lines) {
+    // As the jar keeps a server's cookie: one naming no SameSite is lax.
+    if (!CookieLineNamesSameSite(line))
+      line += "; SameSite=Lax";
+    SoupCookie* cookie = soup_cookie_parse(line.c_str(), uri);
+    if (!cookie)
+      continue;
+    soup_cookie_jar_add_cookie_full(context_->cookie_jar(), cookie, uri,
+                                    soup_message_get_first_party(message_));
+  }
 }
 
 void URLLoader::VerifyCertificate(int default_error,
@@ -1127,9 +1401,8 @@ mojom::URLResponseHeadPtr URLLoader::MakeHead() {
   auto head = std::make_unique<mojom::URLResponseHead>();
   head->request_start = request_start_;
   head->response_start = NowMicros();
-  head->http_status_code = static_cast<int32_t>(soup_message_get_status(message_));
-  const char* reason = soup_message_get_reason_phrase(message_);
-  head->status_text = reason ? reason : "";
+  head->http_status_code = ResponseStatus();
+  head->status_text = ResponseReason();
   head->url_list = url_list_;
   if (GSocketAddress* remote = soup_message_get_remote_address(message_)) {
     if (G_IS_INET_SOCKET_ADDRESS(remote)) {
@@ -1186,7 +1459,7 @@ mojom::URLResponseHeadPtr URLLoader::MakeHead() {
 }
 
 void URLLoader::OnResponse(GInputStream* stream) {
-  const int status = static_cast<int>(soup_message_get_status(message_));
+  const int status = ResponseStatus();
   SoupMessageHeaders* response = soup_message_get_response_headers(message_);
   if (IsCorsRequest() &&
       !CorsAllows(response, *request_->request_initiator, WithCredentials())) {
@@ -1242,6 +1515,25 @@ void URLLoader::OnResponse(GInputStream* stream) {
   }
 
   stream_ = stream;
+  for (GInputStream* under = stream; under;
+       under = G_IS_FILTER_INPUT_STREAM(under)
+                   ? g_filter_input_stream_get_base_stream(
+                         G_FILTER_INPUT_STREAM(under))
+                   : nullptr) {
+    if (!g_signal_lookup("caching-finished", G_OBJECT_TYPE(under)))
+      continue;
+    caching_stream_ = G_INPUT_STREAM(g_object_ref(under));
+    g_signal_connect(
+        caching_stream_, "caching-finished",
+        G_CALLBACK(+[](GObject*, gsize, GError*, gpointer data) {
+          auto* loader = static_cast<URLLoader*>(data);
+          loader->caching_done_ = true;
+          if (loader->ended_reading_)
+            loader->Complete(net::OK);
+        }),
+        this);
+    break;
+  }
   mojo::ScopedDataPipeProducerHandle producer;
   mojo::ScopedDataPipeConsumerHandle consumer;
   // Large bodies stream faster through a larger pipe; small ones (most of
@@ -1275,7 +1567,7 @@ void URLLoader::FollowRedirect(
     return;
   }
   waiting_for_redirect_ = false;
-  const int status = static_cast<int>(soup_message_get_status(message_));
+  const int status = ResponseStatus();
   const std::string method = RedirectMethod(status, request_->method);
   if (method != request_->method) {
     // A request that turned into GET loses its body and what described it.
@@ -1394,6 +1686,22 @@ void URLLoader::OnReadResult(gssize read, GError* error) {
     return;
   }
   if (read == 0) {
+    // What the cache is storing becomes an answer a moment later; the
+    // client that asks again at once gets it.
+    ended_reading_ = true;
+    if (caching_stream_ && !caching_done_) {
+      // A store that never says it is done does not hold the load.
+      base::SequencedTaskRunner::GetCurrentDefault()->PostDelayedTask(
+          FROM_HERE,
+          base::BindOnce(
+              [](base::WeakPtr<URLLoader> loader) {
+                if (loader)
+                  loader->Complete(net::OK);
+              },
+              weak_factory_.GetWeakPtr()),
+          base::Seconds(2));
+      return;
+    }
     Complete(net::OK);
     return;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/ref_counted.h"
+
 #include "base/memory/weak_ptr.h"
 #include "mojo/public/cpp/bindings/receiver.h"
 #include "mojo/public/cpp/bindings/remote.h"
@@ -23,6 +25,24 @@ namespace network {
 class NetworkContext;
 
 // Who a factory serves, as the browser said when it made the factory.
+// A factory's header client, shared by its loads (which may outlive the
+// factory).
+class HeaderClientHolder : public base::RefCounted<HeaderClientHolder> {
+ public:
+  explicit HeaderClientHolder(
+      mojo::PendingRemote<mojom::TrustedURLLoaderHeaderClient> client)
+      : client_(std::move(client)) {}
+  mojom::TrustedURLLoaderHeaderClient* get() {
+    return client_.is_bound() && client_.is_connected() ? client_.get()
+                                                         : nullptr;
+  }
+
+ private:
+  friend class base::RefCounted<HeaderClientHolder>;
+  ~HeaderClientHolder() = default;
+  mojo::Remote<mojom::TrustedURLLoaderHeaderClient> client_;
+};
+
 struct FactoryInfo {
   int process_id = 0;
   int routing_id = -1;
@@ -32,6 +52,8 @@ struct FactoryInfo {
   bool disable_web_security = false;
   bool allow_insecure_content = false;
   std::string user_agent;
+  // Null: the factory's loads have no header client.
+  scoped_refptr<HeaderClientHolder> header_client;
 };
 
 // Header names and values a request may carry as the web's rules say: a
@@ -99,6 +121,8 @@ class URLLoader : public mojom::URLLoader {
   void Start();
   // The factory's option bits for this load (32: no cookies sent or kept).
   void set_options(uint32_t options) { options_ = options; }
+  // The id the load was started with (the header client's name for it).
+  void set_request_id(int32_t id) { request_id_ = id; }
   // The request's headers are the browser's (kURLLoadOptionBrowserWrittenHeaders).
   void set_browser_written_headers(bool value) {
     browser_written_headers_ = value;
@@ -155,6 +179,30 @@ class URLLoader : public mojom::URLLoader {
   mojom::URLResponseHeadPtr MakeHead();
   void StartChunkedBody();
   void LogEvent(const char* type, int phase, base::Value::Dict params);
+  // The message is about to go out: answered by the HTTP cache when it
+  // has no connection.
+  static void OnStartingForStoredOnly(SoupMessage* message, gpointer data);
+  // The factory's header client, when this load asked for it at `option`.
+  mojom::TrustedURLLoaderHeaderClient* HeaderClientFor(uint32_t option) const;
+  // The headers the message is about to go out with, told to the header
+  // client; its answer, then on to the network.
+  void AskBeforeSendHeaders();
+  void OnBeforeSendHeadersAnswer(int32_t result,
+                                 std::optional<std::vector<mojom::HttpHeaderPtr>> headers);
+  void SendWhenReady();
+  // The response's headers, told to the header client before anything
+  // acts on them; then the cookies they set, then the response.
+  void BeforeResponse(GInputStream* stream);
+  void OnHeadersReceivedAnswer(GInputStream* stream, int32_t result,
+                               bool replaced, int32_t status_code,
+                               const std::string& status_text,
+                               std::vector<mojom::HttpHeaderPtr> headers);
+  // The cookie jar's work for a message that keeps it away: the cookies
+  // the jar has for the request, and those the response sets.
+  void SetCookieHeaderFromJar();
+  void KeepResponseCookies();
+  int ResponseStatus() const;
+  std::string ResponseReason() const;
   static void OnWroteBodyData(SoupMessage* message, guint chunk_size,
                               gpointer data);
 
@@ -190,6 +238,23 @@ class URLLoader : public mojom::URLLoader {
   int64_t body_start_ = 0;
   // The connection broke the context's TLS rules.
   bool tls_refused_ = false;
+  int32_t request_id_ = 0;
+  // The HTTP cache's stream under the body while it stores the response
+  // (owned), and whether it is done: a load ends once what it stored can
+  // answer the next request.
+  GInputStream* caching_stream_ = nullptr;
+  bool caching_done_ = false;
+  bool ended_reading_ = false;
+  // The jar is kept away from the message, and its work done here.
+  bool own_cookies_ = false;
+  // The header client's status line, in place of the received one.
+  std::optional<int> override_status_;
+  std::string override_reason_;
+  // Only a stored response may answer, and none was there.
+  bool cache_miss_ = false;
+  // The request's own Cache-Control, while the cache's lookup sees one of
+  // ours (none: it had none).
+  std::optional<std::string> own_cache_control_;
   bool done_ = false;
   // The browser's own load answers its questions itself.
   mojo::Remote<mojom::URLLoaderNetworkServiceObserver> observer_;

@@ -376,6 +376,15 @@ bool WebRequest::HasListener() const {
   return !listeners_.empty();
 }
 
+bool WebRequest::HasRequestHeadersListener() const {
+  return listeners_.count(Event::kOnBeforeSendHeaders) ||
+         listeners_.count(Event::kOnSendHeaders);
+}
+
+bool WebRequest::HasResponseHeadersListener() const {
+  return listeners_.count(Event::kOnHeadersReceived) > 0;
+}
+
 // static
 bool WebRequest::MatchesFilter(const Listener& listener,
                                const RequestInfo& info) {

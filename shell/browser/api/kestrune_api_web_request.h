@@ -54,6 +54,8 @@ class WebRequest : public gin::Wrappable<WebRequest>, public WebRequestHooks {
 
   // WebRequestHooks:
   bool HasListener() const override;
+  bool HasRequestHeadersListener() const override;
+  bool HasResponseHeadersListener() const override;
   int OnBeforeRequest(const RequestInfo& info,
                       const network::mojom::URLRequest& request,
                       CompletionCallback callback,

@@ -51,7 +51,7 @@ network::mojom::URLLoaderFactory* SharedFactoryOf(
     mojo::PendingReceiver<network::mojom::URLLoaderFactory> receiver =
         entry.factory.BindNewPipeAndPassReceiver();
     entry.proxy = ProxyingURLLoaderFactory::Install(
-        context, *params, KestruneBrowserClient::Get()->request_id_generator(),
+        context, params.get(), KestruneBrowserClient::Get()->request_id_generator(),
         &receiver);
     network_context->CreateURLLoaderFactory(std::move(receiver),
                                             std::move(params));

@@ -228,6 +228,10 @@ InterceptedRequest::InterceptedRequest(
       request_id_(request_id),
       network_request_id_(network_request_id),
       options_(options),
+      extra_request_headers_(factory->has_header_client() && factory->hooks() &&
+                             factory->hooks()->HasRequestHeadersListener()),
+      extra_response_headers_(factory->has_header_client() && factory->hooks() &&
+                              factory->hooks()->HasResponseHeadersListener()),
       target_client_(std::move(client)),
       current_response_(std::make_unique<network::mojom::URLResponseHead>()) {
   DropPageForbiddenHeaders(&request_->headers);
@@ -244,6 +248,11 @@ InterceptedRequest::InterceptedRequest(
 }
 
 InterceptedRequest::~InterceptedRequest() {
+  // The network's questions are answered: the request is gone.
+  if (before_send_headers_reply_)
+    std::move(before_send_headers_reply_).Run(net::ERR_ABORTED, std::nullopt);
+  if (headers_received_reply_)
+    std::move(headers_received_reply_).Run(net::ERR_ABORTED, false, 0, "", {});
   if (WebRequestHooks* web_request = hooks())
     web_request->OnRequestWillBeDestroyed(info_);
 }
@@ -307,6 +316,20 @@ void InterceptedRequest::ContinueToBeforeSendHeaders(int error) {
     HandleBeforeRequestRedirect();
     return;
   }
+  if (extra_request_headers_) {
+    // The network service asks for the headers as it is about to send
+    // them: a redirect it holds is followed at once.
+    if (pending_follow_redirect_ && target_loader_.is_bound()) {
+      std::unique_ptr<PendingFollowRedirect> follow =
+          std::move(pending_follow_redirect_);
+      target_loader_->FollowRedirect(follow->removed_headers,
+                                     std::move(follow->modified_headers));
+      return;
+    }
+    pending_follow_redirect_.reset();
+    ContinueToStartRequest();
+    return;
+  }
   headers_ = ToRequestHeaders(request_->headers);
   WebRequestHooks* web_request = hooks();
   const int result =
@@ -368,10 +391,16 @@ void InterceptedRequest::ContinueToStartRequest() {
     return;
   // The page's own forbidden headers went before the listeners saw the
   // request: what is left of them is the listeners'.
+  uint32_t options = options_ | network::kURLLoadOptionBrowserWrittenHeaders;
+  if (extra_request_headers_)
+    options |= network::kURLLoadOptionUseHeaderClientForRequest;
+  if (extra_response_headers_)
+    options |= network::kURLLoadOptionUseHeaderClientForResponse;
+  const bool extra = extra_request_headers_ || extra_response_headers_;
   target->CreateLoaderAndStart(target_loader_.BindNewPipeAndPassReceiver(),
-                               network_request_id_,
-                               options_ |
-                                   network::kURLLoadOptionBrowserWrittenHeaders,
+                               extra ? factory_->NetworkIdFor(request_id_)
+                                     : network_request_id_,
+                               options,
                                CloneRequest(*request_),
                                proxied_client_receiver_.BindNewPipeAndPassRemote());
   // The network's loader going away without a completion fails the request.
@@ -382,6 +411,98 @@ void InterceptedRequest::ContinueToStartRequest() {
           self->OnRequestError(net::ERR_FAILED);
       },
       weak_factory_.GetWeakPtr()));
+}
+
+void InterceptedRequest::OnNetworkBeforeSendHeaders(
+    std::vector<network::mojom::HttpHeaderPtr> headers,
+    BeforeSendHeadersReply reply) {
+  if (!extra_request_headers_) {
+    std::move(reply).Run(net::OK, std::nullopt);
+    return;
+  }
+  before_send_headers_reply_ = std::move(reply);
+  headers_ = ToRequestHeaders(headers);
+  WebRequestHooks* web_request = hooks();
+  const int result =
+      web_request
+          ? web_request->OnBeforeSendHeaders(
+                info_, *request_,
+                base::BindOnce(&InterceptedRequest::ContinueToNetworkSendHeaders,
+                               weak_factory_.GetWeakPtr()),
+                &headers_)
+          : net::OK;
+  if (result == net::ERR_IO_PENDING)
+    return;
+  ContinueToNetworkSendHeaders({}, {}, result);
+}
+
+void InterceptedRequest::ContinueToNetworkSendHeaders(
+    const std::set<std::string>&,
+    const std::set<std::string>&,
+    int error) {
+  if (error != net::OK) {
+    std::move(before_send_headers_reply_).Run(error, std::nullopt);
+    OnRequestError(error);
+    return;
+  }
+  std::move(before_send_headers_reply_).Run(net::OK, FromRequestHeaders(headers_));
+  if (WebRequestHooks* web_request = hooks())
+    web_request->OnSendHeaders(info_, *request_, headers_);
+}
+
+void InterceptedRequest::OnNetworkHeadersReceived(
+    int32_t status_code,
+    const std::string& status_text,
+    std::vector<network::mojom::HttpHeaderPtr> headers,
+    const std::string& remote_ip,
+    HeadersReceivedReply reply) {
+  if (!extra_response_headers_) {
+    std::move(reply).Run(net::OK, false, 0, "", {});
+    return;
+  }
+  headers_received_reply_ = std::move(reply);
+  auto head = std::make_unique<network::mojom::URLResponseHead>();
+  head->http_status_code = status_code;
+  head->status_text = status_text;
+  head->headers = std::move(headers);
+  head->remote_ip = remote_ip;
+  current_response_ = std::move(head);
+  override_headers_ = nullptr;
+  redirect_url_ = GURL();
+  RecordResponse();
+  WebRequestHooks* web_request = hooks();
+  const int result =
+      web_request ? web_request->OnHeadersReceived(
+                        info_, *request_,
+                        base::BindOnce(&InterceptedRequest::ContinueToNetworkResponse,
+                                       weak_factory_.GetWeakPtr()),
+                        info_.response_headers.get(), &override_headers_,
+                        &redirect_url_)
+                  : net::OK;
+  if (result == net::ERR_IO_PENDING)
+    return;
+  ContinueToNetworkResponse(result);
+}
+
+void InterceptedRequest::ContinueToNetworkResponse(int error) {
+  if (error != net::OK) {
+    std::move(headers_received_reply_).Run(error, false, 0, "", {});
+    OnRequestError(error);
+    return;
+  }
+  response_headers_seen_ = true;
+  if (!override_headers_) {
+    std::move(headers_received_reply_).Run(net::OK, false, 0, "", {});
+    return;
+  }
+  // The network stack goes on with the listeners' headers: the cookies it
+  // keeps and the redirect it follows are theirs.
+  network::mojom::URLResponseHead replaced;
+  ApplyHeaders(*override_headers_, &replaced);
+  override_headers_ = nullptr;
+  std::move(headers_received_reply_)
+      .Run(net::OK, true, replaced.http_status_code, replaced.status_text,
+           std::move(*replaced.headers));
 }
 
 void InterceptedRequest::HandleBeforeRequestRedirect() {
@@ -463,6 +584,14 @@ void InterceptedRequest::OnReceiveResponse(
     mojo::ScopedDataPipeConsumerHandle body) {
   current_body_ = std::move(body);
   current_response_ = std::move(head);
+  if (response_headers_seen_) {
+    // The listeners had these headers in the network, which applied what
+    // they answered.
+    response_headers_seen_ = false;
+    override_headers_ = nullptr;
+    ContinueToResponseStarted(net::OK);
+    return;
+  }
   HandleResponseOrRedirectHeaders(
       base::BindOnce(&InterceptedRequest::ContinueToResponseStarted,
                      weak_factory_.GetWeakPtr()));
@@ -472,6 +601,11 @@ void InterceptedRequest::OnReceiveRedirect(
     network::mojom::URLRedirectInfoPtr info,
     network::mojom::URLResponseHeadPtr head) {
   current_response_ = std::move(head);
+  if (response_headers_seen_) {
+    response_headers_seen_ = false;
+    ContinueToBeforeRedirect(std::move(info), net::OK);
+    return;
+  }
   HandleResponseOrRedirectHeaders(
       base::BindOnce(&InterceptedRequest::ContinueToBeforeRedirect,
                      weak_factory_.GetWeakPtr(), std::move(info)));
@@ -852,21 +986,28 @@ class ProxyingURLLoaderFactory::InterceptedWebSocket
 // static
 base::WeakPtr<ProxyingURLLoaderFactory> ProxyingURLLoaderFactory::Install(
     content::BrowserContext* context,
-    const network::mojom::URLLoaderFactoryParams& params,
+    network::mojom::URLLoaderFactoryParams* params,
     uint64_t* request_id_generator,
     mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver) {
   ProxiedFactoryTarget target;
-  target.render_process_id = params.process_id;
-  target.frame_routing_id = params.routing_id;
-  target.frame_tree_node_id = params.frame_tree_node_id;
+  target.render_process_id = params->process_id;
+  target.frame_routing_id = params->routing_id;
+  target.frame_tree_node_id = params->frame_tree_node_id;
   mojo::PendingRemote<network::mojom::URLLoaderFactory> target_factory;
   mojo::PendingReceiver<network::mojom::URLLoaderFactory> proxied =
       std::move(*receiver);
   *receiver = target_factory.InitWithNewPipeAndPassReceiver();
-  return (new ProxyingURLLoaderFactory(context, target, request_id_generator,
-                                       std::move(proxied),
-                                       std::move(target_factory)))
-      ->weak_factory_.GetWeakPtr();
+  auto* proxy = new ProxyingURLLoaderFactory(context, target, request_id_generator,
+                                             std::move(proxied),
+                                             std::move(target_factory));
+  // A page's loads (its frames', its navigations') may show listeners the
+  // headers the network stack adds; the browser's own (the net module's)
+  // keep to the headers they were made with.
+  if (target.render_process_id != 0 || target.frame_tree_node_id >= 0) {
+    params->header_client =
+        proxy->header_client_receiver_.BindNewPipeAndPassRemote();
+  }
+  return proxy->weak_factory_.GetWeakPtr();
 }
 
 ProxyingURLLoaderFactory::ProxyingURLLoaderFactory(
@@ -898,8 +1039,12 @@ void ProxyingURLLoaderFactory::CreateLoaderAndStart(
     uint32_t options,
     network::mojom::URLRequestPtr request,
     mojo::PendingRemote<network::mojom::URLLoaderClient> client) {
-  // Only listeners' headers may be the browser's, never a client's say.
-  options &= ~network::kURLLoadOptionBrowserWrittenHeaders;
+  // Only listeners' headers may be the browser's, and only the browser's
+  // requests ask its header client, never on a client's say (a forged one
+  // would be answered with another request's headers, cookies included).
+  options &= ~(network::kURLLoadOptionBrowserWrittenHeaders |
+               network::kURLLoadOptionUseHeaderClientForRequest |
+               network::kURLLoadOptionUseHeaderClientForResponse);
   const GURL url(request->url);
   // Schemes the application intercepts answer from its handler; the net
   // module's bypass bit skips them.
@@ -926,6 +1071,8 @@ void ProxyingURLLoaderFactory::CreateLoaderAndStart(
         std::move(client));
     InterceptedRequest* raw = intercepted.get();
     requests_[id] = std::move(intercepted);
+    if (has_header_client())
+      network_ids_[NetworkIdFor(id)] = id;
     raw->Restart();
     return;
   }
@@ -940,7 +1087,9 @@ network::mojom::URLLoaderFactory* ProxyingURLLoaderFactory::DirectFactoryFor(
     uint32_t options) {
   // The same conditions as CreateLoaderAndStart()'s way straight on.
   if (!target_factory_.is_bound() ||
-      (options & network::kURLLoadOptionBrowserWrittenHeaders)) {
+      (options & (network::kURLLoadOptionBrowserWrittenHeaders |
+                  network::kURLLoadOptionUseHeaderClientForRequest |
+                  network::kURLLoadOptionUseHeaderClientForResponse))) {
     return nullptr;
   }
   if (link_ && !(options & kBypassCustomProtocolHandlers) &&
@@ -982,8 +1131,41 @@ void ProxyingURLLoaderFactory::CreateWebSocket(
 }
 
 void ProxyingURLLoaderFactory::RemoveRequest(uint64_t request_id) {
+  network_ids_.erase(NetworkIdFor(request_id));
   requests_.erase(request_id);
   MaybeDeleteThis();
+}
+
+void ProxyingURLLoaderFactory::OnBeforeSendHeaders(
+    int32_t request_id,
+    std::vector<network::mojom::HttpHeaderPtr> headers,
+    OnBeforeSendHeadersCallback callback) {
+  auto id = network_ids_.find(request_id);
+  auto request = id == network_ids_.end() ? requests_.end() : requests_.find(id->second);
+  // A request this factory no longer has goes on as it is.
+  if (request == requests_.end()) {
+    std::move(callback).Run(net::OK, std::nullopt);
+    return;
+  }
+  request->second->OnNetworkBeforeSendHeaders(std::move(headers), std::move(callback));
+}
+
+void ProxyingURLLoaderFactory::OnHeadersReceived(
+    int32_t request_id,
+    int32_t status_code,
+    const std::string& status_text,
+    std::vector<network::mojom::HttpHeaderPtr> headers,
+    const std::string& remote_ip,
+    OnHeadersReceivedCallback callback) {
+  auto id = network_ids_.find(request_id);
+  auto request = id == network_ids_.end() ? requests_.end() : requests_.find(id->second);
+  if (request == requests_.end()) {
+    std::move(callback).Run(net::OK, false, 0, "", {});
+    return;
+  }
+  request->second->OnNetworkHeadersReceived(status_code, status_text,
+                                            std::move(headers), remote_ip,
+                                            std::move(callback));
 }
 
 void ProxyingURLLoaderFactory::RemoveWebSocket(uint64_t request_id) {

@@ -64,6 +64,23 @@ class InterceptedRequest : public network::mojom::URLLoader,
 
   void Restart();
 
+  // The network service's calls for a request in extra-headers mode:
+  // the headers about to go out, and those the response came with, each
+  // through the listeners before the network stack goes on.
+  using BeforeSendHeadersReply = base::OnceCallback<void(
+      int32_t, std::optional<std::vector<network::mojom::HttpHeaderPtr>>)>;
+  using HeadersReceivedReply =
+      base::OnceCallback<void(int32_t, bool, int32_t, const std::string&,
+                              std::vector<network::mojom::HttpHeaderPtr>)>;
+  void OnNetworkBeforeSendHeaders(
+      std::vector<network::mojom::HttpHeaderPtr> headers,
+      BeforeSendHeadersReply reply);
+  void OnNetworkHeadersReceived(int32_t status_code,
+                                const std::string& status_text,
+                                std::vector<network::mojom::HttpHeaderPtr> headers,
+                                const std::string& remote_ip,
+                                HeadersReceivedReply reply);
+
   // network::mojom::URLLoader:
   void FollowRedirect(
       const std::vector<std::string>& removed_headers,
@@ -90,6 +107,10 @@ class InterceptedRequest : public network::mojom::URLLoader,
                              const std::set<std::string>& set_headers,
                              int error);
   void ContinueToStartRequest();
+  void ContinueToNetworkSendHeaders(const std::set<std::string>& removed_headers,
+                                    const std::set<std::string>& set_headers,
+                                    int error);
+  void ContinueToNetworkResponse(int error);
   void HandleBeforeRequestRedirect();
   void HandleResponseOrRedirectHeaders(base::OnceCallback<void(int)> next);
   void ContinueToResponseStarted(int error);
@@ -105,6 +126,17 @@ class InterceptedRequest : public network::mojom::URLLoader,
   const uint64_t request_id_;
   const int32_t network_request_id_;
   const uint32_t options_;
+  // Extra-headers mode, per side: the network service shows the listeners
+  // the headers as it sends them (cookies, referrer, origin included), and
+  // those it received before it acts on them (its cookies kept, its
+  // redirects followed). Fixed when the request is made.
+  const bool extra_request_headers_;
+  const bool extra_response_headers_;
+  // The network service's questions, waiting for the listeners.
+  BeforeSendHeadersReply before_send_headers_reply_;
+  HeadersReceivedReply headers_received_reply_;
+  // The listeners already saw the response's headers in the network.
+  bool response_headers_seen_ = false;
   mojo::Receiver<network::mojom::URLLoader> proxied_loader_receiver_{this};
   mojo::Remote<network::mojom::URLLoaderClient> target_client_;
   RequestInfo info_;
@@ -136,13 +168,15 @@ class InterceptedRequest : public network::mojom::URLLoader,
 // go through the session's webRequest listeners when it has any, the rest
 // straight to the network factory behind it. Owns itself; gone when its
 // pipes and requests are.
-class ProxyingURLLoaderFactory : public network::mojom::URLLoaderFactory {
+class ProxyingURLLoaderFactory
+    : public network::mojom::URLLoaderFactory,
+      public network::mojom::TrustedURLLoaderHeaderClient {
  public:
   // Stands in front of the factory that `*receiver` was to bind. The proxy
   // lives as long as its pipes and requests do.
   static base::WeakPtr<ProxyingURLLoaderFactory> Install(
       content::BrowserContext* context,
-      const network::mojom::URLLoaderFactoryParams& params,
+      network::mojom::URLLoaderFactoryParams* params,
       uint64_t* request_id_generator,
       mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver);
 
@@ -181,6 +215,23 @@ class ProxyingURLLoaderFactory : public network::mojom::URLLoaderFactory {
   uint64_t NextRequestId() { return ++*request_id_generator_; }
   // A finished request goes (and is destroyed).
   void RemoveRequest(uint64_t request_id);
+  // The network's id for a request in extra-headers mode.
+  int32_t NetworkIdFor(uint64_t request_id) const {
+    return static_cast<int32_t>(request_id & 0x7fffffff);
+  }
+  // The network service asks this factory about headers.
+  bool has_header_client() const { return header_client_receiver_.is_bound(); }
+
+  // network::mojom::TrustedURLLoaderHeaderClient:
+  void OnBeforeSendHeaders(int32_t request_id,
+                           std::vector<network::mojom::HttpHeaderPtr> headers,
+                           OnBeforeSendHeadersCallback callback) override;
+  void OnHeadersReceived(int32_t request_id,
+                         int32_t status_code,
+                         const std::string& status_text,
+                         std::vector<network::mojom::HttpHeaderPtr> headers,
+                         const std::string& remote_ip,
+                         OnHeadersReceivedCallback callback) override;
   void RemoveWebSocket(uint64_t request_id);
 
  private:
@@ -206,6 +257,10 @@ class ProxyingURLLoaderFactory : public network::mojom::URLLoaderFactory {
   mojo::ReceiverSet<network::mojom::URLLoaderFactory> proxy_receivers_;
   mojo::Remote<network::mojom::URLLoaderFactory> target_factory_;
   std::map<uint64_t, std::unique_ptr<InterceptedRequest>> requests_;
+  // The requests by the id the network knows them by.
+  std::map<int32_t, uint64_t> network_ids_;
+  mojo::Receiver<network::mojom::TrustedURLLoaderHeaderClient>
+      header_client_receiver_{this};
   std::map<uint64_t, std::unique_ptr<InterceptedWebSocket>> web_sockets_;
   base::WeakPtrFactory<ProxyingURLLoaderFactory> weak_factory_{this};
 };

@@ -67,6 +67,10 @@ class WebRequestHooks {
   virtual ~WebRequestHooks() = default;
 
   virtual bool HasListener() const = 0;
+  // Listeners of the headers to be sent (onBeforeSendHeaders,
+  // onSendHeaders), and of those received (onHeadersReceived).
+  virtual bool HasRequestHeadersListener() const { return HasListener(); }
+  virtual bool HasResponseHeadersListener() const { return HasListener(); }
   virtual int OnBeforeRequest(const RequestInfo& info,
                               const network::mojom::URLRequest& request,
                               CompletionCallback callback,

@@ -4,7 +4,9 @@
 // load honours them: by default a fresh stored response answers, "reload"
 // goes to the network without validators, "no-cache" asks the server
 // whether the stored one holds, "no-store" neither reads nor writes the
-// cache. Unknown modes, and "only-if-cached" outside same-origin mode, are
+// cache, "force-cache" takes a stored response however old, and
+// "only-if-cached" as well, failing without a request when nothing is
+// stored. Unknown modes, and "only-if-cached" outside same-origin mode, are
 // TypeErrors before anything is sent.
 const assert = require('node:assert');
 const http = require('node:http');
@@ -21,6 +23,19 @@ app.whenReady().then(async () => {
       return;
     }
     seen.push({ url: req.url, validator: req.headers['if-none-match'] || null });
+    if (req.url.startsWith('/old')) {
+      // Stale at once, and known by its validator.
+      if (req.headers['if-none-match'] === `"old${version}"`) {
+        res.writeHead(304, { ETag: `"old${version}"`, 'Cache-Control': 'max-age=0' });
+        res.end();
+        return;
+      }
+      version += 1;
+      res.writeHead(200, { 'Content-Type': 'text/plain', 'Cache-Control': 'max-age=0',
+        ETag: `"old${version}"` });
+      res.end(`v${version}`);
+      return;
+    }
     if (req.headers['if-none-match'] === `"v${version}"`) {
       res.writeHead(304, { ETag: `"v${version}"`, 'Cache-Control': 'max-age=3600' });
       res.end();
@@ -60,6 +75,24 @@ app.whenReady().then(async () => {
       : `fetch('/data', ${init}).then((r) => r.text())`);
     assert.deepStrictEqual([text, seen.map((s) => s.validator)], [body, validators],
       `cache: ${cache}, through Request: ${viaRequest}`);
+  }
+
+  // [path, cache mode, body (or how the fetch failed), validators seen].
+  const fetchText = (path, cache) => run(`fetch('${path}', ${JSON.stringify(cache === 'only-if-cached'
+    ? { cache, mode: 'same-origin' } : { cache })}).then((r) => r.text(), (e) => e.name + ': ' + e.message)`);
+  seen.length = 0;
+  const old = await fetchText('/old', 'default');
+  const stale = [
+    ['/old', 'force-cache', old, []],
+    ['/old', 'only-if-cached', old, []],
+    ['/old-never', 'only-if-cached', 'TypeError: Failed to fetch', []],
+    // What the modes took stays stale: the default mode asks the server.
+    ['/old', 'default', old, [`"old${version}"`]],
+  ];
+  for (const [path, cache, body, validators] of stale) {
+    seen.length = 0;
+    assert.deepStrictEqual([await fetchText(path, cache), seen.map((s) => s.validator)],
+      [body, validators], `${path} ${cache} ${JSON.stringify(seen)}`);
   }
 
   // The getter gives the mode back (also of a clone and of a Request made

@@ -17,6 +17,7 @@ function serve(handler) {
 
 runWhenReady(async () => {
   const slow = [];
+  let closedSlow = 0;
   const main = await serve((request, response) => {
     let body = '';
     request.on('data', (chunk) => { body += chunk; });
@@ -39,6 +40,7 @@ runWhenReady(async () => {
           return response.end(`${request.method} ${request.headers['content-type']} ${body}`);
         case '/slow':
           slow.push(response);
+          response.on('close', () => { if (!response.writableEnded) closedSlow++; });
           return undefined;
         default:
           response.statusCode = 404;
@@ -94,6 +96,15 @@ runWhenReady(async () => {
     ['syncCrossOriginAllowed', { ...syncDone, response: 'from the other origin', header: null }],
   ];
   for (const [name, expected] of syncCases) assert.deepStrictEqual(await run(name), expected, name);
+
+  // Out of time, send() throws and the load stops at the server; within
+  // it, the request answers as any other.
+  const closedBefore = closedSlow;
+  assert.deepStrictEqual(await run('syncTimeout'), { ...syncFailed, thrown: 'TimeoutError' });
+  for (let i = 0; i < 300 && closedSlow === closedBefore; i++)
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.strictEqual(closedSlow, closedBefore + 1, 'the timed-out load was cancelled');
+  assert.deepStrictEqual(await run('syncInTime'), { ...syncDone, response: 'héllo', header: null });
   assert.strictEqual(await run('errors'),
     'ok,SyntaxError,SecurityError,InvalidStateError,InvalidStateError,SyntaxError,' +
     'InvalidStateError,TypeError,1/4/1/true/3');

@@ -53,6 +53,9 @@ const cases = {
   syncRefused: () => runSync((x) => x.open('GET', 'http://127.0.0.1:9/', false)),
   syncCrossOrigin: () => runSync((x) => x.open('GET', `${self.other}/text`, false)),
   syncCrossOriginAllowed: () => runSync((x) => x.open('GET', `${self.other}/cors`, false)),
+  // A worker's synchronous request may have a timeout (a page's may not).
+  syncTimeout: () => runSync((x) => { x.open('GET', '/slow', false); x.timeout = 100; }),
+  syncInTime: () => runSync((x) => { x.open('GET', '/text', false); x.timeout = 10000; }),
   text: () => run((x) => x.open('GET', '/text'), (x) => x.send()),
   json: () => run((x) => { x.open('GET', '/json'); x.responseType = 'json'; }, (x) => x.send()),
   arraybuffer: () => run((x) => { x.open('GET', '/text'); x.responseType = 'arraybuffer'; }, (x) => x.send()),

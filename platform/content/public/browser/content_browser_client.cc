@@ -58,7 +58,7 @@ ContentBrowserClient::CreateThrottlesForNavigation(NavigationHandle* handle) {
 
 void ContentBrowserClient::WillCreateURLLoaderFactory(
     BrowserContext* context,
-    const network::mojom::URLLoaderFactoryParams& params,
+    network::mojom::URLLoaderFactoryParams* params,
     mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver) {}
 
 void ContentBrowserClient::RegisterNonNetworkNavigationURLLoaderFactories(

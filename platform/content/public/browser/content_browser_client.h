@@ -143,10 +143,11 @@ class ContentBrowserClient {
   // Every factory made on a network context of `context` (for frames,
   // navigations and the browser's own loads): the embedder may stand in
   // front of it by taking `*receiver` and putting the receiver end of a
-  // pipe of its own there. `params` says who the factory serves.
+  // pipe of its own there. `params` says who the factory serves; the
+  // embedder may give it a header client.
   virtual void WillCreateURLLoaderFactory(
       BrowserContext* context,
-      const network::mojom::URLLoaderFactoryParams& params,
+      network::mojom::URLLoaderFactoryParams* params,
       mojo::PendingReceiver<network::mojom::URLLoaderFactory>* receiver);
 
   // The network service has (re)started: the embedder configures it.

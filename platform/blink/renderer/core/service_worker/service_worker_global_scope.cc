@@ -60,34 +60,58 @@ void WhenSettled(v8::Local<v8::Context> context, v8::Local<v8::Value> value,
     delete settlement;
 }
 
-// What respondWith() gave, as the page's load sees it.
-FetchResult ResultFrom(v8::Local<v8::Value> value, const GURL& request_url) {
-  FetchResult result;
-  auto* response = static_cast<Response*>(
-      WrapperStore::ToScriptWrappable(value, &kResponseWrapperTypeInfo));
-  if (!response || response->type_ == Response::Type::kError ||
-      !response->Consume(&result.body)) {
-    result.net_error = net::ERR_FAILED;
-    return result;
+// What respondWith() gave, as the page's load sees it: `done` runs once
+// the response's body is all there (a fetch()'s body may still be arriving).
+void ResultFrom(v8::Local<v8::Value> value, const GURL& request_url,
+                base::OnceCallback<void(FetchResult)> done) {
+  scoped_refptr<Response> response(static_cast<Response*>(
+      WrapperStore::ToScriptWrappable(value, &kResponseWrapperTypeInfo)));
+  if (!response || response->type_ == Response::Type::kError) {
+    FetchResult failed;
+    failed.net_error = net::ERR_FAILED;
+    std::move(done).Run(std::move(failed));
+    return;
   }
-  ResourceResponse& out = result.response;
-  out.url = response->url_list_.empty() ? request_url : response->url_list_.back();
-  out.url_list = response->url_list_.empty() ? std::vector<GURL>{request_url}
-                                             : response->url_list_;
-  out.http_status_code = response->status();
-  out.status_text = response->statusText();
-  out.headers = response->headers()->list();
-  out.content_length = static_cast<int64_t>(result.body.size());
-  for (const auto& [name, header] : out.headers) {
-    if (!base::EqualsCaseInsensitiveASCII(name, "content-type")) continue;
-    std::string type = header.substr(0, header.find(';'));
-    out.mime_type = base::ToLowerASCII(base::TrimWhitespaceASCII(type, base::TRIM_ALL));
-    const size_t charset = base::ToLowerASCII(header).find("charset=");
-    if (charset != std::string::npos)
-      out.charset = base::ToLowerASCII(base::TrimWhitespaceASCII(
-          header.substr(charset + 8), base::TRIM_ALL));
-  }
-  return result;
+  auto finish = [](scoped_refptr<Response> response, GURL request_url,
+                   base::OnceCallback<void(FetchResult)> done, bool ok,
+                   std::string bytes) {
+    FetchResult result;
+    if (!ok) {
+      result.net_error = net::ERR_FAILED;
+      std::move(done).Run(std::move(result));
+      return;
+    }
+    result.body = std::move(bytes);
+    ResourceResponse& out = result.response;
+    out.url = response->url_list_.empty() ? request_url : response->url_list_.back();
+    out.url_list = response->url_list_.empty() ? std::vector<GURL>{request_url}
+                                               : response->url_list_;
+    out.http_status_code = response->status();
+    out.status_text = response->statusText();
+    out.headers = response->headers()->list();
+    out.content_length = static_cast<int64_t>(result.body.size());
+    for (const auto& [name, header] : out.headers) {
+      if (!base::EqualsCaseInsensitiveASCII(name, "content-type")) continue;
+      std::string type = header.substr(0, header.find(';'));
+      out.mime_type = base::ToLowerASCII(base::TrimWhitespaceASCII(type, base::TRIM_ALL));
+      const size_t charset = base::ToLowerASCII(header).find("charset=");
+      if (charset != std::string::npos)
+        out.charset = base::ToLowerASCII(base::TrimWhitespaceASCII(
+            header.substr(charset + 8), base::TRIM_ALL));
+    }
+    std::move(done).Run(std::move(result));
+  };
+  // ReadWhole keeps the callback until the body is there: the response
+  // stays held by it that long.
+  auto pending = std::make_shared<base::OnceCallback<void(bool, std::string)>>(
+      base::BindOnce(finish, response, request_url, std::move(done)));
+  const bool reading = response->ReadWhole([pending](bool ok, std::string bytes) {
+    if (*pending)
+      std::move(*pending).Run(ok, std::move(bytes));
+  });
+  // A body already used or locked answers nothing.
+  if (!reading && *pending)
+    std::move(*pending).Run(false, std::string());
 }
 
 // The engine's console message sources.
@@ -375,12 +399,19 @@ void ServiceWorkerGlobalScope::DispatchFetch(
               base::BindOnce(
                   [](base::OnceCallback<void(std::optional<FetchResult>)> done,
                      GURL url, bool fulfilled, v8::Local<v8::Value> value) {
-                    FetchResult result;
-                    if (fulfilled)
-                      result = ResultFrom(value, url);
-                    else
+                    if (!fulfilled) {
+                      FetchResult result;
                       result.net_error = net::ERR_FAILED;
-                    std::move(done).Run(std::move(result));
+                      std::move(done).Run(std::move(result));
+                      return;
+                    }
+                    ResultFrom(value, url,
+                               base::BindOnce(
+                                   [](base::OnceCallback<void(std::optional<FetchResult>)> done,
+                                      FetchResult result) {
+                                     std::move(done).Run(std::move(result));
+                                   },
+                                   std::move(done)));
                   },
                   std::move(done), url));
   isolate->PerformMicrotaskCheckpoint();
@@ -531,6 +562,15 @@ void ServiceWorkerRunner::LoadForWorker(const ResourceRequest& request,
   LocalFrame* frame = container_ ? container_->frame() : nullptr;
   loads_.Load(frame && frame->client() ? frame->client()->GetResourceFetcher() : nullptr,
               request, std::move(reply));
+}
+
+std::unique_ptr<FetchHandle> ServiceWorkerRunner::StreamForWorker(
+    const ResourceRequest& request, FetchClient* client) {
+  // As LoadForWorker: never through the worker itself.
+  LocalFrame* frame = container_ ? container_->frame() : nullptr;
+  return WorkerLoads::Stream(
+      frame && frame->client() ? frame->client()->GetResourceFetcher() : nullptr,
+      request, client);
 }
 
 void ServiceWorkerRunner::DidEnd() {

@@ -179,6 +179,8 @@ class ServiceWorkerRunner final : public WorkerObjectHost {
                          int line, const std::string& source) override;
   void LoadForWorker(const ResourceRequest& request,
                      base::OnceCallback<void(FetchResult)> reply) override;
+  std::unique_ptr<FetchHandle> StreamForWorker(const ResourceRequest& request,
+                                               FetchClient* client) override;
   void DidEnd() override;
   // The worker's IndexedDB: its page's (the same origin and partition).
   IDBBackend* GetIndexedDB() override;

@@ -235,6 +235,15 @@ void DedicatedWorker::LoadForWorker(
               std::move(reply));
 }
 
+std::unique_ptr<FetchHandle> DedicatedWorker::StreamForWorker(
+    const ResourceRequest& request, FetchClient* client) {
+  if (parent_)
+    return parent_->proxy()->Stream(request, client);
+  LocalFrame* frame = window_ ? window_->frame() : nullptr;
+  return WorkerLoads::Stream(frame ? frame->Loader().Fetcher() : nullptr,
+                             request, client);
+}
+
 IDBBackend* DedicatedWorker::GetIndexedDB() {
   // A worker's worker goes through its parent's way to the browser.
   if (parent_) return WorkerIDBBackend(v8::Local<v8::Context>());

@@ -63,6 +63,8 @@ class DedicatedWorker final : public EventTarget, public WorkerObjectHost {
   IDBBackend* GetIndexedDB() override;
   void AddConsoleMessage(ConsoleLevel level, const std::string& message,
                          int line, const std::string& source) override;
+  std::unique_ptr<FetchHandle> StreamForWorker(const ResourceRequest& request,
+                                               FetchClient* client) override;
   void LoadForWorker(const ResourceRequest& request,
                      base::OnceCallback<void(FetchResult)> reply) override;
   void DidEnd() override;

@@ -38,6 +38,12 @@ class SharedWorkerHost final : public WorkerObjectHost {
                          int line, const std::string& source) override;
   void LoadForWorker(const ResourceRequest& request,
                      base::OnceCallback<void(FetchResult)> reply) override;
+  std::unique_ptr<FetchHandle> StreamForWorker(const ResourceRequest& request,
+                                               FetchClient* client) override {
+    LocalFrame* frame = AnyFrame();
+    return WorkerLoads::Stream(frame ? frame->Loader().Fetcher() : nullptr,
+                               request, client);
+  }
   void DidEnd() override { delete this; }
 
  private:

@@ -1,11 +1,14 @@
 #include "blink/renderer/core/workers/worker_thread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "base/check.h"
 #include "base/functional/bind.h"
 #include "base/logging.h"
+#include "base/memory/weak_ptr.h"
+#include "base/task/sequenced_task_runner.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_security_policy.h"
@@ -19,6 +22,7 @@
 #include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/core/dom/dom_exception.h"
 #include "blink/renderer/core/events/event.h"
+#include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/messaging/message_port.h"
 #include "blink/renderer/core/script/modulator.h"
 #include "blink/renderer/core/script/script_mime_types.h"
@@ -81,20 +85,25 @@ WebWorkerContextObserver* WebWorkerContextObserver::Get() {
 
 // --- WorkerMessagingProxy -----------------------------------------------------
 
+namespace {
+
+bool FetchableForWorker(const GURL& url) {
+  // The embedder's schemes that pages may fetch from, or that have service
+  // workers of their own, load as the page would load them.
+  return url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() ||
+         url.SchemeIs("data") || url.SchemeIs("blob") ||
+         WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url.scheme()) ||
+         WebSecurityPolicy::ShouldURLSchemeAllowServiceWorkers(url.scheme());
+}
+
+}  // namespace
+
 WorkerLoads::WorkerLoads() = default;
 WorkerLoads::~WorkerLoads() = default;
 
 void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
                        base::OnceCallback<void(FetchResult)> reply) {
-  const GURL& url = request.url;
-  // The embedder's schemes that pages may fetch from, or that have service
-  // workers of their own, load as the page would load them.
-  const bool fetchable =
-      url.SchemeIsHTTPOrHTTPS() || url.SchemeIsFile() || url.SchemeIs("data") ||
-      url.SchemeIs("blob") ||
-      WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url.scheme()) ||
-      WebSecurityPolicy::ShouldURLSchemeAllowServiceWorkers(url.scheme());
-  if (!fetcher || !fetchable) {
+  if (!fetcher || !FetchableForWorker(request.url)) {
     FetchResult failed;
     failed.net_error = fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED;
     std::move(reply).Run(std::move(failed));
@@ -117,6 +126,121 @@ void WorkerLoads::Load(ResourceFetcher* fetcher, const ResourceRequest& request,
           },
           base::Unretained(this), raw, std::move(reply)));
 }
+
+namespace {
+
+// A load that fails without starting, still from a task of its own.
+class FailedFetch final : public FetchHandle {
+ public:
+  FailedFetch(FetchClient* client, int net_error) {
+    base::SequencedTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](base::WeakPtr<FailedFetch> self, FetchClient* client,
+                          int net_error) {
+                         if (self)
+                           client->DidFinishLoading(net_error);
+                       },
+                       weak_factory_.GetWeakPtr(), client, net_error));
+  }
+
+ private:
+  base::WeakPtrFactory<FailedFetch> weak_factory_{this};
+};
+
+
+}  // namespace
+
+// static
+std::unique_ptr<FetchHandle> WorkerLoads::Stream(ResourceFetcher* fetcher,
+                                                 const ResourceRequest& request,
+                                                 FetchClient* client) {
+  if (!fetcher || !FetchableForWorker(request.url))
+    return std::make_unique<FailedFetch>(
+        client, fetcher ? net::ERR_UNKNOWN_URL_SCHEME : net::ERR_ABORTED);
+  ResourceRequest streamed = request;
+  streamed.stream_body = true;
+  return fetcher->Fetch(streamed, client);
+}
+
+// One streamed load of a worker, between the two threads. The page's half
+// (the page loader's handle, the calls of its client) lives on the page's
+// thread, the worker's half (the worker's client) on the worker's; each
+// call crosses as a task, and the worker's client hears nothing once its
+// handle went.
+class WorkerMessagingProxy::StreamedLoad final
+    : public base::RefCountedThreadSafe<StreamedLoad>,
+      public FetchClient {
+ public:
+  StreamedLoad(scoped_refptr<WorkerMessagingProxy> proxy, FetchClient* client)
+      : proxy_(std::move(proxy)), client_(client) {}
+
+  // Page thread.
+  void Start(std::unique_ptr<FetchHandle> handle) {
+    if (!cancelled_)
+      page_handle_ = std::move(handle);
+  }
+  void CancelOnPage() {
+    cancelled_ = true;
+    page_handle_.reset();
+  }
+
+  // FetchClient, on the page thread: each goes on to the worker.
+  void DidReceiveResponse(const ResourceResponse& response) override {
+    ToWorker(base::BindOnce(&StreamedLoad::ResponseOnWorker, Self(), response));
+  }
+  void DidReceiveData(std::string_view data) override {
+    ToWorker(base::BindOnce(&StreamedLoad::DataOnWorker, Self(), std::string(data)));
+  }
+  void DidFinishLoading(int net_error) override {
+    ToWorker(base::BindOnce(&StreamedLoad::FinishOnWorker, Self(), net_error));
+    page_handle_.reset();
+  }
+
+  // The worker's end: going, it cancels the page's.
+  class Handle final : public FetchHandle {
+   public:
+    explicit Handle(scoped_refptr<StreamedLoad> load) : load_(std::move(load)) {}
+    ~Handle() override {
+      load_->client_ = nullptr;
+      load_->proxy_->PostToPage(base::BindOnce(&StreamedLoad::CancelOnPage, load_));
+    }
+
+   private:
+    const scoped_refptr<StreamedLoad> load_;
+  };
+
+ private:
+  friend class base::RefCountedThreadSafe<StreamedLoad>;
+  ~StreamedLoad() override = default;
+
+  scoped_refptr<StreamedLoad> Self() { return scoped_refptr<StreamedLoad>(this); }
+  void ToWorker(base::OnceClosure task) {
+    if (!cancelled_)
+      proxy_->PostToWorker(std::move(task));
+  }
+
+  void ResponseOnWorker(const ResourceResponse& response) {
+    if (client_)
+      client_->DidReceiveResponse(response);
+  }
+  void DataOnWorker(const std::string& data) {
+    if (client_)
+      client_->DidReceiveData(data);
+  }
+  void FinishOnWorker(int net_error) {
+    if (FetchClient* client = client_) {
+      client_ = nullptr;
+      client->DidFinishLoading(net_error);
+    }
+  }
+
+  const scoped_refptr<WorkerMessagingProxy> proxy_;
+  // Worker thread.
+  FetchClient* client_;
+  // Page thread.
+  std::unique_ptr<FetchHandle> page_handle_;
+  bool cancelled_ = false;
+};
 
 WorkerMessagingProxy::WorkerMessagingProxy(WorkerObjectHost* object,
                                            WorkerStartInfo info)
@@ -245,6 +369,121 @@ FetchResult WorkerMessagingProxy::LoadAndWait(const ResourceRequest& request) {
     return aborted;
   }
   return std::move(state->result);
+}
+
+// A load a worker waits for with a time limit: the page's thread gathers
+// the body (under the proxy's lock), and the worker's may give up on it,
+// which cancels the page's load.
+class WorkerMessagingProxy::WaitedLoad final
+    : public base::RefCountedThreadSafe<WaitedLoad>,
+      public FetchClient {
+ public:
+  explicit WaitedLoad(scoped_refptr<WorkerMessagingProxy> proxy)
+      : proxy_(std::move(proxy)) {}
+
+  // Page thread.
+  void Start(std::unique_ptr<FetchHandle> handle) {
+    if (!cancelled_)
+      handle_ = std::move(handle);
+  }
+  void Cancel() {
+    cancelled_ = true;
+    handle_.reset();
+  }
+  void DidReceiveResponse(const ResourceResponse& response) override {
+    std::lock_guard<std::mutex> guard(proxy_->lock_);
+    result_.response = response;
+  }
+  void DidReceiveData(std::string_view data) override {
+    {
+      std::lock_guard<std::mutex> guard(proxy_->lock_);
+      if (result_.body.size() + data.size() <=
+          BufferedResourceLoader::kDefaultMaxBytes) {
+        result_.body.append(data);
+        return;
+      }
+    }
+    // A worker cannot make its renderer hold what it likes.
+    DidFinishLoading(net::ERR_INSUFFICIENT_RESOURCES);
+  }
+  void DidFinishLoading(int net_error) override {
+    handle_.reset();
+    {
+      std::lock_guard<std::mutex> guard(proxy_->lock_);
+      result_.net_error = net_error;
+      if (net_error != net::OK)
+        result_.body.clear();
+      done_ = true;
+    }
+    proxy_->loads_done_.notify_all();
+  }
+
+  // With the proxy's lock.
+  bool done() const { return done_; }
+  FetchResult TakeResult() { return std::move(result_); }
+
+ private:
+  friend class base::RefCountedThreadSafe<WaitedLoad>;
+  ~WaitedLoad() override = default;
+
+  const scoped_refptr<WorkerMessagingProxy> proxy_;
+  // Page thread.
+  std::unique_ptr<FetchHandle> handle_;
+  bool cancelled_ = false;
+  // The proxy's lock.
+  FetchResult result_;
+  bool done_ = false;
+};
+
+FetchResult WorkerMessagingProxy::LoadAndWait(const ResourceRequest& request,
+                                              base::TimeDelta timeout,
+                                              bool* timed_out) {
+  *timed_out = false;
+  auto load = base::MakeRefCounted<WaitedLoad>(this);
+  PostToPage(base::BindOnce(
+      [](scoped_refptr<WorkerMessagingProxy> proxy, ResourceRequest request,
+         scoped_refptr<WaitedLoad> load) {
+        if (!proxy->object_ || proxy->IsTerminated()) {
+          load->DidFinishLoading(net::ERR_ABORTED);
+          return;
+        }
+        load->Start(proxy->object_->StreamForWorker(request, load.get()));
+      },
+      scoped_refptr<WorkerMessagingProxy>(this), request, load));
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::microseconds(timeout.InMicroseconds());
+  std::unique_lock<std::mutex> guard(lock_);
+  const bool ended = loads_done_.wait_until(
+      guard, deadline, [&] { return load->done() || terminated_; });
+  if (load->done())
+    return load->TakeResult();
+  guard.unlock();
+  if (!ended)
+    *timed_out = true;
+  // The load is given up: it stops on the page's side too.
+  PostToPage(base::BindOnce(&WaitedLoad::Cancel, load));
+  FetchResult failed;
+  failed.net_error = ended ? net::ERR_ABORTED : net::ERR_TIMED_OUT;
+  return failed;
+}
+
+std::unique_ptr<FetchHandle> WorkerMessagingProxy::Stream(
+    const ResourceRequest& request, FetchClient* client) {
+  auto load = base::MakeRefCounted<StreamedLoad>(this, client);
+  PostToPage(base::BindOnce(&WorkerMessagingProxy::StreamOnPage,
+                            scoped_refptr<WorkerMessagingProxy>(this), request,
+                            load));
+  return std::make_unique<StreamedLoad::Handle>(load);
+}
+
+void WorkerMessagingProxy::StreamOnPage(ResourceRequest request,
+                                        scoped_refptr<StreamedLoad> load) {
+  if (!object_ || IsTerminated()) {
+    load->DidFinishLoading(net::ERR_ABORTED);
+    return;
+  }
+  load->Start(object_->StreamForWorker(request, load.get()));
 }
 
 void WorkerMessagingProxy::LoadOnPage(
@@ -376,6 +615,44 @@ WorkerThread* WorkerThread::Current() {
   return g_current_worker;
 }
 
+namespace {
+
+// A worker's loads, through its page's loader.
+class WorkerResourceFetcher final : public ResourceFetcher {
+ public:
+  explicit WorkerResourceFetcher(WorkerMessagingProxy* proxy) : proxy_(proxy) {}
+  std::unique_ptr<FetchHandle> Fetch(const ResourceRequest& request,
+                                     FetchClient* client) override {
+    return proxy_->Stream(request, client);
+  }
+
+ private:
+  WorkerMessagingProxy* const proxy_;
+};
+
+}  // namespace
+
+ResourceFetcher* WorkerThread::fetcher() {
+  if (!fetcher_)
+    fetcher_ = std::make_unique<WorkerResourceFetcher>(proxy_.get());
+  return fetcher_.get();
+}
+
+void WorkerThread::AddScriptLoad(std::unique_ptr<ScriptLoad> load) {
+  script_loads_.push_back(std::move(load));
+}
+
+std::unique_ptr<ScriptLoad> WorkerThread::TakeScriptLoad(ScriptLoad* load) {
+  for (auto it = script_loads_.begin(); it != script_loads_.end(); ++it) {
+    if (it->get() != load)
+      continue;
+    std::unique_ptr<ScriptLoad> taken = std::move(*it);
+    script_loads_.erase(it);
+    return taken;
+  }
+  return nullptr;
+}
+
 v8::Isolate* WorkerThread::isolate() const {
   return holder_ ? holder_->isolate() : nullptr;
 }
@@ -463,6 +740,9 @@ void WorkerThread::CleanUp() {
       g_observer->WillDestroyWorkerContext(context);
     }
     timers_.clear();
+    // Loads in flight hold handles of the context: they go with it.
+    std::vector<std::unique_ptr<ScriptLoad>> loads = std::move(script_loads_);
+    loads.clear();
     modules_.clear();
     rejections_.clear();
     early_messages_.clear();

@@ -12,6 +12,7 @@
 #include "base/memory/ref_counted.h"
 #include "base/memory/scoped_refptr.h"
 #include "base/task/single_thread_task_runner.h"
+#include "base/time/time.h"
 #include "base/threading/thread.h"
 #include "blink/renderer/bindings/core/thread_script_host.h"
 #include "blink/renderer/core/workers/worker_message.h"
@@ -29,6 +30,7 @@ class UvLoopPump;
 namespace blink {
 
 class IDBBackend;
+class ScriptLoad;
 
 class WorkerGlobalScope;
 class WorkerThread;
@@ -67,6 +69,10 @@ class WorkerObjectHost {
   // Loads for the worker through a page's loader; `reply` runs once.
   virtual void LoadForWorker(const ResourceRequest& request,
                              base::OnceCallback<void(FetchResult)> reply) = 0;
+  // Streams a load for the worker through a page's loader, as
+  // ResourceFetcher::Fetch does; the handle cancels it.
+  virtual std::unique_ptr<FetchHandle> StreamForWorker(
+      const ResourceRequest& request, FetchClient* client) = 0;
   // The worker's thread is gone.
   virtual void DidEnd() = 0;
   // IndexedDB of the worker (through the owner's); null: none.
@@ -86,6 +92,10 @@ class WorkerLoads {
   // http(s), file: and data: URLs only; `fetcher` null fails the load.
   void Load(ResourceFetcher* fetcher, const ResourceRequest& request,
             base::OnceCallback<void(FetchResult)> reply);
+  // The same URLs, the body handed over as it arrives.
+  static std::unique_ptr<FetchHandle> Stream(ResourceFetcher* fetcher,
+                                             const ResourceRequest& request,
+                                             FetchClient* client);
   void CancelAll() { loads_.clear(); }
 
  private:
@@ -132,6 +142,15 @@ class WorkerMessagingProxy
   // Worker thread: the same, waiting; ERR_ABORTED when the worker is
   // terminated meanwhile.
   FetchResult LoadAndWait(const ResourceRequest& request);
+  // Worker thread: the same, given up after `timeout` (the load is then
+  // cancelled, and `timed_out` set).
+  FetchResult LoadAndWait(const ResourceRequest& request,
+                          base::TimeDelta timeout, bool* timed_out);
+  // Worker thread: streams a load through the page's loader; `client`
+  // hears of it on the worker thread, in a fetcher client's order, until
+  // the handle goes.
+  std::unique_ptr<FetchHandle> Stream(const ResourceRequest& request,
+                                      FetchClient* client);
 
   // Worker thread -> page.
   void SendMessageToPage(WorkerMessage message);
@@ -157,6 +176,10 @@ class WorkerMessagingProxy
   // Page thread.
   void LoadOnPage(ResourceRequest request,
                   base::OnceCallback<void(FetchResult)> reply);
+  class StreamedLoad;
+  class WaitedLoad;
+  void StreamOnPage(ResourceRequest request,
+                    scoped_refptr<StreamedLoad> load);
   void ReapThread();
 
   // Page thread only.
@@ -198,6 +221,13 @@ class WorkerThread final : public base::Thread, public ThreadScriptHost {
   void AddChild(scoped_refptr<WorkerMessagingProxy> child);
   void Connect(mojo::MessagePortDescriptor port);
   void Close();
+  // The fetcher of the worker's own loads (fetch()): bodies stream from
+  // the page's loader.
+  ResourceFetcher* fetcher();
+  // Loads the worker's script started, ended (cancelled) with it.
+  void AddScriptLoad(std::unique_ptr<ScriptLoad> load);
+  std::unique_ptr<ScriptLoad> TakeScriptLoad(ScriptLoad* load);
+
   // importScripts(): loads and runs each in turn; false with the exception
   // pending when one fails.
   bool ImportScripts(const std::vector<GURL>& urls);
@@ -279,6 +309,8 @@ class WorkerThread final : public base::Thread, public ThreadScriptHost {
 
   std::map<std::string, std::unique_ptr<Module>> modules_;
   std::vector<scoped_refptr<WorkerMessagingProxy>> children_;
+  std::unique_ptr<ResourceFetcher> fetcher_;
+  std::vector<std::unique_ptr<ScriptLoad>> script_loads_;
 };
 
 }  // namespace blink

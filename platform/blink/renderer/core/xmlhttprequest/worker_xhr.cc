@@ -334,17 +334,19 @@ const char kWorkerXhrScript[] = R"xhrjs(
     clearTimeout(s.timer);
     requestError(xhr, type, generation);
   }
-  // A synchronous request: the worker waits for the whole response; no
-  // loadstart or progress, a network error throws.
+  // A synchronous request: the worker waits for the whole response, at
+  // most `timeout` ms; no loadstart or progress, a network error or the
+  // time running out throws.
   function sendSync(xhr, s, init) {
     delete init.signal;
     let answer = null;
-    try { answer = native.loadSync(new global.Request(s.url, init)); } catch (e) { answer = null; }
-    if (answer === null) {
+    try { answer = native.loadSync(new global.Request(s.url, init), s.timeout); } catch (e) { answer = null; }
+    if (answer === null || answer === 'timeout') {
       s.error = true;
       s.send = false;
       s.state = DONE;
-      throw fail('NetworkError', `Failed to execute 'send' on 'XMLHttpRequest': Failed to load '${s.url}'.`);
+      throw fail(answer === null ? 'NetworkError' : 'TimeoutError',
+        `Failed to execute 'send' on 'XMLHttpRequest': Failed to load '${s.url}'.`);
     }
     s.response = answer[0];
     s.body = answer[1];

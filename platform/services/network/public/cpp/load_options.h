@@ -16,6 +16,11 @@ namespace network {
 // request a renderer starts.
 inline constexpr uint32_t kURLLoadOptionBrowserWrittenHeaders = 1u << 20;
 
+// The factory's header client sees (and may change) the request's headers
+// as they are about to go out, and the response's headers as they came.
+inline constexpr uint32_t kURLLoadOptionUseHeaderClientForRequest = 1u << 4;
+inline constexpr uint32_t kURLLoadOptionUseHeaderClientForResponse = 1u << 6;
+
 // The forbidden headers that even the browser's listeners do not set:
 // HTTP itself owns them.
 inline bool IsMessageFramingHeader(std::string_view lower_case_name) {

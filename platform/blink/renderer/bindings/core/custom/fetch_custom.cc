@@ -7,6 +7,7 @@
 #include "base/memory/weak_ptr.h"
 #include "base/strings/string_util.h"
 #include "blink/bindings/v8_custom.h"
+#include "blink/renderer/bindings/core/custom/fetch_load.h"
 #include "blink/renderer/bindings/core/custom/pair_iterable.h"
 #include "blink/bindings/wrapper_type_infos.h"
 #include "blink/renderer/bindings/core/dom_wrapper_world.h"
@@ -513,233 +514,200 @@ void BodyStream(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 constexpr char kHeadersName[] = "Headers";
 
-// One fetch() in flight. Its promise settles with the response as soon as
-// the response's body starts (or the load ends), and the body goes on
-// arriving into the response (and its clones) until the load ends.
-class FetchLoad final : public ScriptLoad, public FetchClient, public BodyFeed {
- public:
-  FetchLoad(v8::Isolate* isolate, LocalDOMWindow* window, v8::Local<v8::Promise::Resolver> resolver,
-            scoped_refptr<Request> request)
-      : isolate_(isolate),
-        window_(window),
-        context_(isolate, isolate->GetCurrentContext()),
-        resolver_(isolate, resolver),
-        request_(std::move(request)) {}
+}  // namespace
 
-  ~FetchLoad() override {
-    // The document went away first: no script may run now.
-    for (const scoped_refptr<Response>& sink : sinks_)
-      sink->DropFeed();
-  }
+FetchLoad::FetchLoad(v8::Isolate* isolate, v8::Local<v8::Promise::Resolver> resolver,
+                     scoped_refptr<Request> request, SameOriginTest same_origin,
+                     Release release)
+    : isolate_(isolate),
+      context_(isolate, isolate->GetCurrentContext()),
+      resolver_(isolate, resolver),
+      request_(std::move(request)),
+      same_origin_(std::move(same_origin)),
+      release_(std::move(release)) {}
 
-  void Start(ResourceFetcher* fetcher) {
-    ResourceRequest load;
-    load.url = request_->GetURL();
-    load.destination = RequestDestination::kEmpty;
-    load.initiator = window_->frame()->origin();
-    load.method = request_->method();
-    load.headers = request_->headers()->list();
-    if (request_->bytes())
-      load.body = *request_->bytes();
-    load.mode = request_->Mode();
-    load.credentials = request_->Credentials();
-    load.redirect = request_->Redirect();
-    load.cache = request_->Cache();
-    if (request_->referrer() == "about:client" && window_->document())
-      load.referrer = window_->document()->url();
-    else if (!request_->referrer().empty())
-      load.referrer = GURL(request_->referrer());
-    load.referrer_policy = request_->referrerPolicy();
-    load.stream_body = true;
-    handle_ = fetcher->Fetch(load, this);
-    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
-    request_->signal()->AddAlgorithm([weak] {
-      if (weak)
-        weak->Aborted();
-    });
-  }
+FetchLoad::~FetchLoad() {
+  // The document (or worker) went away first: no script may run now.
+  for (const scoped_refptr<Response>& sink : sinks_)
+    sink->DropFeed();
+}
 
-  void DidReceiveResponse(const ResourceResponse& response) override {
-    response_ = response;
-    // A response with an error status waits for its body: a loader that
-    // answers with only the head and then fails rejects, as it always did.
-    const int status = response.http_status_code;
-    if (status == 0 || (status >= 200 && status <= 299))
-      Respond();
-  }
-  void DidReceiveData(std::string_view data) override {
-    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
-    if (!responded_) {
-      Respond();
-      if (!weak)
-        return;
-    }
-    // Opaque responses show no body: it is only waited for.
-    if (!handle_ || !streaming_)
+void FetchLoad::Start(ResourceFetcher* fetcher, ResourceRequest load) {
+  load.stream_body = true;
+  handle_ = fetcher->Fetch(load, this);
+  base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+  request_->signal()->AddAlgorithm([weak] {
+    if (weak)
+      weak->Aborted();
+  });
+}
+
+void FetchLoad::DidReceiveResponse(const ResourceResponse& response) {
+  response_ = response;
+  // A response with an error status waits for its body: a loader that
+  // answers with only the head and then fails rejects, as it always did.
+  const int status = response.http_status_code;
+  if (status == 0 || (status >= 200 && status <= 299))
+    Respond();
+}
+
+void FetchLoad::DidReceiveData(std::string_view data) {
+  base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+  if (!responded_) {
+    Respond();
+    if (!weak)
       return;
-    std::vector<scoped_refptr<Response>> sinks = sinks_;
-    for (const scoped_refptr<Response>& sink : sinks) {
-      if (!sink->Append(data))
-        Remove(sink.get());
-      // Script that ran may have ended the page's loads.
-      if (!weak)
-        return;
-    }
-    StopIfUnwanted();
   }
-  void DidFinishLoading(int net_error) override {
-    handle_.reset();
-    if (!responded_) {
-      if (net_error != net::OK)
-        return Reject();
-      // With the load over, this ends the body too.
-      return Respond();
-    }
-    EndBodies(net_error);
+  // Opaque responses show no body: it is only waited for.
+  if (!handle_ || !streaming_)
+    return;
+  std::vector<scoped_refptr<Response>> sinks = sinks_;
+  for (const scoped_refptr<Response>& sink : sinks) {
+    if (!sink->Append(data))
+      Remove(sink.get());
+    // Script that ran may have ended the page's loads.
+    if (!weak)
+      return;
   }
+  StopIfUnwanted();
+}
 
-  // BodyFeed:
-  void AddClone(scoped_refptr<Response> clone) override { sinks_.push_back(std::move(clone)); }
-  void Cancel(FetchBody* body) override {
-    Remove(body);
-    StopIfUnwanted();
-  }
-
- private:
-  bool SameOrigin(const GURL& url) const {
-    // The blob fetcher serves only the URLs of the frame's own origin.
-    if (url.SchemeIs("data") || url.SchemeIs("blob"))
-      return true;
-    const url::Origin& origin = window_->frame()->origin();
-    if (url.SchemeIsFile())
-      return window_->document() && window_->document()->url().SchemeIsFile();
-    return !origin.opaque() && origin.IsSameOriginWith(url);
-  }
-
-  // Settles the promise with the response the load has given: refused by
-  // the request's modes, or a response whose body follows.
-  void Respond() {
-    responded_ = true;
-    std::vector<GURL> list = response_.url_list;
-    if (list.empty())
-      list.push_back(response_.url.is_valid() ? response_.url : request_->GetURL());
-    bool failed = false;
-    Response::Type type = Response::Type::kBasic;
-    const bool redirected = list.size() > 1;
-    const bool same = SameOrigin(list.back()) && SameOrigin(list.front());
-    if (redirected && request_->Redirect() == RedirectMode::kError)
-      failed = true;
-    else if (redirected && request_->Redirect() == RedirectMode::kManual)
-      type = Response::Type::kOpaqueRedirect;
-    else if (!same && request_->Mode() == RequestMode::kSameOrigin)
-      failed = true;
-    else if (!same)
-      type = request_->Mode() == RequestMode::kNoCors ? Response::Type::kOpaque
-                                                      : Response::Type::kCors;
-    if (failed) {
-      handle_.reset();
+void FetchLoad::DidFinishLoading(int net_error) {
+  handle_.reset();
+  if (!responded_) {
+    if (net_error != net::OK)
       return Reject();
-    }
-    ResourceResponse filtered = response_;
-    filtered.url_list = list;
-    scoped_refptr<Response> response = Response::FromLoad(filtered, std::string(), type);
-    streaming_ = type != Response::Type::kOpaque && type != Response::Type::kOpaqueRedirect;
-    if (streaming_ && handle_) {
-      response->StartLoading(this);
-      sinks_.push_back(response);
-    }
-    v8::HandleScope scope(isolate_);
-    v8::Local<v8::Context> context = context_.Get(isolate_);
-    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
-    RunInContext(context, [&] {
-      resolver_.Get(isolate_)->Resolve(context, bindings::ToV8(isolate_, response.get())).Check();
-    });
-    if (weak && !handle_)
-      EndBodies(net::OK);
+    // With the load over, this ends the body too.
+    return Respond();
   }
+  EndBodies(net_error);
+}
 
-  // The load failed, or the request's modes refused its response.
-  void Reject() {
-    v8::HandleScope scope(isolate_);
-    v8::Local<v8::Context> context = context_.Get(isolate_);
-    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
-    RunInContext(context, [&] {
-      resolver_.Get(isolate_)->Reject(context, TypeError(isolate_, "Failed to fetch")).Check();
-    });
-    if (weak)
-      Done();
-  }
+void FetchLoad::AddClone(scoped_refptr<Response> clone) {
+  sinks_.push_back(std::move(clone));
+}
 
-  // The load ended: every body still arriving ends with it.
-  void EndBodies(int net_error) {
+void FetchLoad::Cancel(FetchBody* body) {
+  Remove(body);
+  StopIfUnwanted();
+}
+
+bool FetchLoad::SameOrigin(const GURL& url) const {
+  // The blob fetcher serves only the URLs of the frame's own origin.
+  if (url.SchemeIs("data") || url.SchemeIs("blob"))
+    return true;
+  return same_origin_(url);
+}
+
+void FetchLoad::Respond() {
+  responded_ = true;
+  std::vector<GURL> list = response_.url_list;
+  if (list.empty())
+    list.push_back(response_.url.is_valid() ? response_.url : request_->GetURL());
+  bool failed = false;
+  Response::Type type = Response::Type::kBasic;
+  const bool redirected = list.size() > 1;
+  const bool same = SameOrigin(list.back()) && SameOrigin(list.front());
+  if (redirected && request_->Redirect() == RedirectMode::kError)
+    failed = true;
+  else if (redirected && request_->Redirect() == RedirectMode::kManual)
+    type = Response::Type::kOpaqueRedirect;
+  else if (!same && request_->Mode() == RequestMode::kSameOrigin)
+    failed = true;
+  else if (!same)
+    type = request_->Mode() == RequestMode::kNoCors ? Response::Type::kOpaque
+                                                    : Response::Type::kCors;
+  if (failed) {
     handle_.reset();
-    std::vector<scoped_refptr<Response>> sinks;
-    sinks.swap(sinks_);
-    v8::HandleScope scope(isolate_);
-    v8::Local<v8::Context> context = context_.Get(isolate_);
-    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
-    RunInContext(context, [&] {
-      for (const scoped_refptr<Response>& sink : sinks)
-        sink->FinishLoading(net_error);
-    });
-    if (weak)
-      Done();
+    return Reject();
   }
-
-  void Remove(FetchBody* body) {
-    for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
-      if (static_cast<FetchBody*>(it->get()) == body) {
-        sinks_.erase(it);
-        return;
-      }
-    }
+  ResourceResponse filtered = response_;
+  filtered.url_list = list;
+  scoped_refptr<Response> response = Response::FromLoad(filtered, std::string(), type);
+  streaming_ = type != Response::Type::kOpaque && type != Response::Type::kOpaqueRedirect;
+  if (streaming_ && handle_) {
+    response->StartLoading(this);
+    sinks_.push_back(response);
   }
+  v8::HandleScope scope(isolate_);
+  v8::Local<v8::Context> context = context_.Get(isolate_);
+  base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+  RunInContext(context, [&] {
+    resolver_.Get(isolate_)->Resolve(context, bindings::ToV8(isolate_, response.get())).Check();
+  });
+  if (weak && !handle_)
+    EndBodies(net::OK);
+}
 
-  // Nobody reads the body any more: the load stops.
-  void StopIfUnwanted() {
-    if (responded_ && streaming_ && sinks_.empty() && handle_) {
-      handle_.reset();
-      Done();
-    }
-  }
+void FetchLoad::Reject() {
+  v8::HandleScope scope(isolate_);
+  v8::Local<v8::Context> context = context_.Get(isolate_);
+  base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+  RunInContext(context, [&] {
+    resolver_.Get(isolate_)->Reject(context, TypeError(isolate_, "Failed to fetch")).Check();
+  });
+  if (weak)
+    Done();
+}
 
-  void Aborted() {
-    if (!handle_)
+void FetchLoad::EndBodies(int net_error) {
+  handle_.reset();
+  std::vector<scoped_refptr<Response>> sinks;
+  sinks.swap(sinks_);
+  v8::HandleScope scope(isolate_);
+  v8::Local<v8::Context> context = context_.Get(isolate_);
+  base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+  RunInContext(context, [&] {
+    for (const scoped_refptr<Response>& sink : sinks)
+      sink->FinishLoading(net_error);
+  });
+  if (weak)
+    Done();
+}
+
+void FetchLoad::Remove(FetchBody* body) {
+  for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+    if (static_cast<FetchBody*>(it->get()) == body) {
+      sinks_.erase(it);
       return;
-    handle_.reset();
-    if (responded_)
-      return EndBodies(net::ERR_ABORTED);
-    v8::HandleScope scope(isolate_);
-    v8::Local<v8::Context> context = context_.Get(isolate_);
-    base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
-    RunInContext(context, [&] {
-      v8::Local<v8::Value> reason =
-          bindings::ValueForCurrentWorld(isolate_, request_->signal()->reason());
-      if (reason->IsUndefined())
-        reason = bindings::CreateDOMException(isolate_, DOMExceptionCode::kAbortError,
-                                              "The user aborted a request.");
-      resolver_.Get(isolate_)->Reject(context, reason).Check();
-    });
-    if (weak)
-      Done();
+    }
   }
+}
 
+void FetchLoad::StopIfUnwanted() {
+  if (responded_ && streaming_ && sinks_.empty() && handle_) {
+    handle_.reset();
+    Done();
+  }
+}
+
+void FetchLoad::Aborted() {
+  if (!handle_)
+    return;
+  handle_.reset();
+  if (responded_)
+    return EndBodies(net::ERR_ABORTED);
+  v8::HandleScope scope(isolate_);
+  v8::Local<v8::Context> context = context_.Get(isolate_);
+  base::WeakPtr<FetchLoad> weak = weak_factory_.GetWeakPtr();
+  RunInContext(context, [&] {
+    v8::Local<v8::Value> reason =
+        bindings::ValueForCurrentWorld(isolate_, request_->signal()->reason());
+    if (reason->IsUndefined())
+      reason = bindings::CreateDOMException(isolate_, DOMExceptionCode::kAbortError,
+                                            "The user aborted a request.");
+    resolver_.Get(isolate_)->Reject(context, reason).Check();
+  });
+  if (weak)
+    Done();
+}
+
+void FetchLoad::Done() {
   // Deletes this.
-  void Done() { window_->TakeScriptLoad(this); }
+  release_(this);
+}
 
-  v8::Isolate* const isolate_;
-  LocalDOMWindow* const window_;
-  v8::Global<v8::Context> context_;
-  v8::Global<v8::Promise::Resolver> resolver_;
-  scoped_refptr<Request> request_;
-  std::unique_ptr<FetchHandle> handle_;
-  ResourceResponse response_;
-  bool responded_ = false;
-  bool streaming_ = false;
-  // The bodies the load feeds: the response and its clones.
-  std::vector<scoped_refptr<Response>> sinks_;
-  base::WeakPtrFactory<FetchLoad> weak_factory_{this};
-};
+namespace {
 
 }  // namespace
 
@@ -978,10 +946,36 @@ void Window_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Local<v8::Promise::Resolver> resolver;
   if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
     return;
-  auto load = std::make_unique<FetchLoad>(isolate, window, resolver, request);
+  ResourceRequest load_request;
+  load_request.url = request->GetURL();
+  load_request.destination = RequestDestination::kEmpty;
+  load_request.initiator = window->frame()->origin();
+  load_request.method = request->method();
+  load_request.headers = request->headers()->list();
+  if (request->bytes())
+    load_request.body = *request->bytes();
+  load_request.mode = request->Mode();
+  load_request.credentials = request->Credentials();
+  load_request.redirect = request->Redirect();
+  load_request.cache = request->Cache();
+  if (request->referrer() == "about:client" && window->document())
+    load_request.referrer = window->document()->url();
+  else if (!request->referrer().empty())
+    load_request.referrer = GURL(request->referrer());
+  load_request.referrer_policy = request->referrerPolicy();
+  // The load lives no longer than the window that keeps it.
+  auto same_origin = [window](const GURL& url) {
+    const url::Origin& origin = window->frame()->origin();
+    if (url.SchemeIsFile())
+      return window->document() && window->document()->url().SchemeIsFile();
+    return !origin.opaque() && origin.IsSameOriginWith(url);
+  };
+  auto load = std::make_unique<FetchLoad>(
+      isolate, resolver, request, same_origin,
+      [window](FetchLoad* done) { window->TakeScriptLoad(done); });
   FetchLoad* raw = load.get();
   window->AddScriptLoad(std::move(load));
-  raw->Start(fetcher);
+  raw->Start(fetcher, std::move(load_request));
   info.GetReturnValue().Set(resolver->GetPromise());
 }
 

@@ -9,6 +9,7 @@
 #include "base/rand_util.h"
 #include "blink/bindings/v8_custom.h"
 #include "blink/bindings/wrapper_type_infos.h"
+#include "blink/renderer/bindings/core/custom/fetch_load.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
@@ -208,9 +209,11 @@ scoped_refptr<Response> WorkerResponse(const WorkerThread& thread, const Request
 
 }  // namespace
 
-// native.loadSync(request): a synchronous XMLHttpRequest of a worker. The
-// worker waits for the whole load; the answer is [response, ArrayBuffer]
-// of its body, or null for a network error.
+// native.loadSync(request, timeout): a synchronous XMLHttpRequest of a
+// worker. The worker waits for the whole load, at most `timeout` ms when
+// it is not 0; the answer is [response, ArrayBuffer] of its body, null for
+// a network error, or "timeout" when the time ran out (the load is then
+// cancelled).
 void WorkerXhrLoadSync(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   WorkerThread* thread = WorkerThread::Current();
@@ -220,8 +223,21 @@ void WorkerXhrLoadSync(const v8::FunctionCallbackInfo<v8::Value>& info) {
     return bindings::ThrowIllegalInvocation(isolate);
   if (request->Mode() == RequestMode::kSameOrigin && !SameOrigin(*thread, request->GetURL()))
     return info.GetReturnValue().SetNull();
-  scoped_refptr<Response> response = WorkerResponse(
-      *thread, *request, thread->proxy()->LoadAndWait(WorkerLoadRequest(*thread, *request)));
+  uint32_t timeout_ms = 0;
+  if (info.Length() > 1 &&
+      !info[1]->Uint32Value(isolate->GetCurrentContext()).To(&timeout_ms))
+    return;
+  FetchResult result;
+  if (timeout_ms > 0) {
+    bool timed_out = false;
+    result = thread->proxy()->LoadAndWait(WorkerLoadRequest(*thread, *request),
+                                          base::Milliseconds(timeout_ms), &timed_out);
+    if (timed_out)
+      return info.GetReturnValue().Set(bindings::V8String(isolate, "timeout"));
+  } else {
+    result = thread->proxy()->LoadAndWait(WorkerLoadRequest(*thread, *request));
+  }
+  scoped_refptr<Response> response = WorkerResponse(*thread, *request, std::move(result));
   if (!response)
     return info.GetReturnValue().SetNull();
   std::string bytes;
@@ -535,39 +551,18 @@ void WorkerGlobalScope_fetch_Method(const v8::FunctionCallbackInfo<v8::Value>& i
         isolate, v8::Exception::TypeError(bindings::V8String(isolate, "Failed to fetch"))));
     return;
   }
-  ResourceRequest load = WorkerLoadRequest(*thread, *request);
   v8::Local<v8::Promise::Resolver> resolver;
   if (!v8::Promise::Resolver::New(context).ToLocal(&resolver))
     return;
-  // Freed by the reply. A worker that ends first never hears it: the
-  // handle is then left as it is (the isolate goes with the worker, and a
-  // handle must not be released from the page's thread).
-  auto* held_resolver = new v8::Global<v8::Promise::Resolver>(isolate, resolver);
-  scoped_refptr<Request> held_request(request);
-  thread->proxy()->Load(
-      load, base::BindOnce(
-                [](WorkerThread* thread, v8::Global<v8::Promise::Resolver>* held,
-                   scoped_refptr<Request> request, FetchResult result) {
-                  std::unique_ptr<v8::Global<v8::Promise::Resolver>> owned(held);
-                  v8::Isolate* isolate = thread->isolate();
-                  v8::HandleScope scope(isolate);
-                  v8::Local<v8::Context> context = thread->context();
-                  v8::Context::Scope context_scope(context);
-                  v8::Local<v8::Promise::Resolver> resolver = owned->Get(isolate);
-                  scoped_refptr<Response> response =
-                      WorkerResponse(*thread, *request, std::move(result));
-                  if (!response) {
-                    resolver
-                        ->Reject(context, v8::Exception::TypeError(
-                                              bindings::V8String(isolate, "Failed to fetch")))
-                        .Check();
-                  } else {
-                    resolver->Resolve(context, bindings::ToV8(isolate, response.get()))
-                        .Check();
-                  }
-                  isolate->PerformMicrotaskCheckpoint();
-                },
-                base::Unretained(thread), held_resolver, held_request));
+  // The response comes with its head and its body streams, as a window's
+  // does; the load lives no longer than the worker that keeps it.
+  auto load = std::make_unique<FetchLoad>(
+      isolate, resolver, scoped_refptr<Request>(request),
+      [thread](const GURL& url) { return SameOrigin(*thread, url); },
+      [thread](FetchLoad* done) { thread->TakeScriptLoad(done); });
+  FetchLoad* raw = load.get();
+  thread->AddScriptLoad(std::move(load));
+  raw->Start(thread->fetcher(), WorkerLoadRequest(*thread, *request));
   info.GetReturnValue().Set(resolver->GetPromise());
 }
 
