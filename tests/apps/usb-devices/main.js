@@ -265,9 +265,16 @@ runWhenReady(async () => {
     fail('claimInterface', 'SecurityError', 'The requested interface implements a protected class.'));
 
   // Unplugged, both devices are gone for the page (the open one closed,
-  // disconnect events) and announced to the application; plugged in
-  // again, the Echo Box is recognised by its serial number and is the
-  // page's still, as a new device, while the widget's grant went with it.
+  // disconnect events) and announced to the application, while it decides
+  // on a request that excludes the widget; plugged in again, the Echo Box
+  // is recognised by its serial number and is the page's still, as a new
+  // device, while the widget's grant went with it. The open request hears
+  // only of the device it may offer coming back.
+  let decide = null;
+  answer = (event, list, callback) => { event.preventDefault(); decide = callback; };
+  const open = page(`return await navigator.usb.requestDevice({ filters: [],
+    exclusionFilters: [{ vendorId: 0x1209, productId: 0xEC41 }] }).then((d) => d.productName, (e) => e.name)`);
+  await waitFor(() => decide, 'the request the application keeps open');
   const removed = [];
   ses.on('usb-device-removed', (event, device, contents) => removed.push([device.productName, contents === win.webContents]));
   const added = [];
@@ -287,12 +294,15 @@ runWhenReady(async () => {
   await waitFor(() => removed.length === 2, 'usb-device-removed');
   assert.deepStrictEqual(removed, [['Echo Box', true], ['Plain Widget', true]]);
   assert.strictEqual(await page('return await echo.open().then(() => "opened", (e) => e.name)'), 'NotFoundError');
-  assert.match(testbed(`add ${path.join(__dirname, 'replugged.umockdev')}`), /^done/);
+  // The widget first: once the Echo Box is announced, so was the widget.
   assert.match(testbed(`add ${path.join(__dirname, 'replugged-widget.umockdev')}`), /^done/);
+  assert.match(testbed(`add ${path.join(__dirname, 'replugged.umockdev')}`), /^done/);
   await waitFor(async () => (await page('return events.length')) === 1, 'the page hearing the Echo Box come');
   assert.deepStrictEqual(await page('return events.splice(0)'), [['connect', 'Echo Box', false]]);
-  await waitFor(() => added.length === 2, 'usb-device-added');
-  assert.deepStrictEqual(added.sort(), ['Echo Box', 'Plain Widget']);
+  await waitFor(() => added.includes('Echo Box'), 'usb-device-added');
+  assert.deepStrictEqual(added, ['Echo Box']);
+  decide('');
+  assert.strictEqual(await open, 'NotFoundError');
   assert.strictEqual(await granted(), 'Echo Box');
 
   // The page gives the Echo Box back: the session hears it, the grant goes.
