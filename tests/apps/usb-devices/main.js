@@ -213,6 +213,14 @@ runWhenReady(async () => {
     ['echo.transferIn(2, 8)', noEndpoint('transferIn')],
     ['echo.transferIn(1, -1)', "TypeError: Failed to execute 'transferIn' on 'USBDevice': " +
       "Value is outside the 'unsigned long' value range."],
+    // The Echo Box has no isochronous endpoints.
+    ['echo.isochronousTransferIn(1, [8, 8])', fail('isochronousTransferIn', 'InvalidAccessError',
+      'The specified endpoint is not an isochronous endpoint.')],
+    ['echo.isochronousTransferIn(3, [8])', noEndpoint('isochronousTransferIn')],
+    ['echo.isochronousTransferIn(1, [])', fail('isochronousTransferIn', 'DataError',
+      'A transfer takes 1 to 4096 packets of at most 16777216 bytes in all.')],
+    ['echo.isochronousTransferOut(1, new Uint8Array(4), [8])', fail('isochronousTransferOut', 'DataError',
+      'The data buffer must be as long as the packets together.')],
     [`echo.controlTransferOut(${vendor(1)}, new Uint8Array([0xCA, 0xFE])).then((r) => [r.status, r.bytesWritten])`,
       'ok,2'],
     [`echo.controlTransferIn({ requestType: 'vendor', recipient: 'device', request: 2, value: 0, index: 0 }, 4)

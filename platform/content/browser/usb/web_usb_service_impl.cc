@@ -22,6 +22,7 @@ constexpr size_t kMaxFilters = 1024;
 // The page's script refuses longer transfers.
 constexpr uint32_t kMaxTransferLength = 16 * 1024 * 1024;
 constexpr uint32_t kMaxControlLength = 0xFFFF;
+constexpr size_t kMaxPackets = 4096;
 
 // Interface classes pages may not claim unless the embedder allows them:
 // audio, HID, mass storage, smart card, video, audio/video, wireless.
@@ -163,7 +164,33 @@ class WebUsbServiceImpl::DeviceProxy : public device::mojom::UsbDevice {
     device_->GenericTransferOut(endpoint, data, timeout, std::move(callback));
   }
 
+  void IsochronousTransferIn(uint8_t endpoint, const std::vector<uint32_t>& packet_lengths,
+                             uint32_t timeout, IsochronousTransferInCallback callback) override {
+    if (!Opened() || !Check(PacketsFit(packet_lengths, nullptr), "packets no page may ask") ||
+        !Check(HasEndpoint(device::mojom::UsbTransferDirection::kInbound, endpoint),
+               "endpoint of no claimed interface"))
+      return;
+    device_->IsochronousTransferIn(endpoint, packet_lengths, timeout, std::move(callback));
+  }
+  void IsochronousTransferOut(uint8_t endpoint, const std::vector<uint8_t>& data,
+                              const std::vector<uint32_t>& packet_lengths, uint32_t timeout,
+                              IsochronousTransferOutCallback callback) override {
+    if (!Opened() || !Check(PacketsFit(packet_lengths, &data), "packets no page may send") ||
+        !Check(HasEndpoint(device::mojom::UsbTransferDirection::kOutbound, endpoint),
+               "endpoint of no claimed interface"))
+      return;
+    device_->IsochronousTransferOut(endpoint, data, packet_lengths, timeout, std::move(callback));
+  }
+
  private:
+  // The page's script sends at most kMaxPackets packets of at most
+  // kMaxTransferLength bytes in all, and outbound data of their length.
+  static bool PacketsFit(const std::vector<uint32_t>& lengths, const std::vector<uint8_t>* data) {
+    if (lengths.empty() || lengths.size() > kMaxPackets) return false;
+    uint64_t total = 0;
+    for (uint32_t length : lengths) total += length;
+    return total <= kMaxTransferLength && (!data || data->size() == total);
+  }
   bool Opened() { return Check(opened_, "call on a device that is not open"); }
   bool Check(bool ok, const char* what) {
     if (!ok) service_->KillRenderer(std::string("WebUsbService: ") + what);

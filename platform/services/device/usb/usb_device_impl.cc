@@ -15,6 +15,19 @@ using mojom::UsbTransferStatus;
 constexpr uint32_t kMaxTransferLength = 16 * 1024 * 1024;
 // A control transfer's length is a 16-bit field.
 constexpr uint32_t kMaxControlLength = 0xFFFF;
+// More packets than any transfer needs.
+constexpr size_t kMaxPackets = 4096;
+
+std::vector<mojom::UsbIsochronousPacketPtr> FailedPackets(const std::vector<uint32_t>& lengths) {
+  std::vector<mojom::UsbIsochronousPacketPtr> packets;
+  for (uint32_t length : lengths) {
+    auto packet = std::make_unique<mojom::UsbIsochronousPacket>();
+    packet->length = length;
+    packet->status = UsbTransferStatus::kTransferError;
+    packets.push_back(std::move(packet));
+  }
+  return packets;
+}
 
 }  // namespace
 
@@ -248,6 +261,50 @@ void UsbDeviceImpl::GenericTransferOut(uint8_t endpoint_number, const std::vecto
       base::BindOnce(
           [](GenericTransferOutCallback callback, UsbTransferStatus status, std::vector<uint8_t>,
              uint32_t written) { std::move(callback).Run(status, written); },
+          std::move(callback)));
+}
+
+const mojom::UsbEndpointInfo* UsbDeviceImpl::IsochronousEndpoint(
+    mojom::UsbTransferDirection direction, uint8_t endpoint_number,
+    const std::vector<uint32_t>& packet_lengths, uint64_t* total) const {
+  const mojom::UsbEndpointInfo* endpoint = opened_ ? FindEndpoint(direction, endpoint_number) : nullptr;
+  if (!endpoint || endpoint->type != mojom::UsbTransferType::kIsochronous ||
+      packet_lengths.empty() || packet_lengths.size() > kMaxPackets)
+    return nullptr;
+  *total = 0;
+  for (uint32_t length : packet_lengths) *total += length;
+  return *total <= kMaxTransferLength ? endpoint : nullptr;
+}
+
+void UsbDeviceImpl::IsochronousTransferIn(uint8_t endpoint_number,
+                                          const std::vector<uint32_t>& packet_lengths,
+                                          uint32_t timeout,
+                                          IsochronousTransferInCallback callback) {
+  uint64_t total = 0;
+  if (!IsochronousEndpoint(mojom::UsbTransferDirection::kInbound, endpoint_number, packet_lengths,
+                           &total))
+    return std::move(callback).Run({}, FailedPackets(packet_lengths));
+  backend_->IsochronousTransfer(static_cast<uint8_t>(endpoint_number | 0x80), {}, packet_lengths,
+                                timeout, std::move(callback));
+}
+
+void UsbDeviceImpl::IsochronousTransferOut(uint8_t endpoint_number,
+                                           const std::vector<uint8_t>& data,
+                                           const std::vector<uint32_t>& packet_lengths,
+                                           uint32_t timeout,
+                                           IsochronousTransferOutCallback callback) {
+  uint64_t total = 0;
+  if (!IsochronousEndpoint(mojom::UsbTransferDirection::kOutbound, endpoint_number,
+                           packet_lengths, &total) ||
+      total != data.size())
+    return std::move(callback).Run(FailedPackets(packet_lengths));
+  backend_->IsochronousTransfer(
+      endpoint_number, data, packet_lengths, timeout,
+      base::BindOnce(
+          [](IsochronousTransferOutCallback callback, const std::vector<uint8_t>&,
+             std::vector<mojom::UsbIsochronousPacketPtr> packets) {
+            std::move(callback).Run(std::move(packets));
+          },
           std::move(callback)));
 }
 

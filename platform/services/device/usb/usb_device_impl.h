@@ -37,6 +37,13 @@ class UsbDeviceBackend {
   // one `length` bytes are asked for, for an outbound one `data` is sent.
   virtual void ControlTransfer(const uint8_t setup[8], std::vector<uint8_t> data, uint32_t length,
                                uint32_t timeout, TransferCallback callback) = 0;
+  using IsochronousCallback = base::OnceCallback<void(
+      const std::vector<uint8_t>&, std::vector<mojom::UsbIsochronousPacketPtr>)>;
+  // An isochronous transfer on `endpoint` (an address) of packets of
+  // `packet_lengths`; outbound ones carry `data`, their lengths' sum.
+  virtual void IsochronousTransfer(uint8_t endpoint, std::vector<uint8_t> data,
+                                   std::vector<uint32_t> packet_lengths, uint32_t timeout,
+                                   IsochronousCallback callback) = 0;
   // A bulk or interrupt transfer on `endpoint` (an address).
   virtual void GenericTransfer(mojom::UsbTransferType type, uint8_t endpoint,
                                std::vector<uint8_t> data, uint32_t length, uint32_t timeout,
@@ -83,6 +90,11 @@ class UsbDeviceImpl : public mojom::UsbDevice {
                          GenericTransferInCallback callback) override;
   void GenericTransferOut(uint8_t endpoint_number, const std::vector<uint8_t>& data,
                           uint32_t timeout, GenericTransferOutCallback callback) override;
+  void IsochronousTransferIn(uint8_t endpoint_number, const std::vector<uint32_t>& packet_lengths,
+                             uint32_t timeout, IsochronousTransferInCallback callback) override;
+  void IsochronousTransferOut(uint8_t endpoint_number, const std::vector<uint8_t>& data,
+                              const std::vector<uint32_t>& packet_lengths, uint32_t timeout,
+                              IsochronousTransferOutCallback callback) override;
 
  private:
   const mojom::UsbConfigurationInfo* ActiveConfiguration() const;
@@ -91,6 +103,12 @@ class UsbDeviceImpl : public mojom::UsbDevice {
   const mojom::UsbEndpointInfo* FindEndpoint(mojom::UsbTransferDirection direction,
                                              uint8_t endpoint_number) const;
   bool ControlAllowed(const mojom::UsbControlTransferParams& params) const;
+  // The isochronous endpoint for packets of `packet_lengths`, or null when
+  // there is none or the packets are more than a transfer carries.
+  const mojom::UsbEndpointInfo* IsochronousEndpoint(mojom::UsbTransferDirection direction,
+                                                    uint8_t endpoint_number,
+                                                    const std::vector<uint32_t>& packet_lengths,
+                                                    uint64_t* total) const;
   void CloseBackend();
 
   mojom::UsbDeviceInfoPtr info_;

@@ -43,6 +43,23 @@ class RecordingBackend : public UsbDeviceBackend {
                             static_cast<uint32_t>(data.size()));
   }
 
+  void IsochronousTransfer(uint8_t endpoint, std::vector<uint8_t> data,
+                           std::vector<uint32_t> packet_lengths, uint32_t timeout,
+                           IsochronousCallback callback) override {
+    uint32_t total = 0;
+    for (uint32_t length : packet_lengths) total += length;
+    Say("iso " + std::to_string(endpoint) + " " + std::to_string(packet_lengths.size()) + "x" +
+        std::to_string(total) + " " + std::to_string(data.size()));
+    std::vector<mojom::UsbIsochronousPacketPtr> packets;
+    for (uint32_t length : packet_lengths) {
+      auto packet = std::make_unique<mojom::UsbIsochronousPacket>();
+      packet->length = packet->transferred_length = length;
+      packet->status = UsbTransferStatus::kCompleted;
+      packets.push_back(std::move(packet));
+    }
+    std::move(callback).Run(std::vector<uint8_t>(data.empty() ? total : 0, 7), std::move(packets));
+  }
+
  private:
   bool Say(const std::string& what) {
     log_->push_back(what);
@@ -246,6 +263,48 @@ TEST_F(UsbDeviceImplTest, ControlTransfersToInterfacesAndEndpointsNeedThemClaime
   EXPECT_TRUE(control(mojom::UsbControlTransferRecipient::kInterface, 0));
   EXPECT_TRUE(control(mojom::UsbControlTransferRecipient::kEndpoint, 0x81));
   EXPECT_FALSE(control(mojom::UsbControlTransferRecipient::kEndpoint, 0x01 | 0x80 | 0x02));
+}
+
+// Isochronous transfers go to isochronous endpoints only, with packets
+// that fit a transfer and, outbound, data as long as the packets.
+TEST_F(UsbDeviceImplTest, IsochronousPacketsOnIsochronousEndpoints) {
+  ASSERT_EQ("ok", Open());
+  ASSERT_EQ("ok", Claim(0));
+  ASSERT_EQ("ok", Claim(3));
+  log_.clear();
+  auto in = [&](uint8_t endpoint, std::vector<uint32_t> lengths) {
+    std::string result;
+    device_.IsochronousTransferIn(
+        endpoint, lengths, 0,
+        base::BindOnce(
+            [](std::string* out, const std::vector<uint8_t>& data,
+               std::vector<mojom::UsbIsochronousPacketPtr> packets) {
+              *out = std::to_string(data.size()) + " bytes";
+              for (const auto& p : packets)
+                *out += p->status == UsbTransferStatus::kCompleted ? " ok" : " failed";
+            },
+            &result));
+    return result;
+  };
+  auto out = [&](uint8_t endpoint, size_t size, std::vector<uint32_t> lengths) {
+    std::string result;
+    device_.IsochronousTransferOut(
+        endpoint, std::vector<uint8_t>(size, 1), lengths, 0,
+        base::BindOnce(
+            [](std::string* out, std::vector<mojom::UsbIsochronousPacketPtr> packets) {
+              for (const auto& p : packets)
+                *out += p->status == UsbTransferStatus::kCompleted ? "ok " : "failed ";
+            },
+            &result));
+    return result;
+  };
+  EXPECT_EQ("16 bytes ok ok", in(4, {8, 8}));
+  EXPECT_EQ("0 bytes failed", in(1, {8})) << "a bulk endpoint";
+  EXPECT_EQ("0 bytes", in(4, {})) << "no packets";
+  EXPECT_EQ("0 bytes failed failed", in(4, {16 * 1024 * 1024, 1})) << "more than a transfer carries";
+  EXPECT_EQ("failed ", out(4, 8, {8})) << "endpoint 4 has no outbound direction";
+  EXPECT_EQ("failed ", out(1, 4, {8})) << "a bulk endpoint, and data shorter than the packets";
+  EXPECT_EQ(std::vector<std::string>({"iso 132 2x16 0"}), log_);
 }
 
 TEST(UsbSetupPacketTest, FieldsInTheirPlaces) {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -58,6 +60,38 @@ void LIBUSB_CALL OnTransferDone(libusb_transfer* transfer) {
   const mojom::UsbTransferStatus status = StatusOf(transfer->status);
   pending->runner->PostTask(FROM_HERE, base::BindOnce(std::move(pending->callback), status,
                                                       std::move(data), actual));
+  {
+    std::lock_guard<std::mutex> hold(pending->in_flight->lock);
+    pending->in_flight->transfers.erase(transfer);
+    pending->in_flight->idle.notify_all();
+  }
+  delete pending;
+  libusb_free_transfer(transfer);
+}
+
+struct PendingIsochronous {
+  std::shared_ptr<InFlight> in_flight;
+  scoped_refptr<base::SingleThreadTaskRunner> runner;
+  UsbDeviceBackend::IsochronousCallback callback;
+};
+
+void LIBUSB_CALL OnIsochronousDone(libusb_transfer* transfer) {
+  auto* pending = static_cast<PendingIsochronous*>(transfer->user_data);
+  const bool inbound = transfer->endpoint & 0x80;
+  std::vector<uint8_t> data;
+  if (inbound) data.assign(transfer->buffer, transfer->buffer + transfer->length);
+  std::vector<mojom::UsbIsochronousPacketPtr> packets;
+  for (int i = 0; i < transfer->num_iso_packets; ++i) {
+    const libusb_iso_packet_descriptor& d = transfer->iso_packet_desc[i];
+    auto packet = std::make_unique<mojom::UsbIsochronousPacket>();
+    packet->length = d.length;
+    packet->transferred_length = d.actual_length;
+    packet->status = transfer->status == LIBUSB_TRANSFER_COMPLETED ? StatusOf(d.status)
+                                                                   : StatusOf(transfer->status);
+    packets.push_back(std::move(packet));
+  }
+  pending->runner->PostTask(FROM_HERE, base::BindOnce(std::move(pending->callback),
+                                                      std::move(data), std::move(packets)));
   {
     std::lock_guard<std::mutex> hold(pending->in_flight->lock);
     pending->in_flight->transfers.erase(transfer);
@@ -152,6 +186,40 @@ class LibusbBackend : public UsbDeviceBackend {
                                 &OnTransferDone, nullptr, timeout);
     }
     Submit(transfer, false, std::move(callback));
+  }
+
+  void IsochronousTransfer(uint8_t endpoint, std::vector<uint8_t> data,
+                           std::vector<uint32_t> packet_lengths, uint32_t timeout,
+                           IsochronousCallback callback) override {
+    size_t size = 0;
+    for (uint32_t length : packet_lengths) size += length;
+    auto* buffer = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
+    if (!(endpoint & 0x80) && !data.empty()) std::memcpy(buffer, data.data(), std::min(size, data.size()));
+    const int count = static_cast<int>(packet_lengths.size());
+    libusb_transfer* transfer = libusb_alloc_transfer(count);
+    libusb_fill_iso_transfer(transfer, handle_, endpoint, buffer, static_cast<int>(size), count,
+                             &OnIsochronousDone, nullptr, timeout);
+    for (int i = 0; i < count; ++i) transfer->iso_packet_desc[i].length = packet_lengths[i];
+    transfer->flags |= LIBUSB_TRANSFER_FREE_BUFFER;
+    auto* pending = new PendingIsochronous{in_flight_, base::SingleThreadTaskRunner::GetCurrentDefault(),
+                                           std::move(callback)};
+    transfer->user_data = pending;
+    std::lock_guard<std::mutex> hold(in_flight_->lock);
+    if (handle_ && libusb_submit_transfer(transfer) == LIBUSB_SUCCESS) {
+      in_flight_->transfers.insert(transfer);
+      return;
+    }
+    std::vector<mojom::UsbIsochronousPacketPtr> packets;
+    for (uint32_t length : packet_lengths) {
+      auto packet = std::make_unique<mojom::UsbIsochronousPacket>();
+      packet->length = length;
+      packet->status = mojom::UsbTransferStatus::kTransferError;
+      packets.push_back(std::move(packet));
+    }
+    pending->runner->PostTask(FROM_HERE, base::BindOnce(std::move(pending->callback),
+                                                        std::vector<uint8_t>(), std::move(packets)));
+    delete pending;
+    libusb_free_transfer(transfer);
   }
 
  private:

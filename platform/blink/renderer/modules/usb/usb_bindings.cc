@@ -37,7 +37,11 @@ const char* const kGlobals[] = {"USB",
                                 "USBEndpoint",
                                 "USBConnectionEvent",
                                 "USBInTransferResult",
-                                "USBOutTransferResult"};
+                                "USBOutTransferResult",
+                                "USBIsochronousInTransferPacket",
+                                "USBIsochronousInTransferResult",
+                                "USBIsochronousOutTransferPacket",
+                                "USBIsochronousOutTransferResult"};
 
 const bindings::ScriptHalf kUsbHalf = {"usb", kUsbScript, "kestrune:usb-native", "kestrune:usb"};
 
@@ -437,6 +441,61 @@ void DeviceTransferOut(const v8::FunctionCallbackInfo<v8::Value>& info) {
                           OutReply(reply));
 }
 
+std::vector<uint32_t> LengthsOf(v8::Local<v8::Value> value) {
+  std::vector<uint32_t> lengths;
+  if (!value->IsArray()) return lengths;
+  v8::Local<v8::Array> list = value.As<v8::Array>();
+  v8::Isolate* isolate = list->GetIsolate();
+  v8::Local<v8::Context> context = isolate->GetCurrentContext();
+  for (uint32_t i = 0; i < list->Length(); ++i) {
+    v8::Local<v8::Value> entry;
+    if (!list->Get(context, i).ToLocal(&entry)) break;
+    lengths.push_back(UintOf(entry));
+  }
+  return lengths;
+}
+
+// [[status, length, transferred]...]
+v8::Local<v8::Value> PacketsToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                 const std::vector<device::mojom::UsbIsochronousPacketPtr>& packets) {
+  return ListOf(isolate, context, packets, [&](const device::mojom::UsbIsochronousPacket& p) {
+    v8::Local<v8::Array> entry = v8::Array::New(isolate);
+    entry->Set(context, 0, bindings::V8String(isolate, StatusName(p.status))).Check();
+    entry->Set(context, 1, Uint(isolate, p.length)).Check();
+    entry->Set(context, 2, Uint(isolate, p.transferred_length)).Check();
+    return entry;
+  });
+}
+
+// device.isochronousTransferIn(endpoint, lengths, done(ArrayBuffer, packets))
+void DeviceIsochronousIn(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  DEVICE_OR_RETURN(2);
+  usb->IsochronousTransferIn(
+      static_cast<uint8_t>(UintOf(info[0])), LengthsOf(info[1]), 0,
+      base::BindOnce(
+          [](std::shared_ptr<Reply> reply, const std::vector<uint8_t>& data,
+             std::vector<device::mojom::UsbIsochronousPacketPtr> packets) {
+            reply->Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
+              return Values{BytesToV8(isolate, data), PacketsToV8(isolate, context, packets)};
+            });
+          },
+          reply));
+}
+// device.isochronousTransferOut(endpoint, data, lengths, done(packets))
+void DeviceIsochronousOut(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  DEVICE_OR_RETURN(3);
+  usb->IsochronousTransferOut(
+      static_cast<uint8_t>(UintOf(info[0])), BytesOf(info[1]), LengthsOf(info[2]), 0,
+      base::BindOnce(
+          [](std::shared_ptr<Reply> reply,
+             std::vector<device::mojom::UsbIsochronousPacketPtr> packets) {
+            reply->Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
+              return Values{PacketsToV8(isolate, context, packets)};
+            });
+          },
+          reply));
+}
+
 #undef DEVICE_OR_RETURN
 
 // native.connect(guid, onGone): an object driving the device, or null.
@@ -467,6 +526,8 @@ void Connect(const v8::FunctionCallbackInfo<v8::Value>& info) {
   method("controlTransferOut", DeviceControlTransferOut);
   method("transferIn", DeviceTransferIn);
   method("transferOut", DeviceTransferOut);
+  method("isochronousTransferIn", DeviceIsochronousIn);
+  method("isochronousTransferOut", DeviceIsochronousOut);
   v8::Local<v8::Object> object = shape->NewInstance(context).ToLocalChecked();
   auto* holder = new DeviceHolder{std::move(device), {}};
   object->SetAlignedPointerInInternalField(0, holder->device.get());

@@ -168,6 +168,43 @@ const char kUsbScript[] = R"usbjs(
     get bytesWritten() { const r = results.get(this); if (!r) throw new TypeError('Illegal invocation'); return r.bytesWritten; }
   }
 
+  function resultSlot(object) {
+    const r = results.get(object);
+    if (!r) throw new TypeError('Illegal invocation');
+    return r;
+  }
+  class USBIsochronousInTransferPacket {
+    constructor(status, data) {
+      const prefix = "Failed to construct 'USBIsochronousInTransferPacket': ";
+      status = enumOf(status, ['ok', 'stall', 'babble'], 'USBTransferStatus', prefix);
+      if (data !== undefined && data !== null && !(data instanceof DataView))
+        throw new TypeError(prefix + "parameter 2 is not of type 'DataView'.");
+      results.set(this, { status, data: data === undefined ? null : data });
+    }
+    get status() { return resultSlot(this).status; }
+    get data() { return resultSlot(this).data; }
+  }
+  class USBIsochronousInTransferResult {
+    constructor(packets, data) {
+      results.set(this, { packets: ObjectFreeze([...packets]), data: data === undefined ? null : data });
+    }
+    get data() { return resultSlot(this).data; }
+    get packets() { return resultSlot(this).packets; }
+  }
+  class USBIsochronousOutTransferPacket {
+    constructor(status, bytesWritten) {
+      const prefix = "Failed to construct 'USBIsochronousOutTransferPacket': ";
+      status = enumOf(status, ['ok', 'stall', 'babble'], 'USBTransferStatus', prefix);
+      results.set(this, { status, bytesWritten: bytesWritten === undefined ? 0 : ulong(bytesWritten, prefix) });
+    }
+    get status() { return resultSlot(this).status; }
+    get bytesWritten() { return resultSlot(this).bytesWritten; }
+  }
+  class USBIsochronousOutTransferResult {
+    constructor(packets) { results.set(this, { packets: ObjectFreeze([...packets]) }); }
+    get packets() { return resultSlot(this).packets; }
+  }
+
   const eventDevices = new WeakMap();
   class USBConnectionEvent extends Event {
     constructor(type, init) {
@@ -385,6 +422,61 @@ const char kUsbScript[] = R"usbjs(
           ([status, written]) => outResult(status, written, prefix));
       }, 2);
     }
+    isochronousTransferIn(endpointNumber, packetLengths) {
+      return run(this, 'isochronousTransferIn', (s, prefix) => {
+        const number = octet(endpointNumber, prefix);
+        const lengths = packetLengthsOf(packetLengths, prefix);
+        isochronousEndpoint(endpoint(s, 'in', number, prefix), prefix);
+        return then(ask(s, (done) => s.handle.isochronousTransferIn(number, lengths, done)),
+          ([buffer, packets]) => {
+            let offset = 0;
+            const list = arrayMap(packets, ([status, length, transferred]) => {
+              if (status !== 'ok' && status !== 'stall' && status !== 'babble') throw transferFailure(status, prefix);
+              const packet = new USBIsochronousInTransferPacket(status, new DataView(buffer, offset, transferred));
+              offset += length;
+              return packet;
+            });
+            return new USBIsochronousInTransferResult(list, new DataView(buffer));
+          });
+      }, 2);
+    }
+    isochronousTransferOut(endpointNumber, data, packetLengths) {
+      return run(this, 'isochronousTransferOut', (s, prefix) => {
+        const number = octet(endpointNumber, prefix);
+        bytesOf(data, prefix, 2);
+        const lengths = packetLengthsOf(packetLengths, prefix);
+        let total = 0;
+        for (const length of lengths) total += length;
+        if (total !== data.byteLength)
+          throw fail('DataError', prefix + 'The data buffer must be as long as the packets together.');
+        isochronousEndpoint(endpoint(s, 'out', number, prefix), prefix);
+        return then(ask(s, (done) => s.handle.isochronousTransferOut(number, data, lengths, done)),
+          (packets) => new USBIsochronousOutTransferResult(arrayMap(packets, ([status, length, written]) => {
+            if (status !== 'ok' && status !== 'stall' && status !== 'babble') throw transferFailure(status, prefix);
+            return new USBIsochronousOutTransferPacket(status, written);
+          })));
+      });
+    }
+  }
+
+  // 1 to 4096 packets of at most kMaxTransferLength bytes in all.
+  function packetLengthsOf(list, prefix) {
+    if (list === null || typeof list !== 'object' || typeof list[Symbol.iterator] !== 'function')
+      throw new TypeError(prefix + 'The provided value cannot be converted to a sequence.');
+    const lengths = [];
+    let total = 0;
+    for (const value of list) {
+      const length = ulong(value, prefix);
+      lengths.push(length);
+      total += length;
+    }
+    if (!lengths.length || lengths.length > 4096 || total > kMaxTransferLength)
+      throw fail('DataError', prefix + 'A transfer takes 1 to 4096 packets of at most ' + kMaxTransferLength + ' bytes in all.');
+    return lengths;
+  }
+  function isochronousEndpoint(e, prefix) {
+    if (e.type !== 'isochronous')
+      throw fail('InvalidAccessError', prefix + 'The specified endpoint is not an isochronous endpoint.');
   }
 
   // Runs `body` with the device's slot, turning what it throws into a
@@ -588,7 +680,8 @@ const char kUsbScript[] = R"usbjs(
   });
 
   const classes = { USB, USBDevice, USBConfiguration, USBInterface, USBAlternateInterface, USBEndpoint,
-    USBConnectionEvent, USBInTransferResult, USBOutTransferResult };
+    USBConnectionEvent, USBInTransferResult, USBOutTransferResult, USBIsochronousInTransferPacket,
+    USBIsochronousInTransferResult, USBIsochronousOutTransferPacket, USBIsochronousOutTransferResult };
   for (const name of Object.keys(classes)) {
     const cls = classes[name];
     for (const key of Object.getOwnPropertyNames(cls.prototype)) {
