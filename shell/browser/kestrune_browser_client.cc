@@ -57,6 +57,7 @@
 #include "shell/browser/notifications/platform_notification_service.h"
 #include "shell/browser/bluetooth/kestrune_bluetooth_delegate.h"
 #include "shell/browser/hid/kestrune_hid_delegate.h"
+#include "shell/browser/usb/kestrune_usb_delegate.h"
 #include "shell/browser/serial/kestrune_serial_delegate.h"
 #include "shell/browser/web_contents_permission_helper.h"
 #include "shell/browser/font_defaults.h"
@@ -142,6 +143,11 @@ void KestruneBrowserClient::WebNotificationAllowed(
                    std::move(callback).Run(audio_muted, allowed);
                  },
                  std::move(callback), audio_muted));
+}
+
+content::UsbDelegate* KestruneBrowserClient::GetUsbDelegate() {
+  if (!usb_delegate_) usb_delegate_ = std::make_unique<KestruneUsbDelegate>();
+  return usb_delegate_.get();
 }
 
 content::HidDelegate* KestruneBrowserClient::GetHidDelegate() {

@@ -13,6 +13,7 @@ namespace kestrune {
 
 class KestruneBluetoothDelegate;
 class KestruneHidDelegate;
+class KestruneUsbDelegate;
 class KestruneSerialDelegate;
 
 class NotificationPresenter;
@@ -83,6 +84,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::unique_ptr<content::DevToolsManagerDelegate>
   CreateDevToolsManagerDelegate() override;
   content::HidDelegate* GetHidDelegate() override;
+  content::UsbDelegate* GetUsbDelegate() override;
   content::BluetoothDelegate* GetBluetoothDelegate() override;
   content::SerialDelegate* GetSerialDelegate() override;
   content::PlatformNotificationService* GetPlatformNotificationService(
@@ -205,6 +207,7 @@ class KestruneBrowserClient : public content::ContentBrowserClient,
   std::unique_ptr<NotificationPresenter> notification_presenter_;
   std::unique_ptr<PlatformNotificationService> notification_service_;
   std::unique_ptr<KestruneHidDelegate> hid_delegate_;
+  std::unique_ptr<KestruneUsbDelegate> usb_delegate_;
   std::unique_ptr<KestruneBluetoothDelegate> bluetooth_delegate_;
   std::unique_ptr<KestruneSerialDelegate> serial_delegate_;
   // Ids of intercepted requests and WebSockets, unique in the process; the

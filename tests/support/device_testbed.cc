@@ -16,6 +16,9 @@
 //                             description (announcing them to udev monitors),
 //                             "remove SYSPATH" removes a device. "done" is
 //                             written back on KESTRUNE_TESTBED_REPLY after each.
+// A description FILE.umockdev may come with FILE.ioctl, a usbfs ioctl
+// record (umockdev-record --ioctl) that its USB device node then replays:
+// the transfers that device answers, as the record says.
 // The exit status is the command's.
 
 #include <fcntl.h>
@@ -61,7 +64,23 @@ bool AddFile(UMockdevTestbed* testbed, const std::string& file, std::string* pty
     if (error) g_error_free(error);
     return false;
   }
+  const std::string suffix = ".umockdev";
+  if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    const std::string record = file.substr(0, file.size() - suffix.size()) + ".ioctl";
+    std::ifstream in(record);
+    std::string first;
+    if (in && std::getline(in, first) && first.rfind("@DEV ", 0) == 0) {
+      const std::string dev = first.substr(5, first.find(' ', 5) - 5);
+      if (!umockdev_testbed_load_ioctl(testbed, dev.c_str(), record.c_str(), &error)) {
+        fprintf(stderr, "device_testbed: %s: %s\n", record.c_str(), error ? error->message : "?");
+        if (error) g_error_free(error);
+        return false;
+      }
+    }
+  }
   for (const std::string& node : NodesOf(file)) {
+    // USB device nodes answer ioctls only.
+    if (node.rfind("/dev/bus/usb/", 0) == 0) continue;
     const int fd = umockdev_testbed_get_dev_fd(testbed, node.c_str());
     if (fd < 0) continue;
     if (node.rfind("/dev/tty", 0) != 0) {

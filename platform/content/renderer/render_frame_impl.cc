@@ -753,6 +753,11 @@ blink::BluetoothHost* RenderFrameImpl::GetBluetoothHost() {
   return bluetooth_host_.get();
 }
 
+blink::UsbHost* RenderFrameImpl::GetUsbHost() {
+  if (!usb_host_) usb_host_ = std::make_unique<UsbHostImpl>(GetRemoteAssociatedInterfaces());
+  return usb_host_.get();
+}
+
 blink::HidHost* RenderFrameImpl::GetHidHost() {
   if (!hid_host_) hid_host_ = std::make_unique<HidHostImpl>(GetRemoteAssociatedInterfaces());
   return hid_host_.get();

@@ -30,6 +30,7 @@
 #include "content/renderer/notification_client_impl.h"
 #include "content/renderer/bluetooth_host_impl.h"
 #include "content/renderer/hid_host_impl.h"
+#include "content/renderer/usb_host_impl.h"
 #include "content/renderer/serial_host_impl.h"
 #include "content/renderer/dom_storage_client.h"
 #include "content/renderer/javascript_executor.h"
@@ -181,6 +182,7 @@ class RenderFrameImpl : public RenderFrame,
   blink::SerialHost* GetSerialHost() override;
   blink::BluetoothHost* GetBluetoothHost() override;
   blink::HidHost* GetHidHost() override;
+  blink::UsbHost* GetUsbHost() override;
   blink::IDBDispatcher* GetIndexedDB() override;
   void WriteTextToClipboard(const std::string& text) override;
   // render_frame_context_menu.cc:
@@ -316,6 +318,7 @@ class RenderFrameImpl : public RenderFrame,
   std::unique_ptr<SerialHostImpl> serial_host_;
   std::unique_ptr<BluetoothHostImpl> bluetooth_host_;
   std::unique_ptr<HidHostImpl> hid_host_;
+  std::unique_ptr<UsbHostImpl> usb_host_;
   // IndexedDB: the browser's end, the frame's dispatcher and where the
   // browser's events reach it.
   mojo::AssociatedRemote<blink::mojom::IDBFactory> indexed_db_factory_;

@@ -98,6 +98,13 @@ void UsbChooserContext::GetDevices(GetDevicesCallback callback) {
       FROM_HERE, base::BindOnce(std::move(callback), Copies()));
 }
 
+void UsbChooserContext::GetDevice(const std::string& guid,
+                                  const std::vector<uint8_t>& blocked_interface_classes,
+                                  mojo::PendingReceiver<device::mojom::UsbDevice> device) {
+  Connect();
+  device_manager_->GetDevice(guid, blocked_interface_classes, std::move(device));
+}
+
 const device::mojom::UsbDeviceInfo* UsbChooserContext::GetDeviceInfo(
     const std::string& guid) const {
   auto it = devices_.find(guid);

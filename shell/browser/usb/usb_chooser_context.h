@@ -58,6 +58,9 @@ class UsbChooserContext : public base::SupportsUserData::Data,
 
   // Never answers synchronously.
   void GetDevices(GetDevicesCallback callback);
+  // Passes the request to the device manager (connecting it when needed).
+  void GetDevice(const std::string& guid, const std::vector<uint8_t>& blocked_interface_classes,
+                 mojo::PendingReceiver<device::mojom::UsbDevice> device);
   const device::mojom::UsbDeviceInfo* GetDeviceInfo(const std::string& guid) const;
   bool HasDevicePermission(const url::Origin& origin,
                            const device::mojom::UsbDeviceInfo& device) const;

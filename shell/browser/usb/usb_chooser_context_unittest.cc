@@ -72,6 +72,10 @@ class FakeUsbManager : public device::mojom::UsbDeviceManager, public device::mo
     for (const auto& d : devices) copies.push_back(device::CloneUsbDeviceInfo(*d));
     std::move(callback).Run(std::move(copies));
   }
+  void GetDevice(const std::string& guid, const std::vector<uint8_t>& blocked_interface_classes,
+                 mojo::PendingReceiver<device::mojom::UsbDevice> device) override {
+    opened.push_back({guid, blocked_interface_classes});
+  }
   void Disconnect() {
     receiver_.reset();
     client_.reset();
@@ -79,6 +83,7 @@ class FakeUsbManager : public device::mojom::UsbDeviceManager, public device::mo
 
   int binds = 0;
   std::vector<device::mojom::UsbDeviceInfoPtr> devices;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> opened;
   mojo::Remote<device::mojom::UsbDeviceManagerClient> client_;
 
  private:

@@ -219,6 +219,21 @@ async function mainScenario() {
   // permissions.
   assert.strictEqual(await page('return (await navigator.bluetooth.getDevices()).length'), 0);
 
+  // The page gives the Pulse back: it is disconnected, the same object
+  // connects no more (and disconnecting it again is harmless), and a new
+  // request gives the device again as a new object.
+  assert.strictEqual(await page(`await window.pulse.gatt.connect();
+    await window.pulse.forget();
+    const again = await window.pulse.gatt.connect().then(() => 'connected', (e) => e.name + ': ' + e.message);
+    window.pulse.gatt.disconnect();
+    return [window.pulse.gatt.connected, again].join()`),
+  'false,NetworkError: The device was forgotten; request it again.');
+  await waitFor(() => !fakeState().devices[PULSE].connected, 'the forgotten device disconnecting');
+  answer = () => {};
+  assert.strictEqual(await page(`const d = await navigator.bluetooth.requestDevice({
+    filters: [{ namePrefix: 'Pulse' }] }); const fresh = d !== window.pulse; window.pulse = d;
+    return [fresh, d.name].join()`), 'true,Pulse');
+
   // The page's connections end with the page.
   assert.strictEqual(await page('await window.pulse.gatt.connect(); return window.pulse.gatt.connected'), true);
   win.destroy();
@@ -426,7 +441,7 @@ async function forgeryChecks() {
   // A renderer naming devices, services or characteristics it was never
   // given, or asking with options its script refuses, is ended; the
   // browser goes on.
-  for (const kind of ['connect', 'read', 'service', 'descriptor', 'options']) {
+  for (const kind of ['connect', 'forget', 'read', 'service', 'descriptor', 'options']) {
     const { win, page } = await openPage({ nodeIntegration: true, contextIsolation: false, sandbox: false });
     const gone = nextEvent(win.webContents, 'render-process-gone');
     page(`require(${JSON.stringify(rendererForgeryPath)}).forgeBluetooth('${kind}'); return 1`).catch(() => {});

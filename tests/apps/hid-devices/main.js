@@ -179,6 +179,22 @@ runWhenReady(async () => {
     await board.open();
     return [before, again, numbered.opened, plain.opened].join()`),
   `InvalidStateError: ${kSend}The device must be opened first.,InvalidStateError: ${kOpen}The device is already open.,true,true`);
+  // The board's collections with their reports, as its report descriptor
+  // has them: a keyboard report of eight one-bit keys without usages and
+  // a constant padding bit, and a vendor report of four bytes; frozen.
+  assert.deepStrictEqual(JSON.parse(await page(`return JSON.stringify({
+    frozen: Object.isFrozen(board.collections[0].inputReports[0].items[0]),
+    collections: board.collections.map((c) => [c.usagePage, c.usage, c.type, c.children.length,
+      c.inputReports.map((r) => [r.reportId, r.items.map((i) => [i.reportSize, i.reportCount,
+        i.logicalMinimum, i.logicalMaximum, i.isArray, i.isConstant, i.isAbsolute, i.usages, i.unitSystem])]),
+      c.outputReports.length, c.featureReports.length]) })`)), {
+    frozen: true,
+    collections: [
+      [1, 6, 1, 0, [[3, [[1, 8, 0, 1, false, false, true, [], 'none'],
+        [1, 1, 0, 1, false, true, true, [], 'none']]]], 0, 0],
+      [0xFFA0, 1, 1, 0, [[4, [[8, 4, 0, 255, false, false, true, [0xFFA00001], 'none']]]], 0, 0],
+    ],
+  });
   const sends = [
     ['numbered', '2, new Uint8Array([9, 8, 7, 6])', '/dev/hidraw0', [2, 9, 8, 7, 6]],
     ['numbered', '1, new Uint8Array([0, 10, 13, 3, 255]).buffer', '/dev/hidraw0', [1, 0, 10, 13, 3, 255]],

@@ -524,6 +524,25 @@ void WebBluetoothServiceImpl::RemoteServerDisconnect(const std::string& device_i
     manager()->Disconnect(state->path, base::BindOnce([](const std::string&) {}));
 }
 
+void WebBluetoothServiceImpl::ForgetDevice(const std::string& device_id,
+                                           ForgetDeviceCallback callback) {
+  if (!FindDevice(device_id)) {
+    mojo::ReportBadMessage("WebBluetoothService: forgetting an unknown device");
+    return;
+  }
+  RemoteServerDisconnect(device_id);
+  if (BluetoothDelegate* bluetooth = delegate())
+    bluetooth->RevokeDevicePermissionWebInitiated(frame(), device_id);
+  // What the page knew of the device goes with it: a later call naming
+  // any of it is a forgery.
+  std::erase_if(services_, [&](const auto& entry) { return entry.second.device_id == device_id; });
+  std::erase_if(characteristics_,
+                [&](const auto& entry) { return entry.second.device_id == device_id; });
+  std::erase_if(descriptors_, [&](const auto& entry) { return entry.second.device_id == device_id; });
+  devices_.erase(device_id);
+  std::move(callback).Run();
+}
+
 void WebBluetoothServiceImpl::RemoteServerGetPrimaryServices(
     const std::string& device_id,
     bool single,

@@ -83,6 +83,7 @@ class WebBluetoothServiceImpl : public blink::mojom::WebBluetoothService,
   void RemoteDescriptorWriteValue(const std::string& descriptor_instance_id,
                                   const std::vector<uint8_t>& value,
                                   RemoteDescriptorWriteValueCallback callback) override;
+  void ForgetDevice(const std::string& device_id, ForgetDeviceCallback callback) override;
 
   // device::BluezManager::Observer:
   void OnAdapterChanged() override;

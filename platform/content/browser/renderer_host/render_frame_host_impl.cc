@@ -30,6 +30,7 @@
 #include "content/browser/notifications/blink_notification_service_impl.h"
 #include "content/browser/bluetooth/web_bluetooth_service_impl.h"
 #include "content/browser/hid/hid_service.h"
+#include "content/browser/usb/web_usb_service_impl.h"
 #include "content/browser/serial/serial_service.h"
 #include "content/public/browser/javascript_dialog_manager.h"
 #include "content/public/browser/web_contents_delegate.h"
@@ -128,6 +129,14 @@ RenderFrameHostImpl::RenderFrameHostImpl(
              mojo::PendingAssociatedReceiver<blink::mojom::WebBluetoothService> receiver) {
             if (RenderFrameHost* frame = RenderFrameHost::FromID(frame_id))
               WebBluetoothServiceImpl::Create(frame, std::move(receiver));
+          },
+          GetGlobalId()));
+  associated_registry_.AddInterface<blink::mojom::WebUsbService>(
+      base::BindRepeating(
+          [](GlobalRenderFrameHostId frame_id,
+             mojo::PendingAssociatedReceiver<blink::mojom::WebUsbService> receiver) {
+            if (RenderFrameHost* frame = RenderFrameHost::FromID(frame_id))
+              WebUsbServiceImpl::Create(frame, std::move(receiver));
           },
           GetGlobalId()));
   associated_registry_.AddInterface<blink::mojom::HidService>(

@@ -201,6 +201,10 @@ ContentBrowserClient::GetPlatformNotificationService(BrowserContext*) {
   return nullptr;
 }
 
+UsbDelegate* ContentBrowserClient::GetUsbDelegate() {
+  return nullptr;
+}
+
 HidDelegate* ContentBrowserClient::GetHidDelegate() {
   return nullptr;
 }

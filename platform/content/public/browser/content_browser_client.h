@@ -42,6 +42,7 @@ class DevToolsManagerDelegate;
 class MediaObserver;
 class PlatformNotificationService;
 class HidDelegate;
+class UsbDelegate;
 class SerialDelegate;
 class BluetoothDelegate;
 class PosixFileDescriptorInfo;
@@ -268,6 +269,8 @@ class ContentBrowserClient {
   CreateDevToolsManagerDelegate();
   // Null: pages have no HID devices.
   virtual HidDelegate* GetHidDelegate();
+  // Null: pages have no USB devices.
+  virtual UsbDelegate* GetUsbDelegate();
   // Null: pages have no serial ports.
   virtual SerialDelegate* GetSerialDelegate();
   // Null: pages find no Bluetooth devices.

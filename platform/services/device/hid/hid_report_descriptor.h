@@ -9,8 +9,9 @@
 namespace device {
 
 // The top-level collections of a HID report descriptor, each with its
-// usage and the report ids declared inside it. A truncated descriptor
-// yields what was complete before the cut.
+// usage, the report ids declared inside it, its nested collections and the
+// input, output and feature reports of the fields declared in each. A
+// truncated descriptor yields what was complete before the cut.
 struct ParsedHidReportDescriptor {
   std::vector<mojom::HidCollectionInfoPtr> collections;
   bool has_report_id = false;

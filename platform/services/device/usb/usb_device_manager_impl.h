@@ -10,6 +10,7 @@
 #include "mojo/public/cpp/bindings/receiver_set.h"
 #include "mojo/public/cpp/bindings/remote_set.h"
 #include "services/device/public/mojom/usb.mojom.h"
+#include "services/device/usb/usb_device_impl.h"
 
 namespace device {
 
@@ -36,15 +37,22 @@ class UsbDeviceManagerImpl : public mojom::UsbDeviceManager {
   // mojom::UsbDeviceManager:
   void EnumerateDevicesAndSetClient(mojo::PendingRemote<mojom::UsbDeviceManagerClient> client,
                                     EnumerateDevicesAndSetClientCallback callback) override;
+  void GetDevice(const std::string& guid, const std::vector<uint8_t>& blocked_interface_classes,
+                 mojo::PendingReceiver<mojom::UsbDevice> device) override;
 
  protected:
   // `key` names the device for its removal (its sysfs path); the guid is
   // given here.
   void AddDevice(const std::string& key, mojom::UsbDeviceInfoPtr device);
   void RemoveDevice(const std::string& key);
+  // What drives the device under `key`; none where devices cannot be
+  // opened.
+  virtual std::unique_ptr<UsbDeviceBackend> CreateBackend(const std::string& key);
 
  private:
   std::map<std::string, mojom::UsbDeviceInfoPtr> devices_;  // by key
+  // Devices handed out, closed when they are unplugged.
+  std::vector<std::unique_ptr<UsbDeviceImpl>> open_devices_;
   mojo::ReceiverSet<mojom::UsbDeviceManager> receivers_;
   mojo::RemoteSet<mojom::UsbDeviceManagerClient> clients_;
 };

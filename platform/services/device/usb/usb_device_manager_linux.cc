@@ -5,12 +5,15 @@
 #include <libudev.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "services/device/udev_device_watcher.h"
+#include "services/device/usb/usb_device_linux.h"
 #include "services/device/usb/usb_device_manager_impl.h"
 
 namespace device {
@@ -53,7 +56,17 @@ class UsbDeviceManagerLinux : public UsbDeviceManagerImpl, public UdevDeviceWatc
 
  private:
   void OnDeviceAdded(udev_device* device) override { Consider(device); }
-  void OnDeviceRemoved(const std::string& syspath) override { RemoveDevice(syspath); }
+  void OnDeviceRemoved(const std::string& syspath) override {
+    RemoveDevice(syspath);
+    addresses_.erase(syspath);
+  }
+
+  std::unique_ptr<UsbDeviceBackend> CreateBackend(const std::string& key) override {
+    auto it = addresses_.find(key);
+    if (it == addresses_.end()) return nullptr;
+    if (!libusb_) libusb_ = LibusbContext::Create();
+    return CreateLibusbBackend(libusb_, it->second.first, it->second.second);
+  }
 
   void Consider(udev_device* device) {
     const char* syspath = udev_device_get_syspath(device);
@@ -78,9 +91,17 @@ class UsbDeviceManagerLinux : public UsbDeviceManagerImpl, public UdevDeviceWatc
     info->serial_number = Attribute(device, "serial");
     info->configurations = ParseUsbConfigurations(
         std::vector<uint8_t>(d.begin() + d[0], d.end()));
+    info->active_configuration =
+        static_cast<uint8_t>(std::atoi(Attribute(device, "bConfigurationValue").value_or("0").c_str()));
+    const int bus = std::atoi(Attribute(device, "busnum").value_or("0").c_str());
+    const int address = std::atoi(Attribute(device, "devnum").value_or("0").c_str());
+    if (bus > 0 && address > 0) addresses_[syspath] = {bus, address};
     AddDevice(syspath, std::move(info));
   }
 
+  // usbfs's bus and device numbers, by sysfs path.
+  std::map<std::string, std::pair<int, int>> addresses_;
+  std::shared_ptr<LibusbContext> libusb_;
   UdevDeviceWatcher watcher_;
 };
 

@@ -76,6 +76,39 @@ TEST(UsbDescriptorsTest, ReadsConfigurationsInterfacesAndAlternates) {
   }
 }
 
+TEST(UsbDescriptorsTest, ReadsEndpointsOfEachAlternateSetting) {
+  // Bulk 1 out and 0x81 in of 512 bytes, then, in alternate 1, interrupt 2
+  // in with a high-bandwidth multiplier in its size field (bits 11-12),
+  // which is no part of the packet size; endpoint 0 is never listed.
+  const std::vector<uint8_t> bytes = {
+      9, 2, 0, 0, 1, 1, 0, 0x80, 50,
+      9, 4, 0, 0, 2, 0xFF, 0, 0, 0,
+      7, 5, 0x01, 2, 0x00, 0x02, 0,
+      7, 5, 0x81, 2, 0x00, 0x02, 0,
+      9, 4, 0, 1, 1, 0xFF, 0, 0, 0,
+      7, 5, 0x82, 3, 0x08, 0x18, 4,
+      7, 5, 0x00, 0, 64, 0, 0,
+  };
+  std::vector<mojom::UsbConfigurationInfoPtr> configurations = ParseUsbConfigurations(bytes);
+  ASSERT_EQ(1u, configurations.size());
+  ASSERT_EQ(1u, configurations[0]->interfaces.size());
+  std::vector<std::vector<std::vector<int>>> endpoints;
+  for (const auto& alternate : configurations[0]->interfaces[0]->alternates) {
+    std::vector<std::vector<int>> list;
+    for (const auto& e : alternate->endpoints)
+      list.push_back({e->endpoint_number, static_cast<int>(e->direction), static_cast<int>(e->type),
+                      static_cast<int>(e->packet_size)});
+    endpoints.push_back(list);
+  }
+  const int in = static_cast<int>(mojom::UsbTransferDirection::kInbound);
+  const int out = static_cast<int>(mojom::UsbTransferDirection::kOutbound);
+  const int bulk = static_cast<int>(mojom::UsbTransferType::kBulk);
+  const int interrupt = static_cast<int>(mojom::UsbTransferType::kInterrupt);
+  EXPECT_EQ((std::vector<std::vector<std::vector<int>>>{
+                {{1, out, bulk, 512}, {1, in, bulk, 512}}, {{2, in, interrupt, 8}}}),
+            endpoints);
+}
+
 class Client : public mojom::UsbDeviceManagerClient {
  public:
   void OnDeviceAdded(mojom::UsbDeviceInfoPtr device) override { added.push_back(std::move(device)); }

@@ -49,6 +49,7 @@ struct WindowOpenRequest {
 
 class BluetoothHost;
 class HidHost;
+class UsbHost;
 class SerialHost;
 
 // What a frame asks of whoever hosts it (the renderer, or a test). Every
@@ -179,6 +180,7 @@ class FrameClient {
   virtual BluetoothHost* GetBluetoothHost() { return nullptr; }
   // Null: the frame's pages have no HID devices.
   virtual HidHost* GetHidHost() { return nullptr; }
+  virtual UsbHost* GetUsbHost() { return nullptr; }
   // IndexedDB's connection; null: the document has none.
   virtual IDBDispatcher* GetIndexedDB() { return nullptr; }
   // The document listens for other documents' storage changes.

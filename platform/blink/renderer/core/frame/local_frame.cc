@@ -24,6 +24,7 @@
 #include "blink/renderer/core/streams/streams_bindings.h"
 #include "blink/renderer/modules/bluetooth/bluetooth_bindings.h"
 #include "blink/renderer/modules/hid/hid_bindings.h"
+#include "blink/renderer/modules/usb/usb_bindings.h"
 #include "blink/renderer/modules/serial/serial_bindings.h"
 #include "blink/renderer/core/html/parser/html_parser.h"
 #include "blink/renderer/core/input/event_handler.h"
@@ -251,6 +252,7 @@ ScriptState* LocalFrame::GetScriptState(int world_id) {
   InstallSerial(context);
   InstallBluetooth(context);
   InstallHid(context);
+  InstallUsb(context);
   if (client_)
     client_->DidCreateScriptContext(context, world_id);
   return raw;

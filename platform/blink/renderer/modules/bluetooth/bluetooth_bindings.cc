@@ -235,6 +235,20 @@ void Disconnect(const v8::FunctionCallbackInfo<v8::Value>& info) {
     service->RemoteServerDisconnect(StringOf(isolate, info[0]));
 }
 
+// native.forget(deviceId, done)
+void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
+  v8::Isolate* isolate = info.GetIsolate();
+  std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
+  mojom::WebBluetoothService* service = ServiceOf(isolate);
+  if (!service) return reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+  service->ForgetDevice(StringOf(isolate, info[0]),
+                        base::BindOnce(
+                            [](std::shared_ptr<Reply> reply) {
+                              reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+                            },
+                            reply));
+}
+
 // native.getPrimaryServices(deviceId, single, uuid or null, done):
 // done(result, [{id, uuid}])
 void GetPrimaryServices(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -485,6 +499,7 @@ void InstallBluetooth(v8::Local<v8::Context> context) {
                         {"getDevices", GetDevices},
                         {"connect", Connect},
                         {"disconnect", Disconnect},
+                        {"forget", Forget},
                         {"getPrimaryServices", GetPrimaryServices},
                         {"getCharacteristics", GetCharacteristics},
                         {"readValue", ReadValue},

@@ -206,6 +206,19 @@ const char kBluetoothScript[] = R"bluetoothjs(
     get gatt() { return record(this).server; }
     get watchingAdvertisements() { record(this); return false; }
   }
+  // The page gives the device back: disconnected, it is no longer the
+  // page's (a new request may give it again, as a new object).
+  BluetoothDevice.prototype.forget = rejecting(function forget() {
+    const r = record(this);
+    if (r.forgotten) return Promise.resolve();
+    r.forgotten = true;
+    const s = record(r.server);
+    s.attempt++;
+    s.connecting = null;
+    disconnected(this);
+    devices.delete(r.id);
+    return then(call(native.forget, r.id), () => undefined);
+  });
   defineHandler(BluetoothDevice, 'gattserverdisconnected');
 
   class BluetoothRemoteGATTServer {
@@ -215,6 +228,8 @@ const char kBluetoothScript[] = R"bluetoothjs(
   }
   BluetoothRemoteGATTServer.prototype.connect = rejecting(function connect() {
     const s = record(this);
+    if (record(s.device).forgotten)
+      throw fail('NetworkError', 'The device was forgotten; request it again.');
     // Calls while one is under way share its outcome.
     if (s.connecting) return s.connecting;
     const id = record(s.device).id;
@@ -234,6 +249,8 @@ const char kBluetoothScript[] = R"bluetoothjs(
   BluetoothRemoteGATTServer.prototype.disconnect = function disconnect() {
     const s = record(this);
     const device = s.device;
+    // Forgetting disconnected it for good: the browser knows it no more.
+    if (record(device).forgotten) return;
     s.attempt++;
     s.connecting = null;
     native.disconnect(record(device).id);

@@ -63,6 +63,117 @@ void Set(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Obj
   object->Set(context, bindings::V8String(isolate, key), value).Check();
 }
 
+v8::Local<v8::Value> Uint(v8::Isolate* isolate, uint32_t value) {
+  return v8::Integer::NewFromUnsigned(isolate, value);
+}
+
+v8::Local<v8::Value> Int(v8::Isolate* isolate, int32_t value) {
+  return v8::Integer::New(isolate, value);
+}
+
+uint32_t Extended(const device::mojom::HidUsageAndPagePtr& usage) {
+  return usage ? (static_cast<uint32_t>(usage->usage_page) << 16) | usage->usage : 0;
+}
+
+const char* UnitSystemName(uint32_t system) {
+  switch (system) {
+    case 0x0: return "none";
+    case 0x1: return "si-linear";
+    case 0x2: return "si-rotation";
+    case 0x3: return "english-linear";
+    case 0x4: return "english-rotation";
+    case 0xF: return "vendor-defined";
+    default: return "reserved";
+  }
+}
+
+// A 4-bit two's-complement nibble.
+int32_t Nibble(uint32_t value) {
+  value &= 0xF;
+  return value >= 8 ? static_cast<int32_t>(value) - 16 : static_cast<int32_t>(value);
+}
+
+v8::Local<v8::Value> ItemToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                              const device::mojom::HidReportItem& item) {
+  v8::Local<v8::Object> o = v8::Object::New(isolate);
+  auto flag = [&](const char* key, bool value) {
+    Set(isolate, context, o, key, v8::Boolean::New(isolate, value));
+  };
+  flag("isAbsolute", !item.is_relative);
+  flag("isArray", !item.is_variable);
+  flag("isBufferedBytes", item.is_buffered_bytes);
+  flag("isConstant", item.is_constant);
+  flag("isLinear", !item.is_non_linear);
+  flag("isRange", item.is_range);
+  flag("isVolatile", item.is_volatile);
+  flag("hasNull", item.has_null_position);
+  flag("hasPreferredState", !item.no_preferred_state);
+  flag("wrap", item.is_wrapped);
+  v8::Local<v8::Array> usages = v8::Array::New(isolate);
+  uint32_t n = 0;
+  for (const auto& usage : item.usages) usages->Set(context, n++, Uint(isolate, Extended(usage))).Check();
+  Set(isolate, context, o, "usages", usages);
+  Set(isolate, context, o, "usageMinimum", Uint(isolate, Extended(item.usage_minimum)));
+  Set(isolate, context, o, "usageMaximum", Uint(isolate, Extended(item.usage_maximum)));
+  Set(isolate, context, o, "reportSize", Uint(isolate, item.report_size));
+  Set(isolate, context, o, "reportCount", Uint(isolate, item.report_count));
+  Set(isolate, context, o, "unitExponent", Int(isolate, Nibble(item.unit_exponent)));
+  Set(isolate, context, o, "unitSystem", bindings::V8String(isolate, UnitSystemName(item.unit & 0xF)));
+  const char* const factors[] = {"unitFactorLengthExponent", "unitFactorMassExponent",
+                                 "unitFactorTimeExponent", "unitFactorTemperatureExponent",
+                                 "unitFactorCurrentExponent",
+                                 "unitFactorLuminousIntensityExponent"};
+  for (uint32_t f = 0; f < 6; ++f)
+    Set(isolate, context, o, factors[f], Int(isolate, Nibble(item.unit >> (4 * (f + 1)))));
+  Set(isolate, context, o, "logicalMinimum", Int(isolate, item.logical_minimum));
+  Set(isolate, context, o, "logicalMaximum", Int(isolate, item.logical_maximum));
+  Set(isolate, context, o, "physicalMinimum", Int(isolate, item.physical_minimum));
+  Set(isolate, context, o, "physicalMaximum", Int(isolate, item.physical_maximum));
+  // String descriptors are not read from devices: the list stays empty.
+  Set(isolate, context, o, "strings", v8::Array::New(isolate));
+  return o;
+}
+
+v8::Local<v8::Value> ReportsToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                 const std::vector<device::mojom::HidReportDescriptionPtr>& reports) {
+  v8::Local<v8::Array> list = v8::Array::New(isolate);
+  uint32_t index = 0;
+  for (const auto& report : reports) {
+    if (!report) continue;
+    v8::Local<v8::Object> o = v8::Object::New(isolate);
+    Set(isolate, context, o, "reportId", Uint(isolate, report->report_id));
+    v8::Local<v8::Array> items = v8::Array::New(isolate);
+    uint32_t n = 0;
+    for (const auto& item : report->items) {
+      if (item) items->Set(context, n++, ItemToV8(isolate, context, *item)).Check();
+    }
+    Set(isolate, context, o, "items", items);
+    list->Set(context, index++, o).Check();
+  }
+  return list;
+}
+
+v8::Local<v8::Value> CollectionToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                    const device::mojom::HidCollectionInfo& collection) {
+  v8::Local<v8::Object> entry = v8::Object::New(isolate);
+  Set(isolate, context, entry, "usagePage", Uint(isolate, collection.usage->usage_page));
+  Set(isolate, context, entry, "usage", Uint(isolate, collection.usage->usage));
+  Set(isolate, context, entry, "type", Uint(isolate, collection.collection_type & 0xFF));
+  v8::Local<v8::Array> children = v8::Array::New(isolate);
+  uint32_t n = 0;
+  for (const auto& child : collection.children) {
+    if (child && child->usage)
+      children->Set(context, n++, CollectionToV8(isolate, context, *child)).Check();
+  }
+  Set(isolate, context, entry, "children", children);
+  Set(isolate, context, entry, "inputReports", ReportsToV8(isolate, context, collection.input_reports));
+  Set(isolate, context, entry, "outputReports",
+      ReportsToV8(isolate, context, collection.output_reports));
+  Set(isolate, context, entry, "featureReports",
+      ReportsToV8(isolate, context, collection.feature_reports));
+  return entry;
+}
+
 v8::Local<v8::Value> DeviceToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                 const device::mojom::HidDeviceInfo& device) {
   v8::Local<v8::Object> object = v8::Object::New(isolate);
@@ -75,17 +186,7 @@ v8::Local<v8::Value> DeviceToV8(v8::Isolate* isolate, v8::Local<v8::Context> con
   uint32_t index = 0;
   for (const auto& collection : device.collections) {
     if (!collection || !collection->usage) continue;
-    v8::Local<v8::Object> entry = v8::Object::New(isolate);
-    Set(isolate, context, entry, "usagePage",
-        v8::Integer::NewFromUnsigned(isolate, collection->usage->usage_page));
-    Set(isolate, context, entry, "usage",
-        v8::Integer::NewFromUnsigned(isolate, collection->usage->usage));
-    v8::Local<v8::Array> ids = v8::Array::New(isolate);
-    uint32_t id_index = 0;
-    for (uint8_t id : collection->report_ids)
-      ids->Set(context, id_index++, v8::Integer::NewFromUnsigned(isolate, id)).Check();
-    Set(isolate, context, entry, "reportIds", ids);
-    collections->Set(context, index++, entry).Check();
+    collections->Set(context, index++, CollectionToV8(isolate, context, *collection)).Check();
   }
   Set(isolate, context, object, "collections", collections);
   return object;

@@ -191,14 +191,20 @@ const char kHidScript[] = R"hidjs(
     r.connection = null;
   }
 
+  // The collections as the web's dictionaries have them, frozen all the
+  // way down so that one page script cannot change what another reads.
+  function freezeDeep(value) {
+    if (value === null || typeof value !== 'object') return value;
+    for (const key of Object.keys(value)) value[key] = freezeDeep(value[key]);
+    return ObjectFreeze(value);
+  }
+
   function deviceFor(info) {
     let device = byGuid.get(info.guid);
     if (device) return device;
     making = true;
     try { device = new HIDDevice(); } finally { making = false; }
-    const collections = ObjectFreeze(arrayMap(info.collections, (c) => ObjectFreeze({
-      usagePage: c.usagePage, usage: c.usage,
-    })));
+    const collections = ObjectFreeze(arrayMap(info.collections, freezeDeep));
     devices.set(device, { info, collections, connection: null, opening: false, connected: true,
       forgotten: false });
     byGuid.set(info.guid, device);

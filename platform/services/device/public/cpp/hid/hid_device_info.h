@@ -7,6 +7,7 @@ namespace device {
 
 // A deep copy.
 mojom::HidDeviceInfoPtr CloneHidDeviceInfo(const mojom::HidDeviceInfo& device);
+mojom::HidCollectionInfoPtr CloneHidCollectionInfo(const mojom::HidCollectionInfo& collection);
 
 }  // namespace device
 

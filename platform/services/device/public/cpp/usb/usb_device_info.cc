@@ -19,6 +19,7 @@ mojom::UsbDeviceInfoPtr CloneUsbDeviceInfo(const mojom::UsbDeviceInfo& device) {
   copy->manufacturer_name = device.manufacturer_name;
   copy->product_name = device.product_name;
   copy->serial_number = device.serial_number;
+  copy->active_configuration = device.active_configuration;
   for (const auto& configuration : device.configurations) {
     if (!configuration) continue;
     auto c = std::make_unique<mojom::UsbConfigurationInfo>();
@@ -34,6 +35,15 @@ mojom::UsbDeviceInfoPtr CloneUsbDeviceInfo(const mojom::UsbDeviceInfo& device) {
         a->class_code = alternate->class_code;
         a->subclass_code = alternate->subclass_code;
         a->protocol_code = alternate->protocol_code;
+        for (const auto& endpoint : alternate->endpoints) {
+          if (!endpoint) continue;
+          auto e = std::make_unique<mojom::UsbEndpointInfo>();
+          e->endpoint_number = endpoint->endpoint_number;
+          e->direction = endpoint->direction;
+          e->type = endpoint->type;
+          e->packet_size = endpoint->packet_size;
+          a->endpoints.push_back(std::move(e));
+        }
         i->alternates.push_back(std::move(a));
       }
       c->interfaces.push_back(std::move(i));

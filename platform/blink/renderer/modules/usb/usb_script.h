@@ -1,0 +1,10 @@
+#ifndef BLINK_RENDERER_MODULES_USB_USB_SCRIPT_H_
+#define BLINK_RENDERER_MODULES_USB_USB_SCRIPT_H_
+
+namespace blink {
+
+extern const char kUsbScript[];
+
+}  // namespace blink
+
+#endif  // BLINK_RENDERER_MODULES_USB_USB_SCRIPT_H_
