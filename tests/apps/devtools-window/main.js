@@ -45,6 +45,29 @@ async function openFrontEnd(contents, options) {
 const rootWindow = () =>
   execFileSync('xwininfo', ['-root']).toString().match(/Window id: (0x[0-9a-f]+)/)[1];
 
+// Where the Elements tree shows the tag name "body" (in the front end's
+// page, which spans the window's content), or null while it is not laid
+// out. The tree lives in shadow roots.
+const kBodyTagRect = `(() => {
+  const stack = [document];
+  while (stack.length) {
+    const root = stack.pop();
+    for (const el of root.querySelectorAll('*')) {
+      if (el.shadowRoot) stack.push(el.shadowRoot);
+      if (el.classList.contains('webkit-html-tag-name') && el.textContent === 'body') {
+        const r = el.getBoundingClientRect();
+        if (r.width > 0 && r.height > 0) {
+          return { x: Math.floor(r.x), y: Math.floor(r.y),
+                   width: Math.ceil(r.width), height: Math.ceil(r.height) };
+        }
+      }
+    }
+  }
+  return null;
+})()`;
+// The purple the front end gives tag names, softened by antialiasing.
+const isTagColour = ([r, g, b]) => r > 90 && b > 80 && g < r - 50 && g < b - 40;
+
 const innerSize = (contents) => contents.executeJavaScript('[innerWidth, innerHeight]');
 const isBlue = ([r, g, b]) => r < 40 && g < 40 && b > 200;
 
@@ -72,6 +95,13 @@ async function checkDocked(win, title) {
       const [w, h] = await innerSize(contents);
       return mode === 'bottom' ? (h < height && w === width) : (w < width && h === height);
     }, `the page beside DevTools (${mode})`);
+    // The Elements panel below the tabs shows the page's tree: the tag
+    // name of its body is painted in the tag colour where it was laid out.
+    let tag = null;
+    await waitFor(async () => {
+      tag = await front.executeJavaScript(kBodyTagRect).catch(() => null);
+      return tag !== null;
+    }, `the Elements tree laid out (${mode})`);
     await sleep(300);
     // The screen's pixels where the window's content is.
     const shot = captureWindowById(rootWindow());
@@ -80,6 +110,13 @@ async function checkDocked(win, title) {
       area.y + Math.floor(area.height * fy));
     assert.ok(isBlue(at(page)), `${mode}: the page shows at ${page}: ${at(page)}`);
     assert.ok(!isBlue(at(devtools)), `${mode}: DevTools shows at ${devtools}: ${at(devtools)}`);
+    let tagPixels = 0;
+    for (let y = tag.y; y < tag.y + tag.height; y++) {
+      for (let x = tag.x; x < tag.x + tag.width; x++) {
+        if (isTagColour(shot.rgb(area.x + x, area.y + y))) tagPixels++;
+      }
+    }
+    assert.ok(tagPixels > 0, `${mode}: the Elements tree is painted at ${JSON.stringify(tag)}`);
     if (process.env.KESTRUNE_DEVTOOLS_SHOTS) {
       const id = win.getNativeWindowHandle().readUInt32LE(0);
       execFileSync('sh', ['-c', `xwd -silent -id ${id} | convert xwd:- ${process.env.KESTRUNE_DEVTOOLS_SHOTS}/${mode}.png`]);
