@@ -13,6 +13,7 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/geometry/dom_rect.h"
+#include "content/renderer/devtools/devtools_css_agent.h"
 
 namespace content {
 
@@ -57,11 +58,14 @@ std::vector<blink::Node*> ShownChildren(blink::Node* node) {
 
 }  // namespace
 
-DevToolsDomAgent::DevToolsDomAgent() = default;
+DevToolsDomAgent::DevToolsDomAgent()
+    : css_(std::make_unique<DevToolsCssAgent>(*this)) {}
 DevToolsDomAgent::~DevToolsDomAgent() = default;
 
 // static
 bool DevToolsDomAgent::Handles(const std::string& method) {
+  if (DevToolsCssAgent::Handles(method))
+    return true;
   for (const char* name : kMethods) {
     if (method == name)
       return true;
@@ -70,6 +74,7 @@ bool DevToolsDomAgent::Handles(const std::string& method) {
 }
 
 void DevToolsDomAgent::Reset() {
+  css_->Reset();
   nodes_.clear();
   ids_.clear();
 }
@@ -175,7 +180,8 @@ DevToolsDomAgent::Outcome DevToolsDomAgent::Run(
   blink::Document* document = frame ? frame->GetDocument() : nullptr;
   if (method == "DOM.enable" || method == "CSS.enable") {
     dom_enabled_ = true;
-    return outcome;
+    if (method == "DOM.enable" || !document)
+      return outcome;
   }
   if (method == "DOM.disable" || method == "CSS.disable") {
     if (method == "DOM.disable")
@@ -184,6 +190,15 @@ DevToolsDomAgent::Outcome DevToolsDomAgent::Run(
   }
   if (!document) {
     outcome.error = "Document is not available";
+    return outcome;
+  }
+  if (method == "CSS.enable" || DevToolsCssAgent::Handles(method)) {
+    DevToolsCssAgent::Outcome css;
+    css_->Run(frame, target_id, method, params, css);
+    outcome.result = std::move(css.result);
+    outcome.error = std::move(css.error);
+    outcome.code = css.code;
+    outcome.events = std::move(css.events);
     return outcome;
   }
   if (method == "DOM.getDocument") {

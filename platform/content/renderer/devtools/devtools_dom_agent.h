@@ -2,6 +2,7 @@
 #define CONTENT_RENDERER_DEVTOOLS_DEVTOOLS_DOM_AGENT_H_
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ class Node;
 }  // namespace blink
 
 namespace content {
+
+class DevToolsCssAgent;
 
 // The page domains of one session that the renderer answers from the
 // engine's document: DOM (the tree, queries, markup, attributes) and the
@@ -44,6 +47,8 @@ class DevToolsDomAgent {
   // The id of `node`, made when it has none.
   int IdFor(blink::Node* node);
   bool dom_enabled() const { return dom_enabled_; }
+  // The node `params` names by nodeId or backendNodeId.
+  blink::Node* NodeFor(const base::Value::Dict& params, std::string* error);
 
  private:
   base::Value::Dict Describe(blink::Node* node, int depth,
@@ -52,8 +57,8 @@ class DevToolsDomAgent {
   // all); an element whose only child is text shows it at any depth.
   base::Value::List DescribeChildren(blink::Node* node, int depth,
                                      const std::string& target_id);
-  blink::Node* NodeFor(const base::Value::Dict& params, std::string* error);
 
+  std::unique_ptr<DevToolsCssAgent> css_;
   std::map<int, scoped_refptr<blink::Node>> nodes_;
   std::map<blink::Node*, int> ids_;
   int next_id_ = 1;
