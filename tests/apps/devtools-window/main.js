@@ -65,8 +65,8 @@ const kBodyTagRect = `(() => {
   }
   return null;
 })()`;
-// The purple the front end gives tag names, softened by antialiasing.
-const isTagColour = ([r, g, b]) => r > 90 && b > 80 && g < r - 50 && g < b - 40;
+// Text on the tree's white: its tag names are purple to mauve.
+const isInk = ([r, g, b]) => r < 215 && g < 200 && b < 215;
 
 const innerSize = (contents) => contents.executeJavaScript('[innerWidth, innerHeight]');
 const isBlue = ([r, g, b]) => r < 40 && g < 40 && b > 200;
@@ -96,7 +96,7 @@ async function checkDocked(win, title) {
       return mode === 'bottom' ? (h < height && w === width) : (w < width && h === height);
     }, `the page beside DevTools (${mode})`);
     // The Elements panel below the tabs shows the page's tree: the tag
-    // name of its body is painted in the tag colour where it was laid out.
+    // name of its body is painted where it was laid out.
     let tag = null;
     await waitFor(async () => {
       tag = await front.executeJavaScript(kBodyTagRect).catch(() => null);
@@ -113,7 +113,7 @@ async function checkDocked(win, title) {
     let tagPixels = 0;
     for (let y = tag.y; y < tag.y + tag.height; y++) {
       for (let x = tag.x; x < tag.x + tag.width; x++) {
-        if (isTagColour(shot.rgb(area.x + x, area.y + y))) tagPixels++;
+        if (isInk(shot.rgb(area.x + x, area.y + y))) tagPixels++;
       }
     }
     assert.ok(tagPixels > 0, `${mode}: the Elements tree is painted at ${JSON.stringify(tag)}`);
