@@ -82,7 +82,7 @@ runWhenReady(async () => {
   }
   const strongest = rules[3].style.cssProperties;
   assert.deepStrictEqual(strongest.map((p) => [p.name, p.value, p.important]),
-    [['background-color', 'rgb(200, 30, 40)', true], ['padding', '4px', false]]);
+    [['background-color', 'rgb(200, 30, 40) !important', true], ['padding', '4px', false]]);
   assert.strictEqual(strongest[0].text, 'background-color: rgb(200, 30, 40) !important;');
   // A declaration commented out is a switched-off one; a comment that is
   // no declaration is nothing.
@@ -104,7 +104,7 @@ runWhenReady(async () => {
     text: ' background-color: rgb(0, 128, 0) !important; padding: 9px; ',
   }] });
   assert.deepStrictEqual(edit.styles[0].cssProperties.map((p) => [p.name, p.value]),
-    [['background-color', 'rgb(0, 128, 0)'], ['padding', '9px']]);
+    [['background-color', 'rgb(0, 128, 0) !important'], ['padding', '9px']]);
   assert.strictEqual(await evaluate(client,
     'getComputedStyle(document.getElementById("target")).backgroundColor + " " + getComputedStyle(document.getElementById("target")).paddingTop'),
   'rgb(0, 128, 0) 9px');

@@ -246,7 +246,9 @@ base::Value::Dict DevToolsCssAgent::StyleValue(
   for (const CssSourceDeclaration& declaration : list) {
     base::Value::Dict property;
     property.Set("name", declaration.name);
-    property.Set("value", declaration.value);
+    // As written: the pane shows the value whole.
+    property.Set("value", declaration.important ? declaration.value + " !important"
+                                                : declaration.value);
     property.Set("important", declaration.important);
     property.Set("implicit", false);
     property.Set("text", text.substr(declaration.span.begin,
