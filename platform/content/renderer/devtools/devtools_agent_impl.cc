@@ -77,7 +77,6 @@ constexpr SettledCommand kSettledCommands[] = {
     {"Inspector.disable", nullptr},
     {"Overlay.enable", nullptr},
     {"Overlay.disable", nullptr},
-    {"Overlay.hideHighlight", nullptr},
     {"Overlay.setShowViewportSizeOnResize", nullptr},
     {"ServiceWorker.enable", nullptr},
     {"ServiceWorker.disable", nullptr},

@@ -1,5 +1,7 @@
 #include "content/renderer/devtools/devtools_dom_agent.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "blink/renderer/core/css/css_style_declaration.h"
@@ -13,7 +15,11 @@
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/core/dom/mutation_observer.h"
+#include "blink/renderer/core/frame/inspector_overlay.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/geometry/dom_rect.h"
+#include "blink/renderer/core/input/event_handler.h"
+#include "blink/public/common/input/web_mouse_event.h"
 #include "content/renderer/devtools/devtools_css_agent.h"
 
 namespace content {
@@ -29,6 +35,8 @@ constexpr const char* kMethods[] = {
     "DOM.setNodeValue",     "DOM.removeNode",
     "DOM.getBoxModel",      "DOM.getNodeForLocation",
     "DOM.pushNodesByBackendIdsToFrontend",
+    "Overlay.highlightNode", "Overlay.hideHighlight",
+    "Overlay.setInspectMode",
     "CSS.enable",           "CSS.disable",
     "CSS.getComputedStyleForNode",
 };
@@ -56,6 +64,61 @@ std::vector<blink::Node*> ShownChildren(blink::Node* node) {
       out.push_back(c);
   }
   return out;
+}
+
+using Rect = blink::InspectorOverlay::Rect;
+
+base::Value::List QuadOf(const Rect& r) {
+  return Quad(r.x, r.y, r.width, r.height);
+}
+
+double Pixels(blink::CSSStyleDeclaration& style, const std::string& name) {
+  return std::atof(style.getPropertyValue(name).c_str());
+}
+
+// The four boxes of a laid out element, in the viewport; null when it
+// has no box.
+std::optional<blink::InspectorOverlay::Highlight> BoxesOf(
+    blink::LocalFrame* frame, blink::Element& element) {
+  blink::LocalDOMWindow* window = frame->DomWindow();
+  if (!window || !element.isConnected())
+    return std::nullopt;
+  scoped_refptr<blink::CSSStyleDeclaration> style =
+      window->getComputedStyle(&element, std::nullopt);
+  if (!style || style->getPropertyValue("display") == "none")
+    return std::nullopt;
+  scoped_refptr<blink::DOMRect> rect = element.getBoundingClientRect();
+  auto inset = [&](const Rect& r, const char* what, double sign) {
+    const std::string prefix = what;
+    auto side = [&](const char* s) {
+      std::string name = prefix + "-" + s;
+      if (prefix == "border")
+        name += "-width";
+      return sign * Pixels(*style, name);
+    };
+    double top = side("top"), right = side("right"), bottom = side("bottom"),
+           left = side("left");
+    return Rect{r.x + left, r.y + top, r.width - left - right,
+                r.height - top - bottom};
+  };
+  blink::InspectorOverlay::Highlight boxes;
+  boxes.border = {rect->x(), rect->y(), rect->width(), rect->height()};
+  boxes.padding = inset(boxes.border, "border", 1);
+  boxes.content = inset(boxes.padding, "padding", 1);
+  boxes.margin = inset(boxes.border, "margin", -1);
+  return boxes;
+}
+
+blink::InspectorOverlay::Color ColorOf(const base::Value::Dict* config,
+                                       const char* name) {
+  const base::Value::Dict* rgba = config ? config->FindDict(name) : nullptr;
+  if (!rgba)
+    return {};
+  auto component = [&](const char* c) {
+    return std::clamp(rgba->FindInt(c).value_or(0), 0, 255) / 255.0;
+  };
+  return {component("r"), component("g"), component("b"),
+          std::clamp(rgba->FindDouble("a").value_or(1.0), 0.0, 1.0)};
 }
 
 // Hands the records of the agent's observer to it.
@@ -208,6 +271,66 @@ void DevToolsDomAgent::OnMutations(
       sink_("DOM.childNodeCountUpdated", std::move(params));
     }
   }
+}
+
+void DevToolsDomAgent::Highlight(blink::LocalFrame* frame,
+                                 blink::Element* element,
+                                 const base::Value::Dict* config) {
+  blink::LocalFrameView* view = frame->View();
+  if (!view)
+    return;
+  blink::InspectorOverlay& overlay = view->inspector_overlay();
+  std::optional<blink::InspectorOverlay::Highlight> boxes;
+  if (element)
+    boxes = BoxesOf(frame, *element);
+  if (!boxes) {
+    if (overlay.shown()) {
+      overlay.Hide();
+      view->InspectorOverlayChanged();
+    }
+    return;
+  }
+  boxes->content_color = ColorOf(config, "contentColor");
+  boxes->padding_color = ColorOf(config, "paddingColor");
+  boxes->border_color = ColorOf(config, "borderColor");
+  boxes->margin_color = ColorOf(config, "marginColor");
+  overlay.Show(*boxes);
+  view->InspectorOverlayChanged();
+}
+
+void DevToolsDomAgent::SetInspectMode(blink::LocalFrame* frame, bool on,
+                                      const base::Value::Dict* config) {
+  inspect_alive_ = nullptr;
+  blink::EventHandler& handler = frame->GetEventHandler();
+  if (!on) {
+    handler.SetMouseInterceptor(nullptr);
+    Highlight(frame, nullptr, nullptr);
+    return;
+  }
+  inspect_config_ = config ? config->Clone() : base::Value::Dict();
+  inspect_alive_ = std::make_shared<bool>(true);
+  std::weak_ptr<bool> alive = inspect_alive_;
+  // The page sees none of the mouse while a node is picked: moving
+  // highlights the element under the pointer, a press picks it.
+  handler.SetMouseInterceptor([this, frame, alive](
+                                  const char* type,
+                                  const blink::WebMouseEvent& event) {
+    if (alive.expired())
+      return false;
+    blink::Document* document = frame->GetDocument();
+    gfx::PointF at = event.PositionInWidget();
+    blink::Element* element =
+        document ? document->elementFromPoint(at.x(), at.y()) : nullptr;
+    const std::string kind = type;
+    if (kind == "mousemove") {
+      Highlight(frame, element, &inspect_config_);
+    } else if (kind == "mousedown" && element && sink_) {
+      base::Value::Dict params;
+      params.Set("backendNodeId", IdFor(element));
+      sink_("Overlay.inspectNodeRequested", std::move(params));
+    }
+    return true;
+  });
 }
 
 void DevToolsDomAgent::PushPath(
@@ -411,6 +534,20 @@ DevToolsDomAgent::Outcome DevToolsDomAgent::Run(
     outcome.result.Set("frameId", target_id);
     return outcome;
   }
+  if (method == "Overlay.hideHighlight") {
+    Highlight(frame, nullptr, nullptr);
+    return outcome;
+  }
+  if (method == "Overlay.setInspectMode") {
+    const std::string* mode = params.FindString("mode");
+    if (!mode) {
+      outcome.code = -32602;
+      outcome.error = "Invalid parameters: mode: string value expected";
+      return outcome;
+    }
+    SetInspectMode(frame, *mode != "none", params.FindDict("highlightConfig"));
+    return outcome;
+  }
   if (method == "DOM.pushNodesByBackendIdsToFrontend") {
     const base::Value::List* backend_ids = params.FindList("backendNodeIds");
     if (!backend_ids) {
@@ -527,6 +664,10 @@ DevToolsDomAgent::Outcome DevToolsDomAgent::Run(
     return outcome;
   }
   auto* element = static_cast<blink::Element*>(node);
+  if (method == "Overlay.highlightNode") {
+    Highlight(frame, element, params.FindDict("highlightConfig"));
+    return outcome;
+  }
   if (method == "DOM.setAttributeValue" || method == "DOM.removeAttribute") {
     const std::string* name = params.FindString("name");
     const std::string* value = params.FindString("value");
@@ -546,12 +687,19 @@ DevToolsDomAgent::Outcome DevToolsDomAgent::Run(
     return outcome;
   }
   if (method == "DOM.getBoxModel") {
-    scoped_refptr<blink::DOMRect> rect = element->getBoundingClientRect();
+    std::optional<blink::InspectorOverlay::Highlight> boxes =
+        BoxesOf(frame, *element);
+    if (!boxes) {
+      outcome.error = "Could not compute box model.";
+      return outcome;
+    }
     base::Value::Dict model;
-    for (const char* key : {"content", "padding", "border", "margin"})
-      model.Set(key, Quad(rect->x(), rect->y(), rect->width(), rect->height()));
-    model.Set("width", static_cast<int>(rect->width()));
-    model.Set("height", static_cast<int>(rect->height()));
+    model.Set("content", QuadOf(boxes->content));
+    model.Set("padding", QuadOf(boxes->padding));
+    model.Set("border", QuadOf(boxes->border));
+    model.Set("margin", QuadOf(boxes->margin));
+    model.Set("width", static_cast<int>(boxes->border.width));
+    model.Set("height", static_cast<int>(boxes->border.height));
     outcome.result.Set("model", std::move(model));
     return outcome;
   }

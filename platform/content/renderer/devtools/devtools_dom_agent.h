@@ -14,6 +14,7 @@
 
 namespace blink {
 class Document;
+class Element;
 class MutationObserver;
 class MutationRecord;
 class LocalFrame;
@@ -71,6 +72,11 @@ class DevToolsDomAgent {
   // all); an element whose only child is text shows it at any depth.
   base::Value::List DescribeChildren(blink::Node* node, int depth,
                                      const std::string& target_id);
+  // Paints the boxes of `element` over the page (null: none).
+  void Highlight(blink::LocalFrame* frame, blink::Element* element,
+                 const base::Value::Dict* config);
+  void SetInspectMode(blink::LocalFrame* frame, bool on,
+                      const base::Value::Dict* config);
   void Observe(blink::Node& root);
   void StopObserving();
   void OnMutations(const std::vector<scoped_refptr<blink::MutationRecord>>& records);
@@ -83,6 +89,9 @@ class DevToolsDomAgent {
   scoped_refptr<blink::MutationObserver> observer_;
   // The nodes the front end was shown, and the children it was shown of
   // each node whose children it has.
+  // While inspect mode is on: the page's mouse goes to us.
+  std::shared_ptr<bool> inspect_alive_;
+  base::Value::Dict inspect_config_;
   std::set<int> sent_;
   std::map<int, std::vector<int>> children_sent_;
   std::map<int, scoped_refptr<blink::Node>> nodes_;
