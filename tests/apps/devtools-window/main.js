@@ -16,21 +16,11 @@ const { runWhenReady, waitFor, withTimeout, nextEvent, captureWindowById, sleep 
 const kPage = 'data:text/html,<style>html,body{margin:0;height:100%;background:rgb(0,0,255)}</style><body></body>';
 
 // Opens DevTools and waits until the front end has built its main view and
-// told its embedder it loaded. The front end's start now and then stalls
-// in the engine's module loading (a known fault being chased); closing and
-// opening again is the remedy a user has too, so one more try is made.
+// told its embedder it loaded.
 async function openFrontEnd(contents, options) {
-  for (let attempt = 0; ; attempt++) {
-    if (options === undefined) contents.openDevTools();
-    else contents.openDevTools(options);
-    try {
-      await waitFor(() => contents.isDevToolsOpened(), 'DevTools to open');
-      break;
-    } catch (error) {
-      if (attempt > 0) throw error;
-      contents.closeDevTools();
-    }
-  }
+  if (options === undefined) contents.openDevTools();
+  else contents.openDevTools(options);
+  await waitFor(() => contents.isDevToolsOpened(), 'DevTools to open');
   const devtools = contents.devToolsWebContents;
   assert.ok(devtools, 'the front end has a page object');
   let ready = false;
