@@ -13,7 +13,7 @@ const { connectWebSocket } = require('../support/cdp');
 
 app.commandLine.appendSwitch('remote-debugging-port', '0');
 
-const kPage = `data:text/html,<title>DOM fixture</title><body><div id="outer"><section>
+const kPage = `data:text/html,<title>DOM fixture</title><script>console.log("logged before", 42)</script><body><div id="outer"><section>
 <p id="deep" class="a">deep text</p></section></div><ul id="list"><li>one</li><li>two</li></ul></body>`;
 
 async function pageClient() {
@@ -31,7 +31,10 @@ runWhenReady(async () => {
   const client = await pageClient();
   const evaluate = async (expression) =>
     (await client.call('Runtime.evaluate', { expression })).result.value;
+  // What the page logged before any client came is told on enabling.
   await client.call('Runtime.enable');
+  const early = await client.waitFor((m) => m.method === 'Runtime.consoleAPICalled', 'the early log', 0);
+  assert.deepStrictEqual(early.params.args.map((a) => a.value), ['logged before', 42]);
   await client.call('DOM.enable');
   const { root } = await client.call('DOM.getDocument');
   const html = root.children.find((n) => n.nodeType === 1);

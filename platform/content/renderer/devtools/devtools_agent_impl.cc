@@ -369,6 +369,9 @@ void DevToolsAgentImpl::DidCreateScriptContext(v8::Local<v8::Context> context,
   if (!inspector_)
     inspector_ = v8_inspector::V8Inspector::create(blink::MainThreadIsolate(),
                                                    this);
+  // Likewise its console: what the page logged before a client came is
+  // shown to the client when it enables the console.
+  blink::SetConsoleCallsToInspector(true);
   ReportContext(context, world_id);
 }
 
