@@ -123,6 +123,17 @@ runWhenReady(async () => {
   assert.strictEqual(await evaluate(client, 'document.getElementById("target").getAttribute("style") + "|" + document.getElementById("target").offsetHeight'),
     `height: 55px; width: 60px|${55 + 2 * 9 + 2 * 2}`);
 
+  // A sheet the page adds later is announced before the answer naming it.
+  await evaluate(client, `document.head.insertAdjacentHTML('beforeend',
+    '<style>#target { outline-color: rgb(1, 2, 3); }</style>'); 1`);
+  const at = client.events.length;
+  const later = await client.call('CSS.getMatchedStylesForNode', { nodeId });
+  const announced = client.events.slice(at).filter((m) => m.method === 'CSS.styleSheetAdded');
+  assert.strictEqual(announced.length, 1);
+  const newest = later.matchedCSSRules[later.matchedCSSRules.length - 1].rule;
+  assert.strictEqual(newest.selectorList.text, '#target');
+  assert.strictEqual(newest.styleSheetId, announced[0].params.header.styleSheetId);
+
   // Bad requests are answered with errors.
   for (const [method, params, message] of [
     ['CSS.getStyleSheetText', { styleSheetId: 'style-sheet-999' }, 'No style sheet with given id found'],

@@ -95,6 +95,21 @@ bool DevToolsCssAgent::Handles(const std::string& method) {
 void DevToolsCssAgent::Reset() {
   sheets_.clear();
   by_id_.clear();
+  announced_.clear();
+}
+
+void DevToolsCssAgent::AnnounceNew(blink::LocalFrame* frame,
+                                   const std::string& target_id,
+                                   Outcome& outcome) {
+  if (!enabled_)
+    return;
+  for (Sheet* sheet : AllSheets(frame)) {
+    if (!announced_.insert(sheet->id).second)
+      continue;
+    base::Value::Dict event;
+    event.Set("header", Header(frame, *sheet, target_id));
+    outcome.events.emplace_back("CSS.styleSheetAdded", std::move(event));
+  }
 }
 
 DevToolsCssAgent::Sheet& DevToolsCssAgent::SheetOf(blink::Element& owner) {
@@ -363,11 +378,9 @@ void DevToolsCssAgent::Run(blink::LocalFrame* frame,
                            const base::Value::Dict& params, Outcome& outcome) {
   if (method == "CSS.enable") {
     // The sheets the page has now; the pane lists them by these.
-    for (Sheet* sheet : AllSheets(frame)) {
-      base::Value::Dict event;
-      event.Set("header", Header(frame, *sheet, target_id));
-      outcome.events.emplace_back("CSS.styleSheetAdded", std::move(event));
-    }
+    enabled_ = true;
+    announced_.clear();
+    AnnounceNew(frame, target_id, outcome);
     return;
   }
   if (method == "CSS.getMediaQueries") {
@@ -505,6 +518,7 @@ void DevToolsCssAgent::Run(blink::LocalFrame* frame,
     return;
   }
   // CSS.getMatchedStylesForNode.
+  AnnounceNew(frame, target_id, outcome);
   outcome.result.Set("inlineStyle", InlineStyle(*element));
   std::map<std::string, std::vector<Match>> pseudos;
   outcome.result.Set("matchedCSSRules",

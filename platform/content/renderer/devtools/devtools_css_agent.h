@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,7 +78,14 @@ class DevToolsCssAgent {
   base::Value::Dict InlineStyle(blink::Element& element);
   base::Value::List RuleMatches(const std::vector<Match>& matches);
 
+  // Sheets found after CSS.enable are announced before the answer that
+  // names them.
+  void AnnounceNew(blink::LocalFrame* frame, const std::string& target_id,
+                   Outcome& outcome);
+
   DevToolsDomAgent& dom_;
+  bool enabled_ = false;
+  std::set<std::string> announced_;
   std::map<const blink::Element*, std::unique_ptr<Sheet>> sheets_;
   std::map<std::string, Sheet*> by_id_;
   std::map<std::string, std::unique_ptr<blink::SelectorQuery>> selectors_;
