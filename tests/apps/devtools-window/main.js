@@ -16,21 +16,11 @@ const { runWhenReady, waitFor, withTimeout, nextEvent, captureWindowById, sleep 
 const kPage = 'data:text/html,<style>html,body{margin:0;height:100%;background:rgb(0,0,255)}</style><body></body>';
 
 // Opens DevTools and waits until the front end has built its main view and
-// told its embedder it loaded. The front end's start now and then stalls
-// in the engine's module loading (a known fault being chased); closing and
-// opening again is the remedy a user has too, so one more try is made.
+// told its embedder it loaded.
 async function openFrontEnd(contents, options) {
-  for (let attempt = 0; ; attempt++) {
-    if (options === undefined) contents.openDevTools();
-    else contents.openDevTools(options);
-    try {
-      await waitFor(() => contents.isDevToolsOpened(), 'DevTools to open');
-      break;
-    } catch (error) {
-      if (attempt > 0) throw error;
-      contents.closeDevTools();
-    }
-  }
+  if (options === undefined) contents.openDevTools();
+  else contents.openDevTools(options);
+  await waitFor(() => contents.isDevToolsOpened(), 'DevTools to open');
   const devtools = contents.devToolsWebContents;
   assert.ok(devtools, 'the front end has a page object');
   let ready = false;
@@ -44,6 +34,29 @@ async function openFrontEnd(contents, options) {
 
 const rootWindow = () =>
   execFileSync('xwininfo', ['-root']).toString().match(/Window id: (0x[0-9a-f]+)/)[1];
+
+// Where the Elements tree shows the tag name "body" (in the front end's
+// page, which spans the window's content), or null while it is not laid
+// out. The tree lives in shadow roots.
+const kBodyTagRect = `(() => {
+  const stack = [document];
+  while (stack.length) {
+    const root = stack.pop();
+    for (const el of root.querySelectorAll('*')) {
+      if (el.shadowRoot) stack.push(el.shadowRoot);
+      if (el.classList.contains('webkit-html-tag-name') && el.textContent === 'body') {
+        const r = el.getBoundingClientRect();
+        if (r.width > 0 && r.height > 0) {
+          return { x: Math.floor(r.x), y: Math.floor(r.y),
+                   width: Math.ceil(r.width), height: Math.ceil(r.height) };
+        }
+      }
+    }
+  }
+  return null;
+})()`;
+// Text on the tree's white: its tag names are purple to mauve.
+const isInk = ([r, g, b]) => r < 215 && g < 200 && b < 215;
 
 const innerSize = (contents) => contents.executeJavaScript('[innerWidth, innerHeight]');
 const isBlue = ([r, g, b]) => r < 40 && g < 40 && b > 200;
@@ -72,6 +85,13 @@ async function checkDocked(win, title) {
       const [w, h] = await innerSize(contents);
       return mode === 'bottom' ? (h < height && w === width) : (w < width && h === height);
     }, `the page beside DevTools (${mode})`);
+    // The Elements panel below the tabs shows the page's tree: the tag
+    // name of its body is painted where it was laid out.
+    let tag = null;
+    await waitFor(async () => {
+      tag = await front.executeJavaScript(kBodyTagRect).catch(() => null);
+      return tag !== null;
+    }, `the Elements tree laid out (${mode})`);
     await sleep(300);
     // The screen's pixels where the window's content is.
     const shot = captureWindowById(rootWindow());
@@ -80,6 +100,13 @@ async function checkDocked(win, title) {
       area.y + Math.floor(area.height * fy));
     assert.ok(isBlue(at(page)), `${mode}: the page shows at ${page}: ${at(page)}`);
     assert.ok(!isBlue(at(devtools)), `${mode}: DevTools shows at ${devtools}: ${at(devtools)}`);
+    let tagPixels = 0;
+    for (let y = tag.y; y < tag.y + tag.height; y++) {
+      for (let x = tag.x; x < tag.x + tag.width; x++) {
+        if (isInk(shot.rgb(area.x + x, area.y + y))) tagPixels++;
+      }
+    }
+    assert.ok(tagPixels > 0, `${mode}: the Elements tree is painted at ${JSON.stringify(tag)}`);
     if (process.env.KESTRUNE_DEVTOOLS_SHOTS) {
       const id = win.getNativeWindowHandle().readUInt32LE(0);
       execFileSync('sh', ['-c', `xwd -silent -id ${id} | convert xwd:- ${process.env.KESTRUNE_DEVTOOLS_SHOTS}/${mode}.png`]);

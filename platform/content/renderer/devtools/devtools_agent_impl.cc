@@ -1,5 +1,6 @@
 #include "content/renderer/devtools/devtools_agent_impl.h"
 
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -11,9 +12,11 @@
 #include "base/strings/utf_string_conversions.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
+#include "base/uuid.h"
 #include "blink/public/web/blink.h"
 #include "blink/public/web/web_local_frame.h"
 #include "blink/renderer/bindings/core/console.h"
+#include "blink/renderer/bindings/core/wrapper_store.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/frame/local_frame.h"
@@ -74,7 +77,6 @@ constexpr SettledCommand kSettledCommands[] = {
     {"Inspector.disable", nullptr},
     {"Overlay.enable", nullptr},
     {"Overlay.disable", nullptr},
-    {"Overlay.hideHighlight", nullptr},
     {"Overlay.setShowViewportSizeOnResize", nullptr},
     {"ServiceWorker.enable", nullptr},
     {"ServiceWorker.disable", nullptr},
@@ -114,11 +116,72 @@ double NowSeconds() {
 
 }  // namespace
 
+// An evaluation's answer made DOM.resolveNode's: {object} for {result}.
+std::string AsResolvedNode(const std::string& json) {
+  std::optional<base::Value> parsed = base::JSONReader::Read(json);
+  if (!parsed || !parsed->is_dict())
+    return json;
+  base::Value::Dict& response = parsed->GetDict();
+  base::Value::Dict* result = response.FindDict("result");
+  if (!result)
+    return json;
+  base::Value::Dict* object = result->FindDict("result");
+  if (!object || result->Find("exceptionDetails")) {
+    base::Value::Dict answer;
+    answer.Set("id", response.FindInt("id").value_or(0));
+    base::Value::Dict error;
+    error.Set("code", -32000);
+    error.Set("message", "Node with given id does not belong to the document");
+    answer.Set("error", std::move(error));
+    return base::WriteJson(answer).value_or("{}");
+  }
+  base::Value::Dict fixed;
+  fixed.Set("object", std::move(*object));
+  response.Set("result", std::move(fixed));
+  return base::WriteJson(response).value_or("{}");
+}
+
+// The node the console's $0 names.
+class InspectedNode : public v8_inspector::V8InspectorSession::Inspectable {
+ public:
+  explicit InspectedNode(blink::Node* node) : node_(node) {}
+  v8::Local<v8::Value> get(v8::Local<v8::Context> context) override {
+    return blink::WrapperStore::ToV8(context, node_.get());
+  }
+
+ private:
+  scoped_refptr<blink::Node> node_;
+};
+
+// The page's node a script value wraps, or null.
+blink::Node* NodeOf(v8::Local<v8::Value> value) {
+  if (!value->IsObject())
+    return nullptr;
+  const blink::WrapperTypeInfo* type = blink::WrapperStore::TypeOf(value);
+  for (const blink::WrapperTypeInfo* info = type; info; info = info->parent) {
+    if (std::string_view(info->interface_name) == "Node") {
+      return static_cast<blink::Node*>(
+          blink::WrapperStore::ToScriptWrappable(value, type));
+    }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<v8_inspector::StringBuffer> Utf8Buffer(const std::string& s) {
+  return v8_inspector::StringBuffer::create(v8_inspector::StringView(
+      reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+}
+
 // One client's session: its V8 inspector session (the script domains) and
 // its view of the document.
 class DevToolsAgentImpl::Session : public v8_inspector::V8Inspector::Channel {
  public:
-  Session(DevToolsAgentImpl* agent, int id) : agent_(agent), id_(id) {}
+  Session(DevToolsAgentImpl* agent, int id) : agent_(agent), id_(id) {
+    dom_.SetEventSink([agent, id](const std::string& method,
+                                  base::Value::Dict params) {
+      agent->SendEvent(id, method, std::move(params));
+    });
+  }
   ~Session() override = default;
 
   void Connect(v8_inspector::V8Inspector* inspector) {
@@ -126,6 +189,7 @@ class DevToolsAgentImpl::Session : public v8_inspector::V8Inspector::Channel {
         inspector->connect(kContextGroupId, this, v8_inspector::StringView());
   }
   v8_inspector::V8InspectorSession* v8_session() { return v8_session_.get(); }
+  int id() const { return id_; }
   DevToolsDomAgent& dom() { return dom_; }
   bool page_enabled = false;
   bool network_enabled = false;
@@ -134,8 +198,14 @@ class DevToolsAgentImpl::Session : public v8_inspector::V8Inspector::Channel {
   void sendResponse(
       int call_id,
       std::unique_ptr<v8_inspector::StringBuffer> message) override {
-    agent_->SendMessage(id_, call_id, ToUTF8(message->string()));
+    std::string json = ToUTF8(message->string());
+    if (resolving.erase(call_id))
+      json = AsResolvedNode(json);
+    agent_->SendMessage(id_, call_id, json);
   }
+  // DOM.resolveNode calls answered by an evaluation of V8's: their
+  // answers carry the object under the name the command gives it.
+  std::set<int> resolving;
   void sendNotification(
       std::unique_ptr<v8_inspector::StringBuffer> message) override {
     agent_->SendMessage(id_, 0, ToUTF8(message->string()));
@@ -299,6 +369,9 @@ void DevToolsAgentImpl::DidCreateScriptContext(v8::Local<v8::Context> context,
   if (!inspector_)
     inspector_ = v8_inspector::V8Inspector::create(blink::MainThreadIsolate(),
                                                    this);
+  // Likewise its console: what the page logged before a client came is
+  // shown to the client when it enables the console.
+  blink::SetConsoleCallsToInspector(true);
   ReportContext(context, world_id);
 }
 
@@ -400,6 +473,93 @@ void DevToolsAgentImpl::DispatchProtocolCommand(int32_t session_id,
           weak_factory_.GetWeakPtr(), session_id, call_id, method, message));
 }
 
+std::unique_ptr<v8_inspector::StringBuffer> DevToolsAgentImpl::valueSubtype(
+    v8::Local<v8::Value> value) {
+  return NodeOf(value) ? Utf8Buffer("node") : nullptr;
+}
+
+std::unique_ptr<v8_inspector::StringBuffer>
+DevToolsAgentImpl::descriptionForValueSubtype(v8::Local<v8::Context> context,
+                                              v8::Local<v8::Value> value) {
+  blink::Node* node = NodeOf(value);
+  if (!node)
+    return nullptr;
+  if (!node->IsElementNode())
+    return Utf8Buffer(node->nodeName());
+  // As the console names elements: tag#id.class.class
+  auto* element = static_cast<blink::Element*>(node);
+  std::string description = element->localName();
+  if (std::optional<std::string> id = element->getAttribute("id"))
+    description += id->empty() ? "" : "#" + *id;
+  if (std::optional<std::string> classes = element->getAttribute("class")) {
+    std::string word;
+    for (char c : *classes + " ") {
+      if (c == ' ' || c == '\t' || c == '\n') {
+        if (!word.empty())
+          description += "." + word;
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+  }
+  return Utf8Buffer(description);
+}
+
+void DevToolsAgentImpl::ResolveNode(Session* session, int32_t call_id,
+                                    blink::Node* node,
+                                    const base::Value::Dict& params) {
+  // V8 makes the remote object of a value an evaluation returns: the node
+  // waits under a name no page can know, taken away by the evaluation
+  // itself, within this task.
+  v8::Isolate* isolate = blink::MainThreadIsolate();
+  v8::HandleScope scope(isolate);
+  v8::Local<v8::Context> context =
+      frame_->GetWebFrame()->GetScriptContextFromWorldId(isolate, 0);
+  if (context.IsEmpty() || !node->isConnected()) {
+    base::Value::Dict response;
+    response.Set("id", call_id);
+    base::Value::Dict error;
+    error.Set("code", -32000);
+    error.Set("message", "Node with given id does not belong to the document");
+    response.Set("error", std::move(error));
+    SendMessage(session->id(), call_id,
+                base::WriteJson(response).value_or("{}"));
+    return;
+  }
+  std::string key = "__resolved_" + base::Uuid::GenerateRandomV4().AsLowercaseString();
+  for (char& c : key) {
+    if (c == '-')
+      c = '_';
+  }
+  {
+    v8::Context::Scope context_scope(context);
+    v8::Local<v8::Value> wrapper = blink::WrapperStore::ToV8(context, node);
+    v8::Local<v8::String> name =
+        v8::String::NewFromUtf8(isolate, key.c_str()).ToLocalChecked();
+    context->Global()
+        ->DefineOwnProperty(context, name, wrapper,
+                            static_cast<v8::PropertyAttribute>(v8::DontEnum))
+        .Check();
+  }
+  base::Value::Dict evaluate_params;
+  evaluate_params.Set(
+      "expression", "(() => { const n = globalThis['" + key +
+                        "']; delete globalThis['" + key + "']; return n; })()");
+  if (const std::string* group = params.FindString("objectGroup"))
+    evaluate_params.Set("objectGroup", *group);
+  evaluate_params.Set("silent", true);
+  base::Value::Dict command;
+  command.Set("id", call_id);
+  command.Set("method", "Runtime.evaluate");
+  command.Set("params", std::move(evaluate_params));
+  std::string json = base::WriteJson(command).value_or("{}");
+  std::u16string text = base::UTF8ToUTF16(json);
+  session->resolving.insert(call_id);
+  session->v8_session()->dispatchProtocolMessage(v8_inspector::StringView(
+      reinterpret_cast<const uint16_t*>(text.data()), text.size()));
+}
+
 void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
                                    std::string method, std::string message) {
   auto it = sessions_.find(session_id);
@@ -439,12 +599,33 @@ void DevToolsAgentImpl::RunCommand(int32_t session_id, int32_t call_id,
         params = std::move(*p);
     }
   }
+  if (method == "DOM.setInspectedNode" || method == "DOM.resolveNode") {
+    std::string error;
+    blink::Node* node = session->dom().NodeFor(params, &error);
+    if (!node) {
+      respond(base::Value::Dict(), error, -32000);
+      return;
+    }
+    if (method == "DOM.setInspectedNode") {
+      session->v8_session()->addInspectedObject(
+          std::make_unique<InspectedNode>(node));
+      respond(base::Value::Dict(), std::string(), 0);
+      return;
+    }
+    ResolveNode(session, call_id, node, params);
+    return;
+  }
   if (DevToolsDomAgent::Handles(method)) {
     DevToolsDomAgent::Outcome outcome = session->dom().Run(
         frame_->local_frame(), FrameId(), method, params);
     for (auto& [event, event_params] : outcome.events)
       SendEvent(session_id, event, std::move(event_params));
     respond(std::move(outcome.result), outcome.error, outcome.code);
+    // Changes the command made reach the tree's observers (the front
+    // end's events among them) as at the end of any task.
+    v8::Isolate* isolate = blink::MainThreadIsolate();
+    if (!pause_loop_ && !isolate->IsExecutionTerminating())
+      isolate->PerformMicrotaskCheckpoint();
     return;
   }
   if (method == "Network.enable" || method == "Network.disable") {

@@ -19,6 +19,10 @@ namespace base {
 class RunLoop;
 }
 
+namespace blink {
+class Node;
+}
+
 namespace content {
 
 class DevToolsDomAgent;
@@ -88,6 +92,10 @@ class DevToolsAgentImpl : public RenderFrameObserver,
   v8::Local<v8::Context> ensureDefaultContextInGroup(
       int context_group_id) override;
   double currentTimeMS() override;
+  std::unique_ptr<v8_inspector::StringBuffer> valueSubtype(
+      v8::Local<v8::Value> value) override;
+  std::unique_ptr<v8_inspector::StringBuffer> descriptionForValueSubtype(
+      v8::Local<v8::Context> context, v8::Local<v8::Value> value) override;
 
   // devtools_network::Listener:
   void RequestWillBeSent(const std::string& request_id,
@@ -102,6 +110,8 @@ class DevToolsAgentImpl : public RenderFrameObserver,
 
   void RunCommand(int32_t session_id, int32_t call_id, std::string method,
                   std::string message);
+  void ResolveNode(Session* session, int32_t call_id, blink::Node* node,
+                   const base::Value::Dict& params);
   void EnsureInspector();
   void ReportContext(v8::Local<v8::Context> context, int32_t world_id);
   void SendMessage(int session_id, int call_id, const std::string& json);

@@ -208,6 +208,7 @@ void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
   mirror_.MarkSelection();
   layout_.Paint(cr, clip);
   find_in_page_.Paint(*this, cr);
+  inspector_overlay_.Paint(cr);
   if (SpellChecker* spelling = frame_.GetSpellChecker())
     spelling->PaintEditableMarkers(*this, cr);
   // An open select's list lies over everything.

@@ -13,6 +13,7 @@
 #include "blink/renderer/core/css/inserted_style_sheets.h"
 #include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/editing/find_in_page.h"
+#include "blink/renderer/core/frame/inspector_overlay.h"
 #include "blink/renderer/core/frame/smooth_scroll.h"
 #include "blink/renderer/core/html/forms/select_popup.h"
 #include "blink/renderer/core/html/forms/validation_bubble.h"
@@ -58,6 +59,12 @@ class LocalFrameView : public LayoutMirror::Client,
   InsertedStyleSheets& inserted_style_sheets() { return inserted_sheets_; }
   // The user's search in the document, painted over it.
   FindInPage& find_in_page() { return find_in_page_; }
+  InspectorOverlay& inspector_overlay() { return inspector_overlay_; }
+  // The overlay changed: the next frame paints it.
+  void InspectorOverlayChanged() {
+    needs_paint_ = true;
+    ScheduleFrame();
+  }
   // An image the document shows was decoded: sizes and pixels change.
   void ImagesChanged();
 
@@ -244,6 +251,7 @@ class LocalFrameView : public LayoutMirror::Client,
   std::unique_ptr<FrameAnimations> animations_;
   InsertedStyleSheets inserted_sheets_;
   FindInPage find_in_page_;
+  InspectorOverlay inspector_overlay_;
   SelectPopup select_popup_;
   ValidationBubble validation_bubble_;
 };

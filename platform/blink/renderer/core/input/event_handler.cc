@@ -342,6 +342,7 @@ bool EventHandler::HandleLockedMouse(const std::string& type,
 }
 
 bool EventHandler::HandleMouseMove(const WebMouseEvent& event) {
+  if (mouse_interceptor_ && mouse_interceptor_("mousemove", event)) return true;
   // While the pointer is locked the element has every move; nothing is
   // hovered or hit.
   if (Element* locked = PointerLock::LockedElement(frame_))
@@ -400,6 +401,7 @@ size_t EventHandler::TextOffsetAt(HTMLFormControlElement& control, double x,
 }
 
 bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
+  if (mouse_interceptor_ && mouse_interceptor_("mousedown", event)) return true;
   frame_.NotifyUserActivation();
   if (Element* locked = PointerLock::LockedElement(frame_))
     return HandleLockedMouse("mousedown", event, *locked);
@@ -502,6 +504,7 @@ bool EventHandler::HandleMousePress(const WebMouseEvent& event) {
 }
 
 bool EventHandler::HandleMouseRelease(const WebMouseEvent& event) {
+  if (mouse_interceptor_ && mouse_interceptor_("mouseup", event)) return true;
   if (Element* locked = PointerLock::LockedElement(frame_))
     return HandleLockedMouse("mouseup", event, *locked);
   if (PopupMouseRelease(event)) return true;

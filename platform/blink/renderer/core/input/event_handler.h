@@ -2,6 +2,7 @@
 #define BLINK_RENDERER_CORE_INPUT_EVENT_HANDLER_H_
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,15 @@ class EventHandler {
   EventHandler(const EventHandler&) = delete;
   EventHandler& operator=(const EventHandler&) = delete;
   ~EventHandler();
+
+  // Takes the mouse before the page (the DevTools' inspect mode): called
+  // with "mousemove", "mousedown" or "mouseup", true when it took the
+  // event. Null: none.
+  using MouseInterceptor =
+      std::function<bool(const char* type, const WebMouseEvent& event)>;
+  void SetMouseInterceptor(MouseInterceptor interceptor) {
+    mouse_interceptor_ = std::move(interceptor);
+  }
 
   // Each returns whether the page cancelled the event (preventDefault).
   bool HandleMouseMove(const WebMouseEvent& event);
@@ -82,6 +92,7 @@ class EventHandler {
                            std::shared_ptr<DragDataStore> store);
 
  private:
+  MouseInterceptor mouse_interceptor_;
   Element* HitTest(const WebMouseEvent& event);
   // The frame of the iframe `owner` when the event's point is over its
   // content (anywhere, unless `inside`), with `local` set to the event in

@@ -78,6 +78,10 @@ Contexts* GetContexts() {
     if (!gdk_display_get_default()) {
       // The renderer's number formatting must stay in the C locale.
       gtk_disable_setlocale();
+      // GTK's accessibility bridge would wait on the session bus for the
+      // accessibility bus (seconds when it has to be started) while the
+      // page's paint stalls; a renderer shows no GTK widgets to expose.
+      g_setenv("NO_AT_BRIDGE", "1", TRUE);
       if (!gtk_init_check(nullptr, nullptr)) return nullptr;
     }
     return MakeContexts();

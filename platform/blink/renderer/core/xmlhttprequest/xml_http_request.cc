@@ -9,6 +9,7 @@
 #include "base/strings/string_util.h"
 #include "base/task/single_thread_task_runner.h"
 #include "base/time/time.h"
+#include "blink/renderer/bindings/core/v8_per_isolate_data.h"
 #include "blink/renderer/core/dom/document.h"
 #include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/fetch/headers.h"
@@ -60,6 +61,7 @@ XMLHttpRequest::XMLHttpRequest(scoped_refptr<LocalDOMWindow> window)
     : window_(std::move(window)), upload_(XMLHttpRequestUpload::Create()) {}
 
 XMLHttpRequest::~XMLHttpRequest() {
+  KeepWrapper(false);
   if (window_load_)
     window_load_->Detach();
 }
@@ -191,6 +193,7 @@ void XMLHttpRequest::Send(std::optional<std::string> body, const std::string& co
       url_.SchemeIs("blob") ||
       WebSecurityPolicy::ShouldURLSchemeSupportFetchAPI(url_.scheme());
   self_ = this;
+  KeepWrapper(async_);
   window_load_ = WindowHold::Add(*window_, [this] {
     window_load_ = nullptr;
     CancelForWindow();
@@ -481,8 +484,18 @@ void XMLHttpRequest::EndLoad() {
   handle_.reset();
   timeout_factory_.InvalidateWeakPtrs();
   WindowHold::Release(*window_, window_load_);
+  KeepWrapper(false);
   // Last: may release this object (callers hold their own reference).
   self_ = nullptr;
+}
+
+// Mends lost load events: an asynchronous request in flight stays
+// reachable for the collector (a root) until it ended, so the wrapper and
+// the listeners script gave it live on though script keeps no reference.
+void XMLHttpRequest::KeepWrapper(bool keep) {
+  v8::Isolate* isolate = v8::Isolate::GetCurrent();
+  if (V8PerIsolateData* data = isolate ? V8PerIsolateData::From(isolate) : nullptr)
+    data->SetRoot(this, keep, &kept_as_root_);
 }
 
 void XMLHttpRequest::CancelForWindow() {
@@ -491,6 +504,7 @@ void XMLHttpRequest::CancelForWindow() {
   send_flag_ = false;
   error_ = true;
   state_ = kDone;
+  KeepWrapper(false);
   // The window is going: no events; the reference goes after the caller.
   scoped_refptr<XMLHttpRequest> released = std::move(self_);
   base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(

@@ -105,6 +105,7 @@ class XMLHttpRequest final : public XMLHttpRequestEventTarget, public FetchClien
  private:
   explicit XMLHttpRequest(scoped_refptr<LocalDOMWindow> window);
   ~XMLHttpRequest() override;
+  void KeepWrapper(bool keep);
   void ChangeState(State state);
   // Ends the load with `type` ("error", "abort", "timeout").
   void Fail(const std::string& type);
@@ -133,6 +134,8 @@ class XMLHttpRequest final : public XMLHttpRequestEventTarget, public FetchClien
   std::unique_ptr<FetchHandle> handle_;
   // Held while a load runs, so that script need not keep the object.
   scoped_refptr<XMLHttpRequest> self_;
+  // Whether it is a root of the collector's tracing now (KeepWrapper).
+  bool kept_as_root_ = false;
   WindowHold* window_load_ = nullptr;
   base::WeakPtrFactory<XMLHttpRequest> timeout_factory_{this};
   base::WeakPtrFactory<XMLHttpRequest> weak_factory_{this};

@@ -174,3 +174,26 @@ TEST_F(XMLHttpRequestTest, LoadsEndWithTheDocument) {
 
 }  // namespace
 }  // namespace blink
+
+namespace blink {
+namespace {
+
+// A request in flight that script no longer references still tells its
+// listeners how it ended: a collection meanwhile takes neither it nor them.
+TEST_F(XMLHttpRequestTest, UnreferencedRequestsInFlightKeepTheirListeners) {
+  Run("globalThis.states = [];"
+      "for (let i = 0; i < 3; i++) {"
+      "  const r = new XMLHttpRequest(); r.open('GET', '/slow');"
+      "  r.onreadystatechange = () => { if (r.readyState === 4) states.push(r.responseText); };"
+      "  r.send();"
+      "}");
+  RunTasksFor(10);
+  for (int i = 0; i < 3; ++i)
+    CollectGarbage();
+  ASSERT_TRUE(fetcher_.Release("https://example.test/slow"));
+  RunUntil([&] { return Run("states.length") == "3"; });
+  EXPECT_EQ("late,late,late", Run("states.join()"));
+}
+
+}  // namespace
+}  // namespace blink

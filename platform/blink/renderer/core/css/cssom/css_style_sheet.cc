@@ -188,6 +188,14 @@ void CSSStyleSheet::replaceSync(const std::string& text, ExceptionState& es) {
   RulesChanged();
 }
 
+void CSSStyleSheet::ReplaceText(const std::string& text) {
+  CSSRuleVector rules = CSSRuleParser::ParseList(text, 0);
+  if (rules.size() > kMaxRules)
+    rules.resize(kMaxRules);
+  SetRules(std::move(rules));
+  RulesChanged();
+}
+
 void CSSStyleSheet::OwnerGone() {
   owner_ = nullptr;
 }

@@ -66,6 +66,8 @@ class CSSStyleSheet final : public ScriptWrappable {
   // replace() is replaceSync() with the promise made by the bindings.
   void replaceSync(const std::string& text, ExceptionState& es);
 
+  // The DevTools' edit of any sheet: its rules read again from `text`.
+  void ReplaceText(const std::string& text);
   bool IsConstructed() const { return constructed_; }
   Document* ConstructorDocument() const { return constructor_document_.get(); }
   // The owner left the document (or its text changed, making a new sheet).
