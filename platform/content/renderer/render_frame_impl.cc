@@ -729,6 +729,12 @@ RenderFrameImpl::GetServiceWorkerContainerClient() {
   return service_worker_client_.get();
 }
 
+blink::mojom::SharedWorkerConnector* RenderFrameImpl::GetSharedWorkerConnector() {
+  if (!shared_worker_connector_)
+    GetRemoteAssociatedInterfaces()->GetInterface(&shared_worker_connector_);
+  return shared_worker_connector_.get();
+}
+
 blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {
   if (!cache_storage_)
     cache_storage_ = std::make_unique<CacheStorageClientImpl>(GetRemoteAssociatedInterfaces());

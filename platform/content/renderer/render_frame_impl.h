@@ -177,6 +177,7 @@ class RenderFrameImpl : public RenderFrame,
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
   blink::ServiceWorkerContainerClient* GetServiceWorkerContainerClient() override;
+  blink::mojom::SharedWorkerConnector* GetSharedWorkerConnector() override;
   blink::NotificationClient* GetNotificationClient() override;
   blink::SerialHost* GetSerialHost() override;
   blink::BluetoothHost* GetBluetoothHost() override;
@@ -303,6 +304,7 @@ class RenderFrameImpl : public RenderFrame,
       network_hints_;
   // Bound on the page's first badge.
   mojo::AssociatedRemote<blink::mojom::BadgeService> badge_service_;
+  mojo::AssociatedRemote<blink::mojom::SharedWorkerConnector> shared_worker_connector_;
   // Bound on the page's first use of navigator.clipboard.
   mojo::AssociatedRemote<blink::mojom::ClipboardHost> clipboard_host_;
   // Bound on first use of document.cookie.

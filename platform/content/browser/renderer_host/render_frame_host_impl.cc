@@ -7,6 +7,7 @@
 #include "content/browser/indexed_db/indexed_db_context.h"
 #include "content/browser/storage/cache_storage_host.h"
 #include "content/browser/service_worker/service_worker_container_host.h"
+#include "content/browser/worker/shared_worker_service.h"
 #include "content/browser/storage/dom_storage_context.h"
 
 #include <utility>
@@ -112,6 +113,23 @@ RenderFrameHostImpl::RenderFrameHostImpl(
               frame->service_worker_host_ =
                   std::make_unique<ServiceWorkerContainerHost>(frame.get());
             frame->service_worker_host_->Bind(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::SharedWorkerConnector>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::SharedWorkerConnector>
+                 receiver) {
+            if (!frame) return;
+            StoragePartition* partition =
+                frame->GetProcess()->GetBrowserContext()
+                    ? frame->GetProcess()->GetBrowserContext()->GetDefaultStoragePartition()
+                    : nullptr;
+            if (!partition) return;
+            if (!frame->shared_worker_connector_)
+              frame->shared_worker_connector_ = std::make_unique<SharedWorkerConnectorImpl>(
+                  frame.get(), partition->GetSharedWorkerService()->GetWeakPtr());
+            frame->shared_worker_connector_->Bind(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
   associated_registry_.AddInterface<blink::mojom::SerialService>(

@@ -309,6 +309,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // asks for the documents' origin).
   std::unique_ptr<CacheStorageHost> cache_storage_;
   std::unique_ptr<class ServiceWorkerContainerHost> service_worker_host_;
+  std::unique_ptr<class SharedWorkerConnectorImpl> shared_worker_connector_;
   GURL service_worker_navigation_url_;
   // IndexedDB of the frame's documents (after dom_storage_, as above).
   std::unique_ptr<IndexedDBHost> indexed_db_;

@@ -9,6 +9,7 @@
 
 #include "base/functional/callback.h"
 #include "blink/public/mojom/choosers/file_chooser.mojom.h"
+#include "blink/public/mojom/worker/shared_worker.mojom.h"
 #include "blink/renderer/core/fileapi/file.h"
 #include "url/gurl.h"
 #include "v8.h"
@@ -169,6 +170,11 @@ class FrameClient {
   // The Cache API's connection; null: the document has no caches.
   virtual CacheStorageClient* GetCacheStorageClient() { return nullptr; }
   virtual ServiceWorkerContainerClient* GetServiceWorkerContainerClient() {
+    return nullptr;
+  }
+  // The browser's shared workers; null: the renderer's frames share them
+  // among themselves only.
+  virtual mojom::SharedWorkerConnector* GetSharedWorkerConnector() {
     return nullptr;
   }
   // Desktop notifications; null where the frame cannot show any.
