@@ -5,6 +5,7 @@
 #include "content/public/browser/storage_partition.h"
 #include "services/network/cookie_manager.h"
 #include "content/browser/indexed_db/indexed_db_context.h"
+#include "content/browser/loader/blob_navigation_loader_factory.h"
 #include "content/browser/storage/cache_storage_host.h"
 #include "content/browser/service_worker/service_worker_container_host.h"
 #include "content/browser/worker/shared_worker_service.h"
@@ -889,6 +890,38 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
   params.renderer_initiated = true;
   params.replace = replace;
   params.initiator = initiator;
+  web_contents()->Navigate(frame_tree_node_, std::move(params));
+}
+
+void RenderFrameHostImpl::BeginBlobNavigation(const std::string& url,
+                                              bool replace,
+                                              const std::vector<uint8_t>& data,
+                                              const std::string& mime_type) {
+  const GURL target(url);
+  // The document that asked: the parent's for a new iframe's first load.
+  RenderFrameHost* parent = GetParent();
+  RenderFrameHost* asking =
+      !last_committed_url_.is_valid() && parent ? parent : this;
+  const url::Origin& origin = asking->GetLastCommittedOrigin();
+  if (!IsOwnBlobURL(origin, target) || mime_type.find_first_of("\r\n") != std::string::npos) {
+    mojo::ReportBadMessage("a navigation to a blob of another origin");
+    return;
+  }
+  if (!MayNavigateTo(target, replace))
+    return;
+  std::string body(data.begin(), data.end());
+  if (frame_tree_node_->IsMainFrame()) {
+    web_contents()->controller().NavigateToBlobFromRenderer(
+        target, replace, asking->GetGlobalId(), std::move(body), mime_type);
+    return;
+  }
+  NavigationRequest::Params params;
+  params.url = target;
+  params.renderer_initiated = true;
+  params.replace = replace;
+  params.initiator = asking->GetGlobalId();
+  params.blob_body = std::move(body);
+  params.blob_mime_type = mime_type;
   web_contents()->Navigate(frame_tree_node_, std::move(params));
 }
 

@@ -167,6 +167,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               int32_t line_number,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
+  void BeginBlobNavigation(const std::string& url, bool replace,
+                           const std::vector<uint8_t>& data,
+                           const std::string& mime_type) override;
   // render_frame_host_download.cc
   // The document as it is now, for saving (an empty answer when the
   // renderer's end is gone).
