@@ -200,6 +200,9 @@ class RenderFrameImpl : public RenderFrame,
   void OpenDateChooser(
       const std::string& value,
       base::OnceCallback<void(std::optional<std::string>)> done) override;
+  void OpenDateTimeChooser(
+      const std::string& type, const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void DownloadRequested(const GURL& url,
                          const std::string& suggested_name) override;

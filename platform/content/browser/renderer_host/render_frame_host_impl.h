@@ -246,6 +246,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
                         OpenColorChooserCallback callback) override;
   void OpenDateChooser(const std::string& value,
                        OpenDateChooserCallback callback) override;
+  void OpenDateTimeChooser(const std::string& type, const std::string& value,
+                           OpenDateTimeChooserCallback callback) override;
   // The user chose these files for this frame: it may read them.
   void GrantChosenFiles(const std::vector<base::FilePath>& paths);
   void FileChooserClosed() { file_chooser_open_ = false; }

@@ -219,6 +219,13 @@ class FrameClient {
       const std::string& value, base::OnceCallback<void(std::optional<std::string>)> done) {
     std::move(done).Run(std::nullopt);
   }
+  // The same for a month, week or time input (`type`), its value
+  // "yyyy-mm", "yyyy-Www" or "hh:mm".
+  virtual void OpenDateTimeChooser(
+      const std::string& type, const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done) {
+    std::move(done).Run(std::nullopt);
+  }
   // A form's submission, after its submit event was not cancelled.
   virtual void FormSubmitted(HTMLFormElement& form, HTMLElement* submitter) {}
   // The document's style sheets (StyleEngine::ActiveStyleSheets) changed:
