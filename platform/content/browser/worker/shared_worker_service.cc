@@ -157,9 +157,14 @@ void SharedWorkerConnectorImpl::Connect(
     mojo::PendingRemote<blink::mojom::SharedWorkerClient> client,
     ConnectCallback callback) {
   const std::string key = SharedWorkerService::KeyFor(frame_, GURL(script_url), name);
-  // The page checks the script's origin before it asks.
+  // The page checks the script's origin before it asks, and always sends
+  // a port and a client (without one the instance would never end).
   if (key.empty()) {
     mojo::ReportBadMessage("shared worker of another origin");
+    return;
+  }
+  if (!client.is_valid() || !port.IsValid() || !port.handle().is_valid()) {
+    mojo::ReportBadMessage("shared worker connection without its ends");
     return;
   }
   if (!service_) {

@@ -200,9 +200,10 @@ class SharedWorkerClientLink final : public ScriptLoad,
   }
 
  private:
+  // Never destroyed: links may outlive the exit's static destructors.
   static std::multimap<std::string, SharedWorkerClientLink*>& Links() {
-    static std::multimap<std::string, SharedWorkerClientLink*> links;
-    return links;
+    static auto* links = new std::multimap<std::string, SharedWorkerClientLink*>();
+    return *links;
   }
 
   LocalDOMWindow* const window_;
