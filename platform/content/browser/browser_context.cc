@@ -23,6 +23,7 @@
 #include "base/threading/thread_restrictions.h"
 #include "content/browser/download/download_manager_impl.h"
 #include "content/browser/storage/dom_storage_context.h"
+#include "content/browser/worker/shared_worker_service.h"
 
 namespace content {
 

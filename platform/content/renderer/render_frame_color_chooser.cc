@@ -32,4 +32,18 @@ void RenderFrameImpl::OpenDateChooser(
                  std::move(done)));
 }
 
+void RenderFrameImpl::OpenDateTimeChooser(
+    const std::string& type, const std::string& value,
+    base::OnceCallback<void(std::optional<std::string>)> done) {
+  frame_host_->OpenDateTimeChooser(
+      type, value,
+      base::BindOnce(
+          [](base::OnceCallback<void(std::optional<std::string>)> done, bool chosen,
+             const std::string& value) {
+            std::move(done).Run(chosen ? std::optional<std::string>(value)
+                                       : std::nullopt);
+          },
+          std::move(done)));
+}
+
 }  // namespace content

@@ -566,8 +566,30 @@ void RenderFrameImpl::AddConsoleMessage(blink::ConsoleLevel level,
   frame_host_->DidAddMessageToConsole(mojo_level, message, line, source);
 }
 
+namespace {
+
+// Navigates `host`'s frame to `url`; one of `origin`'s blobs goes with its
+// bytes (the browser cannot see this renderer's blobs). Another origin's
+// blob goes without them, and the browser finds no document there.
+void BeginNavigationOf(mojom::FrameHost* host, const GURL& url, bool replace,
+                       const url::Origin& origin) {
+  if (url.SchemeIs("blob")) {
+    if (scoped_refptr<blink::Blob> blob =
+            blink::PublicURLManager::Resolve(url, origin)) {
+      const std::string_view bytes = blob->bytes();
+      host->BeginBlobNavigation(url.spec(), replace,
+                                std::vector<uint8_t>(bytes.begin(), bytes.end()),
+                                blob->type());
+      return;
+    }
+  }
+  host->BeginNavigation(url.spec(), replace);
+}
+
+}  // namespace
+
 void RenderFrameImpl::NavigationRequested(const GURL& url, bool replace) {
-  frame_host_->BeginNavigation(url.spec(), replace);
+  BeginNavigationOf(frame_host_.get(), url, replace, local_frame_->origin());
 }
 
 void RenderFrameImpl::SerializeDocument(mojom::SaveForm form,
@@ -729,6 +751,12 @@ RenderFrameImpl::GetServiceWorkerContainerClient() {
   return service_worker_client_.get();
 }
 
+blink::mojom::SharedWorkerConnector* RenderFrameImpl::GetSharedWorkerConnector() {
+  if (!shared_worker_connector_)
+    GetRemoteAssociatedInterfaces()->GetInterface(&shared_worker_connector_);
+  return shared_worker_connector_.get();
+}
+
 blink::CacheStorageClient* RenderFrameImpl::GetCacheStorageClient() {
   if (!cache_storage_)
     cache_storage_ = std::make_unique<CacheStorageClientImpl>(GetRemoteAssociatedInterfaces());
@@ -820,6 +848,16 @@ int RenderFrameImpl::OpenWindow(const blink::WindowOpenRequest& request) {
   params->is_post = request.is_post;
   params->content_type = request.content_type;
   params->body.assign(request.body.begin(), request.body.end());
+  // The new window's renderer cannot see this one's blobs: the bytes go
+  // along.
+  if (request.url.SchemeIs("blob") && !request.is_post) {
+    if (scoped_refptr<blink::Blob> blob =
+            blink::PublicURLManager::Resolve(request.url, local_frame_->origin())) {
+      const std::string_view bytes = blob->bytes();
+      params->blob_data.emplace(bytes.begin(), bytes.end());
+      params->blob_mime_type = blob->type();
+    }
+  }
   int32_t window_id = 0;
   mojom::CreateFrameParamsPtr opened_frame;
   // Synchronous: window.open answers with the window (or null) at once.
@@ -937,7 +975,7 @@ void RenderFrameImpl::IFrameConnected(blink::HTMLIFrameElement& iframe) {
     if (blink::DocumentLoader* loader =
             local_frame_->Loader().GetDocumentLoader())
       loader->AddPendingSubFrame();
-    raw->frame_host_->BeginNavigation(url.spec(), false);
+    BeginNavigationOf(raw->frame_host_.get(), url, false, local_frame_->origin());
   }
 }
 

@@ -178,6 +178,7 @@ class RenderFrameImpl : public RenderFrame,
   void ListenForStorageChanges() override;
   blink::CacheStorageClient* GetCacheStorageClient() override;
   blink::ServiceWorkerContainerClient* GetServiceWorkerContainerClient() override;
+  blink::mojom::SharedWorkerConnector* GetSharedWorkerConnector() override;
   blink::NotificationClient* GetNotificationClient() override;
   blink::SerialHost* GetSerialHost() override;
   blink::BluetoothHost* GetBluetoothHost() override;
@@ -200,6 +201,9 @@ class RenderFrameImpl : public RenderFrame,
       base::OnceCallback<void(std::optional<uint32_t>)> done) override;
   void OpenDateChooser(
       const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done) override;
+  void OpenDateTimeChooser(
+      const std::string& type, const std::string& value,
       base::OnceCallback<void(std::optional<std::string>)> done) override;
   void NavigationRequested(const GURL& url, bool replace) override;
   void DownloadRequested(const GURL& url,
@@ -305,6 +309,7 @@ class RenderFrameImpl : public RenderFrame,
       network_hints_;
   // Bound on the page's first badge.
   mojo::AssociatedRemote<blink::mojom::BadgeService> badge_service_;
+  mojo::AssociatedRemote<blink::mojom::SharedWorkerConnector> shared_worker_connector_;
   // Bound on the page's first use of navigator.clipboard.
   mojo::AssociatedRemote<blink::mojom::ClipboardHost> clipboard_host_;
   // Bound on first use of document.cookie.

@@ -231,6 +231,10 @@ class WebContents : public gin::Wrappable<WebContents>,
   void OpenDateChooser(
       content::RenderFrameHost* frame, const std::string& value,
       base::OnceCallback<void(std::optional<std::string>)> done) override;
+  void OpenDateTimeChooser(
+      content::RenderFrameHost* frame, const std::string& type,
+      const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done) override;
   void EnumerateDirectory(content::WebContents* source,
                           scoped_refptr<content::FileSelectListener> listener,
                           const base::FilePath& path) override;

@@ -84,6 +84,8 @@ void NavigationControllerImpl::Navigate(const GURL& url,
       params.method = "POST";
       params.post_data = load->post_data;
     }
+    params.blob_body = load->blob_body;
+    params.blob_mime_type = load->blob_mime_type;
   }
   const bool was_in_navigate = in_navigate_;
   in_navigate_ = true;
@@ -207,6 +209,15 @@ void NavigationControllerImpl::NavigateFromRenderer(
     bool replace,
     GlobalRenderFrameHostId initiator) {
   Navigate(url, /*renderer_initiated=*/true, replace, -1, nullptr, initiator);
+}
+
+void NavigationControllerImpl::NavigateToBlobFromRenderer(
+    const GURL& url, bool replace, GlobalRenderFrameHostId initiator,
+    std::string body, std::string mime_type) {
+  LoadURLParams load(url);
+  load.blob_body = std::move(body);
+  load.blob_mime_type = std::move(mime_type);
+  Navigate(url, /*renderer_initiated=*/true, replace, -1, &load, initiator);
 }
 
 void NavigationControllerImpl::PostFromRenderer(const GURL& url,

@@ -63,6 +63,10 @@ class NavigationControllerImpl : public NavigationController {
   // Main-frame navigations the page started itself.
   void NavigateFromRenderer(const GURL& url, bool replace,
                             GlobalRenderFrameHostId initiator);
+  // A page's navigation to one of its blobs, its bytes and type along.
+  void NavigateToBlobFromRenderer(const GURL& url, bool replace,
+                                  GlobalRenderFrameHostId initiator,
+                                  std::string body, std::string mime_type);
   // A page's form posting `post_data` with `extra_headers` (its type).
   void PostFromRenderer(const GURL& url, std::string post_data,
                         std::string extra_headers);

@@ -15,6 +15,7 @@
 #include "blink/public/common/web_preferences/web_preferences.h"
 #include "content/browser/download/download_manager_impl.h"
 #include "content/browser/download/download_utils.h"
+#include "content/browser/loader/blob_navigation_loader_factory.h"
 #include "content/browser/loader/data_url_loader_factory.h"
 #include "content/browser/loader/scheme_url_loader_factory.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
@@ -140,6 +141,17 @@ bool NavigationRequest::StartLoader(int* net_error) {
       frame_tree_node_->frame_tree_node_id(), &factories);
   AddDefault(&factories, "file", &CreateFileURLLoaderFactory);
   AddDefault(&factories, "data", &CreateDataURLLoaderFactory);
+  if (params_.url.SchemeIs("blob")) {
+    // Only the renderer that made a blob has its bytes. Without them (a
+    // reload, a move in the history, another origin's blob) the document
+    // is not found; a blob: URL is never the desktop's to open.
+    if (!params_.blob_body) {
+      *net_error = net::ERR_FILE_NOT_FOUND;
+      return false;
+    }
+    factories["blob"] = CreateBlobNavigationLoaderFactory(
+        *params_.blob_body, params_.blob_mime_type);
+  }
   // A page without a browser context has no partition, so no network.
   if (params_.url.SchemeIsHTTPOrHTTPS() &&
       !factories.count(params_.url.scheme()) &&

@@ -62,6 +62,9 @@ class NavigationRequest : public NavigationHandle,
     bool has_user_gesture = false;
     // What the document's load asks of the HTTP cache (net/base/load_flags.h).
     int load_flags = 0;
+    // A blob: URL's bytes and type, from the renderer that made the blob.
+    std::optional<std::string> blob_body;
+    std::string blob_mime_type;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);

@@ -5,8 +5,10 @@
 #include "content/public/browser/storage_partition.h"
 #include "services/network/cookie_manager.h"
 #include "content/browser/indexed_db/indexed_db_context.h"
+#include "content/browser/loader/blob_navigation_loader_factory.h"
 #include "content/browser/storage/cache_storage_host.h"
 #include "content/browser/service_worker/service_worker_container_host.h"
+#include "content/browser/worker/shared_worker_service.h"
 #include "content/browser/storage/dom_storage_context.h"
 
 #include <utility>
@@ -113,6 +115,23 @@ RenderFrameHostImpl::RenderFrameHostImpl(
               frame->service_worker_host_ =
                   std::make_unique<ServiceWorkerContainerHost>(frame.get());
             frame->service_worker_host_->Bind(std::move(receiver));
+          },
+          weak_factory_.GetWeakPtr()));
+  associated_registry_.AddInterface<blink::mojom::SharedWorkerConnector>(
+      base::BindRepeating(
+          [](base::WeakPtr<RenderFrameHostImpl> frame,
+             mojo::PendingAssociatedReceiver<blink::mojom::SharedWorkerConnector>
+                 receiver) {
+            if (!frame) return;
+            StoragePartition* partition =
+                frame->GetProcess()->GetBrowserContext()
+                    ? frame->GetProcess()->GetBrowserContext()->GetDefaultStoragePartition()
+                    : nullptr;
+            if (!partition) return;
+            if (!frame->shared_worker_connector_)
+              frame->shared_worker_connector_ = std::make_unique<SharedWorkerConnectorImpl>(
+                  frame.get(), partition->GetSharedWorkerService()->GetWeakPtr());
+            frame->shared_worker_connector_->Bind(std::move(receiver));
           },
           weak_factory_.GetWeakPtr()));
   associated_registry_.AddInterface<blink::mojom::SerialService>(
@@ -899,6 +918,38 @@ void RenderFrameHostImpl::BeginNavigation(const std::string& url,
   params.renderer_initiated = true;
   params.replace = replace;
   params.initiator = initiator;
+  web_contents()->Navigate(frame_tree_node_, std::move(params));
+}
+
+void RenderFrameHostImpl::BeginBlobNavigation(const std::string& url,
+                                              bool replace,
+                                              const std::vector<uint8_t>& data,
+                                              const std::string& mime_type) {
+  const GURL target(url);
+  // The document that asked: the parent's for a new iframe's first load.
+  RenderFrameHost* parent = GetParent();
+  RenderFrameHost* asking =
+      !last_committed_url_.is_valid() && parent ? parent : this;
+  const url::Origin& origin = asking->GetLastCommittedOrigin();
+  if (!IsOwnBlobURL(origin, target) || mime_type.find_first_of("\r\n") != std::string::npos) {
+    mojo::ReportBadMessage("a navigation to a blob of another origin");
+    return;
+  }
+  if (!MayNavigateTo(target, replace))
+    return;
+  std::string body(data.begin(), data.end());
+  if (frame_tree_node_->IsMainFrame()) {
+    web_contents()->controller().NavigateToBlobFromRenderer(
+        target, replace, asking->GetGlobalId(), std::move(body), mime_type);
+    return;
+  }
+  NavigationRequest::Params params;
+  params.url = target;
+  params.renderer_initiated = true;
+  params.replace = replace;
+  params.initiator = asking->GetGlobalId();
+  params.blob_body = std::move(body);
+  params.blob_mime_type = mime_type;
   web_contents()->Navigate(frame_tree_node_, std::move(params));
 }
 

@@ -173,6 +173,9 @@ class RenderFrameHostImpl : public RenderFrameHost,
                               int32_t line_number,
                               const std::string& source_id) override;
   void BeginNavigation(const std::string& url, bool replace) override;
+  void BeginBlobNavigation(const std::string& url, bool replace,
+                           const std::vector<uint8_t>& data,
+                           const std::string& mime_type) override;
   // render_frame_host_download.cc
   // The document as it is now, for saving (an empty answer when the
   // renderer's end is gone).
@@ -249,6 +252,8 @@ class RenderFrameHostImpl : public RenderFrameHost,
                         OpenColorChooserCallback callback) override;
   void OpenDateChooser(const std::string& value,
                        OpenDateChooserCallback callback) override;
+  void OpenDateTimeChooser(const std::string& type, const std::string& value,
+                           OpenDateTimeChooserCallback callback) override;
   // The user chose these files for this frame: it may read them.
   void GrantChosenFiles(const std::vector<base::FilePath>& paths);
   void FileChooserClosed() { file_chooser_open_ = false; }
@@ -320,6 +325,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   // asks for the documents' origin).
   std::unique_ptr<CacheStorageHost> cache_storage_;
   std::unique_ptr<class ServiceWorkerContainerHost> service_worker_host_;
+  std::unique_ptr<class SharedWorkerConnectorImpl> shared_worker_connector_;
   GURL service_worker_navigation_url_;
   // IndexedDB of the frame's documents (after dom_storage_, as above).
   std::unique_ptr<IndexedDBHost> indexed_db_;

@@ -7,6 +7,7 @@
 
 #include "base/logging.h"
 #include "base/strings/string_util.h"
+#include "content/browser/loader/blob_navigation_loader_factory.h"
 #include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/renderer_host/render_process_host_impl.h"
@@ -148,7 +149,24 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
     mojo::ReportBadMessage("a form submission no form makes");
     return 0;
   }
+  if (in.blob_data && (in.is_post || !IsOwnBlobURL(opener->GetLastCommittedOrigin(), target_url) ||
+                       in.blob_mime_type.find_first_of("\r\n") != std::string::npos)) {
+    mojo::ReportBadMessage("a window request for a blob of another origin");
+    return 0;
+  }
   if (!opener->MayOpen(target_url)) return 0;
+  // Navigates `page` to the request's URL, with the blob's bytes for one.
+  auto navigate = [&in, &target_url](WebContentsImpl* page,
+                                     GlobalRenderFrameHostId initiator) {
+    if (in.blob_data) {
+      page->controller().NavigateToBlobFromRenderer(
+          target_url, false, initiator,
+          std::string(in.blob_data->begin(), in.blob_data->end()),
+          in.blob_mime_type);
+    } else {
+      page->controller().NavigateFromRenderer(target_url, false, initiator);
+    }
+  };
   base::WeakPtr<WebContentsImpl> self = GetWeakPtr();
   // The application's script runs below and may do anything, nested loops
   // included: the opener frame is looked up again after it (never used
@@ -173,8 +191,7 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
             target_url, std::string(in.body.begin(), in.body.end()),
             "Content-Type: " + in.content_type);
       } else {
-        page->controller().NavigateFromRenderer(target_url, false,
-                                                opener->GetGlobalId());
+        navigate(page.get(), opener->GetGlobalId());
       }
       return in.opener_suppressed || page->opener_.get() != this
                  ? 0
@@ -268,7 +285,7 @@ int WebContentsImpl::CreateNewWindow(RenderFrameHostImpl* opener,
         target_url, std::string(in.body.begin(), in.body.end()),
         "Content-Type: " + in.content_type);
   } else {
-    raw->controller().NavigateFromRenderer(target_url, false, opener_id);
+    navigate(raw, opener_id);
   }
   const bool answered = self && opener_alive() && weak_child &&
                         !weak_child->being_destroyed_;

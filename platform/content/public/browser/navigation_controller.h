@@ -44,6 +44,9 @@ class NavigationController {
     UserAgentOverrideOption override_user_agent = UA_OVERRIDE_INHERIT;
     // The body of a LOAD_TYPE_HTTP_POST load.
     std::optional<std::string> post_data;
+    // A blob: URL's bytes and type (the browser holds no blobs).
+    std::optional<std::string> blob_body;
+    std::string blob_mime_type;
   };
 
   virtual ~NavigationController() = default;

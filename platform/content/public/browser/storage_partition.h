@@ -22,6 +22,7 @@ class BrowserContext;
 class DOMStorageContext;
 class IndexedDBContext;
 class ServiceWorkerContext;
+class SharedWorkerService;
 
 // Where the storage of one browser context lives (cookies, caches, web
 // storage of the subsystems that keep any): the context's directory, or
@@ -97,6 +98,8 @@ class StoragePartition {
   IndexedDBContext* GetIndexedDBContext();
   // The partition's service workers (made on first use).
   ServiceWorkerContext* GetServiceWorkerContext();
+  // The partition's shared workers (made on first use).
+  SharedWorkerService* GetSharedWorkerService();
   // What fetches the script of a service worker at `script_url`: the
   // browser's network factory, or the embedder's for its own schemes.
   network::mojom::URLLoaderFactory* ServiceWorkerScriptFactory(
@@ -123,6 +126,7 @@ class StoragePartition {
   mojo::Remote<network::mojom::CookieManager> cookie_manager_;
   int cookie_manager_serial_ = 0;
   std::unique_ptr<ServiceWorkerContext> service_worker_context_;
+  std::unique_ptr<SharedWorkerService> shared_worker_service_;
   base::WeakPtrFactory<StoragePartition> weak_factory_{this};
 };
 

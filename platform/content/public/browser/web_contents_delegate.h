@@ -147,6 +147,11 @@ class WebContentsDelegate {
   virtual void OpenDateChooser(
       RenderFrameHost* frame, const std::string& value,
       base::OnceCallback<void(std::optional<std::string>)> done);
+  // The same for a month ("yyyy-mm"), week ("yyyy-Www") or time ("hh:mm")
+  // input; `type` is "month", "week" or "time".
+  virtual void OpenDateTimeChooser(
+      RenderFrameHost* frame, const std::string& type, const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done);
   // The user asked for a context menu in a frame of the page; true when
   // the delegate showed one (the engine shows none of its own).
   virtual bool HandleContextMenu(RenderFrameHost& render_frame_host,

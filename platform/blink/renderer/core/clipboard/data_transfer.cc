@@ -145,8 +145,8 @@ DataTransferItemList* DataTransfer::items() {
 void DataTransfer::setDragImage(Element* image, int32_t x, int32_t y) {
   if (!CanWrite()) return;
   store_->drag_image = image;
-  (void)x;
-  (void)y;
+  store_->drag_image_x = x;
+  store_->drag_image_y = y;
 }
 
 std::vector<std::string> DataTransfer::types() const {

@@ -40,9 +40,11 @@ struct DragDataStore {
   std::string effect_allowed = "uninitialized";
   std::vector<Entry> entries;
   uint64_t next_id = 1;
-  // The element and offset setDragImage named (the drag has no image of
-  // its own on screen yet; kept so that a page's call is honoured).
+  // The element and offset (of the pointer in it) setDragImage named: the
+  // picture that follows the pointer in place of the dragged element's.
   scoped_refptr<Element> drag_image;
+  int32_t drag_image_x = 0;
+  int32_t drag_image_y = 0;
 
   // "text" and "url" as getData and setData read them, lower case.
   static std::string NormalizeFormat(const std::string& format);

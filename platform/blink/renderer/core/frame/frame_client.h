@@ -9,6 +9,7 @@
 
 #include "base/functional/callback.h"
 #include "blink/public/mojom/choosers/file_chooser.mojom.h"
+#include "blink/public/mojom/worker/shared_worker.mojom.h"
 #include "blink/renderer/core/fileapi/file.h"
 #include "url/gurl.h"
 #include "v8.h"
@@ -172,6 +173,11 @@ class FrameClient {
   virtual ServiceWorkerContainerClient* GetServiceWorkerContainerClient() {
     return nullptr;
   }
+  // The browser's shared workers; null: the renderer's frames share them
+  // among themselves only.
+  virtual mojom::SharedWorkerConnector* GetSharedWorkerConnector() {
+    return nullptr;
+  }
   // Desktop notifications; null where the frame cannot show any.
   virtual NotificationClient* GetNotificationClient() { return nullptr; }
   // Null: the frame's pages have no serial ports.
@@ -213,6 +219,13 @@ class FrameClient {
   // `value`): `done` gets it, or nullopt when cancelled or refused.
   virtual void OpenDateChooser(
       const std::string& value, base::OnceCallback<void(std::optional<std::string>)> done) {
+    std::move(done).Run(std::nullopt);
+  }
+  // The same for a month, week or time input (`type`), its value
+  // "yyyy-mm", "yyyy-Www" or "hh:mm".
+  virtual void OpenDateTimeChooser(
+      const std::string& type, const std::string& value,
+      base::OnceCallback<void(std::optional<std::string>)> done) {
     std::move(done).Run(std::nullopt);
   }
   // A form's submission, after its submit event was not cancelled.

@@ -45,17 +45,22 @@ void LocalFrame::ColorChooserRequested(HTMLInputElement& input) {
 
 void LocalFrame::DateChooserRequested(HTMLInputElement& input) {
   if (!client_ || !ConsumeUserActivation()) return;
-  client_->OpenDateChooser(
-      input.value(), base::BindOnce(
-                         [](scoped_refptr<HTMLInputElement> input,
-                            std::optional<std::string> chosen) {
-                           if (!chosen || !input->isConnected() || input->type() != "date")
-                             return;
-                           if (input->value() == *chosen) return;
-                           input->ApplyUserEdit(*chosen, 0, "", std::nullopt);
-                           input->CommitUserEdits();
-                         },
-                         scoped_refptr<HTMLInputElement>(&input)));
+  const std::string type = input.type();
+  // The answer is for an input still of the type it was asked for.
+  auto apply = base::BindOnce(
+      [](scoped_refptr<HTMLInputElement> input, std::string type,
+         std::optional<std::string> chosen) {
+        if (!chosen || !input->isConnected() || input->type() != type)
+          return;
+        if (input->value() == *chosen) return;
+        input->ApplyUserEdit(*chosen, 0, "", std::nullopt);
+        input->CommitUserEdits();
+      },
+      scoped_refptr<HTMLInputElement>(&input), type);
+  if (type == "date")
+    client_->OpenDateChooser(input.value(), std::move(apply));
+  else
+    client_->OpenDateTimeChooser(type, input.value(), std::move(apply));
 }
 
 }  // namespace blink

@@ -38,7 +38,7 @@ LocalFrameView::LocalFrameView(LocalFrame& frame)
   });
 }
 
-LocalFrameView::~LocalFrameView() = default;
+LocalFrameView::~LocalFrameView() { ClearDragImage(); }
 
 void LocalFrameView::DocumentChanged() {
   inserted_sheets_.Clear();
@@ -57,6 +57,7 @@ void LocalFrameView::Detach() {
   select_popup_.Close();
   validation_bubble_.set_changed_callback(nullptr);
   validation_bubble_.Hide();
+  ClearDragImage();
   mirror_.SetDocument(nullptr);
   animations_->DocumentChanged(false);
   detached_ = true;
@@ -214,6 +215,7 @@ void LocalFrameView::Paint(cairo_t* cr, const litehtml::position& clip) {
   // An open select's list lies over everything.
   select_popup_.Paint(cr);
   validation_bubble_.Paint(cr);
+  PaintDragImage(cr);
   needs_paint_ = false;
 }
 

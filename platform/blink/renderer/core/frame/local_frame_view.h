@@ -21,6 +21,7 @@
 #include "blink/renderer/core/layout/layout_mirror.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
+#include "ui/gfx/geometry/point_f.h"
 
 namespace blink {
 
@@ -98,6 +99,13 @@ class LocalFrameView : public LayoutMirror::Client,
   // the frames of its iframes, painted with it).
   bool NeedsPaint() const;
   void SetNeedsPaint() { needs_paint_ = true; }
+  // The image of a drag in the page (local_frame_view_drag_image.cc): a
+  // picture of `element`'s box, taken now, painted over the page with its
+  // top left corner at `at` (viewport coordinates) until cleared.
+  void StartDragImage(const Element& element, const gfx::PointF& at);
+  void MoveDragImage(const gfx::PointF& at);
+  void ClearDragImage();
+  void PaintDragImage(cairo_t* cr);
   // Paints the part of the viewport inside `clip` (viewport coordinates)
   // on `cr`, whose origin is the viewport's top left corner. Layout must
   // be up to date.
@@ -214,6 +222,8 @@ class LocalFrameView : public LayoutMirror::Client,
   // sheets, images...).
   bool geometry_changed_ = true;
   bool needs_paint_ = true;
+  cairo_surface_t* drag_image_ = nullptr;
+  gfx::PointF drag_image_at_;
   uint64_t layout_count_ = 0;
   bool detached_ = false;
   int outer_width_ = 0;

@@ -71,6 +71,10 @@ bool IsTextEntry(Element* element) {
 
 }  // namespace
 
+PageDrag::~PageDrag() {
+  if (image_view) image_view->ClearDragImage();
+}
+
 void EventHandler::DragPress(Element* target, const WebMouseEvent& event) {
   drag_.reset();
   if (!target || event.button != WebMouseEvent::Button::kLeft) return;
@@ -140,6 +144,10 @@ bool EventHandler::DragMove(const WebMouseEvent& event) {
     return false;
   }
   if (drag_->started()) {
+    if (drag_->image_view)
+      drag_->image_view->MoveDragImage(
+          gfx::PointF(event.PositionInWidget().x() + drag_->image_offset.x(),
+                      event.PositionInWidget().y() + drag_->image_offset.y()));
     std::string effect = "none";
     scoped_refptr<Element> source = drag_->source;
     // A cancelled drag event gives the drag up.
@@ -201,8 +209,32 @@ bool EventHandler::DragMove(const WebMouseEvent& event) {
       PointerEvent::Create("pointercancel", cancel);
   pointer_cancel->SetTrusted(true);
   source->DispatchEvent(*pointer_cancel);
+  if (drag_) StartDragImage(event);
   if (drag_) UpdateDragTarget(event);
   return true;
+}
+
+void EventHandler::StartDragImage(const WebMouseEvent& event) {
+  LocalFrameView* view = frame_.View();
+  if (!view || !drag_->source) return;
+  const gfx::PointF p = event.PositionInWidget();
+  // The page's image where it named one that is shown, with the pointer
+  // where it said; else the dragged element, held where it was pressed.
+  scoped_refptr<Element> image = drag_->store->drag_image;
+  gfx::PointF at;
+  if (image && image->isConnected() && !view->ClientRects(*image).empty()) {
+    at = gfx::PointF(p.x() - drag_->store->drag_image_x,
+                     p.y() - drag_->store->drag_image_y);
+  } else {
+    image = drag_->source;
+    std::vector<LayoutRect> rects = view->ClientRects(*image);
+    if (rects.empty()) return;
+    const gfx::PointF& press = drag_->press_point;
+    at = gfx::PointF(rects[0].x + (p.x() - press.x()), rects[0].y + (p.y() - press.y()));
+  }
+  drag_->image_offset = gfx::PointF(at.x() - p.x(), at.y() - p.y());
+  view->StartDragImage(*image, at);
+  drag_->image_view = view;
 }
 
 void EventHandler::UpdateDragTarget(const WebMouseEvent& event) {

@@ -16,6 +16,7 @@
 namespace blink {
 
 class Element;
+class LocalFrameView;
 
 struct PageDrag {
   // The press a drag may start from.
@@ -30,6 +31,12 @@ struct PageDrag {
   std::string operation = "none";
   // A drag from another program: no source in the page.
   bool external = false;
+  // Where the drag image's top left corner is from the pointer; the view
+  // shows the image while `image_view` is set (and clears it with this:
+  // the frame's view outlives its event handler and so its drags).
+  gfx::PointF image_offset;
+  LocalFrameView* image_view = nullptr;
+  ~PageDrag();
   bool started() const { return source != nullptr || external; }
 };
 

@@ -162,6 +162,7 @@ class EventHandler {
   // Fires dragenter/dragleave/dragover for the pointer at `event`, and
   // sets the drag's operation.
   void UpdateDragTarget(const WebMouseEvent& event);
+  void StartDragImage(const WebMouseEvent& event);
   // Fires drop (or dragleave when nothing would be dropped) and ends the
   // target's side of the drag.
   void FinishDragTarget(const WebMouseEvent& event);

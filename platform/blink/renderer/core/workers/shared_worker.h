@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/memory/scoped_refptr.h"
+#include "base/memory/weak_ptr.h"
 #include "blink/renderer/core/events/event_target.h"
 #include "blink/renderer/core/workers/dedicated_worker.h"
 
@@ -13,10 +14,13 @@ class ExceptionState;
 class LocalDOMWindow;
 class MessagePort;
 class SharedWorkerHost;
+class SharedWorkerClientLink;
 
 // The page's SharedWorker object: a connection (its port) to the one
-// worker of its URL, name and origin that the frames of this renderer
-// share. The worker lives while a window that connected to it does.
+// worker of its URL, name and origin. Where the browser keeps the workers,
+// every window of the origin in the storage partition shares it, whatever
+// its renderer; without one, the frames of this renderer do. The worker
+// lives while a window that connected to it does.
 class SharedWorker final : public EventTarget {
  public:
   static scoped_refptr<SharedWorker> Create(LocalDOMWindow* window,
@@ -37,6 +41,7 @@ class SharedWorker final : public EventTarget {
 
   scoped_refptr<MessagePort> port_;
   SharedWorkerHost* host_ = nullptr;
+  base::WeakPtr<SharedWorkerClientLink> link_;
 };
 
 }  // namespace blink

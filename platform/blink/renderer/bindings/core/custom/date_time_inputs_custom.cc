@@ -178,7 +178,7 @@ void HTMLInputElement_showPicker_Method(
     client->FileChooserRequested(*input);
   else if (type == "color")
     client->ColorChooserRequested(*input);
-  else if (type == "date")
+  else if (type == "date" || type == "month" || type == "week" || type == "time")
     client->DateChooserRequested(*input);
 }
 

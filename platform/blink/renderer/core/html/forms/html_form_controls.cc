@@ -772,7 +772,8 @@ void HTMLInputElement::ActivationBehavior(Event& event) {
   } else if (t == "color" && !FastHasAttribute("readonly")) {
     if (DocumentClient* client = GetDocument().client())
       client->ColorChooserRequested(*this);
-  } else if (t == "date" && !FastHasAttribute("readonly") && !IsDisabledFormControl()) {
+  } else if ((t == "date" || t == "month" || t == "week" || t == "time") &&
+             !FastHasAttribute("readonly") && !IsDisabledFormControl()) {
     if (DocumentClient* client = GetDocument().client())
       client->DateChooserRequested(*this);
   }
