@@ -276,6 +276,12 @@ class SharedWorkerRunner final : public WorkerObjectHost,
     loads_.Load(frame ? frame->Loader().Fetcher() : nullptr, request,
                 std::move(reply));
   }
+  std::unique_ptr<FetchHandle> StreamForWorker(const ResourceRequest& request,
+                                               FetchClient* client) override {
+    LocalFrame* frame = SharedWorkerClientLink::AnyFrame(key_);
+    return WorkerLoads::Stream(frame ? frame->Loader().Fetcher() : nullptr,
+                               request, client);
+  }
   // The worker closed itself: dropping the pipe tells the browser.
   void DidEnd() override { delete this; }
 
