@@ -574,7 +574,7 @@ class EffectScope {
  public:
   EffectScope(litehtml::element* el, const PaintEffects* fx,
               litehtml::uint_ptr hdc, int x, int y)
-      : fx_(fx), cr_(reinterpret_cast<cairo_t*>(hdc)) {
+      : fx_(fx), cr_(reinterpret_cast<cairo_t*>(hdc)), el_(el) {
     if (!fx_ || !cr_) return;
     container_ = dynamic_cast<PageContainer*>(el->get_document()->container());
     active_ = true;
@@ -634,7 +634,8 @@ class EffectScope {
         ApplyFilters(cr_, surface, fx_->filters);
       }
       cairo_pattern_t* mask =
-          fx_->mask ? MaskPattern(cr_, *fx_->mask, box_, font_size_, container_)
+          fx_->mask ? MaskPattern(cr_, *fx_->mask, *el_, box_, font_size_,
+                                  container_)
                     : nullptr;
       if (mask && fx_->opacity < 1) {
         cairo_push_group(cr_);
@@ -705,6 +706,7 @@ class EffectScope {
 
   const PaintEffects* fx_;
   cairo_t* cr_;
+  litehtml::element* el_;
   PageContainer* container_ = nullptr;
   litehtml::position box_;
   double font_size_ = 16;
