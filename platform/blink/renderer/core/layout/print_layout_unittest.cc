@@ -385,6 +385,58 @@ TEST(PrintLayoutTest, FixedBoxesAreOnEveryPageWhole) {
   }
 }
 
+TEST(PrintLayoutTest, FixedBoxesTakeTheirPlaceInTheStackingOrderOnEveryPage) {
+  // A black fixed box over the top 100 px of each page, and a white box
+  // over its upper half at the top of each page: which one shows there
+  // is up to their z-indices.
+  const char kFixed[] =
+      "<div style='position:fixed;top:0;left:0;width:300px;height:100px;"
+      "background:black;z-index:%s'></div>";
+  const char kCover[] =
+      "<div style='%sheight:50px;background:white;%s'></div>"
+      "<div style='height:250px'></div>";
+  struct Case {
+    const char* fixed_z;
+    const char* cover_style;
+    bool cover_shows;
+  };
+  const Case kCases[] = {
+      {"-1", "", true},                      // a watermark under the flow
+      {"auto", "", false},                   // fixed boxes are above the flow
+      {"1", "position:relative;z-index:5", true},
+      {"10", "position:relative;z-index:5", false},
+      {"1", "position:relative;z-index:1", true},  // later in the document
+  };
+  for (const Case& c : kCases) {
+    char fixed[256];
+    std::snprintf(fixed, sizeof fixed, kFixed, c.fixed_z);
+    std::string body = fixed;
+    for (const char* breaks : {"", "break-before:page;"}) {
+      char cover[256];
+      std::snprintf(cover, sizeof cover, kCover, breaks, c.cover_style);
+      body += cover;
+    }
+    SCOPED_TRACE(body);
+    PrintSettings settings;
+    settings.print_backgrounds = true;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    Pdf pdf(out.pdf);
+    ASSERT_EQ(2, pdf.pages());
+    for (int page = 0; page < 2; ++page) {
+      // Points: the page's box starts at 37.5; 50 px are 37.5 pt.
+      const int dark_top = pdf.DarkPixels(page, 40, 40, 200, 30);
+      if (c.cover_shows) {
+        EXPECT_EQ(0, dark_top) << page;
+      } else {
+        EXPECT_EQ(200 * 30, dark_top) << page;
+      }
+      // Below the cover the fixed box shows on every page.
+      EXPECT_EQ(200 * 30, pdf.DarkPixels(page, 40, 80, 200, 30)) << page;
+    }
+  }
+}
+
 TEST(PrintLayoutTest, GlyphsAboveAForcedBreakGoWithTheirLine) {
   // Text taller than its line stands out above the box that breaks.
   const std::string body =
