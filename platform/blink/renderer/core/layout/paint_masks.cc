@@ -364,8 +364,16 @@ cairo_pattern_t* LuminanceLayer(cairo_t* cr, const MaskLayer& layer,
   double dx = 1, dy = 0, ex = 0, ey = 1;
   cairo_user_to_device_distance(cr, &dx, &dy);
   cairo_user_to_device_distance(cr, &ex, &ey);
-  double scale = std::max({std::hypot(dx, dy), std::hypot(ex, ey), 1.0});
-  scale = std::min({scale, kMaxRasterSide / area.width,
+  double scale = std::max(std::hypot(dx, dy), std::hypot(ex, ey));
+  // A PDF counts in points: its pixels go at its raster resolution (the
+  // printer's, when one was chosen).
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_PDF) {
+    double x_ppi = 72, y_ppi = 72;
+    cairo_surface_get_fallback_resolution(target, &x_ppi, &y_ppi);
+    scale *= std::max(x_ppi, y_ppi) / 72;
+  }
+  scale = std::min({std::clamp(scale, 1.0, 4.0), kMaxRasterSide / area.width,
                     kMaxRasterSide / area.height});
   int w = std::max(1, static_cast<int>(std::ceil(area.width * scale)));
   int h = std::max(1, static_cast<int>(std::ceil(area.height * scale)));
