@@ -885,7 +885,12 @@ cairo_surface_t* RenderSvgTile(cairo_t* cr, const SvgPicture& picture,
 void PageContainer::draw_background(litehtml::uint_ptr hdc,
                                     const litehtml::background_paint& bg) {
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
-  if (!cr || skip_backgrounds_) return;
+  if (!cr) return;
+  // Mends images missing from PDFs printed without backgrounds: the
+  // engine draws an <img> as a background of its box.
+  if (skip_backgrounds_ &&
+      !(content_image_ && !bg.image.empty() && bg.image == content_image_))
+    return;
   cairo_save(cr);
   ApplyClips(cr);
   AddRoundedRect(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width,

@@ -138,6 +138,9 @@ class PageContainer : public litehtml::document_container {
   void SetPrintMedia(bool print) { print_media_ = print; }
   bool print_media() const { return print_media_; }
   void SetSkipBackgrounds(bool skip) { skip_backgrounds_ = skip; }
+  // While an <img> draws: its picture (`src`) is content, printed with or
+  // without backgrounds.
+  void SetContentImage(const char* src) { content_image_ = src; }
   void SetBaseUrl(const std::string& url) { base_url_ = url; }
   const std::string& base_url() const { return base_url_; }
 
@@ -300,6 +303,7 @@ class PageContainer : public litehtml::document_container {
   float device_scale_ = 1.0f;
   bool print_media_ = false;
   bool skip_backgrounds_ = false;
+  const char* content_image_ = nullptr;
   size_t layout_budget_left_ = kLayoutBudget;
   uint64_t layout_pass_ = 0;
   std::string base_url_;

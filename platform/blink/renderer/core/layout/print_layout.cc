@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include <litehtml/litehtml.h>
@@ -19,6 +20,7 @@
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/page_being_printed.h"
+#include "blink/renderer/core/layout/pdf_links.h"
 #include "blink/renderer/core/layout/pdf_structure.h"
 #include "blink/renderer/core/layout/style_read_cache.h"
 
@@ -627,6 +629,24 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
     cairo_t* cr = cairo_create(surface);
     const std::string date = settings.date.empty() ? Today() : settings.date;
     const int total = static_cast<int>(chosen.size());
+    // The places "#id" links lead to, by the printed page they are on.
+    std::vector<std::vector<PdfLinks::Target>> targets(total);
+    std::set<std::string> destinations;
+    {
+      std::vector<int> printed_as(pages.size(), -1);
+      for (int n = total - 1; n >= 0; --n) printed_as[chosen[n]] = n;
+      for (PdfLinks::Target& t : PdfLinks::CollectTargets(layout.root())) {
+        auto page = std::upper_bound(
+            pages.begin(), pages.end(), t.top,
+            [](int top, const PrintedPage& p) { return top < p.bottom; });
+        if (page == pages.end()) page = pages.end() - 1;
+        const int n = printed_as[page - pages.begin()];
+        if (n < 0 || t.top < page->top) continue;
+        destinations.insert(t.id);
+        targets[n].push_back(std::move(t));
+      }
+    }
+    PdfLinks links(std::move(destinations));
     std::vector<Heading> headings;
     std::unique_ptr<PdfStructure> structure;
     std::vector<std::string> alts;
@@ -677,6 +697,13 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
         if (structure) structure->set_paused(false);
       }
       cairo_restore(cr);
+      for (const PdfLinks::Target& t : targets[n]) {
+        PdfLinks::AddDestination(
+            cr, t.id,
+            (page_x + (ml + t.left * scale) * sheet.scale) * kPointsPerPixel,
+            (page_y + (mt + (t.top - page.top) * scale) * sheet.scale) *
+                kPointsPerPixel);
+      }
       // The headings on this page, as the outline's entries.
       while (next_heading < headings.size() &&
              headings[next_heading].top < page.bottom) {
