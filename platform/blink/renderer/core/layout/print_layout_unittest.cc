@@ -713,6 +713,35 @@ TEST(PrintLayoutTest, RasterizedShadowsFollowTheResolution) {
   EXPECT_GT(pdf.DarkPixels(0, 37 + 15 + 76, 37 + 15 + 10, 3, 20), 10);
 }
 
+TEST(PrintLayoutTest, LuminanceMasksFollowTheResolution) {
+  const std::string body =
+      "<div style='margin:20px;width:100px;height:50px;background:black;"
+      "mask-image:linear-gradient(white, black);mask-mode:luminance'></div>";
+  const struct {
+    int dpi;
+    double per_css_pixel;
+  } kCases[] = {{0, 300 / 96.0}, {96, 1}, {192, 2}, {1200, 4}};
+  for (const auto& c : kCases) {
+    PrintSettings settings;
+    settings.print_backgrounds = true;
+    settings.dpi_horizontal = settings.dpi_vertical = c.dpi;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    std::vector<int> widths = ImageWidths(out.pdf);
+    ASSERT_FALSE(widths.empty()) << c.dpi;
+    EXPECT_NEAR(c.per_css_pixel * 100, *std::max_element(widths.begin(), widths.end()),
+                c.per_css_pixel + 1) << c.dpi;
+  }
+  // Opaque at the top, clear at the bottom.
+  Pdf pdf(PrintBody(body, [] {
+            PrintSettings s;
+            s.print_backgrounds = true;
+            return s;
+          }()).pdf);
+  EXPECT_EQ(60 * 5, pdf.DarkPixels(0, 37 + 15 + 5, 37 + 15 + 2, 60, 5));
+  EXPECT_EQ(0, pdf.DarkPixels(0, 37 + 15 + 5, 37 + 15 + 31, 60, 5));
+}
+
 // The structure of a tagged PDF as "Kind(children)" with "[alt]" for the
 // alternative texts; empty when it has none.
 std::string StructureOf(PopplerStructureElementIter* iter) {
