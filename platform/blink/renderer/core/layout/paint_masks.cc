@@ -328,6 +328,29 @@ const Element* MaskElementOf(const MaskLayer& layer, const litehtml::element& el
   return target;
 }
 
+// The picture of `markup`, parsed once while it is among the last few
+// used: a mask painted at every frame is not parsed at every frame.
+const SvgPicture* CachedPicture(std::string markup) {
+  struct Entry {
+    std::string markup;
+    std::unique_ptr<SvgPicture> picture;  // null: not SVG librsvg reads
+  };
+  constexpr size_t kEntries = 8;
+  thread_local std::vector<Entry> cache;
+  for (size_t i = 0; i < cache.size(); ++i) {
+    if (cache[i].markup == markup) {
+      std::rotate(cache.begin(), cache.begin() + i, cache.begin() + i + 1);
+      return cache.front().picture.get();
+    }
+  }
+  std::string error;
+  std::unique_ptr<SvgPicture> picture = SvgPicture::Parse(markup, &error);
+  Entry entry{std::move(markup), std::move(picture)};
+  if (cache.size() == kEntries) cache.pop_back();
+  cache.insert(cache.begin(), std::move(entry));
+  return cache.front().picture.get();
+}
+
 // Paints what a <mask> element makes of the border box: librsvg applies
 // it to a white cover of the box's size, as it would to SVG content.
 void PaintMaskElementLayer(cairo_t* cr, const Element& mask,
@@ -338,8 +361,7 @@ void PaintMaskElementLayer(cairo_t* cr, const Element& mask,
   std::string type = mode == "alpha" || mode == "luminance" ? mode : "";
   std::string markup = SerializeSvgMaskCover(mask, border_box.width,
                                              border_box.height, type);
-  std::string error;
-  std::unique_ptr<SvgPicture> picture = SvgPicture::Parse(markup, &error);
+  const SvgPicture* picture = CachedPicture(std::move(markup));
   if (!picture) return;
   cairo_save(cr);
   if (clip) {
