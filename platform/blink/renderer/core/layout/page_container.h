@@ -153,9 +153,10 @@ class PageContainer : public litehtml::document_container {
 
   // Text helpers for form controls, in the container's fonts.
   int TextWidth(const std::string& text, litehtml::uint_ptr font);
+  // `as_shapes`: the glyphs' outlines filled, no text a reader finds.
   void DrawTextAt(cairo_t* cr, const std::string& text,
                   litehtml::uint_ptr font, litehtml::web_color color, int x,
-                  int baseline);
+                  int baseline, bool as_shapes = false);
   // Byte offset in `text` nearest to `x` (in pixels from its start).
   size_t OffsetAtX(const std::string& text, litehtml::uint_ptr font, int x);
   // A layout of `text` in `font`, wrapped at `wrap_width` (no wrapping

@@ -591,6 +591,20 @@ TEST(PrintLayoutTest, ImagesPrintWithoutBackgrounds) {
   }
 }
 
+TEST(PrintLayoutTest, TextShadowsAreNoText) {
+  for (const char* shadow : {"3px 3px 0 black", "3px 3px 2px black"}) {
+    SCOPED_TRACE(shadow);
+    const std::string body = std::string("<p style='margin:0;font-size:30px;text-shadow:") +
+                             shadow + "'>SHADOWED words</p>";
+    Pdf pdf(PrintBody(body).pdf);
+    EXPECT_EQ("SHADOWED words", pdf.Text(0));
+    // The shadow is painted: more of the line is dark than without it.
+    Pdf plain(PrintBody("<p style='margin:0;font-size:30px'>SHADOWED words</p>").pdf);
+    EXPECT_GT(pdf.DarkPixels(0, 37, 37, 225, 40),
+              plain.DarkPixels(0, 37, 37, 225, 40) + 100);
+  }
+}
+
 TEST(PrintLayoutTest, GlyphsAboveAForcedBreakGoWithTheirLine) {
   // Text taller than its line stands out above the box that breaks.
   const std::string body =
