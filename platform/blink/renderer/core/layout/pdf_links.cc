@@ -54,6 +54,23 @@ std::string UriText(const std::string& url) {
   return out;
 }
 
+// The PDF's name of the destination of `id`: letters, digits and
+// "-_." as they are, any other byte as "~XX". (Names went into the file
+// unescaped: an id with a parenthesis broke the whole document.)
+std::string DestinationName(const std::string& id) {
+  std::string out;
+  for (unsigned char c : id) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "~%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 // Whether `url` starts with a scheme (is absolute).
 bool HasScheme(const char* url) {
   if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
@@ -122,7 +139,7 @@ bool PdfLinks::Begin(const litehtml::element& el, cairo_t* cr) {
   if (!href) return false;
   std::string attributes;
   if (href[0] == '#' && destinations_.count(href + 1)) {
-    attributes = "dest=" + Quoted(href + 1);
+    attributes = "dest=" + Quoted(DestinationName(href + 1));
   } else {
     std::string url;
     LayoutBox* box = LayoutBox::From(&el);
@@ -149,7 +166,7 @@ void PdfLinks::AddDestination(cairo_t* cr, const std::string& id, double x,
                               double y) {
   char place[64];
   std::snprintf(place, sizeof place, " x=%g y=%g", x, y);
-  const std::string attributes = "name=" + Quoted(id) + place;
+  const std::string attributes = "name=" + Quoted(DestinationName(id)) + place;
   cairo_tag_begin(cr, CAIRO_TAG_DEST, attributes.c_str());
   cairo_tag_end(cr, CAIRO_TAG_DEST);
 }

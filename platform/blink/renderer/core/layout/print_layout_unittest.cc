@@ -520,6 +520,10 @@ TEST(PrintLayoutTest, LinksLeadToTheirUrlsAndPlaces) {
       // Its target is on a page not printed: a link to it in the document.
       {"<p><a href='#sec'>inside</a></p>" + kSecond, "1",
        {"1: uri https://example.com/dir/doc.html#sec"}},
+      // Any id names a place, and leaves the document readable.
+      {"<p><a href=\"#a'b\\(c)\xC3\xA9\">odd</a></p>"
+       "<h2 id=\"a'b\\(c)\xC3\xA9\" style='break-before:page'>odd</h2>", "",
+       {"1: dest a~27b~5C~28c~29~C3~A9"}},
       {"<p><a href='#nowhere'>missing</a></p>", "",
        {"1: uri https://example.com/dir/doc.html#nowhere"}},
       {"<p><a href='javascript:void(0)'>script</a><a>no href</a></p>", "", {}},
