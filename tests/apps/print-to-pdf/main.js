@@ -228,12 +228,39 @@ async function checkForgedPreview(win) {
   assert.strictEqual(info(await win.webContents.printToPDF({})).pages, 3);
 }
 
+// Words keep their spaces in the text a reader extracts, links lead to
+// their URLs and to their places in the document, pictures print with
+// backgrounds off: tagged or not.
+async function checkLinksAndText(win) {
+  await win.loadFile(page('links.html'));
+  for (const generateTaggedPDF of [false, true]) {
+    const what = `tagged: ${generateTaggedPDF}`;
+    const file = pdfFile(await win.webContents.printToPDF({ generateTaggedPDF }));
+    const text = execFileSync('pdftotext', [file, '-']).toString();
+    assert.match(text, /^hello world$/m, what);
+    assert.match(text, /second page words/, what);
+    const urls = execFileSync('pdfinfo', ['-url', file]).toString().split('\n').slice(1)
+      .filter(Boolean).map((line) => line.trim().split(/\s+/));
+    assert.deepStrictEqual(urls.map(([p, , url]) => `${p} ${url}`).sort(), [
+      '1 https://example.com/guide?topic=print',
+      `1 ${new URL('other.html', win.webContents.getURL()).href}`,
+    ].sort(), what);
+    const dests = execFileSync('pdfinfo', ['-dests', file]).toString();
+    assert.match(dests, /^\s*2 \[ XYZ .*\] "part2"$/m, what);
+    const images = execFileSync('pdfimages', ['-list', file]).toString().split('\n').slice(2)
+      .filter(Boolean);
+    assert.ok(images.some((line) => /^\s*1\s+\d+\s+image\s+8\s+8\s/.test(line)),
+      `${what}: ${images}`);
+  }
+}
+
 async function main() {
   await app.whenReady();
   const win = new BrowserWindow({ width: 800, height: 600, show: false });
   await checkLayout(win);
   await checkOptions(win);
   await checkStylesheet(win);
+  await checkLinksAndText(win);
   await checkErrors(win);
   await checkQueueAndEvents();
   await checkForgedPreview(win);

@@ -123,8 +123,41 @@ class Writer {
 
   std::string Write() {
     WriteSubtree(root_, /*is_root=*/true);
-    // What the subtree references elsewhere, and what that references in
-    // turn; each element once, so references in a circle end.
+    AppendReferenced();
+    out_ += "</svg>";
+    return std::move(out_);
+  }
+
+  // A document of `width` x `height` whose white cover the mask `root_`
+  // masks.
+  std::string WriteMaskCover(double width, double height,
+                             const std::string& mask_type) {
+    mask_type_ = mask_type;
+    char size[96];
+    std::snprintf(size, sizeof(size), "width=\"%.3f\" height=\"%.3f\"", width,
+                  height);
+    out_ =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\""
+        " xmlns:xlink=\"http://www.w3.org/1999/xlink\" ";
+    out_ += size;
+    out_ += "><defs>";
+    WriteSubtree(root_, /*is_root=*/false);
+    out_ += "</defs>";
+    AppendReferenced();
+    out_ += "<rect ";
+    out_ += size;
+    out_ += " fill=\"#fff\" mask=\"url(#";
+    out_ += kMaskCoverId;
+    out_ += ")\"/></svg>";
+    return std::move(out_);
+  }
+
+ private:
+  static constexpr const char* kMaskCoverId = "kestrune-mask-cover";
+
+  // What the subtree references elsewhere, and what that references in
+  // turn; each element once, so references in a circle end.
+  void AppendReferenced() {
     std::set<const Element*> included;
     std::string defs;
     for (size_t i = 0;
@@ -142,20 +175,28 @@ class Writer {
     }
     if (!defs.empty())
       out_ += "<defs>" + defs + "</defs>";
-    out_ += "</svg>";
-    return std::move(out_);
   }
 
- private:
   void OpenTag(const Element& element, bool is_root) {
     out_ += '<';
     out_ += element.localName();
     std::string own_style;
+    const bool mask_cover = !is_root && &element == &root_;
+    if (mask_cover) {
+      // Its own id could be anything, and a page's ids may repeat.
+      out_ += std::string(" id=\"") + kMaskCoverId + "\"";
+    }
     for (const Attribute& a : element.attributes_vector()) {
       std::string name = AttributeName(a);
       if (name.empty())
         continue;
       CollectReferences(name, a.value, &references_);
+      if (mask_cover && (name == "id" || (name == "mask-type" && !mask_type_.empty())))
+        continue;
+      if (mask_cover && name == "style" && !mask_type_.empty()) {
+        own_style = a.value;
+        continue;
+      }
       if (is_root) {
         // The root fills the box layout gave it.
         if (name == "width" || name == "height" || name == "x" || name == "y")
@@ -169,6 +210,13 @@ class Writer {
       }
       out_ += ' ' + name + "=\"";
       AppendEscaped(&out_, a.value, true);
+      out_ += '"';
+    }
+    if (mask_cover && !mask_type_.empty()) {
+      // The page's mask-mode wins over what the element says.
+      std::string css = own_style + ";mask-type:" + mask_type_;
+      out_ += " style=\"";
+      AppendEscaped(&out_, css, true);
       out_ += '"';
     }
     if (is_root) {
@@ -233,6 +281,7 @@ class Writer {
   std::string out_;
   std::vector<std::string> references_;
   bool has_color_ = false;
+  std::string mask_type_;
 };
 
 }  // namespace
@@ -245,6 +294,12 @@ bool IsSvgRoot(const Element& element) {
 std::string SerializeInlineSvg(const Element& svg,
                                const InlineSvgStyle& style) {
   return Writer(svg, style).Write();
+}
+
+std::string SerializeSvgMaskCover(const Element& mask, double width,
+                                  double height, const std::string& mask_type) {
+  InlineSvgStyle none;
+  return Writer(mask, none).WriteMaskCover(width, height, mask_type);
 }
 
 InlineSvgElement::InlineSvgElement(

@@ -40,6 +40,13 @@ bool IsSvgRoot(const Element& element);
 // attributes XML cannot carry are left out.
 std::string SerializeInlineSvg(const Element& svg, const InlineSvgStyle& style);
 
+// A standalone SVG document of `width` x `height` px whose white cover
+// is masked by the <mask> element `mask` (and what it references): the
+// picture's alpha is the mask over a box of that size. `mask_type`
+// ("alpha" or "luminance") overrides the element's own when not empty.
+std::string SerializeSvgMaskCover(const Element& mask, double width,
+                                  double height, const std::string& mask_type);
+
 // The engine's element for <svg>, with our element behaviour layered on
 // top by the layout tag.
 class InlineSvgElement : public litehtml::el_image {

@@ -37,6 +37,7 @@
 #include "blink/renderer/core/layout/custom_properties.h"
 #include "blink/renderer/core/layout/definite_height.h"
 #include "blink/renderer/core/layout/paragraph_bidi.h"
+#include "blink/renderer/core/layout/pdf_links.h"
 #include "blink/renderer/core/layout/pdf_structure.h"
 #include "blink/renderer/core/layout/text_wrap.h"
 #include "blink/renderer/core/layout/flex_layout.h"
@@ -1589,8 +1590,10 @@ class LayoutTag final : public Base, public LayoutBox {
       cairo_restore(cr);
     }
     if constexpr (std::is_same_v<Base, litehtml::el_image>) {
+      Container()->SetContentImage(this->get_attr("src"));
       if (cr && HasObjectFit(*this)) DrawFittedImage(cr, x, y, clip);
       else Base::draw(hdc, x, y, clip);
+      Container()->SetContentImage(nullptr);
     } else {
       Base::draw(hdc, x, y, clip);
     }
@@ -1621,6 +1624,7 @@ class LayoutTag final : public Base, public LayoutBox {
       return;
     }
     PdfTagScope tag(*this, false, x, y, clip, flag == litehtml::draw_inlines);
+    PdfLinkScope link(*this, hdc, flag == litehtml::draw_inlines);
     PageContainer* container = Container();
     const std::vector<Shadow>* outer_text_shadows =
         text_shadow_set_ ? container->SetTextShadows(&text_shadows_) : nullptr;

@@ -429,7 +429,8 @@ size_t PageContainer::OffsetAtX(const std::string& text,
 
 void PageContainer::DrawTextAt(cairo_t* cr, const std::string& text,
                                litehtml::uint_ptr handle,
-                               litehtml::web_color color, int x, int baseline) {
+                               litehtml::web_color color, int x, int baseline,
+                               bool as_shapes) {
   PageFont* f = font(handle);
   if (!f || text.empty()) return;
   PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -456,7 +457,12 @@ void PageContainer::DrawTextAt(cairo_t* cr, const std::string& text,
   int layout_baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
   SetSourceColor(cr, color);
   cairo_move_to(cr, x, baseline - layout_baseline);
-  pango_cairo_show_layout(cr, layout);
+  if (as_shapes) {
+    pango_cairo_layout_path(cr, layout);
+    cairo_fill(cr);
+  } else {
+    pango_cairo_show_layout(cr, layout);
+  }
   g_object_unref(layout);
 }
 
@@ -519,7 +525,11 @@ void PageContainer::draw_text(litehtml::uint_ptr hdc,
           auto* r = static_cast<Run*>(closure);
           cairo_save(target);
           cairo_translate(target, dx, dy);
-          r->self->DrawTextAt(target, *r->text, r->font, c, r->x, r->baseline);
+          // Mends words read twice from a PDF: a shadow is no text.
+          const bool pdf = cairo_surface_get_type(cairo_get_target(target)) ==
+                           CAIRO_SURFACE_TYPE_PDF;
+          r->self->DrawTextAt(target, *r->text, r->font, c, r->x, r->baseline,
+                              pdf);
           cairo_restore(target);
         },
         &run);
@@ -885,7 +895,12 @@ cairo_surface_t* RenderSvgTile(cairo_t* cr, const SvgPicture& picture,
 void PageContainer::draw_background(litehtml::uint_ptr hdc,
                                     const litehtml::background_paint& bg) {
   auto* cr = reinterpret_cast<cairo_t*>(hdc);
-  if (!cr || skip_backgrounds_) return;
+  if (!cr) return;
+  // Mends images missing from PDFs printed without backgrounds: the
+  // engine draws an <img> as a background of its box.
+  if (skip_backgrounds_ &&
+      !(content_image_ && !bg.image.empty() && bg.image == content_image_))
+    return;
   cairo_save(cr);
   ApplyClips(cr);
   AddRoundedRect(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width,

@@ -138,6 +138,9 @@ class PageContainer : public litehtml::document_container {
   void SetPrintMedia(bool print) { print_media_ = print; }
   bool print_media() const { return print_media_; }
   void SetSkipBackgrounds(bool skip) { skip_backgrounds_ = skip; }
+  // While an <img> draws: its picture (`src`) is content, printed with or
+  // without backgrounds.
+  void SetContentImage(const char* src) { content_image_ = src; }
   void SetBaseUrl(const std::string& url) { base_url_ = url; }
   const std::string& base_url() const { return base_url_; }
 
@@ -150,9 +153,10 @@ class PageContainer : public litehtml::document_container {
 
   // Text helpers for form controls, in the container's fonts.
   int TextWidth(const std::string& text, litehtml::uint_ptr font);
+  // `as_shapes`: the glyphs' outlines filled, no text a reader finds.
   void DrawTextAt(cairo_t* cr, const std::string& text,
                   litehtml::uint_ptr font, litehtml::web_color color, int x,
-                  int baseline);
+                  int baseline, bool as_shapes = false);
   // Byte offset in `text` nearest to `x` (in pixels from its start).
   size_t OffsetAtX(const std::string& text, litehtml::uint_ptr font, int x);
   // A layout of `text` in `font`, wrapped at `wrap_width` (no wrapping
@@ -300,6 +304,7 @@ class PageContainer : public litehtml::document_container {
   float device_scale_ = 1.0f;
   bool print_media_ = false;
   bool skip_backgrounds_ = false;
+  const char* content_image_ = nullptr;
   size_t layout_budget_left_ = kLayoutBudget;
   uint64_t layout_pass_ = 0;
   std::string base_url_;

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/page_being_printed.h"
 #include "blink/renderer/core/layout/page_container.h"
 #include "blink/renderer/platform/graphics/blend_modes.h"
 #include "blink/renderer/platform/graphics/blur.h"
@@ -574,7 +576,7 @@ class EffectScope {
  public:
   EffectScope(litehtml::element* el, const PaintEffects* fx,
               litehtml::uint_ptr hdc, int x, int y)
-      : fx_(fx), cr_(reinterpret_cast<cairo_t*>(hdc)) {
+      : fx_(fx), cr_(reinterpret_cast<cairo_t*>(hdc)), el_(el) {
     if (!fx_ || !cr_) return;
     container_ = dynamic_cast<PageContainer*>(el->get_document()->container());
     active_ = true;
@@ -634,7 +636,8 @@ class EffectScope {
         ApplyFilters(cr_, surface, fx_->filters);
       }
       cairo_pattern_t* mask =
-          fx_->mask ? MaskPattern(cr_, *fx_->mask, box_, font_size_, container_)
+          fx_->mask ? MaskPattern(cr_, *fx_->mask, *el_, box_, font_size_,
+                                  container_)
                     : nullptr;
       if (mask && fx_->opacity < 1) {
         cairo_push_group(cr_);
@@ -705,6 +708,7 @@ class EffectScope {
 
   const PaintEffects* fx_;
   cairo_t* cr_;
+  litehtml::element* el_;
   PageContainer* container_ = nullptr;
   litehtml::position box_;
   double font_size_ = 16;
@@ -1232,21 +1236,24 @@ void PaintChildren(LayoutBox* self, litehtml::element* el,
       continue;
     }
     int cx = ox, cy = oy;
+    const litehtml::position* child_clip = clip;
+    std::optional<FixedBoxOnPrintedPage> on_page;
     if (positioned && c->get_element_position() == litehtml::element_position_fixed) {
       litehtml::position client;
       el->get_document()->container()->get_client_rect(client);
       cx = client.x;
       cy = client.y;
+      if (flag == litehtml::draw_positioned) on_page.emplace(hdc, &child_clip);
     }
     const bool floating = c->get_float() != litehtml::float_none;
     const bool inline_block = c->get_display() == litehtml::display_inline_block;
     switch (flag) {
       case litehtml::draw_positioned:
         if (context || positioned) {
-          if (LayerZ(*c) == zindex) PaintLayer(c, hdc, cx, cy, clip);
+          if (LayerZ(*c) == zindex) PaintLayer(c, hdc, cx, cy, child_clip);
           // The positioned boxes inside one with z-index auto are layers
           // of this context.
-          if (!context) c->draw_children(hdc, cx, cy, clip, flag, zindex);
+          if (!context) c->draw_children(hdc, cx, cy, child_clip, flag, zindex);
           continue;
         }
         c->draw_children(hdc, cx, cy, clip, flag, zindex);

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/core/frame/local_frame_view.h"
 #include "blink/renderer/core/layout/layout_document.h"
+#include "blink/renderer/core/test_support/page_test.h"
 #include "gtest/gtest.h"
 
 namespace blink {
@@ -143,6 +146,126 @@ const ReferencePair kPairs[] = {
      BOX(200, 100) "mask-image:none'></div>", BOX(200, 100) "'></div>"},
 };
 
+#define HALF_LEFT "linear-gradient(to right, black 50%, transparent 50%)"
+#define HALF_TOP "linear-gradient(black 50%, transparent 50%)"
+#define QUARTER(left, top) \
+  "<div style='position:absolute;left:" #left "px;top:" #top \
+  "px;width:100px;height:50px;background:blue'></div>"
+// A 20px frame around a 200x100 box, as gradient border tricks draw it.
+#define FRAME \
+  "<div style='width:200px;height:100px;border:20px solid blue'></div>"
+#define PADDED "<div style='width:200px;height:100px;padding:20px;background:blue;"
+
+const ReferencePair kCompositePairs[] = {
+    {"add keeps either layer",
+     BOX(200, 100) "mask:" HALF_LEFT ", " HALF_TOP ";mask-composite:add'></div>",
+     QUARTER(0, 0) QUARTER(100, 0) QUARTER(0, 50)},
+    {"subtract keeps the top layer where the one below is not",
+     BOX(200, 100) "mask:" HALF_LEFT ", " HALF_TOP ";mask-composite:subtract'></div>",
+     QUARTER(0, 50)},
+    {"intersect keeps where both are",
+     BOX(200, 100) "mask-image:" HALF_LEFT ", " HALF_TOP ";mask-composite:intersect'></div>",
+     QUARTER(0, 0)},
+    {"exclude keeps where exactly one is",
+     BOX(200, 100) "mask-image:" HALF_LEFT ", " HALF_TOP ";mask-composite:exclude'></div>",
+     QUARTER(100, 0) QUARTER(0, 50)},
+    {"the composite word in the shorthand",
+     BOX(200, 100) "mask:" HALF_LEFT " intersect, " HALF_TOP "'></div>",
+     QUARTER(0, 0)},
+    {"the legacy source-out",
+     BOX(200, 100) "-webkit-mask:" HALF_LEFT ", " HALF_TOP ";-webkit-mask-composite:source-out'></div>",
+     QUARTER(0, 50)},
+    {"the legacy destination-out keeps the layer below",
+     BOX(200, 100) "-webkit-mask:" HALF_LEFT ", " HALF_TOP ";-webkit-mask-composite:destination-out'></div>",
+     QUARTER(100, 0)},
+    {"the legacy source-in",
+     BOX(200, 100) "-webkit-mask-image:" HALF_LEFT ", " HALF_TOP ";-webkit-mask-composite:source-in'></div>",
+     QUARTER(0, 0)},
+    {"a list of composites goes with the layers, the bottom one unused",
+     BOX(200, 100) "mask-image:" HALF_LEFT ", " HALF_TOP ", linear-gradient(black, black);"
+     "mask-composite:subtract, intersect, exclude'></div>",
+     QUARTER(0, 50)},
+    // The gradient border: a content-box layer cut out of a full one.
+    {"exclude with a content-box layer leaves a frame",
+     PADDED "mask:linear-gradient(#000 0 0) content-box, linear-gradient(#000 0 0);"
+     "mask-composite:exclude'></div>", FRAME},
+    {"the same with the legacy xor",
+     PADDED "-webkit-mask:linear-gradient(#000 0 0) content-box, linear-gradient(#000 0 0);"
+     "-webkit-mask-composite:xor'></div>", FRAME},
+    {"mask-clip keeps the layer to the padding box",
+     "<div style='width:200px;height:100px;border:20px solid red;background:blue;"
+     "mask-image:linear-gradient(black, black);mask-clip:padding-box'></div>",
+     "<div style='width:160px;height:60px;margin:20px;background:blue'></div>"},
+    {"mask-origin places the tile in the content box",
+     PADDED "mask-image:url(\"CIRCLE\");mask-origin:content-box;"
+     "mask-size:50px;mask-repeat:no-repeat'></div>",
+     DOT(20, 20, 50), 300, 60},
+    {"two boxes in the shorthand: origin, then clip",
+     PADDED "mask:linear-gradient(black, black) padding-box content-box'></div>",
+     "<div style='position:absolute;left:20px;top:20px;width:160px;height:60px;"
+     "background:blue'></div>"},
+    {"no-clip masks what overflows the box too",
+     "<div style='width:100px;height:100px;mask:linear-gradient(black, black) "
+     "0 0 / 200px 100px no-repeat no-clip'>" BOX(200, 100) "'></div></div>",
+     BOX(200, 100) "'></div>"},
+    {"without no-clip the border box is the painting area",
+     "<div style='width:100px;height:100px;mask:linear-gradient(black, black) "
+     "0 0 / 200px 100px no-repeat'>" BOX(200, 100) "'></div></div>",
+     BOX(100, 100) "'></div>"},
+    {"luminance takes white as opaque and black as clear",
+     BOX(200, 100) "mask-image:linear-gradient(white, black);mask-mode:luminance'></div>",
+     "<div style='width:200px;height:100px;"
+     "background:linear-gradient(blue, rgba(0,0,255,0))'></div>", 0, 6},
+    {"luminance of a grey is half",
+     BOX(200, 100) "mask:linear-gradient(#808080, #808080) luminance'></div>",
+     "<div style='width:200px;height:100px;background:rgba(0,0,255,.5)'></div>", 0, 4},
+    {"luminance of a colour weighs its channels",
+     BOX(200, 100) "mask-image:linear-gradient(lime, lime);mask-mode:luminance'></div>",
+     "<div style='width:200px;height:100px;background:rgba(0,0,255,.7154)'></div>", 0, 4},
+    {"alpha ignores the colour",
+     BOX(200, 100) "mask-image:linear-gradient(black, black);mask-mode:alpha'></div>",
+     BOX(200, 100) "'></div>"},
+    {"match-source reads an image's alpha",
+     BOX(200, 100) "mask-image:linear-gradient(black, black);mask-mode:match-source'></div>",
+     BOX(200, 100) "'></div>"},
+};
+
+TEST(PaintMasksTest, CompositesClipsAndModesPaintLikeTheirReferences) {
+  for (const ReferencePair& c : kCompositePairs) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* a = PaintPage(c.page);
+    cairo_surface_t* b = PaintPage(c.reference);
+    EXPECT_LE(Differing(a, b, c.tolerance), c.allowed);
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+  }
+}
+
+TEST(PaintMasksTest, CompositeOperators) {
+  const struct {
+    const char* word;
+    bool known;
+    cairo_operator_t op;
+  } kCases[] = {
+      {"add", true, CAIRO_OPERATOR_OVER},
+      {"subtract", true, CAIRO_OPERATOR_OUT},
+      {"intersect", true, CAIRO_OPERATOR_IN},
+      {"exclude", true, CAIRO_OPERATOR_XOR},
+      {"destination-in", true, CAIRO_OPERATOR_DEST_IN},
+      {"plus-lighter", true, CAIRO_OPERATOR_ADD},
+      {"multiply", false, CAIRO_OPERATOR_OVER},
+      {"", false, CAIRO_OPERATOR_OVER},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.word);
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    EXPECT_EQ(MaskCompositeOperator(c.word, &op), c.known);
+    if (c.known) {
+      EXPECT_EQ(op, c.op);
+    }
+  }
+}
+
 TEST(PaintMasksTest, PagesPaintLikeTheirReferences) {
   for (const ReferencePair& c : kPairs) {
     SCOPED_TRACE(c.name);
@@ -192,6 +315,102 @@ TEST(PaintMasksTest, IconFontSvgAsMask) {
   cairo_surface_destroy(masked);
   cairo_surface_destroy(image);
   cairo_surface_destroy(box);
+}
+
+// Masks made of <mask> elements, on HTML boxes and on SVG content: they
+// need the document model, so they are painted through a frame.
+class SvgMaskTest : public PageTest {
+ protected:
+  cairo_surface_t* Shot(const std::string& body) {
+    Load("<!DOCTYPE html><style>body{margin:0}div{box-sizing:border-box}</style>"
+         // The masks the pages use, in an SVG that takes no room.
+         "<svg width=0 height=0 style='position:absolute'>"
+         "<mask id=circle maskContentUnits=objectBoundingBox>"
+         "<circle cx=.5 cy=.5 r=.5 fill=white /></mask>"
+         "<mask id=black-circle mask-type=alpha maskContentUnits=objectBoundingBox>"
+         "<circle cx=.5 cy=.5 r=.5 fill=black /></mask>"
+         "<mask id=dark-circle maskContentUnits=objectBoundingBox>"
+         "<circle cx=.5 cy=.5 r=.5 fill=black /></mask>"
+         "<mask id=grey><rect width=1000 height=1000 fill=#808080 /></mask>"
+         "<mask id=right-half><rect x=100 width=100 height=100 fill=white /></mask>"
+         "<linearGradient id=fade><stop offset=0 stop-color=black />"
+         "<stop offset=1 stop-color=white /></linearGradient>"
+         "<mask id=faded><rect width=200 height=100 fill='url(#fade)' /></mask>"
+         "<rect id=not-a-mask width=10 height=10 /></svg>" +
+         body);
+    frame().View()->SetViewportSize(300, 200);
+    frame().View()->UpdateLayout();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 200);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    frame().View()->Paint(cr, litehtml::position(0, 0, 300, 200));
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+  }
+};
+
+TEST_F(SvgMaskTest, MaskElementsPaintLikeTheirReferences) {
+  const ReferencePair kMaskElementPairs[] = {
+      {"a white circle masks a box into a circle",
+       BOX(100, 100) "mask:url(#circle)'></div>", DOT(0, 0, 100), 500, 60},
+      {"the prefixed form, on a wider box",
+       BOX(200, 100) "-webkit-mask-image:url(#circle)'></div>",
+       "<div style='width:200px;height:100px;border-radius:50%;background:blue'></div>",
+       700, 60},
+      {"mask-type alpha reads a black circle as opaque",
+       BOX(100, 100) "mask:url(#black-circle)'></div>", DOT(0, 0, 100), 500, 60},
+      {"a luminance mask of black hides everything", 
+       BOX(100, 100) "mask:url(#dark-circle)'></div>", ""},
+      {"mask-mode alpha overrides the element's luminance",
+       BOX(100, 100) "mask:url(#dark-circle);mask-mode:alpha'></div>",
+       DOT(0, 0, 100), 500, 60},
+      {"mask-mode luminance overrides the element's alpha",
+       BOX(100, 100) "mask:url(#black-circle) luminance'></div>", ""},
+      {"grey is half",
+       BOX(200, 100) "mask:url(#grey)'></div>",
+       "<div style='width:200px;height:100px;background:rgba(0,0,255,.5)'></div>",
+       0, 5},
+      {"user space starts at the border box",
+       "<div style='margin:20px 0 0 30px;width:200px;height:100px;background:blue;"
+       "mask:url(#right-half)'></div>",
+       "<div style='margin:20px 0 0 130px;width:100px;height:100px;background:blue'></div>"},
+      {"a gradient inside the mask element",
+       BOX(200, 100) "mask:url(#faded)'></div>",
+       "<div style='width:200px;height:100px;"
+       "background:linear-gradient(to right, rgba(0,0,255,0), blue)'></div>",
+       0, 8},
+      {"a reference to no mask masks everything away",
+       BOX(200, 100) "mask:url(#nowhere)'></div>", ""},
+      {"a reference to another element masks everything away",
+       BOX(200, 100) "mask:url(#not-a-mask)'></div>", ""},
+      {"a mask element layer composites with an image layer",
+       BOX(200, 100) "mask:url(#right-half), linear-gradient(black 50%, transparent 50%);"
+       "mask-composite:intersect'></div>",
+       "<div style='margin-left:100px;width:100px;height:50px;background:blue'></div>"},
+      {"on an inline <svg> itself",
+       "<svg width=100 height=100 style='display:block;mask:url(#circle)'>"
+       "<rect width=100 height=100 fill=blue /></svg>",
+       DOT(0, 0, 100), 500, 60},
+      {"on SVG content, with its own mask attribute",
+       "<svg width=200 height=100 style='display:block'>"
+       "<mask id=local><circle cx=50 cy=50 r=50 fill=white /></mask>"
+       "<rect width=200 height=100 fill=blue mask='url(#local)' /></svg>",
+       DOT(0, 0, 100), 500, 60},
+      {"on SVG content, naming a mask in another SVG of the page",
+       "<svg width=200 height=100 style='display:block'>"
+       "<rect x=50 width=100 height=100 fill=blue style='mask:url(#circle)' /></svg>",
+       DOT(50, 0, 100), 500, 60},
+  };
+  for (const ReferencePair& c : kMaskElementPairs) {
+    SCOPED_TRACE(c.name);
+    cairo_surface_t* a = Shot(c.page);
+    cairo_surface_t* b = Shot(c.reference);
+    EXPECT_LE(Differing(a, b, c.tolerance), c.allowed);
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include <litehtml/litehtml.h>
@@ -18,6 +19,8 @@
 
 #include "blink/renderer/core/layout/layout_document.h"
 #include "blink/renderer/core/layout/paint_effects.h"
+#include "blink/renderer/core/layout/page_being_printed.h"
+#include "blink/renderer/core/layout/pdf_links.h"
 #include "blink/renderer/core/layout/pdf_structure.h"
 #include "blink/renderer/core/layout/style_read_cache.h"
 
@@ -278,20 +281,6 @@ void CollectBreaks(const litehtml::element::ptr& el, int origin_x, int origin_y,
     CollectBreaks(el->get_child(static_cast<int>(i)), origin_x + pos.x,
                   origin_y + pos.y, depth + 1, out);
   }
-}
-
-// The outermost fixed boxes, in document order.
-void CollectFixed(const litehtml::element::ptr& el, int depth,
-                  std::vector<litehtml::element::ptr>* out) {
-  if (!el || el->get_display() == litehtml::display_none ||
-      depth > LayoutDocument::kMaxDepth)
-    return;
-  if (IsFixed(*el)) {
-    out->push_back(el);
-    return;
-  }
-  for (size_t i = 0; i < el->get_children_count(); ++i)
-    CollectFixed(el->get_child(static_cast<int>(i)), depth + 1, out);
 }
 
 // Where the pages go on a sheet: `pages` cells of `columns`, from
@@ -640,14 +629,24 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
     cairo_t* cr = cairo_create(surface);
     const std::string date = settings.date.empty() ? Today() : settings.date;
     const int total = static_cast<int>(chosen.size());
-    // By z-index, in document order among equals.
-    std::vector<litehtml::element::ptr> fixed;
-    CollectFixed(layout.root(), 0, &fixed);
-    std::stable_sort(fixed.begin(), fixed.end(),
-                     [](const litehtml::element::ptr& a,
-                        const litehtml::element::ptr& b) {
-                       return a->get_zindex() < b->get_zindex();
-                     });
+    // The places "#id" links lead to, by the printed page they are on.
+    std::vector<std::vector<PdfLinks::Target>> targets(total);
+    std::set<std::string> destinations;
+    {
+      std::vector<int> printed_as(pages.size(), -1);
+      for (int n = total - 1; n >= 0; --n) printed_as[chosen[n]] = n;
+      for (PdfLinks::Target& t : PdfLinks::CollectTargets(layout.root())) {
+        auto page = std::upper_bound(
+            pages.begin(), pages.end(), t.top,
+            [](int top, const PrintedPage& p) { return top < p.bottom; });
+        if (page == pages.end()) page = pages.end() - 1;
+        const int n = printed_as[page - pages.begin()];
+        if (n < 0 || t.top < page->top) continue;
+        destinations.insert(t.id);
+        targets[n].push_back(std::move(t));
+      }
+    }
+    PdfLinks links(std::move(destinations));
     std::vector<Heading> headings;
     std::unique_ptr<PdfStructure> structure;
     std::vector<std::string> alts;
@@ -670,35 +669,18 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
       cairo_translate(cr, ml, mt);
       cairo_scale(cr, scale, scale);
       const int band = page.bottom - page.top;
-      cairo_save(cr);
-      cairo_rectangle(cr, 0, 0, layout_w, band);
-      cairo_clip(cr);
       if (litehtml::document* doc = layout.document()) {
         StyleReadCache::Scope reads;
-        litehtml::position clip(0, 0, layout_w, band);
-        // The fixed boxes are painted below, whole, on every page.
-        std::vector<bool> skipped(fixed.size());
-        for (size_t i = 0; i < fixed.size(); ++i) {
-          skipped[i] = fixed[i]->skip();
-          fixed[i]->skip(true);
-        }
-        doc->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, -page.top, &clip);
-        for (size_t i = 0; i < fixed.size(); ++i) fixed[i]->skip(skipped[i]);
-      }
-      cairo_restore(cr);
-      if (!fixed.empty()) {
-        // Placed in the page's box, as on a screen of the page's size.
-        StyleReadCache::Scope reads;
-        litehtml::position client;
-        container->get_client_rect(client);
-        litehtml::position clip(0, 0, layout_w, layout_h);
-        cairo_rectangle(cr, 0, 0, layout_w, layout_h);
+        // The flow shows the page's band; the fixed boxes, painted in
+        // their stacking order among its boxes, the whole page's box (as
+        // on a screen of the page's size) on every page.
+        PageBeingPrinted on_page(cr, litehtml::position(0, 0, layout_w, layout_h));
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, layout_w, band);
         cairo_clip(cr);
-        for (const litehtml::element::ptr& el : fixed) {
-          if (el->is_visible())
-            PaintPositionedBox(el.get(), reinterpret_cast<litehtml::uint_ptr>(cr),
-                               client.x, client.y, &clip);
-        }
+        litehtml::position clip(0, 0, layout_w, band);
+        doc->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, -page.top, &clip);
+        cairo_restore(cr);
       }
       cairo_restore(cr);
       if (settings.display_header_footer) {
@@ -715,6 +697,13 @@ PrintOutput PrintToPdf(LayoutDocument& layout,
         if (structure) structure->set_paused(false);
       }
       cairo_restore(cr);
+      for (const PdfLinks::Target& t : targets[n]) {
+        PdfLinks::AddDestination(
+            cr, t.id,
+            (page_x + (ml + t.left * scale) * sheet.scale) * kPointsPerPixel,
+            (page_y + (mt + (t.top - page.top) * scale) * sheet.scale) *
+                kPointsPerPixel);
+      }
       // The headings on this page, as the outline's entries.
       while (next_heading < headings.size() &&
              headings[next_heading].top < page.bottom) {

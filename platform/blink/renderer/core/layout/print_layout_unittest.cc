@@ -345,12 +345,13 @@ int Count(const std::string& text, const std::string& word) {
 
 // Prints `body` on 400 x 500 px paper with 50 px margins (pages of 300 px
 // in points: 300 x 375 with 37.5 margins).
-PrintOutput PrintBody(const std::string& body, PrintSettings settings = {}) {
+PrintOutput PrintBody(const std::string& body, PrintSettings settings = {},
+                      const std::string& base_url = "") {
   LayoutDocument doc;
   doc.SetViewportSize(800, 600);
   doc.LoadHtml("<!DOCTYPE html><html><head><style>body{margin:0;"
                "font:16px/20px sans-serif}</style></head><body>" + body +
-               "</body></html>");
+               "</body></html>", base_url);
   doc.Layout();
   settings.paper_width = 400;
   settings.paper_height = 500;
@@ -382,6 +383,229 @@ TEST(PrintLayoutTest, FixedBoxesAreOnEveryPageWhole) {
     ASSERT_TRUE(pdf.Find(page, "FOOTBOX", &x, &y));
     EXPECT_NEAR(375 - 37.5 - 15, y, 4) << page;
     EXPECT_GT(pdf.DarkPixels(page, 200, 320, 100, 18), 10) << page;
+  }
+}
+
+TEST(PrintLayoutTest, FixedBoxesTakeTheirPlaceInTheStackingOrderOnEveryPage) {
+  // A black fixed box over the top 100 px of each page, and a white box
+  // over its upper half at the top of each page: which one shows there
+  // is up to their z-indices.
+  const char kFixed[] =
+      "<div style='position:fixed;top:0;left:0;width:300px;height:100px;"
+      "background:black;z-index:%s'></div>";
+  const char kCover[] =
+      "<div style='%sheight:50px;background:white;%s'></div>"
+      "<div style='height:250px'></div>";
+  struct Case {
+    const char* fixed_z;
+    const char* cover_style;
+    bool cover_shows;
+  };
+  const Case kCases[] = {
+      {"-1", "", true},                      // a watermark under the flow
+      {"auto", "", false},                   // fixed boxes are above the flow
+      {"1", "position:relative;z-index:5", true},
+      {"10", "position:relative;z-index:5", false},
+      {"1", "position:relative;z-index:1", true},  // later in the document
+  };
+  for (const Case& c : kCases) {
+    char fixed[256];
+    std::snprintf(fixed, sizeof fixed, kFixed, c.fixed_z);
+    std::string body = fixed;
+    for (const char* breaks : {"", "break-before:page;"}) {
+      char cover[256];
+      std::snprintf(cover, sizeof cover, kCover, breaks, c.cover_style);
+      body += cover;
+    }
+    SCOPED_TRACE(body);
+    PrintSettings settings;
+    settings.print_backgrounds = true;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    Pdf pdf(out.pdf);
+    ASSERT_EQ(2, pdf.pages());
+    for (int page = 0; page < 2; ++page) {
+      // Points: the page's box starts at 37.5; 50 px are 37.5 pt.
+      const int dark_top = pdf.DarkPixels(page, 40, 40, 200, 30);
+      if (c.cover_shows) {
+        EXPECT_EQ(0, dark_top) << page;
+      } else {
+        EXPECT_EQ(200 * 30, dark_top) << page;
+      }
+      // Below the cover the fixed box shows on every page.
+      EXPECT_EQ(200 * 30, pdf.DarkPixels(page, 40, 80, 200, 30)) << page;
+    }
+  }
+}
+
+// The links of a PDF's pages as "page: uri URL" or "page: dest NAME",
+// each with the rectangle it covers (points from the top left).
+struct PdfLink {
+  std::string what;
+  double x1, y1, x2, y2;
+};
+std::vector<PdfLink> LinksOf(const std::string& bytes) {
+  std::vector<PdfLink> out;
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, nullptr);
+  g_bytes_unref(data);
+  if (!doc) return out;
+  for (int i = 0; i < poppler_document_get_n_pages(doc); ++i) {
+    PopplerPage* page = poppler_document_get_page(doc, i);
+    double w, h;
+    poppler_page_get_size(page, &w, &h);
+    GList* mapping = poppler_page_get_link_mapping(page);
+    for (GList* l = mapping; l; l = l->next) {
+      auto* m = static_cast<PopplerLinkMapping*>(l->data);
+      std::string what = std::to_string(i + 1) + ": ";
+      if (m->action->type == POPPLER_ACTION_URI) {
+        what += std::string("uri ") + m->action->uri.uri;
+      } else if (m->action->type == POPPLER_ACTION_GOTO_DEST &&
+                 m->action->goto_dest.dest->type == POPPLER_DEST_NAMED) {
+        what += std::string("dest ") + m->action->goto_dest.dest->named_dest;
+      } else {
+        what += "other";
+      }
+      out.push_back({what, m->area.x1, h - m->area.y2, m->area.x2, h - m->area.y1});
+    }
+    poppler_page_free_link_mapping(mapping);
+    g_object_unref(page);
+  }
+  g_object_unref(doc);
+  return out;
+}
+
+// Where a named destination leads: its page (from 1) and its top in
+// points from the top of the page; page 0 when there is none.
+int DestinationOf(const std::string& bytes, const char* name, double* top) {
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, nullptr);
+  g_bytes_unref(data);
+  if (!doc) return 0;
+  int page = 0;
+  if (PopplerDest* dest = poppler_document_find_dest(doc, name)) {
+    page = dest->page_num;
+    PopplerPage* p = poppler_document_get_page(doc, page - 1);
+    double w = 0, h = 0;
+    if (p) {
+      poppler_page_get_size(p, &w, &h);
+      g_object_unref(p);
+    }
+    *top = h - dest->top;
+    poppler_dest_free(dest);
+  }
+  g_object_unref(doc);
+  return page;
+}
+
+TEST(PrintLayoutTest, LinksLeadToTheirUrlsAndPlaces) {
+  // Page 2 starts with the target (a break before it).
+  const std::string kSecond =
+      "<div style='break-before:page;height:40px'></div>"
+      "<h2 id=sec style='margin:0;font-size:16px'>Second</h2>";
+  struct Case {
+    std::string body;
+    const char* ranges;
+    std::vector<std::string> links;
+  };
+  const Case kCases[] = {
+      {"<p><a href='https://example.com/a?q=it%27s'>away</a></p>", "",
+       {"1: uri https://example.com/a?q=it%27s"}},
+      // Quotes and backslashes in an href are the URL's, not the tag's.
+      {"<p><a href=\"https://example.com/(it's)\\x y\">away</a></p>", "",
+       {"1: uri https://example.com/(it's)%5Cx%20y"}},
+      {"<p><a href='next.html'>relative</a></p>", "",
+       {"1: uri https://example.com/dir/next.html"}},
+      {"<p><a href='#sec'>inside</a></p>" + kSecond, "", {"1: dest sec"}},
+      // Its target is on a page not printed: a link to it in the document.
+      {"<p><a href='#sec'>inside</a></p>" + kSecond, "1",
+       {"1: uri https://example.com/dir/doc.html#sec"}},
+      // Any id names a place, and leaves the document readable.
+      {"<p><a href=\"#a'b\\(c)\xC3\xA9\">odd</a></p>"
+       "<h2 id=\"a'b\\(c)\xC3\xA9\" style='break-before:page'>odd</h2>", "",
+       {"1: dest a~27b~5C~28c~29~C3~A9"}},
+      {"<p><a href='#nowhere'>missing</a></p>", "",
+       {"1: uri https://example.com/dir/doc.html#nowhere"}},
+      {"<p><a href='javascript:void(0)'>script</a><a>no href</a></p>", "", {}},
+      // A link's image, and a link's block content.
+      {"<a href='https://example.com/i'><img width=40 height=40 src='data:image/png;"
+       "base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAABmJLR0QA/wD/AP+gvaeTAAAAEElEQVQImWP8z4AATAxEcQAz0QEH1mUzKgAAAABJRU5ErkJggg=='></a>"
+       "<a href='https://example.com/b'><div>block</div></a>", "",
+       {"1: uri https://example.com/i", "1: uri https://example.com/b"}},
+  };
+  for (bool tagged : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.body + (tagged ? " (tagged)" : ""));
+      PrintSettings settings;
+      settings.tagged = tagged;
+      settings.page_ranges = c.ranges;
+      PrintOutput out = PrintBody(c.body, settings, "https://example.com/dir/doc.html");
+      ASSERT_EQ(PrintResult::kSuccess, out.result);
+      std::vector<std::string> links, expected = c.links;
+      for (const PdfLink& l : LinksOf(out.pdf)) links.push_back(l.what);
+      std::sort(links.begin(), links.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(expected, links);
+    }
+  }
+  // The link covers its text; the destination is the target's top on
+  // the second page.
+  PrintOutput out = PrintBody(
+      "<p style='margin:0'>see <a href='#sec'>LINKTEXT</a> here</p>" + kSecond);
+  Pdf pdf(out.pdf);
+  double x, y;
+  ASSERT_TRUE(pdf.Find(0, "LINKTEXT", &x, &y));
+  std::vector<PdfLink> links = LinksOf(out.pdf);
+  ASSERT_EQ(1u, links.size());
+  EXPECT_NEAR(x, links[0].x1, 2);
+  EXPECT_NEAR(y, links[0].y1, 4);
+  double found_x, found_y;
+  ASSERT_TRUE(pdf.Find(0, "here", &found_x, &found_y));
+  EXPECT_LT(links[0].x2, found_x);
+  EXPECT_GT(links[0].x2, x + 30);
+  double top = 0;
+  EXPECT_EQ(2, DestinationOf(out.pdf, "sec", &top));
+  // 37.5 pt of margin, 40 px (30 pt) of box above the heading.
+  EXPECT_NEAR(67.5, top, 1.5);
+}
+
+TEST(PrintLayoutTest, ImagesPrintWithoutBackgrounds) {
+  // A red picture with a black background around it, beside a black box.
+  const std::string body =
+      "<img style='display:block;padding:10px;background:black' width=40 "
+      "height=40 src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAABmJLR0QA/wD/AP+gvaeTAAAAEElEQVQImWP8z4AATAxEcQAz0QEH1mUzKgAAAABJRU5ErkJggg=='>"
+      "<div style='width:60px;height:60px;background:black'></div>";
+  for (bool backgrounds : {false, true}) {
+    SCOPED_TRACE(backgrounds ? "with backgrounds" : "without backgrounds");
+    PrintSettings settings;
+    settings.print_backgrounds = backgrounds;
+    Pdf pdf(PrintBody(body, settings).pdf);
+    // Points: the page starts at 37.5; the picture at 10 px (7.5 pt) in,
+    // 30 pt wide; the box below the 60 px (45 pt) of the image's box.
+    EXPECT_EQ(26 * 26, pdf.DarkPixels(0, 47, 47, 26, 26));
+    const int padding = pdf.DarkPixels(0, 38, 38, 6, 40);
+    const int box = pdf.DarkPixels(0, 40, 85, 40, 40);
+    if (backgrounds) {
+      EXPECT_EQ(6 * 40, padding);
+      EXPECT_EQ(40 * 40, box);
+    } else {
+      EXPECT_EQ(0, padding);
+      EXPECT_EQ(0, box);
+    }
+  }
+}
+
+TEST(PrintLayoutTest, TextShadowsAreNoText) {
+  for (const char* shadow : {"3px 3px 0 black", "3px 3px 2px black"}) {
+    SCOPED_TRACE(shadow);
+    const std::string body = std::string("<p style='margin:0;font-size:30px;text-shadow:") +
+                             shadow + "'>SHADOWED words</p>";
+    Pdf pdf(PrintBody(body).pdf);
+    EXPECT_EQ("SHADOWED words", pdf.Text(0));
+    // The shadow is painted: more of the line is dark than without it.
+    Pdf plain(PrintBody("<p style='margin:0;font-size:30px'>SHADOWED words</p>").pdf);
+    EXPECT_GT(pdf.DarkPixels(0, 37, 37, 225, 40),
+              plain.DarkPixels(0, 37, 37, 225, 40) + 100);
   }
 }
 
@@ -507,6 +731,35 @@ TEST(PrintLayoutTest, RasterizedShadowsFollowTheResolution) {
   EXPECT_GT(pdf.DarkPixels(0, 37 + 15 + 76, 37 + 15 + 10, 3, 20), 10);
 }
 
+TEST(PrintLayoutTest, LuminanceMasksFollowTheResolution) {
+  const std::string body =
+      "<div style='margin:20px;width:100px;height:50px;background:black;"
+      "mask-image:linear-gradient(white, black);mask-mode:luminance'></div>";
+  const struct {
+    int dpi;
+    double per_css_pixel;
+  } kCases[] = {{0, 300 / 96.0}, {96, 1}, {192, 2}, {1200, 4}};
+  for (const auto& c : kCases) {
+    PrintSettings settings;
+    settings.print_backgrounds = true;
+    settings.dpi_horizontal = settings.dpi_vertical = c.dpi;
+    PrintOutput out = PrintBody(body, settings);
+    ASSERT_EQ(PrintResult::kSuccess, out.result);
+    std::vector<int> widths = ImageWidths(out.pdf);
+    ASSERT_FALSE(widths.empty()) << c.dpi;
+    EXPECT_NEAR(c.per_css_pixel * 100, *std::max_element(widths.begin(), widths.end()),
+                c.per_css_pixel + 1) << c.dpi;
+  }
+  // Opaque at the top, clear at the bottom.
+  Pdf pdf(PrintBody(body, [] {
+            PrintSettings s;
+            s.print_backgrounds = true;
+            return s;
+          }()).pdf);
+  EXPECT_EQ(60 * 5, pdf.DarkPixels(0, 37 + 15 + 5, 37 + 15 + 2, 60, 5));
+  EXPECT_EQ(0, pdf.DarkPixels(0, 37 + 15 + 5, 37 + 15 + 31, 60, 5));
+}
+
 // The structure of a tagged PDF as "Kind(children)" with "[alt]" for the
 // alternative texts; empty when it has none.
 std::string StructureOf(PopplerStructureElementIter* iter) {
@@ -528,6 +781,8 @@ std::string StructureOf(PopplerStructureElementIter* iter) {
       {POPPLER_STRUCTURE_ELEMENT_TABLE_DATA, "TD"},
       {POPPLER_STRUCTURE_ELEMENT_FIGURE, "Figure"},
       {POPPLER_STRUCTURE_ELEMENT_BLOCKQUOTE, "BlockQuote"},
+      {POPPLER_STRUCTURE_ELEMENT_LINK, "Link"},
+      {POPPLER_STRUCTURE_ELEMENT_OBJECT_REFERENCE, "OBJR"},
   };
   if (!iter) return out;
   do {
@@ -589,6 +844,7 @@ TEST(PrintLayoutTest, TaggedPdfHasTheDocumentsStructure) {
            "></p><img alt='' " + kPixel + "><img " + kPixel + ">",
        "Document(P(Figure[Caf\xC3\xA9 \xF0\x9F\x8D\xB0]) Figure)"},
       {"<blockquote><p>quoted</p></blockquote>", "Document(BlockQuote(P))"},
+      {"<p>see <a href='https://example.com/'>there</a></p>", "Document(P(Link(OBJR)))"},
       // Each box once, on the page it is on; fixed boxes on every page.
       {"<h1>One</h1><div style='height:400px'></div><h2>Two</h2><p>end</p>",
        "Document(H1 H2 P)"},
