@@ -278,7 +278,10 @@ class LayoutBox {
   void ForgetStyleReads();
 
  protected:
+  friend class StyleSharing;
   uint64_t read_serial_ = StyleReadCache::NewElementSerial();
+  // The class of elements styled alike it is in (style_sharing.h).
+  uint64_t style_group_ = 0;
   std::vector<std::pair<std::string, std::string>> animated_style_;
   std::vector<std::pair<std::string, std::string>> animation_base_;
   // The style holds the cascade alone (no animated value yet).
