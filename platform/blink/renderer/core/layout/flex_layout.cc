@@ -241,24 +241,48 @@ void ReadItemDeclarations(const litehtml::element& el, ItemDeclarations* d) {
 
 // An item's declarations, read once while styles stay as they are (a
 // container lays its items out several times in one layout: to measure
-// them, to stretch them, for each width its own container tries).
-const ItemDeclarations& DeclarationsOf(const litehtml::element& el,
-                                       ItemDeclarations* scratch) {
-  if (!StyleReadCache::active()) {
-    ReadItemDeclarations(el, scratch);
-    return *scratch;
+// them, to stretch them, for each width its own container tries). What
+// is handed out stays in place while layouts of items run inside.
+class KnownItemDeclarations {
+ public:
+  KnownItemDeclarations() { ++depth_; }
+  ~KnownItemDeclarations() { --depth_; }
+
+  const ItemDeclarations& Of(const litehtml::element& el,
+                             ItemDeclarations* scratch) {
+    const LayoutBox* box = LayoutBox::From(&el);
+    if (!StyleReadCache::active() || !box) {
+      ReadItemDeclarations(el, scratch);
+      return *scratch;
+    }
+    Map& known = Known();
+    // Entries of elements gone are only dropped between layouts.
+    if (depth_ == 1 && known.size() > kMaxKnown) known.clear();
+    auto [it, added] = known.try_emplace(&el);
+    Entry& entry = it->second;
+    if (added || entry.epoch != StyleReadCache::epoch() ||
+        entry.serial != box->read_serial()) {
+      ReadItemDeclarations(el, &entry.declarations);
+      entry.epoch = StyleReadCache::epoch();
+      entry.serial = box->read_serial();
+    }
+    return entry.declarations;
   }
-  thread_local std::unordered_map<const litehtml::element*, ItemDeclarations>
-      known;
-  thread_local uint64_t epoch = 0;
-  if (epoch != StyleReadCache::epoch()) {
-    known.clear();
-    epoch = StyleReadCache::epoch();
+
+ private:
+  struct Entry {
+    uint64_t epoch = 0;
+    uint64_t serial = 0;
+    ItemDeclarations declarations;
+  };
+  using Map = std::unordered_map<const litehtml::element*, Entry>;
+  static constexpr size_t kMaxKnown = 50000;
+  static Map& Known() {
+    thread_local Map known;
+    return known;
   }
-  auto [it, added] = known.try_emplace(&el);
-  if (added) ReadItemDeclarations(el, &it->second);
-  return it->second;
-}
+  static inline thread_local int depth_ = 0;
+};
 
 }  // namespace
 
@@ -359,6 +383,7 @@ bool ResolveCssLength(const litehtml::element& el, const char* value,
 FlexLayoutResult LayOutFlexItems(litehtml::element& container,
                                  const FlexContainerBox& box) {
   FlexLayoutResult result;
+  KnownItemDeclarations known;
   std::string direction = Prop(container, "flex-direction", "row");
   std::string wrap = Prop(container, "flex-wrap", "nowrap");
   std::string flow = Prop(container, "flex-flow");
@@ -425,7 +450,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     it.index = i;
     double order = 0;
     ItemDeclarations scratch;
-    if (IsNumber(DeclarationsOf(*el, &scratch).order, &order))
+    if (IsNumber(known.Of(*el, &scratch).order, &order))
       it.order = static_cast<int>(order);
     items.push_back(std::move(it));
   }
@@ -437,10 +462,8 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
 
   for (Item& it : items) {
     litehtml::element& el = *it.el;
-    // A copy: laying the item out below may style boxes afresh, which
-    // forgets what was read.
     ItemDeclarations scratch;
-    const ItemDeclarations d = DeclarationsOf(el, &scratch);
+    const ItemDeclarations& d = known.Of(el, &scratch);
     // flex: none | auto | initial | <grow> [<shrink>] [<basis>] | <basis>
     std::string basis_value = "auto";
     std::vector<std::string> flex = Words(d.flex);

@@ -276,6 +276,9 @@ class LayoutBox {
   // subtree inherits from it (its declarations changed; the rest of the
   // document keeps its answers). style_read_cache.cc.
   void ForgetStyleReads();
+  // Changes whenever what was read of the element's style may not hold
+  // (with the cache's epoch, style_read_cache.h).
+  uint64_t read_serial() const { return read_serial_; }
 
  protected:
   friend class StyleSharing;
