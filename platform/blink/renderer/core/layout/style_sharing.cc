@@ -188,8 +188,8 @@ StyleSharing::Key StyleSharing::KeyOf(const litehtml::html_tag& el,
                                       const std::type_info& kind) const {
   Key key;
   key.kind = &kind;
-  // A parent parsed in this scope stands for its class of alike
-  // elements; any other only for itself.
+  // A parent in a class of alike elements stands for the class; one in
+  // none only for itself.
   auto parent = el.parent();
   const LayoutBox* box = LayoutBox::From(parent.get());
   key.parent =
