@@ -6,10 +6,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "blink/renderer/core/layout/css_values.h"
 #include "blink/renderer/core/layout/layout_tag.h"
+#include "blink/renderer/core/layout/style_read_cache.h"
 #include "blink/renderer/core/layout/style_values.h"
 
 namespace blink {
@@ -210,6 +212,78 @@ bool main_value_is_auto(const litehtml::element& el) {
   return el.get_css_width().is_predefined();
 }
 
+// The declarations of an item its container's layout reads.
+struct ItemDeclarations {
+  std::string order, flex, grow, shrink, basis, align_self, box_sizing;
+  std::string margin_left, margin_right, margin_top, margin_bottom;
+  std::string width, height, min_width, min_height, max_width, max_height;
+};
+
+void ReadItemDeclarations(const litehtml::element& el, ItemDeclarations* d) {
+  d->order = Prop(el, "order");
+  d->flex = Prop(el, "flex");
+  d->grow = Prop(el, "flex-grow");
+  d->shrink = Prop(el, "flex-shrink");
+  d->basis = Prop(el, "flex-basis");
+  d->align_self = Prop(el, "align-self");
+  d->box_sizing = Prop(el, "box-sizing");
+  d->margin_left = Prop(el, "margin-left");
+  d->margin_right = Prop(el, "margin-right");
+  d->margin_top = Prop(el, "margin-top");
+  d->margin_bottom = Prop(el, "margin-bottom");
+  d->width = Prop(el, "width");
+  d->height = Prop(el, "height");
+  d->min_width = Prop(el, "min-width");
+  d->min_height = Prop(el, "min-height");
+  d->max_width = Prop(el, "max-width");
+  d->max_height = Prop(el, "max-height");
+}
+
+// An item's declarations, read once while styles stay as they are (a
+// container lays its items out several times in one layout: to measure
+// them, to stretch them, for each width its own container tries). What
+// is handed out stays in place while layouts of items run inside.
+class KnownItemDeclarations {
+ public:
+  KnownItemDeclarations() { ++depth_; }
+  ~KnownItemDeclarations() { --depth_; }
+
+  const ItemDeclarations& Of(const litehtml::element& el,
+                             ItemDeclarations* scratch) {
+    const LayoutBox* box = LayoutBox::From(&el);
+    if (!StyleReadCache::active() || !box) {
+      ReadItemDeclarations(el, scratch);
+      return *scratch;
+    }
+    Map& known = Known();
+    // Entries of elements gone are only dropped between layouts.
+    if (depth_ == 1 && known.size() > kMaxKnown) known.clear();
+    auto [it, added] = known.try_emplace(&el);
+    Entry& entry = it->second;
+    if (added || entry.epoch != StyleReadCache::epoch() ||
+        entry.serial != box->read_serial()) {
+      ReadItemDeclarations(el, &entry.declarations);
+      entry.epoch = StyleReadCache::epoch();
+      entry.serial = box->read_serial();
+    }
+    return entry.declarations;
+  }
+
+ private:
+  struct Entry {
+    uint64_t epoch = 0;
+    uint64_t serial = 0;
+    ItemDeclarations declarations;
+  };
+  using Map = std::unordered_map<const litehtml::element*, Entry>;
+  static constexpr size_t kMaxKnown = 50000;
+  static Map& Known() {
+    thread_local Map known;
+    return known;
+  }
+  static inline thread_local int depth_ = 0;
+};
+
 }  // namespace
 
 std::string StyleProperty(const litehtml::element& el, const char* name,
@@ -309,6 +383,7 @@ bool ResolveCssLength(const litehtml::element& el, const char* value,
 FlexLayoutResult LayOutFlexItems(litehtml::element& container,
                                  const FlexContainerBox& box) {
   FlexLayoutResult result;
+  KnownItemDeclarations known;
   std::string direction = Prop(container, "flex-direction", "row");
   std::string wrap = Prop(container, "flex-wrap", "nowrap");
   std::string flow = Prop(container, "flex-flow");
@@ -374,24 +449,24 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     it.box = LayoutBox::From(el.get());
     it.index = i;
     double order = 0;
-    if (IsNumber(Prop(*el, "order"), &order)) it.order = static_cast<int>(order);
+    ItemDeclarations scratch;
+    if (IsNumber(known.Of(*el, &scratch).order, &order))
+      it.order = static_cast<int>(order);
     items.push_back(std::move(it));
   }
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     return a.order < b.order;
   });
 
-  const char* main_prop = row ? "width" : "height";
-  const char* min_main_prop = row ? "min-width" : "min-height";
-  const char* max_main_prop = row ? "max-width" : "max-height";
-  const char* cross_prop = row ? "height" : "width";
   const int main_percent_base = main_definite ? main_size : -1;
 
   for (Item& it : items) {
     litehtml::element& el = *it.el;
+    ItemDeclarations scratch;
+    const ItemDeclarations& d = known.Of(el, &scratch);
     // flex: none | auto | initial | <grow> [<shrink>] [<basis>] | <basis>
     std::string basis_value = "auto";
-    std::vector<std::string> flex = Words(Prop(el, "flex"));
+    std::vector<std::string> flex = Words(d.flex);
     if (flex.size() == 1 && flex[0] == "none") {
       it.grow = 0;
       it.shrink = 0;
@@ -421,20 +496,21 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
       }
     }
     double n = 0;
-    if (IsNumber(Prop(el, "flex-grow"), &n)) it.grow = std::max(0.0, n);
-    if (IsNumber(Prop(el, "flex-shrink"), &n)) it.shrink = std::max(0.0, n);
-    std::string fb = Prop(el, "flex-basis");
-    if (!fb.empty()) basis_value = fb;
-    it.align = ParseAlign(Prop(el, "align-self", "auto"), align_items);
-    if (Prop(el, "align-self") == "auto" || Prop(el, "align-self").empty())
-      it.align = align_items;
-    it.border_box_sizing = Prop(el, "box-sizing") == "border-box";
+    if (IsNumber(d.grow, &n)) it.grow = std::max(0.0, n);
+    if (IsNumber(d.shrink, &n)) it.shrink = std::max(0.0, n);
+    if (!d.basis.empty()) basis_value = d.basis;
+    it.align = d.align_self.empty() || d.align_self == "auto"
+                   ? align_items
+                   : ParseAlign(d.align_self, align_items);
+    it.border_box_sizing = d.box_sizing == "border-box";
 
     // First layout: at the container's width, which also resolves the
     // item's margins, paddings and borders.
     int wanted = MeasureItem(it, -1, available_width);
-    const std::string ml = Prop(el, "margin-left"), mr = Prop(el, "margin-right");
-    const std::string mt = Prop(el, "margin-top"), mb = Prop(el, "margin-bottom");
+    const std::string& ml = d.margin_left;
+    const std::string& mr = d.margin_right;
+    const std::string& mt = d.margin_top;
+    const std::string& mb = d.margin_bottom;
     // Margins and paddings+borders of each axis, then mapped to main
     // and cross.
     struct Edges {
@@ -476,7 +552,7 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
     }
 
     int css_main = 0;
-    std::string main_value = Prop(el, main_prop);
+    const std::string& main_value = row ? d.width : d.height;
     bool main_set = ResolveCssLength(el, main_value.c_str(), main_percent_base,
                                      &css_main);
     int basis = 0;
@@ -498,7 +574,8 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
       it.basis = content_main;
     }
     int v = 0;
-    if (ResolveCssLength(el, Prop(el, min_main_prop).c_str(), main_percent_base, &v)) {
+    if (ResolveCssLength(el, (row ? d.min_width : d.min_height).c_str(),
+                         main_percent_base, &v)) {
       it.min_main = ToBorderBox(it, std::max(0, v), it.pb_main);
     } else {
       it.min_main = it.pb_main;
@@ -507,14 +584,15 @@ FlexLayoutResult LayOutFlexItems(litehtml::element& container,
       litehtml::overflow ov = el.get_overflow();
       it.min_main_auto = ov == litehtml::overflow_visible;
     }
-    if (ResolveCssLength(el, Prop(el, max_main_prop).c_str(), main_percent_base, &v)) {
+    if (ResolveCssLength(el, (row ? d.max_width : d.max_height).c_str(),
+                         main_percent_base, &v)) {
       it.max_main = std::max(it.min_main, ToBorderBox(it, std::max(0, v), it.pb_main));
     }
     it.hypothetical = std::clamp(it.basis, it.min_main, it.max_main);
     it.max_content = it.OuterMain(row ? content_main : it.hypothetical);
 
     int css_cross = 0;
-    it.cross_auto = !ResolveCssLength(el, Prop(el, cross_prop).c_str(),
+    it.cross_auto = !ResolveCssLength(el, (row ? d.height : d.width).c_str(),
                                       row ? box.content_height : box.content_width,
                                       &css_cross);
   }

@@ -13,6 +13,7 @@
 #include "blink/renderer/core/layout/paint_effects.h"
 #include "blink/renderer/core/layout/selectable_text.h"
 #include "blink/renderer/core/layout/style_read_cache.h"
+#include "blink/renderer/core/layout/style_sharing.h"
 #include "blink/renderer/core/layout/user_agent_style_sheet.h"
 
 namespace blink {
@@ -266,9 +267,14 @@ void LayoutDocument::RestyleSubtrees(
   // above, styled already.
   std::vector<litehtml::element::ptr> subtree;
   for (const auto& el : roots) ApplyStyleSheets(el, &subtree);
+  // What the children of an element styled alone inherit changed for
+  // them, not for those alike elsewhere.
+  if (LayoutBox::StyleAloneScope::active())
+    for (const auto& el : roots) StyleSharing::SplitGroupsBelow(*el);
   // The engine's own parsing of styles reads each element's style
   // attribute over both; it does not go into the children.
   StyleReadCache::Scope reads;
+  StyleSharing::Scope sharing;
   for (const auto& e : subtree) e->parse_styles(true);
 }
 

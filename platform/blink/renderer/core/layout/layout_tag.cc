@@ -1,6 +1,7 @@
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/layout/layout_tag.h"
 #include "blink/renderer/core/layout/own_declarations.h"
+#include "blink/renderer/core/layout/style_sharing.h"
 
 #include <pango/pangocairo.h>
 
@@ -417,6 +418,7 @@ class LayoutTag final : public Base, public LayoutBox {
 
   void ClearUsedStyles() override {
     StyleReadCache::Invalidate();
+    StyleSharing::Forget(*this);
     this->var_dependencies_.Clear();
     this->m_used_styles.clear();
     this->m_style.clear();
@@ -769,6 +771,28 @@ class LayoutTag final : public Base, public LayoutBox {
         &this->m_font_metrics);
   }
 
+  // The engine's parsing of the element's declarations, or its result
+  // for an element alike parsed before (style_sharing.h). Only kinds the
+  // engine parses by their declarations alone, without a style attribute
+  // or animated values of their own, share.
+  void ParseBaseStyles(bool is_reparse, bool substituted) {
+    constexpr bool kShares = std::is_same_v<Base, litehtml::html_tag> ||
+                             std::is_same_v<Base, litehtml::el_div> ||
+                             std::is_same_v<Base, litehtml::el_para> ||
+                             std::is_same_v<Base, litehtml::el_anchor> ||
+                             std::is_same_v<Base, litehtml::el_body>;
+    StyleSharing* sharing = StyleSharing::Current();
+    if (!kShares || !sharing || !is_reparse || substituted || embedded_ ||
+        !animated_style_.empty() || this->get_attr("style")) {
+      Base::parse_styles(is_reparse);
+      StyleSharing::Forget(*this);
+      return;
+    }
+    if (sharing->Take(*this, *this, typeid(*this))) return;
+    Base::parse_styles(is_reparse);
+    sharing->Keep(*this, *this, typeid(*this));
+  }
+
   void parse_styles(bool is_reparse) override {
     const litehtml::style_display old_display = this->m_display;
     // A ::before or ::after rule without content makes no box.
@@ -787,7 +811,7 @@ class LayoutTag final : public Base, public LayoutBox {
     if (!animated_style_.empty() || this->get_attr("style"))
       this->ForgetStyleReads();
     ApplyAnimatedStyle(this->m_style);
-    Base::parse_styles(is_reparse);
+    ParseBaseStyles(is_reparse, substituted);
     NoteStyled(this->m_style);
     if (substituted) RestoreStyleAttribute(style_attribute);
     // The engine keeps the metrics a font had when first made; a web font

@@ -276,9 +276,15 @@ class LayoutBox {
   // subtree inherits from it (its declarations changed; the rest of the
   // document keeps its answers). style_read_cache.cc.
   void ForgetStyleReads();
+  // Changes whenever what was read of the element's style may not hold
+  // (with the cache's epoch, style_read_cache.h).
+  uint64_t read_serial() const { return read_serial_; }
 
  protected:
+  friend class StyleSharing;
   uint64_t read_serial_ = StyleReadCache::NewElementSerial();
+  // The class of elements styled alike it is in (style_sharing.h).
+  uint64_t style_group_ = 0;
   std::vector<std::pair<std::string, std::string>> animated_style_;
   std::vector<std::pair<std::string, std::string>> animation_base_;
   // The style holds the cascade alone (no animated value yet).
