@@ -1,8 +1,14 @@
 #include "shell/common/node_util.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/logging.h"
+#include "base/no_destructor.h"
+#include "base/synchronization/lock.h"
 #include "shell/common/js_bundles.h"
 
 namespace kestrune::util {
@@ -37,6 +43,71 @@ std::string ExceptionText(v8::Isolate* isolate, const v8::TryCatch& try_catch) {
   return "no error message";
 }
 
+// Compiled code of each bundle that runs more than once in this process:
+// every later context (each frame, opened window and worker) compiles the
+// bundle from it instead of parsing it again, which was most of the cost of
+// a new window in a renderer. Made at the second run, so a bundle that runs
+// once (a process's start-up script) costs nothing more. Keyed by the
+// bundle and its parameter names.
+class BundleCodeCache {
+ public:
+  static BundleCodeCache& Get() {
+    static base::NoDestructor<BundleCodeCache> cache;
+    return *cache;
+  }
+
+  // A copy of the cached data for `key`, or null; `*make` says whether this
+  // run should make it.
+  std::unique_ptr<v8::ScriptCompiler::CachedData> Find(const std::string& key,
+                                                       bool* make) {
+    base::AutoLock lock(lock_);
+    Entry& entry = entries_[key];
+    *make = false;
+    if (entry.data.empty()) {
+      *make = ++entry.runs == 2;
+      return nullptr;
+    }
+    auto* bytes = new uint8_t[entry.data.size()];
+    std::copy(entry.data.begin(), entry.data.end(), bytes);
+    return std::make_unique<v8::ScriptCompiler::CachedData>(
+        bytes, static_cast<int>(entry.data.size()),
+        v8::ScriptCompiler::CachedData::BufferOwned);
+  }
+
+  void Store(const std::string& key, const v8::ScriptCompiler::CachedData& data) {
+    base::AutoLock lock(lock_);
+    entries_[key].data.assign(data.data, data.data + data.length);
+  }
+
+  // V8 refused the data: compile from source from now on.
+  void Forget(const std::string& key) {
+    base::AutoLock lock(lock_);
+    entries_[key].data.clear();
+  }
+
+ private:
+  struct Entry {
+    int runs = 0;
+    std::string data;
+  };
+  base::Lock lock_;
+  std::map<std::string, Entry> entries_;
+};
+
+std::string CacheKey(v8::Isolate* isolate, const char* id,
+                     std::vector<v8::Local<v8::String>>* parameters) {
+  std::string key = id;
+  if (parameters) {
+    for (v8::Local<v8::String> parameter : *parameters) {
+      v8::String::Utf8Value name(isolate, parameter);
+      key += '\0';
+      if (*name)
+        key.append(*name, name.length());
+    }
+  }
+  return key;
+}
+
 }  // namespace
 
 v8::MaybeLocal<v8::Value> CompileAndCall(
@@ -63,16 +134,34 @@ v8::MaybeLocal<v8::Value> CompileAndCall(
           .ToLocal(&source_text) &&
       v8::String::NewFromUtf8(isolate, id).ToLocal(&name)) {
     v8::ScriptOrigin origin(isolate, name);
-    v8::ScriptCompiler::Source source(source_text, origin);
+    const std::string key = CacheKey(isolate, id, parameters);
+    bool make_cache = false;
+    std::unique_ptr<v8::ScriptCompiler::CachedData> cached =
+        BundleCodeCache::Get().Find(key, &make_cache);
+    const bool consume = cached != nullptr;
+    // The source takes ownership of the cached data.
+    v8::ScriptCompiler::Source source(source_text, origin, cached.release());
     if (v8::ScriptCompiler::CompileFunction(
             context, &source, parameters ? parameters->size() : 0,
-            parameters ? parameters->data() : nullptr)
+            parameters ? parameters->data() : nullptr,
+            0, nullptr,
+            consume ? v8::ScriptCompiler::kConsumeCodeCache
+                    : v8::ScriptCompiler::kNoCompileOptions)
             .ToLocal(&function)) {
+      if (consume && source.GetCachedData()->rejected)
+        BundleCodeCache::Get().Forget(key);
       ran = function
                 ->Call(context, v8::Null(isolate),
                        arguments ? static_cast<int>(arguments->size()) : 0,
                        arguments ? arguments->data() : nullptr)
                 .ToLocal(&result);
+      // After the run, so the functions it compiled lazily are in it too.
+      if (ran && make_cache) {
+        std::unique_ptr<v8::ScriptCompiler::CachedData> data(
+            v8::ScriptCompiler::CreateCodeCacheForFunction(function));
+        if (data && data->length > 0)
+          BundleCodeCache::Get().Store(key, *data);
+      }
     }
   }
 

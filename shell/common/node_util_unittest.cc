@@ -18,6 +18,10 @@ constexpr char kSumSource[] = "'use strict'; return [a + b, this === null];";
 constexpr char kThrowSource[] = "throw new Error('boom ' + detail);";
 constexpr char kSyntaxErrorSource[] = "return (;";
 constexpr char kTerminateSource[] = "terminate(); for (;;) {}";
+// Reads `a` if it is a parameter, else a global of that name; its inner
+// function compiles lazily, on the first run.
+constexpr char kRepeatSource[] =
+    "const twice = (v) => v * 2; return typeof a === 'undefined' ? 'none' : twice(a);";
 
 const JsBundle kTestBundles[] = {
     {"kestrune/js2c/test_sum", kSumSource, sizeof(kSumSource) - 1},
@@ -26,6 +30,7 @@ const JsBundle kTestBundles[] = {
      sizeof(kSyntaxErrorSource) - 1},
     {"kestrune/js2c/test_terminate", kTerminateSource,
      sizeof(kTerminateSource) - 1},
+    {"kestrune/js2c/test_repeat", kRepeatSource, sizeof(kRepeatSource) - 1},
 };
 
 const JsBundle* FindTestBundle(std::string_view id) {
@@ -71,6 +76,38 @@ TEST_F(CompileAndCallTest, RunsTheBundleAsAFunction) {
   ASSERT_TRUE(result->ToString(context()).ToLocal(&text));
   // The receiver is null.
   EXPECT_EQ(gin::V8ToString(isolate(), text), "5,true");
+  EXPECT_TRUE(LogTexts(capture).empty());
+}
+
+// A bundle run again and again (from the code kept after its first runs)
+// still gives each run's own answer, in fresh contexts too, and the same
+// bundle with other parameter names is its own function.
+TEST_F(CompileAndCallTest, RunsAgainFromKeptCodeWithItsOwnParameters) {
+  util::ScopedJsBundleLookupForTesting lookup(&FindTestBundle);
+  vyrk::test::ScopedLogCapture capture;
+  auto run = [&](v8::Local<v8::Context> context,
+                 std::vector<std::string> names, double value) {
+    v8::Context::Scope scope(context);
+    auto parameters = Parameters(names);
+    std::vector<v8::Local<v8::Value>> arguments;
+    for (size_t i = 0; i < names.size(); ++i)
+      arguments.push_back(v8::Number::New(isolate(), value));
+    v8::Local<v8::Value> result;
+    if (!util::CompileAndCall(context, "kestrune/js2c/test_repeat", &parameters,
+                              &arguments, nullptr)
+             .ToLocal(&result))
+      return std::string("failed");
+    v8::Local<v8::String> text;
+    if (!result->ToString(context).ToLocal(&text))
+      return std::string("failed");
+    return gin::V8ToString(isolate(), text);
+  };
+  for (int i = 1; i <= 4; ++i) {
+    v8::Local<v8::Context> fresh = v8::Context::New(isolate());
+    EXPECT_EQ(std::to_string(i * 2), run(fresh, {"a"}, i)) << i;
+    EXPECT_EQ("none", run(fresh, {"b"}, i)) << i;
+    EXPECT_EQ(std::to_string(i * 20), run(context(), {"a"}, i * 10)) << i;
+  }
   EXPECT_TRUE(LogTexts(capture).empty());
 }
 
