@@ -200,9 +200,29 @@ bool WebLocalFrame::CommitText(const std::string& text) {
 }
 
 void WebLocalFrame::SetDefaultPageScaleLimits(double minimum, double maximum) {
-  WebLocalFrame* top = Top();
-  top->min_page_scale_ = minimum;
-  top->max_page_scale_ = maximum;
+  LocalFrame* top = Top()->GetFrame();
+  LocalFrameView* view = top->View();
+  const double scale = top->page_scale().scale();
+  top->page_scale().SetLimits(minimum, maximum,
+                              view ? view->viewport_width() : 0,
+                              view ? view->viewport_height() : 0);
+  // A scale outside the new limits changed: the page shows it at once.
+  if (view && top->page_scale().scale() != scale) {
+    view->SetNeedsPaint();
+    top->LayoutInvalidated();
+  }
+}
+
+double WebLocalFrame::MinimumPageScale() {
+  return Top()->GetFrame()->page_scale().minimum();
+}
+
+double WebLocalFrame::MaximumPageScale() {
+  return Top()->GetFrame()->page_scale().maximum();
+}
+
+double WebLocalFrame::PageScaleFactor() {
+  return Top()->GetFrame()->page_scale().scale();
 }
 
 WebFindResult WebLocalFrame::Find(const std::u16string& text, bool forward,
