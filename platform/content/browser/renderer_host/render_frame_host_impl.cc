@@ -947,6 +947,14 @@ void RenderFrameHostImpl::DidNavigateWithinDocument(const std::string& url,
   web_contents()->NavigateWithinDocument(frame_tree_node_, std::move(params));
 }
 
+void RenderFrameHostImpl::GoToHistoryOffset(int32_t offset) {
+  // A page cannot know how long its history is: an offset past either end
+  // does nothing, as for the embedder's goToOffset.
+  if (!last_committed_url_.is_valid() || offset == 0) return;
+  NavigationControllerImpl& controller = web_contents()->controller();
+  if (controller.CanGoToOffset(offset)) controller.GoToOffset(offset);
+}
+
 void RenderFrameHostImpl::CreateChildFrame(
     int32_t child_routing_id,
     const std::string& name,
