@@ -149,6 +149,21 @@ FindInPage::Result FindInPage::Find(LocalFrame& frame, const std::u16string& tex
   return Report(frame);
 }
 
+int FindInPage::FindMatches(LocalFrame& frame, const std::u16string& text,
+                            bool match_case) {
+  query_ = text;
+  match_case_ = match_case;
+  Collect(frame);
+  frame.PaintInvalidated();
+  return static_cast<int>(matches_.size());
+}
+
+FindInPage::Result FindInPage::Activate(LocalFrame& frame, int index) {
+  active_ = index >= 0 && index < static_cast<int>(matches_.size()) ? index : -1;
+  frame.PaintInvalidated();
+  return Report(frame);
+}
+
 FindInPage::Result FindInPage::Report(LocalFrame& frame) {
   Result result;
   result.matches = static_cast<int>(matches_.size());
