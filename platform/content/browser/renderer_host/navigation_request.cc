@@ -356,12 +356,12 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   if (frame_tree_node_->IsMainFrame()) {
     SiteInstanceImpl* site_instance = current->site_instance();
     if (!site_instance->HasSite()) {
-      site_instance->SetSite(params_.url);
-    } else if (!site_instance->IsSameSiteWithURL(params_.url)) {
+      site_instance->SetSite(DocumentURL());
+    } else if (!site_instance->IsSameSiteWithURL(DocumentURL())) {
       // Another site: a frame of its own process takes the document.
       scoped_refptr<SiteInstanceImpl> other =
           SiteInstanceImpl::CreateForURL(page->GetBrowserContext(),
-                                         params_.url);
+                                         DocumentURL());
       const int routing_id = other->process()->GetNextRoutingID();
       speculative_frame_host_ = std::make_unique<RenderFrameHostImpl>(
           frame_tree_node_, std::move(other), routing_id);
@@ -379,12 +379,12 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   ContentBrowserClient::NonNetworkURLLoaderFactoryMap subresources;
   GetBrowserClient()->RegisterNonNetworkSubresourceURLLoaderFactories(
       target->GetProcess()->GetID(), target->GetRoutingID(),
-      url::Origin::Create(params_.url), &subresources);
+      url::Origin::Create(DocumentURL()), &subresources);
   AddDefault(&subresources, "data", &CreateDataURLLoaderFactory);
   // The web's subresources come through a factory of the frame: the
   // network service stamps every request with the frame's origin as the
   // browser knows it, whatever the renderer says.
-  const url::Origin document_origin = url::Origin::Create(params_.url);
+  const url::Origin document_origin = url::Origin::Create(DocumentURL());
   const blink::web_pref::WebPreferences& prefs =
       page->GetOrCreateWebPreferences();
   FrameFactoryParams frame_params;
@@ -398,8 +398,8 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   // own origins, which fetch from the web as pages of the web do), start
   // the network service for their loads.
   const bool loads_from_network =
-      params_.url.SchemeIsHTTPOrHTTPS() ||
-      (params_.url.IsStandard() && !params_.url.SchemeIsFile());
+      DocumentURL().SchemeIsHTTPOrHTTPS() ||
+      (DocumentURL().IsStandard() && !DocumentURL().SchemeIsFile());
   for (const char* scheme : {"http", "https"}) {
     if (subresources.count(scheme) || !loads_from_network ||
         !page->GetBrowserContext())
@@ -425,7 +425,7 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   }
   // Local files only for local documents, read as the embedder reads
   // local documents themselves.
-  if (params_.url.SchemeIsFile() && !subresources.count("file")) {
+  if (DocumentURL().SchemeIsFile() && !subresources.count("file")) {
     ContentBrowserClient::NonNetworkURLLoaderFactoryMap navigation;
     GetBrowserClient()->RegisterNonNetworkNavigationURLLoaderFactories(
         frame_tree_node_->frame_tree_node_id(), &navigation);
@@ -457,7 +457,9 @@ void NavigationRequest::DidCommit(RenderFrameHostImpl* frame_host) {
   }
   if (!self)
     return;
-  frame_host->SetLastCommitted(params_.url);
+  // The browser's checks of the frame (storage, moves within the
+  // document, its requests) go by the document's own URL.
+  frame_host->SetLastCommitted(DocumentURL());
   if (frame_tree_node_->IsMainFrame())
     page->controller().DidCommitMainFrame(*this);
   Finish();
@@ -512,6 +514,11 @@ void NavigationRequest::Finish() {
 
 int64_t NavigationRequest::GetNavigationId() const {
   return navigation_id_;
+}
+
+const GURL& NavigationRequest::DocumentURL() const {
+  return params_.base_url_for_data_url.is_valid() ? params_.base_url_for_data_url
+                                                  : params_.url;
 }
 
 const GURL& NavigationRequest::GetURL() const {

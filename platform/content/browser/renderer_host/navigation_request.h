@@ -62,6 +62,9 @@ class NavigationRequest : public NavigationHandle,
     bool has_user_gesture = false;
     // What the document's load asks of the HTTP cache (net/base/load_flags.h).
     int load_flags = 0;
+    // A data: document shown as if it came from here: its URL, base for
+    // relative URLs and origin (the embedder's loadURL option).
+    GURL base_url_for_data_url;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);
@@ -90,6 +93,9 @@ class NavigationRequest : public NavigationHandle,
   // NavigationHandle:
   int64_t GetNavigationId() const override;
   const GURL& GetURL() const override;
+  // The URL the new document has: the base URL of a data: document loaded
+  // with one, else the one loaded.
+  const GURL& DocumentURL() const;
   // The document comes from an active service worker, in the renderer.
   bool via_service_worker() const { return via_service_worker_; }
   int GetFrameTreeNodeId() const override;

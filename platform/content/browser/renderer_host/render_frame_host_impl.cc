@@ -420,7 +420,7 @@ void RenderFrameHostImpl::CommitNavigation(
     mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources) {
   auto params = std::make_unique<mojom::CommitNavigationParams>();
   params->navigation_id = request->GetNavigationId();
-  params->url = request->GetURL().spec();
+  params->url = request->DocumentURL().spec();
   params->response_head = std::move(head);
   const std::string user_agent = web_contents()->GetUserAgentOverride();
   if (!user_agent.empty()) params->user_agent = user_agent;
