@@ -20,6 +20,13 @@ namespace blink {
 
 namespace {
 
+// The highlights changed: a child frame's pixels are its parents' frames,
+// so their hosts paint too (the child's alone showed nothing until they
+// did).
+void HighlightsChanged(LocalFrame& frame) {
+  for (LocalFrame* f = &frame; f; f = f->Parent()) f->PaintInvalidated();
+}
+
 // Elements whose text the user does not read as the page's.
 bool IsSkipped(const Element& element) {
   static constexpr std::string_view kSkipped[] = {
@@ -145,7 +152,7 @@ FindInPage::Result FindInPage::Find(LocalFrame& frame, const std::u16string& tex
     active_ = (active_ + (forward ? 1 : count - 1)) % count;
   }
   // Only the highlights change: a paint, no layout.
-  frame.PaintInvalidated();
+  HighlightsChanged(frame);
   return Report(frame);
 }
 
@@ -154,13 +161,13 @@ int FindInPage::FindMatches(LocalFrame& frame, const std::u16string& text,
   query_ = text;
   match_case_ = match_case;
   Collect(frame);
-  frame.PaintInvalidated();
+  HighlightsChanged(frame);
   return static_cast<int>(matches_.size());
 }
 
 FindInPage::Result FindInPage::Activate(LocalFrame& frame, int index) {
   active_ = index >= 0 && index < static_cast<int>(matches_.size()) ? index : -1;
-  frame.PaintInvalidated();
+  HighlightsChanged(frame);
   return Report(frame);
 }
 
@@ -225,7 +232,7 @@ void FindInPage::Stop(LocalFrame& frame, StopAction action) {
   }
   query_.clear();
   Clear();
-  frame.PaintInvalidated();
+  HighlightsChanged(frame);
 }
 
 void FindInPage::Paint(LocalFrameView& view, cairo_t* cr) {

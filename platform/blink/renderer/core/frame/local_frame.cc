@@ -450,12 +450,6 @@ void LocalFrame::PaintInvalidated() {
   view_->SetNeedsPaint();
   if (client_)
     client_->ScheduleAnimationFrame();
-  // A child frame's pixels are its parents' frames: their hosts paint
-  // (a child alone changed showed nothing until they did).
-  for (LocalFrame* frame = parent_; frame; frame = frame->parent_) {
-    if (frame->client_)
-      frame->client_->LayoutInvalidated();
-  }
 }
 
 void LocalFrame::FocusChanged(Element* old_focus, Element* new_focus) {
