@@ -114,11 +114,11 @@ class RenderFrameImpl : public RenderFrame,
                          const std::string& resource_folder,
                          SerializeDocumentCallback callback) override;
   // render_frame_page_ops.cc:
-  void FindMatches(const std::u16string& text,
-                   bool match_case,
-                   FindMatchesCallback callback) override;
-  void ActivateFindMatch(int32_t index,
-                         ActivateFindMatchCallback callback) override;
+  void Find(const std::u16string& text,
+            bool forward,
+            bool match_case,
+            bool new_session,
+            FindCallback callback) override;
   void StopFinding(int32_t action) override;
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value) override;

@@ -8,19 +8,16 @@
 
 namespace content {
 
-void RenderFrameImpl::FindMatches(const std::u16string& text,
-                                  bool match_case,
-                                  FindMatchesCallback callback) {
-  std::move(callback).Run(web_frame_ ? web_frame_->FindMatches(text, match_case)
-                                     : 0);
-}
-
-void RenderFrameImpl::ActivateFindMatch(int32_t index,
-                                        ActivateFindMatchCallback callback) {
+void RenderFrameImpl::Find(const std::u16string& text,
+                           bool forward,
+                           bool match_case,
+                           bool new_session,
+                           FindCallback callback) {
   blink::WebFindResult result;
-  if (web_frame_) result = web_frame_->ActivateFindMatch(index);
-  std::move(callback).Run(result.active_match_ordinal > 0, result.x, result.y,
-                          result.width, result.height);
+  if (web_frame_)
+    result = web_frame_->Find(text, forward, match_case, new_session);
+  std::move(callback).Run(result.matches, result.active_match_ordinal, result.x,
+                          result.y, result.width, result.height);
 }
 
 void RenderFrameImpl::StopFinding(int32_t action) {

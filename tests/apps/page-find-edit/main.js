@@ -56,9 +56,9 @@ function findOnce(contents, text, options) {
   });
 }
 
-const pixelAt = (x, y, title = 'page-find') => {
+const pixelAt = (x, y) => {
   try {
-    return captureWindow(title).rgb(x, y);
+    return captureWindow('page-find').rgb(x, y);
   } catch {
     return [];
   }
@@ -144,62 +144,6 @@ async function findInALongPage() {
     for (const action of ['bogus', 42, undefined]) {
       assert.throws(() => contents.stopFindInPage(action), TypeError, String(action));
     }
-  } finally {
-    win.destroy();
-  }
-}
-
-// A page of nested frames: the matches of every frame count, frame after
-// frame in tree order; the active one moves from frame to frame, is
-// highlighted in its frame and its rectangle is where the frame shows it;
-// ending the search keeps the selection in the frame of the active match.
-async function findAcrossFrames() {
-  const win = new BrowserWindow({ width: 600, height: 400, show: true, autoHideMenuBar: true });
-  const contents = win.webContents;
-  try {
-    await withTimeout(contents.loadFile(path.join(pages, 'frames.html')), 'the framed page');
-    const frameOf = (id) => contents.mainFrame.framesInSubtree.find((f) => f.name === id ||
-      f.url.endsWith(`frames-${id}.html`));
-    await waitFor(() => frameOf('grandchild'), 'the nested frames');
-    await waitFor(async () => await frameOf('grandchild').executeJavaScript(
-      'document.readyState') === 'complete', 'the deepest frame loaded');
-    const child = await contents.executeJavaScript(
-      '(({ top, bottom }) => ({ top, bottom }))(document.getElementById("child").getBoundingClientRect())');
-    const inner = await frameOf('child').executeJavaScript(
-      '(({ top, bottom }) => ({ top, bottom }))(' +
-      'document.getElementById("grandchild").getBoundingClientRect())');
-    // [where the active match is: main, child or grandchild].
-    const order = ['main', 'main', 'child', 'child', 'grandchild', 'main'];
-    let expectedId = 0;
-    for (let i = 0; i < order.length; i++) {
-      const { id, results } = await findOnce(contents, 'needle', i ? { findNext: false } : {});
-      assert.strictEqual(id, ++expectedId);
-      assert.strictEqual(results.length, 1, `step ${i}: one answer`);
-      const [{ matches, activeMatchOrdinal, selectionArea: area }] = results;
-      assert.deepStrictEqual([matches, activeMatchOrdinal], [5, (i % 5) + 1], `step ${i}`);
-      const inChild = area.y >= child.top && area.y + area.height <= child.bottom;
-      const inGrandchild = inChild && area.y >= child.top + inner.top &&
-        area.y + area.height <= child.top + inner.bottom;
-      assert.strictEqual(inGrandchild ? 'grandchild' : inChild ? 'child' : 'main', order[i],
-        `step ${i}: ${JSON.stringify(area)} ${JSON.stringify(child)} ${JSON.stringify(inner)}`);
-      if (order[i] === 'grandchild') {
-        // The active match is painted in its frame, the others of the
-        // page still as matches.
-        await waitFor(() => near(pixelAt(area.x + 1, area.y + 1, 'page-find-frames'), kActive),
-          'the active highlight in the deepest frame');
-      }
-    }
-    // Case counts in every frame.
-    const { results: [cased] } = await findOnce(contents, 'Needle', { matchCase: true });
-    assert.deepStrictEqual([cased.matches, cased.activeMatchOrdinal], [1, 1]);
-    assert.ok(cased.selectionArea.y >= child.top, 'the capital one is the child\'s');
-
-    // Ending the search where the active match is in the child frame.
-    await findOnce(contents, 'child\'s needle', {});
-    contents.stopFindInPage('keepSelection');
-    await waitFor(async () => await frameOf('child').executeJavaScript(
-      'getSelection().toString()') === "child's needle", 'the selection kept in the child');
-    assert.strictEqual(await contents.executeJavaScript('getSelection().rangeCount'), 0);
   } finally {
     win.destroy();
   }
@@ -327,6 +271,5 @@ async function editingCommands() {
 
 runWhenReady(async () => {
   await findInALongPage();
-  await findAcrossFrames();
   await editingCommands();
 });

@@ -133,12 +133,6 @@ class WebLocalFrame {
   WebFindResult Find(const std::u16string& text, bool forward, bool match_case,
                      bool new_session);
   void StopFinding(StopFindAction action);
-  // The same over the frames of a page, frame by frame: the matches of
-  // this frame's document (highlighted, none active), then the one to make
-  // active (-1: none), its rectangle in the viewport of the frame's local
-  // root (the iframes around it scrolled to show it).
-  int FindMatches(const std::u16string& text, bool match_case);
-  WebFindResult ActivateFindMatch(int index);
   // An editing command on what has the focus in the frame's page (see
   // EventHandler::ExecuteEditCommand); whether it did anything.
   bool ExecuteEditCommand(const std::string& command, const std::string& value);

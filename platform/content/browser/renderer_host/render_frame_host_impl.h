@@ -108,17 +108,10 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void InnerPageFocused();
   // render_frame_host_page_ops.cc: finding text and editing commands in
   // the frame's renderer. `done` is dropped when the renderer goes.
-  // Finding text over the page's frames, one frame's part (the page
-  // decides which match of all is active): the matches of the frame's
-  // document, then making its match `index` active (-1 none), answered
-  // with where it is in the page's viewport (empty when none is active).
-  void FindMatches(const std::u16string& text, bool match_case,
-                   base::OnceCallback<void(int matches)> done);
-  void ActivateFindMatch(int index,
-                         base::OnceCallback<void(const gfx::Rect&)> done);
-  base::WeakPtr<RenderFrameHostImpl> GetWeakPtr() {
-    return weak_factory_.GetWeakPtr();
-  }
+  using FindCallback = base::OnceCallback<
+      void(int matches, int active_match_ordinal, const gfx::Rect& rect)>;
+  void Find(const std::u16string& text, bool forward, bool match_case,
+            bool new_session, FindCallback done);
   void StopFinding(int action);
   void ExecuteEditCommand(const std::string& command,
                           const std::u16string& value);

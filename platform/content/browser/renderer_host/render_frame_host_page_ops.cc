@@ -5,7 +5,6 @@
 #include "base/strings/utf_string_conversions.h"
 #include "blink/public/common/context_menu_data/context_menu_data.h"
 #include "blink/public/mojom/forms/form_control_type.h"
-#include "content/browser/renderer_host/frame_tree_node.h"
 #include "content/browser/renderer_host/render_frame_host_impl.h"
 #include "content/browser/web_contents/web_contents_impl.h"
 #include "content/public/browser/context_menu_params.h"
@@ -13,61 +12,26 @@
 
 namespace content {
 
-void RenderFrameHostImpl::FindMatches(
-    const std::u16string& text,
-    bool match_case,
-    base::OnceCallback<void(int matches)> done) {
-  if (!frame_.is_bound() || !render_frame_live_) {
-    std::move(done).Run(0);
-    return;
-  }
-  // The renderer's count is its own: never below none.
-  frame_->FindMatches(text, match_case,
-                      base::BindOnce(
-                          [](base::OnceCallback<void(int)> done,
-                             int32_t matches) {
-                            std::move(done).Run(std::max(matches, 0));
-                          },
-                          std::move(done)));
-}
-
-void RenderFrameHostImpl::ActivateFindMatch(
-    int index,
-    base::OnceCallback<void(const gfx::Rect&)> done) {
-  if (!frame_.is_bound() || !render_frame_live_) {
-    std::move(done).Run(gfx::Rect());
-    return;
-  }
-  // A frame whose renderer is not its parent's is placed in the page by
-  // its element's rectangle there.
-  gfx::Vector2d offset;
-  for (RenderFrameHostImpl* frame = this;
-       frame->frame_tree_node_->parent(); ) {
-    RenderFrameHostImpl* parent =
-        frame->frame_tree_node_->parent()->current_frame_host();
-    if (!parent) break;
-    if (parent->GetProcess() != frame->GetProcess())
-      offset += frame->embedded_rect().OffsetFromOrigin();
-    frame = parent;
-  }
-  frame_->ActivateFindMatch(
-      index, base::BindOnce(
-                 [](base::OnceCallback<void(const gfx::Rect&)> done,
-                    gfx::Vector2d offset, bool active, int32_t x, int32_t y,
-                    int32_t width, int32_t height) {
-                   if (!active) {
-                     std::move(done).Run(gfx::Rect());
-                     return;
-                   }
-                   // Far beyond any screen: the sums stay within range.
-                   constexpr int32_t kLimit = 1 << 24;
-                   std::move(done).Run(gfx::Rect(
-                       std::clamp(x, -kLimit, kLimit) + offset.x(),
-                       std::clamp(y, -kLimit, kLimit) + offset.y(),
-                       std::clamp(width, 0, kLimit),
-                       std::clamp(height, 0, kLimit)));
-                 },
-                 std::move(done), offset));
+void RenderFrameHostImpl::Find(const std::u16string& text,
+                               bool forward,
+                               bool match_case,
+                               bool new_session,
+                               FindCallback done) {
+  if (!frame_.is_bound() || !render_frame_live_) return;
+  frame_->Find(text, forward, match_case, new_session,
+               base::BindOnce(
+                   [](FindCallback done, int32_t matches, int32_t active,
+                      int32_t x, int32_t y, int32_t width, int32_t height) {
+                     // The renderer's numbers are its own: nothing it
+                     // answers is more than a count, an ordinal within it
+                     // and a rectangle.
+                     matches = std::max(matches, 0);
+                     active = std::clamp(active, 0, matches);
+                     std::move(done).Run(
+                         matches, active,
+                         gfx::Rect(x, y, std::max(width, 0), std::max(height, 0)));
+                   },
+                   std::move(done)));
 }
 
 void RenderFrameHostImpl::StopFinding(int action) {

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
@@ -132,26 +131,6 @@ class WebContentsImpl : public WebContents {
                        std::optional<uint32_t> theme_color,
                        const std::vector<GURL>& favicons);
   std::optional<uint32_t> theme_color_;
-
-  // Finding text over every frame of the page (web_contents_impl_page_ops):
-  // the frames in tree order with their counts of matches, and which of
-  // all is active. A new request makes the answers of older ones stale.
-  struct FindFrame {
-    base::WeakPtr<RenderFrameHostImpl> frame;
-    int matches = 0;
-  };
-  struct FindSession {
-    std::u16string text;
-    bool match_case = false;
-    std::vector<FindFrame> frames;
-    int total = 0;
-    int active = -1;
-    // Counts the requests: an answer for an older one is dropped.
-    uint64_t generation = 0;
-  };
-  void FindMatchesCollected(int request_id, uint64_t generation, bool forward);
-  void ActivateFindMatch(int request_id, uint64_t generation, int active);
-  FindSession find_;
   // web_contents_impl_page_events.cc: full screen, the cursor, the
   // preferred size and bounds the page asks for, and the user's input
   // that lets it ask.

@@ -20,13 +20,6 @@ namespace blink {
 
 namespace {
 
-// The highlights changed: a child frame's pixels are its parents' frames,
-// so their hosts paint too (the child's alone showed nothing until they
-// did).
-void HighlightsChanged(LocalFrame& frame) {
-  for (LocalFrame* f = &frame; f; f = f->Parent()) f->PaintInvalidated();
-}
-
 // Elements whose text the user does not read as the page's.
 bool IsSkipped(const Element& element) {
   static constexpr std::string_view kSkipped[] = {
@@ -152,22 +145,7 @@ FindInPage::Result FindInPage::Find(LocalFrame& frame, const std::u16string& tex
     active_ = (active_ + (forward ? 1 : count - 1)) % count;
   }
   // Only the highlights change: a paint, no layout.
-  HighlightsChanged(frame);
-  return Report(frame);
-}
-
-int FindInPage::FindMatches(LocalFrame& frame, const std::u16string& text,
-                            bool match_case) {
-  query_ = text;
-  match_case_ = match_case;
-  Collect(frame);
-  HighlightsChanged(frame);
-  return static_cast<int>(matches_.size());
-}
-
-FindInPage::Result FindInPage::Activate(LocalFrame& frame, int index) {
-  active_ = index >= 0 && index < static_cast<int>(matches_.size()) ? index : -1;
-  HighlightsChanged(frame);
+  frame.PaintInvalidated();
   return Report(frame);
 }
 
@@ -232,7 +210,7 @@ void FindInPage::Stop(LocalFrame& frame, StopAction action) {
   }
   query_.clear();
   Clear();
-  HighlightsChanged(frame);
+  frame.PaintInvalidated();
 }
 
 void FindInPage::Paint(LocalFrameView& view, cairo_t* cr) {

@@ -40,14 +40,6 @@ class FindInPage {
   // within runs of inline content, ignoring case unless `match_case`.
   Result Find(LocalFrame& frame, const std::u16string& text, bool forward,
               bool match_case, bool new_session);
-  // For a search over several frames, whoever holds them all decides
-  // which match is active: every match of the text found again and
-  // highlighted, none active; returns how many.
-  int FindMatches(LocalFrame& frame, const std::u16string& text,
-                  bool match_case);
-  // Makes match `index` (0-based; -1 none) the active one and scrolls to
-  // it.
-  Result Activate(LocalFrame& frame, int index);
   // Ends the session: the highlights go; the active match becomes the
   // selection (kKeepSelection, kActivateSelection, which also focuses the
   // link or control it is in) or the selection is cleared.

@@ -247,42 +247,6 @@ bool WebLocalFrame::ExecuteEditCommand(const std::string& command,
   return frame_->GetEventHandler().ExecuteEditCommand(command, value);
 }
 
-int WebLocalFrame::FindMatches(const std::u16string& text, bool match_case) {
-  LocalFrameView* view = frame_->View();
-  if (!view || text.empty()) return 0;
-  return view->find_in_page().FindMatches(*frame_, text, match_case);
-}
-
-WebFindResult WebLocalFrame::ActivateFindMatch(int index) {
-  WebFindResult out;
-  LocalFrameView* view = frame_->View();
-  if (!view) return out;
-  FindInPage::Result result = view->find_in_page().Activate(*frame_, index);
-  out.matches = result.matches;
-  out.active_match_ordinal = result.active_match_ordinal;
-  if (!result.active_match_ordinal) return out;
-  // Out to the local root: each iframe shows its frame, scrolled into its
-  // parent's view, at its content box.
-  int x = result.x, y = result.y;
-  for (LocalFrame* frame = frame_; frame->Parent() && frame->Owner();
-       frame = frame->Parent()) {
-    LocalFrameView* parent_view = frame->Parent()->View();
-    if (!parent_view) break;
-    parent_view->ScrollIntoView(*frame->Owner(), ScrollAlignment::kCenter,
-                                ScrollAlignment::kNearest);
-    std::optional<litehtml::position> box =
-        parent_view->EmbeddedContentBox(*frame->Owner());
-    if (!box) break;
-    x += box->x;
-    y += box->y;
-  }
-  out.x = x;
-  out.y = y;
-  out.width = result.width;
-  out.height = result.height;
-  return out;
-}
-
 void WebLocalFrame::StopFinding(StopFindAction action) {
   LocalFrameView* view = frame_->View();
   if (!view) return;

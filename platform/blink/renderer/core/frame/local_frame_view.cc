@@ -201,10 +201,6 @@ void LocalFrameView::PaintEmbeddedContent(
                       litehtml::position(0, 0, content_box.width,
                                          content_box.height),
                       false);
-  // The user's search shows in the frame too, inside its box.
-  cairo_rectangle(cr, 0, 0, content_box.width, content_box.height);
-  cairo_clip(cr);
-  view->find_in_page_.Paint(*view, cr);
   view->needs_paint_ = false;
   cairo_restore(cr);
 }
