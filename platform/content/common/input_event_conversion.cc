@@ -1,9 +1,11 @@
 #include "content/common/input_event_conversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "base/strings/utf_string_conversions.h"
+#include "blink/public/common/input/web_gesture_event.h"
 #include "blink/public/common/input/web_keyboard_event.h"
 #include "blink/public/common/input/web_mouse_event.h"
 #include "blink/public/common/input/web_mouse_wheel_event.h"
@@ -63,6 +65,11 @@ blink::mojom::InputEventPtr InputEventToMojom(
     out->delta_x = wheel.delta_x;
     out->delta_y = wheel.delta_y;
     out->delta_units = static_cast<int32_t>(wheel.delta_units);
+  } else if (blink::WebGestureEvent::IsPinchType(type)) {
+    const auto& pinch = static_cast<const blink::WebGestureEvent&>(event);
+    out->x = pinch.PositionInWidget().x();
+    out->y = pinch.PositionInWidget().y();
+    out->scale = pinch.scale;
   } else if (blink::WebInputEvent::IsKeyboardEventType(type)) {
     const auto& key = static_cast<const blink::WebKeyboardEvent&>(event);
     out->windows_key_code = key.windows_key_code;
@@ -99,6 +106,17 @@ std::unique_ptr<blink::WebInputEvent> InputEventFromMojom(
                                                 ui::ScrollGranularity::kScrollByPage)
                            ? ui::ScrollGranularity::kScrollByPage
                            : ui::ScrollGranularity::kScrollByPixel;
+    return out;
+  }
+  if (blink::WebGestureEvent::IsPinchType(type)) {
+    auto out =
+        std::make_unique<blink::WebGestureEvent>(type, event.modifiers, time);
+    out->SetPositionInWidget(event.x, event.y);
+    // One update never scales by more than this (nor by a factor that
+    // is not a number): the page scale stays within its limits anyway.
+    out->scale = std::isfinite(event.scale)
+                     ? std::clamp(event.scale, 0.01f, 100.f)
+                     : 1.f;
     return out;
   }
   if (blink::WebInputEvent::IsKeyboardEventType(type)) {

@@ -672,6 +672,10 @@ void RenderFrameImpl::DidNavigateWithinDocument(const GURL& url, bool replace,
   frame_host_->DidNavigateWithinDocument(url.spec(), replace, history_offset);
 }
 
+void RenderFrameImpl::GoToHistoryOffset(int offset) {
+  frame_host_->GoToHistoryOffset(offset);
+}
+
 void RenderFrameImpl::ExecuteJavaScript(const std::u16string& code,
                                         bool has_user_gesture,
                                         ExecuteJavaScriptCallback callback) {

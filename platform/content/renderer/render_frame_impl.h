@@ -213,6 +213,7 @@ class RenderFrameImpl : public RenderFrame,
   void ReloadRequested() override;
   void DidNavigateWithinDocument(const GURL& url, bool replace,
                                  int history_offset) override;
+  void GoToHistoryOffset(int offset) override;
   void TitleChanged(const std::string& title) override;
   std::string GetCookies(const GURL& url) override;
   void SetCookie(const GURL& url, const std::string& line) override;

@@ -21,6 +21,9 @@ enum class EventType {
   kMouseWheel,
   kKeyPressed,
   kKeyReleased,
+  kPinchBegin,
+  kPinchUpdate,
+  kPinchEnd,
 };
 
 // An input event of a window, as the views toolkit passes it on. A handler
@@ -39,6 +42,9 @@ class Event {
   }
   bool IsKeyEvent() const {
     return type_ == EventType::kKeyPressed || type_ == EventType::kKeyReleased;
+  }
+  bool IsPinchEvent() const {
+    return type_ >= EventType::kPinchBegin && type_ <= EventType::kPinchEnd;
   }
 
   bool handled() const { return handled_; }
@@ -117,6 +123,32 @@ class MouseWheelEvent : public MouseEvent {
 
  private:
   gfx::Vector2d offset_;
+};
+
+// Two fingers pinching on a touchpad around `location`: an update's
+// `scale` is how much bigger the content gets since the last one.
+class PinchEvent : public Event {
+ public:
+  PinchEvent(EventType type,
+             const gfx::Point& location,
+             const gfx::Point& root_location,
+             int flags,
+             double scale = 1,
+             uint32_t time_ms = 0)
+      : Event(type, flags, time_ms),
+        location_(location),
+        root_location_(root_location),
+        scale_(scale) {}
+
+  const gfx::Point& location() const { return location_; }
+  void set_location(const gfx::Point& location) { location_ = location; }
+  const gfx::Point& root_location() const { return root_location_; }
+  double scale() const { return scale_; }
+
+ private:
+  gfx::Point location_;
+  gfx::Point root_location_;
+  double scale_;
 };
 
 class KeyEvent : public Event {

@@ -525,6 +525,10 @@ bool View::OnMouseWheel(const ui::MouseWheelEvent& event) {
   return false;
 }
 
+bool View::OnPinch(const ui::PinchEvent& event) {
+  return false;
+}
+
 bool View::OnKeyPressed(const ui::KeyEvent& event) {
   return false;
 }

@@ -211,6 +211,9 @@ class View : public ViewTargeterDelegate, public ui::AcceleratorTarget {
   virtual void OnMouseExited(const ui::MouseEvent& event);
   // Answer true when the view used the wheel (else its parent gets it).
   virtual bool OnMouseWheel(const ui::MouseWheelEvent& event);
+  // A touchpad pinch over the view (in its coordinates); true when it
+  // took it.
+  virtual bool OnPinch(const ui::PinchEvent& event);
   virtual bool OnKeyPressed(const ui::KeyEvent& event);
   virtual bool OnKeyReleased(const ui::KeyEvent& event);
   // Drags from other programs over the view (`point` in its own

@@ -199,10 +199,29 @@ std::u16string ClipboardText() {
   return text;
 }
 
+// The clipboard's markup, when it holds some: its fragment.
+std::u16string ClipboardHTML() {
+  std::u16string markup;
+  std::string src_url;
+  uint32_t start = 0, end = 0;
+  if (ui::Clipboard* clipboard = ui::Clipboard::GetForCurrentThread())
+    clipboard->ReadHTML(ui::ClipboardBuffer::kCopyPaste, &markup, &src_url,
+                        &start, &end);
+  if (start < end && end <= markup.size())
+    return markup.substr(start, end - start);
+  return markup;
+}
+
 }  // namespace
 
+// A paste keeps the markup the clipboard holds (into an editable element;
+// a text field takes its text); pasteAndMatchStyle takes the text alone.
 void WebContents::Paste() {
-  EditCommand("paste", ClipboardText());
+  std::u16string html = ClipboardHTML();
+  if (!html.empty())
+    EditCommand("pasteHTML", html);
+  else
+    EditCommand("paste", ClipboardText());
 }
 
 void WebContents::PasteAndMatchStyle() {

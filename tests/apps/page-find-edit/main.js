@@ -221,10 +221,35 @@ async function editingCommands() {
       await waitFor(async () => await text() === expected, `the element's ${expected}`);
     }
     assert.strictEqual(clipboard.readText(), 'one two');
+    const markupSteps = [];
+    // Markup on the clipboard: paste keeps its elements (without what
+    // would run script), pasteAndMatchStyle takes its text only.
+    const pasted = '<b>bold</b> <i onclick="window.clicked = 1">words</i>' +
+      '<script>window.ran = 1</script><a href="javascript:window.ran = 2">link</a>';
+    const html = () => js('document.getElementById("editable").innerHTML');
+    clipboard.write({ text: 'bold words link', html: pasted });
+    contents.selectAll();
+    contents.paste();
+    await waitFor(async () => (await html()).includes('<b>bold</b>'), 'the pasted markup');
+    assert.strictEqual(await html(), '<b>bold</b> <i>words</i><a>link</a>');
+    contents.selectAll();
+    contents.pasteAndMatchStyle();
+    await waitFor(async () => !(await html()).includes('<b>'), 'the pasted text');
+    assert.strictEqual(await html(), 'bold words link');
+    assert.deepStrictEqual(await js('[window.ran, window.clicked]'), [undefined, undefined]);
+    // A text field takes the markup's text.
+    await js('document.getElementById("field").focus()');
+    contents.selectAll();
+    contents.paste();
+    await waitFor(async () => await value() === 'bold wordslink', 'the field pasted into');
+    await js('document.getElementById("editable").textContent = "one two";' +
+      'getSelection().selectAllChildren(document.getElementById("editable"))');
+    markupSteps.push('editable:insertFromPaste', 'editable:insertFromPaste');
     assert.deepStrictEqual(await js('inputs'), [
       'editable:insertText', 'editable:insertText', 'editable:historyUndo',
       'editable:historyRedo', 'editable:deleteByCut', 'editable:insertFromPaste',
-      'editable:insertReplacementText', 'editable:historyUndo']);
+      'editable:insertReplacementText', 'editable:historyUndo', ...markupSteps,
+      'field:insertFromPaste']);
 
     // The Edit menu's roles act on the focused page.
     await js('document.getElementById("field").focus()');
@@ -236,7 +261,7 @@ async function editingCommands() {
     cut.click(undefined, win, contents);
     await waitFor(async () => await value() === '', 'the field cut by the menu');
     undo.click(undefined, win, contents);
-    await waitFor(async () => await value() === 'pastedye there!', 'the menu undo');
+    await waitFor(async () => await value() === 'bold wordslink', 'the menu undo');
     redo.click(undefined, win, contents);
     await waitFor(async () => await value() === '', 'the menu redo');
   } finally {

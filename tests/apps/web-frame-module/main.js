@@ -149,7 +149,8 @@ const cases = (node) => [
       usage.cssStyleSheets.size > 20, wf._isEvalAllowed()];`,
   [['"spellCheck" has to be defined'], false, true, true, [],
     ['images', 'scripts', 'cssStyleSheets', 'xslStyleSheets', 'fonts', 'other'],
-    ['count', 'size', 'liveSize'], 1, true, true]],
+    ['count', 'size', 'liveSize', 'decodedSize', 'purgedSize', 'purgeableSize'], 1, true,
+    true]],
   ['receivers and accessors', `
     const errors = [];
     for (const call of [() => wf.setName.call({}, 'x'),

@@ -123,11 +123,12 @@ class WebLocalFrame {
   // Types `text` at the caret of the focused text control or editable
   // element; false when there is none.
   bool CommitText(const std::string& text);
-  // The page-scale range a pinch may zoom the page within (kept for the
-  // page; the engine has no pinch zoom yet, so nothing scales by it).
+  // The page-scale range a pinch may zoom the page within (the page's,
+  // whichever frame sets it; see core/frame/page_scale.h), and the scale.
   void SetDefaultPageScaleLimits(double minimum, double maximum);
-  double MinimumPageScale() { return Top()->min_page_scale_; }
-  double MaximumPageScale() { return Top()->max_page_scale_; }
+  double MinimumPageScale();
+  double MaximumPageScale();
+  double PageScaleFactor();
   // Finding text in the frame's document for the user (the active match
   // highlighted in another colour than the rest, scrolled into view).
   WebFindResult Find(const std::u16string& text, bool forward, bool match_case,
@@ -173,8 +174,6 @@ class WebLocalFrame {
   WebSpellCheckPanelHostClient* spell_check_panel_host_client_ = nullptr;
   WebLocalFrame* opener_ = nullptr;
   bool initial_empty_ = true;
-  double min_page_scale_ = 1;
-  double max_page_scale_ = 1;
 };
 
 }  // namespace blink

@@ -86,6 +86,13 @@ void NavigationControllerImpl::Navigate(const GURL& url,
     }
     params.blob_body = load->blob_body;
     params.blob_mime_type = load->blob_mime_type;
+    // A data: document only; it is not posted (nothing receives the body).
+    if (load->load_type == LOAD_TYPE_DATA && url.SchemeIs("data") &&
+        load->base_url_for_data_url.is_valid()) {
+      params.base_url_for_data_url = load->base_url_for_data_url;
+      params.method = "GET";
+      params.post_data.reset();
+    }
   }
   const bool was_in_navigate = in_navigate_;
   in_navigate_ = true;

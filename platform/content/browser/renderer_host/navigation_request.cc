@@ -371,10 +371,10 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
     // joins it, unless it is already there.
     BrowserContext* context = page->GetBrowserContext();
     const bool per_site =
-        GetBrowserClient()->ShouldUseProcessPerSite(context, params_.url) &&
+        GetBrowserClient()->ShouldUseProcessPerSite(context, DocumentURL()) &&
         GetBrowserClient()->MayShareProcessPerSite(page);
     SiteInstanceImpl* shared =
-        per_site ? SiteInstanceImpl::FindForProcessPerSite(context, params_.url)
+        per_site ? SiteInstanceImpl::FindForProcessPerSite(context, DocumentURL())
                  : nullptr;
     if (shared && shared != site_instance) {
       const int routing_id = shared->process()->GetNextRoutingID();
@@ -382,13 +382,13 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
           frame_tree_node_, base::WrapRefCounted(shared), routing_id);
       target = speculative_frame_host_.get();
     } else if (!site_instance->HasSite()) {
-      site_instance->SetSite(params_.url);
+      site_instance->SetSite(DocumentURL());
       if (per_site) site_instance->RegisterForProcessPerSite();
-    } else if (!site_instance->IsSameSiteWithURL(params_.url)) {
+    } else if (!site_instance->IsSameSiteWithURL(DocumentURL())) {
       // Another site: a frame of its own process takes the document.
       scoped_refptr<SiteInstanceImpl> other =
           SiteInstanceImpl::CreateForURL(page->GetBrowserContext(),
-                                         params_.url);
+                                         DocumentURL());
       if (per_site) other->RegisterForProcessPerSite();
       const int routing_id = other->process()->GetNextRoutingID();
       speculative_frame_host_ = std::make_unique<RenderFrameHostImpl>(
@@ -407,12 +407,12 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   ContentBrowserClient::NonNetworkURLLoaderFactoryMap subresources;
   GetBrowserClient()->RegisterNonNetworkSubresourceURLLoaderFactories(
       target->GetProcess()->GetID(), target->GetRoutingID(),
-      url::Origin::Create(params_.url), &subresources);
+      url::Origin::Create(DocumentURL()), &subresources);
   AddDefault(&subresources, "data", &CreateDataURLLoaderFactory);
   // The web's subresources come through a factory of the frame: the
   // network service stamps every request with the frame's origin as the
   // browser knows it, whatever the renderer says.
-  const url::Origin document_origin = url::Origin::Create(params_.url);
+  const url::Origin document_origin = url::Origin::Create(DocumentURL());
   const blink::web_pref::WebPreferences& prefs =
       page->GetOrCreateWebPreferences();
   FrameFactoryParams frame_params;
@@ -426,8 +426,8 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   // own origins, which fetch from the web as pages of the web do), start
   // the network service for their loads.
   const bool loads_from_network =
-      params_.url.SchemeIsHTTPOrHTTPS() ||
-      (params_.url.IsStandard() && !params_.url.SchemeIsFile());
+      DocumentURL().SchemeIsHTTPOrHTTPS() ||
+      (DocumentURL().IsStandard() && !DocumentURL().SchemeIsFile());
   for (const char* scheme : {"http", "https"}) {
     if (subresources.count(scheme) || !loads_from_network ||
         !page->GetBrowserContext())
@@ -453,7 +453,7 @@ void NavigationRequest::Commit(network::mojom::URLResponseHeadPtr head,
   }
   // Local files only for local documents, read as the embedder reads
   // local documents themselves.
-  if (params_.url.SchemeIsFile() && !subresources.count("file")) {
+  if (DocumentURL().SchemeIsFile() && !subresources.count("file")) {
     ContentBrowserClient::NonNetworkURLLoaderFactoryMap navigation;
     GetBrowserClient()->RegisterNonNetworkNavigationURLLoaderFactories(
         frame_tree_node_->frame_tree_node_id(), &navigation);
@@ -485,7 +485,9 @@ void NavigationRequest::DidCommit(RenderFrameHostImpl* frame_host) {
   }
   if (!self)
     return;
-  frame_host->SetLastCommitted(params_.url);
+  // The browser's checks of the frame (storage, moves within the
+  // document, its requests) go by the document's own URL.
+  frame_host->SetLastCommitted(DocumentURL());
   if (frame_tree_node_->IsMainFrame())
     page->controller().DidCommitMainFrame(*this);
   Finish();
@@ -540,6 +542,11 @@ void NavigationRequest::Finish() {
 
 int64_t NavigationRequest::GetNavigationId() const {
   return navigation_id_;
+}
+
+const GURL& NavigationRequest::DocumentURL() const {
+  return params_.base_url_for_data_url.is_valid() ? params_.base_url_for_data_url
+                                                  : params_.url;
 }
 
 const GURL& NavigationRequest::GetURL() const {

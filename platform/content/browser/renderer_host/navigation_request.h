@@ -65,6 +65,9 @@ class NavigationRequest : public NavigationHandle,
     // A blob: URL's bytes and type, from the renderer that made the blob.
     std::optional<std::string> blob_body;
     std::string blob_mime_type;
+    // A data: document shown as if it came from here: its URL, base for
+    // relative URLs and origin (the embedder's loadURL option).
+    GURL base_url_for_data_url;
   };
 
   NavigationRequest(FrameTreeNode* frame_tree_node, Params params);
@@ -93,6 +96,9 @@ class NavigationRequest : public NavigationHandle,
   // NavigationHandle:
   int64_t GetNavigationId() const override;
   const GURL& GetURL() const override;
+  // The URL the new document has: the base URL of a data: document loaded
+  // with one, else the one loaded.
+  const GURL& DocumentURL() const;
   // The document comes from an active service worker, in the renderer.
   bool via_service_worker() const { return via_service_worker_; }
   int GetFrameTreeNodeId() const override;

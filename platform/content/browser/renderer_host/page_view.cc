@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "base/strings/utf_string_conversions.h"
 #include "base/time/time.h"
+#include "blink/public/common/input/web_gesture_event.h"
 #include "blink/public/common/input/web_keyboard_event.h"
 #include "blink/public/common/input/web_mouse_event.h"
 #include "blink/public/common/input/web_mouse_wheel_event.h"
@@ -341,6 +342,21 @@ bool PageView::OnMouseWheel(const ui::MouseWheelEvent& event) {
       static_cast<float>(event.x_offset()) / ui::MouseWheelEvent::kWheelDelta;
   web.wheel_ticks_y =
       static_cast<float>(event.y_offset()) / ui::MouseWheelEvent::kWheelDelta;
+  SendInput(web, false);
+  return true;
+}
+
+bool PageView::OnPinch(const ui::PinchEvent& event) {
+  if (!widget_.is_bound()) return false;
+  Type type = Type::kGesturePinchUpdate;
+  if (event.type() == ui::EventType::kPinchBegin)
+    type = Type::kGesturePinchBegin;
+  else if (event.type() == ui::EventType::kPinchEnd)
+    type = Type::kGesturePinchEnd;
+  blink::WebGestureEvent web(type, ModifiersFromFlags(event.flags()),
+                             EventTime());
+  web.SetPositionInWidget(event.location().x(), event.location().y());
+  web.scale = static_cast<float>(event.scale());
   SendInput(web, false);
   return true;
 }

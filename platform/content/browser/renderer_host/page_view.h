@@ -143,6 +143,9 @@ class PageView : public views::View,
   void OnMouseEntered(const ui::MouseEvent& event) override;
   void OnMouseExited(const ui::MouseEvent& event) override;
   bool OnMouseWheel(const ui::MouseWheelEvent& event) override;
+  // A touchpad pinch zooms the page visually (within its page-scale
+  // limits, which the renderer keeps).
+  bool OnPinch(const ui::PinchEvent& event) override;
   bool OnKeyPressed(const ui::KeyEvent& event) override;
   bool OnKeyReleased(const ui::KeyEvent& event) override;
   // Drags from other programs, to the page (page_view_drop.cc).

@@ -467,7 +467,7 @@ void RenderFrameHostImpl::CommitNavigation(
     mojo::PendingRemote<network::mojom::URLLoaderFactory> subresources) {
   auto params = std::make_unique<mojom::CommitNavigationParams>();
   params->navigation_id = request->GetNavigationId();
-  params->url = request->GetURL().spec();
+  params->url = request->DocumentURL().spec();
   params->response_head = std::move(head);
   const std::string user_agent = web_contents()->GetUserAgentOverride();
   if (!user_agent.empty()) params->user_agent = user_agent;
@@ -1024,6 +1024,14 @@ void RenderFrameHostImpl::DidNavigateWithinDocument(const std::string& url,
     }
   }
   web_contents()->NavigateWithinDocument(frame_tree_node_, std::move(params));
+}
+
+void RenderFrameHostImpl::GoToHistoryOffset(int32_t offset) {
+  // A page cannot know how long its history is: an offset past either end
+  // does nothing, as for the embedder's goToOffset.
+  if (!last_committed_url_.is_valid() || offset == 0) return;
+  NavigationControllerImpl& controller = web_contents()->controller();
+  if (controller.CanGoToOffset(offset)) controller.GoToOffset(offset);
 }
 
 void RenderFrameHostImpl::CreateChildFrame(

@@ -208,6 +208,7 @@ class RenderFrameHostImpl : public RenderFrameHost,
   void DidNavigateWithinDocument(const std::string& url,
                                  bool replace,
                                  int32_t history_offset) override;
+  void GoToHistoryOffset(int32_t offset) override;
   void RequestClose() override;
   void CreateNewWindow(mojom::CreateNewWindowParamsPtr params,
                        CreateNewWindowCallback callback) override;

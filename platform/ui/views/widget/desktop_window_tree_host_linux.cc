@@ -202,7 +202,8 @@ void DesktopWindowTreeHostLinux::Init(const Widget::InitParams& params) {
                             GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
                             GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK |
                             GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK |
-                            GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+                            GDK_TOUCHPAD_GESTURE_MASK | GDK_STRUCTURE_MASK |
+                            GDK_FOCUS_CHANGE_MASK);
   GtkWidget* widget = GTK_WIDGET(window_);
   gtk_widget_realize(widget);
   EnableDrops();
@@ -779,6 +780,40 @@ void DesktopWindowTreeHostLinux::Deliver(ui::Event* event) {
     widget_->OnMouseEvent(static_cast<ui::MouseEvent*>(event));
   else if (event->IsKeyEvent())
     widget_->OnKeyEvent(static_cast<ui::KeyEvent*>(event));
+  else if (event->IsPinchEvent())
+    widget_->OnPinchEvent(static_cast<ui::PinchEvent*>(event));
+}
+
+// static
+std::optional<ui::PinchEvent> DesktopWindowTreeHostLinux::PinchFromGdk(
+    const GdkEventTouchpadPinch& e,
+    double* last_scale) {
+  // GDK's scale is the whole pinch's so far; the event's is the step.
+  const double scale = std::isfinite(e.scale) && e.scale > 0 ? e.scale : 1;
+  ui::EventType type;
+  double step = 1;
+  switch (e.phase) {
+    case GDK_TOUCHPAD_GESTURE_PHASE_BEGIN:
+      type = ui::EventType::kPinchBegin;
+      *last_scale = 1;
+      break;
+    case GDK_TOUCHPAD_GESTURE_PHASE_UPDATE:
+      type = ui::EventType::kPinchUpdate;
+      step = scale / (*last_scale > 0 ? *last_scale : 1);
+      *last_scale = scale;
+      break;
+    case GDK_TOUCHPAD_GESTURE_PHASE_END:
+    case GDK_TOUCHPAD_GESTURE_PHASE_CANCEL:
+      type = ui::EventType::kPinchEnd;
+      *last_scale = 1;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return ui::PinchEvent(
+      type, gfx::Point(static_cast<int>(e.x), static_cast<int>(e.y)),
+      gfx::Point(static_cast<int>(e.x_root), static_cast<int>(e.y_root)),
+      EventFlagsFromGdkState(e.state), step, e.time);
 }
 
 void DesktopWindowTreeHostLinux::DispatchInput(GdkEvent* gdk_event) {
@@ -859,6 +894,13 @@ void DesktopWindowTreeHostLinux::DispatchInput(GdkEvent* gdk_event) {
       Deliver(&event);
       return;
     }
+    case GDK_TOUCHPAD_PINCH: {
+      std::optional<ui::PinchEvent> event =
+          PinchFromGdk(gdk_event->touchpad_pinch, &pinch_scale_);
+      if (event)
+        Deliver(&*event);
+      return;
+    }
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE: {
       if (FilterKeyThroughInputMethod(&gdk_event->key))
@@ -922,6 +964,7 @@ bool DesktopWindowTreeHostLinux::HandleGdkEvent(GdkEvent* event) {
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE:
     case GDK_SCROLL:
+    case GDK_TOUCHPAD_PINCH:
       DispatchInput(event);
       return true;
     case GDK_2BUTTON_PRESS:

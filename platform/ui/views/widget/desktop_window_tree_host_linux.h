@@ -199,6 +199,15 @@ class DesktopWindowTreeHostLinux {
   void ApplyGeometryHints(std::optional<gfx::Size> fixed_size);
   void UpdateStateFromGdk();
   void DispatchInput(GdkEvent* event);
+ public:
+  // A touchpad pinch event of GDK as the views see it; `last_scale` is
+  // the pinch's scale so far (kept between its events). None for a phase
+  // GDK does not name.
+  static std::optional<ui::PinchEvent> PinchFromGdk(
+      const GdkEventTouchpadPinch& event,
+      double* last_scale);
+
+ private:
   void Deliver(ui::Event* event);
   bool RewritersDiscard(const ui::Event& event) const;
   void ApplyKeptProperties();
@@ -207,6 +216,7 @@ class DesktopWindowTreeHostLinux {
   Widget* const widget_;
   GtkWindow* window_ = nullptr;
   bool destroyed_ = false;
+  double pinch_scale_ = 1;
   // Between the server's map and unmap notifications.
   bool mapped_by_server_ = false;
   gfx::Rect bounds_;

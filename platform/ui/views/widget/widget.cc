@@ -677,6 +677,40 @@ void Widget::OnMouseEvent(ui::MouseEvent* event) {
   }
 }
 
+void Widget::OnPinchEvent(ui::PinchEvent* event) {
+  if (!root_view_ || IsClosed())
+    return;
+  if (event->type() == ui::EventType::kPinchBegin) {
+    pinch_handler_.SetView(nullptr);
+    View* target = root_view_->GetEventHandlerForPoint(event->location());
+    for (View* view = target; view; view = view->parent()) {
+      if (!view->GetEnabled())
+        continue;
+      ui::PinchEvent converted = *event;
+      gfx::Point location = event->location();
+      View::ConvertPointFromWidget(view, &location);
+      converted.set_location(location);
+      if (view->OnPinch(converted)) {
+        pinch_handler_.SetView(view);
+        event->SetHandled();
+        return;
+      }
+    }
+    return;
+  }
+  View* view = pinch_handler_.view();
+  if (!view)
+    return;
+  if (event->type() == ui::EventType::kPinchEnd)
+    pinch_handler_.SetView(nullptr);
+  ui::PinchEvent converted = *event;
+  gfx::Point location = event->location();
+  View::ConvertPointFromWidget(view, &location);
+  converted.set_location(location);
+  view->OnPinch(converted);
+  event->SetHandled();
+}
+
 void Widget::OnKeyEvent(ui::KeyEvent* event) {
   if (!focus_manager_ || IsClosed())
     return;

@@ -233,6 +233,9 @@ class Widget {
   void OnNativeWidgetDestroyedByHost();
   void OnMouseEvent(ui::MouseEvent* event);
   void OnKeyEvent(ui::KeyEvent* event);
+  // A pinch goes to the view under its point at its start, and to that
+  // view until it ends.
+  void OnPinchEvent(ui::PinchEvent* event);
   // Drags from other programs over the window (widget_drop.cc): the view
   // under `point` that takes drops answers.
   int OnDragUpdated(const ui::DropData& data, const gfx::Point& point);
@@ -286,6 +289,8 @@ class Widget {
   // the release; the view under the pointer gets enter and exit.
   ViewTracker mouse_pressed_handler_;
   ViewTracker mouse_move_handler_;
+  // The view a touchpad pinch under way goes to.
+  ViewTracker pinch_handler_;
   // The view a drag from another program is over.
   ViewTracker drag_target_;
   int last_cursor_component_ = -1;

@@ -9,6 +9,8 @@
 
 #include "blink/renderer/core/clipboard/data_transfer.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_fragment.h"
+#include "blink/renderer/core/dom/exception_state.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/editing/dom_selection.h"
 #include "blink/renderer/core/frame/frame_client.h"
@@ -20,7 +22,8 @@ namespace blink {
 
 bool EventHandler::ClipboardEventCancelled(const std::string& command,
                                            const std::string& pasted) {
-  const bool paste = command == "paste" || command == "pasteAndMatchStyle";
+  const bool paste = command == "paste" || command == "pasteAndMatchStyle" ||
+                     command == "pasteHTML";
   if (!paste && command != "copy" && command != "cut") return false;
   Document* document = frame_.GetDocument();
   if (!document) return false;
@@ -37,7 +40,19 @@ bool EventHandler::ClipboardEventCancelled(const std::string& command,
   auto store = std::make_shared<DragDataStore>();
   store->mode = paste ? DragDataStore::Mode::kReadOnly
                       : DragDataStore::Mode::kReadWrite;
-  if (paste && !pasted.empty()) store->SetString("text/plain", pasted);
+  if (command == "pasteHTML") {
+    // The page reads the markup and, as its text, what the markup says.
+    Element* context = document->body() ? static_cast<Element*>(document->body())
+                                        : document->documentElement();
+    ExceptionState es;
+    scoped_refptr<DocumentFragment> fragment =
+        context ? context->ParseFragment(pasted, es) : nullptr;
+    if (fragment && !es.HadException())
+      store->SetString("text/plain", fragment->textContent().value_or(""));
+    store->SetString("text/html", pasted);
+  } else if (paste && !pasted.empty()) {
+    store->SetString("text/plain", pasted);
+  }
   scoped_refptr<DataTransfer> data = DataTransfer::Create(store);
   ClipboardEventInit init;
   init.bubbles = true;

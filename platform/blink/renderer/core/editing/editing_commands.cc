@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "base/strings/string_util.h"
 #include "base/strings/utf_string_conversions.h"
 #include "blink/renderer/core/editing/spell_checker.h"
 #include "blink/renderer/core/dom/character_data.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/dom/document_fragment.h"
 #include "blink/renderer/core/dom/document_layout.h"
 #include "blink/renderer/core/dom/element.h"
 #include "blink/renderer/core/dom/exception_state.h"
@@ -29,6 +33,59 @@
 namespace blink {
 
 namespace {
+
+// Markup from the clipboard as a paste puts it in: parsed in `context`,
+// without what would run script or load other documents (the markup is
+// another page's, or anyone's).
+scoped_refptr<DocumentFragment> PastedFragment(Element& context,
+                                               const std::string& html) {
+  ExceptionState es;
+  scoped_refptr<DocumentFragment> fragment = context.ParseFragment(html, es);
+  if (!fragment || es.HadException()) return nullptr;
+  static constexpr std::string_view kDropped[] = {
+      "script", "style", "iframe", "frame", "object", "embed", "link",
+      "meta", "base", "template", "noscript", "form", "input", "textarea",
+      "select", "button"};
+  std::vector<scoped_refptr<Node>> dropped;
+  for (Node* node = fragment->firstChild(); node;) {
+    if (!node->IsElementNode()) {
+      node = node->NextInPreOrder(fragment.get());
+      continue;
+    }
+    auto* element = static_cast<Element*>(node);
+    bool drop = !element->IsHTMLNamespace();
+    for (std::string_view name : kDropped)
+      drop = drop || element->HasTagName(name);
+    if (drop) {
+      dropped.emplace_back(node);
+      node = node->NextInPreOrderSkippingChildren(fragment.get());
+      continue;
+    }
+    for (const std::string& name : element->getAttributeNames()) {
+      const std::string lower = base::ToLowerASCII(name);
+      std::string value =
+          base::ToLowerASCII(element->getAttribute(name).value_or(""));
+      value.erase(std::remove_if(value.begin(), value.end(),
+                                 [](char c) { return c <= ' '; }),
+                  value.end());
+      if (lower.starts_with("on") || value.starts_with("javascript:") ||
+          lower == "contenteditable" || lower == "id")
+        element->removeAttribute(name);
+    }
+    node = node->NextInPreOrder(fragment.get());
+  }
+  for (scoped_refptr<Node>& node : dropped) node->remove();
+  return fragment;
+}
+
+// The text a paste of `html` types where no markup goes.
+std::string TextOfMarkup(Document& document, const std::string& html) {
+  Element* context = document.body() ? static_cast<Element*>(document.body())
+                                     : document.documentElement();
+  if (!context) return std::string();
+  scoped_refptr<DocumentFragment> fragment = PastedFragment(*context, html);
+  return fragment ? fragment->textContent().value_or("") : std::string();
+}
 
 // How many edits of one element can be undone.
 constexpr size_t kMaxUndoSteps = 100;
@@ -182,6 +239,12 @@ bool EventHandler::TextControlCommand(HTMLFormControlElement& control,
     InsertTextInto(control, value, "insertFromPaste");
     return true;
   }
+  if (command == "pasteHTML") {
+    // A text control takes the markup's text only.
+    InsertTextInto(control, TextOfMarkup(control.GetDocument(), value),
+                   "insertFromPaste");
+    return true;
+  }
   if (command == "insertText") {
     InsertTextInto(control, value, "insertText");
     return true;
@@ -251,6 +314,9 @@ bool EventHandler::EditableCommand(Element& host, const std::string& command,
   } else if (command == "paste" || command == "pasteAndMatchStyle") {
     input_type = "insertFromPaste";
     data = value;
+  } else if (command == "pasteHTML") {
+    input_type = "insertFromPaste";
+    data = TextOfMarkup(*document, value);
   } else if (command == "insertText") {
     input_type = "insertText";
     data = value;
@@ -285,7 +351,15 @@ bool EventHandler::EditableCommand(Element& host, const std::string& command,
     range->setEnd(text, std::min<unsigned>(next, text->length()), es);
   }
   range->deleteContents(es);
-  if (data && !data->empty()) {
+  scoped_refptr<DocumentFragment> markup =
+      command == "pasteHTML" ? PastedFragment(host, value) : nullptr;
+  if (markup && markup->lastChild()) {
+    // The clipboard's markup keeps its elements; the caret goes after it.
+    scoped_refptr<Node> last(markup->lastChild());
+    range->insertNode(markup.get(), es);
+    if (Node* parent = last->parentNode())
+      selection->collapse(parent, last->NodeIndex() + 1, es);
+  } else if (data && !data->empty()) {
     scoped_refptr<Text> inserted = Text::Create(*document, *data);
     range->insertNode(inserted.get(), es);
     selection->collapse(inserted.get(), inserted->length(), es);

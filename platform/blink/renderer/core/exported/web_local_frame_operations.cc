@@ -19,6 +19,7 @@
 #include "blink/renderer/core/input/event_handler.h"
 #include "blink/renderer/core/loader/document_loader.h"
 #include "blink/renderer/core/loader/resource/image_resource_content.h"
+#include "blink/renderer/platform/loader/fetch/resource_memory.h"
 
 namespace blink {
 
@@ -200,9 +201,29 @@ bool WebLocalFrame::CommitText(const std::string& text) {
 }
 
 void WebLocalFrame::SetDefaultPageScaleLimits(double minimum, double maximum) {
-  WebLocalFrame* top = Top();
-  top->min_page_scale_ = minimum;
-  top->max_page_scale_ = maximum;
+  LocalFrame* top = Top()->GetFrame();
+  LocalFrameView* view = top->View();
+  const double scale = top->page_scale().scale();
+  top->page_scale().SetLimits(minimum, maximum,
+                              view ? view->viewport_width() : 0,
+                              view ? view->viewport_height() : 0);
+  // A scale outside the new limits changed: the page shows it at once.
+  if (view && top->page_scale().scale() != scale) {
+    view->SetNeedsPaint();
+    top->LayoutInvalidated();
+  }
+}
+
+double WebLocalFrame::MinimumPageScale() {
+  return Top()->GetFrame()->page_scale().minimum();
+}
+
+double WebLocalFrame::MaximumPageScale() {
+  return Top()->GetFrame()->page_scale().maximum();
+}
+
+double WebLocalFrame::PageScaleFactor() {
+  return Top()->GetFrame()->page_scale().scale();
 }
 
 WebFindResult WebLocalFrame::Find(const std::u16string& text, bool forward,
@@ -239,28 +260,34 @@ void WebLocalFrame::StopFinding(StopFindAction action) {
 
 // static
 WebCacheResourceTypeStats WebLocalFrame::GetResourceTypeStats() {
+  auto from = [](ResourceKind kind) {
+    const ResourceMemoryTotals totals = TrackedResourceMemory::Totals(kind);
+    WebCacheResourceTypeStat stat;
+    stat.count = totals.count;
+    stat.size = totals.size;
+    stat.live_size = totals.live_size;
+    stat.decoded_size = totals.decoded_size;
+    // Nothing is given back under pressure: what is held is in use.
+    return stat;
+  };
   WebCacheResourceTypeStats stats;
+  stats.images = from(ResourceKind::kImage);
+  stats.scripts = from(ResourceKind::kScript);
+  stats.xsl_style_sheets = from(ResourceKind::kXslStyleSheet);
+  stats.fonts = from(ResourceKind::kFont);
+  stats.other = from(ResourceKind::kOther);
+  // The style sheets are the documents' own, as their engines hold them.
   for (WebLocalFrame* web_frame : AllFrames()) {
     Document* document = web_frame->GetFrame()->GetDocument();
     if (!document) continue;
-    if (DocumentLoader* loader = DocumentLoader::From(*document)) {
-      for (const ActiveStyleSheet& sheet :
-           loader->GetStyleEngine().ActiveStyleSheets()) {
-        stats.css_style_sheets.count++;
-        stats.css_style_sheets.size += sheet.text.size();
-        stats.css_style_sheets.decoded_size += sheet.text.size();
-      }
-    }
-    for (Node* n = document->firstChild(); n; n = n->NextInPreOrder(document)) {
-      if (!n->IsElementNode() || !static_cast<Element*>(n)->HasTagName("img"))
-        continue;
-      ImageResourceContent* image =
-          static_cast<HTMLImageElement*>(n)->CachedImage();
-      if (!image || !image->surface()) continue;
-      const uint64_t bytes = 4ull * image->width() * image->height();
-      stats.images.count++;
-      stats.images.size += bytes;
-      stats.images.decoded_size += bytes;
+    DocumentLoader* loader = DocumentLoader::From(*document);
+    if (!loader) continue;
+    for (const ActiveStyleSheet& sheet :
+         loader->GetStyleEngine().ActiveStyleSheets()) {
+      stats.css_style_sheets.count++;
+      stats.css_style_sheets.size += sheet.text.size();
+      stats.css_style_sheets.live_size += sheet.text.size();
+      stats.css_style_sheets.decoded_size += sheet.text.size();
     }
   }
   return stats;

@@ -151,6 +151,9 @@ class FrameClient {
   // replaced, or `history_offset` entries away.
   virtual void DidNavigateWithinDocument(const GURL& url, bool replace,
                                          int history_offset) {}
+  // history.go(offset) reaching past the document's own entries: the
+  // host's session history moves (other documents load).
+  virtual void GoToHistoryOffset(int offset) {}
   virtual void TitleChanged(const std::string& title) {}
   // document.cookie of the frame's document at `url`: the cookie line
   // scripts see, and one cookie line a script sets. Without a store there

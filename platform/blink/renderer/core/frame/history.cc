@@ -141,8 +141,21 @@ void History::go(int delta) {
   if (!window_ || delta == 0 || !base::SingleThreadTaskRunner::HasCurrentDefault())
     return;
   long target = static_cast<long>(current_) + delta;
-  if (target < 0 || target >= static_cast<long>(entries_.size()))
+  if (target < 0 || target >= static_cast<long>(entries_.size())) {
+    // Entries of other documents: the host's session history holds them
+    // (and this document's, so the offset is the same there).
+    base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
+        FROM_HERE, base::BindOnce(
+                       [](scoped_refptr<LocalDOMWindow> window, int delta) {
+                         // Only while the document is still the frame's.
+                         LocalFrame* frame = window->frame();
+                         if (frame && frame->DomWindow() == window.get() &&
+                             frame->client())
+                           frame->client()->GoToHistoryOffset(delta);
+                       },
+                       scoped_refptr<LocalDOMWindow>(window_), delta));
     return;
+  }
   scoped_refptr<History> protect(this);
   base::SingleThreadTaskRunner::GetCurrentDefault()->PostTask(
       FROM_HERE, base::BindOnce(

@@ -50,6 +50,7 @@
 #include "base/memory/scoped_refptr.h"
 #include "base/time/time.h"
 #include "blink/renderer/core/dom/document.h"
+#include "blink/renderer/core/frame/page_scale.h"
 #include "blink/renderer/core/frame/settings.h"
 #include "url/gurl.h"
 #include "url/origin.h"
@@ -95,6 +96,10 @@ class LocalFrame : public DocumentClient {
   const url::Origin& origin() const { return origin_; }
   Settings& GetSettings() { return settings_; }
   const Settings& GetSettings() const { return settings_; }
+  // The visual zoom of the page: a main frame's (a child frame's stays
+  // unscaled; it is painted with its parent).
+  PageScale& page_scale() { return page_scale_; }
+  const PageScale& page_scale() const { return page_scale_; }
   // Whether scripts of this frame's document may reach `other`'s document:
   // the same origin, or two file: documents whose settings let file:
   // documents reach each other.
@@ -261,6 +266,7 @@ class LocalFrame : public DocumentClient {
   WebAutofillClient* autofill_client_ = nullptr;
   url::Origin origin_;
   Settings settings_;
+  PageScale page_scale_;
   std::map<int, std::unique_ptr<ScriptState>> script_states_;
   std::map<int, std::string> world_names_;
   std::unique_ptr<FrameLoader> loader_;

@@ -46,6 +46,7 @@ void LocalFrameView::DocumentChanged() {
   if (SpellChecker* spelling = frame_.GetSpellChecker()) spelling->Clear();
   select_popup_.Close();
   validation_bubble_.Hide();
+  frame_.page_scale().Reset();
   mirror_.SetDocument(frame_.GetDocument());
   animations_->DocumentChanged(frame_.GetDocument() != nullptr);
   needs_layout_ = geometry_changed_ = true;

@@ -6,6 +6,7 @@
 #include "base/strings/string_number_conversions.h"
 #include "base/strings/string_split.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
+#include "blink/renderer/core/frame/local_frame.h"
 #include "blink/renderer/platform/bindings/script_wrappable_visitor.h"
 
 namespace blink {
@@ -107,17 +108,39 @@ VisualViewport* VisualViewport::From(LocalDOMWindow& window) {
   return raw;
 }
 
+namespace {
+
+// The page scale shows on the main frame's visual viewport; a child
+// frame's is unscaled.
+const PageScale* ZoomOf(const LocalDOMWindow* window) {
+  return window && window->frame() ? &window->frame()->page_scale() : nullptr;
+}
+
+}  // namespace
+
+double VisualViewport::offsetLeft() const {
+  const PageScale* zoom = ZoomOf(window_);
+  return zoom ? zoom->offset_x() : 0;
+}
+double VisualViewport::offsetTop() const {
+  const PageScale* zoom = ZoomOf(window_);
+  return zoom ? zoom->offset_y() : 0;
+}
+double VisualViewport::scale() const {
+  const PageScale* zoom = ZoomOf(window_);
+  return zoom ? zoom->scale() : 1;
+}
 double VisualViewport::pageLeft() const {
-  return window_ ? window_->scrollX() : 0;
+  return window_ ? window_->scrollX() + offsetLeft() : 0;
 }
 double VisualViewport::pageTop() const {
-  return window_ ? window_->scrollY() : 0;
+  return window_ ? window_->scrollY() + offsetTop() : 0;
 }
 double VisualViewport::width() const {
-  return window_ ? window_->innerWidth() : 0;
+  return window_ ? window_->innerWidth() / scale() : 0;
 }
 double VisualViewport::height() const {
-  return window_ ? window_->innerHeight() : 0;
+  return window_ ? window_->innerHeight() / scale() : 0;
 }
 
 }  // namespace blink

@@ -62,20 +62,21 @@ class Screen final : public EventTarget {
   scoped_refptr<ScreenOrientation> orientation_;
 };
 
-// window.visualViewport: the layout viewport (pages are not pinch-zoomed
-// here), its events those of the window's resize and scroll.
+// window.visualViewport: the part of the layout viewport the page's
+// visual zoom shows (all of it unzoomed), its events those of the
+// window's resize and scroll.
 class VisualViewport final : public EventTarget {
  public:
   static VisualViewport* From(LocalDOMWindow& window);
   const WrapperTypeInfo* GetWrapperTypeInfo() const override;
 
-  double offsetLeft() const { return 0; }
-  double offsetTop() const { return 0; }
+  double offsetLeft() const;
+  double offsetTop() const;
   double pageLeft() const;
   double pageTop() const;
   double width() const;
   double height() const;
-  double scale() const { return 1; }
+  double scale() const;
 
  private:
   explicit VisualViewport(LocalDOMWindow& window);

@@ -6,6 +6,7 @@
 namespace blink {
 
 class LocalFrame;
+class WebGestureEvent;
 class WebInputEvent;
 
 // What shows a main frame on a surface: its size, the input the user
@@ -38,6 +39,13 @@ class WebFrameWidget {
   void Paint(cairo_t* cr);
 
  private:
+  // A mouse or wheel event with its position in the layout viewport's CSS
+  // pixels.
+  template <typename T>
+  T InCssPixels(const T& event) const;
+  // A touchpad pinch scales the page around its point.
+  bool HandlePinch(const WebGestureEvent& event);
+
   LocalFrame& frame_;
   int width_ = 0;
   int height_ = 0;

@@ -17,6 +17,7 @@
 #include "base/strings/string_split.h"
 #include "base/strings/string_util.h"
 #include "blink/renderer/core/layout/css_values.h"
+#include "blink/renderer/platform/loader/fetch/resource_memory.h"
 
 namespace blink {
 
@@ -572,6 +573,9 @@ struct WebFonts::Face {
   // A script face's bytes, when it was made from them.
   std::optional<std::string> data;
   std::vector<base::OnceCallback<void(bool)>> waiters;
+  // A loaded face's file, counted while the face is kept (live while a
+  // rule of the document's sheets uses it).
+  std::optional<TrackedResourceMemory> memory;
   // Tells those waiting that it loaded or failed.
   void Settle() {
     auto waiting = std::move(waiters);
@@ -587,7 +591,11 @@ WebFonts::WebFonts(Fetcher fetch, Resolver resolve,
 
 WebFonts::~WebFonts() = default;
 
-void WebFonts::ClearRules() { active_.clear(); }
+void WebFonts::ClearRules() {
+  for (const std::shared_ptr<Face>& face : active_)
+    if (face->memory) face->memory->SetLive(false);
+  active_.clear();
+}
 
 bool WebFonts::AddStyleSheet(const std::string& css,
                              const std::string& base_url) {
@@ -616,8 +624,10 @@ bool WebFonts::AddStyleSheet(const std::string& css,
       face->rule = std::move(rule);
       face->urls = std::move(urls);
     }
-    if (std::find(active_.begin(), active_.end(), face) == active_.end())
+    if (std::find(active_.begin(), active_.end(), face) == active_.end()) {
       active_.push_back(face);
+      if (face->memory) face->memory->SetLive(true);
+    }
   }
   return !rules.empty();
 }
@@ -822,6 +832,7 @@ void WebFonts::OnFetched(std::weak_ptr<Face> weak_face, size_t index,
     face->fc_family = RegisterFace(sfnt, face->rule);
     if (!face->fc_family.empty()) {
       face->state = Face::State::kLoaded;
+      face->memory.emplace(ResourceKind::kFont, bytes->size(), sfnt.size());
       --loading_;
       face->Settle();
       if (!resolving_ && changed_) changed_();

@@ -197,6 +197,8 @@ void Modulator::OnFetched(ModuleScript* module, FetchResult result) {
   } else {
     if (result.response.url.is_valid())
       module->base_url = result.response.url;
+    module->memory.emplace(ResourceKind::kScript, result.body.size(),
+                           result.body.size());
     Compile(*module,
             TextResourceDecoder::Decode(result.body, result.response.charset,
                                         false)

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 #include "base/functional/callback.h"
 #include "base/memory/weak_ptr.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
+#include "blink/renderer/platform/loader/fetch/resource_memory.h"
 #include "url/gurl.h"
 #include "v8.h"
 
@@ -48,6 +50,8 @@ struct ModuleScript {
   std::vector<GURL> imports;
   std::unique_ptr<BufferedResourceLoader> fetch;
   std::vector<base::OnceClosure> waiters;
+  // A fetched module's source, counted while the map keeps it.
+  std::optional<TrackedResourceMemory> memory;
 };
 
 class Modulator {

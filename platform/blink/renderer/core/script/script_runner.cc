@@ -150,6 +150,8 @@ void ScriptRunner::OnClassicFetched(PendingScript* script, FetchResult result) {
     }
     script->source =
         TextResourceDecoder::Decode(result.body, charset, false).text;
+    fetched_scripts_.emplace_back(ResourceKind::kScript, result.body.size(),
+                                  script->source.size());
     if (result.response.url.is_valid()) {
       script->url = result.response.url;
       script->base_url = result.response.url;

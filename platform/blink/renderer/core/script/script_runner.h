@@ -21,10 +21,12 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/memory/scoped_refptr.h"
 #include "base/memory/weak_ptr.h"
 #include "blink/renderer/platform/loader/fetch/resource_fetcher.h"
+#include "blink/renderer/platform/loader/fetch/resource_memory.h"
 #include "url/gurl.h"
 
 namespace blink {
@@ -75,6 +77,9 @@ class ScriptRunner {
   std::deque<std::unique_ptr<PendingScript>> deferred_;
   std::deque<std::unique_ptr<PendingScript>> in_order_;
   std::list<std::unique_ptr<PendingScript>> as_soon_as_possible_;
+  // The external classic scripts the document fetched: their sources
+  // stay with the compiled scripts for the document's life.
+  std::vector<TrackedResourceMemory> fetched_scripts_;
   bool parsing_finished_ = false;
   bool deferred_done_ = false;
   bool processing_ = false;

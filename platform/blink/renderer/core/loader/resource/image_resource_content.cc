@@ -134,7 +134,8 @@ scoped_refptr<ImageResourceContent> ImageResourceContent::Decode(
     *error = "not an image of a known format";
     return nullptr;
   }
-  if (!std::strcmp(type, "svg")) return DecodeSvg(bytes, url, error);
+  if (!std::strcmp(type, "svg"))
+    return Tracked(DecodeSvg(bytes, url, error), bytes.size());
   GError* gerror = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, &gerror);
   if (!loader) {
@@ -175,7 +176,19 @@ scoped_refptr<ImageResourceContent> ImageResourceContent::Decode(
     }
   }
   g_object_unref(loader);
-  return result;
+  return Tracked(std::move(result), bytes.size());
+}
+
+// static
+scoped_refptr<ImageResourceContent> ImageResourceContent::Tracked(
+    scoped_refptr<ImageResourceContent> image, size_t encoded_size) {
+  if (image) {
+    image->memory_.emplace(
+        ResourceKind::kImage, encoded_size,
+        static_cast<size_t>(cairo_image_surface_get_stride(image->surface_)) *
+            image->height_);
+  }
+  return image;
 }
 
 }  // namespace blink

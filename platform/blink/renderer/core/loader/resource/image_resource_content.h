@@ -3,11 +3,13 @@
 
 #include <cairo.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/memory/ref_counted.h"
 #include "base/memory/scoped_refptr.h"
+#include "blink/renderer/platform/loader/fetch/resource_memory.h"
 #include "url/gurl.h"
 
 namespace blink {
@@ -45,11 +47,15 @@ class ImageResourceContent : public base::RefCounted<ImageResourceContent> {
                                                        const GURL& url,
                                                        std::string* error);
   ~ImageResourceContent();
+  // The image counted among the renderer's resources while it lives.
+  static scoped_refptr<ImageResourceContent> Tracked(
+      scoped_refptr<ImageResourceContent> image, size_t encoded_size);
 
   cairo_surface_t* surface_;
   int width_;
   int height_;
   GURL url_;
+  std::optional<TrackedResourceMemory> memory_;
 };
 
 }  // namespace blink
