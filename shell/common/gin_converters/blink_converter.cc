@@ -572,9 +572,6 @@ v8::Local<v8::Value> ConvertWebCacheResourceTypeStatToJS(
   dict.Set("count", static_cast<uint32_t>(stat.count));
   dict.Set("size", static_cast<double>(stat.size));
   dict.Set("liveSize", static_cast<double>(stat.live_size));
-  dict.Set("decodedSize", static_cast<double>(stat.decoded_size));
-  dict.Set("purgedSize", static_cast<double>(stat.purged_size));
-  dict.Set("purgeableSize", static_cast<double>(stat.purgeable_size));
   return dict.GetHandle();
 }
 

@@ -638,17 +638,13 @@ TEST_F(BlinkConverterTest, CacheStatistics) {
   stats.images = {(1ull << 32) + 5, 1ull << 53, 7, 8, 9, 10};
   stats.scripts = {1, 2, 3, 4, 0, 0};
   stats.fonts = {0xFFFFFFFFull, 0, 0, 0, 0, 0};
-  const std::string kEmpty =
-      "{\"count\":0,\"size\":0,\"liveSize\":0,\"decodedSize\":0,"
-      "\"purgedSize\":0,\"purgeableSize\":0}";
+  const std::string kEmpty = "{\"count\":0,\"size\":0,\"liveSize\":0}";
+  // Three keys each: the other counters stay inside the renderer.
   EXPECT_EQ(
-      "{\"images\":{\"count\":5,\"size\":9007199254740992,\"liveSize\":7,"
-      "\"decodedSize\":8,\"purgedSize\":9,\"purgeableSize\":10},"
-      "\"scripts\":{\"count\":1,\"size\":2,\"liveSize\":3,"
-      "\"decodedSize\":4,\"purgedSize\":0,\"purgeableSize\":0},"
+      "{\"images\":{\"count\":5,\"size\":9007199254740992,\"liveSize\":7},"
+      "\"scripts\":{\"count\":1,\"size\":2,\"liveSize\":3},"
       "\"cssStyleSheets\":" + kEmpty + ",\"xslStyleSheets\":" + kEmpty +
-      ",\"fonts\":{\"count\":4294967295,\"size\":0,\"liveSize\":0,"
-      "\"decodedSize\":0,\"purgedSize\":0,\"purgeableSize\":0},"
+      ",\"fonts\":{\"count\":4294967295,\"size\":0,\"liveSize\":0},"
       "\"other\":" + kEmpty + "}",
       Json(ConvertWebCacheResourceTypeStatsToJS(isolate(), stats)));
 }

@@ -50,20 +50,10 @@ runWhenReady(async () => {
     await waitFor(() => contents.executeJavaScript(
       'document.images[0].complete && !!window.moduleRan'), 'the image and the module');
     const shown = await usage();
-    const empty = { count: 0, size: 0, liveSize: 0, decodedSize: 0, purgedSize: 0, purgeableSize: 0 };
-    assert.deepStrictEqual(shown.images, {
-      count: 1, size: sizes.image, liveSize: sizes.image, decodedSize: 30 * 4 * 20,
-      purgedSize: 0, purgeableSize: 0,
-    });
-    assert.deepStrictEqual(shown.scripts, {
-      count: 2, size: sizes.scripts, liveSize: sizes.scripts, decodedSize: sizes.scripts,
-      purgedSize: 0, purgeableSize: 0,
-    });
-    const { decodedSize: fontDecoded, ...fontRest } = shown.fonts;
-    assert.deepStrictEqual(fontRest,
-      { count: 1, size: font, liveSize: font, purgedSize: 0, purgeableSize: 0 });
-    // WOFF2 is compressed: its tables take more room.
-    assert.ok(fontDecoded > font, `${fontDecoded} > ${font}`);
+    const empty = { count: 0, size: 0, liveSize: 0 };
+    assert.deepStrictEqual(shown.images, { count: 1, size: sizes.image, liveSize: sizes.image });
+    assert.deepStrictEqual(shown.scripts, { count: 2, size: sizes.scripts, liveSize: sizes.scripts });
+    assert.deepStrictEqual(shown.fonts, { count: 1, size: font, liveSize: font });
     const sheet = await contents.executeJavaScript('document.getElementById("fonts").textContent.length');
     assert.deepStrictEqual([shown.cssStyleSheets.count, shown.cssStyleSheets.size,
       shown.cssStyleSheets.liveSize], [1, sheet, sheet]);

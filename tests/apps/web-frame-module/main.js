@@ -149,7 +149,7 @@ const cases = (node) => [
       usage.cssStyleSheets.size > 20, wf._isEvalAllowed()];`,
   [['"spellCheck" has to be defined'], false, true, true, [],
     ['images', 'scripts', 'cssStyleSheets', 'xslStyleSheets', 'fonts', 'other'],
-    ['count', 'size', 'liveSize', 'decodedSize', 'purgedSize', 'purgeableSize'], 1, true,
+    ['count', 'size', 'liveSize'], 1, true,
     true]],
   ['receivers and accessors', `
     const errors = [];
