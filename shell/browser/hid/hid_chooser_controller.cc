@@ -1,3 +1,4 @@
+#include "shell/browser/device_chooser_helpers.h"
 #include "shell/browser/hid/hid_chooser_controller.h"
 
 #include <algorithm>
@@ -25,12 +26,6 @@ namespace kestrune {
 namespace {
 
 constexpr uint16_t kFidoUsagePage = 0xF1D0;
-
-api::Session* SessionOf(content::WebContents* contents) {
-  if (!contents || !contents->GetBrowserContext()) return nullptr;
-  return api::Session::FromBrowserContext(
-      static_cast<KestruneBrowserContext*>(contents->GetBrowserContext()));
-}
 
 bool IsFido(const device::mojom::HidDeviceInfo& device) {
   return std::any_of(device.collections.begin(), device.collections.end(), [](const auto& c) {
@@ -191,7 +186,7 @@ void HidChooserController::OnGotDevices(std::vector<device::mojom::HidDeviceInfo
     chooser_context_->AddDeviceObserver(this);
     observing_ = true;
   }
-  if (api::Session* session = SessionOf(web_contents())) {
+  if (api::Session* session = SessionOfContents(web_contents())) {
     v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
     v8::HandleScope scope(isolate);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -210,26 +205,13 @@ void HidChooserController::OnGotDevices(std::vector<device::mojom::HidDeviceInfo
 }
 
 v8::Local<v8::Value> HidChooserController::MakeChoiceCallback(v8::Isolate* isolate) {
-  auto used = std::make_shared<bool>(false);
-  return gin_helper::CreateFunctionFromTranslater(
-      isolate,
-      base::BindRepeating(
-          [](std::shared_ptr<bool> used, base::WeakPtr<HidChooserController> self,
-             gin_helper::Arguments* args) {
-            if (*used) {
-              args->ThrowTypeError("One-time callback was called more than once");
-              return;
-            }
-            *used = true;
-            if (self) self->OnDeviceChosen(args);
-          },
-          used, weak_factory_.GetWeakPtr()),
-      false);
+  return CreateChoiceFunction(
+      isolate, MissingChoice::kCancels,
+      base::BindRepeating(&HidChooserController::OnDeviceChosen, weak_factory_.GetWeakPtr()));
 }
 
-void HidChooserController::OnDeviceChosen(gin_helper::Arguments* args) {
-  std::string device_id;
-  if (!args->GetNext(&device_id) || device_id.empty()) {
+void HidChooserController::OnDeviceChosen(gin_helper::Arguments* args, std::string device_id) {
+  if (device_id.empty()) {
     RunCallback({});
     return;
   }
@@ -261,7 +243,7 @@ void HidChooserController::RunCallback(std::vector<device::mojom::HidDeviceInfoP
 
 void HidChooserController::EmitDeviceEvent(const char* name,
                                            const device::mojom::HidDeviceInfo& device) {
-  api::Session* session = SessionOf(web_contents());
+  api::Session* session = SessionOfContents(web_contents());
   if (!session) return;
   v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
   v8::HandleScope scope(isolate);

@@ -86,7 +86,7 @@ class HidChooserController final : public content::WebContentsObserver,
   bool DisplayDevice(const device::mojom::HidDeviceInfo& device) const;
   void OnGotDevices(std::vector<device::mojom::HidDeviceInfoPtr> devices);
   v8::Local<v8::Value> MakeChoiceCallback(v8::Isolate* isolate);
-  void OnDeviceChosen(gin_helper::Arguments* args);
+  void OnDeviceChosen(gin_helper::Arguments* args, std::string device_id);
   void EmitDeviceEvent(const char* name, const device::mojom::HidDeviceInfo& device);
   void RunCallback(std::vector<device::mojom::HidDeviceInfoPtr> devices);
   void StopObserving();

@@ -6,6 +6,7 @@
 #include "base/functional/bind.h"
 #include "gin/converter.h"
 #include "shell/browser/api/kestrune_api_web_contents.h"
+#include "shell/browser/device_chooser_helpers.h"
 #include "shell/common/gin_helper/arguments.h"
 #include "shell/common/gin_helper/callback.h"
 #include "shell/common/javascript_environment.h"
@@ -19,29 +20,17 @@ namespace {
 // by the bad call, the request would stay open with nobody able to end it.
 v8::Local<v8::Value> MakeChoiceCallback(v8::Isolate* isolate,
                                         const content::BluetoothChooser::EventHandler& handler) {
-  auto used = std::make_shared<bool>(false);
-  return gin_helper::CreateFunctionFromTranslater(
-      isolate,
+  return CreateChoiceFunction(
+      isolate, MissingChoice::kThrows,
       base::BindRepeating(
-          [](std::shared_ptr<bool> used, content::BluetoothChooser::EventHandler handler,
-             gin_helper::Arguments* args) {
-            if (*used) {
-              args->ThrowTypeError("One-time callback was called more than once");
-              return;
-            }
-            std::string device_id;
-            if (!args->GetNext(&device_id)) {
-              args->ThrowConversionError();
-              return;
-            }
-            *used = true;
+          [](const content::BluetoothChooser::EventHandler& handler, gin_helper::Arguments*,
+             std::string device_id) {
             if (device_id.empty())
               handler.Run(content::BluetoothChooser::Event::kCancelled, std::string());
             else
               handler.Run(content::BluetoothChooser::Event::kSelected, device_id);
           },
-          used, handler),
-      false);
+          handler));
 }
 
 }  // namespace

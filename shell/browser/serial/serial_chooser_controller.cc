@@ -1,3 +1,4 @@
+#include "shell/browser/device_chooser_helpers.h"
 #include "shell/browser/serial/serial_chooser_controller.h"
 
 #include <algorithm>
@@ -18,13 +19,6 @@
 namespace kestrune {
 
 namespace {
-
-api::Session* SessionOf(content::WebContents* contents) {
-  if (!contents || !contents->GetBrowserContext())
-    return nullptr;
-  return api::Session::FromBrowserContext(
-      static_cast<KestruneBrowserContext*>(contents->GetBrowserContext()));
-}
 
 std::string BaseNameOf(const device::mojom::SerialPortInfo& port) {
   return port.path.BaseName().value();
@@ -95,7 +89,7 @@ void SerialChooserController::OnGetDevices(std::vector<device::mojom::SerialPort
     if (port && PassesFilters(filters_, *port))
       ports_.push_back(std::move(port));
   }
-  api::Session* session = SessionOf(web_contents());
+  api::Session* session = SessionOfContents(web_contents());
   if (session) {
     v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
     v8::HandleScope scope(isolate);
@@ -115,33 +109,12 @@ void SerialChooserController::OnGetDevices(std::vector<device::mojom::SerialPort
 }
 
 v8::Local<v8::Value> SerialChooserController::MakeChoiceCallback(v8::Isolate* isolate) {
-  // One choice per request. A call without a port id string throws and
-  // chooses nothing, leaving the choice to a later call: used up by the bad
-  // call, the request would stay open with nobody able to end it.
-  auto used = std::make_shared<bool>(false);
-  base::WeakPtr<SerialChooserController> self = weak_factory_.GetWeakPtr();
-  return gin_helper::CreateFunctionFromTranslater(
-      isolate,
-      base::BindRepeating(
-          [](std::shared_ptr<bool> used, base::WeakPtr<SerialChooserController> self,
-             gin_helper::Arguments* args) {
-            if (*used) {
-              args->ThrowTypeError("One-time callback was called more than once");
-              return;
-            }
-            std::string port_id;
-            if (!args->GetNext(&port_id)) {
-              args->ThrowConversionError();
-              return;
-            }
-            *used = true;
-            if (self) self->OnDeviceChosen(std::move(port_id));
-          },
-          used, self),
-      false);
+  return CreateChoiceFunction(
+      isolate, MissingChoice::kThrows,
+      base::BindRepeating(&SerialChooserController::OnDeviceChosen, weak_factory_.GetWeakPtr()));
 }
 
-void SerialChooserController::OnDeviceChosen(std::string port_id) {
+void SerialChooserController::OnDeviceChosen(gin_helper::Arguments*, std::string port_id) {
   if (port_id.empty()) {
     RunCallback(nullptr);
     return;
@@ -171,7 +144,7 @@ void SerialChooserController::RunCallback(device::mojom::SerialPortInfoPtr port)
 
 void SerialChooserController::OnPortAdded(const device::mojom::SerialPortInfo& port) {
   ports_.push_back(device::CloneSerialPortInfo(port));
-  if (api::Session* session = SessionOf(web_contents())) {
+  if (api::Session* session = SessionOfContents(web_contents())) {
     v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
     v8::HandleScope scope(isolate);
     session->Emit("serial-port-added", SerialChooserContext::PortInfoToJS(isolate, port),
@@ -184,7 +157,7 @@ void SerialChooserController::OnPortRemoved(const device::mojom::SerialPortInfo&
                          [&](const auto& entry) { return entry->token == port.token; });
   if (it == ports_.end())
     return;
-  if (api::Session* session = SessionOf(web_contents())) {
+  if (api::Session* session = SessionOfContents(web_contents())) {
     v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
     v8::HandleScope scope(isolate);
     session->Emit("serial-port-removed", SerialChooserContext::PortInfoToJS(isolate, port),

@@ -10,6 +10,10 @@
 #include "content/public/browser/web_contents_observer.h"
 #include "shell/browser/serial/serial_chooser_context.h"
 
+namespace gin_helper {
+class Arguments;
+}
+
 namespace kestrune {
 
 class KestruneSerialDelegate;
@@ -46,7 +50,7 @@ class SerialChooserController final : public SerialChooserContext::PortObserver,
   void OnGetDevices(std::vector<device::mojom::SerialPortInfoPtr> ports);
   // The function the application chooses with.
   v8::Local<v8::Value> MakeChoiceCallback(v8::Isolate* isolate);
-  void OnDeviceChosen(std::string port_id);
+  void OnDeviceChosen(gin_helper::Arguments* args, std::string port_id);
   void RunCallback(device::mojom::SerialPortInfoPtr port);
   void StopObserving();
 

@@ -1,3 +1,4 @@
+#include "shell/browser/device_chooser_helpers.h"
 #include "shell/browser/usb/usb_chooser_controller.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@
 namespace kestrune {
 
 namespace {
-
-api::Session* SessionOf(content::WebContents* contents) {
-  if (!contents || !contents->GetBrowserContext()) return nullptr;
-  return api::Session::FromBrowserContext(
-      static_cast<KestruneBrowserContext*>(contents->GetBrowserContext()));
-}
 
 v8::Local<v8::Value> RecordOf(v8::Isolate* isolate, const device::mojom::UsbDeviceInfo& device) {
   return gin::ConvertToV8(isolate, UsbChooserContext::DeviceInfoToValue(device));
@@ -121,7 +116,7 @@ void UsbChooserController::OnGotDevices(std::vector<device::mojom::UsbDeviceInfo
     chooser_context_->AddObserver(this);
     observing_ = true;
   }
-  if (api::Session* session = SessionOf(web_contents())) {
+  if (api::Session* session = SessionOfContents(web_contents())) {
     v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
     v8::HandleScope scope(isolate);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
@@ -140,26 +135,13 @@ void UsbChooserController::OnGotDevices(std::vector<device::mojom::UsbDeviceInfo
 }
 
 v8::Local<v8::Value> UsbChooserController::MakeChoiceCallback(v8::Isolate* isolate) {
-  auto used = std::make_shared<bool>(false);
-  return gin_helper::CreateFunctionFromTranslater(
-      isolate,
-      base::BindRepeating(
-          [](std::shared_ptr<bool> used, base::WeakPtr<UsbChooserController> self,
-             gin_helper::Arguments* args) {
-            if (*used) {
-              args->ThrowTypeError("One-time callback was called more than once");
-              return;
-            }
-            *used = true;
-            if (self) self->OnDeviceChosen(args);
-          },
-          used, weak_factory_.GetWeakPtr()),
-      false);
+  return CreateChoiceFunction(
+      isolate, MissingChoice::kCancels,
+      base::BindRepeating(&UsbChooserController::OnDeviceChosen, weak_factory_.GetWeakPtr()));
 }
 
-void UsbChooserController::OnDeviceChosen(gin_helper::Arguments* args) {
-  std::string device_id;
-  if (!args->GetNext(&device_id) || device_id.empty()) return RunCallback(nullptr);
+void UsbChooserController::OnDeviceChosen(gin_helper::Arguments* args, std::string device_id) {
+  if (device_id.empty()) return RunCallback(nullptr);
   const device::mojom::UsbDeviceInfo* device =
       chooser_context_ ? chooser_context_->GetDeviceInfo(device_id) : nullptr;
   if (!device) {
@@ -182,7 +164,7 @@ void UsbChooserController::RunCallback(device::mojom::UsbDeviceInfoPtr device) {
 
 void UsbChooserController::EmitDeviceEvent(const char* name,
                                            const device::mojom::UsbDeviceInfo& device) {
-  api::Session* session = SessionOf(web_contents());
+  api::Session* session = SessionOfContents(web_contents());
   if (!session) return;
   v8::Isolate* isolate = JavascriptEnvironment::GetIsolate();
   v8::HandleScope scope(isolate);

@@ -54,7 +54,7 @@ class UsbChooserController final : public UsbChooserContext::DeviceObserver,
  private:
   void OnGotDevices(std::vector<device::mojom::UsbDeviceInfoPtr> devices);
   v8::Local<v8::Value> MakeChoiceCallback(v8::Isolate* isolate);
-  void OnDeviceChosen(gin_helper::Arguments* args);
+  void OnDeviceChosen(gin_helper::Arguments* args, std::string device_id);
   void RunCallback(device::mojom::UsbDeviceInfoPtr device);
   void EmitDeviceEvent(const char* name, const device::mojom::UsbDeviceInfo& device);
   void StopObserving();

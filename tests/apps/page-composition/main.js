@@ -9,18 +9,10 @@ const assert = require('node:assert');
 const path = require('node:path');
 // The desktop's choice of input method, fixed to GTK's own here.
 process.env.GTK_IM_MODULE = 'gtk-im-context-simple';
-const { BrowserWindow } = require('kestrune');
-const { xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
+const { openFocusedPage, xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
 
 runWhenReady(async () => {
-  const win = new BrowserWindow({ show: false, width: 300, height: 100 });
-  win.removeMenu();
-  await withTimeout(win.loadFile(path.join(__dirname, 'page.html')), 'page loaded');
-  await waitFor(() => win.getTitle() === 'ready', 'page ready');
-  win.show();
-  win.focus();
-  await waitFor(() => win.isFocused(), 'the window focused');
-  const js = (code) => win.webContents.mainFrame.executeJavaScript(code);
+  const { win, js } = await openFocusedPage(path.join(__dirname, 'page.html'), { width: 300, height: 100 });
   await js('field.focus(); field.setSelectionRange(1, 1)');
   await sleep(100);
 

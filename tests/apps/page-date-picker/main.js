@@ -7,27 +7,12 @@
 // gesture and a mutable input.
 const assert = require('node:assert');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { BrowserWindow } = require('kestrune');
-const { xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
+const { openFocusedPage, windowShown, xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
 
-const pickerShown = () => {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Select a date$']).toString().trim() !== '';
-  } catch {
-    return false;
-  }
-};
+const pickerShown = () => windowShown('Select a date');
 
 runWhenReady(async () => {
-  const win = new BrowserWindow({ show: false, x: 40, y: 40, width: 300, height: 120, useContentSize: true });
-  win.removeMenu();
-  await withTimeout(win.loadFile(path.join(__dirname, 'page.html')), 'page loaded');
-  await waitFor(() => win.getTitle() === 'ready', 'page ready');
-  win.show();
-  win.focus();
-  await waitFor(() => win.isFocused(), 'the window focused');
-  const js = (code) => win.webContents.mainFrame.executeJavaScript(code);
+  const { win, js } = await openFocusedPage(path.join(__dirname, 'page.html'), { x: 40, y: 40, width: 300, height: 120, useContentSize: true });
 
   // Without a gesture, or on a disabled or read-only input, showPicker refuses.
   assert.strictEqual(await js("attempt('day')"), 'NotAllowedError');

@@ -5,8 +5,7 @@
 // setDragImage named; it goes when the drag ends.
 const assert = require('node:assert');
 const path = require('node:path');
-const { BrowserWindow } = require('kestrune');
-const { xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
+const { openFocusedPage, xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
 const { expectPixels } = require('../support/pixels');
 
 const white = [255, 255, 255];
@@ -15,14 +14,7 @@ const paleRed = [255, 102, 102];
 const paleBlue = [102, 102, 255];
 
 runWhenReady(async () => {
-  const win = new BrowserWindow({ show: false, x: 40, y: 40, width: 400, height: 200, useContentSize: true });
-  win.removeMenu();
-  await withTimeout(win.loadFile(path.join(__dirname, 'page.html')), 'page loaded');
-  await waitFor(() => win.getTitle() === 'ready', 'page ready');
-  win.show();
-  win.focus();
-  await waitFor(() => win.isFocused(), 'the window focused');
-  const js = (code) => win.webContents.mainFrame.executeJavaScript(code);
+  const { win, js } = await openFocusedPage(path.join(__dirname, 'page.html'), { x: 40, y: 40, width: 400, height: 200, useContentSize: true });
 
   // [what, setDragImage used, points, colours while the pointer is at 230,120]
   const rows = [

@@ -6,27 +6,12 @@
 // input and change, and a cancelled picker changes nothing.
 const assert = require('node:assert');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { BrowserWindow } = require('kestrune');
-const { xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
+const { openFocusedPage, windowShown, xdotool, waitFor, withTimeout, runWhenReady, sleep } = require('../support/gui');
 
-const shown = (title) => {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).toString().trim() !== '';
-  } catch {
-    return false;
-  }
-};
+const shown = windowShown;
 
 runWhenReady(async () => {
-  const win = new BrowserWindow({ show: false, x: 40, y: 40, width: 500, height: 120, useContentSize: true });
-  win.removeMenu();
-  await withTimeout(win.loadFile(path.join(__dirname, 'page.html')), 'page loaded');
-  await waitFor(() => win.getTitle() === 'ready', 'page ready');
-  win.show();
-  win.focus();
-  await waitFor(() => win.isFocused(), 'the window focused');
-  const js = (code) => win.webContents.mainFrame.executeJavaScript(code);
+  const { win, js } = await openFocusedPage(path.join(__dirname, 'page.html'), { x: 40, y: 40, width: 500, height: 120, useContentSize: true });
 
   assert.strictEqual(await js("attempt('time')"), 'NotAllowedError', 'showPicker without a gesture');
 

@@ -103,7 +103,32 @@ function runWhenReadyOnPrivateX(dir, main) {
   }, failNow, { windowManager: true });
 }
 
+// A window of `options` showing `file` once the page titles itself
+// "ready", shown and focused; with `js(code)`, which runs code in its page.
+async function openFocusedPage(file, options) {
+  const { BrowserWindow } = require('kestrune');
+  const win = new BrowserWindow({ ...options, show: false });
+  win.removeMenu();
+  await withTimeout(win.loadFile(file), 'page loaded');
+  await waitFor(() => win.getTitle() === 'ready', 'page ready');
+  win.show();
+  win.focus();
+  await waitFor(() => win.isFocused(), 'the window focused');
+  const js = (code) => win.webContents.mainFrame.executeJavaScript(code);
+  return { win, js };
+}
+
+// Whether a window titled exactly `title` is on the screen.
+function windowShown(title) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).toString().trim() !== '';
+  } catch {
+    return false;
+  }
+}
+
 module.exports = {
+  openFocusedPage, windowShown,
   sleep, xdotool, waitFor, withTimeout, nextEvent, runWhenReady, runWhenReadyOnPrivateX,
   captureWindow,
   captureWindowById,

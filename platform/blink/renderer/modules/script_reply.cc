@@ -1,5 +1,8 @@
 #include "blink/renderer/modules/script_reply.h"
 
+#include <utility>
+
+#include "base/functional/bind.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
 #include "blink/renderer/bindings/core/v8_binding_helpers.h"
@@ -35,6 +38,55 @@ void ScriptReply::Run(const Make& make) {
 std::shared_ptr<ScriptReply> MakeScriptReply(
     const v8::FunctionCallbackInfo<v8::Value>& info, int index) {
   return std::make_shared<ScriptReply>(info.GetIsolate(), info[index]);
+}
+
+ScriptReply::Values NoValues(v8::Isolate*, v8::Local<v8::Context>) { return {}; }
+
+base::OnceCallback<void(bool)> BoolReply(std::shared_ptr<ScriptReply> reply) {
+  return base::BindOnce(
+      [](std::shared_ptr<ScriptReply> reply, bool ok) {
+        reply->Run([ok](v8::Isolate* isolate, v8::Local<v8::Context>) {
+          return ScriptReply::Values{v8::Boolean::New(isolate, ok)};
+        });
+      },
+      std::move(reply));
+}
+
+base::OnceClosure DoneReply(std::shared_ptr<ScriptReply> reply) {
+  return base::BindOnce([](std::shared_ptr<ScriptReply> reply) { reply->Run(NoValues); },
+                        std::move(reply));
+}
+
+namespace {
+
+struct OwningHolder {
+  void* impl;
+  void (*destroy)(void*);
+  v8::Global<v8::Object> handle;
+};
+
+void OwnerCollected(const v8::WeakCallbackInfo<OwningHolder>& data) {
+  OwningHolder* holder = data.GetParameter();
+  holder->handle.Reset();
+  holder->destroy(holder->impl);
+  delete holder;
+}
+
+}  // namespace
+
+v8::Local<v8::Object> NewOwningObject(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                      std::initializer_list<NativeFunction> methods, void* impl,
+                                      void (*destroy)(void*)) {
+  v8::Local<v8::ObjectTemplate> shape = v8::ObjectTemplate::New(isolate);
+  shape->SetInternalFieldCount(1);
+  for (const NativeFunction& method : methods)
+    shape->Set(isolate, method.name, v8::FunctionTemplate::New(isolate, method.callback));
+  v8::Local<v8::Object> object = shape->NewInstance(context).ToLocalChecked();
+  auto* holder = new OwningHolder{impl, destroy, {}};
+  object->SetAlignedPointerInInternalField(0, impl);
+  holder->handle.Reset(isolate, object);
+  holder->handle.SetWeak(holder, &OwnerCollected, v8::WeakCallbackType::kParameter);
+  return object;
 }
 
 void InstallNativeHalf(v8::Local<v8::Context> context, const bindings::ScriptHalf& half,

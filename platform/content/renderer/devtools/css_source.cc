@@ -49,25 +49,34 @@ size_t SkipSpaceAndComments(std::string_view text, size_t i, size_t end) {
   return i;
 }
 
+// Moves `i` past the string, comment or escape it stands on; false (and
+// `i` kept) where it stands on code.
+bool SkipNonCode(std::string_view text, size_t& i, size_t end) {
+  char c = text[i];
+  if (c == '"' || c == '\'') {
+    i = SkipString(text, i, end);
+    return true;
+  }
+  if (StartsComment(text, i, end)) {
+    i = SkipComment(text, i, end);
+    return true;
+  }
+  if (c == '\\') {
+    i += 2;
+    return true;
+  }
+  return false;
+}
+
 // The first of `stops` at the top level from `i` (outside strings,
 // comments and brackets), or `end`.
 size_t FindTopLevel(std::string_view text, size_t i, size_t end,
                     std::string_view stops) {
   int depth = 0;
   while (i < end) {
+    if (SkipNonCode(text, i, end))
+      continue;
     char c = text[i];
-    if (c == '"' || c == '\'') {
-      i = SkipString(text, i, end);
-      continue;
-    }
-    if (StartsComment(text, i, end)) {
-      i = SkipComment(text, i, end);
-      continue;
-    }
-    if (c == '\\') {
-      i += 2;
-      continue;
-    }
     if (depth == 0 && stops.find(c) != std::string_view::npos)
       return i;
     if (c == '(' || c == '[')
@@ -83,19 +92,9 @@ size_t FindTopLevel(std::string_view text, size_t i, size_t end,
 size_t FindBlockEnd(std::string_view text, size_t i, size_t end) {
   int depth = 0;
   while (i < end) {
+    if (SkipNonCode(text, i, end))
+      continue;
     char c = text[i];
-    if (c == '"' || c == '\'') {
-      i = SkipString(text, i, end);
-      continue;
-    }
-    if (StartsComment(text, i, end)) {
-      i = SkipComment(text, i, end);
-      continue;
-    }
-    if (c == '\\') {
-      i += 2;
-      continue;
-    }
     if (c == '{') {
       ++depth;
     } else if (c == '}') {

@@ -240,13 +240,9 @@ void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::WebBluetoothService* service = ServiceOf(isolate);
-  if (!service) return reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+  if (!service) return reply->Run(NoValues);
   service->ForgetDevice(StringOf(isolate, info[0]),
-                        base::BindOnce(
-                            [](std::shared_ptr<Reply> reply) {
-                              reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
-                            },
-                            reply));
+                        DoneReply(reply));
 }
 
 // native.getPrimaryServices(deviceId, single, uuid or null, done):
@@ -370,19 +366,16 @@ void StopNotifications(const v8::FunctionCallbackInfo<v8::Value>& info) {
       StringOf(isolate, info[0]),
       base::BindOnce(
           [](std::shared_ptr<Reply> reply) {
-            reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+            reply->Run(NoValues);
           },
           reply));
 }
 
 // The browser's reports for one context's script half, as long as the
 // frame's host lives.
-class ReportListener : public BluetoothHost::Listener {
+class ReportListener : public HostListener<BluetoothHost> {
  public:
-  ReportListener(v8::Isolate* isolate, v8::Local<v8::Value> function, BluetoothHost* host)
-      : reply_(isolate, function), host_(host) {
-    host_->AddListener(this);
-  }
+  using HostListener::HostListener;
 
   void OnServerDisconnected(const std::string& device_id) override {
     reply_.Run([&](v8::Isolate* isolate, v8::Local<v8::Context>) {
@@ -397,16 +390,10 @@ class ReportListener : public BluetoothHost::Listener {
     });
   }
 
-  void OnBluetoothHostGone() override {
-    host_->RemoveListener(this);
-    delete this;
-  }
+  void OnBluetoothHostGone() override { Leave(); }
 
  private:
   ~ReportListener() override = default;
-
-  Reply reply_;
-  BluetoothHost* host_;
 };
 
 // native.getDescriptors(characteristicId, single, uuid or null, done):

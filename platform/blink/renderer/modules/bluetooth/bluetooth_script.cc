@@ -2,9 +2,13 @@
 // uses it.
 #include "blink/renderer/modules/bluetooth/bluetooth_script.h"
 
+#include "blink/renderer/modules/device_script.h"
+
 namespace blink {
 
-const char kBluetoothScript[] = R"bluetoothjs(
+namespace {
+
+constexpr auto kSource = JoinScript(R"bluetoothjs(
 // navigator.bluetooth, its devices and their GATT services and
 // characteristics. Every object stands for an id the browser gave; the
 // browser checks each call again. Built-ins are taken at start so that a
@@ -87,26 +91,7 @@ const char kBluetoothScript[] = R"bluetoothjs(
     return PromiseThen.call(promise, onFulfilled, onRejected);
   }
 
-  const handlers = new WeakMap();
-  function defineHandler(cls, name) {
-    ObjectDefineProperty(cls.prototype, 'on' + name, {
-      configurable: true, enumerable: true,
-      get() { const h = handlers.get(this); return (h && h[name]) || null; },
-      set(value) {
-        let h = handlers.get(this);
-        if (!h) { h = { listeners: {} }; handlers.set(this, h); }
-        if (h[name]) this.removeEventListener(name, h.listeners[name]);
-        if (typeof value === 'function') {
-          h[name] = value;
-          h.listeners[name] = (event) => value.call(this, event);
-          this.addEventListener(name, h.listeners[name]);
-        } else {
-          h[name] = null;
-        }
-      },
-    });
-  }
-
+)bluetoothjs", kEventHandlerScript, R"bluetoothjs(
   function canonicalUUID(alias) {
     const n = Number(alias) >>> 0;
     return ('00000000' + n.toString(16)).slice(-8) + kBase;
@@ -583,6 +568,10 @@ const char kBluetoothScript[] = R"bluetoothjs(
     BluetoothRemoteGATTCharacteristic, BluetoothRemoteGATTDescriptor, BluetoothCharacteristicProperties,
     BluetoothUUID, bluetooth };
 })
-)bluetoothjs";
+)bluetoothjs");
+
+}  // namespace
+
+const char* const kBluetoothScript = kSource.data();
 
 }  // namespace blink

@@ -3,7 +3,7 @@
 
 namespace blink {
 
-extern const char kBluetoothScript[];
+extern const char* const kBluetoothScript;
 
 }  // namespace blink
 

@@ -16,6 +16,7 @@
 #include "base/functional/bind.h"
 #include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/script_half.h"
+#include "blink/renderer/modules/native_values.h"
 #include "blink/renderer/modules/script_reply.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
@@ -44,7 +45,6 @@ using Make = ScriptReply::Make;
 using Reply = ScriptReply;
 
 
-Values Nothing(v8::Isolate*, v8::Local<v8::Context>) { return {}; }
 Values Null(v8::Isolate* isolate, v8::Local<v8::Context>) { return {v8::Null(isolate)}; }
 
 HidHost* HostOf(v8::Isolate* isolate) {
@@ -56,15 +56,6 @@ HidHost* HostOf(v8::Isolate* isolate) {
 mojom::HidService* ServiceOf(v8::Isolate* isolate) {
   HidHost* host = HostOf(isolate);
   return host ? host->service() : nullptr;
-}
-
-void Set(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Object> object,
-         const char* key, v8::Local<v8::Value> value) {
-  object->Set(context, bindings::V8String(isolate, key), value).Check();
-}
-
-v8::Local<v8::Value> Uint(v8::Isolate* isolate, uint32_t value) {
-  return v8::Integer::NewFromUnsigned(isolate, value);
 }
 
 v8::Local<v8::Value> Int(v8::Isolate* isolate, int32_t value) {
@@ -97,7 +88,7 @@ v8::Local<v8::Value> ItemToV8(v8::Isolate* isolate, v8::Local<v8::Context> conte
                               const device::mojom::HidReportItem& item) {
   v8::Local<v8::Object> o = v8::Object::New(isolate);
   auto flag = [&](const char* key, bool value) {
-    Set(isolate, context, o, key, v8::Boolean::New(isolate, value));
+    SetProperty(isolate, context, o, key, v8::Boolean::New(isolate, value));
   };
   flag("isAbsolute", !item.is_relative);
   flag("isArray", !item.is_variable);
@@ -112,25 +103,25 @@ v8::Local<v8::Value> ItemToV8(v8::Isolate* isolate, v8::Local<v8::Context> conte
   v8::Local<v8::Array> usages = v8::Array::New(isolate);
   uint32_t n = 0;
   for (const auto& usage : item.usages) usages->Set(context, n++, Uint(isolate, Extended(usage))).Check();
-  Set(isolate, context, o, "usages", usages);
-  Set(isolate, context, o, "usageMinimum", Uint(isolate, Extended(item.usage_minimum)));
-  Set(isolate, context, o, "usageMaximum", Uint(isolate, Extended(item.usage_maximum)));
-  Set(isolate, context, o, "reportSize", Uint(isolate, item.report_size));
-  Set(isolate, context, o, "reportCount", Uint(isolate, item.report_count));
-  Set(isolate, context, o, "unitExponent", Int(isolate, Nibble(item.unit_exponent)));
-  Set(isolate, context, o, "unitSystem", bindings::V8String(isolate, UnitSystemName(item.unit & 0xF)));
+  SetProperty(isolate, context, o, "usages", usages);
+  SetProperty(isolate, context, o, "usageMinimum", Uint(isolate, Extended(item.usage_minimum)));
+  SetProperty(isolate, context, o, "usageMaximum", Uint(isolate, Extended(item.usage_maximum)));
+  SetProperty(isolate, context, o, "reportSize", Uint(isolate, item.report_size));
+  SetProperty(isolate, context, o, "reportCount", Uint(isolate, item.report_count));
+  SetProperty(isolate, context, o, "unitExponent", Int(isolate, Nibble(item.unit_exponent)));
+  SetProperty(isolate, context, o, "unitSystem", bindings::V8String(isolate, UnitSystemName(item.unit & 0xF)));
   const char* const factors[] = {"unitFactorLengthExponent", "unitFactorMassExponent",
                                  "unitFactorTimeExponent", "unitFactorTemperatureExponent",
                                  "unitFactorCurrentExponent",
                                  "unitFactorLuminousIntensityExponent"};
   for (uint32_t f = 0; f < 6; ++f)
-    Set(isolate, context, o, factors[f], Int(isolate, Nibble(item.unit >> (4 * (f + 1)))));
-  Set(isolate, context, o, "logicalMinimum", Int(isolate, item.logical_minimum));
-  Set(isolate, context, o, "logicalMaximum", Int(isolate, item.logical_maximum));
-  Set(isolate, context, o, "physicalMinimum", Int(isolate, item.physical_minimum));
-  Set(isolate, context, o, "physicalMaximum", Int(isolate, item.physical_maximum));
+    SetProperty(isolate, context, o, factors[f], Int(isolate, Nibble(item.unit >> (4 * (f + 1)))));
+  SetProperty(isolate, context, o, "logicalMinimum", Int(isolate, item.logical_minimum));
+  SetProperty(isolate, context, o, "logicalMaximum", Int(isolate, item.logical_maximum));
+  SetProperty(isolate, context, o, "physicalMinimum", Int(isolate, item.physical_minimum));
+  SetProperty(isolate, context, o, "physicalMaximum", Int(isolate, item.physical_maximum));
   // String descriptors are not read from devices: the list stays empty.
-  Set(isolate, context, o, "strings", v8::Array::New(isolate));
+  SetProperty(isolate, context, o, "strings", v8::Array::New(isolate));
   return o;
 }
 
@@ -141,13 +132,13 @@ v8::Local<v8::Value> ReportsToV8(v8::Isolate* isolate, v8::Local<v8::Context> co
   for (const auto& report : reports) {
     if (!report) continue;
     v8::Local<v8::Object> o = v8::Object::New(isolate);
-    Set(isolate, context, o, "reportId", Uint(isolate, report->report_id));
+    SetProperty(isolate, context, o, "reportId", Uint(isolate, report->report_id));
     v8::Local<v8::Array> items = v8::Array::New(isolate);
     uint32_t n = 0;
     for (const auto& item : report->items) {
       if (item) items->Set(context, n++, ItemToV8(isolate, context, *item)).Check();
     }
-    Set(isolate, context, o, "items", items);
+    SetProperty(isolate, context, o, "items", items);
     list->Set(context, index++, o).Check();
   }
   return list;
@@ -156,20 +147,20 @@ v8::Local<v8::Value> ReportsToV8(v8::Isolate* isolate, v8::Local<v8::Context> co
 v8::Local<v8::Value> CollectionToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                     const device::mojom::HidCollectionInfo& collection) {
   v8::Local<v8::Object> entry = v8::Object::New(isolate);
-  Set(isolate, context, entry, "usagePage", Uint(isolate, collection.usage->usage_page));
-  Set(isolate, context, entry, "usage", Uint(isolate, collection.usage->usage));
-  Set(isolate, context, entry, "type", Uint(isolate, collection.collection_type & 0xFF));
+  SetProperty(isolate, context, entry, "usagePage", Uint(isolate, collection.usage->usage_page));
+  SetProperty(isolate, context, entry, "usage", Uint(isolate, collection.usage->usage));
+  SetProperty(isolate, context, entry, "type", Uint(isolate, collection.collection_type & 0xFF));
   v8::Local<v8::Array> children = v8::Array::New(isolate);
   uint32_t n = 0;
   for (const auto& child : collection.children) {
     if (child && child->usage)
       children->Set(context, n++, CollectionToV8(isolate, context, *child)).Check();
   }
-  Set(isolate, context, entry, "children", children);
-  Set(isolate, context, entry, "inputReports", ReportsToV8(isolate, context, collection.input_reports));
-  Set(isolate, context, entry, "outputReports",
+  SetProperty(isolate, context, entry, "children", children);
+  SetProperty(isolate, context, entry, "inputReports", ReportsToV8(isolate, context, collection.input_reports));
+  SetProperty(isolate, context, entry, "outputReports",
       ReportsToV8(isolate, context, collection.output_reports));
-  Set(isolate, context, entry, "featureReports",
+  SetProperty(isolate, context, entry, "featureReports",
       ReportsToV8(isolate, context, collection.feature_reports));
   return entry;
 }
@@ -177,18 +168,18 @@ v8::Local<v8::Value> CollectionToV8(v8::Isolate* isolate, v8::Local<v8::Context>
 v8::Local<v8::Value> DeviceToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                 const device::mojom::HidDeviceInfo& device) {
   v8::Local<v8::Object> object = v8::Object::New(isolate);
-  Set(isolate, context, object, "guid", bindings::V8String(isolate, device.guid));
-  Set(isolate, context, object, "vendorId", v8::Integer::NewFromUnsigned(isolate, device.vendor_id));
-  Set(isolate, context, object, "productId",
+  SetProperty(isolate, context, object, "guid", bindings::V8String(isolate, device.guid));
+  SetProperty(isolate, context, object, "vendorId", v8::Integer::NewFromUnsigned(isolate, device.vendor_id));
+  SetProperty(isolate, context, object, "productId",
       v8::Integer::NewFromUnsigned(isolate, device.product_id));
-  Set(isolate, context, object, "productName", bindings::V8String(isolate, device.product_name));
+  SetProperty(isolate, context, object, "productName", bindings::V8String(isolate, device.product_name));
   v8::Local<v8::Array> collections = v8::Array::New(isolate);
   uint32_t index = 0;
   for (const auto& collection : device.collections) {
     if (!collection || !collection->usage) continue;
     collections->Set(context, index++, CollectionToV8(isolate, context, *collection)).Check();
   }
-  Set(isolate, context, object, "collections", collections);
+  SetProperty(isolate, context, object, "collections", collections);
   return object;
 }
 
@@ -202,40 +193,8 @@ v8::Local<v8::Value> DevicesToV8(v8::Isolate* isolate, v8::Local<v8::Context> co
   return list;
 }
 
-v8::Local<v8::Value> BytesToV8(v8::Isolate* isolate, const std::vector<uint8_t>& bytes) {
-  std::unique_ptr<v8::BackingStore> store = v8::ArrayBuffer::NewBackingStore(isolate, bytes.size());
-  if (!bytes.empty()) std::memcpy(store->Data(), bytes.data(), bytes.size());
-  return v8::ArrayBuffer::New(isolate, std::move(store));
-}
-
-std::vector<uint8_t> BytesOf(v8::Local<v8::Value> value) {
-  std::vector<uint8_t> data;
-  if (value->IsArrayBufferView()) {
-    v8::Local<v8::ArrayBufferView> view = value.As<v8::ArrayBufferView>();
-    data.resize(view->ByteLength());
-    if (!data.empty()) view->CopyContents(data.data(), data.size());
-  } else if (value->IsArrayBuffer()) {
-    std::shared_ptr<v8::BackingStore> store = value.As<v8::ArrayBuffer>()->GetBackingStore();
-    const uint8_t* bytes = static_cast<const uint8_t*>(store->Data());
-    data.assign(bytes, bytes + store->ByteLength());
-  }
-  return data;
-}
-
 uint8_t ReportIdOf(v8::Local<v8::Value> value) {
   return value->IsNumber() ? static_cast<uint8_t>(value.As<v8::Number>()->Value()) : 0;
-}
-
-// A number property of `object`, or none.
-std::optional<double> NumberOf(v8::Isolate* isolate, v8::Local<v8::Value> object,
-                               const char* key) {
-  if (!object->IsObject()) return std::nullopt;
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Value> value;
-  if (!object.As<v8::Object>()->Get(context, bindings::V8String(isolate, key)).ToLocal(&value) ||
-      !value->IsNumber())
-    return std::nullopt;
-  return value.As<v8::Number>()->Value();
 }
 
 // The filters the script half has checked: {vendorId, productId,
@@ -304,28 +263,6 @@ class Connection : public device::mojom::HidConnectionClient {
   mojo::Remote<device::mojom::HidConnection> connection_;
 };
 
-struct ConnectionHolder {
-  std::unique_ptr<Connection> connection;
-  v8::Global<v8::Object> handle;
-};
-
-void ConnectionGone(const v8::WeakCallbackInfo<ConnectionHolder>& data) {
-  ConnectionHolder* holder = data.GetParameter();
-  holder->handle.Reset();
-  delete holder;
-}
-
-// A reply that hands the script a boolean.
-base::OnceCallback<void(bool)> BoolReply(std::shared_ptr<Reply> reply) {
-  return base::BindOnce(
-      [](std::shared_ptr<Reply> reply, bool ok) {
-        reply->Run([ok](v8::Isolate* isolate, v8::Local<v8::Context>) {
-          return Values{v8::Boolean::New(isolate, ok)};
-        });
-      },
-      reply);
-}
-
 // connection.sendReport(reportId, data, done(ok))
 void ConnectionSendReport(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::shared_ptr<Reply> reply = MakeScriptReply(info, 2);
@@ -364,21 +301,14 @@ void ConnectionClose(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 v8::Local<v8::Object> NewConnectionObject(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                           std::unique_ptr<Connection> connection) {
-  v8::Local<v8::ObjectTemplate> shape = v8::ObjectTemplate::New(isolate);
-  shape->SetInternalFieldCount(1);
-  auto method = [&](const char* name, v8::FunctionCallback callback) {
-    shape->Set(isolate, name, v8::FunctionTemplate::New(isolate, callback));
-  };
-  method("sendReport", ConnectionSendReport);
-  method("sendFeatureReport", ConnectionSendFeatureReport);
-  method("receiveFeatureReport", ConnectionReceiveFeatureReport);
-  method("close", ConnectionClose);
-  v8::Local<v8::Object> object = shape->NewInstance(context).ToLocalChecked();
-  auto* holder = new ConnectionHolder{std::move(connection), {}};
-  object->SetAlignedPointerInInternalField(0, holder->connection.get());
-  holder->handle.Reset(isolate, object);
-  holder->handle.SetWeak(holder, &ConnectionGone, v8::WeakCallbackType::kParameter);
-  return object;
+  return NewOwningObject(isolate, context,
+                         {
+                             {"sendReport", ConnectionSendReport},
+                             {"sendFeatureReport", ConnectionSendFeatureReport},
+                             {"receiveFeatureReport", ConnectionReceiveFeatureReport},
+                             {"close", ConnectionClose},
+                         },
+                         std::move(connection));
 }
 
 base::OnceCallback<void(std::vector<device::mojom::HidDeviceInfoPtr>)> DevicesReply(
@@ -440,19 +370,16 @@ void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::HidService* service = ServiceOf(isolate);
-  if (!service || !info[0]->IsString()) return reply->Run(Nothing);
+  if (!service || !info[0]->IsString()) return reply->Run(NoValues);
   service->Forget(bindings::ToStdString(isolate, info[0]),
-                  base::BindOnce([](std::shared_ptr<Reply> reply) { reply->Run(Nothing); }, reply));
+                  DoneReply(reply));
 }
 
 // The devices' comings and goings for one context's script half. It lives
 // as long as the frame's host does.
-class DeviceListener : public HidHost::Listener {
+class DeviceListener : public HostListener<HidHost> {
  public:
-  DeviceListener(v8::Isolate* isolate, v8::Local<v8::Value> function, HidHost* host)
-      : reply_(isolate, function), host_(host) {
-    host_->AddListener(this);
-  }
+  using HostListener::HostListener;
 
   void OnDeviceChange(Change change, const device::mojom::HidDeviceInfo& device) override {
     const char* kind = change == Change::kAdded     ? "connect"
@@ -463,16 +390,10 @@ class DeviceListener : public HidHost::Listener {
     });
   }
 
-  void OnHidHostGone() override {
-    host_->RemoveListener(this);
-    delete this;
-  }
+  void OnHidHostGone() override { Leave(); }
 
  private:
   ~DeviceListener() override = default;
-
-  Reply reply_;
-  HidHost* host_;
 };
 
 // native.listen(fn): fn hears (kind, device) from now on.

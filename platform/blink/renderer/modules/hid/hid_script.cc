@@ -2,9 +2,13 @@
 // uses it.
 #include "blink/renderer/modules/hid/hid_script.h"
 
+#include "blink/renderer/modules/device_script.h"
+
 namespace blink {
 
-const char kHidScript[] = R"hidjs(
+namespace {
+
+constexpr auto kSource = JoinScript(R"hidjs(
 // navigator.hid and its devices. A device is known to the page by the guid
 // the browser gave it; its reports move through the native half's
 // connection. Built-ins are taken at start so that a page that replaces
@@ -34,26 +38,7 @@ const char kHidScript[] = R"hidjs(
     return PromiseThen.call(promise, onFulfilled, onRejected);
   }
 
-  const handlers = new WeakMap();
-  function defineHandler(cls, name) {
-    ObjectDefineProperty(cls.prototype, 'on' + name, {
-      configurable: true, enumerable: true,
-      get() { const h = handlers.get(this); return (h && h[name]) || null; },
-      set(value) {
-        let h = handlers.get(this);
-        if (!h) { h = { listeners: {} }; handlers.set(this, h); }
-        if (h[name]) this.removeEventListener(name, h.listeners[name]);
-        if (typeof value === 'function') {
-          h[name] = value;
-          h.listeners[name] = (event) => value.call(this, event);
-          this.addEventListener(name, h.listeners[name]);
-        } else {
-          h[name] = null;
-        }
-      },
-    });
-  }
-
+)hidjs", kEventHandlerScript, R"hidjs(
   let making = false;
   const devices = new WeakMap();  // HIDDevice -> its record
   const byGuid = new Map();       // guid -> HIDDevice
@@ -305,6 +290,10 @@ const char kHidScript[] = R"hidjs(
   }
   return { HID, HIDDevice, HIDConnectionEvent, HIDInputReportEvent, hid };
 })
-)hidjs";
+)hidjs");
+
+}  // namespace
+
+const char* const kHidScript = kSource.data();
 
 }  // namespace blink

@@ -3,7 +3,7 @@
 
 namespace blink {
 
-extern const char kHidScript[];
+extern const char* const kHidScript;
 
 }  // namespace blink
 

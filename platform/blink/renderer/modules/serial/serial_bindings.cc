@@ -17,6 +17,7 @@
 #include "base/unguessable_token.h"
 #include "blink/bindings/v8_custom.h"
 #include "blink/renderer/bindings/core/script_half.h"
+#include "blink/renderer/modules/native_values.h"
 #include "blink/renderer/modules/script_reply.h"
 #include "blink/renderer/bindings/core/script_state.h"
 #include "blink/renderer/bindings/core/v8_binding.h"
@@ -83,18 +84,6 @@ std::optional<base::UnguessableToken> TokenOf(v8::Isolate* isolate, v8::Local<v8
   return base::UnguessableToken::DeserializeFromString(bindings::ToStdString(isolate, value));
 }
 
-// A number property of `object`, or none.
-std::optional<double> NumberOf(v8::Isolate* isolate, v8::Local<v8::Value> object,
-                               const char* key) {
-  if (!object->IsObject()) return std::nullopt;
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Value> value;
-  if (!object.As<v8::Object>()->Get(context, bindings::V8String(isolate, key)).ToLocal(&value) ||
-      !value->IsNumber())
-    return std::nullopt;
-  return value.As<v8::Number>()->Value();
-}
-
 // One open port: its interface and, while the page reads or writes, the
 // pipes of each direction.
 class Connection {
@@ -158,12 +147,12 @@ class Connection {
     FinishWrite(false);
     writable_.reset();
     if (!drain || !port_.is_bound()) {
-      reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+      reply->Run(NoValues);
       return;
     }
     port_->Drain(base::BindOnce(
         [](std::shared_ptr<Reply> reply) {
-          reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+          reply->Run(NoValues);
         },
         reply));
   }
@@ -174,13 +163,13 @@ class Connection {
     FinishWrite(false);
     writable_.reset();
     if (!port_.is_bound()) {
-      reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+      reply->Run(NoValues);
       return;
     }
     device::mojom::SerialPort* port = port_.get();
     port->Close(base::BindOnce(
         [](std::shared_ptr<Reply> reply) {
-          reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+          reply->Run(NoValues);
         },
         reply));
   }
@@ -300,17 +289,6 @@ class Connection {
   size_t write_offset_ = 0;
 };
 
-struct ConnectionHolder {
-  std::unique_ptr<Connection> connection;
-  v8::Global<v8::Object> handle;
-};
-
-void ConnectionGone(const v8::WeakCallbackInfo<ConnectionHolder>& data) {
-  ConnectionHolder* holder = data.GetParameter();
-  holder->handle.Reset();
-  delete holder;
-}
-
 // connection.startReading() / startWriting()
 void ConnectionStartReading(const v8::FunctionCallbackInfo<v8::Value>& info) {
   if (Connection* c = Connection::From(info)) c->StartReading();
@@ -418,26 +396,19 @@ void ConnectionSetSignals(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 v8::Local<v8::Object> NewConnectionObject(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                           std::unique_ptr<Connection> connection) {
-  v8::Local<v8::ObjectTemplate> shape = v8::ObjectTemplate::New(isolate);
-  shape->SetInternalFieldCount(1);
-  auto method = [&](const char* name, v8::FunctionCallback callback) {
-    shape->Set(isolate, name, v8::FunctionTemplate::New(isolate, callback));
-  };
-  method("startReading", ConnectionStartReading);
-  method("startWriting", ConnectionStartWriting);
-  method("read", ConnectionRead);
-  method("cancelRead", ConnectionCancelRead);
-  method("write", ConnectionWrite);
-  method("endWrite", ConnectionEndWrite);
-  method("close", ConnectionClose);
-  method("getSignals", ConnectionGetSignals);
-  method("setSignals", ConnectionSetSignals);
-  v8::Local<v8::Object> object = shape->NewInstance(context).ToLocalChecked();
-  auto* holder = new ConnectionHolder{std::move(connection), {}};
-  object->SetAlignedPointerInInternalField(0, holder->connection.get());
-  holder->handle.Reset(isolate, object);
-  holder->handle.SetWeak(holder, &ConnectionGone, v8::WeakCallbackType::kParameter);
-  return object;
+  return NewOwningObject(isolate, context,
+                         {
+                             {"startReading", ConnectionStartReading},
+                             {"startWriting", ConnectionStartWriting},
+                             {"read", ConnectionRead},
+                             {"cancelRead", ConnectionCancelRead},
+                             {"write", ConnectionWrite},
+                             {"endWrite", ConnectionEndWrite},
+                             {"close", ConnectionClose},
+                             {"getSignals", ConnectionGetSignals},
+                             {"setSignals", ConnectionSetSignals},
+                         },
+                         std::move(connection));
 }
 
 // native.getPorts(done): done(array of port records)
@@ -549,16 +520,10 @@ void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
   std::optional<base::UnguessableToken> token = TokenOf(isolate, info[0]);
   mojom::SerialService* service = ServiceOf(isolate);
   if (!token || !service) {
-    reply->Run([](v8::Isolate*, v8::Local<v8::Context>) { return Values{}; });
+    reply->Run(NoValues);
     return;
   }
-  service->ForgetPort(*token, base::BindOnce(
-                                  [](std::shared_ptr<Reply> reply) {
-                                    reply->Run([](v8::Isolate*, v8::Local<v8::Context>) {
-                                      return Values{};
-                                    });
-                                  },
-                                  reply));
+  service->ForgetPort(*token, DoneReply(reply));
 }
 
 // native.streams(): the engine's own stream classes.
@@ -571,12 +536,9 @@ void Streams(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // The ports' comings and goings for one context's script half. It lives
 // as long as the frame's host does (a context whose frame navigated away
 // hears nothing: its reports find the context gone).
-class PortListener : public SerialHost::Listener {
+class PortListener : public HostListener<SerialHost> {
  public:
-  PortListener(v8::Isolate* isolate, v8::Local<v8::Value> function, SerialHost* host)
-      : reply_(isolate, function), host_(host) {
-    host_->AddListener(this);
-  }
+  using HostListener::HostListener;
 
   void OnPortConnectedStateChanged(const mojom::SerialPortInfo& port, bool connected) override {
     reply_.Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
@@ -584,16 +546,10 @@ class PortListener : public SerialHost::Listener {
     });
   }
 
-  void OnSerialHostGone() override {
-    host_->RemoveListener(this);
-    delete this;
-  }
+  void OnSerialHostGone() override { Leave(); }
 
  private:
   ~PortListener() override = default;
-
-  Reply reply_;
-  SerialHost* host_;
 };
 
 // native.listen(fn): fn hears (port, connected) from now on.

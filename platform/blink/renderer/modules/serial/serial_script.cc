@@ -2,9 +2,13 @@
 // that uses it.
 #include "blink/renderer/modules/serial/serial_script.h"
 
+#include "blink/renderer/modules/device_script.h"
+
 namespace blink {
 
-const char kSerialScript[] = R"serialjs(
+namespace {
+
+constexpr auto kSource = JoinScript(R"serialjs(
 // navigator.serial and its ports. A port is known to the page by the
 // token the browser gave it; its bytes move through the native half's
 // connection, which the streams here read and write. Built-ins are taken
@@ -28,26 +32,7 @@ const char kSerialScript[] = R"serialjs(
   function fail(name, message) { return new DOMException(message, name); }
   function call(fn, ...args) { return new Promise((resolve) => fn(...args, resolve)); }
 
-  const handlers = new WeakMap();
-  function defineHandler(cls, name) {
-    ObjectDefineProperty(cls.prototype, 'on' + name, {
-      configurable: true, enumerable: true,
-      get() { const h = handlers.get(this); return (h && h[name]) || null; },
-      set(value) {
-        let h = handlers.get(this);
-        if (!h) { h = { listeners: {} }; handlers.set(this, h); }
-        if (h[name]) this.removeEventListener(name, h.listeners[name]);
-        if (typeof value === 'function') {
-          h[name] = value;
-          h.listeners[name] = (event) => value.call(this, event);
-          this.addEventListener(name, h.listeners[name]);
-        } else {
-          h[name] = null;
-        }
-      },
-    });
-  }
-
+)serialjs", kEventHandlerScript, R"serialjs(
   let making = false;
   const ports = new WeakMap();  // SerialPort -> its record
   const byToken = new Map();    // token -> SerialPort
@@ -345,6 +330,10 @@ const char kSerialScript[] = R"serialjs(
 
   return { Serial, SerialPort, serial };
 })
-)serialjs";
+)serialjs");
+
+}  // namespace
+
+const char* const kSerialScript = kSource.data();
 
 }  // namespace blink

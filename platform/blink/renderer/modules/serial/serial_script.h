@@ -3,7 +3,7 @@
 
 namespace blink {
 
-extern const char kSerialScript[];
+extern const char* const kSerialScript;
 
 }  // namespace blink
 

@@ -20,6 +20,7 @@
 #include "blink/renderer/core/frame/frame_client.h"
 #include "blink/renderer/core/frame/local_dom_window.h"
 #include "blink/renderer/core/frame/local_frame.h"
+#include "blink/renderer/modules/native_values.h"
 #include "blink/renderer/modules/script_reply.h"
 #include "blink/renderer/modules/usb/usb_host.h"
 #include "blink/renderer/modules/usb/usb_script.h"
@@ -49,8 +50,6 @@ using Values = ScriptReply::Values;
 using Reply = ScriptReply;
 using device::mojom::UsbTransferStatus;
 
-Values Nothing(v8::Isolate*, v8::Local<v8::Context>) { return {}; }
-
 UsbHost* HostOf(v8::Isolate* isolate) {
   LocalDOMWindow* window = bindings::CurrentWindow(isolate);
   LocalFrame* frame = window ? window->frame() : nullptr;
@@ -60,15 +59,6 @@ UsbHost* HostOf(v8::Isolate* isolate) {
 mojom::WebUsbService* ServiceOf(v8::Isolate* isolate) {
   UsbHost* host = HostOf(isolate);
   return host ? host->service() : nullptr;
-}
-
-void Set(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Object> object,
-         const char* key, v8::Local<v8::Value> value) {
-  object->Set(context, bindings::V8String(isolate, key), value).Check();
-}
-
-v8::Local<v8::Value> Uint(v8::Isolate* isolate, uint32_t value) {
-  return v8::Integer::NewFromUnsigned(isolate, value);
 }
 
 v8::Local<v8::Value> OptionalString(v8::Isolate* isolate, const std::optional<std::string>& s) {
@@ -99,57 +89,57 @@ v8::Local<v8::Array> ListOf(v8::Isolate* isolate, v8::Local<v8::Context> context
 v8::Local<v8::Value> DeviceToV8(v8::Isolate* isolate, v8::Local<v8::Context> context,
                                 const device::mojom::UsbDeviceInfo& device) {
   v8::Local<v8::Object> object = v8::Object::New(isolate);
-  Set(isolate, context, object, "guid", bindings::V8String(isolate, device.guid));
-  Set(isolate, context, object, "usbVersionMajor", Uint(isolate, device.usb_version_major));
-  Set(isolate, context, object, "usbVersionMinor", Uint(isolate, device.usb_version_minor));
-  Set(isolate, context, object, "usbVersionSubminor", Uint(isolate, device.usb_version_subminor));
-  Set(isolate, context, object, "deviceClass", Uint(isolate, device.class_code));
-  Set(isolate, context, object, "deviceSubclass", Uint(isolate, device.subclass_code));
-  Set(isolate, context, object, "deviceProtocol", Uint(isolate, device.protocol_code));
-  Set(isolate, context, object, "vendorId", Uint(isolate, device.vendor_id));
-  Set(isolate, context, object, "productId", Uint(isolate, device.product_id));
-  Set(isolate, context, object, "deviceVersionMajor", Uint(isolate, device.device_version_major));
-  Set(isolate, context, object, "deviceVersionMinor", Uint(isolate, device.device_version_minor));
-  Set(isolate, context, object, "deviceVersionSubminor",
+  SetProperty(isolate, context, object, "guid", bindings::V8String(isolate, device.guid));
+  SetProperty(isolate, context, object, "usbVersionMajor", Uint(isolate, device.usb_version_major));
+  SetProperty(isolate, context, object, "usbVersionMinor", Uint(isolate, device.usb_version_minor));
+  SetProperty(isolate, context, object, "usbVersionSubminor", Uint(isolate, device.usb_version_subminor));
+  SetProperty(isolate, context, object, "deviceClass", Uint(isolate, device.class_code));
+  SetProperty(isolate, context, object, "deviceSubclass", Uint(isolate, device.subclass_code));
+  SetProperty(isolate, context, object, "deviceProtocol", Uint(isolate, device.protocol_code));
+  SetProperty(isolate, context, object, "vendorId", Uint(isolate, device.vendor_id));
+  SetProperty(isolate, context, object, "productId", Uint(isolate, device.product_id));
+  SetProperty(isolate, context, object, "deviceVersionMajor", Uint(isolate, device.device_version_major));
+  SetProperty(isolate, context, object, "deviceVersionMinor", Uint(isolate, device.device_version_minor));
+  SetProperty(isolate, context, object, "deviceVersionSubminor",
       Uint(isolate, device.device_version_subminor));
-  Set(isolate, context, object, "manufacturerName",
+  SetProperty(isolate, context, object, "manufacturerName",
       OptionalString(isolate, device.manufacturer_name));
-  Set(isolate, context, object, "productName", OptionalString(isolate, device.product_name));
-  Set(isolate, context, object, "serialNumber", OptionalString(isolate, device.serial_number));
-  Set(isolate, context, object, "activeConfiguration", Uint(isolate, device.active_configuration));
+  SetProperty(isolate, context, object, "productName", OptionalString(isolate, device.product_name));
+  SetProperty(isolate, context, object, "serialNumber", OptionalString(isolate, device.serial_number));
+  SetProperty(isolate, context, object, "activeConfiguration", Uint(isolate, device.active_configuration));
   auto endpoint = [&](const device::mojom::UsbEndpointInfo& e) {
     v8::Local<v8::Object> o = v8::Object::New(isolate);
-    Set(isolate, context, o, "endpointNumber", Uint(isolate, e.endpoint_number));
-    Set(isolate, context, o, "direction",
+    SetProperty(isolate, context, o, "endpointNumber", Uint(isolate, e.endpoint_number));
+    SetProperty(isolate, context, o, "direction",
         bindings::V8String(isolate,
                            e.direction == device::mojom::UsbTransferDirection::kInbound ? "in"
                                                                                         : "out"));
-    Set(isolate, context, o, "type", bindings::V8String(isolate, TypeName(e.type)));
-    Set(isolate, context, o, "packetSize", Uint(isolate, e.packet_size));
+    SetProperty(isolate, context, o, "type", bindings::V8String(isolate, TypeName(e.type)));
+    SetProperty(isolate, context, o, "packetSize", Uint(isolate, e.packet_size));
     return o;
   };
   auto alternate = [&](const device::mojom::UsbAlternateInterfaceInfo& a) {
     v8::Local<v8::Object> o = v8::Object::New(isolate);
-    Set(isolate, context, o, "alternateSetting", Uint(isolate, a.alternate_setting));
-    Set(isolate, context, o, "interfaceClass", Uint(isolate, a.class_code));
-    Set(isolate, context, o, "interfaceSubclass", Uint(isolate, a.subclass_code));
-    Set(isolate, context, o, "interfaceProtocol", Uint(isolate, a.protocol_code));
-    Set(isolate, context, o, "endpoints", ListOf(isolate, context, a.endpoints, endpoint));
+    SetProperty(isolate, context, o, "alternateSetting", Uint(isolate, a.alternate_setting));
+    SetProperty(isolate, context, o, "interfaceClass", Uint(isolate, a.class_code));
+    SetProperty(isolate, context, o, "interfaceSubclass", Uint(isolate, a.subclass_code));
+    SetProperty(isolate, context, o, "interfaceProtocol", Uint(isolate, a.protocol_code));
+    SetProperty(isolate, context, o, "endpoints", ListOf(isolate, context, a.endpoints, endpoint));
     return o;
   };
   auto interface = [&](const device::mojom::UsbInterfaceInfo& i) {
     v8::Local<v8::Object> o = v8::Object::New(isolate);
-    Set(isolate, context, o, "interfaceNumber", Uint(isolate, i.interface_number));
-    Set(isolate, context, o, "alternates", ListOf(isolate, context, i.alternates, alternate));
+    SetProperty(isolate, context, o, "interfaceNumber", Uint(isolate, i.interface_number));
+    SetProperty(isolate, context, o, "alternates", ListOf(isolate, context, i.alternates, alternate));
     return o;
   };
   auto configuration = [&](const device::mojom::UsbConfigurationInfo& c) {
     v8::Local<v8::Object> o = v8::Object::New(isolate);
-    Set(isolate, context, o, "configurationValue", Uint(isolate, c.configuration_value));
-    Set(isolate, context, o, "interfaces", ListOf(isolate, context, c.interfaces, interface));
+    SetProperty(isolate, context, o, "configurationValue", Uint(isolate, c.configuration_value));
+    SetProperty(isolate, context, o, "interfaces", ListOf(isolate, context, c.interfaces, interface));
     return o;
   };
-  Set(isolate, context, object, "configurations",
+  SetProperty(isolate, context, object, "configurations",
       ListOf(isolate, context, device.configurations, configuration));
   return object;
 }
@@ -160,50 +150,8 @@ v8::Local<v8::Value> DevicesToV8(v8::Isolate* isolate, v8::Local<v8::Context> co
                 [&](const device::mojom::UsbDeviceInfo& d) { return DeviceToV8(isolate, context, d); });
 }
 
-v8::Local<v8::Value> BytesToV8(v8::Isolate* isolate, const std::vector<uint8_t>& bytes) {
-  std::unique_ptr<v8::BackingStore> store = v8::ArrayBuffer::NewBackingStore(isolate, bytes.size());
-  if (!bytes.empty()) std::memcpy(store->Data(), bytes.data(), bytes.size());
-  return v8::ArrayBuffer::New(isolate, std::move(store));
-}
-
-std::vector<uint8_t> BytesOf(v8::Local<v8::Value> value) {
-  std::vector<uint8_t> data;
-  if (value->IsArrayBufferView()) {
-    v8::Local<v8::ArrayBufferView> view = value.As<v8::ArrayBufferView>();
-    data.resize(view->ByteLength());
-    if (!data.empty()) view->CopyContents(data.data(), data.size());
-  } else if (value->IsArrayBuffer()) {
-    std::shared_ptr<v8::BackingStore> store = value.As<v8::ArrayBuffer>()->GetBackingStore();
-    const uint8_t* bytes = static_cast<const uint8_t*>(store->Data());
-    data.assign(bytes, bytes + store->ByteLength());
-  }
-  return data;
-}
-
 uint32_t UintOf(v8::Local<v8::Value> value) {
   return value->IsNumber() ? static_cast<uint32_t>(value.As<v8::Number>()->Value()) : 0;
-}
-
-std::optional<double> NumberOf(v8::Isolate* isolate, v8::Local<v8::Value> object,
-                               const char* key) {
-  if (!object->IsObject()) return std::nullopt;
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Value> value;
-  if (!object.As<v8::Object>()->Get(context, bindings::V8String(isolate, key)).ToLocal(&value) ||
-      !value->IsNumber())
-    return std::nullopt;
-  return value.As<v8::Number>()->Value();
-}
-
-std::optional<std::string> StringOf(v8::Isolate* isolate, v8::Local<v8::Value> object,
-                                    const char* key) {
-  if (!object->IsObject()) return std::nullopt;
-  v8::Local<v8::Context> context = isolate->GetCurrentContext();
-  v8::Local<v8::Value> value;
-  if (!object.As<v8::Object>()->Get(context, bindings::V8String(isolate, key)).ToLocal(&value) ||
-      !value->IsString())
-    return std::nullopt;
-  return bindings::ToStdString(isolate, value);
 }
 
 // The filters the script half has checked: {vendorId, productId,
@@ -292,34 +240,13 @@ class Device {
   device::mojom::UsbDevice* device() { return remote_.is_bound() ? remote_.get() : nullptr; }
   void Gone() {
     remote_.reset();
-    on_gone_.Run(Nothing);
+    on_gone_.Run(NoValues);
   }
 
  private:
   Reply on_gone_;
   mojo::Remote<device::mojom::UsbDevice> remote_;
 };
-
-struct DeviceHolder {
-  std::unique_ptr<Device> device;
-  v8::Global<v8::Object> handle;
-};
-
-void DeviceGone(const v8::WeakCallbackInfo<DeviceHolder>& data) {
-  DeviceHolder* holder = data.GetParameter();
-  holder->handle.Reset();
-  delete holder;
-}
-
-base::OnceCallback<void(bool)> BoolReply(std::shared_ptr<Reply> reply) {
-  return base::BindOnce(
-      [](std::shared_ptr<Reply> reply, bool ok) {
-        reply->Run([ok](v8::Isolate* isolate, v8::Local<v8::Context>) {
-          return Values{v8::Boolean::New(isolate, ok)};
-        });
-      },
-      reply);
-}
 
 using InCallback = base::OnceCallback<void(UsbTransferStatus, const std::vector<uint8_t>&)>;
 InCallback InReply(std::shared_ptr<Reply> reply) {
@@ -369,7 +296,7 @@ void DeviceOpen(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // device.close(done)
 void DeviceClose(const v8::FunctionCallbackInfo<v8::Value>& info) {
   DEVICE_OR_RETURN(0);
-  usb->Close(base::BindOnce([](std::shared_ptr<Reply> reply) { reply->Run(Nothing); }, reply));
+  usb->Close(base::BindOnce([](std::shared_ptr<Reply> reply) { reply->Run(NoValues); }, reply));
 }
 // device.selectConfiguration(value, done(ok))
 void DeviceSelectConfiguration(const v8::FunctionCallbackInfo<v8::Value>& info) {
@@ -509,31 +436,24 @@ void Connect(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Local<v8::Context> context = isolate->GetCurrentContext();
   auto device = std::make_unique<Device>(isolate, info[1]);
   service->GetDevice(bindings::ToStdString(isolate, info[0]), device->BindNewPipe());
-  v8::Local<v8::ObjectTemplate> shape = v8::ObjectTemplate::New(isolate);
-  shape->SetInternalFieldCount(1);
-  auto method = [&](const char* name, v8::FunctionCallback callback) {
-    shape->Set(isolate, name, v8::FunctionTemplate::New(isolate, callback));
-  };
-  method("open", DeviceOpen);
-  method("close", DeviceClose);
-  method("selectConfiguration", DeviceSelectConfiguration);
-  method("claimInterface", DeviceClaimInterface);
-  method("releaseInterface", DeviceReleaseInterface);
-  method("selectAlternateInterface", DeviceSelectAlternate);
-  method("reset", DeviceReset);
-  method("clearHalt", DeviceClearHalt);
-  method("controlTransferIn", DeviceControlTransferIn);
-  method("controlTransferOut", DeviceControlTransferOut);
-  method("transferIn", DeviceTransferIn);
-  method("transferOut", DeviceTransferOut);
-  method("isochronousTransferIn", DeviceIsochronousIn);
-  method("isochronousTransferOut", DeviceIsochronousOut);
-  v8::Local<v8::Object> object = shape->NewInstance(context).ToLocalChecked();
-  auto* holder = new DeviceHolder{std::move(device), {}};
-  object->SetAlignedPointerInInternalField(0, holder->device.get());
-  holder->handle.Reset(isolate, object);
-  holder->handle.SetWeak(holder, &DeviceGone, v8::WeakCallbackType::kParameter);
-  info.GetReturnValue().Set(object);
+  info.GetReturnValue().Set(NewOwningObject(isolate, context,
+                                             {
+                                                 {"open", DeviceOpen},
+                                                 {"close", DeviceClose},
+                                                 {"selectConfiguration", DeviceSelectConfiguration},
+                                                 {"claimInterface", DeviceClaimInterface},
+                                                 {"releaseInterface", DeviceReleaseInterface},
+                                                 {"selectAlternateInterface", DeviceSelectAlternate},
+                                                 {"reset", DeviceReset},
+                                                 {"clearHalt", DeviceClearHalt},
+                                                 {"controlTransferIn", DeviceControlTransferIn},
+                                                 {"controlTransferOut", DeviceControlTransferOut},
+                                                 {"transferIn", DeviceTransferIn},
+                                                 {"transferOut", DeviceTransferOut},
+                                                 {"isochronousTransferIn", DeviceIsochronousIn},
+                                                 {"isochronousTransferOut", DeviceIsochronousOut},
+                                             },
+                                             std::move(device)));
 }
 
 base::OnceCallback<void(std::vector<device::mojom::UsbDeviceInfoPtr>)> DevicesReply(
@@ -572,19 +492,15 @@ void Forget(const v8::FunctionCallbackInfo<v8::Value>& info) {
   v8::Isolate* isolate = info.GetIsolate();
   std::shared_ptr<Reply> reply = MakeScriptReply(info, 1);
   mojom::WebUsbService* service = ServiceOf(isolate);
-  if (!service || !info[0]->IsString()) return reply->Run(Nothing);
+  if (!service || !info[0]->IsString()) return reply->Run(NoValues);
   service->ForgetDevice(bindings::ToStdString(isolate, info[0]),
-                        base::BindOnce([](std::shared_ptr<Reply> reply) { reply->Run(Nothing); },
-                                       reply));
+                        DoneReply(reply));
 }
 
 // The devices' comings and goings for one context's script half.
-class DeviceListener : public UsbHost::Listener {
+class DeviceListener : public HostListener<UsbHost> {
  public:
-  DeviceListener(v8::Isolate* isolate, v8::Local<v8::Value> function, UsbHost* host)
-      : reply_(isolate, function), host_(host) {
-    host_->AddListener(this);
-  }
+  using HostListener::HostListener;
 
   void OnDeviceChange(bool added, const device::mojom::UsbDeviceInfo& device) override {
     reply_.Run([&](v8::Isolate* isolate, v8::Local<v8::Context> context) {
@@ -593,16 +509,10 @@ class DeviceListener : public UsbHost::Listener {
     });
   }
 
-  void OnUsbHostGone() override {
-    host_->RemoveListener(this);
-    delete this;
-  }
+  void OnUsbHostGone() override { Leave(); }
 
  private:
   ~DeviceListener() override = default;
-
-  Reply reply_;
-  UsbHost* host_;
 };
 
 // native.listen(fn): fn hears (kind, device) from now on.

@@ -2,9 +2,13 @@
 // uses it.
 #include "blink/renderer/modules/usb/usb_script.h"
 
+#include "blink/renderer/modules/device_script.h"
+
 namespace blink {
 
-const char kUsbScript[] = R"usbjs(
+namespace {
+
+constexpr auto kSource = JoinScript(R"usbjs(
 // navigator.usb and its devices. A device is known to the page by the guid
 // the browser gave it; every call on it is checked here against what the
 // page knows of the device (the browser checks the same and ends a
@@ -36,26 +40,7 @@ const char kUsbScript[] = R"usbjs(
     return PromiseThen.call(promise, onFulfilled, onRejected);
   }
 
-  const handlers = new WeakMap();
-  function defineHandler(cls, name) {
-    ObjectDefineProperty(cls.prototype, 'on' + name, {
-      configurable: true, enumerable: true,
-      get() { const h = handlers.get(this); return (h && h[name]) || null; },
-      set(value) {
-        let h = handlers.get(this);
-        if (!h) { h = { listeners: {} }; handlers.set(this, h); }
-        if (h[name]) this.removeEventListener(name, h.listeners[name]);
-        if (typeof value === 'function') {
-          h[name] = value;
-          h.listeners[name] = (event) => value.call(this, event);
-          this.addEventListener(name, h.listeners[name]);
-        } else {
-          h[name] = null;
-        }
-      },
-    });
-  }
-
+)usbjs", kEventHandlerScript, R"usbjs(
   let making = false;
   function make(cls, ...args) {
     making = true;
@@ -693,6 +678,10 @@ const char kUsbScript[] = R"usbjs(
   }
   return Object.assign({ usb }, classes);
 })
-)usbjs";
+)usbjs");
+
+}  // namespace
+
+const char* const kUsbScript = kSource.data();
 
 }  // namespace blink

@@ -3,7 +3,7 @@
 
 namespace blink {
 
-extern const char kUsbScript[];
+extern const char* const kUsbScript;
 
 }  // namespace blink
 
